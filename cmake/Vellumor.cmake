@@ -1,0 +1,70 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   vellumor_library(NAME [DEPS libs...])
+#       A static library of every *.cpp directly in the calling folder. Headers are
+#       included by their path from the project root ("wiki/mwWriter.h").
+#   vellumor_tests(LABEL [DEPS libs...] [ENV VAR=VALUE...])
+#       One GoogleTest executable <LABEL>_tests of every tests/*.cpp of the calling
+#       folder, registered with CTest under the label LABEL. Skipped in fuzz builds.
+#   vellumor_fuzzer(NAME SOURCE file CORPUS dir [DEPS libs...])
+#       A libFuzzer target, built only with VELLUMOR_FUZZ; CTest runs it once over
+#       every file of its seed corpus (label "fuzz").
+#   vellumor_bench(NAME SOURCES files... [DEPS libs...])
+#       A benchmark program; built, never run by the tests.
+
+add_custom_target(fuzzers)
+
+function(vellumor_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+function(vellumor_tests label)
+  if(VELLUMOR_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "DEPS;ENV" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe ${label}_tests)
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${exe} PRIVATE
+    VELLUMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELLUMOR_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
+  set(props LABELS ${label})
+  if(A_ENV)
+    list(APPEND props ENVIRONMENT "${A_ENV}")
+  endif()
+  gtest_discover_tests(${exe}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${props})
+endfunction()
+
+function(vellumor_fuzzer name)
+  if(NOT VELLUMOR_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCE})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
+  add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${A_CORPUS})
+  set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz)
+endfunction()
+
+function(vellumor_bench name)
+  if(VELLUMOR_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+endfunction()
