@@ -1,0 +1,90 @@
+// The run-time's thread class with a synchronised call into the user-interface thread.
+//
+// A TThread runs its Execute on a thread of its own. Synchronize hands a call to the
+// user-interface thread (the thread that started the program) and waits until that thread
+// has run it: the user-interface thread runs pending calls whenever it calls
+// CheckSynchronize, which the window system's message loop does and which a window-less
+// program calls in a loop of its own. Suspend and Resume pause the worker at its own safe
+// points: every read of Terminated() is one, so a loop that polls the terminate flag
+// pauses there while the thread is suspended.
+#pragma once
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinTypes.h"
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TThread {
+public:
+  // CreateSuspended: the thread does not run until Resume (or Start) is called.
+  explicit TThread(bool createSuspended);
+  // Sets the terminate flag, resumes a suspended thread and waits for it to end. A
+  // thread that frees itself on terminate must not be deleted by anyone else.
+  virtual ~TThread();
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  void Resume();   // starts a thread created suspended, or continues a suspended one
+  void Start() { Resume(); }
+  void Suspend();  // the worker stops at its next safe point until Resume
+  void Terminate();  // sets the terminate flag; the worker decides when to stop
+  // Waits for Execute to return and the termination to be delivered; returns ReturnValue.
+  // Must not be called on a thread that frees itself.
+  int WaitFor();
+
+  bool GetSuspended() const;
+  bool GetFinished() const;
+  bool GetFreeOnTerminate() const { return FFreeOnTerminate; }
+  void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
+  int GetReturnValue() const { return FReturnValue; }
+  // The exception that ended Execute, if any (rethrow with std::rethrow_exception).
+  std::exception_ptr GetFatalException() const { return FFatalException; }
+
+  // Runs after Execute through Synchronize, on the user-interface thread.
+  std::function<void(TThread* sender)> OnTerminate;
+
+protected:
+  virtual void Execute() = 0;
+  // The terminate flag; also the worker's safe point for Suspend.
+  bool Terminated();
+  void SetReturnValue(int value) { FReturnValue = value; }
+  // Runs method on the user-interface thread and waits for it; an exception it raises
+  // is raised again here, on the calling thread. Called on the user-interface thread
+  // itself, it runs the method directly.
+  void Synchronize(const std::function<void()>& method);
+
+private:
+  void Run();
+
+  mutable std::mutex FMutex;
+  std::condition_variable FCond;
+  std::thread FThread;
+  bool FStarted = false;
+  bool FSuspended = false;
+  bool FTerminated = false;
+  bool FFinished = false;
+  bool FFreeOnTerminate = false;
+  int FReturnValue = 0;
+  std::exception_ptr FFatalException;
+};
+
+// Queues method for the user-interface thread and waits for it to run there; exceptions
+// come back to the caller. Used by TThread::Synchronize, callable from any thread.
+void SynchronizeCall(const std::function<void()>& method);
+
+// Runs every call queued by SynchronizeCall; on the user-interface thread only. When none
+// is pending, waits up to timeoutMs milliseconds for one to arrive. Returns whether any
+// call ran.
+bool CheckSynchronize(int timeoutMs = 0);
+
+// Called (from the queuing thread) whenever a synchronised call is queued, so that a
+// message loop blocked in its own wait can wake up and call CheckSynchronize. The window
+// system installs one; window-less programs rely on CheckSynchronize's own wait.
+void SetWakeMainThread(std::function<void()> wake);
+
+// The user-interface thread: the thread that initialised the run-time.
+bool IsMainThread();
