@@ -1,0 +1,50 @@
+// The class library's list of untyped pointers, TList: a growable array of items with
+// a notification hook through which derived lists learn that an item was added,
+// extracted or deleted (a list that owns its items frees them there).
+#pragma once
+
+#include "platform/rtl/Classes.h"
+
+#include <cstdint>
+#include <vector>
+
+enum class TListNotification { lnAdded, lnExtracted, lnDeleted };
+
+class TList {
+public:
+  TList() = default;
+  TList(const TList&) = delete;
+  TList& operator=(const TList&) = delete;
+  // Clears the list, so that a derived list's notification sees every item deleted.
+  // Derived classes that rely on Notify must call Clear in their own destructor, since
+  // the override is gone by the time this destructor runs.
+  virtual ~TList();
+
+  int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+  int32_t GetCapacity() const { return static_cast<int32_t>(FItems.capacity()); }
+  void SetCapacity(int32_t value);
+
+  // Item access; an index outside 0..Count-1 raises EListError "List index out of bounds (%d)".
+  void* Get(int32_t index) const;
+  void Put(int32_t index, void* item);
+  void* operator[](int32_t index) const { return Get(index); }
+
+  int32_t Add(void* item);                 // appends; returns its index
+  void Insert(int32_t index, void* item);  // 0 <= index <= Count
+  void Delete(int32_t index);              // removes with notification lnDeleted
+  int32_t Remove(void* item);              // deletes the first equal item; its old index or -1
+  void* Extract(void* item);               // removes without freeing (lnExtracted); item or nullptr
+  void Clear();                            // deletes every item, last first
+  int32_t IndexOf(const void* item) const; // first index of the pointer, or -1
+  void* First() const { return Get(0); }
+  void* Last() const { return Get(GetCount() - 1); }
+
+protected:
+  // Called after an item was added and after one was removed from the list.
+  virtual void Notify(void* item, TListNotification action);
+
+private:
+  void CheckIndex(int32_t index, int32_t limit) const;
+
+  std::vector<void*> FItems;
+};
