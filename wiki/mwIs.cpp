@@ -1,6 +1,7 @@
 // Recognisers and tests of the wiki engine.
 #include "wiki/mwIs.h"
 
+#include "database/KySQLite3TokenizerUtils.h"
 #include "wiki/mwUtils.h"
 
 #include <cstring>
@@ -257,6 +258,25 @@ uint32_t mwStrBeginsWith(const std::string& s, const char* prefix) {
   return mwBufBeginsWith(s.data(), static_cast<uint32_t>(s.size()), prefix);
 }
 
+uint32_t mwBeginsWithFolded(const char* text, uint32_t len, const char* prefix,
+                            uint32_t prefixLen) {
+  uint32_t t = 0, p = 0;
+  while (t < len && p < prefixLen) {
+    uint32_t ct, cp;
+    int32_t nt = mwUtf8Decode(text + t, len - t, ct);
+    if (nt <= 0) break;
+    int32_t np = mwUtf8Decode(prefix + p, prefixLen - p, cp);
+    if (np <= 0) break;
+    bool match = ct == cp;
+    if (!match && ct <= 0xFFFF && cp <= 0xFFFF)
+      match = FoldChar(ct) == cp || FoldChar(ct) == FoldChar(cp);
+    if (!match) break;
+    t += static_cast<uint32_t>(nt);
+    p += static_cast<uint32_t>(np);
+  }
+  return prefixLen > 0 && p == prefixLen ? t : 0;
+}
+
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -331,4 +351,31 @@ uint32_t mwIsCloseTagAfter(const mwSliceRec& s, const char* name, uint32_t nameL
   uint32_t lead = mwCountInSet(s, set);
   uint32_t tag = mwIsCloseTag({s.Text + lead, s.Len - lead}, name, nameLen);
   return tag ? lead + tag : 0;
+}
+
+// ---------------------------------------------------------------------------
+// UNIFOLD
+
+int UnifoldCompare(void*, int len1, const void* text1, int len2, const void* text2) {
+  const char* p1 = static_cast<const char*>(text1);
+  const char* p2 = static_cast<const char*>(text2);
+  int64_t left1 = len1 > 0 ? len1 : 0, left2 = len2 > 0 ? len2 : 0;
+  while (left1 > 0 && left2 > 0) {
+    uint32_t c1, c2;
+    int32_t n1 = mwUtf8Decode(p1, static_cast<uint32_t>(left1), c1);
+    if (n1 <= 0) break;
+    p1 += n1;
+    left1 -= n1;
+    int32_t n2 = mwUtf8Decode(p2, static_cast<uint32_t>(left2), c2);
+    if (n2 <= 0) break;
+    p2 += n2;
+    left2 -= n2;
+    if (c1 == c2) continue;
+    c1 = FoldChar(c1);
+    if (c1 == c2) continue;
+    c2 = FoldChar(c2);
+    if (c1 == c2) continue;
+    return c1 > c2 ? 1 : -1;
+  }
+  return static_cast<int>(left1 - left2);
 }

@@ -91,6 +91,9 @@ uint32_t mwParseCardinal(const mwSliceRec& s, uint32_t& value);
 uint32_t mwBufBeginsWith(const char* text, uint32_t len, const char* prefix);
 uint32_t mwSliceBeginsWith(const mwSliceRec& s, const char* prefix);
 uint32_t mwStrBeginsWith(const std::string& s, const char* prefix);
+// Bytes of Text matched when the whole Prefix matches it under simple case folding
+// (both UTF-8; code points above U+FFFF only when equal), else 0; 0 for an empty prefix.
+uint32_t mwBeginsWithFolded(const char* text, uint32_t len, const char* prefix, uint32_t prefixLen);
 // One HTML attribute (name, optional "=" and value) at the start of the slice; Skip is
 // stepped over between the name and "=". The bytes consumed, 0 when no attribute starts
 // here (Attr is then untouched).
@@ -102,3 +105,8 @@ uint32_t mwIsCloseTag(const mwSliceRec& s, const char* name, uint32_t nameLen);
 // Leading bytes of the set plus the close tag after them; 0 when no close tag follows.
 uint32_t mwIsCloseTagAfter(const mwSliceRec& s, const char* name, uint32_t nameLen,
                            const mwCharSet& set);
+
+// The "UNIFOLD" collation of the database engine: orders two UTF-8 texts by their code
+// points after simple case folding; when one text runs out (or a malformed sequence ends
+// the walk) the result is the difference of the bytes left. UserData is not used.
+int UnifoldCompare(void* userData, int len1, const void* text1, int len2, const void* text2);

@@ -3,9 +3,12 @@
 
 #include "wiki/mwIs.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "wiki/mwCaseTables.inc"
 
 // ---------------------------------------------------------------------------
 // Scanners
@@ -385,6 +388,21 @@ uint32_t mwUtf8Encode(uint32_t codePoint, char* buf, uint32_t size) {
   }
   buf[0] = static_cast<char>(lead[n] | codePoint);
   return n;
+}
+
+// ---------------------------------------------------------------------------
+// Case maps
+
+uint32_t mwUpperCase(uint32_t codePoint) {
+  if (codePoint > 0xFFFF) return codePoint;
+  uint8_t block = mwUpperCaseIndex[codePoint / 64];
+  return block ? mwUpperCaseBlocks[block][codePoint % 64] : codePoint;
+}
+
+uint32_t mwLowerCase(uint32_t codePoint) {
+  if (codePoint > 0xFFFF) return codePoint;
+  uint8_t block = mwLowerCaseIndex[codePoint / 64];
+  return block ? mwLowerCaseBlocks[block][codePoint % 64] : codePoint;
 }
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,11 @@ uint32_t mwUtf8Encode(uint32_t codePoint, char* buf, uint32_t size);
 constexpr char mwAsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 constexpr char mwAsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// Simple upper- and lower-case mappings (Unicode 4.0) of U+0000-U+FFFF; every other
+// code point and every one without a mapping is returned unchanged.
+uint32_t mwUpperCase(uint32_t codePoint);
+uint32_t mwLowerCase(uint32_t codePoint);
+
 // English abbreviations for date formatting, Sunday and January first.
 extern const char* const mwShortDayNames[7];
 extern const char* const mwShortMonthNames[12];

@@ -240,3 +240,60 @@ TEST(mwIs, HostileInputsStayLinear) {
   std::string blankSection = "<nowiki>" + blankTags;
   EXPECT_EQ(TmwIs::NoWikiSection(S(blankSection)), blankSection.size());
 }
+
+TEST(mwIs, BeginsWithFolded) {
+  struct Case {
+    std::string text, prefix;
+    uint32_t want;
+  } cases[] = {
+      {"#redirect [[X]]", "#REDIRECT", 9},
+      {"#Redirect", "#REDIRECT", 9},
+      {"#REDIR", "#REDIRECT", 0},
+      {"#REDIRECT", "", 0},
+      {"#WEITERLEITUNG [[X]]", "#REDIRECT", 0},
+      {"\xE2\x84\xAA" "x", "k", 3},            // KELVIN SIGN folds to k
+      {"K", "\xE2\x84\xAA", 1},                // both fold to k
+      {"\xC3\x9F", "ss", 0},                   // no full folding
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0},  // above U+FFFF only when equal
+      {"\xF0\x90\x90\x80z", "\xF0\x90\x90\x80", 4},
+      {"\xC3" "A", "\xC3" "A", 0},              // a malformed sequence ends the walk
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mwBeginsWithFolded(c.text.data(), static_cast<uint32_t>(c.text.size()),
+                                 c.prefix.data(), static_cast<uint32_t>(c.prefix.size())),
+              c.want)
+        << c.text << " / " << c.prefix;
+}
+
+TEST(mwIs, UnifoldCompare) {
+  auto cmp = [](const std::string& a, const std::string& b) {
+    return UnifoldCompare(nullptr, static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()),
+                          b.data());
+  };
+  struct Case {
+    std::string a, b;
+    int want;  // exact result
+  } cases[] = {
+      {"A", "a", 0},
+      {"\xCE\xA3", "\xCF\x83", 0},        // capital and small sigma
+      {"\xCF\x82", "\xCE\xA3", 0},        // final sigma
+      {"\xE2\x84\xAA", "k", 0},           // three bytes against one: only the bytes left count
+      {"\xC5\xBF", "s", 0},               // long s
+      {"\xE1\xBA\x9E", "\xC3\x9F", 0},    // capital sharp s folds to sharp s
+      {"", "", 0},
+      {"", "a", -1},
+      {"abc", "ABCD", -1},
+      {"abd", "ABC", 1},
+      {"a", "B", -1},
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", -1},  // no folding above U+FFFF
+      {"\xED\xA0\x80x", "ab", 2},         // malformed first text: both counts stand
+      {"ab", "a\xED\xA0\x80", -3},        // malformed second: the first's "b" is taken off
+  };
+  for (const auto& c : cases) EXPECT_EQ(cmp(c.a, c.b), c.want) << c.a << " / " << c.b;
+  EXPECT_LT(cmp("\xE2\x84\xAA" "a", "kb"), 0);
+  EXPECT_NE(cmp("\xC3\x9F", "ss"), 0);
+  EXPECT_NE(cmp("\xC4\xB0", "i"), 0);  // no Turkic folding
+  EXPECT_NE(cmp("\xC4\xB1", "i"), 0);
+  EXPECT_GT(cmp("b", "A"), 0);
+  EXPECT_LT(cmp("A", "b"), 0);
+}

@@ -236,3 +236,30 @@ TEST(mwUtils, AsciiCaseNamesAndTicks) {
   EXPECT_EQ(TickDiff(100, 350), 250u);
   EXPECT_EQ(TickDiff(7, 7), 0u);
 }
+
+TEST(mwUtils, CaseMaps) {
+  struct Case {
+    uint32_t cp, upper, lower;
+  } cases[] = {
+      {'a', 'A', 'a'},          {'A', 'A', 'a'},          {0xE9, 0xC9, 0xE9},
+      {0xFF, 0x178, 0xFF},      {0x3C2, 0x3A3, 0x3C2},    {0x101, 0x100, 0x101},
+      {0xDF, 0xDF, 0xDF},       {0x149, 0x149, 0x149},    {0x1E9E, 0x1E9E, 0x1E9E},
+      {0x10428, 0x10428, 0x10428}, {0x10400, 0x10400, 0x10400}, {0x130, 0x130, 'i'},
+      {0x212A, 0x212A, 'k'},    {0x2126, 0x2126, 0x3C9},  {0x2C00, 0x2C00, 0x2C00},
+      {0x1C5, 0x1C4, 0x1C6},    {0x131, 'I', 0x131},      {0x17F, 'S', 0x17F},
+      {0xB5, 0x39C, 0xB5},      {0x1F80, 0x1F88, 0x1F80}, {0x1FB3, 0x1FBC, 0x1FB3},
+      {0x4F6, 0x4F6, 0x4F6},    {0x3F8, 0x3F7, 0x3F8},    {0x3F7, 0x3F7, 0x3F8},
+      {0xFF41, 0xFF21, 0xFF41}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mwUpperCase(c.cp), c.upper) << std::hex << c.cp;
+    EXPECT_EQ(mwLowerCase(c.cp), c.lower) << std::hex << c.cp;
+  }
+  int upperChanged = 0, lowerChanged = 0;
+  for (uint32_t cp = 0; cp <= 0xFFFF; ++cp) {
+    upperChanged += mwUpperCase(cp) != cp;
+    lowerChanged += mwLowerCase(cp) != cp;
+  }
+  EXPECT_EQ(upperChanged, 723);
+  EXPECT_EQ(lowerChanged, 714);
+}
