@@ -5,6 +5,7 @@
 #include "database/KySQLite3Vfs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -27,6 +28,8 @@ struct TKyFile {
   sqlite3_int64 RecordAt = -1; // journals: offset and value of the last 4-byte write
   uint32_t RecordValue = 0;
 };
+
+std::atomic<TKySQLite3KeyFunction> KeyFunction{nullptr};
 
 constexpr size_t RealOffset = (sizeof(TKyFile) + 15) & ~size_t(15);
 
@@ -506,4 +509,14 @@ std::shared_ptr<TKySQLite3PageTransform> KySQLite3GetPageTransform(sqlite3* Db,
                                                                    const char* Schema) {
   TKyFile* f = DbFileOf(Db, Schema);
   return f != nullptr ? f->Transform : nullptr;
+}
+
+TKySQLite3KeyFunction KySQLite3SetKeyFunction(TKySQLite3KeyFunction Function) {
+  return KeyFunction.exchange(Function);
+}
+
+int KySQLite3Key(sqlite3* Db, const void* Key, int KeyLength) {
+  const TKySQLite3KeyFunction function = KeyFunction.load();
+  if (function != nullptr) return function(Db, Key, KeyLength);
+  return Key == nullptr || KeyLength == 0 ? SQLITE_OK : SQLITE_ERROR;
 }

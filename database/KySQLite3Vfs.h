@@ -72,3 +72,14 @@ int KySQLite3SetPageTransform(sqlite3* Db, const char* Schema,
 
 // The transform installed on that database file, or nullptr.
 std::shared_ptr<TKySQLite3PageTransform> KySQLite3GetPageTransform(sqlite3* Db, const char* Schema);
+
+// The key operation of the page codec: attaches (Key of KeyLength bytes), replaces or, with
+// a nil Key or a length of 0, removes the codec of the connection's main database, and
+// returns an engine result code. The codec installs it with KySQLite3SetKeyFunction; the
+// binding calls it through KySQLite3Key for a database's password.
+using TKySQLite3KeyFunction = int (*)(sqlite3* Db, const void* Key, int KeyLength);
+// Installs Function (nullptr removes it) and returns the one installed before.
+TKySQLite3KeyFunction KySQLite3SetKeyFunction(TKySQLite3KeyFunction Function);
+// Calls the installed key operation; without one a key cannot be honoured and the result
+// is SQLITE_ERROR (a nil key or a length of 0 then succeeds: there is nothing to remove).
+int KySQLite3Key(sqlite3* Db, const void* Key, int KeyLength);

@@ -1,0 +1,431 @@
+// The database and statement objects. A database keeps raw pointers to its statements
+// (it does not own them) and each statement a raw pointer to its database; both sides
+// detach in their destructors, so either may be freed first.
+#include "database/KySQLite3Database.h"
+
+#include "database/KySQLite3Vfs.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/WinBase.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int MaxBusyTries = 8;
+constexpr DWORD BusySleepMs = 10;
+
+bool IsBusy(int code) {
+  const int low = code & 0xFF;
+  return low == SQLITE_BUSY || low == SQLITE_LOCKED;
+}
+
+bool IsSuccess(int code) {
+  const int low = code & 0xFF;
+  return low == SQLITE_OK || low == SQLITE_ROW || low == SQLITE_DONE;
+}
+
+// Locks the database's statement list for a scope.
+class TMutexLock {
+public:
+  explicit TMutexLock(sqlite3_mutex* mutex) : FMutex(mutex) { sqlite3_mutex_enter(FMutex); }
+  ~TMutexLock() { sqlite3_mutex_leave(FMutex); }
+  TMutexLock(const TMutexLock&) = delete;
+  TMutexLock& operator=(const TMutexLock&) = delete;
+
+private:
+  sqlite3_mutex* FMutex;
+};
+
+} // namespace
+
+void DatabaseError(const char* Text, const TKySQLite3Database* Database) {
+  if (Database != nullptr && !Database->GetName().empty())
+    throw ESQLite3::CreateMsg(Format(SNamedDatabaseError, {Database->GetName(), Text}));
+  throw ESQLite3(Text, 0, std::string());
+}
+
+// ---------------------------------------------------------------------------
+// File routines
+
+bool DbDeleteFile(const std::u16string& FileName) {
+  return DeleteFileW(FileName.c_str()) != 0;
+}
+
+bool DbFileExists(const std::u16string& FileName) {
+  const DWORD attributes = GetFileAttributesW(FileName.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::u16string DbExpandFileName(const std::u16string& FileName) {
+  const DWORD length = GetFullPathNameW(FileName.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return FileName;
+  std::u16string result(length, u'\0');
+  if (GetFullPathNameW(FileName.c_str(), length, result.data(), nullptr) == 0) return FileName;
+  result.resize(static_cast<size_t>(WideStrLen(result.c_str())));
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// TKySQLite3Database
+
+TKySQLite3Database::TKySQLite3Database() : Mutex(sqlite3_mutex_alloc(SQLITE_MUTEX_RECURSIVE)) {}
+
+TKySQLite3Database::~TKySQLite3Database() {
+  // A destructor cannot report: exceptions of the events are dropped, every statement is
+  // detached and the connection is closed whatever an event did.
+  sqlite3_mutex_enter(Mutex);
+  while (!Statements.empty()) {
+    TKySQLite3Statement* statement = Statements.back();
+    try {
+      statement->SetActive(false);
+    } catch (...) {
+    }
+    statement->Database = nullptr;
+    Statements.pop_back();
+  }
+  try {
+    SetConnected(false);
+  } catch (...) {
+  }
+  if (Handle != nullptr) sqlite3_close_v2(std::exchange(Handle, nullptr));
+  sqlite3_mutex_leave(Mutex);
+  sqlite3_mutex_free(Mutex);
+}
+
+void TKySQLite3Database::Loaded() {
+  FComponentState &= ~static_cast<uint32_t>(csLoading);
+  if (StreamedConnected) SetConnected(true);
+}
+
+void TKySQLite3Database::SetConnected(bool Value) {
+  if ((FComponentState & csLoading) != 0 && Value) {
+    StreamedConnected = true;
+    return;
+  }
+  if (Value == GetConnected()) return;
+  if (Value) {
+    DoBeforeConnect();
+    DoConnect();
+    DoInitDatabase();
+    DoAfterConnect();
+  } else {
+    DoBeforeDisconnect();
+    DoDisconnect();
+    DoAfterDisconnect();
+  }
+}
+
+void TKySQLite3Database::SetDatabaseName(const std::u16string& Value) {
+  CheckInactive();
+  DatabaseName = Value;
+}
+
+void TKySQLite3Database::SetPassword(const std::string& Value) {
+  if (GetConnected())
+    CheckResult(KySQLite3Key(Handle, Value.empty() ? nullptr : Value.data(),
+                             static_cast<int>(Value.size())));
+  Password = Value;
+}
+
+std::u16string TKySQLite3Database::GetSQLiteVersion() const {
+  return Utf8ToWide(sqlite3_libversion());
+}
+
+void TKySQLite3Database::OpenHandle(int Flags) {
+  const int registered = KySQLite3VfsRegister();
+  if (registered != SQLITE_OK) RaiseSQLite3Code(registered);
+  // The engine knows ":memory:" in lower case only; the other spellings, which the binding
+  // treats as memory names too, would otherwise become files.
+  const std::string name = IsMemoryName(DatabaseName) ? ":memory:" : WideToUtf8(DatabaseName);
+  try {
+    CheckResult(sqlite3_open_v2(name.c_str(), &Handle, Flags, KySQLite3VfsName));
+  } catch (...) {
+    sqlite3_close(Handle);
+    Handle = nullptr;
+    throw;
+  }
+}
+
+void TKySQLite3Database::ApplyPassword() {
+  if (!Password.empty())
+    CheckResult(KySQLite3Key(Handle, Password.data(), static_cast<int>(Password.size())));
+}
+
+void TKySQLite3Database::DoConnect() {
+  if (GetConnected()) return;
+  CheckDatabaseName(DatabaseName);
+  try {
+    OpenHandle(SQLITE_OPEN_READWRITE);
+  } catch (const ESQLite3& e) {
+    if ((e.ErrorCode & 0xFF) == SQLITE_CANTOPEN)
+      throw EFOpenError(Format(SFOpenError, {WideToAnsi(DbExpandFileName(DatabaseName))}));
+    throw;
+  }
+  TransactionCount = 0;
+  ApplyPassword();
+}
+
+void TKySQLite3Database::DoDisconnect() {
+  if (!GetConnected()) return;
+  CloseStatements();
+  sqlite3* old = Handle;
+  Handle = nullptr;
+  CheckResult(sqlite3_close_v2(old));
+}
+
+void TKySQLite3Database::CreateDatabase() {
+  CheckInactive();
+  CheckDatabaseName(DatabaseName);
+  if (!IsMemoryName(DatabaseName) && DbFileExists(DatabaseName) && !DbDeleteFile(DatabaseName))
+    throw EFCreateError(Format(SFCreateError, {WideToAnsi(DbExpandFileName(DatabaseName))}));
+  DoBeforeConnect();
+  DoBeforeCreateDatabase();
+  OpenHandle(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ApplyPassword();
+  DoInitDatabase();
+  DoAfterCreateDatabase();
+  DoAfterConnect();
+}
+
+std::unique_ptr<TKySQLite3Statement> TKySQLite3Database::Prepare(const std::string& SQL) {
+  std::unique_ptr<TKySQLite3Statement> statement = StatementClass()();
+  statement->SetDatabase(this);
+  statement->SetSQL(SQL);
+  statement->Open();
+  return statement;
+}
+
+TKySQLite3StatementClass TKySQLite3Database::StatementClass() const {
+  return [] { return std::make_unique<TKySQLite3Statement>(); };
+}
+
+int TKySQLite3Database::CheckResult(int Code) const {
+  if (Code != SQLITE_OK) RaiseSQLite3Error(Code, Handle);
+  return SQLITE_OK;
+}
+
+void TKySQLite3Database::CheckDatabaseName(const std::u16string& Name) const {
+  if (Name.empty()) return;
+  if (std::all_of(Name.begin(), Name.end(), [](char16_t c) { return c <= u' '; }))
+    DatabaseError(SInvalidDatabaseName, this);
+}
+
+void TKySQLite3Database::CheckInactive() const {
+  if (GetConnected()) DatabaseError(SDatabaseOpen, this);
+}
+
+void TKySQLite3Database::CloseStatements() {
+  TMutexLock lock(Mutex);
+  for (size_t i = Statements.size(); i-- > 0;)
+    if (i < Statements.size()) Statements[i]->SetActive(false);
+}
+
+void TKySQLite3Database::AddStatement(TKySQLite3Statement* Statement) {
+  if (Statement == nullptr) return;
+  TMutexLock lock(Mutex);
+  Statements.push_back(Statement);
+}
+
+void TKySQLite3Database::RemoveStatement(TKySQLite3Statement* Statement) {
+  if (Statement == nullptr) return;
+  TMutexLock lock(Mutex);
+  auto it = std::find(Statements.begin(), Statements.end(), Statement);
+  if (it != Statements.end()) Statements.erase(it);
+}
+
+void TKySQLite3Database::DoAfterConnect() {
+  if (AfterConnect) AfterConnect(this);
+}
+
+void TKySQLite3Database::DoAfterCreateDatabase() {
+  if (AfterCreateDatabase) AfterCreateDatabase(this);
+}
+
+void TKySQLite3Database::DoAfterDisconnect() {
+  if (AfterDisconnect) AfterDisconnect(this);
+}
+
+void TKySQLite3Database::DoBeforeConnect() {
+  if (BeforeConnect) BeforeConnect(this);
+}
+
+void TKySQLite3Database::DoBeforeCreateDatabase() {
+  if (BeforeCreateDatabase) BeforeCreateDatabase(this);
+}
+
+void TKySQLite3Database::DoBeforeDisconnect() {
+  if (BeforeDisconnect) BeforeDisconnect(this);
+}
+
+void TKySQLite3Database::DoInitDatabase() {
+  if (InitDatabase) InitDatabase(this);
+}
+
+// ---------------------------------------------------------------------------
+// TKySQLite3Statement
+
+TKySQLite3Statement::~TKySQLite3Statement() {
+  if (Handle != nullptr) {
+    try {
+      DoBeforeClose();
+    } catch (...) {
+      // A destructor cannot report; the statement is finalized in any case.
+    }
+    sqlite3_stmt* old = Handle;
+    Handle = nullptr;
+    sqlite3_finalize(old);
+    try {
+      DoAfterClose();
+    } catch (...) {
+      // As above.
+    }
+  }
+  if (Database != nullptr) Database->RemoveStatement(this);
+}
+
+void TKySQLite3Statement::SetActive(bool Value) {
+  if (Value == GetActive()) return;
+  if (Value) {
+    if (Database == nullptr) DatabaseError(SMissingDatabase, nullptr);
+    Database->SetConnected(true);
+    DoBeforeOpen();
+    sqlite3_stmt* stmt = nullptr;
+    CheckResult(sqlite3_prepare_v2(Database->Handle, SQL.data(), static_cast<int>(SQL.size()),
+                                   &stmt, nullptr));
+    if (stmt == nullptr) DatabaseError(SEmptySQLStatement, nullptr);
+    Handle = stmt;
+    DoAfterOpen();
+  } else {
+    DoBeforeClose();
+    sqlite3_stmt* old = Handle;
+    Handle = nullptr;
+    sqlite3_finalize(old);
+    DoAfterClose();
+  }
+}
+
+void TKySQLite3Statement::SetDatabase(TKySQLite3Database* Value) {
+  if (Value == Database) return;
+  CheckInactive();
+  if (Database != nullptr) Database->RemoveStatement(this);
+  Database = Value;
+  if (Database != nullptr) Database->AddStatement(this);
+}
+
+void TKySQLite3Statement::SetSQL(const std::string& Value) {
+  CheckInactive();
+  SQL = Value;
+}
+
+void TKySQLite3Statement::BindInt64(int Index, int64_t Value) {
+  CheckActive();
+  CheckResult(sqlite3_bind_int64(Handle, Index, Value));
+}
+
+void TKySQLite3Statement::BindStr(int Index, std::string Value) {
+  CheckActive();
+  CheckResult(BindString(Handle, Index, std::move(Value)));
+}
+
+void TKySQLite3Statement::BindText(int Index, const char* Data, int Length,
+                                   sqlite3_destructor_type Destructor) {
+  CheckActive();
+  CheckResult(sqlite3_bind_text(Handle, Index, Data, Length, Destructor));
+}
+
+const void* TKySQLite3Statement::ColumnBlob(int Index) {
+  CheckActive();
+  return sqlite3_column_blob(Handle, Index);
+}
+
+int TKySQLite3Statement::ColumnBytes(int Index) {
+  CheckActive();
+  return sqlite3_column_bytes(Handle, Index);
+}
+
+double TKySQLite3Statement::ColumnDouble(int Index) {
+  CheckActive();
+  return sqlite3_column_double(Handle, Index);
+}
+
+int32_t TKySQLite3Statement::ColumnInt(int Index) {
+  CheckActive();
+  return sqlite3_column_int(Handle, Index);
+}
+
+int64_t TKySQLite3Statement::ColumnInt64(int Index) {
+  CheckActive();
+  return sqlite3_column_int64(Handle, Index);
+}
+
+std::string TKySQLite3Statement::ColumnStr(int Index) {
+  CheckActive();
+  return ColumnString(Handle, Index);
+}
+
+const unsigned char* TKySQLite3Statement::ColumnText(int Index) {
+  CheckActive();
+  return sqlite3_column_text(Handle, Index);
+}
+
+int TKySQLite3Statement::Step() {
+  CheckActive();
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < MaxBusyTries; ++attempt) {
+    rc = sqlite3_step(Handle);
+    if (!IsBusy(rc)) break;
+    Sleep(BusySleepMs);
+  }
+  if (!IsSuccess(rc)) RaiseSQLite3Error(rc, Database != nullptr ? Database->Handle : nullptr);
+  return rc;
+}
+
+int TKySQLite3Statement::StepAndReset() {
+  CheckActive();
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < MaxBusyTries; ++attempt) {
+    rc = sqlite3_step(Handle);
+    if (!IsBusy(rc)) break;
+    Sleep(BusySleepMs);
+  }
+  const int reset = sqlite3_reset(Handle);
+  const int low = rc & 0xFF;
+  if ((low == SQLITE_OK || low == SQLITE_ERROR) && reset != SQLITE_OK) rc = reset;
+  if (!IsSuccess(rc)) RaiseSQLite3Error(rc, Database != nullptr ? Database->Handle : nullptr);
+  return rc;
+}
+
+int TKySQLite3Statement::Reset() {
+  CheckActive();
+  return sqlite3_reset(Handle);
+}
+
+int TKySQLite3Statement::CheckResult(int Code) const {
+  if (Code != SQLITE_OK) RaiseSQLite3Error(Code, Database != nullptr ? Database->Handle : nullptr);
+  return SQLITE_OK;
+}
+
+void TKySQLite3Statement::CheckActive() const {
+  if (Handle == nullptr) DatabaseError(SStatementClosed, nullptr);
+}
+
+void TKySQLite3Statement::CheckInactive() const {
+  if (Handle != nullptr) DatabaseError(SStatementOpen, nullptr);
+}
+
+void TKySQLite3Statement::DoAfterClose() {
+  if (AfterClose) AfterClose(this);
+}
+
+void TKySQLite3Statement::DoAfterOpen() {
+  if (AfterOpen) AfterOpen(this);
+}
+
+void TKySQLite3Statement::DoBeforeClose() {
+  if (BeforeClose) BeforeClose(this);
+}
+
+void TKySQLite3Statement::DoBeforeOpen() {
+  if (BeforeOpen) BeforeOpen(this);
+}

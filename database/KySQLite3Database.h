@@ -1,0 +1,222 @@
+// The database and statement objects of the binding. TKySQLite3Database wraps one engine
+// connection: it opens an existing file or creates a new one (always through the
+// "vellumor" file layer, so the file carries the system's header string), hands a
+// password to the page codec, fires events around every open, create and close, and
+// keeps the list of its statements so that closing the connection finalizes them first.
+// TKySQLite3Statement wraps one prepared statement: it prepares its SQL on demand, binds
+// parameters, steps with a short retry while the file is busy, and reads result columns.
+// Engine failures raise ESQLite3 with the engine's code and message; misuse of the objects
+// raises ESQLite3 with the texts below through DatabaseError.
+#pragma once
+
+#include "database/KySQLite3Api.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TKySQLite3Database;
+class TKySQLite3Statement;
+
+// Resource strings of the binding's own checks.
+inline constexpr const char* SInvalidDatabaseName = "Invalid DatabaseName";
+inline constexpr const char* SDatabaseOpen = "Cannot perform this operation on an open database";
+inline constexpr const char* SEmptySQLStatement = "Empty SQL Statement";
+inline constexpr const char* SMissingDatabase = "Missing dabatase";
+inline constexpr const char* SStatementClosed =
+    "Cannot perform this operation on a closed statement";
+inline constexpr const char* SStatementOpen = "Cannot perform this operation on an open statement";
+inline constexpr const char* SNamedDatabaseError = "%s: %s";
+
+// The names of the transaction kinds DEFERRED, IMMEDIATE and EXCLUSIVE, by kind.
+inline constexpr const char* TransactionKindNames[3] = {"DEFERRED", "IMMEDIATE", "EXCLUSIVE"};
+
+// Raises ESQLite3 with Text, "<Name>: <Text>" (ErrorMessage = the whole) when Database is
+// given and has a non-empty name, else Text alone (ErrorCode 0, ErrorMessage empty).
+[[noreturn]] void DatabaseError(const char* Text, const TKySQLite3Database* Database);
+
+// File routines over wide names.
+// True when the file was deleted.
+bool DbDeleteFile(const std::u16string& FileName);
+// True when a file that is not a directory exists.
+bool DbFileExists(const std::u16string& FileName);
+// The full path of FileName; the name unchanged when the system cannot expand it.
+std::u16string DbExpandFileName(const std::u16string& FileName);
+
+using TKySQLite3DatabaseEvent = std::function<void(TKySQLite3Database* Sender)>;
+using TKySQLite3StatementEvent = std::function<void(TKySQLite3Statement* Sender)>;
+// Makes a new, unattached statement object of some statement class.
+using TKySQLite3StatementClass = std::unique_ptr<TKySQLite3Statement> (*)();
+
+class TKySQLite3Database {
+public:
+  // The component states the database object knows: being loaded from a stored form.
+  enum TComponentStateFlag : uint32_t { csLoading = 1 };
+
+  // A closed database with an empty statement list and its recursive engine mutex.
+  TKySQLite3Database();
+  TKySQLite3Database(const TKySQLite3Database&) = delete;
+  TKySQLite3Database& operator=(const TKySQLite3Database&) = delete;
+  // Detaches every statement (last first; they stay valid objects), disconnects with the
+  // disconnect events and frees the mutex. An exception of a disconnect event is dropped.
+  virtual ~TKySQLite3Database();
+
+  // The component's name, put before the texts of the binding's own checks.
+  const std::string& GetName() const { return FName; }
+  void SetName(const std::string& Value) { FName = Value; }
+  uint32_t GetComponentState() const { return FComponentState; }
+  // Marks the object as being loaded: SetConnected(true) is then only remembered.
+  void Loading() { FComponentState |= csLoading; }
+  // Ends loading; connects when Connected was set to true meanwhile (exceptions pass on).
+  virtual void Loaded();
+
+  bool GetConnected() const { return Handle != nullptr; }
+  // Opens (before-connect, open, init, after-connect) or closes (before-disconnect, close,
+  // after-disconnect); nothing when Value is the current state.
+  void SetConnected(bool Value);
+  const std::u16string& GetDatabaseName() const { return DatabaseName; }
+  // Raises SDatabaseOpen while connected; the name is not checked here.
+  void SetDatabaseName(const std::u16string& Value);
+  const std::string& GetPassword() const { return Password; }
+  // While connected the new key goes to the page codec first (raises on failure).
+  void SetPassword(const std::string& Value);
+  // The engine's version text.
+  std::u16string GetSQLiteVersion() const;
+
+  // Creates the file anew (deleting an existing one, unless the name is ":memory:") and
+  // connects; see the events in the order before-connect, before-create, init,
+  // after-create, after-connect. Raises SDatabaseOpen while connected, SInvalidDatabaseName,
+  // EFCreateError "Cannot create file %s" when an existing file cannot be deleted, and
+  // ESQLite3 for engine errors (the connection is then closed again).
+  virtual void CreateDatabase();
+  // A new statement of StatementClass attached to this database with SQL, prepared (which
+  // connects a closed database). On failure it is freed and the exception passes on.
+  std::unique_ptr<TKySQLite3Statement> Prepare(const std::string& SQL);
+  // The class that Prepare makes: TKySQLite3Statement.
+  virtual TKySQLite3StatementClass StatementClass() const;
+
+  // 0 for 0; any other code raises ESQLite3 with the connection's message.
+  int CheckResult(int Code) const;
+  // Raises SInvalidDatabaseName when Name is not empty and every unit is U+0020 or below.
+  void CheckDatabaseName(const std::u16string& Name) const;
+  // Raises SDatabaseOpen while connected.
+  void CheckInactive() const;
+  // Finalizes every statement, last first; they stay attached.
+  void CloseStatements();
+  // Attach or detach a statement (nullptr is ignored); used by the statement objects.
+  void AddStatement(TKySQLite3Statement* Statement);
+  void RemoveStatement(TKySQLite3Statement* Statement);
+  int GetStatementCount() const { return static_cast<int>(Statements.size()); }
+
+  TKySQLite3DatabaseEvent AfterConnect, AfterCreateDatabase, AfterDisconnect, BeforeConnect,
+      BeforeCreateDatabase, BeforeDisconnect, InitDatabase;
+
+  // The open connection, nullptr when closed. Read directly to register collations and
+  // tokenizers and to prepare raw statements.
+  sqlite3* Handle = nullptr;
+  // Nesting count of transactions; 0 after every open.
+  int32_t TransactionCount = 0;
+
+protected:
+  // Each fires its event when one is assigned; subclasses extend them.
+  virtual void DoAfterConnect();
+  virtual void DoAfterCreateDatabase();
+  virtual void DoAfterDisconnect();
+  virtual void DoBeforeConnect();
+  virtual void DoBeforeCreateDatabase();
+  virtual void DoBeforeDisconnect();
+  virtual void DoInitDatabase();
+  // The engine open of an existing file (nothing when open): raises SInvalidDatabaseName,
+  // EFOpenError "Cannot open file %s" with the full path when the file cannot be opened,
+  // ESQLite3 for other engine errors and for a refused key (the connection then stays open).
+  void DoConnect();
+  // The engine close (nothing when closed): finalizes the statements, then closes. Raw
+  // statements still open on the handle defer the engine's close until they are finalized,
+  // so the connection and its lock are never lost.
+  void DoDisconnect();
+
+  std::u16string DatabaseName;
+  std::string Password;
+  std::vector<TKySQLite3Statement*> Statements;
+  sqlite3_mutex* Mutex = nullptr;
+  bool StreamedConnected = false;
+
+private:
+  // Opens the file with the engine flags; on failure closes and clears Handle and raises.
+  void OpenHandle(int Flags);
+  // Hands Password to the page codec when it is not empty.
+  void ApplyPassword();
+
+  std::string FName;
+  uint32_t FComponentState = 0;
+};
+
+class TKySQLite3Statement {
+public:
+  TKySQLite3Statement() = default;
+  TKySQLite3Statement(const TKySQLite3Statement&) = delete;
+  TKySQLite3Statement& operator=(const TKySQLite3Statement&) = delete;
+  // Finalizes an open handle (between the close events; their exceptions are dropped) and
+  // leaves the database's list.
+  virtual ~TKySQLite3Statement();
+
+  bool GetActive() const { return Handle != nullptr; }
+  // true prepares (connecting the database; raises SMissingDatabase without one, ESQLite3
+  // for an engine error, SEmptySQLStatement when the text holds no statement); false
+  // finalizes. Nothing when Value is the current state.
+  void SetActive(bool Value);
+  void Open() { SetActive(true); }
+  TKySQLite3Database* GetDatabase() const { return Database; }
+  // Leaves the old database's list and joins the new one's; SStatementOpen while prepared.
+  void SetDatabase(TKySQLite3Database* Value);
+  const std::string& GetSQL() const { return SQL; }
+  // SStatementOpen while prepared.
+  void SetSQL(const std::string& Value);
+
+  // The guarded operations raise SStatementClosed while not prepared. Parameter indexes
+  // are 1-based, column indexes 0-based. Bind results go through CheckResult.
+  void BindInt64(int Index, int64_t Value);
+  void BindStr(int Index, std::string Value);
+  void BindText(int Index, const char* Data, int Length, sqlite3_destructor_type Destructor);
+  const void* ColumnBlob(int Index);
+  int ColumnBytes(int Index);
+  double ColumnDouble(int Index);
+  int32_t ColumnInt(int Index);
+  int64_t ColumnInt64(int Index);
+  std::string ColumnStr(int Index);
+  // Valid until the next step, reset or finalize.
+  const unsigned char* ColumnText(int Index);
+  // One step: SQLITE_OK, SQLITE_ROW or SQLITE_DONE; busy or locked is retried up to 8 times
+  // with a 10 ms sleep after each and then raised; any other result is raised at once.
+  int Step();
+  // Steps like Step, then always resets; a reset error replaces a step result of 0 or
+  // SQLITE_ERROR. Returns SQLITE_OK, SQLITE_ROW or SQLITE_DONE, raises any other result.
+  int StepAndReset();
+  // sqlite3_reset; its code is returned unchecked.
+  int Reset();
+  // 0 for 0; any other code raises ESQLite3 with the database connection's message.
+  int CheckResult(int Code) const;
+
+  TKySQLite3StatementEvent AfterClose, AfterOpen, BeforeClose, BeforeOpen;
+
+  // The prepared statement, nullptr while closed.
+  sqlite3_stmt* Handle = nullptr;
+
+protected:
+  virtual void DoAfterClose();
+  virtual void DoAfterOpen();
+  virtual void DoBeforeClose();
+  virtual void DoBeforeOpen();
+  void CheckActive() const;
+  void CheckInactive() const;
+
+private:
+  friend class TKySQLite3Database;
+
+  TKySQLite3Database* Database = nullptr;
+  std::string SQL;
+};
