@@ -13,6 +13,26 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------
+// System errors
+
+std::string SysErrorMessage(uint32_t errorCode) {
+  char buffer[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                               FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                           nullptr, errorCode, 0, buffer, sizeof buffer, nullptr);
+  std::string text(buffer, n);
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
+void RaiseLastOSError() {
+  DWORD code = GetLastError();
+  if (code == 0) throw EOSError("A call to an OS function failed");
+  throw EOSError(Format("System Error.  Code: %d.\r\n%s", {code, SysErrorMessage(code)}));
+}
+
+// ---------------------------------------------------------------------------
 // Format
 
 namespace {

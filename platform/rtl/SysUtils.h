@@ -50,6 +50,13 @@ VELLUMOR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EInvalidPointer, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EOSError, Exception);
 
+// The system's text for an error code (GetLastError), without its trailing line break,
+// blanks and full stop; empty when the system has none.
+std::string SysErrorMessage(uint32_t errorCode);
+// Raises EOSError for the last system error: "System Error.  Code: %d.\r\n%s" with the
+// code and its text, or "A call to an OS function failed" when the code is 0.
+[[noreturn]] void RaiseLastOSError();
+
 // ---------------------------------------------------------------------------
 // Format: the run-time's formatting of "%[index:][-][width][.precision]type" with the
 // types d, u, x, e, f, g, n, s and the escape "%%". A "*" for width or precision takes
