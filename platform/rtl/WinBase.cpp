@@ -3,13 +3,22 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <limits>
+#include <link.h>
+#include <locale.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +27,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
+#include <wctype.h>
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -42,6 +52,9 @@ DWORD ErrnoToWinError(int err) {
   case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
   case EEXIST: return ERROR_FILE_EXISTS;
   case EBUSY: return ERROR_SHARING_VIOLATION;
+  case ENOSPC: return ERROR_DISK_FULL;
+  case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+  case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
   default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -464,19 +477,27 @@ std::u16string_view WideZ(LPCWSTR p) {
   return std::u16string_view(p ? p : u"", n);
 }
 
+// The Windows attributes of an entry: directory, read-only when this process may not
+// write it, hidden when its name begins with a dot ("." and ".." excepted), else archive
+// for a regular file and normal for anything else.
+DWORD AttributesFromStat(const struct stat& st, const std::string& path, std::string_view base) {
+  DWORD a = 0;
+  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (access(path.c_str(), W_OK) != 0) a |= FILE_ATTRIBUTE_READONLY;
+  if (!base.empty() && base[0] == '.' && base != "." && base != "..") a |= FILE_ATTRIBUTE_HIDDEN;
+  if (a == 0) a = S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
+  return a;
+}
+
 DWORD AttributesOf(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) {
     SetLastError(ErrnoToWinError(path.empty() ? ENOENT : errno));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD a = 0;
-  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
-  if (access(path.c_str(), W_OK) != 0) a |= FILE_ATTRIBUTE_READONLY;
-  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  if (!base.empty() && base[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
-  if (a == 0) a = S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
-  return a;
+  size_t slash = path.rfind('/');
+  return AttributesFromStat(
+      st, path, std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1));
 }
 
 BOOL DeletePath(const std::string& path) {
@@ -534,4 +555,936 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
   info->dwPlatformId = VER_PLATFORM_WIN32_NT;
   std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
   return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// File handles and directory searches
+
+namespace {
+
+// An open file: its descriptor and what it was opened for, so that later opens of the
+// same file can be checked against its sharing mode.
+struct FileObject {
+  int fd;
+  DWORD access;
+  DWORD share;
+  dev_t dev;
+  ino_t ino;
+};
+
+// A directory search: every matching entry, read when the search began.
+struct FindObject {
+  std::string folder; // with its trailing "/" ("" for the current folder)
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+struct KernelObject {
+  std::unique_ptr<FileObject> file;
+  std::unique_ptr<FindObject> find;
+};
+
+std::mutex gHandleMutex;
+std::map<uintptr_t, KernelObject> gHandles;
+uintptr_t gNextHandle = 0x100;
+
+HANDLE NewHandle(KernelObject object) {
+  uintptr_t h = gNextHandle;
+  gNextHandle += 4;
+  gHandles.emplace(h, std::move(object));
+  return reinterpret_cast<HANDLE>(h);
+}
+
+// The file object behind a handle (the handle lock must be held), or null with
+// ERROR_INVALID_HANDLE.
+FileObject* FileOf(HANDLE handle) {
+  auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == gHandles.end() || !it->second.file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return it->second.file.get();
+}
+
+// The descriptor of a file handle opened with the given access right, or -1 with the
+// last error set.
+int DescriptorFor(HANDLE handle, DWORD right) {
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  FileObject* f = FileOf(handle);
+  if (!f) return -1;
+  if (right && !(f->access & right)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return f->fd;
+}
+
+// Whether a new open with access and share may coexist with every open handle of the
+// same file (the handle lock must be held).
+bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share) {
+  for (const auto& [h, object] : gHandles) {
+    const FileObject* f = object.file.get();
+    if (!f || f->dev != dev || f->ino != ino) continue;
+    if ((access & GENERIC_READ) && !(f->share & FILE_SHARE_READ)) return false;
+    if ((access & GENERIC_WRITE) && !(f->share & FILE_SHARE_WRITE)) return false;
+    if ((f->access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
+    if ((f->access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return false;
+  }
+  return true;
+}
+
+// The Windows error for a name that does not exist: a missing folder on its way is
+// ERROR_PATH_NOT_FOUND, a missing last component ERROR_FILE_NOT_FOUND.
+DWORD MissingNameError(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  std::string folder = path.substr(0, slash);
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
+                                                               : ERROR_PATH_NOT_FOUND;
+}
+
+HANDLE CreateSystemFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  if (path.empty() || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
+      (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))) {
+    SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    SetLastError(ErrnoToWinError(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (exists && disposition == CREATE_NEW) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
+    SetLastError(MissingNameError(path));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (exists && !SharingAllows(st.st_dev, st.st_ino, access, share)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  int flags = O_CLOEXEC;
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
+    flags |= O_RDWR;
+  else if (access & GENERIC_WRITE)
+    flags |= O_WRONLY;
+  else
+    flags |= O_RDONLY;
+  if (!exists) flags |= O_CREAT | (disposition == CREATE_NEW ? O_EXCL : 0);
+  if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING))
+    flags |= O_TRUNC;
+  // A file created without write access still needs a descriptor that may create it.
+  if (!exists && !(access & GENERIC_WRITE)) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? MissingNameError(path) : ErrnoToWinError(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (fstat(fd, &st) != 0) {
+    SetLastError(ErrnoToWinError(errno));
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  KernelObject object;
+  object.file.reset(new FileObject{fd, access, share, st.st_dev, st.st_ino});
+  // Windows reports an existing file that was opened anyway through ERROR_ALREADY_EXISTS.
+  SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                   ? ERROR_ALREADY_EXISTS
+                   : ERROR_SUCCESS);
+  return NewHandle(std::move(object));
+}
+
+// Windows file-name matching of one component: "*" any run, "?" one character, letters
+// without regard to case (compared as UTF-16 units of the lower-cased text).
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view name) {
+  size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
+  auto same = [](char16_t a, char16_t b) {
+    CharLowerBuffW(&a, 1);
+    CharLowerBuffW(&b, 1);
+    return a == b;
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::u16string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*')
+    ++p;
+  return p == pattern.size();
+}
+
+// Starts a search over the folder and pattern of a UTF-8 name.
+HANDLE FindFirst(const std::string& name) {
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  std::string pattern = name.substr(folder.size());
+  auto search = std::make_unique<FindObject>();
+  search->folder = folder;
+  if (pattern.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0 && lstat(name.c_str(), &st) != 0) {
+      SetLastError(ErrnoToWinError(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    search->names.push_back(pattern);
+  } else {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) {
+      SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToWinError(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    std::u16string widePattern = SystemNameToWide(pattern == "*.*" ? std::string("*") : pattern);
+    while (dirent* entry = readdir(dir)) {
+      std::string entryName = entry->d_name;
+      if (WildcardMatch(widePattern, SystemNameToWide(entryName)))
+        search->names.push_back(entryName);
+    }
+    closedir(dir);
+    auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
+    std::sort(search->names.begin(), search->names.end(),
+              [&](const std::string& a, const std::string& b) {
+                return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+              });
+    if (search->names.empty()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  KernelObject object;
+  object.find = std::move(search);
+  SetLastError(ERROR_SUCCESS);
+  return NewHandle(std::move(object));
+}
+
+FILETIME FileTimeOf(const struct timespec& t) {
+  // seconds between 1601-01-01 and 1970-01-01
+  int64_t v = (static_cast<int64_t>(t.tv_sec) + 11644473600LL) * 10000000LL + t.tv_nsec / 100;
+  if (v < 0) v = 0;
+  return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(static_cast<uint64_t>(v) >> 32)};
+}
+
+// The next entry of a search that still exists, as UTF-8 name and find record (name
+// fields left to the caller); false with ERROR_NO_MORE_FILES after the last.
+bool FindNext(HANDLE handle, std::string& name, WIN32_FIND_DATAW& data) {
+  std::string path;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(gHandleMutex);
+      auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+      if (it == gHandles.end() || !it->second.find) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+      }
+      FindObject& search = *it->second.find;
+      if (search.next >= search.names.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return false;
+      }
+      name = search.names[search.next++];
+      path = search.folder + name;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue; // gone since
+    std::memset(&data, 0, sizeof data);
+    data.dwFileAttributes = AttributesFromStat(st, path, name);
+    data.ftCreationTime = FileTimeOf(st.st_mtim);
+    data.ftLastAccessTime = FileTimeOf(st.st_atim);
+    data.ftLastWriteTime = FileTimeOf(st.st_mtim);
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size);
+    return true;
+  }
+}
+
+bool FindNextW(HANDLE handle, WIN32_FIND_DATAW* data) {
+  std::string name;
+  if (!data || !FindNext(handle, name, *data)) return false;
+  std::u16string w = SystemNameToWide(name).substr(0, MAX_PATH - 1);
+  std::memcpy(data->cFileName, w.data(), w.size() * sizeof(WCHAR));
+  return true;
+}
+
+bool FindNextA(HANDLE handle, WIN32_FIND_DATAA* data) {
+  WIN32_FIND_DATAW w;
+  std::string name;
+  if (!data || !FindNext(handle, name, w)) return false;
+  std::memset(data, 0, sizeof *data);
+  std::memcpy(data, &w, 44);
+  std::string a = WideToAnsi(SystemNameToWide(name)).substr(0, MAX_PATH - 1);
+  std::memcpy(data->cFileName, a.data(), a.size());
+  return true;
+}
+
+} // namespace
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD disposition, DWORD, HANDLE) {
+  return CreateSystemFile(WideNameToSystem(WideZ(name)), access, shareMode, disposition);
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD disposition, DWORD, HANDLE) {
+  return CreateSystemFile(AnsiNameToSystem(name ? name : ""), access, shareMode, disposition);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, LPVOID overlapped) {
+  if (read) *read = 0;
+  if (overlapped || (!buffer && count)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int fd = DescriptorFor(file, GENERIC_READ);
+  if (fd < 0) return FALSE;
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(ErrnoToWinError(errno));
+      if (read) *read = done;
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, LPVOID overlapped) {
+  if (written) *written = 0;
+  if (overlapped || (!buffer && count)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int fd = DescriptorFor(file, GENERIC_WRITE);
+  if (fd < 0) return FALSE;
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastError(n == 0 ? ERROR_DISK_FULL : ErrnoToWinError(errno));
+      if (written) *written = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* newPosition, DWORD method) {
+  int fd = DescriptorFor(file, 0);
+  if (fd < 0) return FALSE;
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+  if (method > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  off_t base = method == FILE_BEGIN ? 0 : lseek(fd, 0, whence);
+  if (base < 0) {
+    SetLastError(ErrnoToWinError(errno));
+    return FALSE;
+  }
+  if ((distance < 0 && base + distance < 0) ||
+      (distance > 0 && base > std::numeric_limits<off_t>::max() - distance)) {
+    SetLastError(distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  off_t pos = lseek(fd, base + distance, SEEK_SET);
+  if (pos < 0) {
+    SetLastError(ErrnoToWinError(errno));
+    return FALSE;
+  }
+  if (newPosition) *newPosition = pos;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+  LONGLONG d = distanceHigh
+                   ? static_cast<LONGLONG>(
+                         (static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                         static_cast<uint32_t>(distance))
+                   : distance;
+  LONGLONG pos = 0;
+  if (!SetFilePointerEx(file, d, &pos, method)) return INVALID_SET_FILE_POINTER;
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(pos);
+}
+
+BOOL GetFileSizeEx(HANDLE file, LONGLONG* size) {
+  int fd = DescriptorFor(file, 0);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    SetLastError(ErrnoToWinError(errno));
+    return FALSE;
+  }
+  if (size) *size = st.st_size;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+  LONGLONG size = 0;
+  if (!GetFileSizeEx(file, &size)) return INVALID_FILE_SIZE;
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(size) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  int fd = DescriptorFor(file, GENERIC_WRITE);
+  if (fd < 0) return FALSE;
+  off_t pos = lseek(fd, 0, SEEK_CUR);
+  if (pos < 0 || ftruncate(fd, pos) != 0) {
+    SetLastError(ErrnoToWinError(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  int fd = DescriptorFor(file, GENERIC_WRITE);
+  if (fd < 0) return FALSE;
+  if (fsync(fd) != 0) {
+    SetLastError(ErrnoToWinError(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  std::unique_ptr<FileObject> file;
+  {
+    std::lock_guard<std::mutex> lock(gHandleMutex);
+    auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == gHandles.end() || !it->second.file) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    file = std::move(it->second.file);
+    gHandles.erase(it);
+  }
+  close(file->fd);
+  return TRUE;
+}
+
+HANDLE FindFirstFileW(LPCWSTR name, WIN32_FIND_DATAW* data) {
+  HANDLE h = FindFirst(WideNameToSystem(WideZ(name)));
+  if (h != INVALID_HANDLE_VALUE && !FindNextW(h, data)) {
+    FindClose(h);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* data) {
+  HANDLE h = FindFirst(AnsiNameToSystem(name ? name : ""));
+  if (h != INVALID_HANDLE_VALUE && !FindNextA(h, data)) {
+    FindClose(h);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data) {
+  return FindNextW(search, data);
+}
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
+  return FindNextA(search, data);
+}
+
+BOOL FindClose(HANDLE search) {
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  auto it = gHandles.find(reinterpret_cast<uintptr_t>(search));
+  if (it == gHandles.end() || !it->second.find) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  gHandles.erase(it);
+  return TRUE;
+}
+
+namespace {
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kUnixEpochSeconds = 11644473600LL;
+
+int64_t TicksOf(const FILETIME& t) {
+  return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+} // namespace
+
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
+  if (!utc || !local) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int64_t ticks = TicksOf(*utc);
+  time_t seconds = static_cast<time_t>(ticks / kTicksPerSecond - kUnixEpochSeconds);
+  struct tm tm;
+  int64_t offset = localtime_r(&seconds, &tm) ? tm.tm_gmtoff : 0;
+  int64_t v = ticks + offset * kTicksPerSecond;
+  if (v < 0) v = 0;
+  *local = FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(static_cast<uint64_t>(v) >> 32)};
+  return TRUE;
+}
+
+BOOL FileTimeToDosDateTime(const FILETIME* time, WORD* dosDate, WORD* dosTime) {
+  if (!time || !dosDate || !dosTime) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  time_t seconds = static_cast<time_t>(TicksOf(*time) / kTicksPerSecond - kUnixEpochSeconds);
+  struct tm tm;
+  if (!gmtime_r(&seconds, &tm) || tm.tm_year < 80 || tm.tm_year > 207) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *dosDate = static_cast<WORD>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  *dosTime = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return TRUE;
+}
+
+DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string a = ExpandFileName(name);
+  if (!buffer || bufferLength < a.size() + 1) return static_cast<DWORD>(a.size() + 1);
+  std::memcpy(buffer, a.data(), a.size());
+  buffer[a.size()] = 0;
+  if (filePart) {
+    size_t slash = a.rfind('/');
+    *filePart =
+        (slash == std::string::npos || slash + 1 == a.size()) ? nullptr : buffer + slash + 1;
+  }
+  return static_cast<DWORD>(a.size());
+}
+
+// ---------------------------------------------------------------------------
+// Modules and the command line
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+  std::string path = WideNameToSystem(WideZ(name));
+  void* h = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW);
+  if (!h) SetLastError(ERROR_MOD_NOT_FOUND);
+  return h;
+}
+
+HMODULE LoadLibraryA(LPCSTR name) {
+  return LoadLibraryW(AnsiToWide(name ? std::string_view(name) : std::string_view()).c_str());
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (!module || dlclose(module) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+// The file name of a module as UTF-8; false with the last error set.
+bool ModulePath(HMODULE module, std::string& path) {
+  if (!module) {
+    std::vector<char> buf(256);
+    for (;;) {
+      ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+      if (n < 0) {
+        SetLastError(ErrnoToWinError(errno));
+        return false;
+      }
+      if (static_cast<size_t>(n) < buf.size()) {
+        path.assign(buf.data(), static_cast<size_t>(n));
+        return true;
+      }
+      buf.resize(buf.size() * 2);
+    }
+  }
+  struct link_map* map = nullptr;
+  if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return false;
+  }
+  path = map->l_name;
+  return true;
+}
+
+// Copies text into a buffer of size characters the way GetModuleFileName does.
+template <class Char>
+DWORD CopyCut(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (text.size() < size) {
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(text.size());
+  }
+  std::copy(text.begin(), text.begin() + (size - 1), buffer);
+  buffer[size - 1] = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+} // namespace
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  std::string path;
+  if (!ModulePath(module, path)) return 0;
+  return CopyCut(SystemNameToWide(path), buffer, size);
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  std::string path;
+  if (!ModulePath(module, path)) return 0;
+  return CopyCut(WideToAnsi(SystemNameToWide(path)), buffer, size);
+}
+
+std::u16string JoinCommandLine(const std::u16string* args, size_t count) {
+  std::u16string line;
+  for (size_t k = 0; k < count; ++k) {
+    const std::u16string& arg = args[k];
+    if (k > 0) line += u' ';
+    bool quote = arg.empty() || std::any_of(arg.begin(), arg.end(),
+                                            [](char16_t c) { return c <= 32 || c == u'"'; });
+    if (!quote) {
+      line += arg;
+      continue;
+    }
+    line += u'"';
+    size_t slashes = 0;
+    for (char16_t c : arg) {
+      if (c == u'\\') {
+        ++slashes;
+        continue;
+      }
+      // backslashes before a quote are doubled, and the quote itself escaped
+      line.append(c == u'"' ? 2 * slashes + 1 : slashes, u'\\');
+      slashes = 0;
+      line += c;
+    }
+    line.append(2 * slashes, u'\\');
+    line += u'"';
+  }
+  return line;
+}
+
+namespace {
+const std::u16string& CommandLine() {
+  static const std::u16string line = [] {
+    std::vector<std::u16string> args;
+    if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+      std::string all;
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        all.append(buf, n);
+      std::fclose(f);
+      size_t i = 0;
+      while (i < all.size()) {
+        size_t z = all.find('\0', i);
+        if (z == std::string::npos) z = all.size();
+        args.push_back(SystemNameToWide(all.substr(i, z - i)));
+        i = z + 1;
+      }
+    }
+    return JoinCommandLine(args.data(), args.size());
+  }();
+  return line;
+}
+} // namespace
+
+LPCWSTR GetCommandLineW() {
+  return CommandLine().c_str();
+}
+
+LPCSTR GetCommandLineA() {
+  static const std::string line = WideToAnsi(CommandLine());
+  return line.c_str();
+}
+
+// ---------------------------------------------------------------------------
+// Message texts
+
+namespace {
+const char* SystemMessage(DWORD code) {
+  switch (code) {
+  case ERROR_SUCCESS:
+    return "The operation completed successfully.";
+  case ERROR_FILE_NOT_FOUND:
+    return "The system cannot find the file specified.";
+  case ERROR_PATH_NOT_FOUND:
+    return "The system cannot find the path specified.";
+  case ERROR_ACCESS_DENIED:
+    return "Access is denied.";
+  case ERROR_INVALID_HANDLE:
+    return "The handle is invalid.";
+  case ERROR_NOT_ENOUGH_MEMORY:
+    return "Not enough storage is available to process this command.";
+  case ERROR_NO_MORE_FILES:
+    return "There are no more files.";
+  case ERROR_SHARING_VIOLATION:
+    return "The process cannot access the file because it is being used by another process.";
+  case ERROR_HANDLE_EOF:
+    return "Reached the end of the file.";
+  case ERROR_FILE_EXISTS:
+    return "The file exists.";
+  case ERROR_INVALID_PARAMETER:
+    return "The parameter is incorrect.";
+  case ERROR_DISK_FULL:
+    return "There is not enough space on the disk.";
+  case ERROR_INSUFFICIENT_BUFFER:
+    return "The data area passed to a system call is too small.";
+  case ERROR_MOD_NOT_FOUND:
+    return "The specified module could not be found.";
+  case ERROR_NEGATIVE_SEEK:
+    return "An attempt was made to move the file pointer before the beginning of the file.";
+  case ERROR_DIR_NOT_EMPTY:
+    return "The directory is not empty.";
+  case ERROR_ALREADY_EXISTS:
+    return "Cannot create a file when that file already exists.";
+  case ERROR_FILENAME_EXCED_RANGE:
+    return "The filename or extension is too long.";
+  case ERROR_DIRECTORY:
+    return "The directory name is invalid.";
+  case ERROR_NO_UNICODE_TRANSLATION:
+    return "No mapping for the Unicode character exists in the target multi-byte code page.";
+  default:
+    return nullptr;
+  }
+}
+} // namespace
+
+DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR buffer, DWORD size,
+                     void*) {
+  const char* text = (flags & FORMAT_MESSAGE_FROM_SYSTEM) && !(flags & FORMAT_MESSAGE_FROM_HMODULE)
+                         ? SystemMessage(messageId)
+                         : nullptr;
+  if (!text) {
+    SetLastError(ERROR_MR_MID_NOT_FOUND);
+    return 0;
+  }
+  std::u16string w = UTF8Decode(text) + u"\r\n";
+  if (!buffer || size <= w.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(w.begin(), w.end(), buffer);
+  buffer[w.size()] = 0;
+  return static_cast<DWORD>(w.size());
+}
+
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, void* arguments) {
+  std::vector<char16_t> w(1024);
+  DWORD n = FormatMessageW(flags, source, messageId, languageId, w.data(),
+                           static_cast<DWORD>(w.size()), arguments);
+  if (n == 0) return 0;
+  std::string a = WideToAnsi(std::u16string_view(w.data(), n));
+  if (!buffer || size <= a.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(buffer, a.data(), a.size());
+  buffer[a.size()] = 0;
+  return static_cast<DWORD>(a.size());
+}
+
+// ---------------------------------------------------------------------------
+// Locale services
+
+int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size) {
+  if (type != LOCALE_IDEFAULTANSICODEPAGE || size < 0 || (size > 0 && !data)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  UINT cp;
+  switch (locale & 0x3FF) { // the primary language
+  case 0x00:
+    cp = GetACP();
+    break; // the user's and the system's default locale
+  case 0x05:
+  case 0x0E:
+  case 0x15:
+  case 0x18:
+  case 0x1A:
+  case 0x1B:
+  case 0x24:
+    cp = 1250;
+    break;
+  case 0x02:
+  case 0x19:
+  case 0x22:
+  case 0x23:
+  case 0x2F:
+    cp = 1251;
+    break;
+  case 0x08:
+    cp = 1253;
+    break;
+  case 0x1F:
+    cp = 1254;
+    break;
+  case 0x0D:
+    cp = 1255;
+    break;
+  case 0x01:
+  case 0x20:
+  case 0x29:
+    cp = 1256;
+    break;
+  case 0x25:
+  case 0x26:
+  case 0x27:
+    cp = 1257;
+    break;
+  case 0x2A:
+    cp = 1258;
+    break;
+  case 0x1E:
+    cp = 874;
+    break;
+  case 0x11:
+    cp = 932;
+    break;
+  case 0x12:
+    cp = 949;
+    break;
+  case 0x04:
+    cp = (locale & 0xFFFF) == 0x0404 || (locale & 0xFFFF) == 0x0C04 ? 950 : 936;
+    break;
+  default:
+    cp = 1252;
+    break;
+  }
+  std::string text = std::to_string(cp);
+  int needed = static_cast<int>(text.size()) + 1;
+  if (size == 0) return needed;
+  if (size < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(data, text.c_str(), static_cast<size_t>(needed));
+  return needed;
+}
+
+HKL GetKeyboardLayout(DWORD) {
+  return reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04090409));
+}
+
+namespace {
+locale_t Utf8Locale() {
+  static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// One character of a UTF-16 text at i (a surrogate pair counts as one); i moves past it.
+char32_t NextChar(const char16_t* s, size_t n, size_t& i) {
+  char32_t c = s[i++];
+  if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
+    c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+  return c;
+}
+
+char32_t LowerChar(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  locale_t l = Utf8Locale();
+  return l ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)) : c;
+}
+
+char32_t UpperChar(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+  locale_t l = Utf8Locale();
+  return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
+}
+
+// Primary sort weight: blanks and punctuation, then digits, then letters and the rest.
+uint64_t PrimaryWeight(char32_t c) {
+  char32_t lower = LowerChar(c);
+  uint64_t group = (c < 0x80 && !std::isalnum(static_cast<int>(c))) ? 0
+                   : (c >= '0' && c <= '9')                         ? 1
+                                                                    : 2;
+  return (group << 32) | lower;
+}
+
+// Maps length characters in place; a character whose mapping leaves the Basic
+// Multilingual Plane or the surrogates stays as it is, so the length never changes.
+DWORD MapCase(LPWSTR text, DWORD length, char32_t (*map)(char32_t)) {
+  if (!text) return 0;
+  size_t i = 0;
+  while (i < length) {
+    size_t start = i;
+    char32_t c = NextChar(text, length, i);
+    char32_t m = map(c);
+    if (i - start == 1 && m < 0x10000 && !(m >= 0xD800 && m <= 0xDFFF))
+      text[start] = static_cast<char16_t>(m);
+    else if (i - start == 2 && m >= 0x10000) {
+      text[start] = static_cast<char16_t>(0xD800 + ((m - 0x10000) >> 10));
+      text[start + 1] = static_cast<char16_t>(0xDC00 + ((m - 0x10000) & 0x3FF));
+    }
+  }
+  return length;
+}
+} // namespace
+
+int CompareStringW(LCID, DWORD flags, LPCWSTR a, int aLen, LPCWSTR b, int bLen) {
+  if (!a || !b || aLen < -1 || bLen < -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t na = aLen == -1 ? WideZ(a).size() : static_cast<size_t>(aLen);
+  size_t nb = bLen == -1 ? WideZ(b).size() : static_cast<size_t>(bLen);
+  int caseOrder = 0; // the first difference in letter case only
+  size_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    char32_t ca = NextChar(a, na, i), cb = NextChar(b, nb, j);
+    if (ca == cb) continue;
+    uint64_t wa = PrimaryWeight(ca), wb = PrimaryWeight(cb);
+    if (wa != wb) return wa < wb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    if (caseOrder == 0)
+      caseOrder = LowerChar(ca) == ca ? -1 : LowerChar(cb) == cb ? 1 : (ca < cb ? -1 : 1);
+  }
+  if (i < na) return CSTR_GREATER_THAN;
+  if (j < nb) return CSTR_LESS_THAN;
+  if (flags & NORM_IGNORECASE || caseOrder == 0) return CSTR_EQUAL;
+  return caseOrder < 0 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+}
+
+DWORD CharUpperBuffW(LPWSTR text, DWORD length) {
+  return MapCase(text, length, UpperChar);
+}
+DWORD CharLowerBuffW(LPWSTR text, DWORD length) {
+  return MapCase(text, length, LowerChar);
 }

@@ -132,3 +132,181 @@ static_assert(sizeof(OSVERSIONINFOA) == 148);
 
 // Reports an NT-family system of version 6.1: the platform is Unicode throughout.
 BOOL GetVersionExA(OSVERSIONINFOA* info);
+
+// ---------------------------------------------------------------------------
+// File handles, directory searches, modules, command line, message texts, locale
+// services. Handles are the process's own kernel objects over POSIX descriptors; the
+// sharing modes of CreateFile are enforced between the handles of this process.
+
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// 100-nanosecond intervals since 1601-01-01 (UTC unless converted to local time).
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];
+};
+
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  CHAR cFileName[MAX_PATH];
+  CHAR cAlternateFileName[14];
+};
+static_assert(sizeof(WIN32_FIND_DATAA) == 44 + MAX_PATH + 14 + 2);
+
+// Opens or creates a file. The disposition decides as on Windows (CREATE_ALWAYS
+// truncates, OPEN_EXISTING fails with ERROR_FILE_NOT_FOUND...); a request that conflicts
+// with the access or sharing of a handle of this process already open on the same file
+// fails with ERROR_SHARING_VIOLATION. A folder cannot be opened (ERROR_ACCESS_DENIED).
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+// Reads up to count bytes (fewer only at the end of the file); overlapped must be null.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, LPVOID overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, LPVOID overlapped);
+// Moves the file pointer; the 64-bit distance is (*distanceHigh << 32) | distance when
+// distanceHigh is given, else the sign-extended distance. Returns the low half of the new
+// position (and its high half in *distanceHigh), INVALID_SET_FILE_POINTER with the last
+// error set on failure (a position before the start: ERROR_NEGATIVE_SEEK).
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+BOOL SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* newPosition, DWORD method);
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+BOOL GetFileSizeEx(HANDLE file, LONGLONG* size);
+// Cuts or extends the file at the current file pointer.
+BOOL SetEndOfFile(HANDLE file);
+BOOL FlushFileBuffers(HANDLE file);
+// Closes a file handle (a search handle is closed by FindClose).
+BOOL CloseHandle(HANDLE handle);
+
+// Lists the entries of the folder that the name's last component matches; "*" and "?"
+// in that component are wildcards matched without letter case ("*.*" matches every
+// name). Entries come in byte order of their names, "." and ".." first. A name without
+// wildcards finds that one entry. No entry: INVALID_HANDLE_VALUE, ERROR_FILE_NOT_FOUND.
+HANDLE FindFirstFileW(LPCWSTR name, WIN32_FIND_DATAW* data);
+HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* data);
+// The next entry; FALSE with ERROR_NO_MORE_FILES after the last.
+BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
+BOOL FindClose(HANDLE search);
+
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
+// Packs a time into DOS form: date (year - 1980) << 9 | month << 5 | day, time
+// hour << 11 | minute << 5 | second / 2; FALSE for years outside 1980 to 2107.
+BOOL FileTimeToDosDateTime(const FILETIME* time, WORD* dosDate, WORD* dosTime);
+
+// The ANSI form of GetFullPathNameW (names in the system ANSI code page).
+DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
+// Loads a shared library (dlopen); null with ERROR_MOD_NOT_FOUND when it cannot.
+HMODULE LoadLibraryW(LPCWSTR name);
+HMODULE LoadLibraryA(LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+// The file name of a module (null: the program). When the buffer is too small the name
+// is cut to size - 1 characters plus a zero, size is returned and the last error is
+// ERROR_INSUFFICIENT_BUFFER; 0 on failure.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// The process's command line: its arguments joined by blanks, each quoted the Windows
+// way when it holds a blank, a control character or a double quote, or is empty (inside
+// quotes a double quote is written \" and backslashes before a quote or the closing
+// quote are doubled). Built once from the arguments the process was started with.
+LPCWSTR GetCommandLineW();
+LPCSTR GetCommandLineA();
+// Joins arguments the way GetCommandLineW does.
+std::u16string JoinCommandLine(const std::u16string* args, size_t count);
+
+constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
+constexpr DWORD FORMAT_MESSAGE_FROM_STRING = 0x400;
+constexpr DWORD FORMAT_MESSAGE_FROM_HMODULE = 0x800;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;
+
+// The system's text of an error code, with its trailing CR LF, into buffer (size in
+// characters, zero-terminated); returns its length. Only FORMAT_MESSAGE_FROM_SYSTEM is
+// served (a module's own messages are not): 0 with ERROR_MR_MID_NOT_FOUND for a code the
+// system has no text for, with ERROR_INSUFFICIENT_BUFFER when the text does not fit.
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                     DWORD size, void* arguments);
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, void* arguments);
+
+using LCID = DWORD;
+using LANGID = WORD;
+using HKL = void*;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr DWORD LOCALE_IDEFAULTANSICODEPAGE = 0x1004;
+constexpr DWORD NORM_IGNORECASE = 0x1;
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+constexpr DWORD MB_USEGLYPHCHARS = 0x04;
+
+// Locale information as text: LOCALE_IDEFAULTANSICODEPAGE gives the Windows ANSI code
+// page of the language ("1252" for English); the user and system default locales give
+// the system ANSI code page. Returns the characters written with the zero, or the size
+// needed when size is 0; 0 with the last error set on failure.
+int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size);
+// The keyboard layout: its low word is the language identifier (0x0409, English).
+HKL GetKeyboardLayout(DWORD threadId);
+// Compares two strings the way the user's locale sorts text: letters without regard to
+// case first (blanks and punctuation before digits, digits before letters, other
+// characters by their lower-case code point), then, unless NORM_IGNORECASE is given, a
+// lower-case letter before its capital at the first place they differ. A length of -1
+// means zero-terminated. Returns CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN.
+int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLen, LPCWSTR b, int bLen);
+// Upper-cases length characters in place by the Unicode case mapping; returns length.
+DWORD CharUpperBuffW(LPWSTR text, DWORD length);
+DWORD CharLowerBuffW(LPWSTR text, DWORD length);
