@@ -1,9 +1,10 @@
-// "UNIFOLD" on a database file: the collation, the engine's full-text module and the
+// "UNIFOLD" on a database file of the system: the collation, the engine's full-text module and the
 // tokenizer registered in that order, a title index built under the collation, and the
 // lookups, ordered scans and full-text searches the reader makes, across scripts.
 
 #include "database/KySQLite3Api.h"
 #include "database/KySQLite3Tokenizer.h"
+#include "database/KySQLite3Vfs.h"
 #include "wiki/mwIs.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,10 @@ protected:
   }
 
   void Open() {
-    ASSERT_EQ(
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              KySQLite3VfsName),
+              SQLITE_OK);
     RegisterUnifold(db_);
   }
   void Exec(const char* sql) {
@@ -113,6 +116,10 @@ protected:
 };
 
 TEST_F(UnifoldCollation, IndexIsConsistentAndUsed) {
+  std::ifstream file(path_, std::ios::binary);
+  char header[16] = {};
+  file.read(header, sizeof header);
+  EXPECT_EQ(std::string(header, sizeof header), std::string(KySQLite3FileHeader, 16));
   EXPECT_EQ(Query("PRAGMA integrity_check", ""), std::vector<std::string>{"ok"});
   std::string detail;
   sqlite3_stmt* stmt =
