@@ -1,0 +1,535 @@
+// The markup converter's inline level: runs of inline text with bold and italic quotes,
+// internal links with images, categories and language links, external links and bare
+// URLs, and the magic links for ISBN, PMID and RFC numbers.
+#include "wiki/MediaWikiConv.h"
+
+#include "wiki/mwEntities.h"
+#include "wiki/mwTags.h"
+#include "wiki/mwUtils.h"
+#include "wiki/mwWiki.h"
+
+#include <cstring>
+
+namespace {
+
+const char kBlank[] = " ";
+
+// Constructs whose failures are remembered.
+enum : uint32_t { kInternalLink = 1, kExternalLink = 2, kLinkRun = 3, kExternalRun = 4 };
+
+const char* const kImageOptions[] = {
+    "thumbnail", "thumb",    "right",    "left",     "none",        "center", "centre",
+    "framed",    "enframed", "frame",    "frameless", "page",       "upright", "border",
+    "baseline",  "sub",      "super",    "sup",      "top",         "text-top", "middle",
+    "bottom",    "text-bottom", "link=", "alt="};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsAlnum(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Bytes that end a URL: 0 to 32, double quote, "<", ">", "[", "]", 127, and for bare URLs "|".
+bool EndsUrl(unsigned char c, bool bare) {
+  return c <= 32 || c == '"' || c == '<' || c == '>' || c == '[' || c == ']' || c == 127 ||
+         (bare && c == '|');
+}
+
+// True when the text starts with Word, ASCII letters compared without case.
+bool StartsFolded(const char* text, const char* word, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (mwAsciiLower(text[i]) != word[i]) return false;
+  return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Inline runs
+
+uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, uint32_t flags,
+                                          RunRole role, bool* aborted) {
+  const char* start = s.Text;
+  const char* end = s.Text + s.Len;
+  head = nullptr;
+  mwTreeNodeRec* current = nullptr;  // where the next node goes
+  int state = 0;                     // quote state, see ApplyQuotes
+  uint32_t pending = 0;              // pending quote run: 0, 2, 3 or 5
+  mwTreeNodeRec* opened[2] = {nullptr, nullptr};  // the open bold and italic nodes
+  const uint32_t runKind = role == RunRole::LinkText ? kLinkRun : kExternalRun;
+  const bool memoRun = role != RunRole::Plain;
+
+  auto isOpen = [&](const mwTreeNodeRec* n) {
+    int count = state == 0 ? 0 : state <= 2 ? 1 : 2;
+    return n && ((count >= 1 && n == opened[0]) || (count == 2 && n == opened[1]));
+  };
+  // Adds a node list at the current position: inside the current node when it is an
+  // open bold or italic node, else after it.
+  auto place = [&](mwTreeNodeRec* list) {
+    if (!head) {
+      head = list;
+      current = mwLastSibling(list);
+    } else if (isOpen(current)) {
+      current = mwAddChildren(current, list);
+    } else {
+      current = mwAppendSiblings(current, list);
+    }
+  };
+  auto open = [&](uint8_t kind) {
+    mwTreeNodeRec* n = mwNewNode(kind);
+    opened[state == 0 ? 0 : 1] = n;
+    place(n);
+    current = n;
+  };
+  // Climbs K levels from the current node; the next content goes after the node
+  // reached, or into it after its last child when it is still open in the new state.
+  auto close = [&](int k, int newState) {
+    mwTreeNodeRec* child = current;
+    mwTreeNodeRec* node = current;
+    for (int i = 0; i < k && node->Parent; ++i) {
+      child = node;
+      node = node->Parent;
+    }
+    state = newState;
+    current = isOpen(node) ? child : node;
+  };
+  auto applyQuotes = [&] {
+    uint32_t q = pending;
+    pending = 0;
+    if (!q) return;
+    switch (state * 10 + static_cast<int>(q)) {
+    case 2: open(nkItalic); state = 2; break;
+    case 3: open(nkBold); state = 1; break;
+    case 5: open(nkBold); state = 5; open(nkItalic); break;
+    case 12: open(nkItalic); state = 3; break;
+    case 13: close(1, 0); break;
+    case 15: close(1, 0); open(nkItalic); state = 2; break;
+    case 22: close(1, 0); break;
+    case 23: open(nkBold); state = 4; break;
+    case 25: close(1, 0); open(nkBold); state = 1; break;
+    case 32: close(2, 1); break;
+    case 33: close(2, 0); open(nkItalic); state = 2; break;
+    case 35: close(2, 0); break;
+    case 42: close(2, 0); open(nkBold); state = 1; break;
+    case 43: close(2, 2); break;
+    case 45: close(2, 0); break;
+    case 52: close(2, 1); break;
+    case 53: {
+      // Bold and italic were opened together: the inner node becomes bold, the outer
+      // italic, and the content goes on in the italic node after the bold one.
+      opened[1]->Kind = nkBold;
+      opened[0]->Kind = nkItalic;
+      current = opened[1];
+      state = 2;
+      break;
+    }
+    case 55: close(2, 0); break;
+    }
+  };
+  auto addNode = [&](mwTreeNodeRec* n) {
+    if (!n || IsMarker(n)) return;
+    applyQuotes();
+    place(n);
+  };
+  // The end the memo knows for a link text that starts here, if any, and whether the
+  // link then fails.
+  auto knownFailure = [&](const char* p, const char** stop) {
+    uint32_t off = Offset(p);
+    if (FRunStarts.empty() || !FRunStarts[off]) return false;
+    auto it = FRunEnds.find(MemoKey(runKind * 8 + flags, {p, static_cast<uint32_t>(end - p)}));
+    if (it == FRunEnds.end()) return false;
+    const char* r = FLow + it->second;
+    *stop = r;
+    if (role == RunRole::LinkText) return !(end - r >= 2 && r[0] == ']' && r[1] == ']') || r == start;
+    return !(r < end && r[0] == ']');
+  };
+  auto remember = [&](const char* stop) {
+    if (FRunStarts.empty()) FRunStarts.assign(static_cast<size_t>(FHigh - FLow) + 1, false);
+    FRunStarts[Offset(start)] = true;
+    FRunEnds[MemoKey(runKind * 8 + flags, {start, static_cast<uint32_t>(end - start)})] =
+        Offset(stop);
+  };
+
+  try {
+    while (s.Len) {
+      ++FSteps;
+      const char* stop = nullptr;
+      if (memoRun && knownFailure(s.Text, &stop)) {
+        remember(stop);
+        mwFreeTree(head);
+        head = nullptr;
+        if (aborted) *aborted = true;
+        return static_cast<uint32_t>(s.Text - start);
+      }
+      if (AtStop(s)) break;
+      if (SkipComments(s)) continue;
+      if (uint32_t lb = TmwIs::LineBreak(s)) {
+        if (flags & 4) addNode(mwNewTextNode(kBlank, 1));
+        if (flags & 2) mwSliceAdvance(s, lb);
+        if (flags & 1) break;
+      }
+      if (!s.Len || IsTocSwitch(s)) break;
+      if (s.Text[0] == '<') {
+        mwTreeNodeRec* tag = ParseHtmlTag(s, 1);
+        if (tag) {
+          addNode(tag);
+          if (AtLineStart(s.Text)) break;
+          continue;
+        }
+        tag = ParseHtmlTag(s, 0);
+        if (tag == DroppedBlock) break;
+        if (tag) {
+          addNode(tag);
+          continue;
+        }
+      }
+      mwTreeNodeRec* n = ParseMagicWord(s);
+      if (!n) n = ParseMagicLink(s, "ISBN", 7, nkIsbn, true);
+      if (!n) n = ParseMagicLink(s, "PMID", 6, nkPmid, false);
+      if (!n) n = ParseMagicLink(s, "RFC", 5, nkRfc, false);
+      if (!n) n = ParseInternalLink(s);
+      if (!n) n = ParseExternalLink(s);
+      if (!n) n = ParseBareUrl(s);
+      if (n) {
+        addNode(n);
+        continue;
+      }
+      uint32_t quotes = mwCountChar(s, '\'');
+      if (quotes == 2 || quotes == 3 || quotes == 5) {
+        pending = quotes;
+        mwSliceAdvance(s, quotes);
+        continue;
+      }
+      uint32_t unit = 1;
+      uint32_t cp;
+      if (s.Text[0] == '&')
+        if (uint32_t e = mwDecodeEntity(s.Text, s.Len, cp)) unit = e;
+      applyQuotes();
+      if (!current) {
+        head = current = mwNewTextNode(s.Text, unit);
+      } else if (isOpen(current)) {
+        current = mwAddText(current, s.Text, unit);
+      } else {
+        current = mwAppendText(current, s.Text, unit);
+      }
+      mwSliceAdvance(s, unit);
+    }
+  } catch (...) {
+    mwFreeTree(head);
+    head = nullptr;
+    throw;
+  }
+  if (memoRun) remember(s.Text);
+  return static_cast<uint32_t>(s.Text - start);
+}
+
+// ---------------------------------------------------------------------------
+// Internal links, images, categories and language links
+
+mwTreeNodeRec* TMediaWikiConverter::ParseInternalLink(mwSliceRec& s) {
+  if (s.Len < 3 || s.Text[0] != '[' || s.Text[1] != '[' || !Wiki || !CanNest()) return nullptr;
+  if (KnownFailure(kInternalLink, s)) return nullptr;
+  mwSliceRec c = s;
+  mwSliceAdvance(c, 2);
+  bool colon = mwEatChar(c, ':') != 0;
+  mwTitleRec title;
+  uint32_t used = Wiki->ParseTitle(c, title);
+  FSteps += used / 16;
+  if (!used) {
+    RememberFailure(kInternalLink, s);
+    return nullptr;
+  }
+  mwSliceRec target{c.Text, used};
+  mwSliceAdvance(c, used);
+  // A link cannot reach over the end of what encloses it; but the "]" that ends an
+  // external link's text does not cut a link written inside that text: its "]]" closes it.
+  const mwStopRec* stop = nullptr;
+  if (AtStop(c, &stop) &&
+      !(stop->Test == mwStopTest::CloseBracket && c.Len >= 2 && c.Text[1] == ']')) {
+    RememberFailure(kInternalLink, s);
+    return nullptr;
+  }
+  int32_t ns = title.NameSpace ? title.NameSpace->Id : 0;
+  uint8_t kind = nkLink;
+  if (!colon && title.NameSpace && ns == 6)
+    kind = nkImage;
+  else if (!colon && title.NameSpace && ns == 14)
+    kind = nkCategory;
+  else if (!colon && Wiki->IsLanguageLink(title))
+    kind = nkLanguageLink;
+  mwTreeNodeRec* node = mwNewNodeSlice(kind, target);
+  bool ok = true;
+  try {
+    if (kind == nkImage) {
+      SkipBlanksAndComments(c);
+      ParseImageOptions(c, node);
+    } else if (c.Len && c.Text[0] == '|') {
+      mwSliceNext(c);
+      mwTreeNodeRec* text = nullptr;
+      bool aborted = false;
+      PushStop(2, mwStopTest::LinkClose);
+      uint32_t consumed;
+      try {
+        consumed = ParseInline(c, text, 0, RunRole::LinkText, &aborted);
+      } catch (...) {
+        PopStop();
+        throw;
+      }
+      PopStop();
+      if (aborted || (!text && !consumed)) ok = false;
+      mwAddChildren(node, text);
+    }
+    if (ok && !mwSkip(c, TmwIs::LinkClose)) ok = false;
+  } catch (...) {
+    mwFreeTree(node);
+    throw;
+  }
+  if (!ok) {
+    mwFreeTree(node);
+    RememberFailure(kInternalLink, s);
+    return nullptr;
+  }
+  s = c;
+  return node;
+}
+
+void TMediaWikiConverter::ParseImageOptions(mwSliceRec& s, mwTreeNodeRec* image) {
+  while (mwEatChar(s, '|')) {
+    uint32_t n = ImageSegmentEnd(s);
+    if (!n) break;
+    mwSliceRec segment{s.Text, n};
+    if (!IsImageOption(segment) && CanNest()) {
+      PushStop(4, mwStopTest::NeverStops);
+      mwTreeNodeRec* caption;
+      try {
+        caption = ParseCaption(segment);
+      } catch (...) {
+        PopStop();
+        throw;
+      }
+      PopStop();
+      if (caption) {
+        mwFreeTree(image->FirstChild);
+        image->FirstChild = nullptr;
+        mwInsertChildren(image, caption);
+      }
+    }
+    mwSliceAdvance(s, n);
+  }
+}
+
+mwTreeNodeRec* TMediaWikiConverter::ParseCaption(mwSliceRec segment) {
+  mwTreeNodeRec* head = nullptr;
+  while (segment.Len) {
+    mwTreeNodeRec* line = nullptr;
+    if (!ParseInline(segment, line, 3)) break;
+    if (line) {
+      head = line;
+      mwTreeNodeRec* tail = mwLastSibling(head);
+      try {
+        if (mwTreeNodeRec* rest = ParseBlocks(segment)) mwAppendSiblings(tail, rest);
+      } catch (...) {
+        mwFreeTree(head);
+        throw;
+      }
+      break;
+    }
+  }
+  return head;
+}
+
+uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
+  // The scan over the whole text from a position with the nested flag clear or set
+  // always ends at the same marker, so every state it passes is remembered with the
+  // answer; a slice that ends before the marker has no segment end.
+  if (FSegmentEnds.empty()) FSegmentEnds.assign(2 * (static_cast<size_t>(FHigh - FLow) + 1), -1);
+  const char* p = s.Text;
+  int flag = 0;
+  std::vector<size_t> visited;
+  int32_t result = -2;
+  while (p < FHigh) {
+    ++FSteps;
+    size_t idx = 2 * static_cast<size_t>(p - FLow) + static_cast<size_t>(flag);
+    if (FSegmentEnds[idx] != -1) {
+      result = FSegmentEnds[idx];
+      break;
+    }
+    visited.push_back(idx);
+    mwSliceRec rest{p, static_cast<uint32_t>(FHigh - p)};
+    char c = *p;
+    if (c == '<') {
+      uint32_t n = Section(rest, tnNowiki);
+      if (!n) n = Comment(rest);
+      p += n ? n : 1;
+    } else if (c == '[' && p + 1 < FHigh && p[1] == '[') {
+      flag = 1;
+      p += 2;
+    } else if (c == ']' && p + 1 < FHigh && p[1] == ']') {
+      if (!flag) {
+        result = static_cast<int32_t>(p - FLow);
+        break;
+      }
+      flag = 0;
+      p += 2;
+    } else if (c == '|' && !flag) {
+      result = static_cast<int32_t>(p - FLow);
+      break;
+    } else {
+      ++p;
+    }
+  }
+  for (size_t idx : visited) FSegmentEnds[idx] = result;
+  if (result < 0) return 0;
+  const char* marker = FLow + result;
+  uint32_t markerLen = *marker == '|' ? 1 : 2;
+  if (marker + markerLen > s.Text + s.Len) return 0;
+  return static_cast<uint32_t>(marker - s.Text);
+}
+
+bool TMediaWikiConverter::IsImageOption(mwSliceRec segment) {
+  SkipBlanksAndComments(segment);
+  for (const char* option : kImageOptions)
+    if (mwSliceBeginsWith(segment, option)) return true;
+  uint32_t digits = mwCountInSet(segment, mwCharSet::Range('0', '9'));
+  if (!digits) return false;
+  mwSliceAdvance(segment, digits);
+  SkipBlanksAndComments(segment);
+  if (mwEatChar(segment, 'x')) {
+    SkipBlanksAndComments(segment);
+    digits = mwCountInSet(segment, mwCharSet::Range('0', '9'));
+    if (!digits) return false;
+    mwSliceAdvance(segment, digits);
+    SkipBlanksAndComments(segment);
+  }
+  return mwSliceBeginsWith(segment, "px") != 0;
+}
+
+// ---------------------------------------------------------------------------
+// External links and bare URLs
+
+uint32_t TMediaWikiConverter::UrlLength(const mwSliceRec& s, bool bare) {
+  if (s.Len < 7) return 0;
+  uint32_t colon = 0;
+  for (uint32_t i = 3; i <= 6; ++i)
+    if (s.Text[i] == ':') {
+      colon = i;
+      break;
+    }
+  if (!colon) return 0;
+  const char* t = s.Text;
+  bool known = false;
+  switch (colon) {
+  case 3: known = StartsFolded(t, "ftp", 3) || StartsFolded(t, "irc", 3); break;
+  case 4: known = StartsFolded(t, "http", 4) || StartsFolded(t, "news", 4); break;
+  case 5: known = StartsFolded(t, "https", 5); break;
+  case 6:
+    known = StartsFolded(t, "mailto", 6) || StartsFolded(t, "telnet", 6) ||
+            StartsFolded(t, "gopher", 6);
+    break;
+  }
+  if (!known) return 0;
+  uint32_t scheme;
+  if (colon == 6 && StartsFolded(t, "mailto", 6)) {
+    scheme = 7;
+  } else {
+    if (s.Len < colon + 3 || t[colon + 1] != '/' || t[colon + 2] != '/') return 0;
+    scheme = colon + 3;
+  }
+  uint32_t i = scheme;
+  while (i < s.Len) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (EndsUrl(c, bare)) break;
+    if (c == '\'' && i + 1 < s.Len && t[i + 1] == '\'') break;
+    if (c == '&') {
+      uint32_t cp;
+      if (mwDecodeNamedEntity(t + i, s.Len - i, cp) && cp < 128 &&
+          EndsUrl(static_cast<unsigned char>(cp), bare))
+        break;
+    }
+    ++i;
+  }
+  FSteps += i / 16;
+  return i > scheme ? i : 0;
+}
+
+mwTreeNodeRec* TMediaWikiConverter::ParseExternalLink(mwSliceRec& s) {
+  if (s.Len < 8 || s.Text[0] != '[' || !CanNest()) return nullptr;
+  if (KnownFailure(kExternalLink, s)) return nullptr;
+  mwSliceRec c = s;
+  mwSliceNext(c);
+  uint32_t url = UrlLength(c, false);
+  if (!url) return nullptr;
+  mwTreeNodeRec* node = mwNewNodeText(nkExternalLink, c.Text, url);
+  mwSliceAdvance(c, url);
+  SkipBlanksAndComments(c);
+  bool ok = true;
+  try {
+    if (!c.Len || c.Text[0] != ']') {
+      // The text ends at the line's end: a line break before "]" leaves no link.
+      mwTreeNodeRec* text = nullptr;
+      bool aborted = false;
+      PushStop(2, mwStopTest::CloseBracket);
+      try {
+        ParseInline(c, text, 1, RunRole::ExternalLinkText, &aborted);
+      } catch (...) {
+        PopStop();
+        throw;
+      }
+      PopStop();
+      if (aborted) ok = false;
+      mwAddChildren(node, text);
+    }
+    if (ok && !mwEatChar(c, ']')) ok = false;
+  } catch (...) {
+    mwFreeTree(node);
+    throw;
+  }
+  if (!ok) {
+    mwFreeTree(node);
+    RememberFailure(kExternalLink, s);
+    return nullptr;
+  }
+  s = c;
+  return node;
+}
+
+mwTreeNodeRec* TMediaWikiConverter::ParseBareUrl(mwSliceRec& s) {
+  if (s.Text > FLow && IsAlnum(s.Text[-1])) return nullptr;
+  uint32_t url = UrlLength(s, true);
+  if (!url) return nullptr;
+  mwTreeNodeRec* node = mwNewNodeText(nkExternalLink, s.Text, url);
+  mwAddText(node, s.Text, url);
+  mwSliceAdvance(s, url);
+  return node;
+}
+
+// ---------------------------------------------------------------------------
+// Magic links
+
+mwTreeNodeRec* TMediaWikiConverter::ParseMagicLink(mwSliceRec& s, const char* keyword,
+                                                   uint32_t minLen, uint8_t kind, bool isbn) {
+  uint32_t k = static_cast<uint32_t>(std::strlen(keyword));
+  if (s.Len < minLen || std::memcmp(s.Text, keyword, k) != 0) return nullptr;
+  mwSliceRec c{s.Text + k, s.Len - k};
+  bool blank = false;
+  while (c.Len) {
+    if (c.Text[0] == ' ' || c.Text[0] == '\t') {
+      blank = true;
+      mwSliceNext(c);
+    } else if (uint32_t n = Comment(c)) {
+      mwSliceAdvance(c, n);
+    } else {
+      break;
+    }
+  }
+  if (!blank) return nullptr;
+  uint32_t n = 0;
+  while (n < c.Len && (IsDigit(c.Text[n]) ||
+                       (isbn && (c.Text[n] == '-' || c.Text[n] == 'X' || c.Text[n] == 'x'))))
+    ++n;
+  if (!n) return nullptr;
+  mwTreeNodeRec* node = mwNewNodeText(kind, c.Text, n);
+  mwSliceAdvance(c, n);
+  s = c;
+  return node;
+}

@@ -1,0 +1,312 @@
+// The markup converter's wiki tables: "{|" ... "|}" with a caption line "|+", row lines
+// "|-", data cells "|" and "||", header cells "!" and "!!", attributes on the table,
+// caption, row and cell lines, cell content that goes on over further lines as blocks,
+// and tables nested in cells.
+#include "wiki/MediaWikiConv.h"
+
+#include "wiki/mwTags.h"
+#include "wiki/mwUtils.h"
+
+#include <cstring>
+
+namespace {
+
+enum : uint32_t { kTable = 5 };
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+} // namespace
+
+uint32_t TMediaWikiConverter::IsTableStart(const mwSliceRec& s) {
+  uint32_t b = BlanksAndComments(s);
+  return s.Len - b >= 2 && s.Text[b] == '{' && s.Text[b + 1] == '|' ? b + 2 : 0;
+}
+
+uint32_t TMediaWikiConverter::TableLineMarker(const mwSliceRec& s, char first, const char* more) {
+  // At a line start inside a table: blanks and comments, First, and then one byte of More
+  // when More is given; the length from the line start.
+  if (TableDepth <= 0 || !s.Len || !AtLineStart(s.Text)) return 0;
+  uint32_t b = BlanksAndComments(s);
+  if (b >= s.Len || s.Text[b] != first) return 0;
+  if (!more) return b + 1;
+  if (b + 1 >= s.Len || s.Text[b + 1] != *more) return 0;
+  return b + 2;
+}
+
+uint32_t TMediaWikiConverter::IsTableEnd(const mwSliceRec& s) { return TableLineMarker(s, '|', "}"); }
+
+uint32_t TMediaWikiConverter::IsCaptionStart(const mwSliceRec& s) {
+  return TableLineMarker(s, '|', "+");
+}
+
+uint32_t TMediaWikiConverter::IsRowStart(const mwSliceRec& s) {
+  uint32_t n = TableLineMarker(s, '|', "-");
+  if (n)
+    while (n < s.Len && s.Text[n] == '-') ++n;
+  return n;
+}
+
+uint32_t TMediaWikiConverter::IsCellStart(const mwSliceRec& s) {
+  return TableLineMarker(s, '|', nullptr);
+}
+
+uint32_t TMediaWikiConverter::IsHeaderStart(const mwSliceRec& s) {
+  return TableLineMarker(s, '!', nullptr);
+}
+
+uint32_t TMediaWikiConverter::IsCellSeparator(const mwSliceRec& s) {
+  if (TableDepth <= 0 || !s.Len || AtLineStart(s.Text)) return 0;
+  uint32_t b = BlanksAndComments(s);
+  return s.Len - b >= 2 && s.Text[b] == '|' && s.Text[b + 1] == '|' ? b + 2 : 0;
+}
+
+uint32_t TMediaWikiConverter::IsHeaderSeparator(const mwSliceRec& s) {
+  if (TableDepth <= 0 || !s.Len || AtLineStart(s.Text)) return 0;
+  uint32_t b = BlanksAndComments(s);
+  if (s.Len - b < 2) return 0;
+  char c0 = s.Text[b], c1 = s.Text[b + 1];
+  return (c0 == '!' && c1 == '!') || (c0 == '|' && c1 == '|') ? b + 2 : 0;
+}
+
+uint32_t TMediaWikiConverter::IsTableMarker(const mwSliceRec& s) {
+  if (uint32_t n = IsTableEnd(s)) return n;
+  if (uint32_t n = IsCaptionStart(s)) return n;
+  if (uint32_t n = IsRowStart(s)) return n;
+  if (uint32_t n = IsCellStart(s)) return n;
+  return IsHeaderStart(s);
+}
+
+bool TMediaWikiConverter::TableCanClose(const char* p) {
+  // A table is only made when a later line starts (after blanks and comments) with "|}"
+  // or a cell or header marker; the last such line start is found once per text, so a
+  // text full of unclosed "{|" is not read to its end again and again.
+  if (!FTableMarkerKnown) {
+    FTableMarkerKnown = true;
+    for (const char* l = FLow; l < FHigh;) {
+      if (AtLineStart(l)) {
+        mwSliceRec r{l, static_cast<uint32_t>(FHigh - l)};
+        uint32_t b = BlanksAndComments(r);
+        if (b < r.Len) {
+          char c = r.Text[b];
+          char next = b + 1 < r.Len ? r.Text[b + 1] : '\0';
+          if (c == '!' || (c == '|' && next != '+' && next != '-')) FTableMarkerLast = l;
+        }
+      }
+      const void* lf = std::memchr(l, '\n', static_cast<size_t>(FHigh - l));
+      const void* cr = std::memchr(l, '\r', static_cast<size_t>(FHigh - l));
+      const char* next = FHigh;
+      if (lf) next = static_cast<const char*>(lf);
+      if (cr && static_cast<const char*>(cr) < next) next = static_cast<const char*>(cr);
+      FSteps += static_cast<uint64_t>(next - l) / 16 + 1;
+      l = next + 1;
+    }
+  }
+  return FTableMarkerLast && FTableMarkerLast >= p;
+}
+
+uint32_t TMediaWikiConverter::TableAttrGap(const mwSliceRec& s) {
+  uint32_t i = 0;
+  while (i < s.Len) {
+    char c = s.Text[i];
+    if (c == '"' || c == '\'' || c == '=' || IsAsciiLetter(c)) break;
+    uint32_t n = 0;
+    if (c == '<') {
+      mwSliceRec r{s.Text + i, s.Len - i};
+      n = Comment(r);
+      if (!n) n = StrictTag(r, tnNowiki, false);
+      if (!n) n = StrictTag(r, tnNowiki, true);
+    }
+    i += n ? n : 1;
+  }
+  FSteps += i / 16;
+  return i;
+}
+
+mwTreeAttrRec* TMediaWikiConverter::ParseAttrList(mwSliceRec s) {
+  mwTreeAttrRec* head = nullptr;
+  mwTreeAttrRec* last = nullptr;
+  const mwRecogniser gap = mwRecogniser::Bind<&TMediaWikiConverter::TableAttrGap>(this);
+  while (s.Len) {
+    ++FSteps;
+    mwNameValueRec nv;
+    uint32_t n = mwParseAttribute(s, nv, gap);
+    if (n) {
+      mwTreeAttrRec* a = mwNewAttr();
+      a->Name = nv.Name;
+      a->Value = nv.Value;
+      if (last)
+        last->Next = a;
+      else
+        head = a;
+      last = a;
+      mwSliceAdvance(s, n);
+    }
+    uint32_t g = mwSkipWhile(s, gap);
+    if (!n && !g) mwSliceNext(s);
+  }
+  return head;
+}
+
+mwTreeNodeRec* TMediaWikiConverter::ParseCellContent(mwSliceRec& s, mwStopTest separator) {
+  mwTreeNodeRec* head = nullptr;
+  PushStop(6, separator);
+  try {
+    ParseInline(s, head, 3);
+  } catch (...) {
+    PopStop();
+    throw;
+  }
+  PopStop();
+  bool atSeparator = separator == mwStopTest::CellSeparator ? IsCellSeparator(s) != 0
+                                                             : IsHeaderSeparator(s) != 0;
+  if (atSeparator) return head;
+  try {
+    mwTreeNodeRec* blocks = ParseBlocks(s);
+    if (!head) return blocks;
+    if (blocks) mwAppendSiblings(head, blocks);
+  } catch (...) {
+    mwFreeTree(head);
+    throw;
+  }
+  return head;
+}
+
+mwSliceRec TMediaWikiConverter::TakeRestOfLine(mwSliceRec& s) {
+  const char* start = s.Text;
+  while (s.Len && s.Text[0] != '\n' && s.Text[0] != '\r') {
+    uint32_t n = Comment(s);
+    mwSliceAdvance(s, n ? n : 1);
+  }
+  FSteps += static_cast<uint64_t>(s.Text - start) / 16;
+  return {start, static_cast<uint32_t>(s.Text - start)};
+}
+
+mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
+  uint32_t open = IsTableStart(s);
+  // The table and the first cell inside it take two stop entries.
+  if (!open || FStopDepth + 2 > mwMaxStopDepth) return nullptr;
+  if (KnownFailure(kTable, s)) return nullptr;
+  if (!TableCanClose(s.Text + open)) {
+    RememberFailure(kTable, s);
+    return nullptr;
+  }
+  mwSliceRec c = s;
+  mwSliceAdvance(c, open);
+  SkipBlanksAndComments(c);
+  mwTreeNodeRec* table = mwNewNode(nkTable);
+  mwAddAttrs(table, ParseAttrList(TakeRestOfLine(c)));
+  if (!SkipLineEnds(c)) {
+    mwFreeTree(table);
+    RememberFailure(kTable, s);
+    return nullptr;
+  }
+  ++TableDepth;
+  PushStop(7, mwStopTest::TableMarker);
+  mwTreeNodeRec* row = nullptr;      // the row that takes cells
+  mwTreeNodeRec* pending = nullptr;  // made by "|-", attached with its first cell
+  try {
+    while (c.Len) {
+      ++FSteps;
+      if (uint32_t n = IsCaptionStart(c)) {
+        mwSliceAdvance(c, n);
+        if (table->FirstChild && table->FirstChild->Kind == nkTableCaption) {
+          TakeRestOfLine(c);
+          mwSkip(c, TmwIs::LineBreak);
+          continue;
+        }
+        mwTreeNodeRec* caption = mwNewNode(nkTableCaption);
+        mwInsertChildren(table, caption);
+        SkipBlanksAndComments(c);
+        if (uint32_t k = mwFindCellSeparator(c, false)) {
+          mwAddAttrs(caption, ParseAttrList({c.Text, k - 1}));
+          mwSliceAdvance(c, k);
+        }
+        SkipBlanksAndComments(c);
+        mwTreeNodeRec* text = nullptr;
+        ParseInline(c, text, 3);
+        mwTrimTrailingBlanks(text);
+        mwAddChildren(caption, text);
+        continue;
+      }
+      if (uint32_t n = IsRowStart(c)) {
+        mwSliceAdvance(c, n);
+        SkipBlanksAndComments(c);
+        mwTreeAttrRec* attrs = ParseAttrList(TakeRestOfLine(c));
+        if (!SkipLineEnds(c) || IsTableEnd(c)) {
+          mwFreeAttrs(attrs);
+          break;
+        }
+        if (IsCaptionStart(c) || IsRowStart(c)) {
+          mwFreeAttrs(attrs);
+          continue;
+        }
+        row = nullptr;
+        if (!pending) {
+          pending = mwNewNode(nkTableRow);
+        } else {
+          mwFreeAttrs(pending->FirstAttribute);
+          pending->FirstAttribute = nullptr;
+        }
+        mwAddAttrs(pending, attrs);
+        continue;
+      }
+      if (IsTableEnd(c)) break;
+      const bool header = IsHeaderStart(c) != 0;
+      uint32_t marker = header ? IsHeaderStart(c) : IsCellStart(c);
+      if (!marker) {
+        mwSliceNext(c);
+        continue;
+      }
+      if (pending) {
+        row = pending;
+        pending = nullptr;
+        mwAddChildren(table, row);
+      } else if (!row) {
+        row = mwNewNode(nkTableRow);
+        mwAddChildren(table, row);
+      }
+      mwSliceAdvance(c, marker);
+      while (c.Len) {
+        ++FSteps;
+        mwTreeNodeRec* cell = mwNewNode(header ? nkTableHeader : nkTableCell);
+        mwAddChildren(row, cell);
+        SkipBlanksAndComments(c);
+        if (uint32_t k = mwFindCellSeparator(c, header)) {
+          mwAddAttrs(cell, ParseAttrList({c.Text, k - 1}));
+          mwSliceAdvance(c, k);
+        }
+        SkipBlanksAndComments(c);
+        mwAddChildren(cell, ParseCellContent(c, header ? mwStopTest::HeaderSeparator
+                                                       : mwStopTest::CellSeparator));
+        uint32_t sep = header ? IsHeaderSeparator(c) : IsCellSeparator(c);
+        if (!sep) break;
+        mwSliceAdvance(c, sep);
+      }
+    }
+  } catch (...) {
+    PopStop();
+    --TableDepth;
+    mwFreeTree(pending);
+    mwFreeTree(table);
+    throw;
+  }
+  mwFreeTree(pending);
+  PopStop();
+  bool closed = mwSkip(c, mwRecogniser::Bind<&TMediaWikiConverter::IsTableEnd>(this)) != 0;
+  if (TableDepth > 0) --TableDepth;
+  if (!closed && !(c.Len == 0 && row)) {
+    mwFreeTree(table);
+    RememberFailure(kTable, s);
+    return nullptr;
+  }
+  mwTreeNodeRec* rest = nullptr;
+  try {
+    ParseInline(c, rest, 1);
+  } catch (...) {
+    mwFreeTree(table);
+    throw;
+  }
+  table->NextSibling = rest;
+  s = c;
+  return table;
+}
