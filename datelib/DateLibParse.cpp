@@ -1,0 +1,1065 @@
+// The free-form date parser: DateLibStrToTime trims the text and drives the scanner;
+// DateLibScan recognises one token by longest match over the scanner's rules (earlier
+// rules win ties) and runs the rule's action, which reads the token with the reading
+// routines into the result's fields.
+//
+// Recognition works on sets of end positions: each building block maps a start position
+// to the positions where it can end, and a rule chains blocks. Runs of one byte class
+// (blanks, digits, signs, date separators, day tails, letters) are looked up in tables
+// built once per text, so no token start rescans a long run and the whole parse stays
+// linear in the length of the text.
+#include "datelib/DateLib.h"
+#include "datelib/DateLibInternal.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+using namespace datelib_detail;
+
+// Run tables: for every buffer position and byte class, the first position at or after it
+// whose byte is not in the class.
+struct DateLibScanRuns {
+  enum Class { Blank, Digit, Sign, DateSep, DayTail, Letter, Lower, ClassCount };
+  std::vector<uint32_t> End[ClassCount];
+
+  DateLibScanRuns(const uint8_t* buffer, uint32_t size) {
+    for (int c = 0; c < ClassCount; ++c) {
+      End[c].resize(size + 1);
+      End[c][size] = size;
+      for (uint32_t i = size; i-- > 0;)
+        End[c][i] = InClass(static_cast<Class>(c), buffer[i]) ? End[c][i + 1] : i;
+    }
+  }
+
+  static bool InClass(Class c, uint8_t b) {
+    switch (c) {
+    case Blank:
+      return b == ' ' || b == '\t';
+    case Digit:
+      return IsDigit(b);
+    case Sign:
+      return b == '+' || b == '-';
+    case DateSep:
+      return b == ' ' || b == '\t' || b == '.' || b == '-';
+    case DayTail:
+      return b && std::strchr(",.stndrh\t ", b);
+    case Letter:
+      return IsLetter(b);
+    case Lower:
+      return b >= 'a' && b <= 'z';
+    default:
+      return false;
+    }
+  }
+};
+
+namespace {
+
+constexpr int32_t kEndOfText = 257;
+constexpr uint32_t kPadding = 31;
+
+// A small set of end positions.
+struct Ends {
+  static constexpr int kCapacity = 32;
+  uint32_t V[kCapacity];
+  int N = 0;
+
+  void Add(uint32_t p) {
+    for (int i = 0; i < N; ++i)
+      if (V[i] == p) return;
+    if (N < kCapacity) V[N++] = p;
+  }
+  void Merge(const Ends& other) {
+    for (int i = 0; i < other.N; ++i)
+      Add(other.V[i]);
+  }
+  static Ends One(uint32_t p) {
+    Ends e;
+    e.Add(p);
+    return e;
+  }
+};
+
+const char* const kDayNames[] = {"sunday", "monday",   "tuesday", "wednesday", "thursday",
+                                 "friday", "saturday", "sun",     "mon",       "tue",
+                                 "wed",    "thu",      "fri",     "sat"};
+const char* const kMonthNames[] = {
+    "january",   "february", "march",    "april",    "may",  "june", "july", "august",
+    "september", "october",  "november", "december", "jan",  "feb",  "mar",  "apr",
+    "jun",       "jul",      "aug",      "sep",      "sept", "oct",  "nov",  "dec"};
+const char* const kMonthAbbrs[] = {"jan", "feb", "mar",  "apr", "may", "jun", "jul",
+                                   "aug", "sep", "sept", "oct", "nov", "dec"};
+const char* const kRomans[] = {"I",   "II",   "III", "IV", "V",  "VI",
+                               "VII", "VIII", "IX",  "X",  "XI", "XII"};
+const char* const kOrdinals[] = {"first", "second",   "third",  "fourth", "fifth",
+                                 "sixth", "seventh",  "eight",  "eighth", "ninth",
+                                 "tenth", "eleventh", "twelfth"};
+const char* const kRelWords[] = {"next", "last", "previous", "this"};
+const char* const kUnits[] = {"sec", "second",    "min",        "minute", "hour",
+                              "day", "fortnight", "forthnight", "month",  "year"};
+
+// The building blocks and rules over one buffer.
+class Recogniser {
+public:
+  using Block = Ends (Recogniser::*)(uint32_t) const;
+
+  Recogniser(const uint8_t* buffer, const DateLibScanRuns& runs) : B(buffer), R(runs) {}
+
+  // Length of the longest token at p and the rule that accepts it (earliest on a tie).
+  uint32_t Longest(uint32_t p, int& rule) const {
+    static constexpr Block kRules[] = {
+        &Recogniser::R1,  &Recogniser::R2,  &Recogniser::R3,  &Recogniser::R4,  &Recogniser::R5,
+        &Recogniser::R6,  &Recogniser::R7,  &Recogniser::R8,  &Recogniser::R9,  &Recogniser::R10,
+        &Recogniser::R11, &Recogniser::R12, &Recogniser::R13, &Recogniser::R14, &Recogniser::R15,
+        &Recogniser::R16, &Recogniser::R17, &Recogniser::R18, &Recogniser::R19, &Recogniser::R20,
+        &Recogniser::R21, &Recogniser::R22, &Recogniser::R23, &Recogniser::R24, &Recogniser::R25,
+        &Recogniser::R26, &Recogniser::R27, &Recogniser::R28, &Recogniser::R29, &Recogniser::R30,
+        &Recogniser::R31, &Recogniser::R32, &Recogniser::R33, &Recogniser::R34, &Recogniser::R35,
+        &Recogniser::R36, &Recogniser::R37, &Recogniser::R38, &Recogniser::R39, &Recogniser::R40,
+        &Recogniser::R41, &Recogniser::R42, &Recogniser::R43, &Recogniser::R44, &Recogniser::R45,
+        &Recogniser::R46};
+    // The kinds of byte each rule can start with: a rule is only tried on those.
+    enum : uint8_t { L = 1, D = 2, S = 4, A = 8, P = 16, W = 32 };
+    static constexpr uint8_t kStarts[46] = {
+        L, L, L, L, L, A, L, L, L,         D, L | D, L | D,     L | D, L | D, D, D | S,
+        D, D, D, D, D, D, L, D, L,         D, D,     D,         D,     D,     D, L,
+        D, D, D, L, L, L, L, L, L | S | P, L, L,     S | D | W, W,     W};
+    uint8_t b = B[p];
+    uint8_t kind = IsLetter(b)                                                              ? L
+                   : IsDigit(b)                                                             ? D
+                   : (b == '+' || b == '-')                                                 ? S
+                   : b == '@'                                                               ? A
+                   : b == '('                                                               ? P
+                   : (b == ' ' || b == '\t' || b == '.' || b == ',' || b == '\n' || b == 0) ? W
+                                                                                            : 0;
+    uint32_t best = 0;
+    rule = 47;
+    for (int i = 0; i < 46; ++i) {
+      if (!(kStarts[i] & kind)) continue;
+      Ends e = (this->*kRules[i])(p);
+      for (int k = 0; k < e.N; ++k) {
+        if (e.V[k] - p > best) {
+          best = e.V[k] - p;
+          rule = i + 1;
+        }
+      }
+    }
+    return best ? best : 1;
+  }
+
+private:
+  const uint8_t* B;
+  const DateLibScanRuns& R;
+
+  uint32_t Run(DateLibScanRuns::Class c, uint32_t p) const { return R.End[c][p]; }
+  bool Dig(uint32_t p) const { return IsDigit(B[p]); }
+  int Two(uint32_t p) const { return (B[p] - '0') * 10 + (B[p + 1] - '0'); }
+  bool TwoIn(uint32_t p, int lo, int hi) const {
+    return Dig(p) && Dig(p + 1) && Two(p) >= lo && Two(p) <= hi;
+  }
+
+  // Combinators over sets of positions.
+  Ends Then(const Ends& in, Block b) const {
+    Ends out;
+    for (int i = 0; i < in.N; ++i)
+      out.Merge((this->*b)(in.V[i]));
+    return out;
+  }
+  Ends Opt(const Ends& in, Block b) const {
+    Ends out = in;
+    out.Merge(Then(in, b));
+    return out;
+  }
+  // One byte out of set (exact bytes).
+  Ends Then(const Ends& in, const char* set) const {
+    Ends out;
+    for (int i = 0; i < in.N; ++i)
+      if (B[in.V[i]] && std::strchr(set, B[in.V[i]])) out.Add(in.V[i] + 1);
+    return out;
+  }
+  Ends Opt(const Ends& in, const char* set) const {
+    Ends out = in;
+    out.Merge(Then(in, set));
+    return out;
+  }
+  // A word, letters in either case (caseSensitive: exactly).
+  bool WordAt(uint32_t p, const char* word, bool caseSensitive = false) const {
+    for (size_t i = 0; word[i]; ++i) {
+      uint8_t b = B[p + i];
+      if (b == 0) return false;
+      if (caseSensitive ? b != uint8_t(word[i]) : FoldUpper(b) != FoldUpper(uint8_t(word[i])))
+        return false;
+    }
+    return true;
+  }
+  Ends Word(const Ends& in, const char* word, bool caseSensitive = false) const {
+    Ends out;
+    for (int i = 0; i < in.N; ++i)
+      if (WordAt(in.V[i], word, caseSensitive)) out.Add(in.V[i] + uint32_t(std::strlen(word)));
+    return out;
+  }
+  template <size_t N>
+  Ends Words(uint32_t p, const char* const (&words)[N], bool caseSensitive = false) const {
+    Ends out;
+    for (const char* w : words)
+      if (WordAt(p, w, caseSensitive)) out.Add(p + uint32_t(std::strlen(w)));
+    return out;
+  }
+
+  // Building blocks.
+  Ends BlankB(uint32_t p) const {
+    uint32_t e = Run(DateLibScanRuns::Blank, p);
+    return e > p ? Ends::One(e) : Ends();
+  }
+  Ends DigitsPlus(uint32_t p) const {
+    uint32_t e = Run(DateLibScanRuns::Digit, p);
+    return e > p ? Ends::One(e) : Ends();
+  }
+  Ends Hour24(uint32_t p) const {
+    Ends e;
+    if (!Dig(p)) return e;
+    e.Add(p + 1);
+    if (TwoIn(p, 0, 24)) e.Add(p + 2);
+    return e;
+  }
+  Ends Hour24Two(uint32_t p) const { return TwoIn(p, 0, 24) ? Ends::One(p + 2) : Ends(); }
+  Ends Hour12(uint32_t p) const {
+    Ends e;
+    if (B[p] >= '1' && B[p] <= '9') e.Add(p + 1);
+    if (TwoIn(p, 1, 12) && B[p] <= '1') e.Add(p + 2);
+    return e;
+  }
+  Ends Minute(uint32_t p) const {
+    Ends e;
+    if (!Dig(p)) return e;
+    e.Add(p + 1);
+    if (TwoIn(p, 0, 59)) e.Add(p + 2);
+    return e;
+  }
+  Ends MinuteTwo(uint32_t p) const { return TwoIn(p, 0, 59) ? Ends::One(p + 2) : Ends(); }
+  Ends Second(uint32_t p) const {
+    Ends e = Minute(p);
+    if (TwoIn(p, 60, 60)) e.Add(p + 2);
+    return e;
+  }
+  Ends SecondTwo(uint32_t p) const { return TwoIn(p, 0, 60) ? Ends::One(p + 2) : Ends(); }
+  Ends Meridian(uint32_t p) const {
+    if (!std::strchr("aApP", B[p]) || B[p] == 0) return Ends();
+    uint32_t q = p + 1;
+    if (B[q] == '.') ++q;
+    if (B[q] != 'm' && B[q] != 'M') return Ends();
+    ++q;
+    if (B[q] == '.') ++q;
+    if (B[q] != ' ' && B[q] != '\t' && B[q] != 0) return Ends();
+    return Ends::One(q + 1);
+  }
+  Ends Fraction(uint32_t p) const { return B[p] == '.' ? DigitsPlus(p + 1) : Ends(); }
+  Ends MonthNum(uint32_t p) const {
+    Ends e;
+    if (!Dig(p)) return e;
+    e.Add(p + 1);
+    if (TwoIn(p, 0, 12)) e.Add(p + 2);
+    return e;
+  }
+  Ends MonthTwo(uint32_t p) const { return TwoIn(p, 0, 12) ? Ends::One(p + 2) : Ends(); }
+  Ends Day(uint32_t p) const {
+    Ends e;
+    if (!Dig(p)) return e;
+    e.Add(p + 1);
+    if (TwoIn(p, 0, 31)) e.Add(p + 2);
+    Ends out = e;
+    for (int i = 0; i < e.N; ++i) {
+      uint32_t q = e.V[i];
+      for (const char* suffix : {"st", "nd", "rd", "th"})
+        if (B[q] == suffix[0] && B[q + 1] == suffix[1]) out.Add(q + 2);
+    }
+    return out;
+  }
+  Ends DayTwo(uint32_t p) const { return TwoIn(p, 0, 31) ? Ends::One(p + 2) : Ends(); }
+  Ends Year(uint32_t p) const {
+    Ends e;
+    for (uint32_t i = 0; i < 4 && Dig(p + i); ++i)
+      e.Add(p + i + 1);
+    return e;
+  }
+  Ends YearTwo(uint32_t p) const { return Dig(p) && Dig(p + 1) ? Ends::One(p + 2) : Ends(); }
+  Ends YearFour(uint32_t p) const {
+    return Run(DateLibScanRuns::Digit, p) >= p + 4 ? Ends::One(p + 4) : Ends();
+  }
+  Ends SignedYearFour(uint32_t p) const {
+    return (B[p] == '+' || B[p] == '-') ? YearFour(p + 1) : YearFour(p);
+  }
+  Ends DayOfYear(uint32_t p) const {
+    if (!(Dig(p) && Dig(p + 1) && Dig(p + 2))) return Ends();
+    int v = (B[p] - '0') * 100 + Two(p + 1);
+    return v >= 1 && v <= 366 ? Ends::One(p + 3) : Ends();
+  }
+  Ends WeekOfYear(uint32_t p) const { return TwoIn(p, 1, 53) ? Ends::One(p + 2) : Ends(); }
+  Ends DayName(uint32_t p) const { return Words(p, kDayNames); }
+  Ends DayWord(uint32_t p) const {
+    Ends e = DayName(p);
+    for (const char* w : {"weekday", "weekdays"})
+      if (WordAt(p, w)) e.Add(p + uint32_t(std::strlen(w)));
+    return e;
+  }
+  Ends MonthName(uint32_t p) const { return Words(p, kMonthNames); }
+  Ends MonthAbbr(uint32_t p) const { return Words(p, kMonthAbbrs); }
+  Ends MonthAny(uint32_t p) const {
+    Ends e = MonthName(p);
+    e.Merge(Words(p, kRomans, true));
+    return e;
+  }
+  Ends OrdinalOrRel(uint32_t p) const {
+    Ends e = Words(p, kOrdinals);
+    e.Merge(Words(p, kRelWords));
+    return e;
+  }
+  Ends RelWord(uint32_t p) const { return Words(p, kRelWords); }
+  Ends Unit(uint32_t p) const {
+    Ends e = Words(p, kUnits);
+    e = Opt(e, "sS");
+    if (WordAt(p, "weeks")) e.Add(p + 5);
+    e.Merge(DayWord(p));
+    return e;
+  }
+  Ends Number(uint32_t p) const {
+    uint32_t q = Run(DateLibScanRuns::Blank, Run(DateLibScanRuns::Sign, p));
+    return DigitsPlus(q);
+  }
+  Ends ZoneName(uint32_t p) const {
+    Ends e;
+    uint32_t q = B[p] == '(' ? p + 1 : p;
+    uint32_t letters = Run(DateLibScanRuns::Letter, q);
+    for (uint32_t i = q + 1; i <= letters && i <= q + 6; ++i)
+      e.Add(i);
+    if (letters > q && letters <= q + 6 && B[letters] == ')') e.Add(letters + 1);
+    if (B[p] >= 'A' && B[p] <= 'Z') {
+      uint32_t r = Run(DateLibScanRuns::Lower, p + 1);
+      if (r > p + 1) {
+        uint32_t end = 0;
+        while (B[r] && std::strchr("_/-", B[r])) {
+          uint32_t w = Run(DateLibScanRuns::Letter, r + 1);
+          if (w == r + 1) break;
+          end = r = w;
+        }
+        if (end) e.Add(end);
+      }
+    }
+    return e;
+  }
+  Ends Offset(uint32_t p) const {
+    Ends e = Ends::One(p);
+    e.Merge(Word(e, "GMT", true));
+    e = Then(e, "+-");
+    e = Then(e, &Recogniser::Hour24);
+    e = Opt(e, ":");
+    return Opt(e, &Recogniser::Minute);
+  }
+  Ends DateSepB(uint32_t p) const { return Ends::One(Run(DateLibScanRuns::DateSep, p)); }
+  Ends DayTailB(uint32_t p) const { return Ends::One(Run(DateLibScanRuns::DayTail, p)); }
+  Ends DayTailPlus(uint32_t p) const {
+    uint32_t e = Run(DateLibScanRuns::DayTail, p);
+    return e > p ? Ends::One(e) : Ends();
+  }
+  Ends Colon(uint32_t p) const { return Then(Ends::One(p), ":."); }
+
+  // Twelve-hour time with minutes, as rules 10 and 42 share it.
+  Ends Clock12WithMinutes(const Ends& hour) const {
+    Ends a = Then(Then(hour, ":."), &Recogniser::MinuteTwo);
+    Ends b = Then(Then(Then(Then(hour, ":."), &Recogniser::Minute), ":."), &Recogniser::SecondTwo);
+    a.Merge(b);
+    return Then(Opt(a, &Recogniser::BlankB), &Recogniser::Meridian);
+  }
+  // Month name and day with its tail, as rules 42 and 43 share it.
+  Ends MonthDayTail(uint32_t p) const {
+    Ends e = Then(Then(MonthAny(p), &Recogniser::DateSepB), &Recogniser::Day);
+    return Then(e, &Recogniser::DayTailB);
+  }
+
+  // The rules.
+  Ends R1(uint32_t p) const { return Word(Ends::One(p), "yesterday"); }
+  Ends R2(uint32_t p) const { return Word(Ends::One(p), "now"); }
+  Ends R3(uint32_t p) const { return Word(Ends::One(p), "noon"); }
+  Ends R4(uint32_t p) const {
+    Ends e = Word(Ends::One(p), "midnight");
+    e.Merge(Word(Ends::One(p), "today"));
+    return e;
+  }
+  Ends R5(uint32_t p) const { return Word(Ends::One(p), "tomorrow"); }
+  Ends R6(uint32_t p) const {
+    return Then(Opt(Then(Ends::One(p), "@"), "-"), &Recogniser::DigitsPlus);
+  }
+  Ends R7(uint32_t p) const {
+    Ends e = Word(Ends::One(p), "first day of");
+    e.Merge(Word(Ends::One(p), "last day of"));
+    return e;
+  }
+  Ends R8(uint32_t p) const {
+    Ends e = Word(Ends::One(p), "back of ");
+    e.Merge(Word(Ends::One(p), "front of "));
+    e = Then(e, &Recogniser::Hour24);
+    return Opt(Opt(e, &Recogniser::BlankB), &Recogniser::Meridian);
+  }
+  Ends R9(uint32_t p) const {
+    Ends e = Then(Then(OrdinalOrRel(p), &Recogniser::BlankB), &Recogniser::DayName);
+    return Word(Then(e, &Recogniser::BlankB), "of");
+  }
+  Ends R10(uint32_t p) const {
+    Ends hour = Hour12(p);
+    Ends e = Then(Opt(hour, &Recogniser::BlankB), &Recogniser::Meridian);
+    e.Merge(Clock12WithMinutes(hour));
+    return e;
+  }
+  Ends R11(uint32_t p) const {
+    Ends e = Then(Then(Hour12(p), ":"), &Recogniser::MinuteTwo);
+    e = Then(Then(e, ":"), &Recogniser::SecondTwo);
+    e = Then(Then(e, ":."), &Recogniser::DigitsPlus);
+    return Then(e, &Recogniser::Meridian);
+  }
+  // Optional "t", hour, separator and minute of a clock time.
+  Ends ClockStart(uint32_t p) const {
+    Ends e = Then(Opt(Ends::One(p), "tT"), &Recogniser::Hour24);
+    return Then(Then(e, ":."), &Recogniser::Minute);
+  }
+  Ends R12(uint32_t p) const {
+    Ends e = ClockStart(p);
+    Ends seconds = Then(Then(e, ":."), &Recogniser::Second);
+    e.Merge(seconds);
+    e.Merge(Then(seconds, &Recogniser::Fraction));
+    return e;
+  }
+  Ends R13(uint32_t p) const {
+    return Then(Then(Opt(Ends::One(p), "tT"), &Recogniser::Hour24Two), &Recogniser::MinuteTwo);
+  }
+  Ends R14(uint32_t p) const { return Then(R13(p), &Recogniser::SecondTwo); }
+  Ends R15(uint32_t p) const {
+    Ends e = Then(Then(MonthNum(p), "/"), &Recogniser::Day);
+    return Opt(e, &Recogniser::SlashYear);
+  }
+  Ends SlashYear(uint32_t p) const { return Then(Then(Ends::One(p), "/"), &Recogniser::Year); }
+  Ends R16(uint32_t p) const {
+    Ends a = Then(Then(SignedYearFour(p), "-"), &Recogniser::MonthTwo);
+    a = Then(Then(a, "-"), &Recogniser::DayTwo);
+    Ends b = Then(Then(YearFour(p), "/"), &Recogniser::MonthTwo);
+    b = Opt(Then(Then(b, "/"), &Recogniser::DayTwo), "/");
+    Ends c = Then(Then(YearFour(p), "/"), &Recogniser::MonthNum);
+    c = Then(Then(c, "/"), &Recogniser::Day);
+    a.Merge(b);
+    a.Merge(c);
+    return a;
+  }
+  Ends R17(uint32_t p) const {
+    Ends e = Then(Then(YearTwo(p), "-"), &Recogniser::MonthTwo);
+    return Then(Then(e, "-"), &Recogniser::DayTwo);
+  }
+  Ends R18(uint32_t p) const { return Then(Then(YearFour(p), "-"), &Recogniser::MonthNum); }
+  Ends R19(uint32_t p) const {
+    Ends e = Then(Then(Year(p), "-"), &Recogniser::MonthNum);
+    return Then(Then(e, "-"), &Recogniser::Day);
+  }
+  Ends R20(uint32_t p) const {
+    Ends e = Then(Then(Day(p), &Recogniser::DateSepB), &Recogniser::MonthAny);
+    return Then(Then(e, &Recogniser::DateSepB), &Recogniser::Year);
+  }
+  Ends R21(uint32_t p) const {
+    Ends e = Then(Then(Day(p), ".\t-"), &Recogniser::MonthNum);
+    return Then(Then(e, ".-"), &Recogniser::YearFour);
+  }
+  Ends R22(uint32_t p) const {
+    Ends e = Then(Then(Day(p), ".\t"), &Recogniser::MonthNum);
+    return Then(Then(e, "."), &Recogniser::YearTwo);
+  }
+  Ends R23(uint32_t p) const {
+    return Then(Then(MonthAny(p), &Recogniser::DateSepB), &Recogniser::YearFour);
+  }
+  Ends R24(uint32_t p) const {
+    return Then(Then(YearFour(p), &Recogniser::DateSepB), &Recogniser::MonthAny);
+  }
+  Ends R25(uint32_t p) const {
+    Ends e = Then(Then(MonthAny(p), &Recogniser::DateSepB), &Recogniser::Day);
+    Ends out = Then(e, &Recogniser::DayTailB);
+    out.Merge(Then(Then(e, &Recogniser::DayTailPlus), &Recogniser::Year));
+    return out;
+  }
+  Ends R26(uint32_t p) const {
+    return Then(Then(Day(p), &Recogniser::DateSepB), &Recogniser::MonthAny);
+  }
+  Ends R27(uint32_t p) const {
+    return Then(Then(YearFour(p), &Recogniser::MonthTwo), &Recogniser::DayTwo);
+  }
+  Ends R28(uint32_t p) const {
+    Ends compact = R27(p);
+    Ends a = Then(Then(compact, "T"), &Recogniser::Hour24);
+    a = Then(Then(Then(Then(a, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
+    Ends b = Then(Then(compact, "tT"), &Recogniser::Hour24);
+    b = Then(Then(b, &Recogniser::MinuteTwo), &Recogniser::SecondTwo);
+    Ends dashed = Then(Then(YearFour(p), "-"), &Recogniser::MonthTwo);
+    dashed = Then(Then(dashed, "-"), &Recogniser::DayTwo);
+    Ends c = Then(Then(dashed, "T"), &Recogniser::Hour24Two);
+    c = Then(Then(Then(Then(c, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
+    c = Opt(Then(c, &Recogniser::Fraction), &Recogniser::Offset);
+    Ends d = Then(Then(YearFour(p), "-"), &Recogniser::MonthNum);
+    d = Then(Then(Then(Then(d, "-"), &Recogniser::Day), "T"), &Recogniser::Hour24);
+    d = Then(Then(Then(Then(d, ":"), &Recogniser::Minute), ":"), &Recogniser::Second);
+    Ends e = Then(Then(YearFour(p), ":"), &Recogniser::MonthTwo);
+    e = Then(Then(Then(Then(e, ":"), &Recogniser::DayTwo), " "), &Recogniser::Hour24Two);
+    e = Then(Then(Then(Then(e, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
+    a.Merge(b);
+    a.Merge(c);
+    a.Merge(d);
+    a.Merge(e);
+    return a;
+  }
+  Ends R29(uint32_t p) const { return Then(Opt(YearFour(p), "."), &Recogniser::DayOfYear); }
+  Ends R31(uint32_t p) const {
+    return Then(Then(Opt(YearFour(p), "-"), "W"), &Recogniser::WeekOfYear);
+  }
+  Ends R30(uint32_t p) const { return Then(Opt(R31(p), "-"), "01234567"); }
+  Ends R32(uint32_t p) const {
+    Ends e = Then(Then(MonthAbbr(p), "-"), &Recogniser::DayTwo);
+    return Then(Then(e, "-"), &Recogniser::Year);
+  }
+  Ends R33(uint32_t p) const {
+    Ends e = Then(Then(Year(p), "-"), &Recogniser::MonthAbbr);
+    return Then(Then(e, "-"), &Recogniser::DayTwo);
+  }
+  Ends R34(uint32_t p) const {
+    Ends e = Then(Then(Day(p), "/"), &Recogniser::MonthAbbr);
+    e = Then(Then(Then(Then(e, "/"), &Recogniser::YearFour), ":"), &Recogniser::Hour24Two);
+    e = Then(Then(Then(Then(e, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
+    return Then(Then(e, &Recogniser::BlankB), &Recogniser::Offset);
+  }
+  Ends R35(uint32_t p) const { return YearFour(p); }
+  Ends R36(uint32_t p) const { return Word(Ends::One(p), "ago"); }
+  Ends R37(uint32_t p) const { return DayWord(p); }
+  Ends R38(uint32_t p) const { return Word(Then(RelWord(p), &Recogniser::BlankB), "week"); }
+  Ends R39(uint32_t p) const {
+    return Then(Then(OrdinalOrRel(p), &Recogniser::BlankB), &Recogniser::Unit);
+  }
+  Ends R40(uint32_t p) const { return MonthName(p); }
+  Ends R41(uint32_t p) const {
+    Ends e = Offset(p);
+    e.Merge(ZoneName(p));
+    return e;
+  }
+  Ends R42(uint32_t p) const {
+    return Clock12WithMinutes(Then(MonthDayTail(p), &Recogniser::Hour12));
+  }
+  Ends R43(uint32_t p) const {
+    Ends start = Then(MonthDayTail(p), &Recogniser::ClockStart);
+    Ends e = Opt(start, &Recogniser::ColonSecond);
+    Ends zoned = Opt(Then(Then(start, ":."), &Recogniser::SecondTwo), &Recogniser::BlankB);
+    Ends zone = Then(zoned, &Recogniser::Offset);
+    zone.Merge(Then(zoned, &Recogniser::ZoneName));
+    e.Merge(zone);
+    return e;
+  }
+  Ends ColonSecond(uint32_t p) const { return Then(Colon(p), &Recogniser::Second); }
+  Ends R44(uint32_t p) const {
+    Ends e = Opt(Number(p), &Recogniser::BlankB);
+    Ends out = Then(e, &Recogniser::Unit);
+    out.Merge(Word(e, "week"));
+    return out;
+  }
+  Ends R45(uint32_t p) const { return Then(Ends::One(p), " .,\t"); }
+  Ends R46(uint32_t p) const { return (B[p] == 0 || B[p] == '\n') ? Ends::One(p + 1) : Ends(); }
+};
+
+// ---------------------------------------------------------------------------
+// Actions
+
+// The reading side of one token: its text and read position.
+struct Token {
+  char* Text;
+  const char* P;
+
+  explicit Token(DateLibScanner* s) : Text(DateLibTokenText(s)), P(Text) {}
+  ~Token() { delete[] Text; }
+  Token(const Token&) = delete;
+  Token& operator=(const Token&) = delete;
+  bool Left() const { return *P != 0; }
+  bool At(const char* set) const { return *P && std::strchr(set, *P); }
+};
+
+class Actions {
+public:
+  explicit Actions(DateLibScanner* s) : S(s), T(s->Result) {}
+
+  void Run(int rule, Token& k);
+
+private:
+  DateLibScanner* S;
+  DateLibTime* T;
+
+  int64_t Read(Token& k, int32_t n) { return DateLibGetNumber(&k.P, n); }
+  bool TakeDate() {
+    if (T->DateSet) {
+      DateLibAddError(S, "Double date specification");
+      return false;
+    }
+    T->DateSet = 1;
+    return true;
+  }
+  bool TakeTime() {
+    if (T->TimeSet) {
+      DateLibAddError(S, "Double time specification");
+      return false;
+    }
+    T->TimeSet = 1;
+    T->Hour = T->Minute = T->Second = 0;
+    T->Fraction = 0.0;
+    return true;
+  }
+  void ClearTime() {
+    T->TimeSet = 0;
+    T->Hour = T->Minute = T->Second = 0;
+    T->Fraction = 0.0;
+  }
+  void ClearDate() {
+    T->DateSet = 0;
+    T->Year = T->Month = T->Day = 0;
+  }
+  bool TakeZone() {
+    if (T->ZoneSet) {
+      if (T->ZoneSet == 1)
+        DateLibAddWarning(S, "Double timezone specification");
+      else
+        DateLibAddError(S, "Double timezone specification");
+      if (T->ZoneSet < INT32_MAX) ++T->ZoneSet;
+      return false;
+    }
+    T->ZoneSet = 1;
+    return true;
+  }
+  void ReadZone(Token& k) {
+    int32_t notFound = 0;
+    T->ZoneOffset = DateLibReadZone(&k.P, &T->Dst, T, S->ZoneDb, &notFound);
+    if (notFound) DateLibAddError(S, "The timezone could not be found in the database");
+  }
+  void ExpandYear() {
+    if (T->Year >= 0 && T->Year < 70)
+      T->Year += 2000;
+    else if (T->Year >= 70 && T->Year < 100)
+      T->Year += 1900;
+  }
+  void Meridian(Token& k) { T->Hour = SatAdd(T->Hour, DateLibMeridian(&k.P, T->Hour)); }
+  // Reads relative word, blanks and unit pairs until the token is used up.
+  void RelativePairs(Token& k, bool weekRule) {
+    while (k.Left()) {
+      const char* before = k.P;
+      int32_t mode = 0;
+      int64_t amount = DateLibGetRelativeText(&k.P, &mode);
+      DateLibSkipBlanks(&k.P);
+      DateLibSetRelative(&k.P, amount, mode, S);
+      if (weekRule) {
+        T->Relative.WeekdayMode = 2;
+        if (T->Relative.WeekdayPending == 0) {
+          T->RelativeSet = 1;
+          T->Relative.WeekdayPending = 1;
+          T->Relative.Weekday = 1;
+        }
+      }
+      if (k.P == before) break;
+    }
+  }
+  // Hour of the compact "t" form: the digits before the four of minutes and seconds.
+  int32_t CompactHourDigits(const Token& k) const {
+    const char* p = k.P;
+    if (*p != 't' && *p != 'T') return 2;
+    size_t digits = 0;
+    while (IsDigit(p[1 + digits]))
+      ++digits;
+    if (p[1 + digits] == ':' || digits < 5) return 2;
+    return static_cast<int32_t>(digits - 4);
+  }
+};
+
+void Actions::Run(int rule, Token& k) {
+  DateLibRelTime& r = T->Relative;
+  switch (rule) {
+  case 1: // yesterday
+    T->RelativeSet = 1;
+    ClearTime();
+    r.Days = -1;
+    break;
+  case 2: // now
+    break;
+  case 3: // noon
+    ClearTime();
+    if (!TakeTime()) break;
+    T->Hour = 12;
+    break;
+  case 4: // midnight, today
+    ClearTime();
+    break;
+  case 5: // tomorrow
+    T->RelativeSet = 1;
+    ClearTime();
+    r.Days = 1;
+    break;
+  case 6: { // @timestamp
+    T->RelativeSet = 1;
+    ClearDate();
+    ClearTime();
+    if (!TakeZone()) break;
+    int64_t seconds = DateLibGetSignedNumber(&k.P, 24);
+    T->Year = 1970;
+    T->Month = T->Day = 1;
+    T->Hour = T->Minute = T->Second = 0;
+    T->Fraction = 0.0;
+    r.Seconds = SatAdd(r.Seconds, seconds);
+    T->IsLocal = 1;
+    T->ZoneKind = ZoneKindOffset;
+    T->ZoneOffset = 0;
+    break;
+  }
+  case 7: // first or last day of
+    T->RelativeSet = 1;
+    r.MonthEdge = (k.Text[0] == 'l' || k.Text[0] == 'L') ? 2 : 1;
+    break;
+  case 8: { // back of, front of
+    ClearTime();
+    if (!TakeTime()) break;
+    bool back = k.Text[0] == 'b' || k.Text[0] == 'B';
+    int64_t hour = Read(k, 2);
+    T->Hour = back ? hour : hour - 1;
+    T->Minute = back ? 15 : 45;
+    DateLibSkipBlanks(&k.P);
+    if (k.Left()) Meridian(k);
+    break;
+  }
+  case 9: { // nth weekday of
+    T->RelativeSet = 1;
+    r.SpecialPending = 1;
+    int32_t mode = 0;
+    int64_t amount = DateLibGetRelativeText(&k.P, &mode);
+    DateLibSkipBlanks(&k.P);
+    if (amount > 0) {
+      r.SpecialKind = SpecialNthWeekday;
+      DateLibSetRelative(&k.P, amount, 1, S);
+    } else {
+      r.SpecialKind = SpecialLastWeekday;
+      DateLibSetRelative(&k.P, amount, mode, S);
+    }
+    break;
+  }
+  case 10: // twelve-hour time
+    if (!TakeTime()) break;
+    T->Hour = Read(k, 2);
+    if (k.At(":.")) {
+      T->Minute = Read(k, 2);
+      if (k.At(":.")) T->Second = Read(k, 2);
+    }
+    Meridian(k);
+    break;
+  case 11: // twelve-hour time with fraction
+    if (!TakeTime()) break;
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    if (k.At(":.")) {
+      T->Second = Read(k, 2);
+      if (k.At(":.")) T->Fraction = DateLibGetFraction(&k.P, 8);
+    }
+    DateLibSkipBlanks(&k.P);
+    Meridian(k);
+    break;
+  case 12: // clock time
+    if (!TakeTime()) break;
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    if (k.At(":.")) {
+      T->Second = Read(k, 2);
+      if (k.At(".")) T->Fraction = DateLibGetFraction(&k.P, 8);
+    }
+    if (k.Left()) ReadZone(k);
+    break;
+  case 13: // four-digit time or year
+    if (T->TimeSet == 0) {
+      T->Hour = Read(k, 2);
+      T->Minute = Read(k, 2);
+      T->Second = 0;
+    } else if (T->TimeSet == 1) {
+      T->Year = Read(k, 4);
+    } else {
+      DateLibAddError(S, "Double time specification");
+      break;
+    }
+    ++T->TimeSet;
+    break;
+  case 14: // six-digit time
+    if (!TakeTime()) break;
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    T->Second = Read(k, 2);
+    break;
+  case 15: // month/day[/year]
+    if (!TakeDate()) break;
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    DateLibSkipDaySuffix(&k.P);
+    if (k.At("/")) {
+      T->Year = Read(k, 4);
+      ExpandYear();
+    }
+    break;
+  case 16: // year-first date
+    if (!TakeDate()) break;
+    T->Year = DateLibGetSignedNumber(&k.P, 4);
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    break;
+  case 17: // two-digit-year date
+  case 19: // short dashed date
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    ExpandYear();
+    break;
+  case 18: // year and month
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = Read(k, 2);
+    T->Day = 1;
+    ExpandYear();
+    break;
+  case 20: // day, month name and year
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    DateLibSkipDaySuffix(&k.P);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Year = Read(k, 4);
+    ExpandYear();
+    break;
+  case 21: // dotted date
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    T->Month = Read(k, 2);
+    T->Year = Read(k, 4);
+    break;
+  case 22: // dotted date with two-digit year
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    T->Month = Read(k, 2);
+    T->Year = Read(k, 2);
+    ExpandYear();
+    break;
+  case 23: // month name and year
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Year = Read(k, 4);
+    T->Day = 1;
+    ExpandYear();
+    break;
+  case 24: // year and month name
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = 1;
+    ExpandYear();
+    break;
+  case 25: // month name and day[, year]
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    T->Year = Read(k, 4);
+    ExpandYear();
+    break;
+  case 26: // day and month name
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    DateLibSkipDaySuffix(&k.P);
+    T->Month = DateLibGetMonth(&k.P);
+    break;
+  case 27: // eight-digit date
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    break;
+  case 28: // compact date and time
+    if (!TakeTime() || !TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    T->Hour = Read(k, CompactHourDigits(k));
+    T->Minute = Read(k, 2);
+    T->Second = Read(k, 2);
+    if (k.At(".")) {
+      T->Fraction = DateLibGetFraction(&k.P, 9);
+      if (k.Left()) ReadZone(k);
+    }
+    break;
+  case 29: // year and day of year
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Day = Read(k, 3);
+    T->Month = 1;
+    ExpandYear();
+    break;
+  case 30: // ISO week date
+  case 31: {
+    if (!TakeDate()) break;
+    T->RelativeSet = 1;
+    T->Year = Read(k, 4);
+    int64_t week = Read(k, 2);
+    int64_t weekday = rule == 30 ? Read(k, 1) : 1;
+    T->Month = 1;
+    T->Day = 1;
+    r.Days = DateLibDayNumberFromWeek(T->Year, week, weekday);
+    break;
+  }
+  case 32: // month abbreviation, day and year
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    T->Year = Read(k, 4);
+    ExpandYear();
+    break;
+  case 33: // year, month abbreviation and day
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    ExpandYear();
+    break;
+  case 34: // log timestamp
+    if (!TakeTime() || !TakeDate()) break;
+    T->Day = Read(k, 2);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Year = Read(k, 4);
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    T->Second = Read(k, 2);
+    ReadZone(k);
+    break;
+  case 35: // four-digit year
+    T->Year = Read(k, 4);
+    break;
+  case 36: // ago
+    r.Years = SatNeg(r.Years);
+    r.Months = SatNeg(r.Months);
+    r.Days = SatNeg(r.Days);
+    r.Hours = SatNeg(r.Hours);
+    r.Minutes = SatNeg(r.Minutes);
+    r.Seconds = SatNeg(r.Seconds);
+    r.Weekday = r.Weekday == 0 ? -7 : -r.Weekday;
+    if (r.SpecialPending == 1 && r.SpecialKind == SpecialWeekdays)
+      r.SpecialCount = SatNeg(r.SpecialCount);
+    break;
+  case 37: { // day name
+    T->RelativeSet = 1;
+    r.WeekdayPending = 1;
+    ClearTime();
+    const DateLibRelUnit* unit = DateLibLookupRelativeUnit(&k.P);
+    r.Weekday = unit ? unit->Multiplier : 0;
+    if (r.WeekdayMode != 2) r.WeekdayMode = 1;
+    break;
+  }
+  case 38: // relative week
+    T->RelativeSet = 1;
+    RelativePairs(k, true);
+    break;
+  case 39: // relative word and unit
+    T->RelativeSet = 1;
+    RelativePairs(k, false);
+    break;
+  case 40: // month name
+    if (!TakeDate()) break;
+    T->Month = DateLibLookupMonth(&k.P);
+    break;
+  case 41: // zone
+    if (!TakeZone()) break;
+    ReadZone(k);
+    break;
+  case 42: // month name and day with twelve-hour time
+  case 43: // month name and day with clock time
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    if (!TakeTime()) break;
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    if (k.At(":.")) T->Second = Read(k, 2);
+    if (rule == 42)
+      Meridian(k);
+    else if (k.Left())
+      ReadZone(k);
+    break;
+  case 44: // number and unit
+    T->RelativeSet = 1;
+    while (k.Left()) {
+      const char* before = k.P;
+      int64_t amount = DateLibGetSignedNumber(&k.P, 24);
+      DateLibSkipBlanks(&k.P);
+      DateLibSetRelative(&k.P, amount, 1, S);
+      if (k.P == before) break;
+    }
+    break;
+  }
+}
+
+} // namespace
+
+int32_t DateLibScan(DateLibScanner* s) {
+  const uint8_t* start = s->BufferStart;
+  Recogniser recogniser(start, *s->Runs);
+  for (;;) {
+    s->TokenStart = s->Cursor;
+    if (s->BufferEnd - s->Cursor < static_cast<ptrdiff_t>(kPadding)) return kEndOfText;
+    int rule = 47;
+    uint32_t length = recogniser.Longest(static_cast<uint32_t>(s->Cursor - start), rule);
+    s->Cursor += length;
+    s->Marker = s->Cursor;
+    if (rule >= 45) {
+      if (rule == 47) DateLibAddError(s, "Unexpected character");
+      continue;
+    }
+    Token token(s);
+    Actions(s).Run(rule, token);
+    return rule;
+  }
+}
+
+DateLibTime* DateLibStrToTime(const char* text, int32_t length, DateLibErrors** errorsOut,
+                              const DateLibZoneDb* zoneDb) {
+  DateLibScanner s{};
+  s.ErrorList = DateLibNewErrors();
+  DateLibTime* t = DateLibNewTime();
+  t->Year = t->Month = t->Day = t->Hour = t->Minute = t->Second = DateLibUnset;
+  t->Fraction = static_cast<double>(DateLibUnset);
+  t->ZoneOffset = t->Dst = DateLibUnset;
+  s.Result = t;
+  s.ZoneDb = zoneDb;
+
+  auto white = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+  const char* first = text;
+  const char* last = length > 0 ? text + length - 1 : text - 1;
+  if (length > 0) {
+    while (white(*first) && first < last)
+      ++first;
+    while (white(*last) && last > first)
+      --last;
+  }
+  if (length <= 0) {
+    DateLibAddError(&s, "Empty string");
+  } else {
+    uint32_t size = static_cast<uint32_t>(last - first + 1);
+    std::vector<uint8_t> buffer(size + kPadding, 0);
+    std::memcpy(buffer.data(), first, size);
+    DateLibScanRuns runs(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    s.BufferStart = s.Cursor = buffer.data();
+    s.BufferEnd = buffer.data() + buffer.size();
+    s.Runs = &runs;
+    while (DateLibScan(&s) != kEndOfText) {
+    }
+    if (t->DateSet && !DateLibValidDate(t->Year, t->Month, t->Day))
+      DateLibAddWarning(&s, "The parsed date was invalid");
+  }
+  if (errorsOut)
+    *errorsOut = s.ErrorList;
+  else
+    DateLibFreeErrors(s.ErrorList);
+  return t;
+}
