@@ -27,6 +27,8 @@ struct TKyFile {
   int PageSize = 0;            // database files: size of the last whole-page access, 0 unknown
   sqlite3_int64 RecordAt = -1; // journals: offset and value of the last 4-byte write
   uint32_t RecordValue = 0;
+  sqlite3_int64 ChecksumAt = -1; // journals: offset of the checksum after the last page image
+  uint32_t ChecksumDelta = 0;    // what the stored page adds to the engine's checksum
 };
 
 std::atomic<TKySQLite3KeyFunction> KeyFunction{nullptr};
@@ -193,6 +195,17 @@ bool IsJournalPage(TKyFile* f, int amt, sqlite3_int64 off) {
          (amt & (amt - 1)) == 0 && off % 8 == 4;
 }
 
+uint32_t GetBigEndian(const void* buf) {
+  const auto* b = static_cast<const unsigned char*>(buf);
+  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+void PutBigEndian(void* buf, uint32_t value) {
+  auto* b = static_cast<unsigned char*>(buf);
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
 int JournalPageNo(TKyFile* f, sqlite3_int64 off, uint32_t& pageNo) {
   if (f->RecordAt == off - 4) {
     pageNo = f->RecordValue;
@@ -201,32 +214,64 @@ int JournalPageNo(TKyFile* f, sqlite3_int64 off, uint32_t& pageNo) {
   unsigned char b[4];
   const int rc = RealRead(f, b, 4, off - 4);
   if (rc != SQLITE_OK) return rc;
-  pageNo = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  pageNo = GetBigEndian(b);
   return SQLITE_OK;
+}
+
+// The engine's journal checksum of a page image adds every 200th byte, counted back from
+// the end of the page. The layer stores the checksum of the page image as it is stored, so
+// a journal reads as a valid one whatever transform (or none) it is played back through:
+// played back under another key, or none, the stored pages go back to the file unchanged.
+uint32_t ChecksumSample(const unsigned char* page, int size) {
+  uint32_t sum = 0;
+  for (int i = size - 200; i > 0; i -= 200)
+    sum += page[i];
+  return sum;
 }
 
 int JournalRead(TKyFile* f, void* buf, int amt, sqlite3_int64 off) {
   const int rc = RealRead(f, buf, amt, off);
+  if (rc == SQLITE_OK && amt == 4 && off == f->ChecksumAt)
+    PutBigEndian(buf, GetBigEndian(buf) - f->ChecksumDelta);
   if (rc != SQLITE_OK || !IsJournalPage(f, amt, off)) return rc;
   uint32_t pageNo = 0;
   const int rc2 = JournalPageNo(f, off, pageNo);
   if (rc2 != SQLITE_OK) return rc2;
-  return f->Db->Transform->DecodePage(buf, amt, pageNo, true);
+  auto* page = static_cast<unsigned char*>(buf);
+  const uint32_t stored = ChecksumSample(page, amt);
+  const int rc3 = f->Db->Transform->DecodePage(buf, amt, pageNo, true);
+  if (pageNo == 1) ExchangeHeader(page);
+  f->ChecksumAt = off + amt;
+  f->ChecksumDelta = stored - ChecksumSample(page, amt);
+  return rc3;
 }
 
 int JournalWrite(TKyFile* f, const void* buf, int amt, sqlite3_int64 off) {
   if (amt == 4) {
-    const auto* b = static_cast<const unsigned char*>(buf);
     f->RecordAt = off;
-    f->RecordValue = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-    return RealWrite(f, buf, amt, off);
+    f->RecordValue = GetBigEndian(buf);
+    if (off != f->ChecksumAt) return RealWrite(f, buf, amt, off);
+    unsigned char checksum[4];
+    PutBigEndian(checksum, f->RecordValue + f->ChecksumDelta);
+    return RealWrite(f, checksum, amt, off);
   }
   if (!IsJournalPage(f, amt, off)) return RealWrite(f, buf, amt, off);
   uint32_t pageNo = 0;
   const int rc = JournalPageNo(f, off, pageNo);
   if (rc != SQLITE_OK) return rc;
-  const void* out = f->Db->Transform->EncodePage(buf, amt, pageNo, true);
+  // Page 1 is journalled as the file holds it, with the system's header string.
+  const auto* page = static_cast<const unsigned char*>(buf);
+  std::vector<unsigned char> first;
+  if (pageNo == 1) {
+    first.assign(page, page + amt);
+    ExchangeHeader(first.data());
+    page = first.data();
+  }
+  const void* out = f->Db->Transform->EncodePage(page, amt, pageNo, true);
   if (out == nullptr) return SQLITE_IOERR_NOMEM;
+  f->ChecksumAt = off + amt;
+  f->ChecksumDelta = ChecksumSample(static_cast<const unsigned char*>(out), amt) -
+                     ChecksumSample(static_cast<const unsigned char*>(buf), amt);
   return RealWrite(f, out, amt, off);
 }
 
