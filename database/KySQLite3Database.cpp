@@ -137,7 +137,10 @@ void TKySQLite3Database::OpenHandle(int Flags) {
   if (registered != SQLITE_OK) RaiseSQLite3Code(registered);
   // The engine knows ":memory:" in lower case only; the other spellings, which the binding
   // treats as memory names too, would otherwise become files.
-  const std::string name = IsMemoryName(DatabaseName) ? ":memory:" : WideToUtf8(DatabaseName);
+  // A name that begins with "file:" would be read as a URI, which could name another file
+  // layer or options; such a name is a file in the current folder.
+  std::string name = IsMemoryName(DatabaseName) ? ":memory:" : WideToUtf8(DatabaseName);
+  if (name.starts_with("file:")) name.insert(0, "./");
   try {
     CheckResult(sqlite3_open_v2(name.c_str(), &Handle, Flags, KySQLite3VfsName));
   } catch (...) {
@@ -318,91 +321,88 @@ void TKySQLite3Statement::SetSQL(const std::string& Value) {
   SQL = Value;
 }
 
-void TKySQLite3Statement::BindInt64(int Index, int64_t Value) {
+sqlite3_stmt* TKySQLite3Statement::ActiveHandle() const {
   CheckActive();
-  CheckResult(sqlite3_bind_int64(Handle, Index, Value));
+  return Handle;
+}
+
+sqlite3* TKySQLite3Statement::DatabaseHandle() const {
+  return Database != nullptr ? Database->Handle : nullptr;
+}
+
+void TKySQLite3Statement::BindInt64(int Index, int64_t Value) {
+  CheckResult(sqlite3_bind_int64(ActiveHandle(), Index, Value));
 }
 
 void TKySQLite3Statement::BindStr(int Index, std::string Value) {
-  CheckActive();
-  CheckResult(BindString(Handle, Index, std::move(Value)));
+  CheckResult(BindString(ActiveHandle(), Index, std::move(Value)));
 }
 
 void TKySQLite3Statement::BindText(int Index, const char* Data, int Length,
                                    sqlite3_destructor_type Destructor) {
-  CheckActive();
-  CheckResult(sqlite3_bind_text(Handle, Index, Data, Length, Destructor));
+  CheckResult(sqlite3_bind_text(ActiveHandle(), Index, Data, Length, Destructor));
 }
 
 const void* TKySQLite3Statement::ColumnBlob(int Index) {
-  CheckActive();
-  return sqlite3_column_blob(Handle, Index);
+  return sqlite3_column_blob(ActiveHandle(), Index);
 }
 
 int TKySQLite3Statement::ColumnBytes(int Index) {
-  CheckActive();
-  return sqlite3_column_bytes(Handle, Index);
+  return sqlite3_column_bytes(ActiveHandle(), Index);
 }
 
 double TKySQLite3Statement::ColumnDouble(int Index) {
-  CheckActive();
-  return sqlite3_column_double(Handle, Index);
+  return sqlite3_column_double(ActiveHandle(), Index);
 }
 
 int32_t TKySQLite3Statement::ColumnInt(int Index) {
-  CheckActive();
-  return sqlite3_column_int(Handle, Index);
+  return sqlite3_column_int(ActiveHandle(), Index);
 }
 
 int64_t TKySQLite3Statement::ColumnInt64(int Index) {
-  CheckActive();
-  return sqlite3_column_int64(Handle, Index);
+  return sqlite3_column_int64(ActiveHandle(), Index);
 }
 
 std::string TKySQLite3Statement::ColumnStr(int Index) {
-  CheckActive();
-  return ColumnString(Handle, Index);
+  return ColumnString(ActiveHandle(), Index);
 }
 
 const unsigned char* TKySQLite3Statement::ColumnText(int Index) {
-  CheckActive();
-  return sqlite3_column_text(Handle, Index);
+  return sqlite3_column_text(ActiveHandle(), Index);
 }
 
-int TKySQLite3Statement::Step() {
-  CheckActive();
+int TKySQLite3Statement::StepWithRetry() {
+  sqlite3_stmt* stmt = ActiveHandle();
   int rc = SQLITE_OK;
   for (int attempt = 0; attempt < MaxBusyTries; ++attempt) {
-    rc = sqlite3_step(Handle);
+    rc = sqlite3_step(stmt);
     if (!IsBusy(rc)) break;
     Sleep(BusySleepMs);
   }
-  if (!IsSuccess(rc)) RaiseSQLite3Error(rc, Database != nullptr ? Database->Handle : nullptr);
+  return rc;
+}
+
+int TKySQLite3Statement::Step() {
+  const int rc = StepWithRetry();
+  if (!IsSuccess(rc)) RaiseSQLite3Error(rc, DatabaseHandle());
   return rc;
 }
 
 int TKySQLite3Statement::StepAndReset() {
-  CheckActive();
-  int rc = SQLITE_OK;
-  for (int attempt = 0; attempt < MaxBusyTries; ++attempt) {
-    rc = sqlite3_step(Handle);
-    if (!IsBusy(rc)) break;
-    Sleep(BusySleepMs);
-  }
+  int rc = StepWithRetry();
   const int reset = sqlite3_reset(Handle);
   const int low = rc & 0xFF;
   if ((low == SQLITE_OK || low == SQLITE_ERROR) && reset != SQLITE_OK) rc = reset;
-  if (!IsSuccess(rc)) RaiseSQLite3Error(rc, Database != nullptr ? Database->Handle : nullptr);
+  if (!IsSuccess(rc)) RaiseSQLite3Error(rc, DatabaseHandle());
   return rc;
 }
 
 int TKySQLite3Statement::Reset() {
-  CheckActive();
-  return sqlite3_reset(Handle);
+  return sqlite3_reset(ActiveHandle());
 }
 
 int TKySQLite3Statement::CheckResult(int Code) const {
-  if (Code != SQLITE_OK) RaiseSQLite3Error(Code, Database != nullptr ? Database->Handle : nullptr);
+  if (Code != SQLITE_OK) RaiseSQLite3Error(Code, DatabaseHandle());
   return SQLITE_OK;
 }
 

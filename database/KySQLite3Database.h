@@ -215,6 +215,14 @@ protected:
   void CheckInactive() const;
 
 private:
+  // Handle after CheckActive.
+  sqlite3_stmt* ActiveHandle() const;
+  // The database's connection, nullptr without a database.
+  sqlite3* DatabaseHandle() const;
+  // Up to 8 steps while the result is busy or locked, with a 10 ms sleep after each such
+  // result; the last result, unchecked.
+  int StepWithRetry();
+
   friend class TKySQLite3Database;
 
   TKySQLite3Database* Database = nullptr;

@@ -490,3 +490,18 @@ TEST_F(KySQLite3DatabaseTest, LoadingDefersTheConnection) {
   EXPECT_TRUE(db.GetConnected());
   EXPECT_EQ(db.Log, "BeforeConnect Init AfterConnect ");
 }
+
+TEST_F(KySQLite3DatabaseTest, NamesAreFilesNeverUris) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(Dir);
+  {
+    TKySQLite3Database db;
+    db.SetDatabaseName(u"file:odd.dorv?vfs=unix");
+    db.CreateDatabase();
+    db.Prepare("CREATE TABLE t(a)")->Step();
+  }
+  fs::current_path(cwd);
+  EXPECT_EQ(ReadFile(Dir / "file:odd.dorv?vfs=unix").substr(0, 16),
+            std::string("Vellumor DB 1.1\0", 16));
+  EXPECT_FALSE(fs::exists(Dir / "odd.dorv"));
+}
