@@ -4,6 +4,8 @@
 // default layer's own file object right behind it.
 #include "database/KySQLite3Vfs.h"
 
+#include "database/KySQLite3Codec.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -31,7 +33,7 @@ struct TKyFile {
   uint32_t ChecksumDelta = 0;    // what the stored page adds to the engine's checksum
 };
 
-std::atomic<TKySQLite3KeyFunction> KeyFunction{nullptr};
+std::atomic<TKySQLite3KeyFunction> KeyFunction{sqlite3_key};
 
 constexpr size_t RealOffset = (sizeof(TKyFile) + 15) & ~size_t(15);
 

@@ -21,7 +21,9 @@
 //   whole pages once the page size is known from a whole-page access.
 // - rollback journal of that file: each page image (a read or write of exactly one page
 //   size at a record position); its page number is the 4-byte big-endian value stored
-//   before it, as the journal format lays it out.
+//   before it, as the journal format lays it out. A page 1 image keeps the system's header
+//   string, and the checksum after each image is that of the stored bytes, so a journal
+//   plays back whole through any transform or none.
 // The header exchange works on the in-memory side of the transform: a page 1 is decoded
 // before its header string is compared, and encoded after the string was exchanged.
 // Statement journals, write-ahead logs and temporary files are not transformed.
@@ -75,8 +77,9 @@ std::shared_ptr<TKySQLite3PageTransform> KySQLite3GetPageTransform(sqlite3* Db, 
 
 // The key operation of the page codec: attaches (Key of KeyLength bytes), replaces or, with
 // a nil Key or a length of 0, removes the codec of the connection's main database, and
-// returns an engine result code. The codec installs it with KySQLite3SetKeyFunction; the
-// binding calls it through KySQLite3Key for a database's password.
+// returns an engine result code. It is the page codec's sqlite3_key unless replaced with
+// KySQLite3SetKeyFunction; the binding calls it through KySQLite3Key for a database's
+// password.
 using TKySQLite3KeyFunction = int (*)(sqlite3* Db, const void* Key, int KeyLength);
 // Installs Function (nullptr removes it) and returns the one installed before.
 TKySQLite3KeyFunction KySQLite3SetKeyFunction(TKySQLite3KeyFunction Function);
