@@ -2,7 +2,9 @@
 // of an encrypted file, keys right and wrong, re-encryption (add, change, remove, aborted
 // by the progress handler or an interrupt), recovery of a crashed transaction, and the
 // refusal of a write-ahead log under a key.
+#include "database/KySQLite3Api.h"
 #include "database/KySQLite3Codec.h"
+#include "database/KySQLite3Database.h"
 #include "database/KySQLite3Vfs.h"
 
 #include <gtest/gtest.h>
@@ -445,4 +447,27 @@ TEST_F(CodecTest, NoWriteAheadLogUnderAKey) {
   const std::string plainContent = Content(plain);
   EXPECT_EQ(Rekey(plain, "alpha"), SQLITE_ERROR);
   EXPECT_EQ(Content(plain), plainContent);
+}
+
+// The database object's password reaches the codec: a file created with it is encrypted
+// and opens only with it.
+TEST_F(CodecTest, DatabaseObjectPassword) {
+  const std::u16string name = Utf8ToWide((Dir / "o.dorv").string());
+  {
+    TKySQLite3Database db;
+    db.SetDatabaseName(name);
+    db.SetPassword("alpha");
+    db.CreateDatabase();
+    Fill(db.Handle, 50);
+  }
+  EXPECT_EQ(Slurp(Dir / "o.dorv").find(Marker), std::string::npos);
+  EXPECT_EQ(ContentWith("o.dorv", "alpha").substr(0, 3), "50:");
+  TKySQLite3Database db;
+  db.SetDatabaseName(name);
+  db.SetConnected(true);
+  EXPECT_EQ(Content(db.Handle), NotADatabase);
+  db.SetConnected(false);
+  db.SetPassword("alpha");
+  db.SetConnected(true);
+  EXPECT_EQ(Content(db.Handle).substr(0, 3), "50:");
 }
