@@ -10,6 +10,7 @@
 #pragma once
 
 #include "database/KySQLite3Api.h"
+#include "platform/rtl/Classes.h"
 
 #include <sqlite3.h>
 
@@ -47,12 +48,10 @@ bool DbFileExists(const std::u16string& FileName);
 // The full path of FileName; the name unchanged when the system cannot expand it.
 std::u16string DbExpandFileName(const std::u16string& FileName);
 
-using TKySQLite3DatabaseEvent = std::function<void(TKySQLite3Database* Sender)>;
-using TKySQLite3StatementEvent = std::function<void(TKySQLite3Statement* Sender)>;
 // Makes a new, unattached statement object of some statement class.
 using TKySQLite3StatementClass = std::unique_ptr<TKySQLite3Statement> (*)();
 
-class TKySQLite3Database {
+class TKySQLite3Database : public TObject {
 public:
   // The component states the database object knows: being loaded from a stored form.
   enum TComponentStateFlag : uint32_t { csLoading = 1 };
@@ -63,7 +62,7 @@ public:
   TKySQLite3Database& operator=(const TKySQLite3Database&) = delete;
   // Detaches every statement (last first; they stay valid objects), disconnects with the
   // disconnect events and frees the mutex. An exception of a disconnect event is dropped.
-  virtual ~TKySQLite3Database();
+  ~TKySQLite3Database() override;
 
   // The component's name, put before the texts of the binding's own checks.
   const std::string& GetName() const { return FName; }
@@ -112,7 +111,8 @@ public:
   void RemoveStatement(TKySQLite3Statement* Statement);
   int GetStatementCount() const { return static_cast<int>(Statements.size()); }
 
-  TKySQLite3DatabaseEvent AfterConnect, AfterCreateDatabase, AfterDisconnect, BeforeConnect,
+  // Notify events; the sender is the database.
+  TNotifyEvent AfterConnect, AfterCreateDatabase, AfterDisconnect, BeforeConnect,
       BeforeCreateDatabase, BeforeDisconnect, InitDatabase;
 
   // The open connection, nullptr when closed. Read directly to register collations and
@@ -155,14 +155,14 @@ private:
   uint32_t FComponentState = 0;
 };
 
-class TKySQLite3Statement {
+class TKySQLite3Statement : public TObject {
 public:
   TKySQLite3Statement() = default;
   TKySQLite3Statement(const TKySQLite3Statement&) = delete;
   TKySQLite3Statement& operator=(const TKySQLite3Statement&) = delete;
   // Finalizes an open handle (between the close events; their exceptions are dropped) and
   // leaves the database's list.
-  virtual ~TKySQLite3Statement();
+  ~TKySQLite3Statement() override;
 
   bool GetActive() const { return Handle != nullptr; }
   // true prepares (connecting the database; raises SMissingDatabase without one, ESQLite3
@@ -201,7 +201,8 @@ public:
   // 0 for 0; any other code raises ESQLite3 with the database connection's message.
   int CheckResult(int Code) const;
 
-  TKySQLite3StatementEvent AfterClose, AfterOpen, BeforeClose, BeforeOpen;
+  // Notify events; the sender is the statement.
+  TNotifyEvent AfterClose, AfterOpen, BeforeClose, BeforeOpen;
 
   // The prepared statement, nullptr while closed.
   sqlite3_stmt* Handle = nullptr;

@@ -35,7 +35,7 @@ class TLoggingDatabase : public TKySQLite3Database {
 public:
   TLoggingDatabase() {
     auto log = [this](const char* name) {
-      return [this, name](TKySQLite3Database*) {
+      return [this, name](TObject*) {
         Log += name;
         Log += ' ';
       };
@@ -119,12 +119,15 @@ TEST_F(KySQLite3DatabaseTest, ConnectAndDisconnectEventsInOrder) {
     auto other = std::make_unique<TKySQLite3Database>();
     other->SetDatabaseName(Wide(file));
     other->SetConnected(true);
-    other->BeforeDisconnect = [&log](TKySQLite3Database* sender) {
-      EXPECT_TRUE(sender->GetConnected());
+    TKySQLite3Database* raw = other.get();
+    other->BeforeDisconnect = [&log, raw](TObject* sender) {
+      EXPECT_EQ(sender, raw);
+      EXPECT_TRUE(raw->GetConnected());
       log += "BeforeDisconnect ";
     };
-    other->AfterDisconnect = [&log](TKySQLite3Database* sender) {
-      EXPECT_FALSE(sender->GetConnected());
+    other->AfterDisconnect = [&log, raw](TObject* sender) {
+      EXPECT_EQ(sender, raw);
+      EXPECT_FALSE(raw->GetConnected());
       log += "AfterDisconnect";
     };
     other.reset();
@@ -138,7 +141,7 @@ TEST_F(KySQLite3DatabaseTest, CreateDatabaseDeletesFirstThenFiresEventsInOrder) 
   TLoggingDatabase db;
   db.SetDatabaseName(Wide(file));
   bool existedAtBeforeConnect = true;
-  db.BeforeConnect = [&](TKySQLite3Database*) {
+  db.BeforeConnect = [&](TObject*) {
     existedAtBeforeConnect = fs::exists(file);
     db.Log += "BeforeConnect ";
   };
@@ -343,9 +346,12 @@ TEST_F(KySQLite3DatabaseTest, StatementLifecycleAcrossDisconnect) {
   auto second = db->Prepare("SELECT b FROM t");
   EXPECT_TRUE(db->GetConnected()) << "preparing connects";
   EXPECT_EQ(db->GetStatementCount(), 2);
-  first->BeforeClose = [&](TKySQLite3Statement*) { log += "first "; };
-  second->BeforeClose = [&](TKySQLite3Statement*) { log += "second "; };
-  second->AfterOpen = [&](TKySQLite3Statement*) { log += "open "; };
+  first->BeforeClose = [&](TObject*) { log += "first "; };
+  second->BeforeClose = [&](TObject*) { log += "second "; };
+  second->AfterOpen = [&](TObject* sender) {
+    EXPECT_EQ(sender, second.get());
+    log += "open ";
+  };
   db->SetConnected(false);
   EXPECT_EQ(log, "second first ") << "closed last first";
   EXPECT_EQ(db->GetStatementCount(), 2) << "closing keeps them attached";
@@ -354,6 +360,7 @@ TEST_F(KySQLite3DatabaseTest, StatementLifecycleAcrossDisconnect) {
   db->Log.clear();
   second->Open();
   EXPECT_EQ(db->Log, "BeforeConnect Init AfterConnect ") << "opening reconnects";
+  EXPECT_EQ(log, "second first open ");
   EXPECT_EQ(second->Step(), SQLITE_ROW);
   EXPECT_EQ(second->ColumnStr(0), "row 1");
 
