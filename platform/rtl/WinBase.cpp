@@ -1430,13 +1430,32 @@ char32_t UpperChar(char32_t c) {
   return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
 }
 
-// Primary sort weight: blanks and punctuation, then digits, then letters and the rest.
-uint64_t PrimaryWeight(char32_t c) {
+// The letter a Latin letter with a diacritic sorts with (lower case), for U+00C0 to
+// U+017F; "." where the character is no such letter.
+constexpr std::string_view kLatinBases = "aaaaaaaceeeeiiiidnooooo.ouuuuy.s"  // U+00C0
+                                         "aaaaaaaceeeeiiiidnooooo.ouuuuy.y"  // U+00E0
+                                         "aaaaaaccccccccddddeeeeeeeeeegggg"  // U+0100
+                                         "gggghhhhiiiiiiiiiiiijjkkklllllll"  // U+0120
+                                         "lllnnnnnnnnnoooooooorrrrrrssssss"  // U+0140
+                                         "ssttttttuuuuuuuuuuuuwwyyyzzzzzzs"; // U+0160
+
+// The three levels of a character's sort weight: the base letter (blanks and
+// punctuation, then digits, then letters and the rest), the diacritic, the letter case.
+struct SortWeight {
+  uint64_t primary;
+  char32_t secondary;
+  bool upper;
+};
+
+SortWeight WeightOf(char32_t c) {
   char32_t lower = LowerChar(c);
+  char32_t base = lower;
+  if (lower >= 0xC0 && lower <= 0x17F && kLatinBases[lower - 0xC0] != '.')
+    base = static_cast<char32_t>(kLatinBases[lower - 0xC0]);
   uint64_t group = (c < 0x80 && !std::isalnum(static_cast<int>(c))) ? 0
                    : (c >= '0' && c <= '9')                         ? 1
                                                                     : 2;
-  return (group << 32) | lower;
+  return SortWeight{(group << 32) | base, lower, lower != c};
 }
 
 // Maps length characters in place; a character whose mapping leaves the Basic
@@ -1466,20 +1485,22 @@ int CompareStringW(LCID, DWORD flags, LPCWSTR a, int aLen, LPCWSTR b, int bLen) 
   }
   size_t na = aLen == -1 ? WideZ(a).size() : static_cast<size_t>(aLen);
   size_t nb = bLen == -1 ? WideZ(b).size() : static_cast<size_t>(bLen);
-  int caseOrder = 0; // the first difference in letter case only
+  int accentOrder = 0, caseOrder = 0; // the first differences on the lower levels
   size_t i = 0, j = 0;
   while (i < na && j < nb) {
     char32_t ca = NextChar(a, na, i), cb = NextChar(b, nb, j);
     if (ca == cb) continue;
-    uint64_t wa = PrimaryWeight(ca), wb = PrimaryWeight(cb);
-    if (wa != wb) return wa < wb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
-    if (caseOrder == 0)
-      caseOrder = LowerChar(ca) == ca ? -1 : LowerChar(cb) == cb ? 1 : (ca < cb ? -1 : 1);
+    SortWeight wa = WeightOf(ca), wb = WeightOf(cb);
+    if (wa.primary != wb.primary)
+      return wa.primary < wb.primary ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    if (accentOrder == 0 && wa.secondary != wb.secondary)
+      accentOrder = wa.secondary < wb.secondary ? -1 : 1;
+    if (caseOrder == 0 && wa.upper != wb.upper) caseOrder = wa.upper ? 1 : -1;
   }
   if (i < na) return CSTR_GREATER_THAN;
   if (j < nb) return CSTR_LESS_THAN;
-  if (flags & NORM_IGNORECASE || caseOrder == 0) return CSTR_EQUAL;
-  return caseOrder < 0 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+  int order = accentOrder != 0 ? accentOrder : (flags & NORM_IGNORECASE) ? 0 : caseOrder;
+  return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
 }
 
 DWORD CharUpperBuffW(LPWSTR text, DWORD length) {

@@ -301,11 +301,13 @@ constexpr DWORD MB_USEGLYPHCHARS = 0x04;
 int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size);
 // The keyboard layout: its low word is the language identifier (0x0409, English).
 HKL GetKeyboardLayout(DWORD threadId);
-// Compares two strings the way the user's locale sorts text: letters without regard to
-// case first (blanks and punctuation before digits, digits before letters, other
-// characters by their lower-case code point), then, unless NORM_IGNORECASE is given, a
-// lower-case letter before its capital at the first place they differ. A length of -1
-// means zero-terminated. Returns CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN.
+// Compares two strings the way the user's locale sorts text: by base letters first
+// (blanks and punctuation before digits, digits before letters; a Latin letter with a
+// diacritic counts as its base letter; other characters by their lower-case code
+// point), then by diacritics (the plain letter first), then, unless NORM_IGNORECASE is
+// given, a lower-case letter before its capital, each at the first place the strings
+// differ. A length of -1 means zero-terminated. Returns CSTR_LESS_THAN, CSTR_EQUAL or
+// CSTR_GREATER_THAN.
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLen, LPCWSTR b, int bLen);
 // Upper-cases length characters in place by the Unicode case mapping; returns length.
 DWORD CharUpperBuffW(LPWSTR text, DWORD length);

@@ -42,7 +42,7 @@ TEST(StringList, SortsAndFindsByTheLocaleOrder) {
   } cases[] = {
       {false,
        {u"b", u"Zebra", u"10", u"_x", u"apple", u"2", u"\u00E9t\u00E9", u"\u0436\u0443\u043A"},
-       {u"_x", u"10", u"2", u"apple", u"b", u"Zebra", u"\u00E9t\u00E9", u"\u0436\u0443\u043A"},
+       {u"_x", u"10", u"2", u"apple", u"b", u"\u00E9t\u00E9", u"Zebra", u"\u0436\u0443\u043A"},
        3},
       {true, {u"B", u"a", u"A", u"b", u"ab", u"Ab"}, {u"a", u"A", u"ab", u"Ab", u"b", u"B"}, 2},
   };
