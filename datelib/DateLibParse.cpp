@@ -108,40 +108,54 @@ public:
 
   // Length of the longest token at p and the rule that accepts it (earliest on a tie).
   uint32_t Longest(uint32_t p, int& rule) const {
-    static constexpr Block kRules[] = {
-        &Recogniser::R1,  &Recogniser::R2,  &Recogniser::R3,  &Recogniser::R4,  &Recogniser::R5,
-        &Recogniser::R6,  &Recogniser::R7,  &Recogniser::R8,  &Recogniser::R9,  &Recogniser::R10,
-        &Recogniser::R11, &Recogniser::R12, &Recogniser::R13, &Recogniser::R14, &Recogniser::R15,
-        &Recogniser::R16, &Recogniser::R17, &Recogniser::R18, &Recogniser::R19, &Recogniser::R20,
-        &Recogniser::R21, &Recogniser::R22, &Recogniser::R23, &Recogniser::R24, &Recogniser::R25,
-        &Recogniser::R26, &Recogniser::R27, &Recogniser::R28, &Recogniser::R29, &Recogniser::R30,
-        &Recogniser::R31, &Recogniser::R32, &Recogniser::R33, &Recogniser::R34, &Recogniser::R35,
-        &Recogniser::R36, &Recogniser::R37, &Recogniser::R38, &Recogniser::R39, &Recogniser::R40,
-        &Recogniser::R41, &Recogniser::R42, &Recogniser::R43, &Recogniser::R44, &Recogniser::R45,
-        &Recogniser::R46};
-    // The kinds of byte each rule can start with: a rule is only tried on those.
+    // Each rule with the kinds of byte it can start with: a rule is only tried on those.
     enum : uint8_t { L = 1, D = 2, S = 4, A = 8, P = 16, W = 32 };
-    static constexpr uint8_t kStarts[46] = {
-        L, L, L, L, L, A, L, L, L,         D, L | D, L | D,     L | D, L | D, D, D | S,
-        D, D, D, D, D, D, L, D, L,         D, D,     D,         D,     D,     D, L,
-        D, D, D, L, L, L, L, L, L | S | P, L, L,     S | D | W, W,     W};
+    struct RuleEntry {
+      Block Fn;
+      uint8_t Starts;
+    };
+    static constexpr RuleEntry kRules[] = {
+        {&Recogniser::R1, L},      {&Recogniser::R2, L},          {&Recogniser::R3, L},
+        {&Recogniser::R4, L},      {&Recogniser::R5, L},          {&Recogniser::R6, A},
+        {&Recogniser::R7, L},      {&Recogniser::R8, L},          {&Recogniser::R9, L},
+        {&Recogniser::R10, D},     {&Recogniser::R11, D},         {&Recogniser::R12, L | D},
+        {&Recogniser::R13, L | D}, {&Recogniser::R14, L | D},     {&Recogniser::R15, D},
+        {&Recogniser::R16, D | S}, {&Recogniser::R17, D},         {&Recogniser::R18, D},
+        {&Recogniser::R19, D},     {&Recogniser::R20, D},         {&Recogniser::R21, D},
+        {&Recogniser::R22, D},     {&Recogniser::R23, L},         {&Recogniser::R24, D},
+        {&Recogniser::R25, L},     {&Recogniser::R26, D},         {&Recogniser::R27, D},
+        {&Recogniser::R28, D},     {&Recogniser::R29, D},         {&Recogniser::R30, D},
+        {&Recogniser::R31, D},     {&Recogniser::R32, L},         {&Recogniser::R33, D},
+        {&Recogniser::R34, D},     {&Recogniser::R35, D},         {&Recogniser::R36, L},
+        {&Recogniser::R37, L},     {&Recogniser::R38, L},         {&Recogniser::R39, L},
+        {&Recogniser::R40, L},     {&Recogniser::R41, L | S | P}, {&Recogniser::R42, L},
+        {&Recogniser::R43, L},     {&Recogniser::R44, S | D | W}, {&Recogniser::R45, W},
+        {&Recogniser::R46, W}};
     uint8_t b = B[p];
-    uint8_t kind = IsLetter(b)                                                              ? L
-                   : IsDigit(b)                                                             ? D
-                   : (b == '+' || b == '-')                                                 ? S
-                   : b == '@'                                                               ? A
-                   : b == '('                                                               ? P
-                   : (b == ' ' || b == '\t' || b == '.' || b == ',' || b == '\n' || b == 0) ? W
-                                                                                            : 0;
+    uint8_t kind = 0;
+    if (IsLetter(b))
+      kind = L;
+    else if (IsDigit(b))
+      kind = D;
+    else if (b == '+' || b == '-')
+      kind = S;
+    else if (b == '@')
+      kind = A;
+    else if (b == '(')
+      kind = P;
+    else if (b == ' ' || b == '\t' || b == '.' || b == ',' || b == '\n' || b == 0)
+      kind = W;
     uint32_t best = 0;
     rule = 47;
-    for (int i = 0; i < 46; ++i) {
-      if (!(kStarts[i] & kind)) continue;
-      Ends e = (this->*kRules[i])(p);
+    int number = 0;
+    for (const RuleEntry& entry : kRules) {
+      ++number;
+      if (!(entry.Starts & kind)) continue;
+      Ends e = (this->*entry.Fn)(p);
       for (int k = 0; k < e.N; ++k) {
         if (e.V[k] - p > best) {
           best = e.V[k] - p;
-          rule = i + 1;
+          rule = number;
         }
       }
     }
