@@ -852,51 +852,46 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
   return CreateSystemFile(AnsiNameToSystem(name ? name : ""), access, shareMode, disposition);
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, LPVOID overlapped) {
-  if (read) *read = 0;
+namespace {
+// Moves count bytes between a file handle opened with right and buffer: reading stops
+// early only at the end of the file, writing fails when the disk takes no more.
+BOOL Transfer(HANDLE file, DWORD right, char* buffer, DWORD count, DWORD* moved,
+              LPVOID overlapped) {
+  if (moved) *moved = 0;
   if (overlapped || (!buffer && count)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  int fd = DescriptorFor(file, GENERIC_READ);
+  int fd = DescriptorFor(file, right);
   if (fd < 0) return FALSE;
+  bool reading = right == GENERIC_READ;
   DWORD done = 0;
+  BOOL ok = TRUE;
   while (done < count) {
-    ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+    ssize_t n = reading ? ::read(fd, buffer + done, count - done)
+                        : ::write(fd, buffer + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetLastError(ErrnoToWinError(errno));
-      if (read) *read = done;
-      return FALSE;
+    if (n == 0 && reading) break;
+    if (n <= 0) {
+      SetLastError(n == 0 ? ERROR_DISK_FULL : ErrnoToWinError(errno));
+      ok = FALSE;
+      break;
     }
-    if (n == 0) break;
     done += static_cast<DWORD>(n);
   }
-  if (read) *read = done;
-  return TRUE;
+  if (moved) *moved = done;
+  return ok;
+}
+} // namespace
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, LPVOID overlapped) {
+  return Transfer(file, GENERIC_READ, static_cast<char*>(buffer), count, read, overlapped);
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, LPVOID overlapped) {
-  if (written) *written = 0;
-  if (overlapped || (!buffer && count)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  int fd = DescriptorFor(file, GENERIC_WRITE);
-  if (fd < 0) return FALSE;
-  DWORD done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      SetLastError(n == 0 ? ERROR_DISK_FULL : ErrnoToWinError(errno));
-      if (written) *written = done;
-      return FALSE;
-    }
-    done += static_cast<DWORD>(n);
-  }
-  if (written) *written = done;
-  return TRUE;
+  // the buffer is only read from when writing
+  return Transfer(file, GENERIC_WRITE, const_cast<char*>(static_cast<const char*>(buffer)), count,
+                  written, overlapped);
 }
 
 BOOL SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* newPosition, DWORD method) {
