@@ -294,6 +294,13 @@ void sqlite3CodecGetKey(sqlite3* db, int nDb, void** pKey, int* nKey) {
   *nKey = ctx != nullptr ? -PAGE_CODEC_KEY_SIZE : 0;
 }
 
+int PageCodecPassword(sqlite3* db, const void* pKey, int nKey) {
+  int hits = 0, misses = 0, highwater = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highwater, 0);
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highwater, 0);
+  return hits + misses == 0 ? sqlite3_key(db, pKey, nKey) : sqlite3_rekey(db, pKey, nKey);
+}
+
 int sqlite3_key(sqlite3* db, const void* pKey, int nKey) {
   return sqlite3CodecAttach(db, 0, pKey, nKey);
 }

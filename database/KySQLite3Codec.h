@@ -55,6 +55,13 @@ void CodecSizeChange(void* context, int pageSize, int reserved);
 // Frees the page buffer and the context.
 void CodecFree(void* context);
 
+// The key operation behind the database object's Password (see KySQLite3Key). On a
+// connection that has not read a page yet (just opened or created) it attaches the key as
+// sqlite3_key does; on a connection in use it re-encrypts the main database under the new
+// key (none for a nil key or a length of 0) with sqlite3_rekey, so that a file never holds
+// pages under two keys. Returns the engine result code.
+int PageCodecPassword(sqlite3* db, const void* pKey, int nKey);
+
 extern "C" {
 
 // Attaches, replaces or removes the codec of database nDb of the connection (0 is the main
