@@ -33,7 +33,7 @@ struct TKyFile {
   uint32_t ChecksumDelta = 0;    // what the stored page adds to the engine's checksum
 };
 
-std::atomic<TKySQLite3KeyFunction> KeyFunction{sqlite3_key};
+std::atomic<TKySQLite3KeyFunction> KeyFunction{PageCodecPassword};
 
 constexpr size_t RealOffset = (sizeof(TKyFile) + 15) & ~size_t(15);
 

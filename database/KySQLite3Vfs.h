@@ -77,8 +77,9 @@ std::shared_ptr<TKySQLite3PageTransform> KySQLite3GetPageTransform(sqlite3* Db, 
 
 // The key operation of the page codec: attaches (Key of KeyLength bytes), replaces or, with
 // a nil Key or a length of 0, removes the codec of the connection's main database, and
-// returns an engine result code. It is the page codec's sqlite3_key unless replaced with
-// KySQLite3SetKeyFunction; the binding calls it through KySQLite3Key for a database's
+// returns an engine result code. It is the page codec's PageCodecPassword (a key for a
+// connection that has read nothing yet, a re-encryption for one in use) unless replaced
+// with KySQLite3SetKeyFunction; the binding calls it through KySQLite3Key for a database's
 // password.
 using TKySQLite3KeyFunction = int (*)(sqlite3* Db, const void* Key, int KeyLength);
 // Installs Function (nullptr removes it) and returns the one installed before.
