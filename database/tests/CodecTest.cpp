@@ -450,7 +450,8 @@ TEST_F(CodecTest, NoWriteAheadLogUnderAKey) {
 }
 
 // The database object's password reaches the codec: a file created with it is encrypted
-// and opens only with it.
+// and opens only with it; changing the password of a database in use re-encrypts the file,
+// but not inside a transaction.
 TEST_F(CodecTest, DatabaseObjectPassword) {
   const std::u16string name = Utf8ToWide((Dir / "o.dorv").string());
   {
@@ -461,13 +462,30 @@ TEST_F(CodecTest, DatabaseObjectPassword) {
     Fill(db.Handle, 50);
   }
   EXPECT_EQ(Slurp(Dir / "o.dorv").find(Marker), std::string::npos);
-  EXPECT_EQ(ContentWith("o.dorv", "alpha").substr(0, 3), "50:");
+  const std::string content = ContentWith("o.dorv", "alpha");
+  EXPECT_EQ(content.substr(0, 3), "50:");
+
   TKySQLite3Database db;
   db.SetDatabaseName(name);
   db.SetConnected(true);
   EXPECT_EQ(Content(db.Handle), NotADatabase);
+  EXPECT_THROW(db.SetPassword("beta"), ESQLite3) << "the file cannot be read to re-encrypt it";
   db.SetConnected(false);
   db.SetPassword("alpha");
   db.SetConnected(true);
-  EXPECT_EQ(Content(db.Handle).substr(0, 3), "50:");
+  EXPECT_EQ(Content(db.Handle), content);
+
+  db.SetPassword("beta");
+  EXPECT_EQ(Content(db.Handle), content);
+  EXPECT_EQ(ContentWith("o.dorv", "alpha"), NotADatabase);
+  EXPECT_EQ(ContentWith("o.dorv", "beta"), content);
+  ASSERT_EQ(Exec(db.Handle, "BEGIN; DELETE FROM t WHERE id = 1"), SQLITE_OK);
+  EXPECT_THROW(db.SetPassword("gamma"), ESQLite3);
+  EXPECT_EQ(db.GetPassword(), "beta");
+  ASSERT_EQ(Exec(db.Handle, "ROLLBACK"), SQLITE_OK);
+  db.SetPassword("");
+  EXPECT_EQ(Content(db.Handle), content);
+  db.SetConnected(false);
+  EXPECT_NE(Slurp(Dir / "o.dorv").find(Marker), std::string::npos);
+  EXPECT_EQ(ContentWith("o.dorv", ""), content);
 }
