@@ -140,6 +140,16 @@ bool HasFixedZone(const DateLibTime* t) {
   return t->ZoneKind == ZoneKindOffset || t->ZoneKind == ZoneKindAbbreviation;
 }
 
+// Sets the fields of an offset or abbreviation zone time to the local time of u, keeping
+// its ZoneOffset and Dst.
+void FixedZoneFields(DateLibTime* t, int64_t u) {
+  int32_t offset = t->ZoneOffset;
+  int32_t dst = t->Dst;
+  DateLibUnixToGmt(t, SatSub(u, WestMinutes(t) * 60));
+  t->ZoneOffset = offset;
+  t->Dst = dst;
+}
+
 // Seconds to add to the local seconds s to reach UTC, and the zone fields that go with it.
 int64_t ZoneAdjustment(DateLibTime* t, DateLibZoneInfo* zone, int64_t s) {
   if (HasFixedZone(t)) {
@@ -240,11 +250,7 @@ void DateLibUnixToGmt(DateLibTime* time, int64_t t) {
 
 void DateLibUnixToLocal(DateLibTime* time, int64_t t) {
   if (HasFixedZone(time)) {
-    int32_t offset = time->ZoneOffset;
-    int32_t dst = time->Dst;
-    DateLibUnixToGmt(time, SatSub(t, WestMinutes(time) * 60));
-    time->ZoneOffset = offset;
-    time->Dst = dst;
+    FixedZoneFields(time, t);
   } else if (time->ZoneKind == ZoneKindIdentifier && time->ZoneInfo) {
     DateLibZoneOffset* at = DateLibZoneOffsetAt(time->ZoneInfo, t);
     DateLibUnixToGmt(time, SatAdd(t, at->UtcOffset));
@@ -265,11 +271,7 @@ void DateLibUnixToLocal(DateLibTime* time, int64_t t) {
 void DateLibUpdateFields(DateLibTime* time) {
   int64_t u = time->UnixSeconds;
   if (HasFixedZone(time)) {
-    int32_t offset = time->ZoneOffset;
-    int32_t dst = time->Dst;
-    DateLibUnixToGmt(time, SatSub(u, WestMinutes(time) * 60));
-    time->ZoneOffset = offset;
-    time->Dst = dst;
+    FixedZoneFields(time, u);
   } else if (time->ZoneKind == ZoneKindIdentifier && time->ZoneInfo) {
     DateLibZoneOffset* at = DateLibZoneOffsetAt(time->ZoneInfo, u);
     DateLibUnixToGmt(time, SatAdd(u, at->UtcOffset));

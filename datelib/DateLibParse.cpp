@@ -222,21 +222,22 @@ private:
   }
 
   // Building blocks.
-  Ends BlankB(uint32_t p) const {
-    uint32_t e = Run(DateLibScanRuns::Blank, p);
+  // One or more bytes of a class.
+  Ends RunPlus(DateLibScanRuns::Class c, uint32_t p) const {
+    uint32_t e = Run(c, p);
     return e > p ? Ends::One(e) : Ends();
   }
-  Ends DigitsPlus(uint32_t p) const {
-    uint32_t e = Run(DateLibScanRuns::Digit, p);
-    return e > p ? Ends::One(e) : Ends();
-  }
-  Ends Hour24(uint32_t p) const {
+  // One digit, or two digits from lo to hi.
+  Ends OneOrTwo(uint32_t p, int lo, int hi) const {
     Ends e;
     if (!Dig(p)) return e;
     e.Add(p + 1);
-    if (TwoIn(p, 0, 24)) e.Add(p + 2);
+    if (TwoIn(p, lo, hi)) e.Add(p + 2);
     return e;
   }
+  Ends BlankB(uint32_t p) const { return RunPlus(DateLibScanRuns::Blank, p); }
+  Ends DigitsPlus(uint32_t p) const { return RunPlus(DateLibScanRuns::Digit, p); }
+  Ends Hour24(uint32_t p) const { return OneOrTwo(p, 0, 24); }
   Ends Hour24Two(uint32_t p) const { return TwoIn(p, 0, 24) ? Ends::One(p + 2) : Ends(); }
   Ends Hour12(uint32_t p) const {
     Ends e;
@@ -244,13 +245,7 @@ private:
     if (TwoIn(p, 1, 12) && B[p] <= '1') e.Add(p + 2);
     return e;
   }
-  Ends Minute(uint32_t p) const {
-    Ends e;
-    if (!Dig(p)) return e;
-    e.Add(p + 1);
-    if (TwoIn(p, 0, 59)) e.Add(p + 2);
-    return e;
-  }
+  Ends Minute(uint32_t p) const { return OneOrTwo(p, 0, 59); }
   Ends MinuteTwo(uint32_t p) const { return TwoIn(p, 0, 59) ? Ends::One(p + 2) : Ends(); }
   Ends Second(uint32_t p) const {
     Ends e = Minute(p);
@@ -269,19 +264,10 @@ private:
     return Ends::One(q + 1);
   }
   Ends Fraction(uint32_t p) const { return B[p] == '.' ? DigitsPlus(p + 1) : Ends(); }
-  Ends MonthNum(uint32_t p) const {
-    Ends e;
-    if (!Dig(p)) return e;
-    e.Add(p + 1);
-    if (TwoIn(p, 0, 12)) e.Add(p + 2);
-    return e;
-  }
+  Ends MonthNum(uint32_t p) const { return OneOrTwo(p, 0, 12); }
   Ends MonthTwo(uint32_t p) const { return TwoIn(p, 0, 12) ? Ends::One(p + 2) : Ends(); }
   Ends Day(uint32_t p) const {
-    Ends e;
-    if (!Dig(p)) return e;
-    e.Add(p + 1);
-    if (TwoIn(p, 0, 31)) e.Add(p + 2);
+    Ends e = OneOrTwo(p, 0, 31);
     Ends out = e;
     for (int i = 0; i < e.N; ++i) {
       uint32_t q = e.V[i];
@@ -372,10 +358,7 @@ private:
   }
   Ends DateSepB(uint32_t p) const { return Ends::One(Run(DateLibScanRuns::DateSep, p)); }
   Ends DayTailB(uint32_t p) const { return Ends::One(Run(DateLibScanRuns::DayTail, p)); }
-  Ends DayTailPlus(uint32_t p) const {
-    uint32_t e = Run(DateLibScanRuns::DayTail, p);
-    return e > p ? Ends::One(e) : Ends();
-  }
+  Ends DayTailPlus(uint32_t p) const { return RunPlus(DateLibScanRuns::DayTail, p); }
   Ends Colon(uint32_t p) const { return Then(Ends::One(p), ":."); }
 
   // Twelve-hour time with minutes, as rules 10 and 42 share it.

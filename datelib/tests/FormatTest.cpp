@@ -1,5 +1,6 @@
 // Parse by format: each code, the messages of failing codes and the final checks.
 #include "datelib/DateLib.h"
+#include "datelib/tests/Describe.h"
 
 #include <gtest/gtest.h>
 
@@ -7,24 +8,14 @@
 
 namespace {
 
-std::string Field(int64_t v) {
-  return v == DateLibUnset ? "?" : std::to_string(v);
-}
-
 std::string Parse(const char* format, const char* text) {
   DateLibErrors* e = nullptr;
   DateLibTime* t = DateLibParseByFormat(format, text, 0, &DateLibBuiltinDb, &e);
-  std::string s = Field(t->Year) + "-" + Field(t->Month) + "-" + Field(t->Day) + " " +
-                  Field(t->Hour) + ":" + Field(t->Minute) + ":" + Field(t->Second);
+  std::string s = DescribeFields(t);
   if (t->Fraction != DateLibUnset) s += " f=" + std::to_string(t->Fraction);
   if (t->ZoneKind) s += " z=" + std::to_string(t->ZoneOffset) + "/" + std::to_string(t->ZoneKind);
   if (t->Relative.Seconds) s += " rel " + std::to_string(t->Relative.Seconds) + "s";
-  for (int i = 0; i < e->ErrorCount; ++i)
-    s += std::string(" E[") + e->Errors[i].Message + "@" + std::to_string(e->Errors[i].Position) +
-         "]";
-  for (int i = 0; i < e->WarningCount; ++i)
-    s += std::string(" W[") + e->Warnings[i].Message + "@" +
-         std::to_string(e->Warnings[i].Position) + "]";
+  s += DescribeMessages(e);
   DateLibFreeErrors(e);
   DateLibFreeTime(t);
   return s;

@@ -1,6 +1,7 @@
 // The free-form date parser: what each form of text sets, the ties between forms, and the
 // errors and warnings it reports. Each case compares a one-line description of the result.
 #include "datelib/DateLib.h"
+#include "datelib/tests/Describe.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,16 @@
 
 namespace {
 
-std::string Field(int64_t v) {
-  return v == DateLibUnset ? "?" : std::to_string(v);
-}
-
 // "Y-M-D H:M:S" followed by whatever else the parse set.
 std::string Describe(const DateLibTime* t, const DateLibErrors* e) {
-  std::string s = Field(t->Year) + "-" + Field(t->Month) + "-" + Field(t->Day) + " " +
-                  Field(t->Hour) + ":" + Field(t->Minute) + ":" + Field(t->Second);
+  std::string s = DescribeFields(t);
   if (t->Fraction != DateLibUnset && t->Fraction != 0.0) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, " f=%.9g", t->Fraction);
     s += buffer;
   }
   if (t->ZoneKind || t->ZoneOffset != DateLibUnset) {
-    s += " z=" + Field(t->ZoneOffset) + "/" + std::to_string(t->ZoneKind);
+    s += " z=" + DescribeField(t->ZoneOffset) + "/" + std::to_string(t->ZoneKind);
     if (t->Dst != DateLibUnset && t->Dst) s += " dst";
     if (t->ZoneAbbr) s += std::string(" ") + t->ZoneAbbr;
   }
@@ -42,12 +38,7 @@ std::string Describe(const DateLibTime* t, const DateLibErrors* e) {
   if (r.SpecialPending)
     s += " sp=" + std::to_string(r.SpecialKind) + "/" + std::to_string(r.SpecialCount);
   if (r.MonthEdge) s += " edge=" + std::to_string(r.MonthEdge);
-  for (int i = 0; i < e->ErrorCount; ++i)
-    s += std::string(" E[") + e->Errors[i].Message + "@" + std::to_string(e->Errors[i].Position) +
-         "]";
-  for (int i = 0; i < e->WarningCount; ++i)
-    s += std::string(" W[") + e->Warnings[i].Message + "@" +
-         std::to_string(e->Warnings[i].Position) + "]";
+  s += DescribeMessages(e);
   return s;
 }
 
