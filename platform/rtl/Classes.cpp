@@ -171,7 +171,8 @@ int32_t TMemoryStream::Read(void* buffer, int32_t count) {
 }
 
 int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
-  if (count <= 0 || FPosition < 0) return 0;
+  if (count <= 0 || FPosition < 0 || FPosition > std::numeric_limits<int64_t>::max() - count)
+    return 0;
   if (FPosition + count > GetSize()) SetSize(FPosition + count);
   std::copy_n(static_cast<const unsigned char*>(buffer), count, FData.begin() + FPosition);
   FPosition += count;
@@ -282,7 +283,8 @@ template <class S>
 void TStringsOf<S>::AddStrings(TStringsOf* strings) {
   BeginUpdate();
   try {
-    for (int32_t i = 0; i < strings->GetCount(); ++i)
+    int32_t count = strings->GetCount(); // a list may add its own items
+    for (int32_t i = 0; i < count; ++i)
       AddObject(strings->Get(i), strings->GetObject(i));
   } catch (...) {
     EndUpdate();
@@ -295,6 +297,7 @@ template <class S>
 void TStringsOf<S>::Assign(TPersistent* source) {
   using Other = std::conditional_t<std::is_same_v<S, std::string>, TStringsOf<std::u16string>,
                                    TStringsOf<std::string>>;
+  if (source == this) return;
   auto* same = dynamic_cast<TStringsOf*>(source);
   auto* other = dynamic_cast<Other*>(source);
   if (!same && !other) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,9 @@ TEST(MemoryStream, GrowsSeeksAndCopies) {
   EXPECT_EQ(m.Seek(-5, TSeekOrigin::soEnd), -3);
   EXPECT_EQ(m.Read(buffer, 1), 0); // before the start nothing is read
   EXPECT_EQ(m.Write("q", 1), 0);
+  m.Seek(std::numeric_limits<int64_t>::max(), TSeekOrigin::soBeginning);
+  EXPECT_EQ(m.Write("q", 1), 0); // no position past the largest offset
+  EXPECT_EQ(m.Seek(1, TSeekOrigin::soCurrent), std::numeric_limits<int64_t>::max());
 
   TMemoryStream copy;
   m.SetPosition(1);
@@ -126,11 +130,15 @@ TEST(StringLists, TextNamesAndLoadingSaving) {
   TStringList back;
   back.Assign(&wide);
   EXPECT_EQ(back.Get(4), "\xD0\x96");
+  back.Assign(&back);
+  back.AddStrings(&back);
+  EXPECT_EQ(back.GetCount(), 10); // itself once more, not forever
+  EXPECT_EQ(back.Get(9), "\xD0\x96");
   EXPECT_THROW(back.Assign(nullptr), EConvertError);
   class NotAList : public TPersistent {};
   NotAList other;
   EXPECT_THROW(back.Assign(&other), EConvertError);
-  EXPECT_EQ(back.GetCount(), 5); // a failed assignment keeps the list
+  EXPECT_EQ(back.GetCount(), 10); // a failed assignment keeps the list
 }
 
 } // namespace
