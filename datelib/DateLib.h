@@ -352,12 +352,18 @@ int32_t DateLibReadZone(const char** ptr, int32_t* dst, DateLibTime* time, const
 // ---------------------------------------------------------------------------
 // Parsers
 
-// Parses a free-form date text of length bytes. Returns a new time (never null); when
-// errorsOut is not null it receives the new message lists, else they are freed.
+// Parses a free-form date text of length bytes. Returns a new time (never null) whose
+// unparsed fields hold DateLibUnset; when errorsOut is not null it receives the new
+// message lists, else they are freed. A zone the text named by identifier is loaded into
+// the time's ZoneInfo, which then belongs to the caller (DateLibFreeZoneInfo); with
+// DateLibBuiltinDb no text resolves to one, and zones come from abbreviations and
+// offsets.
 DateLibTime* DateLibStrToTime(const char* text, int32_t length, DateLibErrors** errorsOut,
                               const DateLibZoneDb* zoneDb);
 // Recognises one token at the scanner's Cursor and runs its action; 257 at the end.
 int32_t DateLibScan(DateLibScanner* s);
-// Reads text laid out by format (NUL-terminated both). length is not used.
+// Reads text laid out by format (NUL-terminated both); length is not used. Returns a new
+// time (never null) with the fields the format did not fill unset; errorsOut as for
+// DateLibStrToTime. A ZoneInfo the parse loaded belongs to the caller.
 DateLibTime* DateLibParseByFormat(const char* format, const char* text, int32_t length,
                                   const DateLibZoneDb* zoneDb, DateLibErrors** errorsOut);

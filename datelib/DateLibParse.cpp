@@ -102,6 +102,7 @@ const char* const kUnits[] = {"sec", "second",    "min",        "minute", "hour"
 // The building blocks and rules over one buffer.
 class Recogniser {
 public:
+  using Self = Recogniser;
   using Block = Ends (Recogniser::*)(uint32_t) const;
 
   Recogniser(const uint8_t* buffer, const DateLibScanRuns& runs) : B(buffer), R(runs) {}
@@ -115,22 +116,18 @@ public:
       uint8_t Starts;
     };
     static constexpr RuleEntry kRules[] = {
-        {&Recogniser::R1, L},      {&Recogniser::R2, L},          {&Recogniser::R3, L},
-        {&Recogniser::R4, L},      {&Recogniser::R5, L},          {&Recogniser::R6, A},
-        {&Recogniser::R7, L},      {&Recogniser::R8, L},          {&Recogniser::R9, L},
-        {&Recogniser::R10, D},     {&Recogniser::R11, D},         {&Recogniser::R12, L | D},
-        {&Recogniser::R13, L | D}, {&Recogniser::R14, L | D},     {&Recogniser::R15, D},
-        {&Recogniser::R16, D | S}, {&Recogniser::R17, D},         {&Recogniser::R18, D},
-        {&Recogniser::R19, D},     {&Recogniser::R20, D},         {&Recogniser::R21, D},
-        {&Recogniser::R22, D},     {&Recogniser::R23, L},         {&Recogniser::R24, D},
-        {&Recogniser::R25, L},     {&Recogniser::R26, D},         {&Recogniser::R27, D},
-        {&Recogniser::R28, D},     {&Recogniser::R29, D},         {&Recogniser::R30, D},
-        {&Recogniser::R31, D},     {&Recogniser::R32, L},         {&Recogniser::R33, D},
-        {&Recogniser::R34, D},     {&Recogniser::R35, D},         {&Recogniser::R36, L},
-        {&Recogniser::R37, L},     {&Recogniser::R38, L},         {&Recogniser::R39, L},
-        {&Recogniser::R40, L},     {&Recogniser::R41, L | S | P}, {&Recogniser::R42, L},
-        {&Recogniser::R43, L},     {&Recogniser::R44, S | D | W}, {&Recogniser::R45, W},
-        {&Recogniser::R46, W}};
+        {&Self::R1, L},          {&Self::R2, L},      {&Self::R3, L},  {&Self::R4, L},
+        {&Self::R5, L},          {&Self::R6, A},      {&Self::R7, L},  {&Self::R8, L},
+        {&Self::R9, L},          {&Self::R10, D},     {&Self::R11, D}, {&Self::R12, L | D},
+        {&Self::R13, L | D},     {&Self::R14, L | D}, {&Self::R15, D}, {&Self::R16, D | S},
+        {&Self::R17, D},         {&Self::R18, D},     {&Self::R19, D}, {&Self::R20, D},
+        {&Self::R21, D},         {&Self::R22, D},     {&Self::R23, L}, {&Self::R24, D},
+        {&Self::R25, L},         {&Self::R26, D},     {&Self::R27, D}, {&Self::R28, D},
+        {&Self::R29, D},         {&Self::R30, D},     {&Self::R31, D}, {&Self::R32, L},
+        {&Self::R33, D},         {&Self::R34, D},     {&Self::R35, D}, {&Self::R36, L},
+        {&Self::R37, L},         {&Self::R38, L},     {&Self::R39, L}, {&Self::R40, L},
+        {&Self::R41, L | S | P}, {&Self::R42, L},     {&Self::R43, L}, {&Self::R44, S | D | W},
+        {&Self::R45, W},         {&Self::R46, W}};
     uint8_t b = B[p];
     uint8_t kind = 0;
     if (IsLetter(b))
@@ -196,6 +193,12 @@ private:
     Ends out = in;
     out.Merge(Then(in, set));
     return out;
+  }
+  // A chain of blocks and one-byte sets, each following the one before.
+  Ends Seq(const Ends& in) const { return in; }
+  template <typename First, typename... Rest>
+  Ends Seq(const Ends& in, First first, Rest... rest) const {
+    return Seq(Then(in, first), rest...);
   }
   // A word, letters in either case (caseSensitive: exactly).
   bool WordAt(uint32_t p, const char* word, bool caseSensitive = false) const {
@@ -352,210 +355,142 @@ private:
     Ends e = Ends::One(p);
     e.Merge(Word(e, "GMT", true));
     e = Then(e, "+-");
-    e = Then(e, &Recogniser::Hour24);
+    e = Then(e, &Self::Hour24);
     e = Opt(e, ":");
-    return Opt(e, &Recogniser::Minute);
+    return Opt(e, &Self::Minute);
   }
   Ends DateSepB(uint32_t p) const { return Ends::One(Run(DateLibScanRuns::DateSep, p)); }
   Ends DayTailB(uint32_t p) const { return Ends::One(Run(DateLibScanRuns::DayTail, p)); }
   Ends DayTailPlus(uint32_t p) const { return RunPlus(DateLibScanRuns::DayTail, p); }
-  Ends Colon(uint32_t p) const { return Then(Ends::One(p), ":."); }
-
-  // Twelve-hour time with minutes, as rules 10 and 42 share it.
+  // Twelve-hour time with minutes after a set of hour ends, as rules 10 and 42 share it.
   Ends Clock12WithMinutes(const Ends& hour) const {
-    Ends a = Then(Then(hour, ":."), &Recogniser::MinuteTwo);
-    Ends b = Then(Then(Then(Then(hour, ":."), &Recogniser::Minute), ":."), &Recogniser::SecondTwo);
-    a.Merge(b);
-    return Then(Opt(a, &Recogniser::BlankB), &Recogniser::Meridian);
+    Ends e = Seq(hour, ":.", &Self::MinuteTwo);
+    e.Merge(Seq(hour, ":.", &Self::Minute, ":.", &Self::SecondTwo));
+    return Then(Opt(e, &Self::BlankB), &Self::Meridian);
   }
   // Month name and day with its tail, as rules 42 and 43 share it.
   Ends MonthDayTail(uint32_t p) const {
-    Ends e = Then(Then(MonthAny(p), &Recogniser::DateSepB), &Recogniser::Day);
-    return Then(e, &Recogniser::DayTailB);
+    return Seq(MonthAny(p), &Self::DateSepB, &Self::Day, &Self::DayTailB);
+  }
+  // Optional "t", hour, separator and minute of a clock time (rules 12 and 43).
+  Ends ClockStart(uint32_t p) const {
+    return Seq(Opt(Ends::One(p), "tT"), &Self::Hour24, ":.", &Self::Minute);
+  }
+  Ends ColonSecond(uint32_t p) const { return Seq(Ends::One(p), ":.", &Self::Second); }
+  Ends SlashYear(uint32_t p) const { return Seq(Ends::One(p), "/", &Self::Year); }
+  Ends Words2(uint32_t p, const char* a, const char* b) const {
+    Ends e = Word(Ends::One(p), a);
+    e.Merge(Word(Ends::One(p), b));
+    return e;
   }
 
   // The rules.
   Ends R1(uint32_t p) const { return Word(Ends::One(p), "yesterday"); }
   Ends R2(uint32_t p) const { return Word(Ends::One(p), "now"); }
   Ends R3(uint32_t p) const { return Word(Ends::One(p), "noon"); }
-  Ends R4(uint32_t p) const {
-    Ends e = Word(Ends::One(p), "midnight");
-    e.Merge(Word(Ends::One(p), "today"));
-    return e;
-  }
+  Ends R4(uint32_t p) const { return Words2(p, "midnight", "today"); }
   Ends R5(uint32_t p) const { return Word(Ends::One(p), "tomorrow"); }
-  Ends R6(uint32_t p) const {
-    return Then(Opt(Then(Ends::One(p), "@"), "-"), &Recogniser::DigitsPlus);
-  }
-  Ends R7(uint32_t p) const {
-    Ends e = Word(Ends::One(p), "first day of");
-    e.Merge(Word(Ends::One(p), "last day of"));
-    return e;
-  }
+  Ends R6(uint32_t p) const { return Seq(Opt(Then(Ends::One(p), "@"), "-"), &Self::DigitsPlus); }
+  Ends R7(uint32_t p) const { return Words2(p, "first day of", "last day of"); }
   Ends R8(uint32_t p) const {
-    Ends e = Word(Ends::One(p), "back of ");
-    e.Merge(Word(Ends::One(p), "front of "));
-    e = Then(e, &Recogniser::Hour24);
-    return Opt(Opt(e, &Recogniser::BlankB), &Recogniser::Meridian);
+    Ends e = Then(Words2(p, "back of ", "front of "), &Self::Hour24);
+    return Opt(Opt(e, &Self::BlankB), &Self::Meridian);
   }
   Ends R9(uint32_t p) const {
-    Ends e = Then(Then(OrdinalOrRel(p), &Recogniser::BlankB), &Recogniser::DayName);
-    return Word(Then(e, &Recogniser::BlankB), "of");
+    Ends e = Seq(OrdinalOrRel(p), &Self::BlankB, &Self::DayName, &Self::BlankB);
+    return Word(e, "of");
   }
   Ends R10(uint32_t p) const {
     Ends hour = Hour12(p);
-    Ends e = Then(Opt(hour, &Recogniser::BlankB), &Recogniser::Meridian);
+    Ends e = Then(Opt(hour, &Self::BlankB), &Self::Meridian);
     e.Merge(Clock12WithMinutes(hour));
     return e;
   }
   Ends R11(uint32_t p) const {
-    Ends e = Then(Then(Hour12(p), ":"), &Recogniser::MinuteTwo);
-    e = Then(Then(e, ":"), &Recogniser::SecondTwo);
-    e = Then(Then(e, ":."), &Recogniser::DigitsPlus);
-    return Then(e, &Recogniser::Meridian);
-  }
-  // Optional "t", hour, separator and minute of a clock time.
-  Ends ClockStart(uint32_t p) const {
-    Ends e = Then(Opt(Ends::One(p), "tT"), &Recogniser::Hour24);
-    return Then(Then(e, ":."), &Recogniser::Minute);
+    return Seq(Hour12(p), ":", &Self::MinuteTwo, ":", &Self::SecondTwo, ":.", &Self::DigitsPlus,
+               &Self::Meridian);
   }
   Ends R12(uint32_t p) const {
     Ends e = ClockStart(p);
-    Ends seconds = Then(Then(e, ":."), &Recogniser::Second);
+    Ends seconds = Seq(e, ":.", &Self::Second);
     e.Merge(seconds);
-    e.Merge(Then(seconds, &Recogniser::Fraction));
+    e.Merge(Then(seconds, &Self::Fraction));
     return e;
   }
   Ends R13(uint32_t p) const {
-    return Then(Then(Opt(Ends::One(p), "tT"), &Recogniser::Hour24Two), &Recogniser::MinuteTwo);
+    return Seq(Opt(Ends::One(p), "tT"), &Self::Hour24Two, &Self::MinuteTwo);
   }
-  Ends R14(uint32_t p) const { return Then(R13(p), &Recogniser::SecondTwo); }
-  Ends R15(uint32_t p) const {
-    Ends e = Then(Then(MonthNum(p), "/"), &Recogniser::Day);
-    return Opt(e, &Recogniser::SlashYear);
-  }
-  Ends SlashYear(uint32_t p) const { return Then(Then(Ends::One(p), "/"), &Recogniser::Year); }
+  Ends R14(uint32_t p) const { return Then(R13(p), &Self::SecondTwo); }
+  Ends R15(uint32_t p) const { return Opt(Seq(MonthNum(p), "/", &Self::Day), &Self::SlashYear); }
   Ends R16(uint32_t p) const {
-    Ends a = Then(Then(SignedYearFour(p), "-"), &Recogniser::MonthTwo);
-    a = Then(Then(a, "-"), &Recogniser::DayTwo);
-    Ends b = Then(Then(YearFour(p), "/"), &Recogniser::MonthTwo);
-    b = Opt(Then(Then(b, "/"), &Recogniser::DayTwo), "/");
-    Ends c = Then(Then(YearFour(p), "/"), &Recogniser::MonthNum);
-    c = Then(Then(c, "/"), &Recogniser::Day);
-    a.Merge(b);
-    a.Merge(c);
-    return a;
+    Ends e = Seq(SignedYearFour(p), "-", &Self::MonthTwo, "-", &Self::DayTwo);
+    e.Merge(Opt(Seq(YearFour(p), "/", &Self::MonthTwo, "/", &Self::DayTwo), "/"));
+    e.Merge(Seq(YearFour(p), "/", &Self::MonthNum, "/", &Self::Day));
+    return e;
   }
-  Ends R17(uint32_t p) const {
-    Ends e = Then(Then(YearTwo(p), "-"), &Recogniser::MonthTwo);
-    return Then(Then(e, "-"), &Recogniser::DayTwo);
-  }
-  Ends R18(uint32_t p) const { return Then(Then(YearFour(p), "-"), &Recogniser::MonthNum); }
-  Ends R19(uint32_t p) const {
-    Ends e = Then(Then(Year(p), "-"), &Recogniser::MonthNum);
-    return Then(Then(e, "-"), &Recogniser::Day);
-  }
+  Ends R17(uint32_t p) const { return Seq(YearTwo(p), "-", &Self::MonthTwo, "-", &Self::DayTwo); }
+  Ends R18(uint32_t p) const { return Seq(YearFour(p), "-", &Self::MonthNum); }
+  Ends R19(uint32_t p) const { return Seq(Year(p), "-", &Self::MonthNum, "-", &Self::Day); }
   Ends R20(uint32_t p) const {
-    Ends e = Then(Then(Day(p), &Recogniser::DateSepB), &Recogniser::MonthAny);
-    return Then(Then(e, &Recogniser::DateSepB), &Recogniser::Year);
+    return Seq(Day(p), &Self::DateSepB, &Self::MonthAny, &Self::DateSepB, &Self::Year);
   }
-  Ends R21(uint32_t p) const {
-    Ends e = Then(Then(Day(p), ".\t-"), &Recogniser::MonthNum);
-    return Then(Then(e, ".-"), &Recogniser::YearFour);
-  }
-  Ends R22(uint32_t p) const {
-    Ends e = Then(Then(Day(p), ".\t"), &Recogniser::MonthNum);
-    return Then(Then(e, "."), &Recogniser::YearTwo);
-  }
-  Ends R23(uint32_t p) const {
-    return Then(Then(MonthAny(p), &Recogniser::DateSepB), &Recogniser::YearFour);
-  }
-  Ends R24(uint32_t p) const {
-    return Then(Then(YearFour(p), &Recogniser::DateSepB), &Recogniser::MonthAny);
-  }
+  Ends R21(uint32_t p) const { return Seq(Day(p), ".\t-", &Self::MonthNum, ".-", &Self::YearFour); }
+  Ends R22(uint32_t p) const { return Seq(Day(p), ".\t", &Self::MonthNum, ".", &Self::YearTwo); }
+  Ends R23(uint32_t p) const { return Seq(MonthAny(p), &Self::DateSepB, &Self::YearFour); }
+  Ends R24(uint32_t p) const { return Seq(YearFour(p), &Self::DateSepB, &Self::MonthAny); }
   Ends R25(uint32_t p) const {
-    Ends e = Then(Then(MonthAny(p), &Recogniser::DateSepB), &Recogniser::Day);
-    Ends out = Then(e, &Recogniser::DayTailB);
-    out.Merge(Then(Then(e, &Recogniser::DayTailPlus), &Recogniser::Year));
+    Ends e = Seq(MonthAny(p), &Self::DateSepB, &Self::Day);
+    Ends out = Then(e, &Self::DayTailB);
+    out.Merge(Seq(e, &Self::DayTailPlus, &Self::Year));
     return out;
   }
-  Ends R26(uint32_t p) const {
-    return Then(Then(Day(p), &Recogniser::DateSepB), &Recogniser::MonthAny);
-  }
-  Ends R27(uint32_t p) const {
-    return Then(Then(YearFour(p), &Recogniser::MonthTwo), &Recogniser::DayTwo);
-  }
+  Ends R26(uint32_t p) const { return Seq(Day(p), &Self::DateSepB, &Self::MonthAny); }
+  Ends R27(uint32_t p) const { return Seq(YearFour(p), &Self::MonthTwo, &Self::DayTwo); }
   Ends R28(uint32_t p) const {
     Ends compact = R27(p);
-    Ends a = Then(Then(compact, "T"), &Recogniser::Hour24);
-    a = Then(Then(Then(Then(a, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
-    Ends b = Then(Then(compact, "tT"), &Recogniser::Hour24);
-    b = Then(Then(b, &Recogniser::MinuteTwo), &Recogniser::SecondTwo);
-    Ends dashed = Then(Then(YearFour(p), "-"), &Recogniser::MonthTwo);
-    dashed = Then(Then(dashed, "-"), &Recogniser::DayTwo);
-    Ends c = Then(Then(dashed, "T"), &Recogniser::Hour24Two);
-    c = Then(Then(Then(Then(c, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
-    c = Opt(Then(c, &Recogniser::Fraction), &Recogniser::Offset);
-    Ends d = Then(Then(YearFour(p), "-"), &Recogniser::MonthNum);
-    d = Then(Then(Then(Then(d, "-"), &Recogniser::Day), "T"), &Recogniser::Hour24);
-    d = Then(Then(Then(Then(d, ":"), &Recogniser::Minute), ":"), &Recogniser::Second);
-    Ends e = Then(Then(YearFour(p), ":"), &Recogniser::MonthTwo);
-    e = Then(Then(Then(Then(e, ":"), &Recogniser::DayTwo), " "), &Recogniser::Hour24Two);
-    e = Then(Then(Then(Then(e, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
-    a.Merge(b);
-    a.Merge(c);
-    a.Merge(d);
-    a.Merge(e);
-    return a;
+    Ends e = Seq(compact, "T", &Self::Hour24, ":", &Self::MinuteTwo, ":", &Self::SecondTwo);
+    e.Merge(Seq(compact, "tT", &Self::Hour24, &Self::MinuteTwo, &Self::SecondTwo));
+    Ends iso = Seq(YearFour(p), "-", &Self::MonthTwo, "-", &Self::DayTwo, "T", &Self::Hour24Two,
+                   ":", &Self::MinuteTwo, ":", &Self::SecondTwo, &Self::Fraction);
+    e.Merge(Opt(iso, &Self::Offset));
+    e.Merge(Seq(YearFour(p), "-", &Self::MonthNum, "-", &Self::Day, "T", &Self::Hour24, ":",
+                &Self::Minute, ":", &Self::Second));
+    e.Merge(Seq(YearFour(p), ":", &Self::MonthTwo, ":", &Self::DayTwo, " ", &Self::Hour24Two, ":",
+                &Self::MinuteTwo, ":", &Self::SecondTwo));
+    return e;
   }
-  Ends R29(uint32_t p) const { return Then(Opt(YearFour(p), "."), &Recogniser::DayOfYear); }
-  Ends R31(uint32_t p) const {
-    return Then(Then(Opt(YearFour(p), "-"), "W"), &Recogniser::WeekOfYear);
-  }
+  Ends R29(uint32_t p) const { return Then(Opt(YearFour(p), "."), &Self::DayOfYear); }
   Ends R30(uint32_t p) const { return Then(Opt(R31(p), "-"), "01234567"); }
-  Ends R32(uint32_t p) const {
-    Ends e = Then(Then(MonthAbbr(p), "-"), &Recogniser::DayTwo);
-    return Then(Then(e, "-"), &Recogniser::Year);
-  }
-  Ends R33(uint32_t p) const {
-    Ends e = Then(Then(Year(p), "-"), &Recogniser::MonthAbbr);
-    return Then(Then(e, "-"), &Recogniser::DayTwo);
-  }
+  Ends R31(uint32_t p) const { return Seq(Opt(YearFour(p), "-"), "W", &Self::WeekOfYear); }
+  Ends R32(uint32_t p) const { return Seq(MonthAbbr(p), "-", &Self::DayTwo, "-", &Self::Year); }
+  Ends R33(uint32_t p) const { return Seq(Year(p), "-", &Self::MonthAbbr, "-", &Self::DayTwo); }
   Ends R34(uint32_t p) const {
-    Ends e = Then(Then(Day(p), "/"), &Recogniser::MonthAbbr);
-    e = Then(Then(Then(Then(e, "/"), &Recogniser::YearFour), ":"), &Recogniser::Hour24Two);
-    e = Then(Then(Then(Then(e, ":"), &Recogniser::MinuteTwo), ":"), &Recogniser::SecondTwo);
-    return Then(Then(e, &Recogniser::BlankB), &Recogniser::Offset);
+    return Seq(Day(p), "/", &Self::MonthAbbr, "/", &Self::YearFour, ":", &Self::Hour24Two, ":",
+               &Self::MinuteTwo, ":", &Self::SecondTwo, &Self::BlankB, &Self::Offset);
   }
   Ends R35(uint32_t p) const { return YearFour(p); }
   Ends R36(uint32_t p) const { return Word(Ends::One(p), "ago"); }
   Ends R37(uint32_t p) const { return DayWord(p); }
-  Ends R38(uint32_t p) const { return Word(Then(RelWord(p), &Recogniser::BlankB), "week"); }
-  Ends R39(uint32_t p) const {
-    return Then(Then(OrdinalOrRel(p), &Recogniser::BlankB), &Recogniser::Unit);
-  }
+  Ends R38(uint32_t p) const { return Word(Then(RelWord(p), &Self::BlankB), "week"); }
+  Ends R39(uint32_t p) const { return Seq(OrdinalOrRel(p), &Self::BlankB, &Self::Unit); }
   Ends R40(uint32_t p) const { return MonthName(p); }
   Ends R41(uint32_t p) const {
     Ends e = Offset(p);
     e.Merge(ZoneName(p));
     return e;
   }
-  Ends R42(uint32_t p) const {
-    return Clock12WithMinutes(Then(MonthDayTail(p), &Recogniser::Hour12));
-  }
+  Ends R42(uint32_t p) const { return Clock12WithMinutes(Then(MonthDayTail(p), &Self::Hour12)); }
   Ends R43(uint32_t p) const {
-    Ends start = Then(MonthDayTail(p), &Recogniser::ClockStart);
-    Ends e = Opt(start, &Recogniser::ColonSecond);
-    Ends zoned = Opt(Then(Then(start, ":."), &Recogniser::SecondTwo), &Recogniser::BlankB);
-    Ends zone = Then(zoned, &Recogniser::Offset);
-    zone.Merge(Then(zoned, &Recogniser::ZoneName));
-    e.Merge(zone);
+    Ends start = Then(MonthDayTail(p), &Self::ClockStart);
+    Ends e = Opt(start, &Self::ColonSecond);
+    Ends zoned = Opt(Seq(start, ":.", &Self::SecondTwo), &Self::BlankB);
+    e.Merge(Then(zoned, &Self::Offset));
+    e.Merge(Then(zoned, &Self::ZoneName));
     return e;
   }
-  Ends ColonSecond(uint32_t p) const { return Then(Colon(p), &Recogniser::Second); }
   Ends R44(uint32_t p) const {
-    Ends e = Opt(Number(p), &Recogniser::BlankB);
-    Ends out = Then(e, &Recogniser::Unit);
+    Ends e = Opt(Number(p), &Self::BlankB);
+    Ends out = Then(e, &Self::Unit);
     out.Merge(Word(e, "week"));
     return out;
   }
@@ -590,6 +525,27 @@ private:
   DateLibTime* T;
 
   int64_t Read(Token& k, int32_t n) { return DateLibGetNumber(&k.P, n); }
+  // Year (up to four digits), month and day, as the numeric dates give them.
+  void ReadYmd(Token& k) {
+    T->Year = Read(k, 4);
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+  }
+  // Hour and minute, then a second when ":" or "." follows, then a fraction of at most
+  // eight bytes when one of fractionSeparators follows the second.
+  void ReadClock(Token& k, const char* fractionSeparators) {
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    if (!k.At(":.")) return;
+    T->Second = Read(k, 2);
+    if (*fractionSeparators && k.At(fractionSeparators)) T->Fraction = DateLibGetFraction(&k.P, 8);
+  }
+  // Hour, minute and second of two digits each.
+  void ReadHms(Token& k) {
+    T->Hour = Read(k, 2);
+    T->Minute = Read(k, 2);
+    T->Second = Read(k, 2);
+  }
   bool TakeDate() {
     if (T->DateSet) {
       DateLibAddError(S, "Double date specification");
@@ -752,23 +708,13 @@ void Actions::Run(int rule, Token& k) {
     break;
   case 11: // twelve-hour time with fraction
     if (!TakeTime()) break;
-    T->Hour = Read(k, 2);
-    T->Minute = Read(k, 2);
-    if (k.At(":.")) {
-      T->Second = Read(k, 2);
-      if (k.At(":.")) T->Fraction = DateLibGetFraction(&k.P, 8);
-    }
+    ReadClock(k, ":.");
     DateLibSkipBlanks(&k.P);
     Meridian(k);
     break;
   case 12: // clock time
     if (!TakeTime()) break;
-    T->Hour = Read(k, 2);
-    T->Minute = Read(k, 2);
-    if (k.At(":.")) {
-      T->Second = Read(k, 2);
-      if (k.At(".")) T->Fraction = DateLibGetFraction(&k.P, 8);
-    }
+    ReadClock(k, ".");
     if (k.Left()) ReadZone(k);
     break;
   case 13: // four-digit time or year
@@ -786,9 +732,7 @@ void Actions::Run(int rule, Token& k) {
     break;
   case 14: // six-digit time
     if (!TakeTime()) break;
-    T->Hour = Read(k, 2);
-    T->Minute = Read(k, 2);
-    T->Second = Read(k, 2);
+    ReadHms(k);
     break;
   case 15: // month/day[/year]
     if (!TakeDate()) break;
@@ -809,9 +753,7 @@ void Actions::Run(int rule, Token& k) {
   case 17: // two-digit-year date
   case 19: // short dashed date
     if (!TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Month = Read(k, 2);
-    T->Day = Read(k, 2);
+    ReadYmd(k);
     ExpandYear();
     break;
   case 18: // year and month
@@ -871,15 +813,11 @@ void Actions::Run(int rule, Token& k) {
     break;
   case 27: // eight-digit date
     if (!TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Month = Read(k, 2);
-    T->Day = Read(k, 2);
+    ReadYmd(k);
     break;
   case 28: // compact date and time
     if (!TakeTime() || !TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Month = Read(k, 2);
-    T->Day = Read(k, 2);
+    ReadYmd(k);
     T->Hour = Read(k, CompactHourDigits(k));
     T->Minute = Read(k, 2);
     T->Second = Read(k, 2);
@@ -926,9 +864,7 @@ void Actions::Run(int rule, Token& k) {
     T->Day = Read(k, 2);
     T->Month = DateLibGetMonth(&k.P);
     T->Year = Read(k, 4);
-    T->Hour = Read(k, 2);
-    T->Minute = Read(k, 2);
-    T->Second = Read(k, 2);
+    ReadHms(k);
     ReadZone(k);
     break;
   case 35: // four-digit year
@@ -976,9 +912,7 @@ void Actions::Run(int rule, Token& k) {
     T->Month = DateLibGetMonth(&k.P);
     T->Day = Read(k, 2);
     if (!TakeTime()) break;
-    T->Hour = Read(k, 2);
-    T->Minute = Read(k, 2);
-    if (k.At(":.")) T->Second = Read(k, 2);
+    ReadClock(k, "");
     if (rule == 42)
       Meridian(k);
     else if (k.Left())
