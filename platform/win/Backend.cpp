@@ -1,0 +1,211 @@
+// Backend selection and the off-screen backend: windows paint into surfaces that nothing
+// shows, the screen is 1280 x 1024, time is a virtual clock that tests advance, and input
+// arrives only through the driver functions.
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinInternal.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Thread.h"
+#include "platform/rtl/WinBase.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace vwin {
+namespace {
+
+std::atomic<ULONGLONG> gVirtualNow{0x10000};
+
+class OffscreenBackend : public Backend {
+public:
+  OffscreenBackend() {
+    SetTickCountSource([] { return gVirtualNow.load(); });
+  }
+  ~OffscreenBackend() override { SetTickCountSource({}); }
+  const char* Name() const override { return "offscreen"; }
+  bool VirtualClock() const override { return true; }
+  SIZE ScreenSize() const override { return SIZE{1280, 1024}; }
+  void TopShown(Window*) override {}
+  void TopHidden(Window*) override {}
+  void TopMoved(Window*) override {}
+  void TopDestroyed(Window*) override {}
+  void TopTitle(Window*) override {}
+  void Present(Window*, const RECT&) override {}
+  void Pump(int timeoutMs) override {
+    auto& q = CurrentQueue();
+    std::unique_lock lock(q.mutex);
+    uint64_t seen = FWakes;
+    auto ready = [&] {
+      return !q.posted.empty() || !q.input.empty() || !q.sent.empty() || q.quit || FWakes != seen;
+    };
+    if (timeoutMs < 0)
+      q.cond.wait(lock, ready);
+    else
+      q.cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  }
+  void Wake() override { FWakes++; }
+  void SetCursorShape(LPCWSTR) override {}
+  bool GetClipboardText(std::u16string& text) override {
+    std::lock_guard lock(FMutex);
+    text = FClipboard;
+    return true;
+  }
+  void SetClipboardText(const std::u16string& text) override {
+    std::lock_guard lock(FMutex);
+    FClipboard = text;
+  }
+
+private:
+  std::atomic<uint64_t> FWakes{0};
+  std::mutex FMutex;
+  std::u16string FClipboard;
+};
+
+std::unique_ptr<Backend> ChooseBackend() {
+  const char* want = std::getenv("VELLUMOR_BACKEND");
+  std::string w = want ? want : "";
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (w == "sdl" || (w.empty() && display)) {
+    if (auto b = CreateSdlBackend()) return b;
+  }
+  return std::make_unique<OffscreenBackend>();
+}
+
+} // namespace
+
+Backend& CurrentBackend() {
+  static std::unique_ptr<Backend> backend = [] {
+    auto b = ChooseBackend();
+    DWORD ui = GetCurrentThreadId();
+    SetWakeMainThread([ui] { WakeThread(ui); });
+    return b;
+  }();
+  return *backend;
+}
+
+void AdvanceVirtualClockTo(ULONGLONG t) {
+  ULONGLONG cur = gVirtualNow.load();
+  while (t > cur && !gVirtualNow.compare_exchange_weak(cur, t)) {
+  }
+}
+
+} // namespace vwin
+
+using namespace vwin;
+
+namespace WinDriver {
+
+const char* BackendName() {
+  return CurrentBackend().Name();
+}
+
+int ProcessMessages() {
+  MSG m;
+  int n = 0;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+    n++;
+  }
+  return n;
+}
+
+void AdvanceClock(DWORD ms) {
+  ULONGLONG target = GetTickCount64() + ms;
+  ProcessMessages();
+  for (;;) {
+    ULONGLONG due = NextTimerDue(GetCurrentThreadId());
+    if (due > target) break;
+    AdvanceVirtualClockTo(due);
+    ProcessMessages();
+  }
+  AdvanceVirtualClockTo(target);
+  ProcessMessages();
+}
+
+namespace {
+
+// Converts client coordinates of wnd into coordinates of its top-level window.
+HWND ToTop(HWND wnd, int& x, int& y) {
+  Window* w = FindWindowRec(wnd);
+  if (!w) return nullptr;
+  POINT o = ClientOriginInTop(w);
+  x += o.x;
+  y += o.y;
+  return TopLevelOf(w)->handle;
+}
+
+} // namespace
+
+void MouseMove(HWND wnd, int x, int y) {
+  if (HWND top = ToTop(wnd, x, y)) InputMouseMove(top, x, y);
+}
+
+void MouseButton(HWND wnd, int x, int y, int button, bool down) {
+  if (HWND top = ToTop(wnd, x, y)) {
+    InputMouseMove(top, x, y);
+    InputMouseButton(top, x, y, button, down);
+  }
+}
+
+void Click(HWND wnd, int x, int y) {
+  MouseButton(wnd, x, y, 0, true);
+  MouseButton(wnd, x, y, 0, false);
+}
+
+void MouseWheel(HWND wnd, int x, int y, int delta) {
+  if (HWND top = ToTop(wnd, x, y)) InputMouseWheel(top, x, y, delta);
+}
+
+void Key(WORD vk, bool down) {
+  InputKey(vk, down);
+}
+void Text(const std::u16string& text) {
+  InputText(text);
+}
+
+std::vector<uint32_t> Capture(HWND wnd, int& width, int& height) {
+  width = height = 0;
+  Window* w = FindWindowRec(wnd);
+  if (!w) return {};
+  Window* top = TopLevelOf(w);
+  cairo_surface_t* s = EnsureSurface(top);
+  cairo_surface_flush(s);
+  POINT o = WindowOriginInTop(w);
+  width = w->rect.right - w->rect.left;
+  height = w->rect.bottom - w->rect.top;
+  std::vector<uint32_t> px(static_cast<size_t>(width) * height, 0);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  int st = cairo_image_surface_get_stride(s) / 4;
+  int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      int sx = o.x + x, sy = o.y + y;
+      if (sx >= 0 && sy >= 0 && sx < sw && sy < sh)
+        px[static_cast<size_t>(y) * width + x] = d[static_cast<size_t>(sy) * st + sx] & 0xFFFFFF;
+    }
+  return px;
+}
+
+bool SaveWindowPng(HWND wnd, const std::string& fileName) {
+  int w, h;
+  auto px = Capture(wnd, w, h);
+  if (w <= 0 || h <= 0) return false;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  int st = cairo_image_surface_get_stride(s) / 4;
+  for (int y = 0; y < h; y++)
+    std::memcpy(d + static_cast<size_t>(y) * st, &px[static_cast<size_t>(y) * w],
+                static_cast<size_t>(w) * 4);
+  cairo_surface_mark_dirty(s);
+  bool ok = cairo_surface_write_to_png(s, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+} // namespace WinDriver

@@ -1,0 +1,326 @@
+// The SDL2 backend: each shown top-level window is an SDL window that shows its surface;
+// SDL events become window input (virtual-key codes, UTF-16 text), and titles, cursors
+// and the clipboard go through SDL.
+#include "platform/win/WinInternal.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vwin {
+namespace {
+
+WORD VirtualKeyOf(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<WORD>('A' + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<WORD>('0' + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<WORD>(VK_F1 + (k - SDLK_F1));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<WORD>(VK_NUMPAD0 + 1 + (k - SDLK_KP_1));
+  switch (k) {
+  case SDLK_KP_0:
+    return VK_NUMPAD0;
+  case SDLK_BACKSPACE:
+    return VK_BACK;
+  case SDLK_TAB:
+    return VK_TAB;
+  case SDLK_RETURN:
+  case SDLK_KP_ENTER:
+    return VK_RETURN;
+  case SDLK_ESCAPE:
+    return VK_ESCAPE;
+  case SDLK_SPACE:
+    return VK_SPACE;
+  case SDLK_PAGEUP:
+    return VK_PRIOR;
+  case SDLK_PAGEDOWN:
+    return VK_NEXT;
+  case SDLK_END:
+    return VK_END;
+  case SDLK_HOME:
+    return VK_HOME;
+  case SDLK_LEFT:
+    return VK_LEFT;
+  case SDLK_UP:
+    return VK_UP;
+  case SDLK_RIGHT:
+    return VK_RIGHT;
+  case SDLK_DOWN:
+    return VK_DOWN;
+  case SDLK_INSERT:
+    return VK_INSERT;
+  case SDLK_DELETE:
+    return VK_DELETE;
+  case SDLK_LSHIFT:
+    return VK_LSHIFT;
+  case SDLK_RSHIFT:
+    return VK_RSHIFT;
+  case SDLK_LCTRL:
+    return VK_LCONTROL;
+  case SDLK_RCTRL:
+    return VK_RCONTROL;
+  case SDLK_LALT:
+    return VK_LMENU;
+  case SDLK_RALT:
+    return VK_RMENU;
+  case SDLK_CAPSLOCK:
+    return VK_CAPITAL;
+  case SDLK_APPLICATION:
+    return VK_APPS;
+  case SDLK_SEMICOLON:
+    return VK_OEM_1;
+  case SDLK_EQUALS:
+    return VK_OEM_PLUS;
+  case SDLK_COMMA:
+    return VK_OEM_COMMA;
+  case SDLK_MINUS:
+    return VK_OEM_MINUS;
+  case SDLK_PERIOD:
+    return VK_OEM_PERIOD;
+  case SDLK_SLASH:
+    return VK_OEM_2;
+  case SDLK_BACKQUOTE:
+    return VK_OEM_3;
+  case SDLK_LEFTBRACKET:
+    return VK_OEM_4;
+  case SDLK_BACKSLASH:
+    return VK_OEM_5;
+  case SDLK_RIGHTBRACKET:
+    return VK_OEM_6;
+  case SDLK_QUOTE:
+    return VK_OEM_7;
+  case SDLK_KP_MULTIPLY:
+    return VK_MULTIPLY;
+  case SDLK_KP_PLUS:
+    return VK_ADD;
+  case SDLK_KP_MINUS:
+    return VK_SUBTRACT;
+  case SDLK_KP_PERIOD:
+    return VK_DECIMAL;
+  case SDLK_KP_DIVIDE:
+    return VK_DIVIDE;
+  default:
+    return 0;
+  }
+}
+
+class SdlBackend : public Backend {
+public:
+  SdlBackend() {
+    SDL_StartTextInput();
+    FWakeEvent = SDL_RegisterEvents(1);
+  }
+  ~SdlBackend() override {
+    for (auto& [id, c] : FCursors)
+      SDL_FreeCursor(c);
+    SDL_Quit();
+  }
+  const char* Name() const override { return "sdl"; }
+  bool VirtualClock() const override { return false; }
+  SIZE ScreenSize() const override {
+    SDL_DisplayMode m;
+    if (SDL_GetCurrentDisplayMode(0, &m) != 0) return SIZE{1280, 1024};
+    return SIZE{m.w, m.h};
+  }
+  void TopShown(Window* top) override {
+    if (top->messageOnly) return;
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win) {
+      Uint32 flags = SDL_WINDOW_SHOWN | ((top->style & WS_THICKFRAME) ? SDL_WINDOW_RESIZABLE : 0);
+      if (!(top->style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+      win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left, top->rect.top,
+                             std::max<int>(1, top->rect.right - top->rect.left),
+                             std::max<int>(1, top->rect.bottom - top->rect.top), flags);
+      if (!win) return;
+      top->backendData = win;
+      FWindows[SDL_GetWindowID(win)] = top->handle;
+    } else {
+      SDL_ShowWindow(win);
+    }
+    Present(top, RECT{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
+  }
+  void TopHidden(Window* top) override {
+    if (auto* win = static_cast<SDL_Window*>(top->backendData)) SDL_HideWindow(win);
+  }
+  void TopMoved(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win || FFromEvent) return;
+    SDL_SetWindowPosition(win, top->rect.left, top->rect.top);
+    SDL_SetWindowSize(win, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
+  }
+  void TopDestroyed(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win) return;
+    FWindows.erase(SDL_GetWindowID(win));
+    SDL_DestroyWindow(win);
+    top->backendData = nullptr;
+  }
+  void TopTitle(Window* top) override {
+    if (auto* win = static_cast<SDL_Window*>(top->backendData))
+      SDL_SetWindowTitle(win, UTF8Encode(top->text).c_str());
+  }
+  void Present(Window* top, const RECT& rect) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win || !top->surface) return;
+    SDL_Surface* ws = SDL_GetWindowSurface(win);
+    if (!ws) return;
+    cairo_surface_flush(top->surface);
+    int sw = cairo_image_surface_get_width(top->surface),
+        sh = cairo_image_surface_get_height(top->surface);
+    SDL_Rect r{std::max<int>(0, rect.left), std::max<int>(0, rect.top), 0, 0};
+    r.w = std::min({static_cast<int>(rect.right), sw, ws->w}) - r.x;
+    r.h = std::min({static_cast<int>(rect.bottom), sh, ws->h}) - r.y;
+    if (r.w <= 0 || r.h <= 0) return;
+    const auto* src = cairo_image_surface_get_data(top->surface);
+    int ss = cairo_image_surface_get_stride(top->surface);
+    SDL_LockSurface(ws);
+    auto* dst = static_cast<unsigned char*>(ws->pixels) + static_cast<size_t>(r.y) * ws->pitch +
+                static_cast<size_t>(r.x) * ws->format->BytesPerPixel;
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888,
+                      src + static_cast<size_t>(r.y) * ss + r.x * 4, ss, ws->format->format, dst,
+                      ws->pitch);
+    SDL_UnlockSurface(ws);
+    SDL_UpdateWindowSurfaceRects(win, &r, 1);
+  }
+  void Pump(int timeoutMs) override {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, timeoutMs < 0 ? 1000 : std::max(1, timeoutMs))) return;
+    Handle(e);
+    while (SDL_PollEvent(&e))
+      Handle(e);
+  }
+  void Wake() override {
+    SDL_Event e{};
+    e.type = FWakeEvent;
+    SDL_PushEvent(&e);
+  }
+  void SetCursorShape(LPCWSTR id) override {
+    auto v = reinterpret_cast<uintptr_t>(id);
+    SDL_SystemCursor c = SDL_SYSTEM_CURSOR_ARROW;
+    if (id == IDC_IBEAM)
+      c = SDL_SYSTEM_CURSOR_IBEAM;
+    else if (id == IDC_WAIT)
+      c = SDL_SYSTEM_CURSOR_WAIT;
+    else if (id == IDC_CROSS)
+      c = SDL_SYSTEM_CURSOR_CROSSHAIR;
+    else if (id == IDC_APPSTARTING)
+      c = SDL_SYSTEM_CURSOR_WAITARROW;
+    else if (id == IDC_SIZENWSE)
+      c = SDL_SYSTEM_CURSOR_SIZENWSE;
+    else if (id == IDC_SIZENESW)
+      c = SDL_SYSTEM_CURSOR_SIZENESW;
+    else if (id == IDC_SIZEWE)
+      c = SDL_SYSTEM_CURSOR_SIZEWE;
+    else if (id == IDC_SIZENS)
+      c = SDL_SYSTEM_CURSOR_SIZENS;
+    else if (id == IDC_SIZEALL)
+      c = SDL_SYSTEM_CURSOR_SIZEALL;
+    else if (id == IDC_NO)
+      c = SDL_SYSTEM_CURSOR_NO;
+    else if (id == IDC_HAND)
+      c = SDL_SYSTEM_CURSOR_HAND;
+    if (!v) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    auto it = FCursors.find(c);
+    if (it == FCursors.end()) it = FCursors.emplace(c, SDL_CreateSystemCursor(c)).first;
+    if (it->second) SDL_SetCursor(it->second);
+  }
+  bool GetClipboardText(std::u16string& text) override {
+    char* t = SDL_GetClipboardText();
+    if (!t) return false;
+    text = UTF8Decode(t);
+    SDL_free(t);
+    return true;
+  }
+  void SetClipboardText(const std::u16string& text) override {
+    SDL_SetClipboardText(UTF8Encode(text).c_str());
+  }
+
+private:
+  HWND WindowOf(Uint32 id) {
+    auto it = FWindows.find(id);
+    return it == FWindows.end() ? nullptr : it->second;
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (HWND h = WindowOf(e.motion.windowID)) InputMouseMove(h, e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      HWND h = WindowOf(e.button.windowID);
+      int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+              : e.button.button == SDL_BUTTON_RIGHT  ? 1
+              : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                     : -1;
+      if (h && b >= 0)
+        InputMouseButton(h, e.button.x, e.button.y, b, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_MOUSEWHEEL:
+      if (HWND h = WindowOf(e.wheel.windowID)) {
+        int x, y;
+        SDL_GetMouseState(&x, &y);
+        InputMouseWheel(h, x, y, e.wheel.y * WHEEL_DELTA);
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (WORD vk = VirtualKeyOf(e.key.keysym.sym)) InputKey(vk, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_TEXTINPUT:
+      InputText(UTF8Decode(e.text.text));
+      break;
+    case SDL_WINDOWEVENT: {
+      HWND h = WindowOf(e.window.windowID);
+      Window* w = FindWindowRec(h);
+      if (!w) break;
+      FFromEvent = true;
+      switch (e.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        InputClose(h);
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        SetWindowPos(h, nullptr, 0, 0, e.window.data1, e.window.data2,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        SetWindowPos(h, nullptr, e.window.data1, e.window.data2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        Present(w, RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetActiveWindow(h);
+        break;
+      default:
+        break;
+      }
+      FFromEvent = false;
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  Uint32 FWakeEvent = 0;
+  bool FFromEvent = false;
+  std::map<Uint32, HWND> FWindows;
+  std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  return std::make_unique<SdlBackend>();
+}
+
+} // namespace vwin

@@ -1,0 +1,1537 @@
+// Device contexts and GDI objects over Cairo: the handle table and stock objects, window,
+// memory and printer page contexts, attributes, coordinate mapping, lines and shapes with
+// pens and brushes (binary raster operations included), regions and clipping, palettes.
+#include "platform/win/GdiInternal.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vwin {
+namespace {
+
+std::recursive_mutex gObjMutex;
+std::unordered_map<void*, std::unique_ptr<GdiObject>> gObjects;
+uintptr_t gNextObj = 0x30010;
+
+} // namespace
+
+void* AddObject(std::unique_ptr<GdiObject> obj) {
+  std::lock_guard lock(gObjMutex);
+  void* h = reinterpret_cast<void*>(gNextObj);
+  gNextObj += 8;
+  obj->handle = h;
+  gObjects[h] = std::move(obj);
+  return h;
+}
+
+GdiObject* GetObj(void* handle) {
+  std::lock_guard lock(gObjMutex);
+  auto it = gObjects.find(handle);
+  return it == gObjects.end() ? nullptr : it->second.get();
+}
+
+BrushObj::~BrushObj() {
+  if (pattern) cairo_surface_destroy(pattern);
+}
+
+BitmapObj::~BitmapObj() {
+  if (surface) cairo_surface_destroy(surface);
+}
+
+DCObj::~DCObj() {
+  if (limit) cairo_region_destroy(limit);
+  if (s.clip) cairo_region_destroy(s.clip);
+  for (auto& st : saved)
+    if (st.clip) cairo_region_destroy(st.clip);
+  if (page) cairo_surface_destroy(page);
+  if (pdf) cairo_surface_destroy(pdf);
+}
+
+COLORREF ResolveColor(COLORREF c) {
+  // Palette-relative colours name their RGB value; palette indexes have no palette here.
+  if ((c >> 24) == 2) return c & 0xFFFFFF;
+  if ((c >> 24) == 1) return 0;
+  return c & 0xFFFFFF;
+}
+
+void SetSourceColor(cairo_t* cr, COLORREF c) {
+  c = ResolveColor(c);
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+namespace {
+
+uint32_t ToPixel(COLORREF c) {
+  c = ResolveColor(c);
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+         GetBValue(c);
+}
+COLORREF FromPixel(uint32_t p) {
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+HGDIOBJ gStock[20];
+HBRUSH gSysBrushes[31];
+std::once_flag gStockOnce;
+
+void MakeStock() {
+  auto brush = [](UINT style, COLORREF c) {
+    auto b = std::make_unique<BrushObj>();
+    b->style = style;
+    b->color = c;
+    b->stock = true;
+    return AddObject(std::move(b));
+  };
+  auto pen = [](UINT style, COLORREF c) {
+    auto p = std::make_unique<PenObj>();
+    p->style = style;
+    p->color = c;
+    p->stock = true;
+    return AddObject(std::move(p));
+  };
+  auto font = [](const char16_t* face, int height, bool fixed) {
+    auto f = std::make_unique<FontObj>();
+    f->lf.lfHeight = height;
+    f->lf.lfWeight = FW_NORMAL;
+    f->lf.lfPitchAndFamily = fixed ? FIXED_PITCH : VARIABLE_PITCH;
+    std::u16string n(face);
+    std::copy(n.begin(), n.end(), f->lf.lfFaceName);
+    f->stock = true;
+    return AddObject(std::move(f));
+  };
+  gStock[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
+  gStock[LTGRAY_BRUSH] = brush(BS_SOLID, RGB(192, 192, 192));
+  gStock[GRAY_BRUSH] = brush(BS_SOLID, RGB(128, 128, 128));
+  gStock[DKGRAY_BRUSH] = brush(BS_SOLID, RGB(64, 64, 64));
+  gStock[BLACK_BRUSH] = brush(BS_SOLID, 0);
+  gStock[NULL_BRUSH] = brush(BS_NULL, 0);
+  gStock[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
+  gStock[BLACK_PEN] = pen(PS_SOLID, 0);
+  gStock[NULL_PEN] = pen(PS_NULL, 0);
+  gStock[OEM_FIXED_FONT] = font(u"Courier New", -13, true);
+  gStock[ANSI_FIXED_FONT] = font(u"Courier New", -13, true);
+  gStock[ANSI_VAR_FONT] = font(u"Tahoma", -11, false);
+  gStock[SYSTEM_FONT] = font(u"Tahoma", -11, false);
+  gStock[DEVICE_DEFAULT_FONT] = font(u"Tahoma", -11, false);
+  gStock[SYSTEM_FIXED_FONT] = font(u"Courier New", -13, true);
+  gStock[DEFAULT_GUI_FONT] = font(u"Tahoma", -11, false);
+  auto pal = std::make_unique<PaletteObj>();
+  pal->stock = true;
+  for (int i = 0; i < 20; i++) {
+    // The 20 static colours: the first and last ten of the system palette.
+    static const BYTE rgb[20][3] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    pal->entries.push_back(PALETTEENTRY{rgb[i][0], rgb[i][1], rgb[i][2], 0});
+  }
+  gStock[DEFAULT_PALETTE] = AddObject(std::move(pal));
+  auto dcb = std::make_unique<BrushObj>();
+  dcb->dcBrush = true;
+  dcb->stock = true;
+  gStock[DC_BRUSH] = AddObject(std::move(dcb));
+  auto dcp = std::make_unique<PenObj>();
+  dcp->dcPen = true;
+  dcp->stock = true;
+  gStock[DC_PEN] = AddObject(std::move(dcp));
+  for (int i = 0; i < 31; i++)
+    gSysBrushes[i] = static_cast<HBRUSH>(brush(BS_SOLID, GetSysColor(i)));
+}
+
+void EnsureStock() {
+  std::call_once(gStockOnce, MakeStock);
+}
+
+DCObj* NewDC(DCType type) {
+  EnsureStock();
+  auto dc = std::make_unique<DCObj>();
+  dc->type = type;
+  dc->s.pen = static_cast<HPEN>(gStock[BLACK_PEN]);
+  dc->s.brush = static_cast<HBRUSH>(gStock[WHITE_BRUSH]);
+  dc->s.font = static_cast<HFONT>(gStock[SYSTEM_FONT]);
+  dc->s.palette = static_cast<HPALETTE>(gStock[DEFAULT_PALETTE]);
+  DCObj* raw = dc.get();
+  AddObject(std::move(dc));
+  return raw;
+}
+
+cairo_rectangle_int_t CairoRect(const RECT& r) {
+  return cairo_rectangle_int_t{r.left, r.top, std::max<int>(0, r.right - r.left),
+                               std::max<int>(0, r.bottom - r.top)};
+}
+
+// A 1x1 bitmap that memory DCs hold until another is selected.
+HBITMAP gDefaultBitmap = nullptr;
+
+HBITMAP DefaultBitmap() {
+  if (!gDefaultBitmap) {
+    gDefaultBitmap = CreateBitmap(1, 1, 1, 1, nullptr);
+    GetObj(gDefaultBitmap)->stock = true;
+  }
+  return gDefaultBitmap;
+}
+
+void FlipRows(uint32_t* dst, const uint32_t* src, int width, int height, int dstStride) {
+  for (int y = 0; y < height; y++)
+    std::memcpy(dst + static_cast<size_t>(y) * dstStride,
+                src + static_cast<size_t>(height - 1 - y) * width, static_cast<size_t>(width) * 4);
+}
+
+} // namespace
+
+HBRUSH ResolveSysBrush(int index) {
+  EnsureStock();
+  return index >= 0 && index < 31 ? gSysBrushes[index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Surfaces of DCs
+
+cairo_surface_t* DCSurface(DCObj* dc) {
+  switch (dc->type) {
+  case DCType::Window: {
+    Window* w = FindWindowRec(dc->wnd);
+    return w ? EnsureSurface(TopLevelOf(w)) : nullptr;
+  }
+  case DCType::Printer:
+    return dc->page;
+  case DCType::Memory: {
+    auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
+    if (!b) return nullptr;
+    if (b->bottomUp) {
+      cairo_surface_flush(b->surface);
+      auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
+      FlipRows(data, b->flipped.data(), b->width, b->height,
+               cairo_image_surface_get_stride(b->surface) / 4);
+      cairo_surface_mark_dirty(b->surface);
+    }
+    return b->surface;
+  }
+  }
+  return nullptr;
+}
+
+void DCDrew(DCObj* dc, const cairo_rectangle_int_t& box) {
+  if (box.width <= 0 || box.height <= 0) return;
+  if (dc->type == DCType::Memory) {
+    auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
+    if (b && b->bottomUp) {
+      cairo_surface_flush(b->surface);
+      auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
+      int stride = cairo_image_surface_get_stride(b->surface) / 4;
+      for (int y = 0; y < b->height; y++)
+        std::memcpy(b->flipped.data() + static_cast<size_t>(b->height - 1 - y) * b->width,
+                    data + static_cast<size_t>(y) * stride, static_cast<size_t>(b->width) * 4);
+    }
+    return;
+  }
+  RECT r{box.x, box.y, box.x + box.width, box.y + box.height};
+  if (dc->dirty) {
+    UnionRect(&dc->dirtyBox, &dc->dirtyBox, &r);
+  } else {
+    dc->dirty = true;
+    dc->dirtyBox = r;
+  }
+}
+
+cairo_region_t* EffectiveClip(DCObj* dc) {
+  cairo_region_t* r;
+  if (dc->limit) {
+    r = cairo_region_copy(dc->limit);
+  } else {
+    cairo_surface_t* s = DCSurface(dc);
+    cairo_rectangle_int_t all{0, 0, s ? cairo_image_surface_get_width(s) : 0,
+                              s ? cairo_image_surface_get_height(s) : 0};
+    r = cairo_region_create_rectangle(&all);
+  }
+  if (dc->s.clip) {
+    cairo_region_t* c = cairo_region_copy(dc->s.clip);
+    cairo_region_translate(c, dc->origin.x, dc->origin.y);
+    cairo_region_intersect(r, c);
+    cairo_region_destroy(c);
+  }
+  return r;
+}
+
+double ScaleX(DCObj* dc) {
+  if (dc->s.mapMode == MM_TEXT || dc->s.winExt.cx == 0) return 1.0;
+  return static_cast<double>(dc->s.vpExt.cx) / dc->s.winExt.cx;
+}
+double ScaleY(DCObj* dc) {
+  if (dc->s.mapMode == MM_TEXT || dc->s.winExt.cy == 0) return 1.0;
+  return static_cast<double>(dc->s.vpExt.cy) / dc->s.winExt.cy;
+}
+
+POINT ToDevice(DCObj* dc, POINT p) {
+  double x = (p.x - dc->s.winOrg.x) * ScaleX(dc) + dc->s.vpOrg.x;
+  double y = (p.y - dc->s.winOrg.y) * ScaleY(dc) + dc->s.vpOrg.y;
+  return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+}
+
+POINT ToLogical(DCObj* dc, POINT p) {
+  double x = (p.x - dc->s.vpOrg.x) / ScaleX(dc) + dc->s.winOrg.x;
+  double y = (p.y - dc->s.vpOrg.y) / ScaleY(dc) + dc->s.winOrg.y;
+  return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+}
+
+cairo_t* BeginDraw(DCObj* dc) {
+  cairo_surface_t* s = DCSurface(dc);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  cairo_region_t* clip = EffectiveClip(dc);
+  int n = cairo_region_num_rectangles(clip);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(clip, i, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(cr);
+  cairo_region_destroy(clip);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_translate(cr, dc->origin.x + dc->s.vpOrg.x, dc->origin.y + dc->s.vpOrg.y);
+  cairo_scale(cr, ScaleX(dc), ScaleY(dc));
+  cairo_translate(cr, -dc->s.winOrg.x, -dc->s.winOrg.y);
+  return cr;
+}
+
+void EndDraw(DCObj* dc, cairo_t* cr) {
+  double x1, y1, x2, y2;
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_destroy(cr);
+  cairo_rectangle_int_t box{static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
+                            static_cast<int>(std::ceil(x2 - std::floor(x1))),
+                            static_cast<int>(std::ceil(y2 - std::floor(y1)))};
+  DCDrew(dc, box);
+}
+
+// ---------------------------------------------------------------------------
+// Window DCs
+
+HDC CreateWindowDC(Window* w, bool client, const cairo_region_t* limit) {
+  DCObj* dc = NewDC(DCType::Window);
+  dc->wnd = w->handle;
+  dc->client = client;
+  dc->origin = client ? ClientOriginInTop(w) : WindowOriginInTop(w);
+  dc->limit = VisibleRegion(w, client);
+  if (limit) cairo_region_intersect(dc->limit, limit);
+  return static_cast<HDC>(dc->handle);
+}
+
+void PresentWindowDC(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || dc->type != DCType::Window || !dc->dirty) return;
+  Window* w = FindWindowRec(dc->wnd);
+  if (w) CurrentBackend().Present(TopLevelOf(w), dc->dirtyBox);
+  dc->dirty = false;
+}
+
+void FreeWindowDC(HDC h) {
+  PresentWindowDC(h);
+  DeleteDC(h);
+}
+
+HWND WindowOfDC(HDC h) {
+  DCObj* dc = GetDC_(h);
+  return dc && dc->type == DCType::Window ? dc->wnd : nullptr;
+}
+
+void MoveSurfacePixels(cairo_surface_t* surface, const RECT& src, int dx, int dy,
+                       const cairo_region_t* clip) {
+  cairo_surface_flush(surface);
+  int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  int stride = cairo_image_surface_get_stride(surface) / 4;
+  auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  RECT s = src;
+  RECT all{0, 0, w, h};
+  IntersectRect(&s, &s, &all);
+  if (IsRectEmpty(&s)) return;
+  int sw = s.right - s.left, sh = s.bottom - s.top;
+  std::vector<uint32_t> copy(static_cast<size_t>(sw) * sh);
+  for (int y = 0; y < sh; y++)
+    std::memcpy(&copy[static_cast<size_t>(y) * sw],
+                data + static_cast<size_t>(s.top + y) * stride + s.left,
+                static_cast<size_t>(sw) * 4);
+  int n = cairo_region_num_rectangles(clip);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(clip, i, &r);
+    for (int y = r.y; y < r.y + r.height; y++) {
+      int sy = y - dy - s.top;
+      if (y < 0 || y >= h || sy < 0 || sy >= sh) continue;
+      for (int x = r.x; x < r.x + r.width; x++) {
+        int sx = x - dx - s.left;
+        if (x < 0 || x >= w || sx < 0 || sx >= sw) continue;
+        data[static_cast<size_t>(y) * stride + x] = copy[static_cast<size_t>(sy) * sw + sx];
+      }
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+} // namespace vwin
+
+using namespace vwin;
+
+HBRUSH GetSysColorBrush(int index) {
+  return ResolveSysBrush(index);
+}
+
+// ---------------------------------------------------------------------------
+// DCs
+
+HDC CreateCompatibleDC(HDC) {
+  DCObj* dc = NewDC(DCType::Memory);
+  dc->bitmap = DefaultBitmap();
+  return static_cast<HDC>(dc->handle);
+}
+
+BOOL DeleteDC(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap))
+    if (b->selectedInto == h) b->selectedInto = nullptr;
+  std::lock_guard lock(gObjMutex);
+  gObjects.erase(h);
+  return TRUE;
+}
+
+int SaveDC(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return 0;
+  DCState st = dc->s;
+  if (st.clip) st.clip = cairo_region_copy(st.clip);
+  dc->saved.push_back(st);
+  return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC h, int saved) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  int n = static_cast<int>(dc->saved.size());
+  int level = saved < 0 ? n + saved + 1 : saved;
+  if (level < 1 || level > n) return FALSE;
+  DCState st = dc->saved[static_cast<size_t>(level - 1)];
+  for (int i = level; i < n; i++)
+    if (dc->saved[static_cast<size_t>(i)].clip)
+      cairo_region_destroy(dc->saved[static_cast<size_t>(i)].clip);
+  dc->saved.resize(static_cast<size_t>(level - 1));
+  if (dc->s.clip) cairo_region_destroy(dc->s.clip);
+  dc->s = st;
+  SelectObject(h, st.pen);
+  SelectObject(h, st.brush);
+  SelectObject(h, st.font);
+  return TRUE;
+}
+
+int GetDeviceCaps(HDC h, int index) {
+  DCObj* dc = GetDC_(h);
+  bool printer = dc && dc->type == DCType::Printer;
+  int dpi = printer ? dc->dpi : 96;
+  SIZE scr = CurrentBackend().ScreenSize();
+  int wd = printer ? dc->pageWidth : scr.cx, ht = printer ? dc->pageHeight : scr.cy;
+  switch (index) {
+  case DRIVERVERSION:
+    return 0x4000;
+  case TECHNOLOGY:
+    return printer ? DT_RASPRINTER : DT_RASDISPLAY;
+  case HORZSIZE:
+    return MulDiv(wd, 254, dpi * 10);
+  case VERTSIZE:
+    return MulDiv(ht, 254, dpi * 10);
+  case HORZRES:
+  case PHYSICALWIDTH:
+    return wd;
+  case VERTRES:
+  case PHYSICALHEIGHT:
+    return ht;
+  case BITSPIXEL:
+    return 32;
+  case PLANES:
+    return 1;
+  case NUMCOLORS:
+    return -1;
+  case RASTERCAPS:
+    return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
+  case LOGPIXELSX:
+  case LOGPIXELSY:
+    return dpi;
+  case SIZEPALETTE:
+  case NUMRESERVED:
+    return 0;
+  case COLORRES:
+    return 24;
+  case PHYSICALOFFSETX:
+  case PHYSICALOFFSETY:
+    return 0;
+  default:
+    return 0;
+  }
+}
+
+HGDIOBJ GetCurrentObject(HDC h, UINT type) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return nullptr;
+  switch (type) {
+  case OBJ_PEN:
+    return dc->s.pen;
+  case OBJ_BRUSH:
+    return dc->s.brush;
+  case OBJ_FONT:
+    return dc->s.font;
+  case OBJ_BITMAP:
+    return dc->bitmap;
+  case OBJ_PAL:
+    return dc->s.palette;
+  default:
+    return nullptr;
+  }
+}
+
+HWND WindowFromDC(HDC h) {
+  return WindowOfDC(h);
+}
+BOOL GdiFlush() {
+  return TRUE;
+}
+
+HDC CreatePdfPrinterDC(LPCWSTR fileName, int pageWidth, int pageHeight, int dpi) {
+  if (!fileName || pageWidth <= 0 || pageHeight <= 0 || dpi <= 0) return nullptr;
+  DCObj* dc = NewDC(DCType::Printer);
+  dc->pdfFile = WideNameToSystem(fileName);
+  dc->pageWidth = pageWidth;
+  dc->pageHeight = pageHeight;
+  dc->dpi = dpi;
+  return static_cast<HDC>(dc->handle);
+}
+
+int StartDocW(HDC h, const DOCINFOW*) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || dc->type != DCType::Printer || dc->pdf) return 0;
+  double pw = dc->pageWidth * 72.0 / dc->dpi, ph = dc->pageHeight * 72.0 / dc->dpi;
+  dc->pdf = cairo_pdf_surface_create(dc->pdfFile.c_str(), pw, ph);
+  if (cairo_surface_status(dc->pdf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(dc->pdf);
+    dc->pdf = nullptr;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return 1;
+}
+
+int StartPage(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->pdf) return 0;
+  if (dc->page) cairo_surface_destroy(dc->page);
+  dc->page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dc->pageWidth, dc->pageHeight);
+  cairo_t* cr = cairo_create(dc->page);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return 1;
+}
+
+int EndPage(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->pdf || !dc->page) return 0;
+  cairo_t* cr = cairo_create(dc->pdf);
+  cairo_scale(cr, 72.0 / dc->dpi, 72.0 / dc->dpi);
+  cairo_set_source_surface(cr, dc->page, 0, 0);
+  cairo_paint(cr);
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(dc->page);
+  dc->page = nullptr;
+  return 1;
+}
+
+int EndDoc(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->pdf) return 0;
+  if (dc->page) EndPage(h);
+  cairo_surface_finish(dc->pdf);
+  bool ok = cairo_surface_status(dc->pdf) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(dc->pdf);
+  dc->pdf = nullptr;
+  return ok ? 1 : 0;
+}
+
+int AbortDoc(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->pdf) return 0;
+  cairo_surface_destroy(dc->pdf);
+  dc->pdf = nullptr;
+  if (dc->page) {
+    cairo_surface_destroy(dc->page);
+    dc->page = nullptr;
+  }
+  DeleteFile(dc->pdfFile);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+HGDIOBJ GetStockObject(int index) {
+  EnsureStock();
+  if (index < 0 || index >= 20) return nullptr;
+  return gStock[index];
+}
+
+HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
+  DCObj* dc = GetDC_(h);
+  GdiObject* o = GetObj(obj);
+  if (!dc || !o) return nullptr;
+  HGDIOBJ old = nullptr;
+  switch (o->kind) {
+  case ObjKind::Pen:
+    old = dc->s.pen;
+    dc->s.pen = static_cast<HPEN>(obj);
+    break;
+  case ObjKind::Brush:
+    old = dc->s.brush;
+    dc->s.brush = static_cast<HBRUSH>(obj);
+    break;
+  case ObjKind::Font:
+    old = dc->s.font;
+    dc->s.font = static_cast<HFONT>(obj);
+    break;
+  case ObjKind::Region: {
+    int r = SelectClipRgn(h, static_cast<HRGN>(obj));
+    return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r));
+  }
+  case ObjKind::Bitmap: {
+    if (dc->type != DCType::Memory) return nullptr;
+    auto* b = static_cast<BitmapObj*>(o);
+    if (b->selectedInto && b->selectedInto != h && GetDC_(b->selectedInto) && !b->stock)
+      return nullptr;
+    old = dc->bitmap;
+    if (auto* ob = GetAs<BitmapObj>(old, ObjKind::Bitmap))
+      if (ob->selectedInto == h) ob->selectedInto = nullptr;
+    dc->bitmap = static_cast<HBITMAP>(obj);
+    if (!b->stock) b->selectedInto = h;
+    if (dc->s.clip) {
+      cairo_region_destroy(dc->s.clip);
+      dc->s.clip = nullptr;
+    }
+    break;
+  }
+  default:
+    return nullptr;
+  }
+  return old;
+}
+
+BOOL DeleteObject(HGDIOBJ obj) {
+  GdiObject* o = GetObj(obj);
+  if (!o || o->kind == ObjKind::DC) return FALSE;
+  if (o->stock) return TRUE;
+  if (o->kind == ObjKind::Bitmap && static_cast<BitmapObj*>(o)->selectedInto &&
+      GetDC_(static_cast<BitmapObj*>(o)->selectedInto))
+    return FALSE;
+  std::lock_guard lock(gObjMutex);
+  gObjects.erase(obj);
+  return TRUE;
+}
+
+DWORD GetObjectType(HGDIOBJ obj) {
+  GdiObject* o = GetObj(obj);
+  if (!o) return 0;
+  switch (o->kind) {
+  case ObjKind::Pen:
+    return OBJ_PEN;
+  case ObjKind::Brush:
+    return OBJ_BRUSH;
+  case ObjKind::Font:
+    return OBJ_FONT;
+  case ObjKind::Bitmap:
+    return OBJ_BITMAP;
+  case ObjKind::Region:
+    return OBJ_REGION;
+  case ObjKind::Palette:
+    return OBJ_PAL;
+  case ObjKind::DC:
+    return static_cast<DCObj*>(o)->type == DCType::Memory ? OBJ_MEMDC : OBJ_DC;
+  }
+  return 0;
+}
+
+int GetObjectW(HGDIOBJ obj, int size, LPVOID buffer) {
+  GdiObject* o = GetObj(obj);
+  if (!o) return 0;
+  switch (o->kind) {
+  case ObjKind::Pen: {
+    auto* p = static_cast<PenObj*>(o);
+    LOGPEN lp{p->style, POINT{p->width, 0}, p->color};
+    if (!buffer) return sizeof lp;
+    if (size < static_cast<int>(sizeof lp)) return 0;
+    std::memcpy(buffer, &lp, sizeof lp);
+    return sizeof lp;
+  }
+  case ObjKind::Brush: {
+    auto* b = static_cast<BrushObj*>(o);
+    LOGBRUSH lb{b->style, b->color, static_cast<ULONG_PTR>(b->hatch)};
+    if (!buffer) return sizeof lb;
+    if (size < static_cast<int>(sizeof lb)) return 0;
+    std::memcpy(buffer, &lb, sizeof lb);
+    return sizeof lb;
+  }
+  case ObjKind::Font: {
+    auto* f = static_cast<FontObj*>(o);
+    if (!buffer) return sizeof(LOGFONTW);
+    int n = std::min<int>(size, sizeof(LOGFONTW));
+    std::memcpy(buffer, &f->lf, static_cast<size_t>(n));
+    return n;
+  }
+  case ObjKind::Bitmap: {
+    auto* b = static_cast<BitmapObj*>(o);
+    DIBSECTION ds{};
+    ds.dsBm.bmType = 0;
+    ds.dsBm.bmWidth = b->width;
+    ds.dsBm.bmHeight = b->height;
+    ds.dsBm.bmPlanes = 1;
+    ds.dsBm.bmBitsPixel = static_cast<WORD>(b->bpp);
+    ds.dsBm.bmWidthBytes = b->bpp == 1 ? ((b->width + 15) / 16) * 2 : b->width * 4;
+    if (b->dib) {
+      ds.dsBm.bmBits = b->bottomUp ? static_cast<void*>(b->flipped.data())
+                                   : static_cast<void*>(cairo_image_surface_get_data(b->surface));
+      ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+      ds.dsBmih.biWidth = b->width;
+      ds.dsBmih.biHeight = b->bottomUp ? b->height : -b->height;
+      ds.dsBmih.biPlanes = 1;
+      ds.dsBmih.biBitCount = 32;
+      ds.dsBmih.biSizeImage = static_cast<DWORD>(b->width * b->height * 4);
+    }
+    if (!buffer) return b->dib ? sizeof(DIBSECTION) : sizeof(BITMAP);
+    int n = (b->dib && size >= static_cast<int>(sizeof(DIBSECTION))) ? sizeof(DIBSECTION)
+                                                                     : sizeof(BITMAP);
+    if (size < n) return 0;
+    std::memcpy(buffer, &ds, static_cast<size_t>(n));
+    return n;
+  }
+  case ObjKind::Palette: {
+    auto n = static_cast<WORD>(static_cast<PaletteObj*>(o)->entries.size());
+    if (buffer && size >= 2) std::memcpy(buffer, &n, 2);
+    return 2;
+  }
+  default:
+    return 0;
+  }
+}
+
+int GetObjectA(HGDIOBJ obj, int size, LPVOID buffer) {
+  GdiObject* o = GetObj(obj);
+  if (o && o->kind == ObjKind::Font) {
+    auto* f = static_cast<FontObj*>(o);
+    LOGFONTA a{};
+    std::memcpy(&a, &f->lf, offsetof(LOGFONTA, lfFaceName));
+    auto name = WideToAnsi(std::u16string(f->lf.lfFaceName));
+    std::memcpy(a.lfFaceName, name.data(), std::min<size_t>(name.size(), LF_FACESIZE - 1));
+    if (!buffer) return sizeof a;
+    int n = std::min<int>(size, sizeof a);
+    std::memcpy(buffer, &a, static_cast<size_t>(n));
+    return n;
+  }
+  return GetObjectW(obj, size, buffer);
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+  auto p = std::make_unique<PenObj>();
+  p->style = static_cast<UINT>(style);
+  p->width = std::max(0, width);
+  p->color = color;
+  return static_cast<HPEN>(AddObject(std::move(p)));
+}
+
+HPEN CreatePenIndirect(const LOGPEN* pen) {
+  return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor)
+             : nullptr;
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
+  if (!brush) return nullptr;
+  return CreatePen(static_cast<int>(style & PS_STYLE_MASK), static_cast<int>(width),
+                   brush->lbColor);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  auto b = std::make_unique<BrushObj>();
+  b->color = color;
+  return static_cast<HBRUSH>(AddObject(std::move(b)));
+}
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+  auto b = std::make_unique<BrushObj>();
+  b->style = BS_HATCHED;
+  b->hatch = hatch;
+  b->color = color;
+  return static_cast<HBRUSH>(AddObject(std::move(b)));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  auto* bm = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
+  if (!bm) return nullptr;
+  auto b = std::make_unique<BrushObj>();
+  b->style = BS_PATTERN;
+  b->monoPattern = bm->bpp == 1;
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  cairo_surface_t* src = DCSurface(&tmp);
+  tmp.bitmap = nullptr;
+  b->pattern = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm->width, bm->height);
+  cairo_t* cr = cairo_create(b->pattern);
+  cairo_set_source_surface(cr, src, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return static_cast<HBRUSH>(AddObject(std::move(b)));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+  if (!lb) return nullptr;
+  switch (lb->lbStyle) {
+  case BS_SOLID:
+    return CreateSolidBrush(lb->lbColor);
+  case BS_HATCHED:
+    return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+  case BS_PATTERN:
+    return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+  default: {
+    auto b = std::make_unique<BrushObj>();
+    b->style = BS_NULL;
+    return static_cast<HBRUSH>(AddObject(std::move(b)));
+  }
+  }
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (!font) return nullptr;
+  auto f = std::make_unique<FontObj>();
+  f->lf = *font;
+  f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  return static_cast<HFONT>(AddObject(std::move(f)));
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
+  if (!font) return nullptr;
+  LOGFONTW w{};
+  std::memcpy(&w, font, offsetof(LOGFONTA, lfFaceName));
+  std::string name(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+  auto wn = AnsiToWide(name);
+  std::copy_n(wn.begin(), std::min<size_t>(wn.size(), LF_FACESIZE - 1), w.lfFaceName);
+  return CreateFontIndirectW(&w);
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = static_cast<BYTE>(italic);
+  lf.lfUnderline = static_cast<BYTE>(underline);
+  lf.lfStrikeOut = static_cast<BYTE>(strikeOut);
+  lf.lfCharSet = static_cast<BYTE>(charSet);
+  lf.lfOutPrecision = static_cast<BYTE>(outPrecision);
+  lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+  lf.lfQuality = static_cast<BYTE>(quality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+  if (faceName) {
+    std::u16string n(faceName);
+    std::copy_n(n.begin(), std::min<size_t>(n.size(), LF_FACESIZE - 1), lf.lfFaceName);
+  }
+  return CreateFontIndirectW(&lf);
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+#define VELLUMOR_DC_ATTR(Set, Get, Type, field)                                                    \
+  Type Set(HDC h, Type v) {                                                                        \
+    DCObj* dc = GetDC_(h);                                                                         \
+    if (!dc) return 0;                                                                             \
+    Type old = dc->s.field;                                                                        \
+    dc->s.field = v;                                                                               \
+    return old;                                                                                    \
+  }                                                                                                \
+  Type Get(HDC h) {                                                                                \
+    DCObj* dc = GetDC_(h);                                                                         \
+    return dc ? dc->s.field : 0;                                                                   \
+  }
+
+VELLUMOR_DC_ATTR(SetTextColor, GetTextColor, COLORREF, text)
+VELLUMOR_DC_ATTR(SetBkColor, GetBkColor, COLORREF, bk)
+VELLUMOR_DC_ATTR(SetBkMode, GetBkMode, int, bkMode)
+VELLUMOR_DC_ATTR(SetROP2, GetROP2, int, rop2)
+VELLUMOR_DC_ATTR(SetTextAlign, GetTextAlign, UINT, align)
+VELLUMOR_DC_ATTR(SetTextCharacterExtra, GetTextCharacterExtra, int, charExtra)
+VELLUMOR_DC_ATTR(SetStretchBltMode, GetStretchBltMode, int, stretchMode)
+#undef VELLUMOR_DC_ATTR
+
+BOOL SetTextJustification(HDC h, int breakExtra, int breakCount) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  dc->s.breakExtra = breakCount > 0 ? breakExtra : 0;
+  dc->s.breakCount = std::max(0, breakCount);
+  return TRUE;
+}
+
+BOOL SetBrushOrgEx(HDC h, int x, int y, POINT* old) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (old) *old = dc->s.brushOrg;
+  dc->s.brushOrg = POINT{x, y};
+  return TRUE;
+}
+BOOL GetBrushOrgEx(HDC h, POINT* pt) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !pt) return FALSE;
+  *pt = dc->s.brushOrg;
+  return TRUE;
+}
+COLORREF SetDCBrushColor(HDC h, COLORREF color) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->s.dcBrush;
+  dc->s.dcBrush = color;
+  return old;
+}
+COLORREF SetDCPenColor(HDC h, COLORREF color) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->s.dcPen;
+  dc->s.dcPen = color;
+  return old;
+}
+int SetPolyFillMode(HDC h, int mode) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return 0;
+  int old = dc->s.polyFill;
+  dc->s.polyFill = mode;
+  return old;
+}
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+int SetMapMode(HDC h, int mode) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  int old = dc->s.mapMode;
+  dc->s.mapMode = mode;
+  int dpi = GetDeviceCaps(h, LOGPIXELSX);
+  // Fixed scales: logical units per inch for the metric and English modes.
+  auto fixed = [&](int unitsPerInch, bool yUp) {
+    dc->s.winExt = SIZE{unitsPerInch, unitsPerInch};
+    dc->s.vpExt = SIZE{dpi, yUp ? -dpi : dpi};
+  };
+  switch (mode) {
+  case MM_TEXT:
+    dc->s.winExt = dc->s.vpExt = SIZE{1, 1};
+    break;
+  case MM_LOMETRIC:
+    fixed(254, true);
+    break;
+  case MM_HIMETRIC:
+    fixed(2540, true);
+    break;
+  case MM_LOENGLISH:
+    fixed(100, true);
+    break;
+  case MM_HIENGLISH:
+    fixed(1000, true);
+    break;
+  case MM_TWIPS:
+    fixed(1440, true);
+    break;
+  default:
+    break;
+  }
+  return old;
+}
+int GetMapMode(HDC h) {
+  DCObj* dc = GetDC_(h);
+  return dc ? dc->s.mapMode : 0;
+}
+
+namespace {
+
+BOOL SetPoint(HDC h, POINT DCState::*field, int x, int y, POINT* old, bool offset) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  POINT& p = dc->s.*field;
+  if (old) *old = p;
+  p = offset ? POINT{p.x + x, p.y + y} : POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetPoint(HDC h, POINT DCState::*field, POINT* out) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !out) return FALSE;
+  *out = dc->s.*field;
+  return TRUE;
+}
+
+BOOL SetExtent(HDC h, SIZE DCState::*field, int x, int y, SIZE* old) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || x == 0 || y == 0) return FALSE;
+  if (old) *old = dc->s.*field;
+  if (dc->s.mapMode != MM_ISOTROPIC && dc->s.mapMode != MM_ANISOTROPIC) return TRUE;
+  dc->s.*field = SIZE{x, y};
+  if (dc->s.mapMode == MM_ISOTROPIC) {
+    // Equal scales on both axes: the viewport extent shrinks on the axis with more room.
+    double sx = static_cast<double>(dc->s.vpExt.cx) / dc->s.winExt.cx;
+    double sy = static_cast<double>(dc->s.vpExt.cy) / dc->s.winExt.cy;
+    if (std::fabs(sx) > std::fabs(sy))
+      dc->s.vpExt.cx =
+          static_cast<LONG>(std::lround(dc->s.winExt.cx * std::fabs(sy) * (sx < 0 ? -1 : 1)));
+    else
+      dc->s.vpExt.cy =
+          static_cast<LONG>(std::lround(dc->s.winExt.cy * std::fabs(sx) * (sy < 0 ? -1 : 1)));
+  }
+  return TRUE;
+}
+
+BOOL GetExtent(HDC h, SIZE DCState::*field, SIZE* out) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !out) return FALSE;
+  *out = dc->s.*field;
+  return TRUE;
+}
+
+} // namespace
+
+BOOL SetWindowOrgEx(HDC h, int x, int y, POINT* old) {
+  return SetPoint(h, &DCState::winOrg, x, y, old, false);
+}
+BOOL GetWindowOrgEx(HDC h, POINT* pt) {
+  return GetPoint(h, &DCState::winOrg, pt);
+}
+BOOL SetViewportOrgEx(HDC h, int x, int y, POINT* old) {
+  return SetPoint(h, &DCState::vpOrg, x, y, old, false);
+}
+BOOL GetViewportOrgEx(HDC h, POINT* pt) {
+  return GetPoint(h, &DCState::vpOrg, pt);
+}
+BOOL OffsetWindowOrgEx(HDC h, int dx, int dy, POINT* old) {
+  return SetPoint(h, &DCState::winOrg, dx, dy, old, true);
+}
+BOOL OffsetViewportOrgEx(HDC h, int dx, int dy, POINT* old) {
+  return SetPoint(h, &DCState::vpOrg, dx, dy, old, true);
+}
+BOOL SetWindowExtEx(HDC h, int x, int y, SIZE* old) {
+  return SetExtent(h, &DCState::winExt, x, y, old);
+}
+BOOL GetWindowExtEx(HDC h, SIZE* size) {
+  return GetExtent(h, &DCState::winExt, size);
+}
+BOOL SetViewportExtEx(HDC h, int x, int y, SIZE* old) {
+  return SetExtent(h, &DCState::vpExt, x, y, old);
+}
+BOOL GetViewportExtEx(HDC h, SIZE* size) {
+  return GetExtent(h, &DCState::vpExt, size);
+}
+
+BOOL LPtoDP(HDC h, POINT* points, int count) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !points) return FALSE;
+  for (int i = 0; i < count; i++)
+    points[i] = ToDevice(dc, points[i]);
+  return TRUE;
+}
+BOOL DPtoLP(HDC h, POINT* points, int count) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !points) return FALSE;
+  for (int i = 0; i < count; i++)
+    points[i] = ToLogical(dc, points[i]);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Regions
+
+namespace {
+
+RegionObj* Rgn(HRGN h) {
+  return GetAs<RegionObj>(h, ObjKind::Region);
+}
+
+int RegionKind(cairo_region_t* r) {
+  if (cairo_region_is_empty(r)) return NULLREGION;
+  return cairo_region_num_rectangles(r) == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+HRGN NewRegion(cairo_region_t* r) {
+  auto o = std::make_unique<RegionObj>();
+  cairo_region_destroy(o->rgn);
+  o->rgn = r;
+  return static_cast<HRGN>(AddObject(std::move(o)));
+}
+
+// Scan-converts a filled path (built by the caller in integer coordinates) into a region.
+cairo_region_t* RegionFromPath(const RECT& bounds, const std::function<void(cairo_t*)>& path,
+                               bool evenOdd) {
+  int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  cairo_region_t* r = cairo_region_create();
+  if (w <= 0 || h <= 0) return r;
+  cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(m);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_translate(cr, -bounds.left, -bounds.top);
+  path(cr);
+  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(m);
+  const unsigned char* data = cairo_image_surface_get_data(m);
+  int stride = cairo_image_surface_get_stride(m);
+  for (int y = 0; y < h; y++) {
+    int x = 0;
+    while (x < w) {
+      while (x < w && !data[y * stride + x])
+        x++;
+      int start = x;
+      while (x < w && data[y * stride + x])
+        x++;
+      if (x > start) {
+        cairo_rectangle_int_t rr{bounds.left + start, bounds.top + y, x - start, 1};
+        cairo_region_union_rectangle(r, &rr);
+      }
+    }
+  }
+  cairo_surface_destroy(m);
+  return r;
+}
+
+} // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right),
+         std::max(top, bottom)};
+  auto cr = CairoRect(r);
+  return NewRegion(cairo_region_create_rectangle(&cr));
+}
+HRGN CreateRectRgnIndirect(const RECT* r) {
+  return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : nullptr;
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+  RECT b{std::min(left, right), std::min(top, bottom), std::max(left, right),
+         std::max(top, bottom)};
+  return NewRegion(RegionFromPath(
+      b,
+      [&](cairo_t* cr) {
+        double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+        double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0;
+        if (rx <= 0 || ry <= 0) return;
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+      },
+      false));
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+  if (!points || count < 3) return NewRegion(cairo_region_create());
+  RECT b{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 1; i < count; i++) {
+    b.left = std::min(b.left, points[i].x);
+    b.top = std::min(b.top, points[i].y);
+    b.right = std::max(b.right, points[i].x);
+    b.bottom = std::max(b.bottom, points[i].y);
+  }
+  return NewRegion(RegionFromPath(
+      b,
+      [&](cairo_t* cr) {
+        cairo_move_to(cr, points[0].x, points[0].y);
+        for (int i = 1; i < count; i++)
+          cairo_line_to(cr, points[i].x, points[i].y);
+        cairo_close_path(cr);
+      },
+      fillMode == ALTERNATE));
+}
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD, const RGNDATA* data) {
+  if (!data || data->rdh.iType != RDH_RECTANGLES) return nullptr;
+  cairo_region_t* r = cairo_region_create();
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  for (DWORD i = 0; i < data->rdh.nCount; i++) {
+    RECT rc = rects[i];
+    if (xform) {
+      rc.left = static_cast<LONG>(std::lround(rc.left * xform->eM11 + xform->eDx));
+      rc.right = static_cast<LONG>(std::lround(rc.right * xform->eM11 + xform->eDx));
+      rc.top = static_cast<LONG>(std::lround(rc.top * xform->eM22 + xform->eDy));
+      rc.bottom = static_cast<LONG>(std::lround(rc.bottom * xform->eM22 + xform->eDy));
+    }
+    auto cr = CairoRect(rc);
+    cairo_region_union_rectangle(r, &cr);
+  }
+  return NewRegion(r);
+}
+
+int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
+  RegionObj* d = Rgn(dst);
+  RegionObj* ra = Rgn(a);
+  RegionObj* rb = Rgn(b);
+  if (!d || !ra || (mode != RGN_COPY && !rb)) return ERROR;
+  cairo_region_t* r = cairo_region_copy(ra->rgn);
+  switch (mode) {
+  case RGN_AND:
+    cairo_region_intersect(r, rb->rgn);
+    break;
+  case RGN_OR:
+    cairo_region_union(r, rb->rgn);
+    break;
+  case RGN_XOR:
+    cairo_region_xor(r, rb->rgn);
+    break;
+  case RGN_DIFF:
+    cairo_region_subtract(r, rb->rgn);
+    break;
+  case RGN_COPY:
+    break;
+  default:
+    cairo_region_destroy(r);
+    return ERROR;
+  }
+  cairo_region_destroy(d->rgn);
+  d->rgn = r;
+  return RegionKind(r);
+}
+
+int OffsetRgn(HRGN h, int dx, int dy) {
+  RegionObj* r = Rgn(h);
+  if (!r) return ERROR;
+  cairo_region_translate(r->rgn, dx, dy);
+  return RegionKind(r->rgn);
+}
+
+BOOL SetRectRgn(HRGN h, int left, int top, int right, int bottom) {
+  RegionObj* r = Rgn(h);
+  if (!r) return FALSE;
+  cairo_region_destroy(r->rgn);
+  RECT rc{std::min(left, right), std::min(top, bottom), std::max(left, right),
+          std::max(top, bottom)};
+  auto cr = CairoRect(rc);
+  r->rgn = cairo_region_create_rectangle(&cr);
+  return TRUE;
+}
+
+int GetRgnBox(HRGN h, RECT* rect) {
+  RegionObj* r = Rgn(h);
+  if (!r || !rect) return ERROR;
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(r->rgn, &e);
+  *rect = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+  return RegionKind(r->rgn);
+}
+
+BOOL PtInRegion(HRGN h, int x, int y) {
+  RegionObj* r = Rgn(h);
+  return r && cairo_region_contains_point(r->rgn, x, y);
+}
+
+BOOL RectInRegion(HRGN h, const RECT* rect) {
+  RegionObj* r = Rgn(h);
+  if (!r || !rect) return FALSE;
+  auto cr = CairoRect(*rect);
+  return cairo_region_contains_rectangle(r->rgn, &cr) != CAIRO_REGION_OVERLAP_OUT;
+}
+
+BOOL EqualRgn(HRGN a, HRGN b) {
+  RegionObj* ra = Rgn(a);
+  RegionObj* rb = Rgn(b);
+  return ra && rb && cairo_region_equal(ra->rgn, rb->rgn);
+}
+
+DWORD GetRegionData(HRGN h, DWORD count, RGNDATA* data) {
+  RegionObj* r = Rgn(h);
+  if (!r) return 0;
+  int n = cairo_region_num_rectangles(r->rgn);
+  DWORD need = static_cast<DWORD>(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
+  if (!data) return need;
+  if (count < need) return 0;
+  data->rdh.dwSize = sizeof(RGNDATAHEADER);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.nCount = static_cast<DWORD>(n);
+  data->rdh.nRgnSize = static_cast<DWORD>(n * sizeof(RECT));
+  GetRgnBox(h, &data->rdh.rcBound);
+  auto* rects = reinterpret_cast<RECT*>(reinterpret_cast<char*>(data) + sizeof(RGNDATAHEADER));
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t c;
+    cairo_region_get_rectangle(r->rgn, i, &c);
+    rects[i] = RECT{c.x, c.y, c.x + c.width, c.y + c.height};
+  }
+  return need;
+}
+
+// ---------------------------------------------------------------------------
+// Clipping. Clip regions are kept in device coordinates, as Windows keeps them.
+
+int SelectClipRgn(HDC h, HRGN rgn) {
+  return ExtSelectClipRgn(h, rgn, RGN_COPY);
+}
+
+namespace {
+
+int ClipKind(DCObj* dc) {
+  cairo_region_t* r = EffectiveClip(dc);
+  int k = RegionKind(r);
+  cairo_region_destroy(r);
+  return k;
+}
+
+cairo_region_t* WholeDeviceRegion(DCObj* dc) {
+  cairo_surface_t* s = DCSurface(dc);
+  int w = s ? cairo_image_surface_get_width(s) : 0, h = s ? cairo_image_surface_get_height(s) : 0;
+  cairo_rectangle_int_t all{-dc->origin.x, -dc->origin.y, w, h};
+  return cairo_region_create_rectangle(&all);
+}
+
+} // namespace
+
+int ExtSelectClipRgn(HDC h, HRGN rgn, int mode) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return ERROR;
+  RegionObj* r = Rgn(rgn);
+  if (!r) {
+    if (mode != RGN_COPY) return ERROR;
+    if (dc->s.clip) cairo_region_destroy(dc->s.clip);
+    dc->s.clip = nullptr;
+    return ClipKind(dc);
+  }
+  cairo_region_t* cur = dc->s.clip ? dc->s.clip : WholeDeviceRegion(dc);
+  cairo_region_t* n = mode == RGN_COPY ? cairo_region_copy(r->rgn) : cairo_region_copy(cur);
+  switch (mode) {
+  case RGN_AND:
+    cairo_region_intersect(n, r->rgn);
+    break;
+  case RGN_OR:
+    cairo_region_union(n, r->rgn);
+    break;
+  case RGN_XOR:
+    cairo_region_xor(n, r->rgn);
+    break;
+  case RGN_DIFF:
+    cairo_region_subtract(n, r->rgn);
+    break;
+  default:
+    break;
+  }
+  cairo_region_destroy(cur);
+  dc->s.clip = n;
+  return ClipKind(dc);
+}
+
+namespace {
+
+RECT DeviceRect(DCObj* dc, int left, int top, int right, int bottom) {
+  POINT a = ToDevice(dc, POINT{left, top}), b = ToDevice(dc, POINT{right, bottom});
+  return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+} // namespace
+
+int IntersectClipRect(HDC h, int left, int top, int right, int bottom) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return ERROR;
+  auto cr = CairoRect(DeviceRect(dc, left, top, right, bottom));
+  if (!dc->s.clip) dc->s.clip = WholeDeviceRegion(dc);
+  cairo_region_intersect_rectangle(dc->s.clip, &cr);
+  return ClipKind(dc);
+}
+
+int ExcludeClipRect(HDC h, int left, int top, int right, int bottom) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return ERROR;
+  auto cr = CairoRect(DeviceRect(dc, left, top, right, bottom));
+  if (!dc->s.clip) dc->s.clip = WholeDeviceRegion(dc);
+  cairo_region_subtract_rectangle(dc->s.clip, &cr);
+  return ClipKind(dc);
+}
+
+int OffsetClipRgn(HDC h, int dx, int dy) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return ERROR;
+  if (dc->s.clip) {
+    POINT a = ToDevice(dc, POINT{0, 0}), b = ToDevice(dc, POINT{dx, dy});
+    cairo_region_translate(dc->s.clip, b.x - a.x, b.y - a.y);
+  }
+  return ClipKind(dc);
+}
+
+int GetClipBox(HDC h, RECT* rect) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !rect) return ERROR;
+  cairo_region_t* r = EffectiveClip(dc);
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(r, &e);
+  int kind = RegionKind(r);
+  cairo_region_destroy(r);
+  POINT a = ToLogical(dc, POINT{e.x - dc->origin.x, e.y - dc->origin.y});
+  POINT b = ToLogical(dc, POINT{e.x + e.width - dc->origin.x, e.y + e.height - dc->origin.y});
+  *rect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  return kind;
+}
+
+int GetClipRgn(HDC h, HRGN rgn) {
+  DCObj* dc = GetDC_(h);
+  RegionObj* r = Rgn(rgn);
+  if (!dc || !r) return -1;
+  if (!dc->s.clip) return 0;
+  cairo_region_destroy(r->rgn);
+  r->rgn = cairo_region_copy(dc->s.clip);
+  return 1;
+}
+
+BOOL PtVisible(HDC h, int x, int y) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  POINT p = ToDevice(dc, POINT{x, y});
+  cairo_region_t* r = EffectiveClip(dc);
+  bool in = cairo_region_contains_point(r, p.x + dc->origin.x, p.y + dc->origin.y);
+  cairo_region_destroy(r);
+  return in;
+}
+
+BOOL RectVisible(HDC h, const RECT* rect) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !rect) return FALSE;
+  RECT d = DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+  OffsetRect(&d, dc->origin.x, dc->origin.y);
+  auto cr = CairoRect(d);
+  cairo_region_t* r = EffectiveClip(dc);
+  bool in = cairo_region_contains_rectangle(r, &cr) != CAIRO_REGION_OVERLAP_OUT;
+  cairo_region_destroy(r);
+  return in;
+}
+
+// ---------------------------------------------------------------------------
+// Palettes
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+  if (!palette) return nullptr;
+  auto p = std::make_unique<PaletteObj>();
+  p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+  return static_cast<HPALETTE>(AddObject(std::move(p)));
+}
+
+HPALETTE CreateHalftonePalette(HDC) {
+  auto p = std::make_unique<PaletteObj>();
+  for (int r = 0; r < 6; r++)
+    for (int g = 0; g < 6; g++)
+      for (int b = 0; b < 6; b++)
+        p->entries.push_back(PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51),
+                                          static_cast<BYTE>(b * 51), 0});
+  return static_cast<HPALETTE>(AddObject(std::move(p)));
+}
+
+HPALETTE SelectPalette(HDC h, HPALETTE palette, BOOL) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !GetAs<PaletteObj>(palette, ObjKind::Palette)) return nullptr;
+  HPALETTE old = dc->s.palette;
+  dc->s.palette = palette;
+  return old;
+}
+
+UINT RealizePalette(HDC) {
+  return 0;
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+  auto* p = GetAs<PaletteObj>(palette, ObjKind::Palette);
+  if (!p) return 0;
+  if (!entries) return static_cast<UINT>(p->entries.size());
+  UINT n = 0;
+  for (UINT i = start; i < p->entries.size() && n < count; i++)
+    entries[n++] = p->entries[i];
+  return n;
+}
+
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries) {
+  auto* p = GetAs<PaletteObj>(palette, ObjKind::Palette);
+  if (!p || !entries) return 0;
+  UINT n = 0;
+  for (UINT i = start; i < p->entries.size() && n < count; i++)
+    p->entries[i] = entries[n++];
+  return n;
+}
+
+UINT GetSystemPaletteEntries(HDC, UINT, UINT, PALETTEENTRY*) {
+  return 0;
+}
+
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
+  auto* p = GetAs<PaletteObj>(palette, ObjKind::Palette);
+  if (!p || p->entries.empty()) return CLR_INVALID;
+  color = ResolveColor(color);
+  UINT best = 0;
+  long bestD = LONG_MAX;
+  for (UINT i = 0; i < p->entries.size(); i++) {
+    long dr = p->entries[i].peRed - GetRValue(color), dg = p->entries[i].peGreen - GetGValue(color),
+         db = p->entries[i].peBlue - GetBValue(color);
+    long d = dr * dr + dg * dg + db * db;
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+COLORREF GetNearestColor(HDC, COLORREF color) {
+  return ResolveColor(color);
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return CLR_INVALID;
+  cairo_surface_t* s = DCSurface(dc);
+  if (!s) return CLR_INVALID;
+  POINT p = ToDevice(dc, POINT{x, y});
+  p.x += dc->origin.x;
+  p.y += dc->origin.y;
+  cairo_region_t* clip = EffectiveClip(dc);
+  bool in = cairo_region_contains_point(clip, p.x, p.y);
+  cairo_region_destroy(clip);
+  if (!in) return CLR_INVALID;
+  cairo_surface_flush(s);
+  auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  data[static_cast<size_t>(p.y) * (cairo_image_surface_get_stride(s) / 4) + p.x] = ToPixel(color);
+  cairo_surface_mark_dirty_rectangle(s, p.x, p.y, 1, 1);
+  DCDrew(dc, cairo_rectangle_int_t{p.x, p.y, 1, 1});
+  return ResolveColor(color);
+}
+
+COLORREF GetPixel(HDC h, int x, int y) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return CLR_INVALID;
+  cairo_surface_t* s = DCSurface(dc);
+  if (!s) return CLR_INVALID;
+  POINT p = ToDevice(dc, POINT{x, y});
+  p.x += dc->origin.x;
+  p.y += dc->origin.y;
+  cairo_region_t* clip = EffectiveClip(dc);
+  bool in = cairo_region_contains_point(clip, p.x, p.y);
+  cairo_region_destroy(clip);
+  if (!in) return CLR_INVALID;
+  cairo_surface_flush(s);
+  auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  return FromPixel(data[static_cast<size_t>(p.y) * (cairo_image_surface_get_stride(s) / 4) + p.x]);
+}

@@ -1,0 +1,175 @@
+// Internal records of the graphics interface: GDI objects behind their handles, device
+// context state, and the services the drawing, text and raster sources share.
+#pragma once
+
+#include "platform/win/WinInternal.h"
+
+#include <pango/pango.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace vwin {
+
+enum class ObjKind { Pen, Brush, Font, Bitmap, Region, Palette, DC };
+
+struct GdiObject {
+  explicit GdiObject(ObjKind k) : kind(k) {}
+  virtual ~GdiObject() = default;
+  ObjKind kind;
+  bool stock = false;
+  void* handle = nullptr;
+};
+
+struct PenObj : GdiObject {
+  PenObj() : GdiObject(ObjKind::Pen) {}
+  UINT style = PS_SOLID;
+  int width = 0;
+  COLORREF color = 0;
+  bool dcPen = false; // the stock DC_PEN: uses the DC's pen colour
+};
+
+struct BrushObj : GdiObject {
+  BrushObj() : GdiObject(ObjKind::Brush) {}
+  ~BrushObj() override;
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+  cairo_surface_t* pattern = nullptr; // BS_PATTERN: RGB24 copy of the bitmap
+  bool monoPattern = false;           // pattern from a monochrome bitmap: text/background colours
+  bool dcBrush = false;               // the stock DC_BRUSH
+};
+
+struct FontFace;
+
+struct FontObj : GdiObject {
+  FontObj() : GdiObject(ObjKind::Font) {}
+  LOGFONTW lf{};
+  std::shared_ptr<FontFace> face; // realised on first use
+};
+
+struct BitmapObj : GdiObject {
+  BitmapObj() : GdiObject(ObjKind::Bitmap) {}
+  ~BitmapObj() override;
+  int width = 0;
+  int height = 0;
+  int bpp = 32; // 1 (monochrome, kept as black and white pixels) or 32
+  cairo_surface_t* surface = nullptr;
+  bool dib = false;
+  bool bottomUp = false;
+  std::vector<uint32_t> flipped; // the caller's pixels of a bottom-up DIB section
+  HDC selectedInto = nullptr;
+};
+
+struct RegionObj : GdiObject {
+  RegionObj() : GdiObject(ObjKind::Region), rgn(cairo_region_create()) {}
+  ~RegionObj() override { cairo_region_destroy(rgn); }
+  cairo_region_t* rgn;
+};
+
+struct PaletteObj : GdiObject {
+  PaletteObj() : GdiObject(ObjKind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
+struct DCState {
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  HFONT font = nullptr;
+  HPALETTE palette = nullptr;
+  COLORREF text = 0;
+  COLORREF bk = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  UINT align = 0;
+  int breakExtra = 0;
+  int breakCount = 0;
+  int charExtra = 0;
+  int stretchMode = BLACKONWHITE;
+  POINT brushOrg{};
+  int mapMode = MM_TEXT;
+  POINT winOrg{};
+  POINT vpOrg{};
+  SIZE winExt{1, 1};
+  SIZE vpExt{1, 1};
+  POINT cur{};
+  cairo_region_t* clip = nullptr; // device coordinates; nullptr: none
+  COLORREF dcBrush = 0xFFFFFF;
+  COLORREF dcPen = 0;
+  int polyFill = ALTERNATE;
+};
+
+enum class DCType { Window, Memory, Printer };
+
+struct DCObj : GdiObject {
+  DCObj() : GdiObject(ObjKind::DC) {}
+  ~DCObj() override;
+  DCType type = DCType::Memory;
+  HWND wnd = nullptr;
+  bool client = true;
+  cairo_region_t* limit = nullptr; // surface coordinates a window DC may touch
+  POINT origin{};                  // device (0, 0) in surface coordinates
+  HBITMAP bitmap = nullptr;        // memory DC
+  DCState s;
+  std::vector<DCState> saved;
+  // Printer page DC
+  std::string pdfFile;
+  cairo_surface_t* pdf = nullptr;
+  cairo_surface_t* page = nullptr;
+  int pageWidth = 0;
+  int pageHeight = 0;
+  int dpi = 96;
+  bool dirty = false;
+  RECT dirtyBox{};
+};
+
+// Handle table
+void* AddObject(std::unique_ptr<GdiObject> obj);
+GdiObject* GetObj(void* handle);
+template <typename T>
+T* GetAs(void* handle, ObjKind kind) {
+  GdiObject* o = GetObj(handle);
+  return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+inline DCObj* GetDC_(HDC dc) {
+  return GetAs<DCObj>(dc, ObjKind::DC);
+}
+
+// The surface a DC draws on (bottom-up DIBs are brought in first), or nullptr.
+cairo_surface_t* DCSurface(DCObj* dc);
+// After drawing: writes back bottom-up DIB pixels and records the area for presenting.
+void DCDrew(DCObj* dc, const cairo_rectangle_int_t& surfaceBox);
+// The region of the surface drawing may touch (window limit and clip region), owned by
+// the caller.
+cairo_region_t* EffectiveClip(DCObj* dc);
+// A Cairo context with the clip and the logical-to-device transform of the DC.
+cairo_t* BeginDraw(DCObj* dc);
+void EndDraw(DCObj* dc, cairo_t* cr);
+// Logical to device (surface-relative when surface is true) coordinates.
+POINT ToDevice(DCObj* dc, POINT p);
+POINT ToLogical(DCObj* dc, POINT p);
+double ScaleX(DCObj* dc);
+double ScaleY(DCObj* dc);
+void SetSourceColor(cairo_t* cr, COLORREF c);
+COLORREF ResolveColor(COLORREF c);
+
+// Text services
+struct FontFace {
+  PangoFontDescription* desc = nullptr;
+  PangoFont* font = nullptr;
+  PangoFontset* fontset = nullptr;
+  TEXTMETRICW tm{};
+  int underlinePos = 0; // below the baseline, pixels
+  int underlineSize = 1;
+  int strikePos = 0; // above the baseline
+  int strikeSize = 1;
+  std::mutex mutex;
+  std::unordered_map<char32_t, int> advances;
+  ~FontFace();
+};
+std::shared_ptr<FontFace> FaceOf(DCObj* dc);
+// Fills tm for the DC's font.
+void TextMetricsOf(DCObj* dc, TEXTMETRICW* tm);
+
+} // namespace vwin

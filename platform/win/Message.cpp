@@ -1,0 +1,851 @@
+// Messages: sending (also across threads), posting, one queue per user-interface thread,
+// retrieval in Windows' order (sent, posted, input, quit, paint, timer), WH_GETMESSAGE
+// hooks, translation of key messages into characters, dispatching, timers, the default
+// window procedure, and the routing of mouse and keyboard input to windows.
+#include "platform/win/WinInternal.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Thread.h"
+#include "platform/rtl/WinBase.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace vwin {
+namespace {
+
+std::mutex gQueuesMutex;
+std::map<DWORD, std::shared_ptr<ThreadQueue>> gQueues;
+std::atomic<uintptr_t> gNextHook{0x20010};
+
+struct Timer {
+  HWND wnd;
+  UINT_PTR id;
+  UINT elapse;
+  ULONGLONG due;
+  TIMERPROC proc;
+  DWORD thread;
+};
+std::mutex gTimerMutex;
+std::vector<Timer> gTimers;
+UINT_PTR gNextTimerId = 0x7FFF;
+
+// Key states: as input arrives (asynchronous) and as of the message being handled
+// (synchronous, what GetKeyState reports).
+std::array<std::atomic<BYTE>, 256> gKeys{};
+std::array<BYTE, 256> gSyncKeys{};
+
+void SetKeyBit(std::array<BYTE, 256>& keys, size_t vk, bool down) {
+  BYTE v = keys[vk];
+  if (down) {
+    if (!(v & 0x80)) v ^= 1; // toggled by each press
+    v |= 0x80;
+  } else {
+    v &= static_cast<BYTE>(~0x80);
+  }
+  keys[vk] = v;
+}
+
+// Brings the synchronous state up to a message taken from the queue.
+void UpdateSyncKeys(const MSG& m) {
+  switch (m.message) {
+  case WM_KEYDOWN:
+  case WM_SYSKEYDOWN:
+  case WM_KEYUP:
+  case WM_SYSKEYUP:
+    if (m.wParam != VK_PACKET)
+      SetKeyBit(gSyncKeys, m.wParam & 0xFF, m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+    break;
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+    SetKeyBit(gSyncKeys, VK_LBUTTON, true);
+    break;
+  case WM_LBUTTONUP:
+    SetKeyBit(gSyncKeys, VK_LBUTTON, false);
+    break;
+  case WM_RBUTTONDOWN:
+  case WM_RBUTTONDBLCLK:
+    SetKeyBit(gSyncKeys, VK_RBUTTON, true);
+    break;
+  case WM_RBUTTONUP:
+    SetKeyBit(gSyncKeys, VK_RBUTTON, false);
+    break;
+  case WM_MBUTTONDOWN:
+  case WM_MBUTTONDBLCLK:
+    SetKeyBit(gSyncKeys, VK_MBUTTON, true);
+    break;
+  case WM_MBUTTONUP:
+    SetKeyBit(gSyncKeys, VK_MBUTTON, false);
+    break;
+  default:
+    break;
+  }
+}
+thread_local MSG tCurrentMsg{};
+
+// Mouse state for double clicks.
+struct ClickState {
+  HWND wnd = nullptr;
+  UINT msg = 0;
+  DWORD time = 0;
+  POINT pt{};
+  bool armed = false;
+};
+ClickState gLastClick;
+POINT gCursorPos{};
+
+bool KeyDown(int vk) {
+  return (gKeys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0;
+}
+
+WPARAM MouseKeyFlags() {
+  WPARAM f = 0;
+  if (KeyDown(VK_LBUTTON)) f |= MK_LBUTTON;
+  if (KeyDown(VK_RBUTTON)) f |= MK_RBUTTON;
+  if (KeyDown(VK_MBUTTON)) f |= MK_MBUTTON;
+  if (KeyDown(VK_SHIFT)) f |= MK_SHIFT;
+  if (KeyDown(VK_CONTROL)) f |= MK_CONTROL;
+  return f;
+}
+
+bool MatchesFilter(const MSG& m, HWND wnd, UINT minMsg, UINT maxMsg) {
+  if (wnd == reinterpret_cast<HWND>(-1)) {
+    if (m.hwnd) return false;
+  } else if (wnd && m.hwnd != wnd && !IsChild(wnd, m.hwnd)) {
+    return false;
+  }
+  if (minMsg == 0 && maxMsg == 0) return true;
+  return m.message >= minMsg && m.message <= maxMsg;
+}
+
+bool TakeFrom(std::deque<MSG>& q, MSG& out, HWND wnd, UINT minMsg, UINT maxMsg, bool remove) {
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (!MatchesFilter(*it, wnd, minMsg, maxMsg)) continue;
+    out = *it;
+    if (remove) q.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void ProcessSent(ThreadQueue& q) {
+  for (;;) {
+    SentMessage* s;
+    {
+      std::lock_guard lock(q.mutex);
+      if (q.sent.empty()) return;
+      s = q.sent.front();
+      q.sent.pop_front();
+    }
+    LRESULT r = 0;
+    std::exception_ptr err;
+    q.sendDepth++;
+    try {
+      Window* w = FindWindowRec(s->wnd);
+      if (w)
+        r = CallProcConverted(w->proc, w->unicode, s->unicode, s->wnd, s->msg, s->wParam,
+                              s->lParam);
+    } catch (...) {
+      err = std::current_exception();
+    }
+    q.sendDepth--;
+    {
+      std::lock_guard lock(q.mutex);
+      s->result = r;
+      s->error = err;
+      s->done = true;
+    }
+    q.cond.notify_all();
+  }
+}
+
+// Finds a window of the thread that needs painting, parents before children.
+Window* FindPaintWindow(Window* w, HWND filter, bool& ncOnly) {
+  if (!(w->style & WS_VISIBLE)) return nullptr;
+  bool matches = !filter || w->handle == filter || IsChild(filter, w->handle);
+  if (matches && w->ncDirty && !(w->update && !cairo_region_is_empty(w->update))) {
+    ncOnly = true;
+    return w;
+  }
+  if (matches && ((w->update && !cairo_region_is_empty(w->update)) || w->internalPaint)) {
+    ncOnly = false;
+    return w;
+  }
+  for (Window* c : w->children)
+    if (Window* r = FindPaintWindow(c, filter, ncOnly)) return r;
+  return nullptr;
+}
+
+bool FindPaint(DWORD thread, HWND filter, MSG& out) {
+  for (;;) {
+    Window* found = nullptr;
+    bool ncOnly = false;
+    for (Window* w : AllWindowsOfThread(thread)) {
+      if (w->parent || w->messageOnly) continue;
+      found = FindPaintWindow(w, filter, ncOnly);
+      if (found) break;
+    }
+    if (!found) return false;
+    if (ncOnly) {
+      found->ncDirty = false;
+      SendMessageInternal(found->handle, WM_NCPAINT, 1, 0, true);
+      continue;
+    }
+    out = MSG{found->handle, WM_PAINT, 0, 0, GetTickCount(), {}};
+    return true;
+  }
+}
+
+} // namespace
+
+ULONGLONG NextTimerDue(DWORD thread) {
+  std::lock_guard lock(gTimerMutex);
+  ULONGLONG best = UINT64_MAX;
+  for (auto& t : gTimers)
+    if (t.thread == thread) best = std::min(best, t.due);
+  return best;
+}
+
+namespace {
+
+bool FindTimer(DWORD thread, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG& out) {
+  if (minMsg || maxMsg)
+    if (WM_TIMER < minMsg || WM_TIMER > maxMsg) return false;
+  ULONGLONG now = GetTickCount64();
+  std::lock_guard lock(gTimerMutex);
+  Timer* best = nullptr;
+  for (auto& t : gTimers) {
+    if (t.thread != thread || t.due > now) continue;
+    if (filter && t.wnd != filter && !IsChild(filter, t.wnd)) continue;
+    if (!best || t.due < best->due) best = &t;
+  }
+  if (!best) return false;
+  out = MSG{
+      best->wnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
+      {}};
+  if (remove) best->due = now + best->elapse;
+  return true;
+}
+
+void CallGetMessageHooks(ThreadQueue& q, MSG* msg, UINT remove) {
+  for (auto it = q.hooks.rbegin(); it != q.hooks.rend(); ++it)
+    if (it->id == WH_GETMESSAGE) {
+      it->proc(HC_ACTION, remove & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+      return;
+    }
+}
+
+bool PeekCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, UINT removeMsg) {
+  auto& q = CurrentQueue();
+  if (IsMainThread()) CheckSynchronize(0);
+  ProcessSent(q);
+  bool remove = removeMsg & PM_REMOVE;
+  MSG m{};
+  bool got = false;
+  {
+    std::lock_guard lock(q.mutex);
+    got = TakeFrom(q.posted, m, wnd, minMsg, maxMsg, remove) ||
+          TakeFrom(q.input, m, wnd, minMsg, maxMsg, remove);
+    if (!got && q.quit && q.posted.empty()) {
+      m = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), q.lastPos};
+      if (remove) q.quit = false;
+      got = true;
+    }
+  }
+  if (!got)
+    got = FindPaint(q.thread, wnd == reinterpret_cast<HWND>(-1) ? nullptr : wnd, m) &&
+          (!(minMsg || maxMsg) || (WM_PAINT >= minMsg && WM_PAINT <= maxMsg));
+  if (!got) got = FindTimer(q.thread, wnd, minMsg, maxMsg, remove, m);
+  if (!got) return false;
+  if (m.hwnd && !IsWindow(m.hwnd)) return PeekCommon(msg, wnd, minMsg, maxMsg, removeMsg);
+  q.lastTime = m.time;
+  if (remove) UpdateSyncKeys(m);
+  if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) q.lastPos = m.pt;
+  *msg = m;
+  CallGetMessageHooks(q, msg, removeMsg);
+  return true;
+}
+
+// Waits for something to do: a message, a sent message, a wake-up, or the next timer.
+void WaitForWork(ThreadQueue& q) {
+  ULONGLONG due = NextTimerDue(q.thread);
+  Backend& be = CurrentBackend();
+  ULONGLONG now = GetTickCount64();
+  if (due != UINT64_MAX && due <= now) return;
+  if (be.VirtualClock() && due != UINT64_MAX) {
+    // Idle time passes at once on the virtual clock.
+    std::unique_lock lock(q.mutex);
+    if (q.posted.empty() && q.input.empty() && q.sent.empty() && !q.quit) {
+      lock.unlock();
+      be.Pump(0);
+      std::unique_lock lock2(q.mutex);
+      if (q.posted.empty() && q.input.empty() && q.sent.empty() && !q.quit) {
+        lock2.unlock();
+        AdvanceVirtualClockTo(due);
+      }
+    }
+    return;
+  }
+  int timeout = due == UINT64_MAX ? -1 : static_cast<int>(std::min<ULONGLONG>(due - now, 1000000));
+  if (IsMainThread()) {
+    be.Pump(timeout);
+    return;
+  }
+  std::unique_lock lock(q.mutex);
+  auto ready = [&] { return !q.posted.empty() || !q.input.empty() || !q.sent.empty() || q.quit; };
+  if (timeout < 0)
+    q.cond.wait(lock, ready);
+  else
+    q.cond.wait_for(lock, std::chrono::milliseconds(timeout), ready);
+}
+
+// Characters already converted for an ANSI reader come first.
+bool TakeAnsiChar(ThreadQueue& q, MSG* msg, UINT removeMsg) {
+  if (q.pendingChars.empty()) return false;
+  *msg = q.pendingChars.front();
+  if (removeMsg & PM_REMOVE) q.pendingChars.pop_front();
+  return true;
+}
+
+// Turns a message's Unicode character into the ANSI code page for an ANSI reader; a
+// character of several bytes is handed out byte by byte.
+bool ConvertForAnsi(ThreadQueue& q, MSG* msg, UINT removeMsg) {
+  bool isChar = msg->message == WM_CHAR || msg->message == WM_SYSCHAR ||
+                msg->message == WM_DEADCHAR || msg->message == WM_IME_CHAR;
+  if (!isChar || msg->wParam < 0x80) return true;
+  std::string bytes;
+  auto w = static_cast<WCHAR>(msg->wParam);
+  if (w >= 0xD800 && w < 0xDC00) {
+    if (removeMsg & PM_REMOVE) q.pendingHighSurrogate = w;
+    return false;
+  }
+  std::u16string s;
+  if (w >= 0xDC00 && w < 0xE000 && q.pendingHighSurrogate)
+    s = {q.pendingHighSurrogate, w};
+  else
+    s = {w};
+  if (removeMsg & PM_REMOVE) q.pendingHighSurrogate = 0;
+  bytes = WideToCodePage(GetACP(), s);
+  if (bytes.empty()) return false;
+  msg->wParam = static_cast<BYTE>(bytes[0]);
+  if ((removeMsg & PM_REMOVE) && bytes.size() > 1) {
+    for (size_t i = 1; i < bytes.size(); i++) {
+      MSG next = *msg;
+      next.wParam = static_cast<BYTE>(bytes[i]);
+      q.pendingChars.push_back(next);
+    }
+  }
+  return true;
+}
+
+bool GetCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, bool ansi) {
+  auto& q = CurrentQueue();
+  for (;;) {
+    if (ansi && TakeAnsiChar(q, msg, PM_REMOVE)) return true;
+    if (PeekCommon(msg, wnd, minMsg, maxMsg, PM_REMOVE)) {
+      if (ansi && !ConvertForAnsi(q, msg, PM_REMOVE)) continue;
+      return msg->message != WM_QUIT;
+    }
+    WaitForWork(q);
+  }
+}
+
+LRESULT DispatchCommon(const MSG* msg, bool unicode) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  Window* w = FindWindowRec(msg->hwnd);
+  if (!w) return 0;
+  MSG saved = tCurrentMsg;
+  tCurrentMsg = *msg;
+  LRESULT r = CallProcConverted(w->proc, w->unicode, unicode, msg->hwnd, msg->message, msg->wParam,
+                                msg->lParam);
+  tCurrentMsg = saved;
+  if (msg->message == WM_PAINT) {
+    // A window procedure that did not paint would get WM_PAINT forever: Windows validates
+    // through DefWindowProc; here only the internal-paint request is dropped.
+    if (Window* again = FindWindowRec(msg->hwnd)) again->internalPaint = false;
+  }
+  return r;
+}
+
+} // namespace
+
+ThreadQueue& CurrentQueue() {
+  thread_local std::shared_ptr<ThreadQueue> q = [] {
+    auto p = std::make_shared<ThreadQueue>();
+    p->thread = GetCurrentThreadId();
+    std::lock_guard lock(gQueuesMutex);
+    gQueues[p->thread] = p;
+    return p;
+  }();
+  return *q;
+}
+
+ThreadQueue* QueueOf(DWORD thread) {
+  std::lock_guard lock(gQueuesMutex);
+  auto it = gQueues.find(thread);
+  return it == gQueues.end() ? nullptr : it->second.get();
+}
+
+void WakeThread(DWORD thread) {
+  if (ThreadQueue* q = QueueOf(thread)) q->cond.notify_all();
+  CurrentBackend().Wake();
+}
+
+void PostInput(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DWORD t = GetWindowThreadProcessId(wnd, nullptr);
+  ThreadQueue* q = QueueOf(t);
+  if (!q) return;
+  {
+    std::lock_guard lock(q->mutex);
+    MSG m{wnd, msg, wParam, lParam, GetTickCount(), gCursorPos};
+    if (msg == WM_MOUSEMOVE && !q->input.empty() && q->input.back().message == WM_MOUSEMOVE &&
+        q->input.back().hwnd == wnd)
+      q->input.back() = m;
+    else
+      q->input.push_back(m);
+  }
+  WakeThread(t);
+}
+
+LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode) {
+  DWORD owner = GetWindowThreadProcessId(wnd, nullptr);
+  if (!owner) {
+    SetLastError(1400);
+    return 0;
+  }
+  if (owner == GetCurrentThreadId()) {
+    Window* w = FindWindowRec(wnd);
+    if (!w) return 0;
+    return CallProcConverted(w->proc, w->unicode, unicode, wnd, msg, wParam, lParam);
+  }
+  ThreadQueue* q = QueueOf(owner);
+  if (!q) return 0;
+  SentMessage s{wnd, msg, wParam, lParam, unicode, 0, false, nullptr};
+  {
+    std::lock_guard lock(q->mutex);
+    q->sent.push_back(&s);
+  }
+  WakeThread(owner);
+  // While waiting, answer messages sent to this thread so that two threads sending to
+  // each other do not lock up.
+  auto& mine = CurrentQueue();
+  for (;;) {
+    {
+      std::unique_lock lock(q->mutex);
+      if (q->cond.wait_for(lock, std::chrono::milliseconds(5), [&] { return s.done; })) break;
+    }
+    ProcessSent(mine);
+    if (!IsWindow(wnd)) {
+      std::lock_guard lock(q->mutex);
+      if (!s.done) {
+        q->sent.erase(std::remove(q->sent.begin(), q->sent.end(), &s), q->sent.end());
+        return 0;
+      }
+    }
+  }
+  if (s.error) std::rethrow_exception(s.error);
+  return s.result;
+}
+
+void KillWindowTimers(HWND wnd) {
+  std::lock_guard lock(gTimerMutex);
+  gTimers.erase(
+      std::remove_if(gTimers.begin(), gTimers.end(), [&](auto& t) { return t.wnd == wnd; }),
+      gTimers.end());
+}
+
+void RemoveWindowMessages(HWND wnd) {
+  auto& q = CurrentQueue();
+  std::lock_guard lock(q.mutex);
+  auto gone = [&](const MSG& m) { return m.hwnd == wnd; };
+  q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), gone), q.posted.end());
+  q.input.erase(std::remove_if(q.input.begin(), q.input.end(), gone), q.input.end());
+}
+
+// ---------------------------------------------------------------------------
+// Input routing
+
+namespace {
+
+void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
+  Window* t = FindWindowRec(top);
+  if (!t) return;
+  POINT screen{t->rect.left + x, t->rect.top + y};
+  gCursorPos = screen;
+  HWND target = GetCapture();
+  LRESULT hit = HTCLIENT;
+  if (!target) {
+    target = WindowFromPoint(screen);
+    if (!target) return;
+    hit = SendMessageInternal(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), true);
+    bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    HWND targetTop = GetAncestor(target, GA_ROOT);
+    if (down && targetTop != GetActiveWindow()) {
+      LRESULT a =
+          SendMessageInternal(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(targetTop),
+                              MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)), true);
+      if (a != MA_NOACTIVATE && IsWindow(targetTop)) SetActiveWindow(targetTop);
+    }
+    if (!IsWindow(target)) return;
+    SendMessageInternal(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                        MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)), true);
+  }
+  if (!IsWindow(target)) return;
+  if (hit == HTCLIENT) {
+    POINT c = screen;
+    ScreenToClient(target, &c);
+    UINT m = msg;
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+      Window* w = FindWindowRec(target);
+      DWORD now = GetTickCount();
+      int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+      if (gLastClick.armed && gLastClick.wnd == target && gLastClick.msg == msg &&
+          now - gLastClick.time <= GetDoubleClickTime() &&
+          std::abs(screen.x - gLastClick.pt.x) <= cx &&
+          std::abs(screen.y - gLastClick.pt.y) <= cy && (w->cls->style & CS_DBLCLKS)) {
+        m = msg + 2; // the double-click message follows the up message in numbering
+        gLastClick.armed = false;
+      } else {
+        gLastClick = ClickState{target, msg, now, screen, true};
+      }
+    }
+    PostInput(target, m, MouseKeyFlags() | extra, MAKELPARAM(c.x, c.y));
+  } else {
+    UINT nc = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    PostInput(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+  }
+}
+
+WORD ScanCodeOf(WORD vk) {
+  return static_cast<WORD>(vk & 0x7F);
+}
+
+} // namespace
+
+void InputMouseMove(HWND top, int x, int y) {
+  RouteMouse(top, x, y, WM_MOUSEMOVE, 0);
+}
+
+void InputMouseButton(HWND top, int x, int y, int button, bool down) {
+  static const WORD vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+  static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  if (button < 0 || button > 2) return;
+  gKeys[vks[button]] = down ? 0x80 : 0;
+  RouteMouse(top, x, y, downs[button] + (down ? 0 : 1), 0);
+}
+
+void InputMouseWheel(HWND top, int x, int y, int delta) {
+  Window* t = FindWindowRec(top);
+  if (!t) return;
+  POINT screen{t->rect.left + x, t->rect.top + y};
+  HWND target = GetFocus();
+  if (!target) target = WindowFromPoint(screen);
+  if (!target) return;
+  PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), delta),
+            MAKELPARAM(screen.x, screen.y));
+}
+
+void InputKey(WORD vk, bool down) {
+  vk &= 0xFF;
+  bool wasDown = KeyDown(vk);
+  auto setKey = [&](WORD k) {
+    BYTE v = gKeys[k];
+    if (down) {
+      if (!(v & 0x80)) v ^= 1; // toggle on each press
+      v |= 0x80;
+    } else {
+      v &= static_cast<BYTE>(~0x80);
+    }
+    gKeys[k] = v;
+  };
+  setKey(vk);
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) setKey(VK_SHIFT);
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) setKey(VK_CONTROL);
+  if (vk == VK_LMENU || vk == VK_RMENU) setKey(VK_MENU);
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) vk = VK_SHIFT;
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) vk = VK_CONTROL;
+  if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
+  HWND target = GetFocus();
+  bool alt = KeyDown(VK_MENU);
+  bool sys = !target || (alt && !KeyDown(VK_CONTROL));
+  if (!target) target = GetActiveWindow();
+  if (!target) return;
+  LPARAM lp = 1 | (static_cast<LPARAM>(ScanCodeOf(vk)) << 16);
+  if (alt) lp |= KF_ALTDOWN_BIT;
+  if (!down || wasDown) lp |= KF_REPEAT_BIT;
+  if (!down) lp |= KF_UP_BIT;
+  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  PostInput(target, msg, vk, lp);
+}
+
+void InputText(const std::u16string& text) {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) return;
+  for (char16_t u : text) {
+    LPARAM lp = 1 | (static_cast<LPARAM>(u) << 16);
+    PostInput(target, WM_KEYDOWN, VK_PACKET, lp);
+    PostInput(target, WM_KEYUP, VK_PACKET, lp | KF_REPEAT_BIT | KF_UP_BIT);
+  }
+}
+
+void InputClose(HWND top) {
+  if (IsWindow(top)) PostMessageW(top, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
+}
+
+} // namespace vwin
+
+using namespace vwin;
+
+// ---------------------------------------------------------------------------
+// Sending and posting
+
+LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessageInternal(wnd, msg, wParam, lParam, false);
+}
+LRESULT SendMessageW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessageInternal(wnd, msg, wParam, lParam, true);
+}
+
+BOOL PostMessageW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!wnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+  DWORD t = GetWindowThreadProcessId(wnd, nullptr);
+  if (!t) {
+    SetLastError(1400);
+    return FALSE;
+  }
+  ThreadQueue* q = QueueOf(t);
+  if (!q) return FALSE;
+  {
+    std::lock_guard lock(q->mutex);
+    q->posted.push_back(MSG{wnd, msg, wParam, lParam, GetTickCount(), gCursorPos});
+  }
+  WakeThread(t);
+  return TRUE;
+}
+
+// Text pointers are not converted by posting; characters are posted as they come.
+BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostMessageW(wnd, msg, wParam, lParam);
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ThreadQueue* q = threadId == GetCurrentThreadId() ? &CurrentQueue() : QueueOf(threadId);
+  if (!q) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    std::lock_guard lock(q->mutex);
+    q->posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), gCursorPos});
+  }
+  WakeThread(threadId);
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  auto& q = CurrentQueue();
+  std::lock_guard lock(q.mutex);
+  q.quit = true;
+  q.quitCode = exitCode;
+}
+
+BOOL GetMessageW(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax) {
+  return GetCommon(msg, wnd, filterMin, filterMax, false);
+}
+BOOL GetMessageA(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax) {
+  return GetCommon(msg, wnd, filterMin, filterMax, true);
+}
+BOOL PeekMessageW(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  return PeekCommon(msg, wnd, filterMin, filterMax, removeMsg);
+}
+BOOL PeekMessageA(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  auto& q = CurrentQueue();
+  if (TakeAnsiChar(q, msg, removeMsg)) return TRUE;
+  while (PeekCommon(msg, wnd, filterMin, filterMax, removeMsg)) {
+    if (ConvertForAnsi(q, msg, removeMsg)) return TRUE;
+    if (!(removeMsg & PM_REMOVE)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL WaitMessage() {
+  auto& q = CurrentQueue();
+  MSG m;
+  if (PeekCommon(&m, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+  WaitForWork(q);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  auto vk = static_cast<WORD>(msg->wParam);
+  WCHAR ch = 0;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  if (vk == VK_PACKET) {
+    ch = HIWORD(static_cast<uintptr_t>(msg->lParam));
+  } else if (vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE) {
+    ch = static_cast<WCHAR>(vk);
+  } else if (vk == VK_RETURN) {
+    ch = ctrl ? 10 : 13;
+  } else if (vk >= 'A' && vk <= 'Z' && ctrl && GetKeyState(VK_MENU) >= 0) {
+    ch = static_cast<WCHAR>(vk - 'A' + 1);
+  } else if (msg->message == WM_SYSKEYDOWN &&
+             ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+    ch = static_cast<WCHAR>((vk >= 'A' && !shift) ? vk + 32 : vk);
+  }
+  if (!ch) return FALSE;
+  UINT m = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  auto& q = CurrentQueue();
+  {
+    std::lock_guard lock(q.mutex);
+    q.posted.push_front(MSG{msg->hwnd, m, ch, msg->lParam, msg->time, msg->pt});
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  return DispatchCommon(msg, true);
+}
+LRESULT DispatchMessageA(const MSG* msg) {
+  return DispatchCommon(msg, false);
+}
+
+DWORD GetMessageTime() {
+  return CurrentQueue().lastTime;
+}
+DWORD GetMessagePos() {
+  POINT p = CurrentQueue().lastPos;
+  return static_cast<DWORD>(MAKELPARAM(p.x, p.y));
+}
+BOOL InSendMessage() {
+  return CurrentQueue().sendDepth > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+  if (idHook != WH_GETMESSAGE || !proc || (threadId && threadId != GetCurrentThreadId())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto h = reinterpret_cast<HHOOK>(gNextHook.fetch_add(8));
+  CurrentQueue().hooks.push_back(Hook{h, idHook, proc});
+  return h;
+}
+
+HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId) {
+  return SetWindowsHookExW(idHook, proc, module, threadId);
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  auto& hooks = CurrentQueue().hooks;
+  auto it =
+      std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.handle == hook; });
+  if (it == hooks.end()) return FALSE;
+  hooks.erase(it);
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  auto& hooks = CurrentQueue().hooks;
+  auto it =
+      std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.handle == hook; });
+  if (it == hooks.end()) return 0;
+  int id = it->id;
+  while (it != hooks.begin()) {
+    --it;
+    if (it->id == id) return it->proc(code, wParam, lParam);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  if (wnd && !IsWindow(wnd)) {
+    SetLastError(1400);
+    return 0;
+  }
+  elapse = std::max(elapse, USER_TIMER_MINIMUM);
+  std::lock_guard lock(gTimerMutex);
+  if (!wnd) id = ++gNextTimerId;
+  ULONGLONG due = GetTickCount64() + elapse;
+  for (auto& t : gTimers)
+    if (t.wnd == wnd && t.id == id && wnd) {
+      t.elapse = elapse;
+      t.due = due;
+      t.proc = proc;
+      return id ? id : 1;
+    }
+  gTimers.push_back(Timer{wnd, id, elapse, due, proc, GetCurrentThreadId()});
+  return wnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND wnd, UINT_PTR id) {
+  std::lock_guard lock(gTimerMutex);
+  auto it = std::find_if(gTimers.begin(), gTimers.end(),
+                         [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
+  if (it == gTimers.end()) return FALSE;
+  gTimers.erase(it);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+int16_t GetKeyState(int vk) {
+  BYTE v = gSyncKeys[static_cast<size_t>(vk & 0xFF)];
+  return static_cast<int16_t>(((v & 0x80) ? 0x8000 : 0) | (v & 1));
+}
+int16_t GetAsyncKeyState(int vk) {
+  return static_cast<int16_t>(KeyDown(vk) ? 0x8000 : 0);
+}
+BOOL GetKeyboardState(BYTE* state) {
+  if (!state) return FALSE;
+  for (size_t i = 0; i < 256; i++)
+    state[i] = gSyncKeys[i];
+  return TRUE;
+}
+UINT MapVirtualKeyW(UINT code, UINT mapType) {
+  if (mapType != MAPVK_VK_TO_CHAR) return 0;
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == VK_SPACE) return code;
+  static const struct {
+    UINT vk;
+    char ch;
+  } oem[] = {{VK_OEM_1, ';'},      {VK_OEM_PLUS, '='}, {VK_OEM_COMMA, ','}, {VK_OEM_MINUS, '-'},
+             {VK_OEM_PERIOD, '.'}, {VK_OEM_2, '/'},    {VK_OEM_3, '`'},     {VK_OEM_4, '['},
+             {VK_OEM_5, '\\'},     {VK_OEM_6, ']'},    {VK_OEM_7, '\''}};
+  for (auto& o : oem)
+    if (o.vk == code) return static_cast<UINT>(o.ch);
+  return 0;
+}
+
+BOOL GetCursorPos(POINT* pt) {
+  if (!pt) return FALSE;
+  *pt = gCursorPos;
+  return TRUE;
+}
+BOOL SetCursorPos(int x, int y) {
+  gCursorPos = POINT{x, y};
+  return TRUE;
+}
+UINT GetDoubleClickTime() {
+  return 500;
+}
+UINT GetCaretBlinkTime() {
+  return 530;
+}
+BOOL MessageBeep(UINT) {
+  return TRUE;
+}

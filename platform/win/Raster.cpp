@@ -1,0 +1,721 @@
+// Bitmaps and raster operations: device-dependent bitmaps (32-bit colour and monochrome),
+// 32-bit DIB sections, DIB transfers in 1, 4, 8, 24 and 32 bits per pixel, and the
+// ternary raster operations of BitBlt, StretchBlt, PatBlt and MaskBlt as pixel loops on
+// 32-bit buffers, with Windows' colour/monochrome conversions.
+#include "platform/win/GdiInternal.h"
+
+#include "platform/rtl/WinBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vwin {
+namespace {
+
+uint32_t PixelOf(COLORREF c) {
+  c = ResolveColor(c);
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+         GetBValue(c);
+}
+
+// The ternary raster operation with truth-table byte b on pattern, source and destination.
+inline uint32_t Rop3(uint32_t b, uint32_t p, uint32_t s, uint32_t d) {
+  switch (b) {
+  case 0x00:
+    return 0;
+  case 0xFF:
+    return 0xFFFFFF;
+  case 0xCC:
+    return s;
+  case 0x88:
+    return s & d;
+  case 0xEE:
+    return s | d;
+  case 0x66:
+    return s ^ d;
+  case 0x44:
+    return s & ~d;
+  case 0x33:
+    return ~s;
+  case 0x11:
+    return ~(s | d);
+  case 0xC0:
+    return p & s;
+  case 0xBB:
+    return ~s | d;
+  case 0xF0:
+    return p;
+  case 0x5A:
+    return p ^ d;
+  case 0x55:
+    return ~d;
+  case 0xAA:
+    return d;
+  case 0x22:
+    return ~s & d;
+  case 0xB8:
+    return (p & ~s) | (s & d);
+  case 0xE2:
+    return (d & ~s) | (p & s);
+  default:
+    break;
+  }
+  uint32_t r = 0;
+  for (int i = 0; i < 8; i++)
+    if (b & (1u << i)) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return r;
+}
+
+bool UsesSource(BYTE b) {
+  return ((b >> 2) ^ b) & 0x33;
+}
+bool UsesPattern(BYTE b) {
+  return ((b >> 4) ^ b) & 0x0F;
+}
+
+struct View {
+  uint32_t* data = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+  bool mono = false;
+  cairo_surface_t* surface = nullptr;
+};
+
+bool IsMonoDC(DCObj* dc) {
+  if (dc->type != DCType::Memory) return false;
+  auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
+  return b && b->bpp == 1;
+}
+
+View ViewOf(DCObj* dc) {
+  View v;
+  v.surface = DCSurface(dc);
+  if (!v.surface) return v;
+  cairo_surface_flush(v.surface);
+  v.data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(v.surface));
+  v.stride = cairo_image_surface_get_stride(v.surface) / 4;
+  v.width = cairo_image_surface_get_width(v.surface);
+  v.height = cairo_image_surface_get_height(v.surface);
+  v.mono = IsMonoDC(dc);
+  return v;
+}
+
+// A device rectangle from logical coordinates (width and height may be negative).
+RECT DeviceBox(DCObj* dc, int x, int y, int w, int h) {
+  POINT a = ToDevice(dc, POINT{x, y}), b = ToDevice(dc, POINT{x + w, y + h});
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+// Brush pattern pixels for device-surface coordinates.
+struct PatternSource {
+  uint32_t solid = 0;
+  std::vector<uint32_t> tile;
+  int tw = 0;
+  int th = 0;
+  int ox = 0;
+  int oy = 0;
+  uint32_t At(int x, int y) const {
+    if (tile.empty()) return solid;
+    int tx = ((x - ox) % tw + tw) % tw, ty = ((y - oy) % th + th) % th;
+    return tile[static_cast<size_t>(ty) * tw + tx];
+  }
+};
+
+PatternSource PatternOf(DCObj* dc, bool monoDst) {
+  PatternSource ps;
+  HBRUSH h = dc->s.brush;
+  auto* b = GetAs<BrushObj>(h, ObjKind::Brush);
+  auto toMono = [](uint32_t p) {
+    int lum = ((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11;
+    return lum >= 12750 ? 0xFFFFFFu : 0u;
+  };
+  if (!b || b->style == BS_NULL) {
+    ps.solid = 0;
+  } else if (b->dcBrush) {
+    ps.solid = PixelOf(dc->s.dcBrush);
+  } else if (b->style == BS_SOLID) {
+    ps.solid = PixelOf(b->color);
+  } else if (b->style == BS_HATCHED) {
+    ps.tw = ps.th = 8;
+    uint32_t fg = PixelOf(b->color), bg = PixelOf(dc->s.bk);
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) {
+        bool on = false;
+        switch (b->hatch) {
+        case HS_HORIZONTAL:
+          on = y == 7;
+          break;
+        case HS_VERTICAL:
+          on = x == 7;
+          break;
+        case HS_FDIAGONAL:
+          on = x == y;
+          break;
+        case HS_BDIAGONAL:
+          on = x == 7 - y;
+          break;
+        case HS_CROSS:
+          on = x == 7 || y == 7;
+          break;
+        default:
+          on = x == y || x == 7 - y;
+          break;
+        }
+        ps.tile.push_back(on ? fg : bg);
+      }
+  } else {
+    cairo_surface_flush(b->pattern);
+    ps.tw = cairo_image_surface_get_width(b->pattern);
+    ps.th = cairo_image_surface_get_height(b->pattern);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->pattern));
+    int st = cairo_image_surface_get_stride(b->pattern) / 4;
+    uint32_t fg = PixelOf(dc->s.text), bg = PixelOf(dc->s.bk);
+    for (int y = 0; y < ps.th; y++)
+      for (int x = 0; x < ps.tw; x++) {
+        uint32_t p = d[y * st + x] & 0xFFFFFF;
+        ps.tile.push_back(b->monoPattern ? (p ? bg : fg) : p);
+      }
+  }
+  ps.ox = dc->origin.x + dc->s.brushOrg.x;
+  ps.oy = dc->origin.y + dc->s.brushOrg.y;
+  if (monoDst) {
+    ps.solid = toMono(ps.solid);
+    for (auto& t : ps.tile)
+      t = toMono(t);
+  }
+  return ps;
+}
+
+// Runs the raster operation over the destination rectangle (surface coordinates, ordered).
+// src holds the source pixels already converted for the destination, one per pixel of the
+// rectangle (may be empty when the operation uses no source); valid marks which of them
+// exist. mask, when given, selects per pixel between the foreground and background codes.
+void RunRop(DCObj* dst, const RECT& box, const std::vector<uint32_t>& src,
+            const std::vector<uint8_t>& valid, DWORD rop,
+            const std::vector<uint8_t>* mask = nullptr, BYTE backCode = 0) {
+  View v = ViewOf(dst);
+  if (!v.data) return;
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  bool usesP = UsesPattern(code) || (mask && UsesPattern(backCode));
+  PatternSource pat;
+  if (usesP) pat = PatternOf(dst, v.mono);
+  cairo_region_t* clip = EffectiveClip(dst);
+  auto bc = cairo_rectangle_int_t{box.left, box.top, box.right - box.left, box.bottom - box.top};
+  cairo_region_intersect_rectangle(clip, &bc);
+  cairo_rectangle_int_t all{0, 0, v.width, v.height};
+  cairo_region_intersect_rectangle(clip, &all);
+  int bw = box.right - box.left;
+  int n = cairo_region_num_rectangles(clip);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(clip, i, &r);
+    for (int y = r.y; y < r.y + r.height; y++) {
+      uint32_t* row = v.data + static_cast<size_t>(y) * v.stride;
+      size_t base = static_cast<size_t>(y - box.top) * bw;
+      if (code == 0xCC && !mask && valid.empty()) {
+        std::memcpy(row + r.x, &src[base + (r.x - box.left)], static_cast<size_t>(r.width) * 4);
+        continue;
+      }
+      for (int x = r.x; x < r.x + r.width; x++) {
+        size_t k = base + (x - box.left);
+        if (!valid.empty() && !valid[k]) continue;
+        uint32_t s = src.empty() ? 0 : src[k];
+        uint32_t p = usesP ? pat.At(x, y) : 0;
+        BYTE c = mask ? ((*mask)[k] ? code : backCode) : code;
+        row[x] = Rop3(c, p, s, row[x] & 0xFFFFFF) & 0xFFFFFF;
+      }
+    }
+  }
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(clip, &e);
+  cairo_region_destroy(clip);
+  cairo_surface_mark_dirty(v.surface);
+  DCDrew(dst, e);
+}
+
+// The source pixels for a destination box: sampled from the source DC's device rectangle
+// (stretched by nearest pixel, or smoothly in HALFTONE mode), converted between colour
+// and monochrome as Windows does.
+void SampleSource(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* src, RECT sbox,
+                  std::vector<uint32_t>& out, std::vector<uint8_t>& valid) {
+  View s = ViewOf(src);
+  int bw = dbox.right - dbox.left, bh = dbox.bottom - dbox.top;
+  out.assign(static_cast<size_t>(bw) * bh, 0);
+  valid.assign(static_cast<size_t>(bw) * bh, 0);
+  if (!s.data) return;
+  int sw = sbox.right - sbox.left, sh = sbox.bottom - sbox.top;
+  if (sw <= 0 || sh <= 0 || bw <= 0 || bh <= 0) return;
+  bool dstMono = IsMonoDC(dst);
+  uint32_t srcBk = PixelOf(src->s.bk);
+  uint32_t fg = PixelOf(dst->s.text), bg = PixelOf(dst->s.bk);
+  bool smooth = dst->s.stretchMode == HALFTONE && (sw != bw || sh != bh);
+  std::vector<uint32_t> scaled;
+  if (smooth) {
+    cairo_surface_t* t = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bw, bh);
+    cairo_t* cr = cairo_create(t);
+    cairo_scale(cr, static_cast<double>(bw) / sw, static_cast<double>(bh) / sh);
+    cairo_set_source_surface(cr, s.surface, -sbox.left, -sbox.top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(t);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(t));
+    int st = cairo_image_surface_get_stride(t) / 4;
+    scaled.resize(static_cast<size_t>(bw) * bh);
+    for (int y = 0; y < bh; y++)
+      std::memcpy(&scaled[static_cast<size_t>(y) * bw], d + static_cast<size_t>(y) * st,
+                  static_cast<size_t>(bw) * 4);
+    cairo_surface_destroy(t);
+  }
+  for (int y = 0; y < bh; y++) {
+    int yy = flipY ? bh - 1 - y : y;
+    int sy = sbox.top + static_cast<int>((static_cast<int64_t>(yy) * sh) / bh);
+    for (int x = 0; x < bw; x++) {
+      int xx = flipX ? bw - 1 - x : x;
+      int sx = sbox.left + static_cast<int>((static_cast<int64_t>(xx) * sw) / bw);
+      uint32_t p;
+      if (smooth) {
+        p = scaled[static_cast<size_t>(yy) * bw + xx];
+      } else {
+        if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) continue;
+        p = s.data[static_cast<size_t>(sy) * s.stride + sx];
+      }
+      p &= 0xFFFFFF;
+      if (s.mono && !dstMono)
+        p = p ? bg : fg;
+      else if (!s.mono && dstMono)
+        p = p == srcBk ? 0xFFFFFF : 0;
+      size_t k = static_cast<size_t>(y) * bw + x;
+      out[k] = p;
+      valid[k] = 1;
+    }
+  }
+}
+
+// Normalises a device box given as corners into an ordered box and mirror flags.
+RECT Order(RECT r, bool& flipX, bool& flipY) {
+  flipX = r.right < r.left;
+  flipY = r.bottom < r.top;
+  if (flipX) std::swap(r.left, r.right);
+  if (flipY) std::swap(r.top, r.bottom);
+  return r;
+}
+
+BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
+                   DWORD rop, HBITMAP maskBmp, int mx, int my) {
+  DCObj* dst = GetDC_(hdst);
+  if (!dst) return FALSE;
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  BYTE back = static_cast<BYTE>((rop >> 24) & 0xFF);
+  bool dfx, dfy;
+  RECT dbox = Order(DeviceBox(dst, x, y, w, h), dfx, dfy);
+  OffsetRect(&dbox, dst->origin.x, dst->origin.y);
+  if (IsRectEmpty(&dbox)) return TRUE;
+  std::vector<uint32_t> src;
+  std::vector<uint8_t> valid;
+  if (UsesSource(code) || (maskBmp && UsesSource(back))) {
+    DCObj* s = GetDC_(hsrc);
+    if (!s) return FALSE;
+    bool sfx, sfy;
+    RECT sbox = Order(DeviceBox(s, sx, sy, sw, sh), sfx, sfy);
+    OffsetRect(&sbox, s->origin.x, s->origin.y);
+    SampleSource(dst, dbox, dfx != sfx, dfy != sfy, s, sbox, src, valid);
+  }
+  if (!maskBmp) {
+    bool allValid = std::all_of(valid.begin(), valid.end(), [](uint8_t v) { return v; });
+    if (allValid) valid.clear();
+    RunRop(dst, dbox, src, valid, rop);
+    return TRUE;
+  }
+  auto* m = GetAs<BitmapObj>(maskBmp, ObjKind::Bitmap);
+  if (!m || m->bpp != 1) return FALSE;
+  cairo_surface_flush(m->surface);
+  auto* md = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m->surface));
+  int ms = cairo_image_surface_get_stride(m->surface) / 4;
+  int bw = dbox.right - dbox.left, bh = dbox.bottom - dbox.top;
+  std::vector<uint8_t> mask(static_cast<size_t>(bw) * bh, 0);
+  for (int yy = 0; yy < bh; yy++)
+    for (int xx = 0; xx < bw; xx++) {
+      int px = mx + xx, py = my + yy;
+      if (px >= 0 && py >= 0 && px < m->width && py < m->height)
+        mask[static_cast<size_t>(yy) * bw + xx] =
+            (md[static_cast<size_t>(py) * ms + px] & 0xFFFFFF) ? 1 : 0;
+    }
+  if (std::all_of(valid.begin(), valid.end(), [](uint8_t v) { return v; })) valid.clear();
+  RunRop(dst, dbox, src, valid, rop, &mask, back);
+  return TRUE;
+}
+
+std::unique_ptr<BitmapObj> NewBitmap(int width, int height, int bpp) {
+  auto b = std::make_unique<BitmapObj>();
+  b->width = std::max(1, width);
+  b->height = std::max(1, height);
+  b->bpp = bpp == 1 ? 1 : 32;
+  b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b->width, b->height);
+  if (b->bpp == 1) {
+    // New monochrome bitmaps are black, as Windows makes them.
+    cairo_surface_flush(b->surface);
+  }
+  return b;
+}
+
+int DibStride(int width, int bits) {
+  return ((width * bits + 31) / 32) * 4;
+}
+
+// Reads pixel x of a DIB row into 0x00RRGGBB.
+uint32_t DibPixel(const BYTE* row, int x, int bits, const RGBQUAD* colors, int ncolors) {
+  auto pal = [&](int i) -> uint32_t {
+    if (i >= ncolors) return 0;
+    return (static_cast<uint32_t>(colors[i].rgbRed) << 16) | (colors[i].rgbGreen << 8) |
+           colors[i].rgbBlue;
+  };
+  switch (bits) {
+  case 1:
+    return pal((row[x / 8] >> (7 - x % 8)) & 1);
+  case 4:
+    return pal((row[x / 2] >> ((x % 2) ? 0 : 4)) & 0xF);
+  case 8:
+    return pal(row[x]);
+  case 16: {
+    uint16_t v = static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
+    uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+    return ((r * 255 / 31) << 16) | ((g * 255 / 31) << 8) | (b * 255 / 31);
+  }
+  case 24:
+    return (static_cast<uint32_t>(row[3 * x + 2]) << 16) | (row[3 * x + 1] << 8) | row[3 * x];
+  case 32: {
+    uint32_t v;
+    std::memcpy(&v, row + 4 * x, 4);
+    return v & 0xFFFFFF;
+  }
+  default:
+    return 0;
+  }
+}
+
+int ColorCount(const BITMAPINFOHEADER& h) {
+  if (h.biBitCount > 8) return 0;
+  return h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << h.biBitCount;
+}
+
+// Decodes a DIB into top-down 0x00RRGGBB pixels; false for formats it does not read.
+bool DecodeDib(const void* bits, const BITMAPINFO* info, UINT startScan, UINT lines,
+               std::vector<uint32_t>& out, int& width, int& height) {
+  const auto& h = info->bmiHeader;
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount == 32))
+    return false;
+  int bitsPP = h.biBitCount;
+  if (bitsPP != 1 && bitsPP != 4 && bitsPP != 8 && bitsPP != 16 && bitsPP != 24 && bitsPP != 32)
+    return false;
+  width = h.biWidth;
+  height = std::abs(h.biHeight);
+  if (width <= 0 || height <= 0) return false;
+  bool bottomUp = h.biHeight > 0;
+  int stride = DibStride(width, bitsPP);
+  const RGBQUAD* colors = info->bmiColors;
+  int ncolors = ColorCount(h);
+  out.assign(static_cast<size_t>(width) * height, 0);
+  const auto* base = static_cast<const BYTE*>(bits);
+  for (UINT i = 0; i < lines; i++) {
+    int scan = static_cast<int>(startScan + i); // scan lines count from the bottom when bottom-up
+    if (scan >= height) break;
+    int y = bottomUp ? height - 1 - scan : scan;
+    const BYTE* row = base + static_cast<size_t>(i) * stride;
+    for (int x = 0; x < width; x++)
+      out[static_cast<size_t>(y) * width + x] = DibPixel(row, x, bitsPP, colors, ncolors);
+  }
+  return true;
+}
+
+} // namespace
+} // namespace vwin
+
+using namespace vwin;
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void* bits) {
+  if (width < 0 || height < 0) return nullptr;
+  auto b = NewBitmap(width, height, bitsPerPixel == 1 ? 1 : 32);
+  if (bits) {
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
+    int st = cairo_image_surface_get_stride(b->surface) / 4;
+    const auto* src = static_cast<const BYTE*>(bits);
+    if (b->bpp == 1) {
+      int rowBytes = ((width + 15) / 16) * 2;
+      for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+          d[y * st + x] = ((src[y * rowBytes + x / 8] >> (7 - x % 8)) & 1) ? 0xFFFFFF : 0;
+    } else if (bitsPerPixel == 32) {
+      for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+          uint32_t v;
+          std::memcpy(&v, src + (static_cast<size_t>(y) * width + x) * 4, 4);
+          d[y * st + x] = v & 0xFFFFFF;
+        }
+    }
+    cairo_surface_mark_dirty(b->surface);
+  }
+  return static_cast<HBITMAP>(AddObject(std::move(b)));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || width < 0 || height < 0) return nullptr;
+  if (width == 0 || height == 0) return CreateBitmap(1, 1, 1, 1, nullptr);
+  bool mono = false;
+  if (dc->type == DCType::Memory) {
+    auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
+    mono = b && b->bpp == 1;
+  }
+  return CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr);
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
+  if (!info) return nullptr;
+  const auto& h = info->bmiHeader;
+  if (h.biBitCount != 32 || h.biWidth <= 0 || h.biHeight == 0 ||
+      (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto b = NewBitmap(h.biWidth, std::abs(h.biHeight), 32);
+  b->dib = true;
+  b->bottomUp = h.biHeight > 0;
+  if (b->bottomUp) b->flipped.assign(static_cast<size_t>(b->width) * b->height, 0);
+  if (bits)
+    *bits = b->bottomUp ? static_cast<void*>(b->flipped.data())
+                        : static_cast<void*>(cairo_image_surface_get_data(b->surface));
+  return static_cast<HBITMAP>(AddObject(std::move(b)));
+}
+
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
+  if (!header) return nullptr;
+  HBITMAP bmp = CreateBitmap(header->biWidth, std::abs(header->biHeight), 1, 32, nullptr);
+  if (bmp && (init & CBM_INIT) && bits && info)
+    SetDIBits(dc, bmp, 0, static_cast<UINT>(std::abs(header->biHeight)), bits, info, usage);
+  return bmp;
+}
+
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT) {
+  auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
+  if (!b || !bits || !info) return 0;
+  std::vector<uint32_t> px;
+  int w, h;
+  if (!DecodeDib(bits, info, start, lines, px, w, h)) return 0;
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  cairo_surface_t* s = DCSurface(&tmp);
+  cairo_surface_flush(s);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  int st = cairo_image_surface_get_stride(s) / 4;
+  bool bottomUp = info->bmiHeader.biHeight > 0;
+  for (UINT i = 0; i < lines; i++) {
+    int scan = static_cast<int>(start + i);
+    if (scan >= h) break;
+    int y = bottomUp ? h - 1 - scan : scan;
+    if (y >= b->height) continue;
+    for (int x = 0; x < std::min(w, b->width); x++) {
+      uint32_t p = px[static_cast<size_t>(y) * w + x];
+      d[y * st + x] = b->bpp == 1 ? (p == 0xFFFFFF ? 0xFFFFFF : 0) : p;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  DCDrew(&tmp, cairo_rectangle_int_t{0, 0, b->width, b->height});
+  tmp.bitmap = nullptr;
+  return static_cast<int>(lines);
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
+  auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
+  if (!b || !info) return 0;
+  auto& h = info->bmiHeader;
+  if (!bits) {
+    // Fill in the format of the bitmap.
+    h.biWidth = b->width;
+    h.biHeight = b->height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(b->bpp);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(DibStride(b->width, b->bpp) * b->height);
+    if (b->bpp == 1) {
+      info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+      (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
+    }
+    return 1;
+  }
+  if (h.biBitCount != 32 && h.biBitCount != 24) return 0;
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  cairo_surface_t* s = DCSurface(&tmp);
+  tmp.bitmap = nullptr;
+  cairo_surface_flush(s);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  int st = cairo_image_surface_get_stride(s) / 4;
+  int width = h.biWidth, height = std::abs(h.biHeight);
+  bool bottomUp = h.biHeight > 0;
+  int stride = DibStride(width, h.biBitCount);
+  auto* out = static_cast<BYTE*>(bits);
+  UINT done = 0;
+  for (UINT i = 0; i < lines; i++) {
+    int scan = static_cast<int>(start + i);
+    if (scan >= height) break;
+    int y = bottomUp ? height - 1 - scan : scan;
+    BYTE* row = out + static_cast<size_t>(i) * stride;
+    std::memset(row, 0, static_cast<size_t>(stride));
+    for (int x = 0; x < width; x++) {
+      uint32_t p = (x < b->width && y < b->height) ? d[y * st + x] & 0xFFFFFF : 0;
+      if (h.biBitCount == 32) {
+        std::memcpy(row + 4 * x, &p, 4);
+      } else {
+        row[3 * x] = p & 0xFF;
+        row[3 * x + 1] = (p >> 8) & 0xFF;
+        row[3 * x + 2] = (p >> 16) & 0xFF;
+      }
+    }
+    done++;
+  }
+  return static_cast<int>(done);
+}
+
+int StretchDIBits(HDC h, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT,
+                  DWORD rop) {
+  if (!bits || !info) return 0;
+  std::vector<uint32_t> px;
+  int w, ht;
+  if (!DecodeDib(bits, info, 0, static_cast<UINT>(std::abs(info->bmiHeader.biHeight)), px, w, ht))
+    return 0;
+  // Source coordinates of a bottom-up DIB count from its bottom row.
+  if (info->bmiHeader.biHeight > 0) ySrc = ht - ySrc - srcHeight;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(w, ht, 1, 32, px.data());
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BOOL ok =
+      StretchBlt(h, xDest, yDest, destWidth, destHeight, mem, xSrc, ySrc, srcWidth, srcHeight, rop);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  return ok ? srcHeight : 0;
+}
+
+int SetDIBitsToDevice(HDC h, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT, UINT, const void* bits, const BITMAPINFO* info, UINT usage) {
+  return StretchDIBits(h, xDest, yDest, static_cast<int>(width), static_cast<int>(height), xSrc,
+                       ySrc, static_cast<int>(width), static_cast<int>(height), bits, info, usage,
+                       SRCCOPY);
+}
+
+BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size) {
+  if (!GetAs<BitmapObj>(bitmap, ObjKind::Bitmap) || !size) return FALSE;
+  *size = SIZE{0, 0};
+  return TRUE;
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {
+  auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
+  if (!b || b->bpp != 32 || !bits) return 0;
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  cairo_surface_t* s = DCSurface(&tmp);
+  tmp.bitmap = nullptr;
+  cairo_surface_flush(s);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  int st = cairo_image_surface_get_stride(s) / 4;
+  LONG n = std::min<LONG>(count / 4, b->width * b->height);
+  auto* out = static_cast<uint32_t*>(bits);
+  for (LONG i = 0; i < n; i++)
+    out[i] = d[(i / b->width) * st + i % b->width] & 0xFFFFFF;
+  return n * 4;
+}
+
+LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {
+  auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
+  if (!b || b->bpp != 32 || !bits) return 0;
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  cairo_surface_t* s = DCSurface(&tmp);
+  cairo_surface_flush(s);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  int st = cairo_image_surface_get_stride(s) / 4;
+  LONG n = std::min<LONG>(static_cast<LONG>(count / 4), b->width * b->height);
+  const auto* in = static_cast<const uint32_t*>(bits);
+  for (LONG i = 0; i < n; i++)
+    d[(i / b->width) * st + i % b->width] = in[i] & 0xFFFFFF;
+  cairo_surface_mark_dirty(s);
+  DCDrew(&tmp, cairo_rectangle_int_t{0, 0, b->width, b->height});
+  tmp.bitmap = nullptr;
+  return n * 4;
+}
+
+// ---------------------------------------------------------------------------
+// Raster operations
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+  DCObj* d = GetDC_(dst);
+  DCObj* s = GetDC_(src);
+  if (!d) return FALSE;
+  // The source rectangle covers the same device size as the destination.
+  int sw = width, sh = height;
+  if (s) {
+    double fx = ScaleX(d) / ScaleX(s), fy = ScaleY(d) / ScaleY(s);
+    sw = static_cast<int>(std::lround(width * fx));
+    sh = static_cast<int>(std::lround(height * fy));
+  }
+  return StretchCommon(dst, x, y, width, height, src, xSrc, ySrc, sw, sh, rop, nullptr, 0, 0);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                int srcWidth, int srcHeight, DWORD rop) {
+  return StretchCommon(dst, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop, nullptr,
+                       0, 0);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  if (UsesSource(code)) return FALSE;
+  return StretchCommon(dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, nullptr, 0, 0);
+}
+
+BOOL MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+             HBITMAP mask, int xMask, int yMask, DWORD rop) {
+  if (!mask) return BitBlt(dst, x, y, width, height, src, xSrc, ySrc, rop & 0x00FFFFFF);
+  return StretchCommon(dst, x, y, width, height, src, xSrc, ySrc, width, height, rop, mask, xMask,
+                       yMask);
+}
+
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                    int srcWidth, int srcHeight, UINT transparent) {
+  DCObj* d = GetDC_(dst);
+  DCObj* s = GetDC_(src);
+  if (!d || !s || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
+  bool fx, fy;
+  RECT dbox = Order(DeviceBox(d, x, y, width, height), fx, fy);
+  OffsetRect(&dbox, d->origin.x, d->origin.y);
+  bool sfx, sfy;
+  RECT sbox = Order(DeviceBox(s, xSrc, ySrc, srcWidth, srcHeight), sfx, sfy);
+  OffsetRect(&sbox, s->origin.x, s->origin.y);
+  // Sample without conversion, then leave out the transparent colour.
+  int savedMode = d->s.stretchMode;
+  d->s.stretchMode = COLORONCOLOR;
+  std::vector<uint32_t> px;
+  std::vector<uint8_t> valid;
+  SampleSource(d, dbox, false, false, s, sbox, px, valid);
+  d->s.stretchMode = savedMode;
+  uint32_t key = PixelOf(transparent);
+  for (size_t i = 0; i < px.size(); i++)
+    if (px[i] == key) valid[i] = 0;
+  RunRop(d, dbox, px, valid, SRCCOPY);
+  return TRUE;
+}

@@ -1,0 +1,742 @@
+// Lines and filled shapes with pens and brushes: solid, hatched and pattern brushes,
+// cosmetic pens drawn pixel by pixel with Windows' end-point rules and styles, wide pens,
+// binary raster operations, rectangles, ellipses, polygons, arcs, region fills, focus
+// rectangles and 3-D edges.
+#include "platform/win/GdiInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vwin {
+namespace {
+
+using PathFn = std::function<void(cairo_t*)>;
+
+uint32_t PixelOf(COLORREF c) {
+  c = ResolveColor(c);
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+         GetBValue(c);
+}
+
+// The binary raster operation: code - 1 is the truth table over (pen, destination).
+uint32_t Rop2(int code, uint32_t p, uint32_t d) {
+  uint32_t t = static_cast<uint32_t>(code - 1), r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return r & 0xFFFFFF;
+}
+
+// The pattern of a hatch style on an 8x8 tile.
+bool HatchBit(int hatch, int x, int y) {
+  switch (hatch) {
+  case HS_HORIZONTAL:
+    return y == 7;
+  case HS_VERTICAL:
+    return x == 7;
+  case HS_FDIAGONAL:
+    return x == y;
+  case HS_BDIAGONAL:
+    return x == 7 - y;
+  case HS_CROSS:
+    return x == 7 || y == 7;
+  case HS_DIAGCROSS:
+    return x == y || x == 7 - y;
+  default:
+    return false;
+  }
+}
+
+// Sets the brush as the source of cr; false for a null brush.
+bool SetBrushSource(cairo_t* cr, DCObj* dc, HBRUSH h, cairo_surface_t** temp) {
+  *temp = nullptr;
+  auto v = reinterpret_cast<uintptr_t>(h);
+  if (v > 0 && v <= 31) h = GetSysColorBrush(static_cast<int>(v) - 1);
+  auto* b = GetAs<BrushObj>(h, ObjKind::Brush);
+  if (!b || b->style == BS_NULL) return false;
+  if (b->dcBrush) {
+    SetSourceColor(cr, dc->s.dcBrush);
+    return true;
+  }
+  if (b->style == BS_SOLID) {
+    SetSourceColor(cr, b->color);
+    return true;
+  }
+  cairo_surface_t* tile;
+  if (b->style == BS_HATCHED) {
+    tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+    int stride = cairo_image_surface_get_stride(tile) / 4;
+    uint32_t fg = 0xFF000000 | PixelOf(b->color);
+    uint32_t bg = dc->s.bkMode == OPAQUE ? 0xFF000000 | PixelOf(dc->s.bk) : 0;
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++)
+        data[y * stride + x] = HatchBit(b->hatch, x, y) ? fg : bg;
+    cairo_surface_mark_dirty(tile);
+  } else if (b->monoPattern) {
+    int w = cairo_image_surface_get_width(b->pattern),
+        ht = cairo_image_surface_get_height(b->pattern);
+    tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, ht);
+    cairo_surface_flush(b->pattern);
+    auto* src = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->pattern));
+    auto* dst = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+    int ss = cairo_image_surface_get_stride(b->pattern) / 4,
+        ds = cairo_image_surface_get_stride(tile) / 4;
+    uint32_t fg = PixelOf(dc->s.text), bg = PixelOf(dc->s.bk);
+    for (int y = 0; y < ht; y++)
+      for (int x = 0; x < w; x++)
+        dst[y * ds + x] = (src[y * ss + x] & 0xFFFFFF) ? bg : fg;
+    cairo_surface_mark_dirty(tile);
+  } else {
+    tile = cairo_surface_reference(b->pattern);
+  }
+  *temp = tile;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, dc->origin.x + dc->s.brushOrg.x, dc->origin.y + dc->s.brushOrg.y);
+  cairo_set_source_surface(cr, tile, 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_restore(cr);
+  return true;
+}
+
+// Fills the path with a source; with a raster operation other than R2_COPYPEN the source
+// and the path are rendered apart and combined with the destination pixel by pixel.
+// A stroke width above 0 strokes the path (round caps and joins) instead of filling it.
+void FillPath(DCObj* dc, const PathFn& path,
+              const std::function<bool(cairo_t*, cairo_surface_t**)>& source, bool evenOdd,
+              double strokeWidth = 0) {
+  cairo_t* cr = BeginDraw(dc);
+  if (!cr) return;
+  cairo_surface_t* temp = nullptr;
+  if (!source(cr, &temp)) {
+    cairo_destroy(cr);
+    return;
+  }
+  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  auto setStroke = [&](cairo_t* c) {
+    cairo_set_line_width(c, strokeWidth);
+    cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+  };
+  if (strokeWidth > 0) setStroke(cr);
+  path(cr);
+  if (dc->s.rop2 == R2_COPYPEN) {
+    if (strokeWidth > 0)
+      cairo_stroke(cr);
+    else
+      cairo_fill(cr);
+    EndDraw(dc, cr);
+    if (temp) cairo_surface_destroy(temp);
+    return;
+  }
+  // Render source and coverage over the clipped extents, then combine.
+  double x1, y1, x2, y2;
+  if (strokeWidth > 0)
+    cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+  else
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_user_to_device(cr, &x1, &y1);
+  cairo_user_to_device(cr, &x2, &y2);
+  double cx1, cy1, cx2, cy2;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+  cairo_restore(cr);
+  int bx = static_cast<int>(std::floor(std::max(std::min(x1, x2), cx1)));
+  int by = static_cast<int>(std::floor(std::max(std::min(y1, y2), cy1)));
+  int ex = static_cast<int>(std::ceil(std::min(std::max(x1, x2), cx2)));
+  int ey = static_cast<int>(std::ceil(std::min(std::max(y1, y2), cy2)));
+  int w = ex - bx, h = ey - by;
+  if (w > 0 && h > 0) {
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_path_t* p = cairo_copy_path(cr);
+    cairo_pattern_t* pat = cairo_pattern_reference(cairo_get_source(cr));
+    cairo_t* mc = cairo_create(mask);
+    cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(mc, -bx, -by);
+    // Only the clip of the DC: the coverage is intersected with it through the clip region.
+    cairo_region_t* clip = EffectiveClip(dc);
+    int n = cairo_region_num_rectangles(clip);
+    for (int i = 0; i < n; i++) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(clip, i, &r);
+      cairo_rectangle(mc, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(mc);
+    cairo_region_destroy(clip);
+    cairo_set_fill_rule(mc, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_append_path(mc, p);
+    if (strokeWidth > 0) {
+      // The path is in device space now; the stroke width follows the logical scale.
+      setStroke(mc);
+      cairo_set_line_width(mc, strokeWidth * std::fabs(ScaleX(dc)));
+      cairo_stroke(mc);
+    } else {
+      cairo_fill(mc);
+    }
+    cairo_destroy(mc);
+    cairo_t* sc = cairo_create(src);
+    cairo_translate(sc, -bx, -by);
+    cairo_set_source(sc, pat);
+    cairo_paint(sc);
+    cairo_destroy(sc);
+    cairo_pattern_destroy(pat);
+    cairo_path_destroy(p);
+    cairo_surface_t* dst = cairo_get_target(cr);
+    cairo_surface_flush(dst);
+    cairo_surface_flush(mask);
+    cairo_surface_flush(src);
+    auto* dd = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(dst));
+    int ds = cairo_image_surface_get_stride(dst) / 4;
+    int dw = cairo_image_surface_get_width(dst), dh = cairo_image_surface_get_height(dst);
+    const unsigned char* md = cairo_image_surface_get_data(mask);
+    int ms = cairo_image_surface_get_stride(mask);
+    auto* sd = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(src));
+    int ss = cairo_image_surface_get_stride(src) / 4;
+    for (int y = 0; y < h; y++) {
+      if (by + y < 0 || by + y >= dh) continue;
+      for (int x = 0; x < w; x++) {
+        if (!md[y * ms + x] || bx + x < 0 || bx + x >= dw) continue;
+        uint32_t& d = dd[static_cast<size_t>(by + y) * ds + bx + x];
+        d = Rop2(dc->s.rop2, sd[y * ss + x] & 0xFFFFFF, d & 0xFFFFFF);
+      }
+    }
+    cairo_surface_mark_dirty(dst);
+    cairo_surface_destroy(mask);
+    cairo_surface_destroy(src);
+  }
+  cairo_new_path(cr);
+  EndDraw(dc, cr);
+  if (temp) cairo_surface_destroy(temp);
+}
+
+void FillWithBrush(DCObj* dc, HBRUSH brush, const PathFn& path, bool evenOdd = false) {
+  FillPath(
+      dc, path,
+      [&](cairo_t* cr, cairo_surface_t** temp) { return SetBrushSource(cr, dc, brush, temp); },
+      evenOdd);
+}
+
+PenObj* CurrentPen(DCObj* dc) {
+  return GetAs<PenObj>(dc->s.pen, ObjKind::Pen);
+}
+
+COLORREF PenColor(DCObj* dc, PenObj* p) {
+  return p->dcPen ? dc->s.dcPen : p->color;
+}
+
+// Whether the pen is drawn pixel by pixel (one device pixel wide).
+bool Cosmetic(DCObj* dc, PenObj* p) {
+  return p->width <= 1 || std::lround(p->width * std::fabs(ScaleX(dc))) <= 1;
+}
+
+// The on/off lengths of the styled cosmetic pens, in pixels.
+std::vector<int> DashPattern(UINT style) {
+  switch (style) {
+  case PS_DASH:
+    return {18, 6};
+  case PS_DOT:
+    return {3, 3};
+  case PS_DASHDOT:
+    return {9, 6, 3, 6};
+  case PS_DASHDOTDOT:
+    return {9, 3, 3, 3, 3, 3};
+  default:
+    return {};
+  }
+}
+
+// Pixels of the cosmetic line from a to b in device coordinates, end point excluded.
+void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
+  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy;
+  int x = a.x, y = a.y;
+  while (x != b.x || y != b.y) {
+    out.push_back(POINT{x, y});
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+// Draws a polyline (closed when close is set) with the current pen.
+void StrokePolyline(DCObj* dc, const std::vector<POINT>& pts, bool close) {
+  PenObj* pen = CurrentPen(dc);
+  if (!pen || pen->style == PS_NULL || pts.size() < 2) return;
+  COLORREF color = PenColor(dc, pen);
+  if (Cosmetic(dc, pen)) {
+    std::vector<POINT> px;
+    size_t n = pts.size();
+    for (size_t i = 0; i + 1 < n + (close ? 1 : 0); i++)
+      LinePixels(ToDevice(dc, pts[i]), ToDevice(dc, pts[(i + 1) % n]), px);
+    auto dashes = DashPattern(pen->style);
+    std::vector<POINT> on, off;
+    if (dashes.empty()) {
+      on = px;
+    } else {
+      size_t k = 0;
+      int left = dashes[0];
+      for (auto& p : px) {
+        (k % 2 == 0 ? on : off).push_back(p);
+        if (--left == 0) {
+          k = (k + 1) % dashes.size();
+          left = dashes[k];
+        }
+      }
+    }
+    auto paintPixels = [&](const std::vector<POINT>& set, COLORREF c) {
+      if (set.empty()) return;
+      // Device pixels: draw with the device transform only.
+      DCState saved = dc->s;
+      dc->s.mapMode = MM_TEXT;
+      dc->s.winOrg = dc->s.vpOrg = POINT{0, 0};
+      FillPath(
+          dc,
+          [&](cairo_t* cr) {
+            for (auto& p : set)
+              cairo_rectangle(cr, p.x, p.y, 1, 1);
+          },
+          [&](cairo_t* cr, cairo_surface_t**) {
+            SetSourceColor(cr, c);
+            return true;
+          },
+          false);
+      dc->s.mapMode = saved.mapMode;
+      dc->s.winOrg = saved.winOrg;
+      dc->s.vpOrg = saved.vpOrg;
+    };
+    paintPixels(on, color);
+    if (dc->s.bkMode == OPAQUE) paintPixels(off, dc->s.bk);
+    return;
+  }
+  // Wide pens: round joins and caps.
+  std::vector<POINT> copy = pts;
+  FillPath(
+      dc,
+      [&](cairo_t* c) {
+        cairo_move_to(c, copy[0].x + 0.5, copy[0].y + 0.5);
+        for (size_t i = 1; i < copy.size(); i++)
+          cairo_line_to(c, copy[i].x + 0.5, copy[i].y + 0.5);
+        if (close) cairo_close_path(c);
+      },
+      [&](cairo_t* c, cairo_surface_t**) {
+        SetSourceColor(c, color);
+        return true;
+      },
+      false, pen->width);
+}
+
+void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry) {
+  if (rx <= 0 || ry <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+}
+
+void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double ew, double eh) {
+  double rx = std::min(ew / 2, (r - l) / 2), ry = std::min(eh / 2, (b - t) / 2);
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr, l, t, r - l, b - t);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  auto corner = [&](double cx, double cy, double a0) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, a0, a0 + M_PI / 2);
+    cairo_restore(cr);
+  };
+  corner(r - rx, t + ry, -M_PI / 2);
+  corner(r - rx, b - ry, 0);
+  corner(l + rx, b - ry, M_PI / 2);
+  corner(l + rx, t + ry, M_PI);
+  cairo_close_path(cr);
+}
+
+// Strokes a closed curve with the current pen (any width) along the given path.
+void StrokeCurve(DCObj* dc, const PathFn& path) {
+  PenObj* pen = CurrentPen(dc);
+  if (!pen || pen->style == PS_NULL) return;
+  COLORREF color = PenColor(dc, pen);
+  FillPath(
+      dc, path,
+      [&](cairo_t* cr, cairo_surface_t**) {
+        SetSourceColor(cr, color);
+        return true;
+      },
+      false, std::max(1, pen->width));
+}
+
+} // namespace
+} // namespace vwin
+
+using namespace vwin;
+
+// ---------------------------------------------------------------------------
+// Lines
+
+BOOL MoveToEx(HDC h, int x, int y, POINT* old) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (old) *old = dc->s.cur;
+  dc->s.cur = POINT{x, y};
+  return TRUE;
+}
+
+BOOL LineTo(HDC h, int x, int y) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  StrokePolyline(dc, {dc->s.cur, POINT{x, y}}, false);
+  dc->s.cur = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC h, POINT* pt) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !pt) return FALSE;
+  *pt = dc->s.cur;
+  return TRUE;
+}
+
+BOOL Polyline(HDC h, const POINT* points, int count) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !points || count < 2) return FALSE;
+  StrokePolyline(dc, std::vector<POINT>(points, points + count), false);
+  return TRUE;
+}
+
+BOOL Polygon(HDC h, const POINT* points, int count) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !points || count < 2) return FALSE;
+  FillWithBrush(
+      dc, dc->s.brush,
+      [&](cairo_t* cr) {
+        cairo_move_to(cr, points[0].x, points[0].y);
+        for (int i = 1; i < count; i++)
+          cairo_line_to(cr, points[i].x, points[i].y);
+        cairo_close_path(cr);
+      },
+      dc->s.polyFill == ALTERNATE);
+  StrokePolyline(dc, std::vector<POINT>(points, points + count), true);
+  return TRUE;
+}
+
+BOOL PolyPolygon(HDC h, const POINT* points, const int* counts, int polygons) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !points || !counts) return FALSE;
+  FillWithBrush(
+      dc, dc->s.brush,
+      [&](cairo_t* cr) {
+        const POINT* p = points;
+        for (int k = 0; k < polygons; p += counts[k], k++) {
+          if (counts[k] < 2) continue;
+          cairo_move_to(cr, p[0].x, p[0].y);
+          for (int i = 1; i < counts[k]; i++)
+            cairo_line_to(cr, p[i].x, p[i].y);
+          cairo_close_path(cr);
+        }
+      },
+      dc->s.polyFill == ALTERNATE);
+  const POINT* p = points;
+  for (int k = 0; k < polygons; p += counts[k], k++)
+    StrokePolyline(dc, std::vector<POINT>(p, p + counts[k]), true);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Shapes
+
+BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  PenObj* pen = CurrentPen(dc);
+  bool hasPen = pen && pen->style != PS_NULL;
+  if (!hasPen) {
+    FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) {
+      cairo_rectangle(cr, left, top, right - left - 1, bottom - top - 1);
+    });
+    return TRUE;
+  }
+  int w = Cosmetic(dc, pen) ? 1 : pen->width;
+  FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) {
+    cairo_rectangle(cr, left + w, top + w, right - left - 2 * w, bottom - top - 2 * w);
+  });
+  if (w == 1) {
+    StrokePolyline(dc,
+                   {POINT{left, top}, POINT{right - 1, top}, POINT{right - 1, bottom - 1},
+                    POINT{left, bottom - 1}},
+                   true);
+  } else {
+    COLORREF c = PenColor(dc, pen);
+    FillPath(
+        dc,
+        [&](cairo_t* cr) {
+          cairo_rectangle(cr, left, top, right - left, bottom - top);
+          cairo_rectangle(cr, left + w, top + w, right - left - 2 * w, bottom - top - 2 * w);
+        },
+        [&](cairo_t* cr, cairo_surface_t**) {
+          SetSourceColor(cr, c);
+          return true;
+        },
+        true);
+  }
+  return TRUE;
+}
+
+BOOL RoundRect(HDC h, int left, int top, int right, int bottom, int width, int height) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) {
+    RoundRectPath(cr, left, top, right - 1, bottom - 1, width, height);
+  });
+  StrokeCurve(dc, [&](cairo_t* cr) {
+    RoundRectPath(cr, left + 0.5, top + 0.5, right - 0.5, bottom - 0.5, width, height);
+  });
+  return TRUE;
+}
+
+BOOL Ellipse(HDC h, int left, int top, int right, int bottom) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  double rx = std::abs(right - left) / 2.0, ry = std::abs(bottom - top) / 2.0;
+  FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) { EllipsePath(cr, cx, cy, rx - 0.5, ry - 0.5); });
+  StrokeCurve(dc, [&](cairo_t* cr) { EllipsePath(cr, cx, cy, rx - 0.5, ry - 0.5); });
+  return TRUE;
+}
+
+namespace {
+
+void ArcPath(cairo_t* cr, int l, int t, int r, int b, int xs, int ys, int xe, int ye, bool pie) {
+  double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = std::abs(r - l) / 2.0 - 0.5,
+         ry = std::abs(b - t) / 2.0 - 0.5;
+  if (rx <= 0 || ry <= 0) return;
+  double a0 = std::atan2((ys - cy) / ry, (xs - cx) / rx);
+  double a1 = std::atan2((ye - cy) / ry, (xe - cx) / rx);
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  if (pie) cairo_move_to(cr, 0, 0);
+  // Windows draws arcs counter-clockwise on the screen.
+  cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+  if (pie) cairo_close_path(cr);
+  cairo_restore(cr);
+}
+
+} // namespace
+
+BOOL Arc(HDC h, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  PenObj* pen = CurrentPen(dc);
+  if (!pen || pen->style == PS_NULL) return TRUE;
+  cairo_t* cr = BeginDraw(dc);
+  if (!cr) return FALSE;
+  ArcPath(cr, left, top, right, bottom, xs, ys, xe, ye, false);
+  cairo_set_line_width(cr, std::max(1, pen->width));
+  SetSourceColor(cr, PenColor(dc, pen));
+  cairo_stroke(cr);
+  EndDraw(dc, cr);
+  return TRUE;
+}
+
+BOOL Pie(HDC h, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  FillWithBrush(dc, dc->s.brush,
+                [&](cairo_t* cr) { ArcPath(cr, left, top, right, bottom, xs, ys, xe, ye, true); });
+  StrokeCurve(dc,
+              [&](cairo_t* cr) { ArcPath(cr, left, top, right, bottom, xs, ys, xe, ye, true); });
+  return TRUE;
+}
+
+int FillRect(HDC h, const RECT* rect, HBRUSH brush) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !rect) return 0;
+  int saved = dc->s.rop2;
+  dc->s.rop2 = R2_COPYPEN;
+  FillWithBrush(dc, brush, [&](cairo_t* cr) {
+    cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  });
+  dc->s.rop2 = saved;
+  return 1;
+}
+
+int FrameRect(HDC h, const RECT* rect, HBRUSH brush) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !rect || IsRectEmpty(rect)) return 0;
+  int saved = dc->s.rop2;
+  dc->s.rop2 = R2_COPYPEN;
+  FillWithBrush(
+      dc, brush,
+      [&](cairo_t* cr) {
+        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left,
+                        rect->bottom - rect->top);
+        cairo_rectangle(cr, rect->left + 1, rect->top + 1, rect->right - rect->left - 2,
+                        rect->bottom - rect->top - 2);
+      },
+      true);
+  dc->s.rop2 = saved;
+  return 1;
+}
+
+BOOL InvertRect(HDC h, const RECT* rect) {
+  if (!rect) return FALSE;
+  return PatBlt(h, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                DSTINVERT);
+}
+
+BOOL DrawFocusRect(HDC h, const RECT* rect) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !rect || IsRectEmpty(rect)) return FALSE;
+  // Every other pixel of the frame inverted, so that drawing twice restores it.
+  std::vector<POINT> px;
+  RECT r = *rect;
+  LinePixels(POINT{r.left, r.top}, POINT{r.right - 1, r.top}, px);
+  LinePixels(POINT{r.right - 1, r.top}, POINT{r.right - 1, r.bottom - 1}, px);
+  LinePixels(POINT{r.right - 1, r.bottom - 1}, POINT{r.left, r.bottom - 1}, px);
+  LinePixels(POINT{r.left, r.bottom - 1}, POINT{r.left, r.top}, px);
+  int saved = dc->s.rop2;
+  dc->s.rop2 = R2_XORPEN;
+  FillPath(
+      dc,
+      [&](cairo_t* cr) {
+        for (auto& p : px)
+          if (((p.x + p.y) & 1) == 0) cairo_rectangle(cr, p.x, p.y, 1, 1);
+      },
+      [&](cairo_t* cr, cairo_surface_t**) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        return true;
+      },
+      false);
+  dc->s.rop2 = saved;
+  return TRUE;
+}
+
+BOOL DrawEdge(HDC h, RECT* rect, UINT edge, UINT flags) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !rect) return FALSE;
+  RECT r = *rect;
+  auto side = [&](int color, UINT which) {
+    HBRUSH b = GetSysColorBrush(color);
+    RECT s;
+    if (which == BF_LEFT && (flags & BF_LEFT))
+      s = RECT{r.left, r.top, r.left + 1, r.bottom};
+    else if (which == BF_TOP && (flags & BF_TOP))
+      s = RECT{r.left, r.top, r.right, r.top + 1};
+    else if (which == BF_RIGHT && (flags & BF_RIGHT))
+      s = RECT{r.right - 1, r.top, r.right, r.bottom};
+    else if (which == BF_BOTTOM && (flags & BF_BOTTOM))
+      s = RECT{r.left, r.bottom - 1, r.right, r.bottom};
+    else
+      return;
+    FillRect(h, &s, b);
+  };
+  auto ring = [&](int tl, int br) {
+    side(tl, BF_LEFT);
+    side(tl, BF_TOP);
+    side(br, BF_RIGHT);
+    side(br, BF_BOTTOM);
+    if (flags & BF_LEFT) r.left++;
+    if (flags & BF_TOP) r.top++;
+    if (flags & BF_RIGHT) r.right--;
+    if (flags & BF_BOTTOM) r.bottom--;
+  };
+  if (edge & BDR_RAISEDOUTER)
+    ring(COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+  else if (edge & BDR_SUNKENOUTER)
+    ring(COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  if (edge & BDR_RAISEDINNER)
+    ring(COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+  else if (edge & BDR_SUNKENINNER)
+    ring(COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+  if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Region painting (regions are in logical units here, as Windows takes them)
+
+namespace {
+
+void RegionPath(cairo_t* cr, HRGN rgn) {
+  auto* r = GetAs<RegionObj>(rgn, ObjKind::Region);
+  if (!r) return;
+  int n = cairo_region_num_rectangles(r->rgn);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t c;
+    cairo_region_get_rectangle(r->rgn, i, &c);
+    cairo_rectangle(cr, c.x, c.y, c.width, c.height);
+  }
+}
+
+} // namespace
+
+BOOL FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !GetAs<RegionObj>(rgn, ObjKind::Region)) return FALSE;
+  FillWithBrush(dc, brush, [&](cairo_t* cr) { RegionPath(cr, rgn); });
+  return TRUE;
+}
+
+BOOL PaintRgn(HDC h, HRGN rgn) {
+  DCObj* dc = GetDC_(h);
+  return dc && FillRgn(h, rgn, dc->s.brush);
+}
+
+BOOL FrameRgn(HDC h, HRGN rgn, HBRUSH brush, int width, int height) {
+  auto* r = GetAs<RegionObj>(rgn, ObjKind::Region);
+  if (!r) return FALSE;
+  // The frame: the region minus the region shrunk by the frame size.
+  cairo_region_t* inner = cairo_region_copy(r->rgn);
+  for (int dx : {-width, width}) {
+    cairo_region_t* s = cairo_region_copy(r->rgn);
+    cairo_region_translate(s, dx, 0);
+    cairo_region_intersect(inner, s);
+    cairo_region_destroy(s);
+  }
+  for (int dy : {-height, height}) {
+    cairo_region_t* s = cairo_region_copy(r->rgn);
+    cairo_region_translate(s, 0, dy);
+    cairo_region_intersect(inner, s);
+    cairo_region_destroy(s);
+  }
+  HRGN frame = CreateRectRgn(0, 0, 0, 0);
+  auto* fr = GetAs<RegionObj>(frame, ObjKind::Region);
+  cairo_region_destroy(fr->rgn);
+  fr->rgn = cairo_region_copy(r->rgn);
+  cairo_region_subtract(fr->rgn, inner);
+  cairo_region_destroy(inner);
+  BOOL ok = FillRgn(h, frame, brush);
+  DeleteObject(frame);
+  return ok;
+}
+
+BOOL InvertRgn(HDC h, HRGN rgn) {
+  auto* r = GetAs<RegionObj>(rgn, ObjKind::Region);
+  if (!r) return FALSE;
+  int n = cairo_region_num_rectangles(r->rgn);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t c;
+    cairo_region_get_rectangle(r->rgn, i, &c);
+    PatBlt(h, c.x, c.y, c.width, c.height, DSTINVERT);
+  }
+  return TRUE;
+}

@@ -1,0 +1,42 @@
+// Driving the window system from tests, tools and benchmarks: the backend in use, the
+// off-screen backend's virtual clock, message pumping, injected input and pictures of
+// windows.
+//
+// The backend is chosen on first use: VELLUMOR_BACKEND=offscreen forces the off-screen
+// backend, VELLUMOR_BACKEND=sdl asks for SDL2; without the variable SDL2 is used when a
+// display is available (DISPLAY or WAYLAND_DISPLAY) and can be opened, else off-screen.
+#pragma once
+
+#include "platform/win/WinUser.h"
+
+#include <string>
+#include <vector>
+
+namespace WinDriver {
+
+// "offscreen" or "sdl".
+const char* BackendName();
+
+// Dispatches every message that is waiting (PeekMessage, TranslateMessage,
+// DispatchMessage), paint and due timers included; returns how many were dispatched.
+int ProcessMessages();
+
+// Off-screen backend: moves the virtual clock on by ms milliseconds, stopping at each due
+// timer to deliver it, so that a timer of period p fires ms / p times.
+void AdvanceClock(DWORD ms);
+
+// Input. Coordinates are relative to the client area of wnd; the input goes where Windows
+// would send it (the window under the point, or the capture window).
+void MouseMove(HWND wnd, int x, int y);
+void MouseButton(HWND wnd, int x, int y, int button, bool down); // 0 left, 1 right, 2 middle
+void Click(HWND wnd, int x, int y);                              // left down and up
+void MouseWheel(HWND wnd, int x, int y, int delta);
+void Key(WORD vk, bool down);          // to the focus window
+void Text(const std::u16string& text); // typed characters (UTF-16 units)
+
+// The pixels of a window as shown (its whole window rectangle), 0x00RRGGBB, row by row.
+std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);
+// Writes the window's pixels as a PNG file; false when it cannot.
+bool SaveWindowPng(HWND wnd, const std::string& fileName);
+
+} // namespace WinDriver

@@ -1,0 +1,228 @@
+// Internal records of the window system shared by its source files: windows, classes,
+// the per-thread queues, device contexts and GDI objects, and the backend interface.
+// Nothing outside platform/win includes this header.
+#pragma once
+
+#include "platform/win/WinGdi.h"
+
+#include <cairo.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vwin {
+
+// ---------------------------------------------------------------------------
+// Windows
+
+struct WndClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  bool unicode = false;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::u16string menuName;
+  uintptr_t menuId = 0; // an integer resource id given as menu name
+  std::vector<BYTE> extra;
+};
+
+struct ScrollBar {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;
+  bool shown = false; // reflects WS_VSCROLL / WS_HSCROLL
+};
+
+// What the left button is doing on a window's scroll bar.
+struct ScrollTrack {
+  int bar = -1; // SB_HORZ, SB_VERT or -1 when idle
+  bool thumb = false;
+  int grabOffset = 0; // pointer offset inside the thumb along the bar
+};
+
+struct Window {
+  HWND handle = nullptr;
+  WndClass* cls = nullptr;
+  WNDPROC proc = nullptr;
+  bool unicode = false;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extra;
+  RECT rect{}; // relative to the parent's client area; screen coordinates for top-level
+  Window* parent = nullptr;
+  HWND owner = nullptr;
+  bool messageOnly = false;
+  std::vector<Window*> children; // z-order, topmost first
+  std::u16string text;
+  std::map<ATOM, HANDLE> props;
+  DWORD thread = 0;
+  cairo_region_t* update = nullptr; // client coordinates
+  bool erase = false;
+  bool ncDirty = false;
+  bool internalPaint = false;
+  bool destroying = false;
+  bool redrawOff = false;
+  ScrollBar hscroll, vscroll;
+  ScrollTrack track;
+  int showState = SW_SHOWNORMAL;
+  // Top-level windows: the pixels of the whole window and the backend's companion.
+  cairo_surface_t* surface = nullptr;
+  void* backendData = nullptr;
+};
+
+// The window behind a handle, or nullptr (sets ERROR_INVALID_HANDLE-like last error).
+Window* FindWindowRec(HWND wnd);
+Window* TopLevelOf(Window* w);
+bool IsVisibleDeep(Window* w);
+// Offsets of the client area inside the window rectangle (borders and scroll bars).
+RECT NonClientInsets(const Window* w);
+// The client area's origin and the window's origin in the top-level surface.
+POINT ClientOriginInTop(const Window* w);
+POINT WindowOriginInTop(const Window* w);
+// Rectangle of a scroll bar in window coordinates; empty when not shown.
+RECT ScrollBarRect(const Window* w, int bar);
+// The area of the top-level surface a DC of the window may touch (client or whole window),
+// with WS_CLIPCHILDREN / WS_CLIPSIBLINGS applied. The caller destroys the region.
+cairo_region_t* VisibleRegion(Window* w, bool client);
+cairo_surface_t* EnsureSurface(Window* top);
+void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase);
+// Invalidates the given rectangle of the parent's client area (top-level: nothing).
+void InvalidateParentArea(Window* w, RECT rectInParent);
+void DrawNonClient(Window* w);
+std::vector<Window*> AllWindowsOfThread(DWORD thread);
+// Sends a message with the caller being ANSI or Unicode.
+LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode);
+// Calls a window procedure, converting text messages when the procedure's character set
+// differs from the caller's.
+LRESULT CallProcConverted(WNDPROC proc, bool procUnicode, bool callerUnicode, HWND wnd, UINT msg,
+                          WPARAM wParam, LPARAM lParam);
+void KillWindowTimers(HWND wnd);
+void RemoveWindowMessages(HWND wnd);
+// Default scroll-bar behaviour for the non-client mouse messages.
+bool HandleScrollBarMouse(Window* w, UINT msg, POINT screenPt);
+void CaretBeforePaint(HWND wnd);
+void CaretAfterPaint(HWND wnd);
+
+// ---------------------------------------------------------------------------
+// Per-thread queues
+
+struct SentMessage {
+  HWND wnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool unicode;
+  LRESULT result = 0;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+struct Hook {
+  HHOOK handle;
+  int id;
+  HOOKPROC proc;
+};
+
+struct ThreadQueue {
+  DWORD thread = 0;
+  std::mutex mutex;
+  std::condition_variable cond;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  std::deque<SentMessage*> sent;
+  bool quit = false;
+  int quitCode = 0;
+  int sendDepth = 0; // > 0 while a message sent from another thread is being handled
+  DWORD lastTime = 0;
+  POINT lastPos{};
+  std::vector<Hook> hooks;      // newest last
+  std::deque<MSG> pendingChars; // further bytes of a character for an ANSI reader
+  std::string pendingAnsi;      // ANSI bytes of a character still incomplete
+  WCHAR pendingHighSurrogate = 0;
+};
+
+ThreadQueue& CurrentQueue();
+ThreadQueue* QueueOf(DWORD thread);
+void PostInput(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void WakeThread(DWORD thread);
+// The earliest due time of the thread's timers (UINT64_MAX without timers).
+ULONGLONG NextTimerDue(DWORD thread);
+
+// ---------------------------------------------------------------------------
+// Input from the backends (coordinates relative to the top-level window).
+
+void InputMouseMove(HWND top, int x, int y);
+void InputMouseButton(HWND top, int x, int y, int button, bool down); // 0 left 1 right 2 middle
+void InputMouseWheel(HWND top, int x, int y, int delta);
+void InputKey(WORD vk, bool down);
+void InputText(const std::u16string& text);
+void InputClose(HWND top);
+
+// ---------------------------------------------------------------------------
+// Backends
+
+class Backend {
+public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  virtual bool VirtualClock() const = 0;
+  virtual SIZE ScreenSize() const = 0;
+  // A top-level window became visible, was hidden, moved or resized, or is destroyed.
+  virtual void TopShown(Window* top) = 0;
+  virtual void TopHidden(Window* top) = 0;
+  virtual void TopMoved(Window* top) = 0;
+  virtual void TopDestroyed(Window* top) = 0;
+  virtual void TopTitle(Window* top) = 0;
+  // Pixels of the top-level surface changed inside the rectangle (window coordinates).
+  virtual void Present(Window* top, const RECT& rect) = 0;
+  // Delivers pending backend events as input; waits up to timeoutMs (-1: until an event
+  // or a wake-up) when none is pending.
+  virtual void Pump(int timeoutMs) = 0;
+  // Called from any thread: makes a Pump of the user-interface thread return.
+  virtual void Wake() = 0;
+  virtual void SetCursorShape(LPCWSTR id) = 0;
+  virtual bool GetClipboardText(std::u16string& text) = 0;
+  virtual void SetClipboardText(const std::u16string& text) = 0;
+};
+
+Backend& CurrentBackend();
+// Moves the off-screen backend's virtual clock forward to t (never backwards).
+void AdvanceVirtualClockTo(ULONGLONG t);
+std::unique_ptr<Backend> CreateOffscreenBackend();
+std::unique_ptr<Backend> CreateSdlBackend(); // nullptr when no display can be opened
+
+// ---------------------------------------------------------------------------
+// GDI
+
+// A device context onto a window (client area or whole window); ReleaseDC/EndPaint frees it.
+HDC CreateWindowDC(Window* w, bool client, const cairo_region_t* limit);
+void FreeWindowDC(HDC dc);
+// Marks the window DC's drawn area for presentation.
+void PresentWindowDC(HDC dc);
+// The window behind the DC, if any.
+HWND WindowOfDC(HDC dc);
+// Copies a rectangle of the top-level surface (window coordinates) to another place.
+void MoveSurfacePixels(cairo_surface_t* surface, const RECT& src, int dx, int dy,
+                       const cairo_region_t* clip);
+COLORREF ResolveSysColorBrush(HBRUSH brush, bool* ok);
+// Initialises fonts (fontconfig with the project's folders and aliases) once.
+void EnsureFonts();
+
+} // namespace vwin

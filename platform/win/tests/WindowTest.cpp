@@ -1,0 +1,482 @@
+// Windows and messages driven off-screen: ANSI/Unicode text at the boundary, subclassing
+// and hooks, timers on the virtual clock, painting and invalidation, input routing, scroll
+// bars and messages between threads.
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinGdi.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gLog;
+std::vector<MSG> gMsgs;
+
+LRESULT LoggingProcW(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= WM_USER || msg == WM_CHAR || msg == WM_TIMER || msg == WM_PAINT ||
+      (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_VSCROLL || msg == WM_KEYDOWN)
+    gMsgs.push_back(MSG{wnd, msg, wp, lp, 0, {}});
+  if (msg == WM_USER + 1) gLog.push_back("orig");
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+LRESULT LoggingProcA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR) gMsgs.push_back(MSG{wnd, msg, wp, lp, 0, {}});
+  return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+void RegisterOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASSW w{};
+  w.style = CS_DBLCLKS;
+  w.lpfnWndProc = LoggingProcW;
+  w.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  w.lpszClassName = u"TestW";
+  ASSERT_NE(RegisterClassW(&w), 0);
+  WNDCLASSA a{};
+  a.lpfnWndProc = LoggingProcA;
+  a.lpszClassName = "TestA";
+  ASSERT_NE(RegisterClassA(&a), 0);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterOnce();
+    gLog.clear();
+    gMsgs.clear();
+  }
+  void TearDown() override {
+    for (HWND h : FCreated)
+      if (IsWindow(h)) DestroyWindow(h);
+    WinDriver::ProcessMessages();
+    SetACPForTesting(CP_UTF8);
+  }
+  HWND Make(const char16_t* cls, DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
+    HWND r = CreateWindowExW(0, cls, u"", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    EXPECT_NE(r, nullptr);
+    FCreated.push_back(r);
+    return r;
+  }
+  std::vector<MSG> Taken(UINT msg) {
+    std::vector<MSG> r;
+    for (auto& m : gMsgs)
+      if (m.message == msg) r.push_back(m);
+    return r;
+  }
+  std::vector<HWND> FCreated;
+};
+
+TEST_F(WindowTest, TextCrossesTheAnsiUnicodeBoundaryInTheWindowsCharacterSet) {
+  SetACPForTesting(1252);
+  HWND wide = Make(u"TestW", WS_OVERLAPPED, 0, 0, 100, 100);
+  HWND ansi = Make(u"TestA", WS_OVERLAPPED, 0, 0, 100, 100);
+  EXPECT_TRUE(IsWindowUnicode(wide));
+  EXPECT_FALSE(IsWindowUnicode(ansi));
+  struct Case {
+    HWND wnd;
+    std::u16string set;
+    std::u16string wide; // read back with GetWindowTextW
+    std::string ansi;    // read back with GetWindowTextA (code page 1252)
+  } cases[] = {
+      {wide, u"caf\u00E9 \u03A9\u20AC", u"caf\u00E9 \u03A9\u20AC", "caf\xE9 ?\x80"},
+      {ansi, u"caf\u00E9 \u03A9\u20AC", u"caf\u00E9 ?\u20AC", "caf\xE9 ?\x80"},
+      {wide, u"\U0001F600", u"\U0001F600", "??"},
+      {ansi, u"", u"", ""},
+  };
+  for (auto& c : cases) {
+    ASSERT_TRUE(SetWindowTextW(c.wnd, c.set.c_str()));
+    char16_t wbuf[64];
+    int n = GetWindowTextW(c.wnd, wbuf, 64);
+    EXPECT_EQ(std::u16string(wbuf, static_cast<size_t>(n)), c.wide);
+    EXPECT_EQ(GetWindowTextLengthW(c.wnd), static_cast<int>(c.wide.size()));
+    char abuf[64];
+    n = GetWindowTextA(c.wnd, abuf, 64);
+    EXPECT_EQ(std::string(abuf, static_cast<size_t>(n)), c.ansi);
+    EXPECT_EQ(GetWindowTextLengthA(c.wnd), static_cast<int>(c.ansi.size()));
+  }
+  // A short buffer truncates and terminates.
+  SetWindowTextW(wide, u"abcdef");
+  char16_t small[4];
+  EXPECT_EQ(GetWindowTextW(wide, small, 4), 3);
+  EXPECT_EQ(std::u16string(small), u"abc");
+}
+
+TEST_F(WindowTest, TypedCharactersReachAnsiAndUnicodeProceduresAsTheirOwnUnits) {
+  SetACPForTesting(1252);
+  HWND wide = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100);
+  SetFocus(wide);
+  WinDriver::Text(u"\u00E9\u03A9");
+  WinDriver::ProcessMessages();
+  auto w = Taken(WM_CHAR);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0].wParam, 0xE9u);
+  EXPECT_EQ(w[1].wParam, 0x3A9u);
+  gMsgs.clear();
+  HWND ansi = Make(u"TestA", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100);
+  SetFocus(ansi);
+  WinDriver::Text(u"\u00E9\u03A9\u20AC");
+  WinDriver::ProcessMessages();
+  w = Taken(WM_CHAR);
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0].wParam, 0xE9u);
+  EXPECT_EQ(w[1].wParam, static_cast<WPARAM>('?')); // lost in the ANSI window
+  EXPECT_EQ(w[2].wParam, 0x80u);
+  // In UTF-8 a character travels to an ANSI procedure as its bytes, one WM_CHAR each.
+  SetACPForTesting(CP_UTF8);
+  gMsgs.clear();
+  WinDriver::Text(u"\u03A9");
+  WinDriver::ProcessMessages();
+  w = Taken(WM_CHAR);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0].wParam, 0xCEu);
+  EXPECT_EQ(w[1].wParam, 0xA9u);
+}
+
+LRESULT SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+WNDPROC gOldProc = nullptr;
+LRESULT SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_USER + 1) gLog.push_back("sub");
+  return CallWindowProcW(gOldProc, wnd, msg, wp, lp);
+}
+
+HHOOK gHookOld = nullptr;
+HHOOK gHookNew = nullptr;
+LRESULT HookOld(int code, WPARAM wp, LPARAM lp) {
+  auto* m = reinterpret_cast<MSG*>(lp);
+  if (m->message == WM_USER + 1) gLog.push_back("hook-old");
+  return CallNextHookEx(gHookOld, code, wp, lp);
+}
+LRESULT HookNew(int code, WPARAM wp, LPARAM lp) {
+  auto* m = reinterpret_cast<MSG*>(lp);
+  if (m->message == WM_USER + 1) {
+    gLog.push_back("hook-new");
+    m->wParam = 42; // a hook may change the message before it is dispatched
+  }
+  return CallNextHookEx(gHookNew, code, wp, lp);
+}
+
+TEST_F(WindowTest, HooksSeeMessagesBeforeSubclassesBeforeTheOriginalProcedure) {
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  gOldProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+  EXPECT_EQ(gOldProc, LoggingProcW);
+  gHookOld = SetWindowsHookExW(WH_GETMESSAGE, HookOld, nullptr, GetCurrentThreadId());
+  gHookNew = SetWindowsHookExW(WH_GETMESSAGE, HookNew, nullptr, GetCurrentThreadId());
+  PostMessageW(h, WM_USER + 1, 7, 0);
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  DispatchMessageW(&m);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"hook-new", "hook-old", "sub", "orig"}));
+  EXPECT_EQ(m.wParam, 42u);
+  UnhookWindowsHookEx(gHookNew);
+  UnhookWindowsHookEx(gHookOld);
+  gLog.clear();
+  SendMessageW(h, WM_USER + 1, 0, 0);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"sub", "orig"}));
+  // Unsubclassing restores the original procedure.
+  SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(gOldProc));
+  gLog.clear();
+  SendMessageW(h, WM_USER + 1, 0, 0);
+  EXPECT_EQ(gLog, std::vector<std::string>{"orig"});
+}
+
+TEST_F(WindowTest, AnsiViewOfAUnicodeProcedureConvertsThroughCallWindowProc) {
+  SetACPForTesting(1252);
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  auto asAnsi = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWL_WNDPROC));
+  EXPECT_NE(asAnsi, LoggingProcW); // a handle, since the procedure is Unicode
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWL_WNDPROC)), LoggingProcW);
+  CallWindowProcA(asAnsi, h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("gr\xFC\xDF"));
+  char16_t buf[16];
+  GetWindowTextW(h, buf, 16);
+  EXPECT_EQ(std::u16string(buf), u"gr\u00FC\u00DF");
+  // Putting the handle back keeps the window Unicode.
+  SetWindowLongPtrA(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(asAnsi));
+  EXPECT_TRUE(IsWindowUnicode(h));
+  // Subclassing with an ANSI procedure makes it an ANSI window.
+  SetWindowLongPtrA(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LoggingProcA));
+  EXPECT_FALSE(IsWindowUnicode(h));
+}
+
+TEST_F(WindowTest, PropsAtomsAndRegisteredMessages) {
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  ATOM a = GlobalAddAtomA("ControlOfs0040000000000001");
+  ASSERT_GE(a, 0xC000);
+  EXPECT_EQ(GlobalAddAtomA("controlofs0040000000000001"), a); // case-insensitive, counted
+  int v1 = 1, v2 = 2;
+  EXPECT_TRUE(SetPropA(h, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(a)), &v1));
+  EXPECT_EQ(GetPropA(h, "ControlOfs0040000000000001"), &v1);
+  EXPECT_TRUE(SetPropW(h, u"Other", &v2));
+  EXPECT_EQ(GetPropA(h, "OTHER"), &v2);
+  EXPECT_EQ(RemovePropA(h, "Other"), &v2);
+  EXPECT_EQ(GetPropW(h, u"Other"), nullptr);
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtomA("ControlOfs0040000000000001"), a); // one count left
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtomA("ControlOfs0040000000000001"), 0);
+  UINT m1 = RegisterWindowMessageA("UcWidgets.DestroyWindow");
+  EXPECT_GE(m1, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(u"ucwidgets.destroywindow"), m1);
+  EXPECT_NE(RegisterWindowMessageA("commdlg_help"), m1);
+}
+
+void CALLBACK_Count(HWND, UINT, UINT_PTR, DWORD) {
+  gLog.push_back("proc");
+}
+
+TEST_F(WindowTest, TimersFireOnTheVirtualClock) {
+  ASSERT_STREQ(WinDriver::BackendName(), "offscreen");
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  DWORD start = GetTickCount();
+  ASSERT_EQ(SetTimer(h, 7, 100, nullptr), 7u);
+  UINT_PTR free = SetTimer(nullptr, 0, 250, CALLBACK_Count);
+  ASSERT_NE(free, 0u);
+  WinDriver::AdvanceClock(99);
+  EXPECT_TRUE(Taken(WM_TIMER).empty());
+  WinDriver::AdvanceClock(901);
+  EXPECT_EQ(GetTickCount() - start, 1000u);
+  auto t = Taken(WM_TIMER);
+  EXPECT_EQ(t.size(), 10u);
+  for (auto& m : t)
+    EXPECT_EQ(m.wParam, 7u);
+  EXPECT_EQ(gLog.size(), 4u);
+  // Resetting a timer restarts its period; killing it stops it.
+  gMsgs.clear();
+  SetTimer(h, 7, 300, nullptr);
+  WinDriver::AdvanceClock(600);
+  EXPECT_EQ(Taken(WM_TIMER).size(), 2u);
+  EXPECT_TRUE(KillTimer(h, 7));
+  EXPECT_FALSE(KillTimer(h, 7));
+  EXPECT_TRUE(KillTimer(nullptr, free));
+  gMsgs.clear();
+  WinDriver::AdvanceClock(1000);
+  EXPECT_TRUE(Taken(WM_TIMER).empty());
+  // A destroyed window's timers go with it.
+  SetTimer(h, 1, 50, nullptr);
+  DestroyWindow(h);
+  WinDriver::AdvanceClock(200);
+  EXPECT_TRUE(Taken(WM_TIMER).empty());
+}
+
+std::vector<RECT> gPaints;
+LRESULT PaintProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(wnd, &ps);
+    gPaints.push_back(ps.rcPaint);
+    EndPaint(wnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+TEST_F(WindowTest, InvalidatedAreasArePaintedOnceAndOnlyThere) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = PaintProc;
+  c.lpszClassName = u"PaintW";
+  static bool reg = RegisterClassW(&c) != 0;
+  ASSERT_TRUE(reg);
+  gPaints.clear();
+  HWND top = Make(u"PaintW", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 200, 100);
+  WinDriver::ProcessMessages();
+  EXPECT_TRUE(gPaints.empty()); // hidden windows do not paint
+  ShowWindow(top, SW_SHOW);
+  WinDriver::ProcessMessages();
+  ASSERT_EQ(gPaints.size(), 1u);
+  EXPECT_TRUE(EqualRect(&gPaints[0], new RECT{0, 0, 200, 100}) ||
+              (gPaints[0].right == 200 && gPaints[0].bottom == 100));
+  gPaints.clear();
+  RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+  InvalidateRect(top, &a, TRUE);
+  InvalidateRect(top, &b, FALSE);
+  WinDriver::ProcessMessages();
+  ASSERT_EQ(gPaints.size(), 1u); // both areas in one WM_PAINT
+  EXPECT_EQ(gPaints[0].left, 10);
+  EXPECT_EQ(gPaints[0].top, 5);
+  EXPECT_EQ(gPaints[0].right, 40);
+  EXPECT_EQ(gPaints[0].bottom, 20);
+  gPaints.clear();
+  InvalidateRect(top, &a, TRUE);
+  ValidateRect(top, nullptr);
+  WinDriver::ProcessMessages();
+  EXPECT_TRUE(gPaints.empty());
+  // UpdateWindow paints at once, without the queue; outside the client nothing is invalid.
+  RECT outside{500, 500, 600, 600};
+  InvalidateRect(top, &outside, TRUE);
+  UpdateWindow(top);
+  EXPECT_TRUE(gPaints.empty());
+  InvalidateRect(top, &a, TRUE);
+  UpdateWindow(top);
+  EXPECT_EQ(gPaints.size(), 1u);
+  // Moving a child repaints the uncovered part of the parent and the child.
+  HWND child = Make(u"PaintW", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, top);
+  WinDriver::ProcessMessages();
+  gPaints.clear();
+  MoveWindow(child, 100, 10, 30, 30, TRUE);
+  WinDriver::ProcessMessages();
+  ASSERT_EQ(gPaints.size(), 2u);
+  EXPECT_EQ(gPaints[0].left, 10); // the parent, first
+  EXPECT_EQ(gPaints[0].right, 130);
+  EXPECT_EQ(gPaints[1].right, 30); // the child, all of it
+}
+
+TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {
+  HWND top = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200);
+  HWND child = Make(u"TestW", WS_CHILD | WS_VISIBLE | WS_BORDER, 50, 40, 100, 80, top);
+  WinDriver::ProcessMessages();
+  gMsgs.clear();
+  // A point in the child's client area (inside its one-pixel border).
+  WinDriver::Click(top, 60, 50);
+  WinDriver::ProcessMessages();
+  auto downs = Taken(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lParam), 9);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].lParam), 9);
+  // A second click within the double-click time on a CS_DBLCLKS class.
+  WinDriver::Click(top, 61, 50);
+  WinDriver::ProcessMessages();
+  EXPECT_EQ(Taken(WM_LBUTTONDBLCLK).size(), 1u);
+  WinDriver::AdvanceClock(600);
+  gMsgs.clear();
+  WinDriver::Click(top, 61, 50);
+  WinDriver::ProcessMessages();
+  EXPECT_TRUE(Taken(WM_LBUTTONDBLCLK).empty());
+  // With the capture, moves outside still reach the capturing window, in its coordinates.
+  SetCapture(child);
+  gMsgs.clear();
+  WinDriver::MouseMove(top, 5, 5);
+  WinDriver::ProcessMessages();
+  auto moves = Taken(WM_MOUSEMOVE);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(moves.back().lParam), -46);
+  ReleaseCapture();
+  // Keys go to the focus window; TranslateMessage makes control characters.
+  SetFocus(child);
+  gMsgs.clear();
+  WinDriver::Key(VK_CONTROL, true);
+  WinDriver::Key('C', true);
+  WinDriver::Key('C', false);
+  WinDriver::Key(VK_CONTROL, false);
+  WinDriver::Key(VK_RETURN, true);
+  WinDriver::Key(VK_RETURN, false);
+  WinDriver::Text(u"\U0001D11E");
+  WinDriver::ProcessMessages();
+  auto keys = Taken(WM_KEYDOWN);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(keys[0].hwnd, child);
+  EXPECT_EQ(keys[0].wParam, VK_CONTROL);
+  EXPECT_EQ(keys[1].wParam, static_cast<WPARAM>('C'));
+  auto chars = Taken(WM_CHAR);
+  ASSERT_EQ(chars.size(), 4u);
+  EXPECT_EQ(chars[0].wParam, 3u);      // Ctrl+C
+  EXPECT_EQ(chars[1].wParam, 13u);     // Enter
+  EXPECT_EQ(chars[2].wParam, 0xD834u); // a surrogate pair, unit by unit
+  EXPECT_EQ(chars[3].wParam, 0xDD1Eu);
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
+  // A disabled window gets no mouse input.
+  EnableWindow(child, FALSE);
+  gMsgs.clear();
+  WinDriver::Click(top, 60, 50);
+  WinDriver::ProcessMessages();
+  for (auto& m : Taken(WM_LBUTTONDOWN))
+    EXPECT_NE(m.hwnd, child);
+}
+
+TEST_F(WindowTest, ScrollBarsKeep32BitPositionsAndAnswerTheMouse) {
+  HWND top = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 300);
+  HWND h = Make(u"TestW", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 200, top);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000000, 100000, 2000000, 0};
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  SCROLLINFO got{sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(h, SB_VERT, &got);
+  EXPECT_EQ(got.nPos, 900001); // clamped to max - page + 1
+  RECT cr;
+  GetClientRect(h, &cr);
+  EXPECT_EQ(cr.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
+  gMsgs.clear();
+  WinDriver::ProcessMessages();
+  // The bottom arrow: SB_LINEDOWN, then SB_ENDSCROLL on release.
+  POINT arrow{200 - 8, 200 - 8};
+  ScreenToClient(h, &arrow);
+  WinDriver::Click(h, arrow.x, arrow.y);
+  WinDriver::ProcessMessages();
+  auto v = Taken(WM_VSCROLL);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(LOWORD(v[0].wParam), SB_LINEDOWN);
+  EXPECT_EQ(LOWORD(v[1].wParam), SB_ENDSCROLL);
+  // Dragging the thumb to the top tracks to position 0.
+  SetScrollPos(h, SB_VERT, 500000, TRUE);
+  gMsgs.clear();
+  POINT thumb{200 - 8, 100};
+  ScreenToClient(h, &thumb);
+  WinDriver::MouseButton(h, thumb.x, thumb.y, 0, true);
+  WinDriver::ProcessMessages();
+  WinDriver::MouseMove(h, thumb.x, thumb.y - 60);
+  WinDriver::ProcessMessages();
+  SCROLLINFO track{sizeof track, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+  GetScrollInfo(h, SB_VERT, &track);
+  EXPECT_LT(track.nTrackPos, 500000);
+  WinDriver::MouseMove(h, thumb.x, thumb.y - 300);
+  WinDriver::MouseButton(h, thumb.x, thumb.y - 300, 0, false);
+  WinDriver::ProcessMessages();
+  v = Taken(WM_VSCROLL);
+  ASSERT_GE(v.size(), 3u);
+  EXPECT_EQ(LOWORD(v[v.size() - 2].wParam), SB_THUMBPOSITION);
+  EXPECT_EQ(HIWORD(v[v.size() - 2].wParam), 0);
+  EXPECT_EQ(LOWORD(v.back().wParam), SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WindowTest, OtherThreadsPostAndSendIntoTheQueue) {
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  DWORD ui = GetCurrentThreadId();
+  LRESULT sent = -1;
+  std::thread worker([&] {
+    EXPECT_NE(GetCurrentThreadId(), ui);
+    EXPECT_EQ(GetWindowThreadProcessId(h, nullptr), ui);
+    sent = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0); // handled on the window's thread
+    PostMessageW(h, WM_USER + 5, 1, 2);
+  });
+  SetWindowTextW(h, u"four");
+  MSG m;
+  // GetMessage answers the sent message while waiting, then returns the posted one.
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  worker.join();
+  EXPECT_EQ(m.message, WM_USER + 5);
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(sent, 4);
+  PostQuitMessage(3);
+  EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(WindowTest, DestructionNotifiesParentsFirstAndFreesChildren) {
+  HWND top = Make(u"TestW", WS_OVERLAPPED, 0, 0, 100, 100);
+  HWND a = Make(u"TestW", WS_CHILD, 0, 0, 10, 10, top);
+  HWND b = Make(u"TestW", WS_CHILD, 0, 0, 10, 10, a);
+  EXPECT_TRUE(IsChild(top, b));
+  EXPECT_EQ(GetParent(b), a);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+  SetFocus(b);
+  DestroyWindow(a);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_TRUE(IsWindow(top));
+  EXPECT_NE(GetFocus(), b);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), nullptr);
+  EXPECT_EQ(SendMessageW(b, WM_GETTEXTLENGTH, 0, 0), 0);
+}
+
+} // namespace
