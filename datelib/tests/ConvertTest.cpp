@@ -1,8 +1,11 @@
 // Conversions: normalisation, relative moves, zone adjustments and the way back from Unix
 // seconds to calendar fields, with instants far from the present.
 #include "datelib/DateLib.h"
+#include "datelib/tests/ZoneData.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -230,6 +233,44 @@ TEST(DateLibConvert, IdentifierZone) {
   EXPECT_EQ(DateLibFieldsFromUnix(t, 1), -1); // local time needs a zone info
   EXPECT_EQ(t->Hour, 12);
   DateLibFreeTime(t);
+  DateLibFreeZoneInfo(zone);
+}
+
+TEST(DateLibConvert, IdentifierZoneWithSummerTime) {
+  // CET and CEST of 2008: summer time from 03-30 01:00 UTC to 10-26 01:00 UTC.
+  std::vector<uint8_t> data =
+      MakeZone({1206838800, 1224982800}, {1, 0}, {{3600, 0, 0}, {7200, 1, 4}},
+               std::string("CET\0CEST\0", 9), {}, "");
+  const DateLibZoneIndexEntry entries[] = {{"Europe/Test", 0}};
+  DateLibZoneDb db = {"test", 1, entries, data.data(), uint32_t(data.size())};
+  DateLibZoneInfo* zone = DateLibParseZone("Europe/Test", &db);
+  ASSERT_NE(zone, nullptr);
+  struct Case {
+    const char* Name;
+    Fields Local;
+    int64_t Unix;
+    const char* Abbr;
+    int32_t Offset, Dst;
+  } cases[] = {
+      {"summer", {2008, 7, 1, 12, 0, 0}, 1214906400, "CEST", 7200, 1},
+      {"winter", {2008, 1, 15, 12, 0, 0}, 1200394800, "CET", 3600, 0},
+      {"hour skipped in spring", {2008, 3, 30, 2, 30, 0}, 1206840600, "CEST", 7200, 1},
+      {"hour repeated in autumn", {2008, 10, 26, 2, 30, 0}, 1224984600, "CET", 3600, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DateLibTime* t = Make(c.Local);
+    DateLibUpdateUnixTime(t, zone);
+    EXPECT_EQ(t->UnixSeconds, c.Unix);
+    EXPECT_EQ(t->ZoneKind, ZoneKindIdentifier);
+    EXPECT_STREQ(t->ZoneAbbr, c.Abbr);
+    EXPECT_EQ(t->ZoneOffset, c.Offset);
+    EXPECT_EQ(t->Dst, c.Dst);
+    EXPECT_EQ(DateLibCurrentOffset(t), c.Offset);
+    DateLibUnixToLocal(t, c.Unix);
+    EXPECT_EQ(t->Hour, (c.Unix + c.Offset) / 3600 % 24);
+    DateLibFreeTime(t);
+  }
   DateLibFreeZoneInfo(zone);
 }
 
