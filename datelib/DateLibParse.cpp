@@ -964,18 +964,18 @@ DateLibTime* DateLibStrToTime(const char* text, int32_t length, DateLibErrors** 
   s.Result = t;
   s.ZoneDb = zoneDb;
 
-  auto white = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
-  const char* first = text;
-  const char* last = length > 0 ? text + length - 1 : text - 1;
-  if (length > 0) {
+  if (length <= 0) {
+    DateLibAddError(&s, "Empty string");
+  } else {
+    // Trim white space (bytes 9 to 13 and blank) at both ends; a text of only white space
+    // keeps its last byte.
+    auto white = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+    const char* first = text;
+    const char* last = text + length - 1;
     while (white(*first) && first < last)
       ++first;
     while (white(*last) && last > first)
       --last;
-  }
-  if (length <= 0) {
-    DateLibAddError(&s, "Empty string");
-  } else {
     uint32_t size = static_cast<uint32_t>(last - first + 1);
     std::vector<uint8_t> buffer(size + kPadding, 0);
     std::memcpy(buffer.data(), first, size);

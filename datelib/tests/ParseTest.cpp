@@ -226,6 +226,16 @@ TEST(DateLibParse, MessagesCarryTheTokenByte) {
   EXPECT_EQ(errors->Errors[0].Character, '9');
   DateLibFreeErrors(errors);
   DateLibFreeTime(t);
+  // No text at all, or a negative length, is an empty string.
+  for (int32_t length : {0, -5}) {
+    t = DateLibStrToTime(nullptr, length, &errors, &DateLibBuiltinDb);
+    ASSERT_EQ(errors->ErrorCount, 1);
+    EXPECT_STREQ(errors->Errors[0].Message, "Empty string");
+    EXPECT_EQ(errors->Errors[0].Character, 0);
+    EXPECT_EQ(t->Year, DateLibUnset);
+    DateLibFreeErrors(errors);
+    DateLibFreeTime(t);
+  }
   // Without an address for them the messages are freed inside the call.
   t = DateLibStrToTime("xx:yy", 5, nullptr, &DateLibBuiltinDb);
   DateLibFreeTime(t);
