@@ -191,64 +191,53 @@ int32_t AesDecryptKey256(const uint8_t* key, TAesKeySchedule& schedule) {
   return 0;
 }
 
-int32_t AesEncryptBlock(const uint8_t* in, uint8_t* out, const TAesKeySchedule& schedule) {
+namespace {
+
+// One output column of a round: the four table look-ups of its bytes and the round key.
+inline uint32_t Column(const uint32_t (&table)[4][256], uint32_t a, uint32_t b, uint32_t c,
+                       uint32_t d, uint32_t key) {
+  return table[0][B(a, 0)] ^ table[1][B(b, 1)] ^ table[2][B(c, 2)] ^ table[3][B(d, 3)] ^ key;
+}
+
+// One round over the state columns s0-s3 with table: row r of output column c comes from
+// input column c + r (ShiftRows) or, for the inverse cipher, c - r (InvShiftRows).
+template <bool Inverse>
+inline void Round(const uint32_t (&table)[4][256], uint32_t& s0, uint32_t& s1, uint32_t& s2,
+                  uint32_t& s3, const uint32_t* rk) {
+  const uint32_t t0 = Column(table, s0, Inverse ? s3 : s1, s2, Inverse ? s1 : s3, rk[0]);
+  const uint32_t t1 = Column(table, s1, Inverse ? s0 : s2, s3, Inverse ? s2 : s0, rk[1]);
+  const uint32_t t2 = Column(table, s2, Inverse ? s1 : s3, s0, Inverse ? s3 : s1, rk[2]);
+  const uint32_t t3 = Column(table, s3, Inverse ? s2 : s0, s1, Inverse ? s0 : s2, rk[3]);
+  s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+}
+
+// One block through the cipher (Inverse false) or the equivalent inverse cipher (true).
+template <bool Inverse>
+int32_t CryptBlock(const uint8_t* in, uint8_t* out, const TAesKeySchedule& schedule) {
   const int rounds = Rounds(schedule);
   if (!rounds) return 1;
   const uint32_t* rk = schedule.RoundKeys;
   uint32_t s0 = LoadLe(in) ^ rk[0], s1 = LoadLe(in + 4) ^ rk[1];
   uint32_t s2 = LoadLe(in + 8) ^ rk[2], s3 = LoadLe(in + 12) ^ rk[3];
-  for (int r = 1; r < rounds; ++r) {
-    rk += 4;
-    uint32_t t0 =
-        T.Fn[0][B(s0, 0)] ^ T.Fn[1][B(s1, 1)] ^ T.Fn[2][B(s2, 2)] ^ T.Fn[3][B(s3, 3)] ^ rk[0];
-    uint32_t t1 =
-        T.Fn[0][B(s1, 0)] ^ T.Fn[1][B(s2, 1)] ^ T.Fn[2][B(s3, 2)] ^ T.Fn[3][B(s0, 3)] ^ rk[1];
-    uint32_t t2 =
-        T.Fn[0][B(s2, 0)] ^ T.Fn[1][B(s3, 1)] ^ T.Fn[2][B(s0, 2)] ^ T.Fn[3][B(s1, 3)] ^ rk[2];
-    uint32_t t3 =
-        T.Fn[0][B(s3, 0)] ^ T.Fn[1][B(s0, 1)] ^ T.Fn[2][B(s1, 2)] ^ T.Fn[3][B(s2, 3)] ^ rk[3];
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-  }
-  rk += 4;
-  StoreLe(out,
-          T.Fl[0][B(s0, 0)] ^ T.Fl[1][B(s1, 1)] ^ T.Fl[2][B(s2, 2)] ^ T.Fl[3][B(s3, 3)] ^ rk[0]);
-  StoreLe(out + 4,
-          T.Fl[0][B(s1, 0)] ^ T.Fl[1][B(s2, 1)] ^ T.Fl[2][B(s3, 2)] ^ T.Fl[3][B(s0, 3)] ^ rk[1]);
-  StoreLe(out + 8,
-          T.Fl[0][B(s2, 0)] ^ T.Fl[1][B(s3, 1)] ^ T.Fl[2][B(s0, 2)] ^ T.Fl[3][B(s1, 3)] ^ rk[2]);
-  StoreLe(out + 12,
-          T.Fl[0][B(s3, 0)] ^ T.Fl[1][B(s0, 1)] ^ T.Fl[2][B(s1, 2)] ^ T.Fl[3][B(s2, 3)] ^ rk[3]);
+#pragma GCC unroll 13
+  for (int n = 1; n < rounds; ++n)
+    Round<Inverse>(Inverse ? T.In : T.Fn, s0, s1, s2, s3, rk += 4);
+  Round<Inverse>(Inverse ? T.Il : T.Fl, s0, s1, s2, s3, rk + 4);
+  StoreLe(out, s0);
+  StoreLe(out + 4, s1);
+  StoreLe(out + 8, s2);
+  StoreLe(out + 12, s3);
   return 0;
 }
 
+} // namespace
+
+int32_t AesEncryptBlock(const uint8_t* in, uint8_t* out, const TAesKeySchedule& schedule) {
+  return CryptBlock<false>(in, out, schedule);
+}
+
 int32_t AesDecryptBlock(const uint8_t* in, uint8_t* out, const TAesKeySchedule& schedule) {
-  const int rounds = Rounds(schedule);
-  if (!rounds) return 1;
-  const uint32_t* rk = schedule.RoundKeys;
-  uint32_t s0 = LoadLe(in) ^ rk[0], s1 = LoadLe(in + 4) ^ rk[1];
-  uint32_t s2 = LoadLe(in + 8) ^ rk[2], s3 = LoadLe(in + 12) ^ rk[3];
-  for (int r = 1; r < rounds; ++r) {
-    rk += 4;
-    uint32_t t0 =
-        T.In[0][B(s0, 0)] ^ T.In[1][B(s3, 1)] ^ T.In[2][B(s2, 2)] ^ T.In[3][B(s1, 3)] ^ rk[0];
-    uint32_t t1 =
-        T.In[0][B(s1, 0)] ^ T.In[1][B(s0, 1)] ^ T.In[2][B(s3, 2)] ^ T.In[3][B(s2, 3)] ^ rk[1];
-    uint32_t t2 =
-        T.In[0][B(s2, 0)] ^ T.In[1][B(s1, 1)] ^ T.In[2][B(s0, 2)] ^ T.In[3][B(s3, 3)] ^ rk[2];
-    uint32_t t3 =
-        T.In[0][B(s3, 0)] ^ T.In[1][B(s2, 1)] ^ T.In[2][B(s1, 2)] ^ T.In[3][B(s0, 3)] ^ rk[3];
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-  }
-  rk += 4;
-  StoreLe(out,
-          T.Il[0][B(s0, 0)] ^ T.Il[1][B(s3, 1)] ^ T.Il[2][B(s2, 2)] ^ T.Il[3][B(s1, 3)] ^ rk[0]);
-  StoreLe(out + 4,
-          T.Il[0][B(s1, 0)] ^ T.Il[1][B(s0, 1)] ^ T.Il[2][B(s3, 2)] ^ T.Il[3][B(s2, 3)] ^ rk[1]);
-  StoreLe(out + 8,
-          T.Il[0][B(s2, 0)] ^ T.Il[1][B(s1, 1)] ^ T.Il[2][B(s0, 2)] ^ T.Il[3][B(s3, 3)] ^ rk[2]);
-  StoreLe(out + 12,
-          T.Il[0][B(s3, 0)] ^ T.Il[1][B(s2, 1)] ^ T.Il[2][B(s1, 2)] ^ T.Il[3][B(s0, 3)] ^ rk[3]);
-  return 0;
+  return CryptBlock<true>(in, out, schedule);
 }
 
 // ---------------------------------------------------------------------------
