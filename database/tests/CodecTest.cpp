@@ -279,6 +279,30 @@ TEST_F(CodecTest, RightWrongAndNoKey) {
   }
 }
 
+// An attached database takes the main database's key material through its index, and an
+// in-memory database takes no codec.
+TEST_F(CodecTest, AttachedDatabaseSharesTheKey) {
+  sqlite3* db = Connect("main.dorv", "alpha");
+  ASSERT_EQ(
+      Exec(db, "ATTACH '" + (Dir / "aux.dorv").string() + "' AS aux; ATTACH ':memory:' AS mem"),
+      SQLITE_OK);
+  void* key = nullptr;
+  int length = 0;
+  sqlite3CodecGetKey(db, 0, &key, &length);
+  EXPECT_EQ(sqlite3CodecAttach(db, 2, key, length), SQLITE_OK);
+  EXPECT_EQ(sqlite3CodecAttach(db, 3, key, length), SQLITE_OK);
+  EXPECT_EQ(sqlite3CodecAttach(db, 9, key, length), SQLITE_OK) << "no such database";
+  sqlite3CodecGetKey(db, 3, &key, &length);
+  EXPECT_EQ(key, nullptr);
+  ASSERT_EQ(Exec(db, "CREATE TABLE aux.t(v); INSERT INTO aux.t VALUES('" + std::string(Marker) +
+                         "aux'); CREATE TABLE mem.t(v)"),
+            SQLITE_OK);
+  Close(db);
+  EXPECT_EQ(Slurp(Dir / "aux.dorv").find(Marker), std::string::npos);
+  db = Connect("aux.dorv", "alpha");
+  EXPECT_EQ(Query(db, "SELECT v FROM t"), std::string(Marker) + "aux");
+}
+
 // Re-encryption keeps every row through adding, changing and removing a key; with the
 // current password, or no key before and after, it writes nothing.
 TEST_F(CodecTest, RekeyAddChangeRemove) {
