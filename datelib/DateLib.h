@@ -225,6 +225,8 @@ DateLibZoneInfo* DateLibNewZoneInfo(const char* name);
 // Copies the name, the counts and the arrays; country, location and comments stay zero.
 DateLibZoneInfo* DateLibCopyZoneInfo(const DateLibZoneInfo* zone);
 void DateLibFreeZoneInfo(DateLibZoneInfo* zone);
+// Frees a text the library handed out; null is ignored.
+void DateLibFreeText(char* text);
 DateLibErrors* DateLibNewErrors();
 void DateLibFreeErrors(DateLibErrors* errors);
 // Completes the unset fields of parsed from reference (options: FillKeepTime,
@@ -308,7 +310,7 @@ void DateLibAddFormatWarning(DateLibFormatState* s, const char* message, const c
                              const char* position);
 void DateLibAddFormatError(DateLibFormatState* s, const char* message, const char* textStart,
                            const char* position);
-// New NUL-terminated copy of the bytes from TokenStart to Cursor; free with delete[].
+// New NUL-terminated copy of the bytes from TokenStart to Cursor (DateLibFreeText).
 char* DateLibTokenText(const DateLibScanner* s);
 
 void DateLibSkipBlanks(const char** ptr);
@@ -343,7 +345,7 @@ int32_t DateLibReadOffset(const char** ptr); // minutes
 // Row of the abbreviation tables for word (offset in seconds east, -1 for any), or null.
 const DateLibAbbrEntry* DateLibAbbrSearch(const char* word, int32_t offset, int32_t dst);
 // Minutes west of the zone's standard time of the abbreviation at ptr; *word receives a
-// new copy of the word read (free with delete[]).
+// new copy of the word read (DateLibFreeText).
 int32_t DateLibLookupAbbr(const char** ptr, int32_t* dst, char** word, int32_t* found);
 // Reads an offset or a zone word, sets the zone fields of time and returns its ZoneOffset.
 int32_t DateLibReadZone(const char** ptr, int32_t* dst, DateLibTime* time, const DateLibZoneDb* db,

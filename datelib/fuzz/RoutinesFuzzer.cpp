@@ -17,7 +17,7 @@ void Read(const std::string& text, F reader) {
   if (p < text.c_str() || p > text.c_str() + text.size()) __builtin_trap();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
