@@ -507,7 +507,7 @@ struct Token {
   const char* P;
 
   explicit Token(DateLibScanner* s) : Text(DateLibTokenText(s)), P(Text) {}
-  ~Token() { delete[] Text; }
+  ~Token() { DateLibFreeText(Text); }
   Token(const Token&) = delete;
   Token& operator=(const Token&) = delete;
   bool Left() const { return *P != 0; }

@@ -429,7 +429,7 @@ int32_t DateLibReadZone(const char** ptr, int32_t* dst, DateLibTime* time, const
       }
     }
     if (found && time->ZoneKind != ZoneKindIdentifier) DateLibSetZoneAbbr(time, word);
-    delete[] word;
+    DateLibFreeText(word);
     *notFound = found ? 0 : 1;
   }
   while (**ptr == ')')

@@ -94,6 +94,10 @@ void DateLibFreeZoneInfo(DateLibZoneInfo* zone) {
   delete zone;
 }
 
+void DateLibFreeText(char* text) {
+  delete[] text;
+}
+
 DateLibErrors* DateLibNewErrors() {
   return new DateLibErrors{};
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t dst = 0, found = 0;
     char* word = nullptr;
     DateLibLookupAbbr(p, &dst, &word, &found);
-    delete[] word;
+    DateLibFreeText(word);
   });
   Read(text, [](const char** p) {
     DateLibTime* t = DateLibNewTime();

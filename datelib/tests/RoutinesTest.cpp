@@ -227,7 +227,7 @@ TEST(DateLibRoutines, AbbreviationsAndSearch) {
     EXPECT_EQ(dst, c.Dst) << c.Text;
     EXPECT_EQ(found, c.Found) << c.Text;
     EXPECT_STREQ(word, c.Text);
-    delete[] word;
+    DateLibFreeText(word);
   }
   const DateLibAbbrEntry* est = DateLibAbbrSearch("est", -1, 0);
   ASSERT_NE(est, nullptr);
