@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1503,4 +1504,62 @@ DWORD CharUpperBuffW(LPWSTR text, DWORD length) {
 }
 DWORD CharLowerBuffW(LPWSTR text, DWORD length) {
   return MapCase(text, length, LowerChar);
+}
+
+// ---------------------------------------------------------------------------
+// Memory status
+
+namespace {
+
+// The "Name: <n> kB" lines of a /proc file that the caller asks for, in bytes. Names not
+// found stay absent from the map.
+std::map<std::string, uint64_t> ReadKiloByteCounters(const char* path) {
+  std::map<std::string, uint64_t> counters;
+  FILE* file = fopen(path, "r");
+  if (file == nullptr) return counters;
+  char line[256];
+  while (fgets(line, sizeof line, file) != nullptr) {
+    const char* colon = strchr(line, ':');
+    if (colon == nullptr) continue;
+    char* end = nullptr;
+    const unsigned long long value = strtoull(colon + 1, &end, 10);
+    if (end == colon + 1) continue;
+    counters[std::string(line, static_cast<size_t>(colon - line))] = static_cast<uint64_t>(value) * 1024;
+  }
+  fclose(file);
+  return counters;
+}
+
+// The size of the user address space of a 64-bit process (47 bits on x86-64 and on the
+// common AArch64 configurations).
+constexpr uint64_t UserAddressSpace = uint64_t(1) << 47;
+
+} // namespace
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
+  if (status == nullptr || status->dwLength != sizeof(MEMORYSTATUSEX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  errno = 0;
+  std::map<std::string, uint64_t> memory = ReadKiloByteCounters("/proc/meminfo");
+  if (memory.count("MemTotal") == 0) {
+    SetLastError(errno != 0 ? ErrnoToWinError(errno) : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const uint64_t total = memory["MemTotal"];
+  uint64_t available = memory.count("MemAvailable") != 0
+                           ? memory["MemAvailable"]
+                           : memory["MemFree"] + memory["Buffers"] + memory["Cached"];
+  available = std::min(available, total);
+  const uint64_t used = ReadKiloByteCounters("/proc/self/status")["VmSize"];
+  status->dwMemoryLoad = total == 0 ? 0 : static_cast<DWORD>((total - available) * 100 / total);
+  status->ullTotalPhys = total;
+  status->ullAvailPhys = available;
+  status->ullTotalPageFile = total + memory["SwapTotal"];
+  status->ullAvailPageFile = available + std::min(memory["SwapFree"], memory["SwapTotal"]);
+  status->ullTotalVirtual = UserAddressSpace;
+  status->ullAvailVirtual = used < UserAddressSpace ? UserAddressSpace - used : 0;
+  status->ullAvailExtendedVirtual = 0;
+  return TRUE;
 }

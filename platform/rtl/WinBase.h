@@ -312,3 +312,26 @@ int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLen, LPCWSTR b, int
 // Upper-cases length characters in place by the Unicode case mapping; returns length.
 DWORD CharUpperBuffW(LPWSTR text, DWORD length);
 DWORD CharLowerBuffW(LPWSTR text, DWORD length);
+
+// ---------------------------------------------------------------------------
+// Memory status
+
+// The machine's memory in bytes (64-bit figures). dwLength must be set to the size of the
+// record before the call.
+struct MEMORYSTATUSEX {
+  DWORD dwLength;
+  DWORD dwMemoryLoad; // percentage of physical memory in use, 0 to 100
+  DWORDLONG ullTotalPhys;
+  DWORDLONG ullAvailPhys;
+  DWORDLONG ullTotalPageFile; // physical memory plus swap space
+  DWORDLONG ullAvailPageFile;
+  DWORDLONG ullTotalVirtual; // the process's user address space
+  DWORDLONG ullAvailVirtual;
+  DWORDLONG ullAvailExtendedVirtual; // always 0
+};
+
+// Fills status from the system's memory counters (/proc/meminfo: MemTotal, MemAvailable,
+// or MemFree + Buffers + Cached on systems without it, SwapTotal, SwapFree; the process's
+// VmSize). FALSE with ERROR_INVALID_PARAMETER when status is null or its dwLength is not
+// sizeof(MEMORYSTATUSEX); FALSE with the system's error when the counters cannot be read.
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
