@@ -85,7 +85,7 @@ int ReadPage(TKyFile* f, void* buf, int pageSize, sqlite3_int64 off) {
 
 int WritePage(TKyFile* f, const void* buf, int pageSize, sqlite3_int64 off) {
   const void* out = f->Transform->EncodePage(buf, pageSize, PageNoAt(off, pageSize), false);
-  if (out == nullptr) return SQLITE_IOERR_NOMEM;
+  if (out == nullptr) return f->Transform->EncodeError();
   return RealWrite(f, out, pageSize, off);
 }
 
@@ -270,7 +270,7 @@ int JournalWrite(TKyFile* f, const void* buf, int amt, sqlite3_int64 off) {
     page = first.data();
   }
   const void* out = f->Db->Transform->EncodePage(page, amt, pageNo, true);
-  if (out == nullptr) return SQLITE_IOERR_NOMEM;
+  if (out == nullptr) return f->Db->Transform->EncodeError();
   f->ChecksumAt = off + amt;
   f->ChecksumDelta = ChecksumSample(static_cast<const unsigned char*>(out), amt) -
                      ChecksumSample(static_cast<const unsigned char*>(buf), amt);

@@ -59,9 +59,13 @@ public:
   // The bytes to store for Page (PageSize bytes, page number PageNo) about to be written to
   // the database file or, with ToJournal, to its journal: Page itself when nothing changes,
   // else a buffer of the transform that stays valid until its next call. Page must not be
-  // changed. nullptr reports out of memory to the engine.
+  // changed. nullptr fails the write with EncodeError().
   virtual const void* EncodePage(const void* Page, int PageSize, uint32_t PageNo,
                                  bool ToJournal) = 0;
+
+  // The engine result code of a write whose EncodePage gave nullptr: out of memory, unless
+  // the transform refused that page for a reason of its own.
+  virtual int EncodeError() const { return SQLITE_IOERR_NOMEM; }
 };
 
 // Installs Transform (nullptr removes it) on the database file of the schema ("main",
