@@ -77,16 +77,32 @@ public:
   const void* EncodePage(const void* Page, int PageSize, uint32_t PageNo, bool ToJournal) override {
     if (PageNo == LockBytePage(PageSize)) return Page;
     if (PageSize != Rec->PageSize) CodecSizeChange(Rec, PageSize, 0);
-    // A keyed file stays in rollback-journal mode: page 1 announcing a write-ahead log (file
-    // format version 2) is refused, since the log's pages would be stored in plain text.
-    const auto* bytes = static_cast<const uint8_t*>(Page);
-    if (!ToJournal && PageNo == 1 && Rec->MainEncryptionOn && (bytes[18] == 2 || bytes[19] == 2))
+    Error = SQLITE_IOERR_NOMEM;
+    if (!ToJournal && PageNo == 1 && Rec->MainEncryptionOn &&
+        Refused(static_cast<const uint8_t*>(Page), PageSize)) {
+      Error = SQLITE_IOERR_AUTH;
       return nullptr;
+    }
     return CodecPage(Rec, const_cast<void*>(Page), PageNo,
                      ToJournal ? MODE_WRITE_JOURNAL : MODE_WRITE_DB);
   }
 
+  int EncodeError() const override { return Error; }
+
   TPageCodecRec* const Rec;
+
+private:
+  // Page 1 of a keyed file that would take it where its pages can no longer be read as
+  // they were encrypted: a switch to a write-ahead log (file format version 2), whose pages
+  // would be stored in plain text, or a page size (bytes 16-17, 1 meaning 65536) other than
+  // the size the pages are written and encrypted in, as a page-size-changing VACUUM copies
+  // them.
+  static bool Refused(const uint8_t* page1, int pageSize) {
+    const int declared = (page1[16] << 8 | page1[17]) == 1 ? 65536 : page1[16] << 8 | page1[17];
+    return page1[18] == 2 || page1[19] == 2 || declared != pageSize;
+  }
+
+  int Error = SQLITE_IOERR_NOMEM;
 };
 
 // The codec installed on a schema's database file, or nullptr.

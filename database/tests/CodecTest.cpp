@@ -450,13 +450,22 @@ TEST_F(CodecTest, CrashBeforeCommitRecovers) {
   }
 }
 
-TEST_F(CodecTest, NoWriteAheadLogUnderAKey) {
+// A keyed file is vacuumed in place (its temporary copy in memory) and never switches to a
+// write-ahead log.
+TEST_F(CodecTest, VacuumAndNoWriteAheadLogUnderAKey) {
   sqlite3* db = Connect("w.dorv", "alpha");
   Fill(db, 100);
   EXPECT_NE(Exec(db, "PRAGMA journal_mode=WAL"), SQLITE_OK);
   EXPECT_EQ(Exec(db, "INSERT INTO t VALUES(1000, 'secret-row-1000')"), SQLITE_OK);
   const std::string content = Content(db);
   EXPECT_EQ(content.substr(0, 4), "101:");
+  // A VACUUM that would change the page size is refused; one that keeps it runs.
+  EXPECT_EQ(Exec(db, "PRAGMA page_size=2048; VACUUM"), SQLITE_IOERR);
+  EXPECT_EQ(sqlite3_extended_errcode(db), SQLITE_IOERR_AUTH);
+  EXPECT_EQ(Content(db), content);
+  EXPECT_EQ(Exec(db, "PRAGMA page_size=1024; VACUUM"), SQLITE_OK);
+  EXPECT_EQ(Query(db, "PRAGMA page_size"), "1024");
+  EXPECT_EQ(Content(db), content);
   for (const auto& entry : fs::directory_iterator(Dir)) {
     EXPECT_EQ(entry.path().extension(), ".dorv");
     EXPECT_EQ(Slurp(entry.path()).find(Marker), std::string::npos);
