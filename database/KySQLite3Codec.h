@@ -11,8 +11,9 @@
 // The engine has no codec interface of its own here, so the codec sits in the database
 // file layer (KySQLite3Vfs.h) as the page transform of a main database file: pages are
 // deciphered on their way from the file or the journal and enciphered on their way to
-// them. A keyed connection keeps its temporary files in memory, and a keyed file is never
-// switched to a write-ahead log, so no page reaches a file unencrypted.
+// them. A keyed connection keeps its temporary files in memory, and a keyed file refuses
+// (SQLITE_IOERR_AUTH) a switch to a write-ahead log and a VACUUM that changes its page size,
+// so no page reaches a file unencrypted or encrypted in pieces of another size.
 #pragma once
 
 #include "database/KySQLite3Cipher.h"
