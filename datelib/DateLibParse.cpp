@@ -11,6 +11,7 @@
 #include "datelib/DateLib.h"
 #include "datelib/DateLibInternal.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,8 @@ struct Ends {
   void Add(uint32_t p) {
     for (int i = 0; i < N; ++i)
       if (V[i] == p) return;
+    // The rules' alternatives are few and bounded: a set never grows near its capacity.
+    assert(N < kCapacity);
     if (N < kCapacity) V[N++] = p;
   }
   void Merge(const Ends& other) {
@@ -245,7 +248,7 @@ private:
   Ends Hour12(uint32_t p) const {
     Ends e;
     if (B[p] >= '1' && B[p] <= '9') e.Add(p + 1);
-    if (TwoIn(p, 1, 12) && B[p] <= '1') e.Add(p + 2);
+    if (TwoIn(p, 1, 12)) e.Add(p + 2);
     return e;
   }
   Ends Minute(uint32_t p) const { return OneOrTwo(p, 0, 59); }
