@@ -170,6 +170,8 @@ cairo_rectangle_int_t CairoRect(const RECT& r) {
 // A 1x1 bitmap that memory DCs hold until another is selected.
 HBITMAP gDefaultBitmap = nullptr;
 
+HBITMAP gScreenBitmap = nullptr;
+
 HBITMAP DefaultBitmap() {
   if (!gDefaultBitmap) {
     gDefaultBitmap = CreateBitmap(1, 1, 1, 1, nullptr);
@@ -185,6 +187,16 @@ void FlipRows(uint32_t* dst, const uint32_t* src, int width, int height, int dst
 }
 
 } // namespace
+
+HDC CreateScreenDC() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!gScreenBitmap) {
+    gScreenBitmap = CreateBitmap(1, 1, 1, 32, nullptr);
+    GetObj(gScreenBitmap)->stock = true;
+  }
+  SelectObject(dc, gScreenBitmap);
+  return dc;
+}
 
 HBRUSH ResolveSysBrush(int index) {
   EnsureStock();

@@ -496,7 +496,7 @@ BOOL EndPaint(HWND wnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDC(HWND wnd) {
-  if (!wnd) return CreateCompatibleDC(nullptr);
+  if (!wnd) return CreateScreenDC();
   Window* w = FindWindowRec(wnd);
   if (!w) return nullptr;
   return CreateWindowDC(w, true, nullptr);

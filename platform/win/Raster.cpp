@@ -297,10 +297,11 @@ void SampleSource(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* s
 
 // Normalises a device box given as corners into an ordered box and mirror flags.
 RECT Order(RECT r, bool& flipX, bool& flipY) {
+  // A negative extent covers the pixels from the origin back: x, x - 1, ..., x + w + 1.
   flipX = r.right < r.left;
   flipY = r.bottom < r.top;
-  if (flipX) std::swap(r.left, r.right);
-  if (flipY) std::swap(r.top, r.bottom);
+  if (flipX) r = RECT{r.right + 1, r.top, r.left + 1, r.bottom};
+  if (flipY) r = RECT{r.left, r.bottom + 1, r.right, r.top + 1};
   return r;
 }
 

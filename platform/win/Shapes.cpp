@@ -93,13 +93,18 @@ bool SetBrushSource(cairo_t* cr, DCObj* dc, HBRUSH h, cairo_surface_t** temp) {
     tile = cairo_surface_reference(b->pattern);
   }
   *temp = tile;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_translate(cr, dc->origin.x + dc->s.brushOrg.x, dc->origin.y + dc->s.brushOrg.y);
-  cairo_set_source_surface(cr, tile, 0, 0);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_restore(cr);
+  // The tile starts at the brush origin in device space, whatever the logical mapping.
+  cairo_pattern_t* pat = cairo_pattern_create_for_surface(tile);
+  cairo_matrix_t ctm, shift, m;
+  cairo_get_matrix(cr, &ctm);
+  cairo_matrix_init_translate(&shift, -(dc->origin.x + dc->s.brushOrg.x),
+                              -(dc->origin.y + dc->s.brushOrg.y));
+  cairo_matrix_multiply(&m, &ctm, &shift);
+  cairo_pattern_set_matrix(pat, &m);
+  cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+  cairo_set_source(cr, pat);
+  cairo_pattern_destroy(pat);
   return true;
 }
 

@@ -283,6 +283,8 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
       len = 2;
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
+    } else if (c < 0x20) {
+      c = 0x200B; // control characters take no room and show nothing
     }
     cps.push_back(Cp{c, static_cast<int>(i), static_cast<int>(utf8.size()), nullptr});
     AppendUtf8(utf8, c);
@@ -290,7 +292,7 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
   }
   for (size_t i = 0; i < cps.size(); i++) {
     Cp& cp = cps[i];
-    if (i > 0 && IsMark(cp.c) && pango_font_has_char(cps[i - 1].font, cp.c))
+    if (i > 0 && IsMark(cp.c) && cps[i - 1].font && pango_font_has_char(cps[i - 1].font, cp.c))
       cp.font = PANGO_FONT(g_object_ref(cps[i - 1].font));
     else if (cp.c == 0x2060 && i + 1 < cps.size())
       cp.font = nullptr; // takes the next character's font below

@@ -214,6 +214,8 @@ std::unique_ptr<Backend> CreateSdlBackend(); // nullptr when no display can be o
 // A device context onto a window (client area or whole window); ReleaseDC/EndPaint frees it.
 HDC CreateWindowDC(Window* w, bool client, const cairo_region_t* limit);
 void FreeWindowDC(HDC dc);
+// A DC of the screen (GetDC(nullptr)): 32 bits per pixel, drawing on it shows nowhere.
+HDC CreateScreenDC();
 // Marks the window DC's drawn area for presentation.
 void PresentWindowDC(HDC dc);
 // The window behind the DC, if any.

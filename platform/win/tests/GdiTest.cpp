@@ -1,0 +1,495 @@
+// Drawing: text metrics with Windows' meaning, additive text measurement equal to what is
+// drawn, raster-operation truth tables, colour/monochrome conversions, clipping and
+// coordinate mapping, DIB sections, and a drawn window compared with a stored picture.
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinGdi.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+HFONT MakeFont(const char16_t* face, int height, int weight = FW_NORMAL) {
+  return CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+}
+
+// A memory DC with a white 32-bit bitmap of the given size.
+struct Canvas {
+  HDC dc;
+  HBITMAP bmp;
+  HGDIOBJ old;
+  int w, h;
+  Canvas(int width, int height) : w(width), h(height) {
+    dc = CreateCompatibleDC(nullptr);
+    HDC screen = GetDC(nullptr);
+    bmp = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bmp);
+    RECT r{0, 0, w, h};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  std::vector<COLORREF> Pixels() const {
+    std::vector<COLORREF> p;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        p.push_back(GetPixel(dc, x, y));
+    return p;
+  }
+};
+
+TEST(Gdi, TextMetricsHaveWindowsMeaning) {
+  struct Case {
+    const char16_t* face;
+    int height;
+    LONG tmHeight, ascent, descent, internal, external, maxWidth;
+  } cases[] = {
+      {u"Tahoma", -16, 19, 16, 3, 3, 0, 22},
+      {u"Times New Roman", -MulDiv(12, 96, 72), 17, 14, 3, 1, 1, 17},
+      {u"MS Sans Serif", -16, 19, 16, 3, 3, 0, 22}, // an alias of Tahoma
+  };
+  Canvas c(4, 4);
+  for (auto& k : cases) {
+    HFONT f = MakeFont(k.face, k.height);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+    SCOPED_TRACE(std::string(reinterpret_cast<const char*>(k.face), 2));
+    EXPECT_EQ(tm.tmHeight, k.tmHeight);
+    EXPECT_EQ(tm.tmAscent, k.ascent);
+    EXPECT_EQ(tm.tmDescent, k.descent);
+    EXPECT_EQ(tm.tmInternalLeading, k.internal);
+    EXPECT_EQ(tm.tmExternalLeading, k.external);
+    EXPECT_EQ(tm.tmMaxCharWidth, k.maxWidth);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_LT(tm.tmAveCharWidth, tm.tmMaxCharWidth);
+    EXPECT_EQ(tm.tmBreakChar, u' ');
+    EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_TRUETYPE);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+  }
+  // A positive height is the cell height.
+  HFONT cell = MakeFont(u"Tahoma", 19);
+  SelectObject(c.dc, cell);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(c.dc, &tm);
+  EXPECT_EQ(tm.tmHeight, 19);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(cell);
+}
+
+int Width(HDC dc, const std::u16string& s) {
+  SIZE sz{};
+  EXPECT_TRUE(GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &sz));
+  return sz.cx;
+}
+
+TEST(Gdi, TextExtentsAddUpAtEveryCharacterBoundary) {
+  Canvas c(4, 4);
+  HFONT f = MakeFont(u"Tahoma", -16);
+  SelectObject(c.dc, f);
+  const std::u16string texts[] = {
+      u"Wikipedia AVAToyota fi ffl",                              // kerning pairs and ligatures
+      u"\u041F\u0440\u0438\u0432\u0435\u0442 \u03B1\u03B2\u03B3", // Cyrillic, Greek
+      u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",       // Hebrew
+      u"\u65E5\u672C\u8A9E\u306E\u6587",                          // CJK
+      u"e\u0301a\u0308o\u0302",                                   // combining marks
+      u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22",              // Thai
+  };
+  for (auto& t : texts) {
+    int whole = Width(c.dc, t);
+    EXPECT_GT(whole, 0);
+    for (size_t cut = 1; cut < t.size(); cut++)
+      EXPECT_EQ(Width(c.dc, t.substr(0, cut)) + Width(c.dc, t.substr(cut)), whole)
+          << "cut " << cut << " of text " << std::string(t.begin(), t.end());
+    // Per-character extents end at the whole width and fit counts follow them.
+    std::vector<int> dx(t.size());
+    int fit = -1;
+    SIZE sz{};
+    ASSERT_TRUE(GetTextExtentExPointW(c.dc, t.c_str(), static_cast<int>(t.size()), 0, nullptr,
+                                      dx.data(), &sz));
+    int limit = dx[2];
+    ASSERT_TRUE(GetTextExtentExPointW(c.dc, t.c_str(), static_cast<int>(t.size()), limit, &fit,
+                                      nullptr, nullptr));
+    EXPECT_EQ(dx.back(), whole);
+    EXPECT_EQ(sz.cx, whole);
+    for (size_t i = 1; i < dx.size(); i++)
+      EXPECT_GE(dx[i], dx[i - 1]);
+    size_t expectFit = 0;
+    while (expectFit < dx.size() && dx[expectFit] <= limit)
+      expectFit++;
+    EXPECT_EQ(fit, static_cast<int>(expectFit));
+  }
+  // Justification spreads the extra over the breaks; the extent includes it.
+  int plain = Width(c.dc, u"a b c");
+  SetTextJustification(c.dc, 7, 2);
+  EXPECT_EQ(Width(c.dc, u"a b c"), plain + 7);
+  SetTextJustification(c.dc, 0, 0);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(Gdi, DrawnTextIsWhatWasMeasured) {
+  const std::u16string left = u"Hello, Wo", right = u"rld \u00E9t\u00E9 \u0416";
+  for (const char16_t* face : {u"Tahoma", u"Times New Roman"}) {
+    Canvas whole(240, 30), parts(240, 30), spaced(240, 30);
+    HFONT f = MakeFont(face, -16);
+    for (HDC dc : {whole.dc, parts.dc, spaced.dc}) {
+      SelectObject(dc, f);
+      SetBkMode(dc, TRANSPARENT);
+    }
+    std::u16string all = left + right;
+    TextOutW(whole.dc, 5, 5, all.c_str(), static_cast<int>(all.size()));
+    TextOutW(parts.dc, 5, 5, left.c_str(), static_cast<int>(left.size()));
+    TextOutW(parts.dc, 5 + Width(parts.dc, left), 5, right.c_str(), static_cast<int>(right.size()));
+    // ExtTextOut with the measured advances draws the same pixels.
+    std::vector<int> ext(all.size());
+    GetTextExtentExPointW(spaced.dc, all.c_str(), static_cast<int>(all.size()), 0, nullptr,
+                          ext.data(), nullptr);
+    std::vector<int> adv(all.size());
+    for (size_t i = 0; i < all.size(); i++)
+      adv[i] = ext[i] - (i ? ext[i - 1] : 0);
+    ExtTextOutW(spaced.dc, 5, 5, 0, nullptr, all.c_str(), static_cast<UINT>(all.size()),
+                adv.data());
+    auto w = whole.Pixels();
+    EXPECT_EQ(w, parts.Pixels());
+    EXPECT_EQ(w, spaced.Pixels());
+    EXPECT_NE(std::count(w.begin(), w.end(), RGB(255, 255, 255)), static_cast<long>(w.size()));
+    for (HDC dc : {whole.dc, parts.dc, spaced.dc})
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+}
+
+TEST(Gdi, TextAlignmentAndOpaqueBackground) {
+  Canvas c(200, 40);
+  HFONT f = MakeFont(u"Tahoma", -16);
+  SelectObject(c.dc, f);
+  SetBkColor(c.dc, RGB(255, 0, 0));
+  SetBkMode(c.dc, OPAQUE);
+  int w = Width(c.dc, u"Text");
+  // Right-aligned at x = 150, top at y = 10: the background box ends at 150.
+  SetTextAlign(c.dc, TA_RIGHT | TA_TOP);
+  TextOutW(c.dc, 150, 10, u"Text", 4);
+  EXPECT_EQ(GetPixel(c.dc, 149, 10), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 150, 10), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc, 150 - w, 10 + 18), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 149 - w, 10), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc, 149, 9), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc, 149, 29), RGB(255, 255, 255)); // height 19
+  // TA_UPDATECP moves the current position by the width.
+  SetTextAlign(c.dc, TA_UPDATECP);
+  MoveToEx(c.dc, 3, 0, nullptr);
+  TextOutW(c.dc, 0, 0, u"Text", 4);
+  POINT cp;
+  GetCurrentPositionEx(c.dc, &cp);
+  EXPECT_EQ(cp.x, 3 + w);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(Gdi, RasterOperationsFollowTheirTruthTables) {
+  // With pattern 0xF0, source 0xCC and destination 0xAA in every channel, each ternary
+  // operation yields its own truth-table byte.
+  Canvas dst(1, 1), src(1, 1);
+  HBRUSH pat = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+  SelectObject(dst.dc, pat);
+  SetPixel(src.dc, 0, 0, RGB(0xCC, 0xCC, 0xCC));
+  for (int code = 0; code < 256; code++) {
+    SetPixel(dst.dc, 0, 0, RGB(0xAA, 0xAA, 0xAA));
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, MAKEROP3(static_cast<BYTE>(code))));
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(code, code, code)) << "rop " << code;
+  }
+  struct Named {
+    DWORD rop;
+    BYTE expect;
+  } named[] = {{SRCCOPY, 0xCC},   {SRCPAINT, 0xEE},   {SRCAND, 0x88},    {SRCINVERT, 0x66},
+               {SRCERASE, 0x44},  {NOTSRCCOPY, 0x33}, {MERGECOPY, 0xC0}, {PATCOPY, 0xF0},
+               {PATINVERT, 0x5A}, {DSTINVERT, 0x55},  {BLACKNESS, 0x00}, {WHITENESS, 0xFF}};
+  for (auto& n : named) {
+    SetPixel(dst.dc, 0, 0, RGB(0xAA, 0xAA, 0xAA));
+    BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, n.rop);
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(n.expect, n.expect, n.expect));
+  }
+  // PatBlt takes the operations without a source and refuses the others.
+  SetPixel(dst.dc, 0, 0, RGB(0xAA, 0xAA, 0xAA));
+  EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 1, 1, PATINVERT));
+  EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0x5A, 0x5A, 0x5A));
+  EXPECT_FALSE(PatBlt(dst.dc, 0, 0, 1, 1, SRCCOPY));
+  SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pat);
+  // Binary raster operations of pens: XOR twice restores.
+  SetROP2(dst.dc, R2_XORPEN);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x0F, 0xF0, 0x3C));
+  SelectObject(dst.dc, pen);
+  SetPixel(dst.dc, 0, 0, RGB(0x11, 0x22, 0x33));
+  MoveToEx(dst.dc, 0, 0, nullptr);
+  LineTo(dst.dc, 1, 0);
+  EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0x11 ^ 0x0F, 0x22 ^ 0xF0, 0x33 ^ 0x3C));
+  MoveToEx(dst.dc, 0, 0, nullptr);
+  LineTo(dst.dc, 1, 0);
+  EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0x11, 0x22, 0x33));
+  SelectObject(dst.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+
+TEST(Gdi, MonochromeBitmapsConvertWithTheContextColours) {
+  // Colour to monochrome: the source's background colour becomes white, all else black.
+  Canvas color(3, 1);
+  SetPixel(color.dc, 0, 0, RGB(10, 20, 30));
+  SetPixel(color.dc, 1, 0, RGB(255, 255, 255));
+  SetPixel(color.dc, 2, 0, RGB(10, 20, 31));
+  SetBkColor(color.dc, RGB(10, 20, 30));
+  HDC mono = CreateCompatibleDC(nullptr);
+  HBITMAP mbmp = CreateBitmap(3, 1, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(mono, mbmp);
+  BitBlt(mono, 0, 0, 3, 1, color.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(mono, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mono, 1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(mono, 2, 0), RGB(0, 0, 0));
+  // Monochrome to colour: black takes the text colour, white the background colour.
+  Canvas out(3, 1);
+  SetTextColor(out.dc, RGB(1, 2, 3));
+  SetBkColor(out.dc, RGB(200, 100, 50));
+  BitBlt(out.dc, 0, 0, 3, 1, mono, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(out.dc, 0, 0), RGB(200, 100, 50));
+  EXPECT_EQ(GetPixel(out.dc, 1, 0), RGB(1, 2, 3));
+  // The transparency idiom: mask with SRCAND then image with SRCPAINT keeps the backdrop.
+  Canvas scene(3, 1);
+  SetPixel(scene.dc, 0, 0, RGB(9, 9, 9));
+  SetTextColor(scene.dc, RGB(0, 0, 0));
+  SetBkColor(scene.dc, RGB(255, 255, 255));
+  BitBlt(scene.dc, 0, 0, 3, 1, mono, 0, 0, SRCAND);
+  Canvas image(3, 1);
+  SetPixel(image.dc, 0, 0, RGB(0, 0, 0));
+  SetPixel(image.dc, 1, 0, RGB(40, 50, 60));
+  BitBlt(scene.dc, 0, 0, 3, 1, image.dc, 0, 0, SRCPAINT);
+  EXPECT_EQ(GetPixel(scene.dc, 0, 0), RGB(9, 9, 9));
+  EXPECT_EQ(GetPixel(scene.dc, 1, 0), RGB(40, 50, 60));
+  // TransparentBlt leaves the key colour out.
+  Canvas t(3, 1);
+  SetPixel(t.dc, 1, 0, RGB(5, 5, 5));
+  TransparentBlt(t.dc, 0, 0, 3, 1, image.dc, 0, 0, 3, 1, RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(t.dc, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(t.dc, 1, 0), RGB(40, 50, 60));
+  EXPECT_EQ(GetPixel(t.dc, 2, 0), RGB(255, 255, 255));
+  SelectObject(mono, old);
+  DeleteObject(mbmp);
+  DeleteDC(mono);
+}
+
+TEST(Gdi, StretchingMirroringClippingAndMapping) {
+  Canvas src(2, 1);
+  SetPixel(src.dc, 0, 0, RGB(255, 0, 0));
+  SetPixel(src.dc, 1, 0, RGB(0, 0, 255));
+  Canvas dst(8, 2);
+  StretchBlt(dst.dc, 0, 0, 8, 2, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(GetPixel(dst.dc, 3, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dst.dc, 4, 0), RGB(0, 0, 255));
+  StretchBlt(dst.dc, 7, 0, -8, 2, src.dc, 0, 0, 2, 1, SRCCOPY); // mirrored
+  EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dst.dc, 7, 0), RGB(255, 0, 0));
+  // Clipping to a region excludes what lies outside; ExcludeClipRect cuts a hole.
+  Canvas c(10, 10);
+  HRGN rgn = CreateRectRgn(2, 2, 8, 8);
+  SelectClipRgn(c.dc, rgn);
+  ExcludeClipRect(c.dc, 4, 4, 6, 6);
+  RECT all{0, 0, 10, 10};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  FillRect(c.dc, &all, black);
+  EXPECT_EQ(GetPixel(c.dc, 1, 1), CLR_INVALID); // outside the clip region
+  SelectClipRgn(c.dc, nullptr);
+  EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 4, 4), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc, 7, 7), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 8, 8), RGB(255, 255, 255));
+  DeleteObject(rgn);
+  // Window origin and an anisotropic mapping of 1 logical unit to 2 pixels.
+  Canvas m(20, 20);
+  SetWindowOrgEx(m.dc, 5, 5, nullptr);
+  RECT r{5, 5, 6, 6};
+  FillRect(m.dc, &r, black);
+  EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(0, 0, 0)); // GetPixel takes logical coordinates
+  SetWindowOrgEx(m.dc, 0, 0, nullptr);
+  EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+  SetMapMode(m.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(m.dc, 1, 1, nullptr);
+  SetViewportExtEx(m.dc, 2, 2, nullptr);
+  RECT r2{5, 5, 6, 6};
+  FillRect(m.dc, &r2, black);
+  POINT p[2] = {{5, 5}, {6, 6}};
+  LPtoDP(m.dc, p, 2);
+  EXPECT_EQ(p[0].x, 10);
+  EXPECT_EQ(p[1].y, 12);
+  SetMapMode(m.dc, MM_TEXT);
+  EXPECT_EQ(GetPixel(m.dc, 11, 11), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(m.dc, 12, 12), RGB(255, 255, 255));
+}
+
+TEST(Gdi, RegionsCombineAndReportTheirShape) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15),
+       r = CreateRectRgn(0, 0, 0, 0);
+  struct Case {
+    int mode;
+    int kind;
+    POINT in, out;
+  } cases[] = {{RGN_AND, SIMPLEREGION, {6, 6}, {2, 2}},
+               {RGN_OR, COMPLEXREGION, {12, 12}, {12, 2}},
+               {RGN_XOR, COMPLEXREGION, {2, 2}, {6, 6}},
+               {RGN_DIFF, COMPLEXREGION, {2, 2}, {6, 6}}};
+  for (auto& c : cases) {
+    EXPECT_EQ(CombineRgn(r, a, b, c.mode), c.kind);
+    EXPECT_TRUE(PtInRegion(r, c.in.x, c.in.y));
+    EXPECT_FALSE(PtInRegion(r, c.out.x, c.out.y));
+  }
+  HRGN e = CreateEllipticRgn(0, 0, 20, 10);
+  EXPECT_TRUE(PtInRegion(e, 10, 5));
+  EXPECT_FALSE(PtInRegion(e, 0, 0));
+  RECT box;
+  EXPECT_EQ(GetRgnBox(e, &box), COMPLEXREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 20);
+  DWORD size = GetRegionData(a, 0, nullptr);
+  std::vector<char> buf(size);
+  GetRegionData(a, size, reinterpret_cast<RGNDATA*>(buf.data()));
+  HRGN copy = ExtCreateRegion(nullptr, size, reinterpret_cast<RGNDATA*>(buf.data()));
+  EXPECT_TRUE(EqualRgn(copy, a));
+  for (HRGN h : {a, b, r, e, copy})
+    DeleteObject(h);
+}
+
+TEST(Gdi, DibSectionsShowDrawingInTheirBits) {
+  for (LONG height : {-4L, 4L}) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 3;
+    bi.bmiHeader.biHeight = height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    SetPixel(dc, 2, 0, RGB(0x12, 0x34, 0x56)); // the top row
+    auto* px = static_cast<uint32_t*>(bits);
+    size_t topRow = height < 0 ? 0 : 3;
+    EXPECT_EQ(px[topRow * 3 + 2] & 0xFFFFFF, 0x123456u);
+    // Writing the bits shows in drawing.
+    px[topRow * 3 + 0] = 0x00ABCDEF;
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0xAB, 0xCD, 0xEF));
+    // GetDIBits in the other orientation.
+    std::vector<uint32_t> out(12);
+    BITMAPINFO q = bi;
+    q.bmiHeader.biHeight = -height;
+    SelectObject(dc, old);
+    EXPECT_EQ(GetDIBits(dc, dib, 0, 4, out.data(), &q, DIB_RGB_COLORS), 4);
+    size_t qTop = -height < 0 ? 0 : 3;
+    EXPECT_EQ(out[qTop * 3 + 2], 0x123456u);
+    DeleteDC(dc);
+    DeleteObject(dib);
+  }
+}
+
+LRESULT DemoProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd, &ps);
+    HFONT f = MakeFont(u"Tahoma", -16);
+    HGDIOBJ of = SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, 10, 8, u"Vellumor \u00E9t\u00E9\t", 13); // the tab shows nothing
+    HBRUSH b = CreateSolidBrush(RGB(30, 120, 200));
+    HGDIOBJ ob = SelectObject(dc, b);
+    Rectangle(dc, 10, 40, 70, 80);
+    Ellipse(dc, 80, 40, 140, 80);
+    POINT tri[3] = {{150, 80}, {180, 40}, {210, 80}};
+    Polygon(dc, tri, 3);
+    HPEN dash = CreatePen(PS_DOT, 1, RGB(200, 0, 0));
+    HGDIOBJ op = SelectObject(dc, dash);
+    MoveToEx(dc, 10, 90, nullptr);
+    LineTo(dc, 210, 95);
+    SelectObject(dc, op);
+    SelectObject(dc, ob);
+    SelectObject(dc, of);
+    DeleteObject(dash);
+    DeleteObject(b);
+    DeleteObject(f);
+    EndPaint(wnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+TEST(Gdi, PaintedWindowMatchesTheStoredPicture) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = DemoProc;
+  c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  c.lpszClassName = u"GoldenW";
+  ASSERT_NE(RegisterClassW(&c), 0);
+  HWND top = CreateWindowExW(0, u"GoldenW", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 230, 110,
+                             nullptr, nullptr, nullptr, nullptr);
+  HWND frame =
+      CreateWindowExW(WS_EX_CLIENTEDGE, u"GoldenW", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 140, 5,
+                      80, 30, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  WinDriver::ProcessMessages();
+  std::string golden = std::string(VELLUMOR_SOURCE_DIR) + "/platform/win/tests/data/window.png";
+  std::string written = "window-drawn.png";
+  ASSERT_TRUE(WinDriver::SaveWindowPng(top, written));
+  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) WinDriver::SaveWindowPng(top, golden);
+  cairo_surface_t* a = cairo_image_surface_create_from_png(golden.c_str());
+  cairo_surface_t* b = cairo_image_surface_create_from_png(written.c_str());
+  ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS) << golden;
+  ASSERT_EQ(cairo_image_surface_get_width(a), cairo_image_surface_get_width(b));
+  ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
+  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+  int different = 0;
+  for (int y = 0; y < h; y++) {
+    auto* ra = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(a) +
+                                           y * cairo_image_surface_get_stride(a));
+    auto* rb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b) +
+                                           y * cairo_image_surface_get_stride(b));
+    for (int x = 0; x < w; x++)
+      different += (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
+  }
+  EXPECT_EQ(different, 0);
+  cairo_surface_destroy(a);
+  cairo_surface_destroy(b);
+  DestroyWindow(top);
+}
+
+TEST(Gdi, PrinterPagesGoToAPdfFile) {
+  std::u16string name = u"printed.pdf";
+  HDC dc = CreatePdfPrinterDC(name.c_str(), 816, 1056, 96);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 816);
+  DOCINFOW di{sizeof di, u"Page", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  for (int page = 0; page < 2; page++) {
+    ASSERT_GT(StartPage(dc), 0);
+    TextOutW(dc, 100, 100, u"Printed", 7);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  FILE* f = fopen("printed.pdf", "rb");
+  ASSERT_NE(f, nullptr);
+  char head[5] = {};
+  EXPECT_EQ(fread(head, 1, 4, f), 4u);
+  fclose(f);
+  EXPECT_STREQ(head, "%PDF");
+}
+
+} // namespace
