@@ -275,6 +275,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const std::u16string& name
   rec->exStyle = exStyle;
   rec->instance = instance;
   rec->thread = GetCurrentThreadId();
+  CurrentQueue();  // the thread's queue exists from its first window on
   rec->messageOnly = messageOnly;
   rec->extra.assign(static_cast<size_t>(std::max(0, cls->wndExtra)), 0);
   rec->hscroll.shown = (style & WS_HSCROLL) != 0;
