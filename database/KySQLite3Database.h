@@ -32,6 +32,7 @@ inline constexpr const char* SStatementClosed =
     "Cannot perform this operation on a closed statement";
 inline constexpr const char* SStatementOpen = "Cannot perform this operation on an open statement";
 inline constexpr const char* SNamedDatabaseError = "%s: %s";
+inline constexpr const char* SDatabaseClosed = "Cannot perform this operation on a closed database";
 
 // The names of the transaction kinds DEFERRED, IMMEDIATE and EXCLUSIVE, by kind.
 inline constexpr const char* TransactionKindNames[3] = {"DEFERRED", "IMMEDIATE", "EXCLUSIVE"};
@@ -50,6 +51,60 @@ std::u16string DbExpandFileName(const std::u16string& FileName);
 
 // Makes a new, unattached statement object of some statement class.
 using TKySQLite3StatementClass = std::unique_ptr<TKySQLite3Statement> (*)();
+
+// ---------------------------------------------------------------------------
+// Raw engine routines of bulk writing (defined in KySQLite3DatabaseImport.cpp). Texts are
+// UTF-8 byte strings; results are engine result codes.
+
+// Kinds of schema names that SchemaKind tells apart.
+enum TSchemaKind : int { skMain = 0, skTemp = 1, skAttached = 2 };
+
+// Quote + Text with every Quote inside doubled + Quote.
+std::string QuoteString(const std::string& Text, char Quote);
+// skMain for "" and "main" in any letter case, skTemp for "temp" in any letter case, else
+// skAttached.
+int SchemaKind(const std::string& Name);
+// "PRAGMA ", followed for a schema other than main by the schema name in double quotes
+// and a full stop.
+std::string PragmaPrefix(const std::string& Schema);
+
+// Called for each result row with the statement and the caller's data; returns whether
+// to go on with the next row.
+using TExecRowCallback = bool (*)(sqlite3_stmt* Statement, void* Data);
+
+// Runs the statements of SQL one after the other (white space and comments between them
+// are skipped); RowCallback, when given, sees every row until it returns false. Returns
+// SQLITE_MISUSE without a connection, the code of the first statement that fails to
+// prepare, step or finalize (the statements after it do not run), SQLITE_ABORT when the
+// callback stopped, else SQLITE_OK.
+int ExecSQL(sqlite3* Connection, const std::string& SQL, TExecRowCallback RowCallback, void* Data);
+// Prepares the whole of SQL as one statement and steps it once. SQLITE_MISUSE without a
+// connection; a prepare or finalize error; a step result other than a row or done; else
+// SQLITE_OK.
+int ExecOne(sqlite3* Connection, const std::string& SQL);
+// Row callback: stores column 0 of the row as an integer into *(int64_t*)Data and stops.
+bool FirstIntCallback(sqlite3_stmt* Statement, void* Data);
+// Value := column 0 of the first row of SQL. SQLITE_OK when a row came, else
+// SQLITE_NOTFOUND (a failure or no row; Value is then unchanged).
+int QueryInt(sqlite3* Connection, const std::string& SQL, int64_t& Value);
+// QueryInt of PragmaPrefix(Schema) + Name + ";".
+int GetPragmaInt(sqlite3* Connection, const std::string& Name, int64_t& Value,
+                 const std::string& Schema = std::string());
+// ExecOne of PragmaPrefix(Schema) + Name + "=" + Value in decimal + ";".
+int SetPragmaInt(sqlite3* Connection, const std::string& Name, int64_t Value,
+                 const std::string& Schema = std::string());
+int GetCacheSizePragma(sqlite3* Connection, int64_t& Value,
+                       const std::string& Schema = std::string());
+int SetCacheSizePragma(sqlite3* Connection, int64_t Value,
+                       const std::string& Schema = std::string());
+// Code when its low byte is SQLITE_OK, SQLITE_ROW or SQLITE_DONE; otherwise raises
+// ESQLite3 with the code and the connection's message.
+int CheckDbResult(int Code, sqlite3* Connection);
+// The same for a statement: otherwise RaiseStmtError.
+int CheckStmtResult(int Code, sqlite3_stmt* Statement);
+// Raises ESQLite3 with Code and the message of the statement's connection; without a
+// statement with the code alone.
+[[noreturn]] void RaiseStmtError(int Code, sqlite3_stmt* Statement);
 
 class TKySQLite3Database : public TObject {
 public:
@@ -120,6 +175,33 @@ public:
   sqlite3* Handle = nullptr;
   // Nesting count of transactions; 0 after every open.
   int32_t TransactionCount = 0;
+
+  // -------------------------------------------------------------------------
+  // Bulk-writing operations (defined in KySQLite3DatabaseImport.cpp). Each raises
+  // SDatabaseClosed on a closed database before any engine call and ESQLite3 with the
+  // connection's message for an engine error.
+
+  // Raises SDatabaseClosed while not connected.
+  void CheckActive() const;
+  // Runs every statement of SQL in turn (ExecSQL); stops at the first failing one.
+  void Execute(const std::string& SQL);
+  bool InTransaction() const { return TransactionCount > 0; }
+  // Begins a transaction of Kind (0 DEFERRED, 1 IMMEDIATE, 2 EXCLUSIVE) when none is open;
+  // counts the nesting in every case. A Kind outside 0 to 2 raises ESQLite3 with
+  // SQLITE_MISUSE.
+  void StartTransaction(int Kind);
+  // The outermost Commit (counter 1) commits; inner ones only count down; nothing without
+  // an open transaction. When the engine refuses, the counter stays as it was.
+  void Commit();
+  // As Commit, with a rollback.
+  void Rollback();
+  // The "cache_size" of the main schema (pages when positive, KiB when negative); raises
+  // ESQLite3 with SQLITE_NOTFOUND when the engine gives no value.
+  int64_t GetCacheSize() const;
+  // Pages beyond the engine's 32-bit range are held at its limits.
+  void SetCacheSize(int64_t Pages);
+  // The page size of the main schema in bytes.
+  int64_t GetPageSize() const;
 
 protected:
   // Each fires its event when one is assigned; subclasses extend them.
