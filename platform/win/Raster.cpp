@@ -250,6 +250,16 @@ void SampleSource(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* s
   bool dstMono = IsMonoDC(dst);
   uint32_t srcBk = PixelOf(src->s.bk);
   uint32_t fg = PixelOf(dst->s.text), bg = PixelOf(dst->s.bk);
+  bool inside = sbox.left >= 0 && sbox.top >= 0 && sbox.right <= s.width && sbox.bottom <= s.height;
+  if (sw == bw && sh == bh && !flipX && !flipY && s.mono == dstMono && inside) {
+    // A plain copy: whole rows at a time.
+    for (int y = 0; y < bh; y++)
+      std::memcpy(&out[static_cast<size_t>(y) * bw],
+                  s.data + static_cast<size_t>(sbox.top + y) * s.stride + sbox.left,
+                  static_cast<size_t>(bw) * 4);
+    std::fill(valid.begin(), valid.end(), 1);
+    return;
+  }
   bool smooth = dst->s.stretchMode == HALFTONE && (sw != bw || sh != bh);
   std::vector<uint32_t> scaled;
   if (smooth) {
