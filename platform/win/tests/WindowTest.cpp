@@ -292,8 +292,8 @@ TEST_F(WindowTest, InvalidatedAreasArePaintedOnceAndOnlyThere) {
   ShowWindow(top, SW_SHOW);
   WinDriver::ProcessMessages();
   ASSERT_EQ(gPaints.size(), 1u);
-  EXPECT_TRUE(EqualRect(&gPaints[0], new RECT{0, 0, 200, 100}) ||
-              (gPaints[0].right == 200 && gPaints[0].bottom == 100));
+  RECT whole{0, 0, 200, 100};
+  EXPECT_TRUE(EqualRect(&gPaints[0], &whole));
   gPaints.clear();
   RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
   InvalidateRect(top, &a, TRUE);
