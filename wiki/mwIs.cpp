@@ -30,26 +30,13 @@ uint32_t TmwCommentScanner::Comment(const char* p) {
   return close ? static_cast<uint32_t>(close + 3 - p) : 0;
 }
 
-uint32_t TmwCommentScanner::BlanksAndComments(const char* p) {
+uint32_t TmwCommentScanner::Run(const char* p, bool lineBreaks) {
   const char* q = p;
   while (q < FEnd) {
-    if (*q == ' ' || *q == '\t') {
+    char c = *q;
+    if (c == ' ' || c == '\t' || (lineBreaks && (c == '\r' || c == '\n'))) {
       ++q;
-    } else if (uint32_t n = *q == '<' ? Comment(q) : 0) {
-      q += n;
-    } else {
-      break;
-    }
-  }
-  return static_cast<uint32_t>(q - p);
-}
-
-uint32_t TmwCommentScanner::WhiteSpace(const char* p) {
-  const char* q = p;
-  while (q < FEnd) {
-    if (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') {
-      ++q;
-    } else if (uint32_t n = *q == '<' ? Comment(q) : 0) {
+    } else if (uint32_t n = c == '<' ? Comment(q) : 0) {
       q += n;
     } else {
       break;
@@ -91,7 +78,9 @@ uint32_t TmwCommentScanner::Section(const char* p, const char* name) {
 
 namespace {
 
-const char* EndOf(const mwSliceRec& s) { return s.Text + s.Len; }
+const char* EndOf(const mwSliceRec& s) {
+  return s.Text + s.Len;
+}
 
 uint32_t Literal(const mwSliceRec& s, const char* lit, uint32_t n) {
   return s.Len >= n && std::memcmp(s.Text, lit, n) == 0 ? n : 0;
@@ -130,7 +119,8 @@ uint32_t TmwIs::Comment(const mwSliceRec& s) {
 
 uint32_t TmwIs::Blanks(const mwSliceRec& s) {
   uint32_t n = 0;
-  while (n < s.Len && (s.Text[n] == ' ' || s.Text[n] == '\t')) ++n;
+  while (n < s.Len && (s.Text[n] == ' ' || s.Text[n] == '\t'))
+    ++n;
   return n;
 }
 
@@ -144,35 +134,69 @@ uint32_t TmwIs::WhiteSpace(const mwSliceRec& s) {
   return TmwCommentScanner(EndOf(s)).WhiteSpace(s.Text);
 }
 
-uint32_t TmwIs::Colon(const mwSliceRec& s) { return Literal(s, ":", 1); }
-uint32_t TmwIs::CloseBracket(const mwSliceRec& s) { return Literal(s, "]", 1); }
-uint32_t TmwIs::DoubleUnderscore(const mwSliceRec& s) { return Literal(s, "__", 2); }
-uint32_t TmwIs::LinkOpen(const mwSliceRec& s) { return Literal(s, "[[", 2); }
-uint32_t TmwIs::LinkClose(const mwSliceRec& s) { return Literal(s, "]]", 2); }
-uint32_t TmwIs::ParentPath(const mwSliceRec& s) { return Literal(s, "../", 3); }
-uint32_t TmwIs::IncludeOnlyOpen(const mwSliceRec& s) { return TagOf(s, "includeonly", false); }
-uint32_t TmwIs::IncludeOnlyClose(const mwSliceRec& s) { return TagOf(s, "includeonly", true); }
-uint32_t TmwIs::NoIncludeOpen(const mwSliceRec& s) { return TagOf(s, "noinclude", false); }
-uint32_t TmwIs::NoIncludeClose(const mwSliceRec& s) { return TagOf(s, "noinclude", true); }
-uint32_t TmwIs::OnlyIncludeOpen(const mwSliceRec& s) { return TagOf(s, "onlyinclude", false); }
-uint32_t TmwIs::OnlyIncludeClose(const mwSliceRec& s) { return TagOf(s, "onlyinclude", true); }
-uint32_t TmwIs::NoWikiOpen(const mwSliceRec& s) { return TagOf(s, "nowiki", false); }
-uint32_t TmwIs::NoWikiClose(const mwSliceRec& s) { return TagOf(s, "nowiki", true); }
-uint32_t TmwIs::NoIncludeSection(const mwSliceRec& s) { return SectionOf(s, "noinclude"); }
-uint32_t TmwIs::NoWikiSection(const mwSliceRec& s) { return SectionOf(s, "nowiki"); }
+uint32_t TmwIs::Colon(const mwSliceRec& s) {
+  return Literal(s, ":", 1);
+}
+uint32_t TmwIs::CloseBracket(const mwSliceRec& s) {
+  return Literal(s, "]", 1);
+}
+uint32_t TmwIs::DoubleUnderscore(const mwSliceRec& s) {
+  return Literal(s, "__", 2);
+}
+uint32_t TmwIs::LinkOpen(const mwSliceRec& s) {
+  return Literal(s, "[[", 2);
+}
+uint32_t TmwIs::LinkClose(const mwSliceRec& s) {
+  return Literal(s, "]]", 2);
+}
+uint32_t TmwIs::ParentPath(const mwSliceRec& s) {
+  return Literal(s, "../", 3);
+}
+uint32_t TmwIs::IncludeOnlyOpen(const mwSliceRec& s) {
+  return TagOf(s, "includeonly", false);
+}
+uint32_t TmwIs::IncludeOnlyClose(const mwSliceRec& s) {
+  return TagOf(s, "includeonly", true);
+}
+uint32_t TmwIs::NoIncludeOpen(const mwSliceRec& s) {
+  return TagOf(s, "noinclude", false);
+}
+uint32_t TmwIs::NoIncludeClose(const mwSliceRec& s) {
+  return TagOf(s, "noinclude", true);
+}
+uint32_t TmwIs::OnlyIncludeOpen(const mwSliceRec& s) {
+  return TagOf(s, "onlyinclude", false);
+}
+uint32_t TmwIs::OnlyIncludeClose(const mwSliceRec& s) {
+  return TagOf(s, "onlyinclude", true);
+}
+uint32_t TmwIs::NoWikiOpen(const mwSliceRec& s) {
+  return TagOf(s, "nowiki", false);
+}
+uint32_t TmwIs::NoWikiClose(const mwSliceRec& s) {
+  return TagOf(s, "nowiki", true);
+}
+uint32_t TmwIs::NoIncludeSection(const mwSliceRec& s) {
+  return SectionOf(s, "noinclude");
+}
+uint32_t TmwIs::NoWikiSection(const mwSliceRec& s) {
+  return SectionOf(s, "nowiki");
+}
 
 // ---------------------------------------------------------------------------
 // Tests
 
 uint32_t mwCountChar(const mwSliceRec& s, char c) {
   uint32_t n = 0;
-  while (n < s.Len && s.Text[n] == c) ++n;
+  while (n < s.Len && s.Text[n] == c)
+    ++n;
   return n;
 }
 
 uint32_t mwCountInSet(const mwSliceRec& s, const mwCharSet& set) {
   uint32_t n = 0;
-  while (n < s.Len && set.Contains(s.Text[n])) ++n;
+  while (n < s.Len && set.Contains(s.Text[n]))
+    ++n;
   return n;
 }
 
@@ -180,7 +204,9 @@ bool mwAtLineEnd(const mwSliceRec& s) {
   return s.Len == 0 || s.Text[0] == '\r' || s.Text[0] == '\n';
 }
 
-uint32_t mwStartsWithChar(const mwSliceRec& s, char c) { return s.Len > 0 && s.Text[0] == c; }
+uint32_t mwStartsWithChar(const mwSliceRec& s, char c) {
+  return s.Len > 0 && s.Text[0] == c;
+}
 
 uint32_t mwFindCellSeparator(const mwSliceRec& s, bool stopAtDoubleBang) {
   TmwCommentScanner scan(EndOf(s));
@@ -279,11 +305,12 @@ uint32_t mwBeginsWithFolded(const char* text, uint32_t len, const char* prefix,
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-const mwCharSet AttrNameSet =
-    mwCharSet::Range('A', 'Z') + mwCharSet::Range('a', 'z') + mwCharSet::Range('0', '9') +
-    mwCharSet::Of("-:_");
+const mwCharSet AttrNameSet = mwCharSet::Range('A', 'Z') + mwCharSet::Range('a', 'z') +
+                              mwCharSet::Range('0', '9') + mwCharSet::Of("-:_");
 
 // Bytes of an unquoted attribute value: printable ASCII without blank, double quote,
 // apostrophe, "+", "/", "<", "=", ">", backslash and "|".
@@ -308,7 +335,8 @@ uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRec
     if (quote == '"' || quote == '\'') {
       mwSliceNext(rest);
       value.Text = rest.Text;
-      value.Len = mwSkipToSet(rest, mwCharSet::Of(std::string_view(&quote, 1)) + mwCharSet::Of(">"));
+      value.Len =
+          mwSkipToSet(rest, mwCharSet::Of(std::string_view(&quote, 1)) + mwCharSet::Of(">"));
       mwEatChar(rest, quote);
     } else {
       value.Text = rest.Text;

@@ -19,9 +19,9 @@ class TmwCommentScanner {
 public:
   explicit TmwCommentScanner(const char* end) : FEnd(end) {}
 
-  uint32_t Comment(const char* p);            // "<!--" ... "-->", at least 7 bytes; else 0
-  uint32_t BlanksAndComments(const char* p);  // run of blanks, tabs and comments
-  uint32_t WhiteSpace(const char* p);         // the same with CR and LF
+  uint32_t Comment(const char* p); // "<!--" ... "-->", at least 7 bytes; else 0
+  uint32_t BlanksAndComments(const char* p) { return Run(p, false); } // blanks, tabs, comments
+  uint32_t WhiteSpace(const char* p) { return Run(p, true); }         // the same with CR and LF
   // "<" (and "/" when Close) and the lower-case Name in any ASCII case, then blanks and
   // comments, then ">"; the length of the tag or 0.
   uint32_t Tag(const char* p, const char* name, bool close);
@@ -31,10 +31,11 @@ public:
 
 private:
   const char* NextCommentClose(const char* from);
+  uint32_t Run(const char* p, bool lineBreaks);
 
   const char* FEnd;
-  const char* FFrom = nullptr;   // the last search for "-->" started here
-  const char* FFound = nullptr;  // and found it here (nullptr: none up to FEnd)
+  const char* FFrom = nullptr;  // the last search for "-->" started here
+  const char* FFound = nullptr; // and found it here (nullptr: none up to FEnd)
 };
 
 // The class-level recognisers. Derived parser classes call them as their own and pass
@@ -43,20 +44,20 @@ class TmwIs {
 public:
   TmwIs() = delete;
 
-  static uint32_t LineBreak(const mwSliceRec& s);  // LF, CR LF or CR: 1, 2, 1
+  static uint32_t LineBreak(const mwSliceRec& s); // LF, CR LF or CR: 1, 2, 1
   // Blanks and comments followed by a line break (their length plus the break's) or
   // reaching the end of the slice (their length); 0 when another byte follows them.
   static uint32_t LineEnd(const mwSliceRec& s);
   static uint32_t Comment(const mwSliceRec& s);
-  static uint32_t Blanks(const mwSliceRec& s);             // run of blanks and tabs
-  static uint32_t BlanksAndComments(const mwSliceRec& s);  // blanks, tabs and comments
-  static uint32_t WhiteSpace(const mwSliceRec& s);         // the same with CR and LF
-  static uint32_t Colon(const mwSliceRec& s);              // ":"
-  static uint32_t CloseBracket(const mwSliceRec& s);       // "]"
-  static uint32_t DoubleUnderscore(const mwSliceRec& s);   // "__"
-  static uint32_t LinkOpen(const mwSliceRec& s);           // "[["
-  static uint32_t LinkClose(const mwSliceRec& s);          // "]]"
-  static uint32_t ParentPath(const mwSliceRec& s);         // "../"
+  static uint32_t Blanks(const mwSliceRec& s);            // run of blanks and tabs
+  static uint32_t BlanksAndComments(const mwSliceRec& s); // blanks, tabs and comments
+  static uint32_t WhiteSpace(const mwSliceRec& s);        // the same with CR and LF
+  static uint32_t Colon(const mwSliceRec& s);             // ":"
+  static uint32_t CloseBracket(const mwSliceRec& s);      // "]"
+  static uint32_t DoubleUnderscore(const mwSliceRec& s);  // "__"
+  static uint32_t LinkOpen(const mwSliceRec& s);          // "[["
+  static uint32_t LinkClose(const mwSliceRec& s);         // "]]"
+  static uint32_t ParentPath(const mwSliceRec& s);        // "../"
   static uint32_t IncludeOnlyOpen(const mwSliceRec& s);
   static uint32_t IncludeOnlyClose(const mwSliceRec& s);
   static uint32_t NoIncludeOpen(const mwSliceRec& s);

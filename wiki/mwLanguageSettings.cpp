@@ -11,7 +11,9 @@ const mwLanguageSetting mwLanguageSettingsTable[3] = {
      nullptr,
      {{6, "Image"}, {7, "Image_talk"}}},
     {"es",
-     {"domingo", "lunes", "martes", "mi\xC3\xA9rcoles", "jueves", "viernes", "s\xC3\xA1" "bado"},
+     {"domingo", "lunes", "martes", "mi\xC3\xA9rcoles", "jueves", "viernes",
+      "s\xC3\xA1"
+      "bado"},
      {"dom", "lun", "mar", "mie", "jue", "vie", "sab"},
      {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
       "octubre", "noviembre", "diciembre"},
@@ -23,8 +25,8 @@ const mwLanguageSetting mwLanguageSettingsTable[3] = {
      {"So", "Mo", "Die", "Mi", "Do", "Fr", "Sa"},
      {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September",
       "Oktober", "November", "Dezember"},
-     {"Jan.", "Feb.", "M\xC3\xA4r.", "Apr.", "Mai", "Jun.", "Jul.", "Aug.", "Sep.", "Okt.",
-      "Nov.", "Dez."},
+     {"Jan.", "Feb.", "M\xC3\xA4r.", "Apr.", "Mai", "Jun.", "Jul.", "Aug.", "Sep.", "Okt.", "Nov.",
+      "Dez."},
      ".,,.",
      {{6, "Bild"}, {7, "Bild_Diskussion"}}},
 };

@@ -14,11 +14,11 @@ struct mwLanguageNameSpace {
 
 struct mwLanguageSetting {
   std::string Code;
-  std::string DayNames[7];          // Sunday first
-  std::string ShortDayNames[7];     // Sunday first
-  std::string MonthNames[12];       // January first
-  std::string ShortMonthNames[12];  // January first
-  const char* NumberPairs;          // NUL-terminated byte pairs (from, to), or nullptr
+  std::string DayNames[7];         // Sunday first
+  std::string ShortDayNames[7];    // Sunday first
+  std::string MonthNames[12];      // January first
+  std::string ShortMonthNames[12]; // January first
+  const char* NumberPairs;         // NUL-terminated byte pairs (from, to), or nullptr
   mwLanguageNameSpace NameSpaces[2];
 };
 

@@ -422,12 +422,15 @@ const mwInterWikiRec* Insert(mwInterWikiList& list, const mwInterWikiRec& rec) {
   return copy.release();
 }
 
-bool Next(const mwSliceRec& s, char c) { return s.Len > 0 && s.Text[0] == c; }
+bool Next(const mwSliceRec& s, char c) {
+  return s.Len > 0 && s.Text[0] == c;
+}
 
 // A new slice holding the bytes of the given pieces one after the other.
 mwSliceRec Concat(std::initializer_list<std::string_view> pieces) {
   std::string all;
-  for (auto p : pieces) all += p;
+  for (auto p : pieces)
+    all += p;
   return mwNewSliceFromStr(all);
 }
 
@@ -436,7 +439,9 @@ mwSliceRec Concat(std::initializer_list<std::string_view> pieces) {
 // ---------------------------------------------------------------------------
 // Interwiki list
 
-mwInterWikiList::~mwInterWikiList() { Clear(); }
+mwInterWikiList::~mwInterWikiList() {
+  Clear();
+}
 
 void mwInterWikiList::Notify(void* item, TListNotification action) {
   if (action == TListNotification::lnDeleted) delete static_cast<mwInterWikiRec*>(item);
@@ -445,7 +450,8 @@ void mwInterWikiList::Notify(void* item, TListNotification action) {
 mwInterWikiList& InterWikiList() {
   static mwInterWikiList& list = []() -> mwInterWikiList& {
     static mwInterWikiList instance;
-    for (const auto& rec : InterWikiTable) Insert(instance, rec);
+    for (const auto& rec : InterWikiTable)
+      Insert(instance, rec);
     return instance;
   }();
   return list;
@@ -547,8 +553,8 @@ uint32_t TmwWiki::ParseTitleStr(const std::string& text, mwTitleRec& title) cons
 // ---------------------------------------------------------------------------
 // Resolution, text forms and language links
 
-bool TmwWiki::ResolveTitle(const mwTitleRec& pageTitle, const mwSliceRec& link,
-                           mwTitleRec& target, mwSliceRec* display) const {
+bool TmwWiki::ResolveTitle(const mwTitleRec& pageTitle, const mwSliceRec& link, mwTitleRec& target,
+                           mwSliceRec* display) const {
   mwTitleRec l;
   if (ParseTitle(link, l) == 0) return false;
   const mwNameSpaceRec* pageNameSpace = pageTitle.NameSpace;
@@ -558,10 +564,12 @@ bool TmwWiki::ResolveTitle(const mwTitleRec& pageTitle, const mwSliceRec& link,
     if (l.Title.Len > 0 && l.Title.Text[0] == '/') {
       // A subpage of the current page.
       std::string_view t = mwSliceView(l.Title);
-      while (!t.empty() && t.back() == '/') t.remove_suffix(1);
+      while (!t.empty() && t.back() == '/')
+        t.remove_suffix(1);
       bool slashesDropped = t.size() < l.Title.Len;
       std::string_view sub = t.empty() ? t : t.substr(1);
-      while (!sub.empty() && (sub[0] == ' ' || sub[0] == '\t')) sub.remove_prefix(1);
+      while (!sub.empty() && (sub[0] == ' ' || sub[0] == '\t'))
+        sub.remove_prefix(1);
       target = {};
       target.NameSpace = pageNameSpace;
       target.Title = Concat({page, "/", sub});
@@ -612,7 +620,8 @@ bool TmwWiki::ResolveTitle(const mwTitleRec& pageTitle, const mwSliceRec& link,
 
 std::string TmwWiki::TitleToText(const mwTitleRec& title) const {
   uint64_t expected = uint64_t(title.Title.Len) + title.Fragment.Len;
-  int32_t size = expected == 0 ? 0 : -static_cast<int32_t>(expected < (1u << 20) ? expected : 1u << 20);
+  int32_t size =
+      expected == 0 ? 0 : -static_cast<int32_t>(expected < (1u << 20) ? expected : 1u << 20);
   TmwWriter writer(size);
   writer.AddTitleLink(title, *this, TitleLinkFlags | tlNoPath);
   return writer.GetAsString();

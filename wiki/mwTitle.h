@@ -10,9 +10,9 @@
 #include <string>
 
 struct mwInterWikiRec {
-  std::string Prefix;  // lower-case letters and "-"
-  std::string Url;     // address pattern with "$1" for the title; empty for a language
-  std::string Name;    // the language's own name; empty for an interwiki site
+  std::string Prefix; // lower-case letters and "-"
+  std::string Url;    // address pattern with "$1" for the title; empty for a language
+  std::string Name;   // the language's own name; empty for an interwiki site
 };
 
 // The sorted list of interwiki records; it owns them and frees every deleted one.

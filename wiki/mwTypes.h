@@ -29,23 +29,27 @@ struct mwCharSet {
   // The set of the given bytes.
   static constexpr mwCharSet Of(std::string_view bytes) {
     mwCharSet s;
-    for (char c : bytes) s.Include(static_cast<uint8_t>(c));
+    for (char c : bytes)
+      s.Include(static_cast<uint8_t>(c));
     return s;
   }
   // The set of the bytes from Lo to Hi inclusive.
   static constexpr mwCharSet Range(uint8_t lo, uint8_t hi) {
     mwCharSet s;
-    for (unsigned b = lo; b <= hi; ++b) s.Include(static_cast<uint8_t>(b));
+    for (unsigned b = lo; b <= hi; ++b)
+      s.Include(static_cast<uint8_t>(b));
     return s;
   }
   constexpr mwCharSet operator+(const mwCharSet& o) const {
     mwCharSet s;
-    for (int i = 0; i < 32; ++i) s.Bits[i] = Bits[i] | o.Bits[i];
+    for (int i = 0; i < 32; ++i)
+      s.Bits[i] = Bits[i] | o.Bits[i];
     return s;
   }
   constexpr mwCharSet operator-(const mwCharSet& o) const {
     mwCharSet s;
-    for (int i = 0; i < 32; ++i) s.Bits[i] = Bits[i] & ~o.Bits[i];
+    for (int i = 0; i < 32; ++i)
+      s.Bits[i] = Bits[i] & ~o.Bits[i];
     return s;
   }
 };

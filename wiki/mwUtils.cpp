@@ -41,28 +41,32 @@ uint32_t mwSkipUntil(mwSliceRec& s, const mwRecogniser& r) {
 
 uint32_t mwSkipSet(mwSliceRec& s, const mwCharSet& set) {
   uint32_t n = 0;
-  while (n < s.Len && set.Contains(s.Text[n])) ++n;
+  while (n < s.Len && set.Contains(s.Text[n]))
+    ++n;
   mwSliceAdvance(s, n);
   return n;
 }
 
 uint32_t mwSkipChar(mwSliceRec& s, char c) {
   uint32_t n = 0;
-  while (n < s.Len && s.Text[n] == c) ++n;
+  while (n < s.Len && s.Text[n] == c)
+    ++n;
   mwSliceAdvance(s, n);
   return n;
 }
 
 uint32_t mwSkipToChar(mwSliceRec& s, char c) {
   uint32_t n = 0;
-  while (n < s.Len && s.Text[n] != c) ++n;
+  while (n < s.Len && s.Text[n] != c)
+    ++n;
   mwSliceAdvance(s, n);
   return n;
 }
 
 uint32_t mwSkipToSet(mwSliceRec& s, const mwCharSet& set) {
   uint32_t n = 0;
-  while (n < s.Len && !set.Contains(s.Text[n])) ++n;
+  while (n < s.Len && !set.Contains(s.Text[n]))
+    ++n;
   mwSliceAdvance(s, n);
   return n;
 }
@@ -108,7 +112,9 @@ int32_t CompareBytes(const char* a, uint32_t aLen, const char* b, uint32_t bLen,
   return static_cast<int32_t>(static_cast<int64_t>(aLen) - bLen);
 }
 
-char Same(char c) { return c; }
+char Same(char c) {
+  return c;
+}
 
 template <class Fold>
 int32_t CompareZ(const char* text, uint32_t len, const char* z, Fold fold) {
@@ -212,7 +218,9 @@ uint32_t mwLastPosChar(const char* text, uint32_t len, char c) {
   return 0;
 }
 
-uint32_t mwSliceLastPosChar(const mwSliceRec& s, char c) { return mwLastPosChar(s.Text, s.Len, c); }
+uint32_t mwSliceLastPosChar(const mwSliceRec& s, char c) {
+  return mwLastPosChar(s.Text, s.Len, c);
+}
 
 uint32_t mwPosBuf(const char* text, uint32_t textLen, const char* pattern, uint32_t patternLen) {
   if (patternLen == 0 || patternLen > textLen) return 0;
@@ -234,7 +242,8 @@ void mwTrimLeftBuf(const char*& text, uint32_t& len, const mwCharSet& set) {
 
 uint32_t mwTrimRightLen(const char* text, uint32_t& len, const mwCharSet& set) {
   uint32_t old = len;
-  while (len > 0 && set.Contains(text[len - 1])) --len;
+  while (len > 0 && set.Contains(text[len - 1]))
+    --len;
   return old - len;
 }
 
@@ -243,7 +252,9 @@ void mwTrimBuf(const char*& text, uint32_t& len, const mwCharSet& set) {
   mwTrimRightLen(text, len, set);
 }
 
-void mwTrimSlice(mwSliceRec& s, const mwCharSet& set) { mwTrimBuf(s.Text, s.Len, set); }
+void mwTrimSlice(mwSliceRec& s, const mwCharSet& set) {
+  mwTrimBuf(s.Text, s.Len, set);
+}
 
 // ---------------------------------------------------------------------------
 // Copies
@@ -262,7 +273,9 @@ mwSliceRec mwNewSliceTrimmed(const char* text, uint32_t len, const mwCharSet& se
   return mwNewSlice(text, len);
 }
 
-mwSliceRec mwCopySlice(const mwSliceRec& s) { return mwNewSlice(s.Text, s.Len); }
+mwSliceRec mwCopySlice(const mwSliceRec& s) {
+  return mwNewSlice(s.Text, s.Len);
+}
 
 mwSliceRec mwCopySliceTrimmed(const mwSliceRec& s, const mwCharSet& set) {
   return mwNewSliceTrimmed(s.Text, s.Len, set);
@@ -276,21 +289,25 @@ mwSliceRec mwNewSliceFromStrTrimmed(const std::string& s, const mwCharSet& set) 
   return mwNewSliceTrimmed(s.data(), static_cast<uint32_t>(s.size()), set);
 }
 
-mwSliceRec mwNewSliceFromInt(int32_t value) { return mwNewSliceFromStr(std::to_string(value)); }
+mwSliceRec mwNewSliceFromInt(int32_t value) {
+  return mwNewSliceFromStr(std::to_string(value));
+}
 
 void mwFreeSlice(mwSliceRec& s) {
   std::free(const_cast<char*>(s.Text));
   s = {};
 }
 
-std::string mwSliceToStr(const mwSliceRec& s) { return std::string(mwSliceView(s)); }
+std::string mwSliceToStr(const mwSliceRec& s) {
+  return std::string(mwSliceView(s));
+}
 
 // ---------------------------------------------------------------------------
 // TmwList
 
 bool TmwList::Find(const void* key, mwListCompare compare, int32_t& index) const {
   uint32_t lo = 0, count = static_cast<uint32_t>(GetCount());
-  uint32_t hi = count;  // one past the last candidate, so no index goes below 0
+  uint32_t hi = count; // one past the last candidate, so no index goes below 0
   while (lo < hi) {
     uint32_t mid = (lo + hi - 1) / 2;
     int32_t c = compare(Get(static_cast<int32_t>(mid)), key);

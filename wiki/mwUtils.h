@@ -35,14 +35,14 @@ inline void mwSliceAdvance(mwSliceRec& s, uint32_t n) {
   s.Text += n;
   s.Len -= n;
 }
-uint32_t mwSkip(mwSliceRec& s, const mwRecogniser& r);       // by one match of R
-uint32_t mwSkipWhile(mwSliceRec& s, const mwRecogniser& r);  // by matches of R while any
-uint32_t mwSkipUntil(mwSliceRec& s, const mwRecogniser& r);  // byte by byte up to a match of R
-uint32_t mwSkipSet(mwSliceRec& s, const mwCharSet& set);     // over leading bytes in the set
-uint32_t mwSkipChar(mwSliceRec& s, char c);                  // over a run of C
-uint32_t mwSkipToChar(mwSliceRec& s, char c);                // up to (not over) the first C
-uint32_t mwSkipToSet(mwSliceRec& s, const mwCharSet& set);   // up to the first byte in the set
-uint32_t mwEatChar(mwSliceRec& s, char c);                   // 1 and one byte when S starts with C
+uint32_t mwSkip(mwSliceRec& s, const mwRecogniser& r);      // by one match of R
+uint32_t mwSkipWhile(mwSliceRec& s, const mwRecogniser& r); // by matches of R while any
+uint32_t mwSkipUntil(mwSliceRec& s, const mwRecogniser& r); // byte by byte up to a match of R
+uint32_t mwSkipSet(mwSliceRec& s, const mwCharSet& set);    // over leading bytes in the set
+uint32_t mwSkipChar(mwSliceRec& s, char c);                 // over a run of C
+uint32_t mwSkipToChar(mwSliceRec& s, char c);               // up to (not over) the first C
+uint32_t mwSkipToSet(mwSliceRec& s, const mwCharSet& set);  // up to the first byte in the set
+uint32_t mwEatChar(mwSliceRec& s, char c);                  // 1 and one byte when S starts with C
 uint32_t mwEatCharInSet(mwSliceRec& s, const mwCharSet& set);
 // Up to the first CR or LF that is not inside a comment; comments are stepped over whole.
 uint32_t mwSkipToLineEnd(mwSliceRec& s);
@@ -97,7 +97,7 @@ mwSliceRec mwCopySlice(const mwSliceRec& s);
 mwSliceRec mwCopySliceTrimmed(const mwSliceRec& s, const mwCharSet& set);
 mwSliceRec mwNewSliceFromStr(const std::string& s);
 mwSliceRec mwNewSliceFromStrTrimmed(const std::string& s, const mwCharSet& set);
-mwSliceRec mwNewSliceFromInt(int32_t value);  // decimal, "-" before negatives
+mwSliceRec mwNewSliceFromInt(int32_t value); // decimal, "-" before negatives
 // Releases the memory of a slice made by the copy routines and empties it.
 void mwFreeSlice(mwSliceRec& s);
 std::string mwSliceToStr(const mwSliceRec& s);
@@ -132,8 +132,12 @@ int32_t mwUtf8Decode(const char* p, uint32_t len, uint32_t& codePoint);
 // for values from 0x7FFFFFFF up and when Size is too small (nothing written then).
 uint32_t mwUtf8Encode(uint32_t codePoint, char* buf, uint32_t size);
 
-constexpr char mwAsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-constexpr char mwAsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char mwAsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+constexpr char mwAsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 // Simple upper- and lower-case mappings (Unicode 4.0) of U+0000-U+FFFF; every other
 // code point and every one without a mapping is returned unchanged.
@@ -146,4 +150,6 @@ extern const char* const mwShortMonthNames[12];
 
 // Milliseconds from the tick count Start to Now, modulo 2^32, so a wrap of the counter
 // between the two is counted correctly.
-constexpr uint32_t TickDiff(uint32_t start, uint32_t now) { return now - start; }
+constexpr uint32_t TickDiff(uint32_t start, uint32_t now) {
+  return now - start;
+}

@@ -18,30 +18,31 @@ struct NameSpaceDef {
 };
 
 const NameSpaceDef CanonicalDefs[] = {
-    {-2, "Media", false},       {-1, "Special", false},         {0, "", false},
-    {1, "Talk", true},          {2, "User", true},              {3, "User_talk", true},
-    {4, "Project", true},       {5, "Project_talk", true},      {6, "File", false},
-    {7, "File_talk", true},     {8, "MediaWiki", false},        {9, "MediaWiki_talk", true},
-    {10, "Template", false},    {11, "Template_talk", true},    {12, "Help", false},
-    {13, "Help_talk", true},    {14, "Category", false},        {15, "Category_talk", true},
-    {6, "Image", false},        {7, "Image_talk", true},
+    {-2, "Media", false},    {-1, "Special", false},      {0, "", false},
+    {1, "Talk", true},       {2, "User", true},           {3, "User_talk", true},
+    {4, "Project", true},    {5, "Project_talk", true},   {6, "File", false},
+    {7, "File_talk", true},  {8, "MediaWiki", false},     {9, "MediaWiki_talk", true},
+    {10, "Template", false}, {11, "Template_talk", true}, {12, "Help", false},
+    {13, "Help_talk", true}, {14, "Category", false},     {15, "Category_talk", true},
+    {6, "Image", false},     {7, "Image_talk", true},
 };
 
 // The default namespaces; the flag sets Subpages after adding (id 4 keeps its canonical one).
 const NameSpaceDef DefaultDefs[] = {
-    {-2, "Media", false},        {-1, "Special", false},          {0, "", false},
-    {1, "Talk", true},           {2, "User", true},               {3, "User_talk", true},
-    {4, "Wikipedia", false},     {5, "Wikipedia_talk", true},     {6, "File", false},
-    {7, "File_talk", true},      {8, "MediaWiki", false},         {9, "MediaWiki_talk", true},
-    {10, "Template", false},     {11, "Template_talk", true},     {12, "Help", false},
-    {13, "Help_talk", true},     {14, "Category", false},         {15, "Category_talk", true},
-    {6, "Image", false},         {7, "Image_talk", true},
+    {-2, "Media", false},    {-1, "Special", false},      {0, "", false},
+    {1, "Talk", true},       {2, "User", true},           {3, "User_talk", true},
+    {4, "Wikipedia", false}, {5, "Wikipedia_talk", true}, {6, "File", false},
+    {7, "File_talk", true},  {8, "MediaWiki", false},     {9, "MediaWiki_talk", true},
+    {10, "Template", false}, {11, "Template_talk", true}, {12, "Help", false},
+    {13, "Help_talk", true}, {14, "Category", false},     {15, "Category_talk", true},
+    {6, "Image", false},     {7, "Image_talk", true},
 };
 
 const std::vector<mwNameSpaceRec>& CanonicalNameSpaces() {
   static const std::vector<mwNameSpaceRec> table = [] {
     std::vector<mwNameSpaceRec> t;
-    for (const auto& d : CanonicalDefs) t.push_back({nullptr, d.Id, d.Name, "", d.Subpages});
+    for (const auto& d : CanonicalDefs)
+      t.push_back({nullptr, d.Id, d.Name, "", d.Subpages});
     return t;
   }();
   return table;
@@ -69,9 +70,13 @@ std::string NameOf(int32_t languageIndex, std::string const (mwLanguageSetting::
 // ---------------------------------------------------------------------------
 // Article hooks
 
-TmwWiki::TmwWiki() { SetDefaultNameSpaces(); }
+TmwWiki::TmwWiki() {
+  SetDefaultNameSpaces();
+}
 
-TmwWiki::~TmwWiki() { ClearNameSpaces(); }
+TmwWiki::~TmwWiki() {
+  ClearNameSpaces();
+}
 
 bool TmwWiki::TitleExists(const char* title, int32_t len) {
   return OnTitleExists && OnTitleExists(title, len);
@@ -81,7 +86,9 @@ TmwArticle* TmwWiki::GetArticleByTitle(const char* title, int32_t len) {
   return OnGetArticleByTitle ? OnGetArticleByTitle(title, len) : nullptr;
 }
 
-TmwArticle* TmwWiki::GetArticleById(int64_t) { return nullptr; }
+TmwArticle* TmwWiki::GetArticleById(int64_t) {
+  return nullptr;
+}
 
 bool TmwWiki::ReleaseArticle(TmwArticle* article) {
   if (!OnReleaseArticle) return false;
@@ -118,7 +125,8 @@ mwNameSpaceRec* TmwWiki::AddNameSpace(int32_t id, const std::string& name) {
     // The name given last is the one written for the id: move the record to the front,
     // where NameSpaceById looks first.
     mwNameSpaceRec** link = &FNameSpaces;
-    while (*link != ns) link = &(*link)->Next;
+    while (*link != ns)
+      link = &(*link)->Next;
     *link = ns->Next;
   } else {
     ns = new mwNameSpaceRec;
@@ -159,11 +167,17 @@ std::string TmwWiki::NameSpaceName(const mwNameSpaceRec* nameSpace) const {
   return nameSpace->LocalName.empty() ? nameSpace->CanonicalName : nameSpace->LocalName;
 }
 
-std::string TmwWiki::NameSpaceNameById(int32_t id) const { return NameSpaceName(NameSpaceById(id)); }
+std::string TmwWiki::NameSpaceNameById(int32_t id) const {
+  return NameSpaceName(NameSpaceById(id));
+}
 
-int32_t TmwWiki::SubjectNameSpaceId(int32_t id) { return mwIsTalkNameSpaceId(id) ? id - 1 : id; }
+int32_t TmwWiki::SubjectNameSpaceId(int32_t id) {
+  return mwIsTalkNameSpaceId(id) ? id - 1 : id;
+}
 
-int32_t TmwWiki::TalkNameSpaceId(int32_t id) { return mwIsTalkNameSpaceId(id) ? id : id + 1; }
+int32_t TmwWiki::TalkNameSpaceId(int32_t id) {
+  return mwIsTalkNameSpaceId(id) ? id : id + 1;
+}
 
 const mwNameSpaceRec* TmwWiki::SubjectNameSpace(const mwNameSpaceRec* nameSpace) const {
   return NameSpaceById(SubjectNameSpaceId(nameSpace ? nameSpace->Id : 0));
@@ -173,9 +187,13 @@ const mwNameSpaceRec* TmwWiki::TalkNameSpace(const mwNameSpaceRec* nameSpace) co
   return NameSpaceById(TalkNameSpaceId(nameSpace ? nameSpace->Id : 0));
 }
 
-bool mwIsTalkNameSpaceId(int32_t id) { return id > 0 && id % 2 == 1; }
+bool mwIsTalkNameSpaceId(int32_t id) {
+  return id > 0 && id % 2 == 1;
+}
 
-bool mwNameSpaceIdHasTalk(int32_t id) { return id >= 0; }
+bool mwNameSpaceIdHasTalk(int32_t id) {
+  return id >= 0;
+}
 
 bool mwNameSpaceHasTalk(const mwNameSpaceRec* nameSpace) {
   return mwNameSpaceIdHasTalk(nameSpace ? nameSpace->Id : 0);
@@ -210,14 +228,17 @@ void TmwWiki::SetLanguage(const std::string& code) {
   for (int32_t i = 0; i < 3; ++i) {
     const mwLanguageSetting& setting = mwLanguageSettingsTable[i];
     if (setting.Code != code) continue;
-    for (const auto& ns : setting.NameSpaces) AddNameSpace(ns.Id, ns.LocalName);
+    for (const auto& ns : setting.NameSpaces)
+      AddNameSpace(ns.Id, ns.LocalName);
     LanguageIndex = i;
     return;
   }
   LanguageIndex = 0;
 }
 
-std::string TmwWiki::GetLanguageCode() const { return Setting(LanguageIndex).Code; }
+std::string TmwWiki::GetLanguageCode() const {
+  return Setting(LanguageIndex).Code;
+}
 
 std::string TmwWiki::GetDayName(int32_t index) const {
   return NameOf(LanguageIndex, &mwLanguageSetting::DayNames, index);
@@ -235,4 +256,6 @@ std::string TmwWiki::GetShortMonthName(int32_t month) const {
   return NameOf(LanguageIndex, &mwLanguageSetting::ShortMonthNames, month - 1);
 }
 
-const char* TmwWiki::GetNumberPairs() const { return Setting(LanguageIndex).NumberPairs; }
+const char* TmwWiki::GetNumberPairs() const {
+  return Setting(LanguageIndex).NumberPairs;
+}

@@ -26,7 +26,7 @@ constexpr mwCharSet CssKeepSet = mwCharSet::Of("-\\_") + mwCharSet::Range('0', '
 } // namespace
 
 const AraRomRec mwAraRomTable[13] = {
-    {1, "I"},    {4, "IV"},  {5, "V"},    {9, "IX"},  {10, "X"},   {40, "XL"}, {50, "L"},
+    {1, "I"},   {4, "IV"},  {5, "V"},    {9, "IX"},  {10, "X"},   {40, "XL"},  {50, "L"},
     {90, "XC"}, {100, "C"}, {400, "CD"}, {500, "D"}, {900, "CM"}, {1000, "M"},
 };
 
@@ -42,9 +42,13 @@ TmwWriter::TmwWriter(int32_t size) : FSizeMode(size) {
   FFree = FCapacity;
 }
 
-TmwWriter::~TmwWriter() { std::free(FBuffer); }
+TmwWriter::~TmwWriter() {
+  std::free(FBuffer);
+}
 
-void TmwWriter::Flush() { throw Exception("TmwWriter.Flush not implemented"); }
+void TmwWriter::Flush() {
+  throw Exception("TmwWriter.Flush not implemented");
+}
 
 void TmwWriter::MakeRoom() {
   if (FSizeMode > 0) {
@@ -72,7 +76,9 @@ void TmwWriter::Clear() {
   FFree = FCapacity;
 }
 
-std::string TmwWriter::GetAsString() const { return std::string(FBuffer, Length()); }
+std::string TmwWriter::GetAsString() const {
+  return std::string(FBuffer, Length());
+}
 
 mwSliceRec TmwWriter::GetAsSlice() const {
   return mwNewSlice(FBuffer, static_cast<uint32_t>(Length()));
@@ -92,7 +98,8 @@ bool TmwWriter::AtLineStart() const {
 // Plain writers
 
 void TmwWriter::AddChars(char c, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) AddChar(c);
+  for (uint32_t i = 0; i < count; ++i)
+    AddChar(c);
 }
 
 void TmwWriter::AddBuf(const char* text, size_t len) {
@@ -113,7 +120,8 @@ void TmwWriter::AddSliceTrimmed(mwSliceRec s, const mwCharSet& set) {
 }
 
 void TmwWriter::AddAsciiLower(const char* text, size_t len) {
-  for (size_t i = 0; i < len; ++i) AddChar(mwAsciiLower(text[i]));
+  for (size_t i = 0; i < len; ++i)
+    AddChar(mwAsciiLower(text[i]));
 }
 
 void TmwWriter::AddTranslated(const char* text, size_t len, const char* pairs) {
@@ -158,14 +166,18 @@ void TmwWriter::AddMappedSlice(const mwSliceRec& s, Map map) {
   }
 }
 
-void TmwWriter::AddUpperSlice(const mwSliceRec& s) { AddMappedSlice(s, mwUpperCase); }
+void TmwWriter::AddUpperSlice(const mwSliceRec& s) {
+  AddMappedSlice(s, mwUpperCase);
+}
 
 void TmwWriter::AddUpperSliceTrimmed(mwSliceRec s, const mwCharSet& set) {
   mwTrimSlice(s, set);
   AddUpperSlice(s);
 }
 
-void TmwWriter::AddLowerSlice(const mwSliceRec& s) { AddMappedSlice(s, mwLowerCase); }
+void TmwWriter::AddLowerSlice(const mwSliceRec& s) {
+  AddMappedSlice(s, mwLowerCase);
+}
 
 void TmwWriter::AddLowerSliceTrimmed(mwSliceRec s, const mwCharSet& set) {
   mwTrimSlice(s, set);
@@ -185,7 +197,8 @@ void TmwWriter::AddInteger(int64_t value, uint32_t minWidth, char padChar) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (n < minWidth) AddChars(padChar, minWidth - n);
-  while (n > 0) AddChar(digits[--n]);
+  while (n > 0)
+    AddChar(digits[--n]);
 }
 
 void TmwWriter::AddFloat(long double value) {
@@ -211,8 +224,9 @@ void TmwWriter::AddFloat(long double value) {
   bool negative = text[0] == '-';
   for (; i < len && text[i] != 'e'; ++i)
     if (text[i] >= '0' && text[i] <= '9') digits += text[i];
-  int exponent = std::atoi(text + i + 1) + 1;  // value = 0.d1d2... x 10^exponent
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exponent = std::atoi(text + i + 1) + 1; // value = 0.d1d2... x 10^exponent
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
   int count = static_cast<int>(digits.size());
   if (negative) AddChar('-');
   if (exponent >= -3 && exponent <= 15) {
@@ -279,9 +293,11 @@ void TmwWriter::AddHtml(const char* text, size_t len) {
   while (i < len) {
     uint32_t cp;
     size_t avail = len - i;
-    uint32_t n = text[i] == '&' ? mwDecodeEntity(text + i, static_cast<uint32_t>(
-                                      avail < UINT32_MAX ? avail : UINT32_MAX), cp)
-                                : 0;
+    uint32_t n =
+        text[i] == '&'
+            ? mwDecodeEntity(text + i,
+                             static_cast<uint32_t>(avail < UINT32_MAX ? avail : UINT32_MAX), cp)
+            : 0;
     if (n) {
       AddHtmlCodePoint(cp);
       i += n;
@@ -302,11 +318,13 @@ void TmwWriter::AddHtmlCodePoint(uint32_t codePoint) {
     codePoint = 0xFFFD;
   char buf[6];
   uint32_t n = mwUtf8Encode(codePoint, buf, sizeof buf);
-  for (uint32_t i = 0; i < n; ++i) AddHtmlChar(buf[i]);
+  for (uint32_t i = 0; i < n; ++i)
+    AddHtmlChar(buf[i]);
 }
 
 void TmwWriter::AddHtmlLower(const char* text, size_t len) {
-  for (size_t i = 0; i < len; ++i) AddHtmlLowerChar(text[i]);
+  for (size_t i = 0; i < len; ++i)
+    AddHtmlLowerChar(text[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +398,8 @@ void TmwWriter::AddEncodedChar(char c, char blankChar, char escapeChar) {
 }
 
 void TmwWriter::AddEncoded(const char* text, size_t len, char blankChar, char escapeChar) {
-  for (size_t i = 0; i < len; ++i) AddEncodedChar(text[i], blankChar, escapeChar);
+  for (size_t i = 0; i < len; ++i)
+    AddEncodedChar(text[i], blankChar, escapeChar);
 }
 
 void TmwWriter::AddEncodedTrimmed(const char* text, size_t len, const mwCharSet& set,
@@ -389,7 +408,8 @@ void TmwWriter::AddEncodedTrimmed(const char* text, size_t len, const mwCharSet&
     ++text;
     --len;
   }
-  while (len > 0 && set.Contains(text[len - 1])) --len;
+  while (len > 0 && set.Contains(text[len - 1]))
+    --len;
   AddEncoded(text, len, blankChar, escapeChar);
 }
 
@@ -424,7 +444,8 @@ uint32_t TmwWriter::AddGeneric(const char* text, size_t len, const mwGenericOpti
     ++text;
     --len;
   }
-  while (len > 0 && options.TrimSet.Contains(text[len - 1])) --len;
+  while (len > 0 && options.TrimSet.Contains(text[len - 1]))
+    --len;
   uint32_t written = 0, run = 0;
   size_t i = 0;
   while (i < len) {
@@ -471,8 +492,7 @@ uint32_t TmwWriter::AddGenericStr(const std::string& s, const mwGenericOptions& 
   return AddGeneric(s.data(), s.size(), options);
 }
 
-void TmwWriter::AddTitleLink(const mwTitleRec& title, const TmwWiki& wiki,
-                             mwTitleLinkFlags flags) {
+void TmwWriter::AddTitleLink(const mwTitleRec& title, const TmwWiki& wiki, mwTitleLinkFlags flags) {
   mwGenericOptions options;
   options.TrimSet = mwCharSet::Of("\t\n\r _");
   options.CollapseChar = ' ';

@@ -34,27 +34,27 @@ extern const AraRomRec mwAraRomTable[13];
 
 // How AddGeneric normalizes a text (fields in this order).
 struct mwGenericOptions {
-  uint8_t Mode = 0;             // 0: code points as UTF-8; 1: AddEncodedCodePoint
-  uint32_t UpperCount = 0;      // this many leading written code points are upper-cased
-  mwCharSet TrimSet;            // bytes dropped at both ends of the input first
-  uint32_t CollapseChar = 0;    // a run of this code point is written once
-  bool DecodeEntities = false;  // character references of the input are decoded
-  char BlankChar = '_';         // what a blank becomes in encoded mode
-  char EscapeChar = '%';        // the escape byte of encoded mode
-  std::vector<uint32_t> Replacements;  // pairs (from, to); an odd last element is ignored
+  uint8_t Mode = 0;                   // 0: code points as UTF-8; 1: AddEncodedCodePoint
+  uint32_t UpperCount = 0;            // this many leading written code points are upper-cased
+  mwCharSet TrimSet;                  // bytes dropped at both ends of the input first
+  uint32_t CollapseChar = 0;          // a run of this code point is written once
+  bool DecodeEntities = false;        // character references of the input are decoded
+  char BlankChar = '_';               // what a blank becomes in encoded mode
+  char EscapeChar = '%';              // the escape byte of encoded mode
+  std::vector<uint32_t> Replacements; // pairs (from, to); an odd last element is ignored
 };
 
 // Parts and forms of a title link (AddTitleLink).
 using mwTitleLinkFlags = uint16_t;
-inline constexpr mwTitleLinkFlags tlKeepCase = 0x001;         // no capital first letter
-inline constexpr mwTitleLinkFlags tlEncodeNameSpace = 0x002;  // namespace name encoded
-inline constexpr mwTitleLinkFlags tlEncodeTitle = 0x004;      // title encoded
-inline constexpr mwTitleLinkFlags tlEncodeFragment = 0x008;   // fragment encoded (anchor)
-inline constexpr mwTitleLinkFlags tlNoInterWiki = 0x010;      // interwiki prefix left out
-inline constexpr mwTitleLinkFlags tlNoPath = 0x020;           // "/wiki/" left out
-inline constexpr mwTitleLinkFlags tlNoNameSpace = 0x040;      // namespace left out
-inline constexpr mwTitleLinkFlags tlNoTitle = 0x080;          // title left out
-inline constexpr mwTitleLinkFlags tlNoFragment = 0x100;       // fragment left out
+inline constexpr mwTitleLinkFlags tlKeepCase = 0x001;        // no capital first letter
+inline constexpr mwTitleLinkFlags tlEncodeNameSpace = 0x002; // namespace name encoded
+inline constexpr mwTitleLinkFlags tlEncodeTitle = 0x004;     // title encoded
+inline constexpr mwTitleLinkFlags tlEncodeFragment = 0x008;  // fragment encoded (anchor)
+inline constexpr mwTitleLinkFlags tlNoInterWiki = 0x010;     // interwiki prefix left out
+inline constexpr mwTitleLinkFlags tlNoPath = 0x020;          // "/wiki/" left out
+inline constexpr mwTitleLinkFlags tlNoNameSpace = 0x040;     // namespace left out
+inline constexpr mwTitleLinkFlags tlNoTitle = 0x080;         // title left out
+inline constexpr mwTitleLinkFlags tlNoFragment = 0x100;      // fragment left out
 
 class TmwWriter {
 public:
@@ -70,14 +70,14 @@ public:
   // the block. The base raises Exception "TmwWriter.Flush not implemented".
   virtual void Flush();
 
-  size_t Length() const { return FCapacity - FFree; }  // bytes written since the last clear
+  size_t Length() const { return FCapacity - FFree; } // bytes written since the last clear
   size_t GetCapacity() const { return FCapacity; }
   const char* GetBuffer() const { return FBuffer; }
-  void Clear();                  // forgets the bytes; the block stays
+  void Clear(); // forgets the bytes; the block stays
   std::string GetAsString() const;
-  mwSliceRec GetAsSlice() const;  // a copy; release it with mwFreeSlice
+  mwSliceRec GetAsSlice() const; // a copy; release it with mwFreeSlice
   mwSliceRec GetAsSliceTrimmed(const mwCharSet& set) const;
-  bool AtLineStart() const;  // nothing written, or the last byte is CR or LF
+  bool AtLineStart() const; // nothing written, or the last byte is CR or LF
 
   // Plain writers.
   void AddChar(char c) {
@@ -94,7 +94,7 @@ public:
   // Each byte through the NUL-terminated byte pairs (from, to); absent Pairs: unchanged.
   void AddTranslated(const char* text, size_t len, const char* pairs);
   void AddTranslatedSlice(const mwSliceRec& s, const char* pairs);
-  void AddCodePoint(uint32_t codePoint);  // UTF-8; nothing from 0x7FFFFFFF up
+  void AddCodePoint(uint32_t codePoint); // UTF-8; nothing from 0x7FFFFFFF up
   // Each UTF-8 character case-mapped; bytes that start no valid sequence pass unchanged.
   void AddUpperSlice(const mwSliceRec& s);
   void AddUpperSliceTrimmed(mwSliceRec s, const mwCharSet& set);
@@ -104,7 +104,7 @@ public:
   void AddInteger(int64_t value, uint32_t minWidth = 0, char padChar = '0');
   // 15 significant digits, "." as separator, exponent form outside 0.0001 <= |v| < 10^15.
   void AddFloat(long double value);
-  void AddRoman(int64_t value);  // 1 to 3000 as Roman numerals, else decimal
+  void AddRoman(int64_t value); // 1 to 3000 as Roman numerals, else decimal
 
   // HTML writers: double quote, "&", "<" and ">" as entities, every other byte unchanged.
   void AddHtmlChar(char c);

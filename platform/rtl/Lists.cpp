@@ -1,7 +1,9 @@
 // TList: the class library's pointer list with its change notification.
 #include "platform/rtl/Lists.h"
 
-TList::~TList() { FItems.clear(); }
+TList::~TList() {
+  FItems.clear();
+}
 
 void TList::CheckIndex(int32_t index, int32_t limit) const {
   if (index < 0 || index >= limit) throw EListError(Format(SListIndexError, {index}));
@@ -60,7 +62,8 @@ void* TList::Extract(void* item) {
 }
 
 void TList::Clear() {
-  while (!FItems.empty()) Delete(GetCount() - 1);
+  while (!FItems.empty())
+    Delete(GetCount() - 1);
   FItems.shrink_to_fit();
 }
 

@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wiki.ParseRedirect(s, redirect);
 
   const mwRecogniser recognisers[] = {
-      TmwIs::LineBreak,        TmwIs::LineEnd,         TmwIs::Comment,
-      TmwIs::BlanksAndComments, TmwIs::WhiteSpace,     TmwIs::NoWikiSection,
-      TmwIs::NoIncludeSection, TmwIs::IncludeOnlyOpen, TmwIs::OnlyIncludeClose};
+      TmwIs::LineBreak,         TmwIs::LineEnd,         TmwIs::Comment,
+      TmwIs::BlanksAndComments, TmwIs::WhiteSpace,      TmwIs::NoWikiSection,
+      TmwIs::NoIncludeSection,  TmwIs::IncludeOnlyOpen, TmwIs::OnlyIncludeClose};
   for (const auto& r : recognisers)
     if (r(s) > size) std::abort();
   mwSliceRec line = s;

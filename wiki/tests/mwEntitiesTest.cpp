@@ -12,7 +12,7 @@ struct Case {
   std::string text;
   uint32_t want;
   uint32_t codePoint;
-  uint32_t len = UINT32_MAX;  // bytes offered; all of the text by default
+  uint32_t len = UINT32_MAX; // bytes offered; all of the text by default
 };
 
 void Check(uint32_t (*decode)(const char*, uint32_t, uint32_t&), const Case& c) {
@@ -32,23 +32,53 @@ void Check(uint32_t (*decode)(const char*, uint32_t, uint32_t&), const Case& c) 
 
 TEST(mwEntities, DecodeEntity) {
   const Case cases[] = {
-      {"&lt;", 4, 0x3C},          {"&amp;", 5, 0x26},        {"&nbsp;", 6, 0xA0},
-      {"&thetasym;", 10, 0x3D1},  {"&euro;", 6, 0x20AC},     {"&Auml;", 6, 0xC4},
-      {"&auml;", 6, 0xE4},        {"&quot;x", 6, 0x22},      {"&yuml;", 6, 0xFF},
-      {"&fnof;", 6, 0x192},       {"&diams;", 7, 0x2666},    {"&OElig;", 7, 0x152},
-      {"&sigmaf;", 8, 0x3C2},     {"&image;", 7, 0x2111},    {"&lang;", 6, 0x2329},
-      {"&apos;", 0, 0},           {"&AMP;", 0, 0},           {"&AUML;", 0, 0},
-      {"&lt", 0, 0},              {"&amp x;", 0, 0},         {"&;", 0, 0},
-      {"&lt;", 0, 0, 3},          {"&thetasymx;", 0, 0},     {"&x;", 0, 0},
-      {"&#65;", 5, 0x41},         {"&#x41;", 6, 0x41},       {"&#X41;", 6, 0x41},
-      {"&#x1F600;", 9, 0x1F600},  {"&#0000065;", 10, 0x41},  {"&#1114111;", 10, 0x10FFFF},
-      {"&#1114112;", 0, 0},       {"&#x110000;", 0, 0},      {"&#0;", 4, 0},
-      {"&#xD800;", 8, 0xD800},    {"&#;", 0, 0},             {"&#x;", 0, 0},
-      {"&#12a;", 0, 0},           {"&#12", 0, 0},            {"&#12;", 0, 0, 4},
-      {"&#xaF;", 6, 0xAF},        {"&#a;", 0, 0},            {"&#99999999999999999999;", 0, 0},
-      {"&amp;#65;", 5, 0x26},     {"x&lt;", 0, 0},
+      {"&lt;", 4, 0x3C},
+      {"&amp;", 5, 0x26},
+      {"&nbsp;", 6, 0xA0},
+      {"&thetasym;", 10, 0x3D1},
+      {"&euro;", 6, 0x20AC},
+      {"&Auml;", 6, 0xC4},
+      {"&auml;", 6, 0xE4},
+      {"&quot;x", 6, 0x22},
+      {"&yuml;", 6, 0xFF},
+      {"&fnof;", 6, 0x192},
+      {"&diams;", 7, 0x2666},
+      {"&OElig;", 7, 0x152},
+      {"&sigmaf;", 8, 0x3C2},
+      {"&image;", 7, 0x2111},
+      {"&lang;", 6, 0x2329},
+      {"&apos;", 0, 0},
+      {"&AMP;", 0, 0},
+      {"&AUML;", 0, 0},
+      {"&lt", 0, 0},
+      {"&amp x;", 0, 0},
+      {"&;", 0, 0},
+      {"&lt;", 0, 0, 3},
+      {"&thetasymx;", 0, 0},
+      {"&x;", 0, 0},
+      {"&#65;", 5, 0x41},
+      {"&#x41;", 6, 0x41},
+      {"&#X41;", 6, 0x41},
+      {"&#x1F600;", 9, 0x1F600},
+      {"&#0000065;", 10, 0x41},
+      {"&#1114111;", 10, 0x10FFFF},
+      {"&#1114112;", 0, 0},
+      {"&#x110000;", 0, 0},
+      {"&#0;", 4, 0},
+      {"&#xD800;", 8, 0xD800},
+      {"&#;", 0, 0},
+      {"&#x;", 0, 0},
+      {"&#12a;", 0, 0},
+      {"&#12", 0, 0},
+      {"&#12;", 0, 0, 4},
+      {"&#xaF;", 6, 0xAF},
+      {"&#a;", 0, 0},
+      {"&#99999999999999999999;", 0, 0},
+      {"&amp;#65;", 5, 0x26},
+      {"x&lt;", 0, 0},
   };
-  for (const auto& c : cases) Check(mwDecodeEntity, c);
+  for (const auto& c : cases)
+    Check(mwDecodeEntity, c);
 }
 
 TEST(mwEntities, NamedAndNumericAlone) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-mwSliceRec S(std::string_view s) { return mwMakeSlice(s); }
+mwSliceRec S(std::string_view s) {
+  return mwMakeSlice(s);
+}
 
 struct RecCase {
   mwRecogniser::Function fn;
@@ -139,11 +141,16 @@ TEST(mwIs, ParseIntAndCardinal) {
   struct Case {
     std::string text;
     uint32_t want;
-    int32_t value;  // Value after the call, starting from 77
+    int32_t value; // Value after the call, starting from 77
   } cases[] = {
-      {"", 0, 77},       {"-", 0, 77},        {"-x", 0, 0},        {"x", 0, 0},
-      {"-12a", 3, -12},  {"0042", 4, 42},     {"2147483647", 10, 2147483647},
-      {"4294967296", 10, 0},  // wraps modulo 2^32
+      {"", 0, 77},
+      {"-", 0, 77},
+      {"-x", 0, 0},
+      {"x", 0, 0},
+      {"-12a", 3, -12},
+      {"0042", 4, 42},
+      {"2147483647", 10, 2147483647},
+      {"4294967296", 10, 0}, // wraps modulo 2^32
       {"-2147483648", 11, INT32_MIN},
   };
   for (const auto& c : cases) {
@@ -161,7 +168,7 @@ TEST(mwIs, ParseIntAndCardinal) {
 TEST(mwIs, ParseAttribute) {
   struct Case {
     std::string text;
-    bool blanks;  // Skip recogniser: blanks, else one that matches nothing
+    bool blanks; // Skip recogniser: blanks, else one that matches nothing
     uint32_t want;
     std::string name, value;
     bool valueAbsent;
@@ -200,14 +207,10 @@ TEST(mwIs, OpenAndCloseTags) {
     std::string text;
     uint32_t open, close;
   } cases[] = {
-      {"<imagemap>", 10, 0},
-      {"<ImageMap \n<!--x-->>", 20, 0},
-      {"<imagemap x>", 0, 0},
-      {"<imagemap", 0, 0},
-      {"</imagemap junk>", 0, 16},
-      {"</IMAGEMAP>", 0, 11},
-      {"</imagemap", 0, 0},
-      {"</image>", 0, 0},
+      {"<imagemap>", 10, 0},       {"<ImageMap \n<!--x-->>", 20, 0},
+      {"<imagemap x>", 0, 0},      {"<imagemap", 0, 0},
+      {"</imagemap junk>", 0, 16}, {"</IMAGEMAP>", 0, 11},
+      {"</imagemap", 0, 0},        {"</image>", 0, 0},
       {"</ imagemap>", 0, 0},
   };
   for (const auto& c : cases) {
@@ -222,13 +225,15 @@ TEST(mwIs, OpenAndCloseTags) {
 // scan of these megabytes would not finish within the test time-out).
 TEST(mwIs, HostileInputsStayLinear) {
   std::string comments;
-  for (int i = 0; i < 250000; ++i) comments += "<!--";
+  for (int i = 0; i < 250000; ++i)
+    comments += "<!--";
   mwSliceRec s = S(comments);
   EXPECT_EQ(mwSkipToLineEnd(s), comments.size());
   EXPECT_EQ(mwFindCellSeparator(S(comments), false), 0u);
 
   std::string closes;
-  for (int i = 0; i < 80000; ++i) closes += "</nowiki<!--";
+  for (int i = 0; i < 80000; ++i)
+    closes += "</nowiki<!--";
   closes += "-->";
   std::string section = "<nowiki>" + closes;
   EXPECT_EQ(TmwIs::NoWikiSection(S(section)), section.size());
@@ -236,7 +241,8 @@ TEST(mwIs, HostileInputsStayLinear) {
   std::string blanks(1 << 20, ' ');
   EXPECT_EQ(TmwIs::LineEnd(S(blanks)), blanks.size());
   std::string blankTags;
-  for (int i = 0; i < 100000; ++i) blankTags += "</nowiki          ";
+  for (int i = 0; i < 100000; ++i)
+    blankTags += "</nowiki          ";
   std::string blankSection = "<nowiki>" + blankTags;
   EXPECT_EQ(TmwIs::NoWikiSection(S(blankSection)), blankSection.size());
 }
@@ -251,12 +257,18 @@ TEST(mwIs, BeginsWithFolded) {
       {"#REDIR", "#REDIRECT", 0},
       {"#REDIRECT", "", 0},
       {"#WEITERLEITUNG [[X]]", "#REDIRECT", 0},
-      {"\xE2\x84\xAA" "x", "k", 3},            // KELVIN SIGN folds to k
-      {"K", "\xE2\x84\xAA", 1},                // both fold to k
-      {"\xC3\x9F", "ss", 0},                   // no full folding
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0},  // above U+FFFF only when equal
+      {"\xE2\x84\xAA"
+       "x",
+       "k", 3},                                    // KELVIN SIGN folds to k
+      {"K", "\xE2\x84\xAA", 1},                    // both fold to k
+      {"\xC3\x9F", "ss", 0},                       // no full folding
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0}, // above U+FFFF only when equal
       {"\xF0\x90\x90\x80z", "\xF0\x90\x90\x80", 4},
-      {"\xC3" "A", "\xC3" "A", 0},              // a malformed sequence ends the walk
+      {"\xC3"
+       "A",
+       "\xC3"
+       "A",
+       0}, // a malformed sequence ends the walk
   };
   for (const auto& c : cases)
     EXPECT_EQ(mwBeginsWithFolded(c.text.data(), static_cast<uint32_t>(c.text.size()),
@@ -272,27 +284,31 @@ TEST(mwIs, UnifoldCompare) {
   };
   struct Case {
     std::string a, b;
-    int want;  // exact result
+    int want; // exact result
   } cases[] = {
       {"A", "a", 0},
-      {"\xCE\xA3", "\xCF\x83", 0},        // capital and small sigma
-      {"\xCF\x82", "\xCE\xA3", 0},        // final sigma
-      {"\xE2\x84\xAA", "k", 0},           // three bytes against one: only the bytes left count
-      {"\xC5\xBF", "s", 0},               // long s
-      {"\xE1\xBA\x9E", "\xC3\x9F", 0},    // capital sharp s folds to sharp s
+      {"\xCE\xA3", "\xCF\x83", 0},     // capital and small sigma
+      {"\xCF\x82", "\xCE\xA3", 0},     // final sigma
+      {"\xE2\x84\xAA", "k", 0},        // three bytes against one: only the bytes left count
+      {"\xC5\xBF", "s", 0},            // long s
+      {"\xE1\xBA\x9E", "\xC3\x9F", 0}, // capital sharp s folds to sharp s
       {"", "", 0},
       {"", "a", -1},
       {"abc", "ABCD", -1},
       {"abd", "ABC", 1},
       {"a", "B", -1},
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", -1},  // no folding above U+FFFF
-      {"\xED\xA0\x80x", "ab", 2},         // malformed first text: both counts stand
-      {"ab", "a\xED\xA0\x80", -3},        // malformed second: the first's "b" is taken off
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", -1}, // no folding above U+FFFF
+      {"\xED\xA0\x80x", "ab", 2},                   // malformed first text: both counts stand
+      {"ab", "a\xED\xA0\x80", -3}, // malformed second: the first's "b" is taken off
   };
-  for (const auto& c : cases) EXPECT_EQ(cmp(c.a, c.b), c.want) << c.a << " / " << c.b;
-  EXPECT_LT(cmp("\xE2\x84\xAA" "a", "kb"), 0);
+  for (const auto& c : cases)
+    EXPECT_EQ(cmp(c.a, c.b), c.want) << c.a << " / " << c.b;
+  EXPECT_LT(cmp("\xE2\x84\xAA"
+                "a",
+                "kb"),
+            0);
   EXPECT_NE(cmp("\xC3\x9F", "ss"), 0);
-  EXPECT_NE(cmp("\xC4\xB0", "i"), 0);  // no Turkic folding
+  EXPECT_NE(cmp("\xC4\xB0", "i"), 0); // no Turkic folding
   EXPECT_NE(cmp("\xC4\xB1", "i"), 0);
   EXPECT_GT(cmp("b", "A"), 0);
   EXPECT_LT(cmp("A", "b"), 0);

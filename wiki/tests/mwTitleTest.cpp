@@ -8,14 +8,18 @@
 
 namespace {
 
-mwSliceRec S(std::string_view s) { return mwMakeSlice(s); }
+mwSliceRec S(std::string_view s) {
+  return mwMakeSlice(s);
+}
 
-std::string Str(const mwSliceRec& s) { return mwSliceToStr(s); }
+std::string Str(const mwSliceRec& s) {
+  return mwSliceToStr(s);
+}
 
 struct Parsed {
   uint32_t result;
   std::string interWiki;
-  int32_t nameSpace;  // INT32_MIN: none
+  int32_t nameSpace; // INT32_MIN: none
   std::string title, fragment;
 };
 
@@ -37,7 +41,7 @@ TEST(mwInterWikiList, BuiltInRecords) {
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const mwInterWikiRec* rec = list.Item(i);
     if (i > 0) {
-      EXPECT_LT(list.Item(i - 1)->Prefix, rec->Prefix);  // byte order, no repeats
+      EXPECT_LT(list.Item(i - 1)->Prefix, rec->Prefix); // byte order, no repeats
     }
     EXPECT_NE(rec->Url.empty(), rec->Name.empty()) << rec->Prefix;
     languages += !rec->Name.empty();
@@ -47,12 +51,20 @@ TEST(mwInterWikiList, BuiltInRecords) {
     std::string prefix;
     bool found;
     std::string name;
-  } cases[] = {{"de", true, "Deutsch"},        {"fr", true, "Fran\xC3\xA7" "ais"},
+  } cases[] = {{"de", true, "Deutsch"},
+               {"fr", true,
+                "Fran\xC3\xA7"
+                "ais"},
                {"ja", true, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
-               {"simple", true, "Simple English"}, {"dk", true, "Dansk (deprecated:da)"},
+               {"simple", true, "Simple English"},
+               {"dk", true, "Dansk (deprecated:da)"},
                {"zh-min-nan", true, "B\xC3\xA2n-l\xC3\xA2m-g\xC3\xBA"},
-               {"w", true, ""},  {"meta", true, ""}, {"EN", false, ""}, {"xx", false, ""},
-               {"", false, ""},  {"zh-", false, ""}};
+               {"w", true, ""},
+               {"meta", true, ""},
+               {"EN", false, ""},
+               {"xx", false, ""},
+               {"", false, ""},
+               {"zh-", false, ""}};
   for (const auto& c : cases) {
     mwTitleRec t;
     t.InterWiki = S(c.prefix);
@@ -66,7 +78,8 @@ TEST(mwInterWikiList, BuiltInRecords) {
               mwTitleRec t;
               t.InterWiki = S("w");
               return t;
-            }())->Url,
+            }())
+                ->Url,
             "http://en.wikipedia.org/wiki/$1");
   // Adding a known prefix in another case returns the existing record.
   EXPECT_EQ(AddInterWiki({"DE", "", "x"})->Name, "Deutsch");
@@ -98,7 +111,8 @@ TEST(TmwWiki, ParseTitle) {
       {"en :  Foo", {9, "en", None, "Foo", ""}},
       {"en:", {3, "en", None, "", ""}},
       {"w:Paris", {7, "w", None, "Paris", ""}},
-      {"\xC3\x89t\xC3\xA9#\xC3\xA9t\xC3\xA9", {11, "", None, "\xC3\x89t\xC3\xA9", "#\xC3\xA9t\xC3\xA9"}},
+      {"\xC3\x89t\xC3\xA9#\xC3\xA9t\xC3\xA9",
+       {11, "", None, "\xC3\x89t\xC3\xA9", "#\xC3\xA9t\xC3\xA9"}},
       {"a#b[c", {3, "", None, "a", "#b"}},
       {"a#b c _ ", {8, "", None, "a", "#b c"}},
       {"<x>", {0, "", None, "", ""}},
@@ -138,7 +152,8 @@ TEST(TmwWiki, TitleTextAndLanguageLinks) {
       {"", ""},
       {"a&amp;b", "A&b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(wiki.NormalizeTitle(S(c.text)), c.normalized) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(wiki.NormalizeTitle(S(c.text)), c.normalized) << c.text;
   wiki.FirstLetterCase = false;
   EXPECT_EQ(wiki.NormalizeTitle(S("user_talk:x_y")), "User talk:x y");
 
@@ -147,7 +162,7 @@ TEST(TmwWiki, TitleTextAndLanguageLinks) {
     bool language;
   } links[] = {{"fr:Paris", true}, {"w:Paris", false}, {"Paris", false}};
   for (const auto& l : links) {
-    mwTitleRec t;  // its slices point into l.text
+    mwTitleRec t; // its slices point into l.text
     wiki.ParseTitleStr(l.text, t);
     EXPECT_EQ(wiki.IsLanguageLink(t), l.language) << l.text;
   }
@@ -238,7 +253,8 @@ TEST(TmwWiki, ParseRedirect) {
   }
   // Many "[[" that never close are each read once.
   std::string hostile = "#REDIRECT ";
-  for (int i = 0; i < 100000; ++i) hostile += "[[<";
+  for (int i = 0; i < 100000; ++i)
+    hostile += "[[<";
   mwTitleRec t;
   EXPECT_FALSE(wiki.ParseRedirectStr(hostile, t));
 }
@@ -290,7 +306,7 @@ TEST(TmwWiki, FollowRedirect) {
   EXPECT_EQ(a->Title, "Target page");
   EXPECT_EQ(from, "Redirect");
   EXPECT_EQ(to, "Target page#Sec tion");
-  EXPECT_EQ(wiki.Released, 1);  // the redirect itself, exactly once
+  EXPECT_EQ(wiki.Released, 1); // the redirect itself, exactly once
   wiki.ReleaseArticle(a);
 
   a = wiki.FetchArticleByTitle("Dangling", from, to);
@@ -300,7 +316,7 @@ TEST(TmwWiki, FollowRedirect) {
   EXPECT_EQ(to, "");
   wiki.ReleaseArticle(a);
 
-  a = wiki.FetchArticleByTitle("Chain", from, to);  // one redirect only
+  a = wiki.FetchArticleByTitle("Chain", from, to); // one redirect only
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->Title, "Redirect");
   EXPECT_EQ(from, "Chain");
@@ -314,7 +330,8 @@ TEST(TmwWiki, FollowRedirect) {
   wiki.ReleaseArticle(a);
   EXPECT_EQ(wiki.FetchArticleById(8, from, to), nullptr);
   EXPECT_EQ(wiki.FollowRedirect(nullptr, from, to), nullptr);
-  for (const auto& [article, count] : wiki.Out) EXPECT_EQ(count, 0);
+  for (const auto& [article, count] : wiki.Out)
+    EXPECT_EQ(count, 0);
 }
 
 TEST(mwTitle, CopiesOwnTheirSlices) {

@@ -1,5 +1,5 @@
-#include "wiki/mwIs.h"
 #include "wiki/mwUtils.h"
+#include "wiki/mwIs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,13 @@
 
 namespace {
 
-mwSliceRec S(std::string_view s) { return mwMakeSlice(s); }
+mwSliceRec S(std::string_view s) {
+  return mwMakeSlice(s);
+}
 
-int Sign(int32_t v) { return (v > 0) - (v < 0); }
+int Sign(int32_t v) {
+  return (v > 0) - (v < 0);
+}
 
 } // namespace
 
@@ -26,7 +30,7 @@ TEST(mwUtils, Scanners) {
   EXPECT_EQ(mwSkipToChar(s, ';'), 1u);
   EXPECT_EQ(mwSkipToSet(s, mwCharSet::Of("\n")), 4u);
   EXPECT_EQ(mwSkipWhile(s, TmwIs::LineBreak), 1u);
-  EXPECT_EQ(mwSkipToChar(s, '?'), 1u);  // to the end
+  EXPECT_EQ(mwSkipToChar(s, '?'), 1u); // to the end
   EXPECT_EQ(s.Len, 0u);
   EXPECT_EQ(mwSkipWhile(s, TmwIs::LineBreak), 0u);
   EXPECT_EQ(mwEatChar(s, 'x'), 0u);
@@ -47,10 +51,10 @@ TEST(mwUtils, Comparisons) {
       {Sign(mwCompareBuf("abc", 3, "abd", 3)), -1},
       {mwCompareBuf("abc", 3, "abd", 3), -1},
       {mwCompareBuf("ab", 2, "abcd", 4), -2},
-      {Sign(mwCompareBuf("\xE9", 1, "z", 1)), 1},  // bytes compare unsigned
+      {Sign(mwCompareBuf("\xE9", 1, "z", 1)), 1}, // bytes compare unsigned
       {mwStrCompareSlice("abc", S("abc")), 0},
       {mwCompareTextBuf("ABC", 3, "abc", 3), 0},
-      {Sign(mwCompareTextBuf("[", 1, "a", 1)), 1},  // only letters are mapped: "[" > "A"
+      {Sign(mwCompareTextBuf("[", 1, "a", 1)), 1}, // only letters are mapped: "[" > "A"
       {mwCompareTextBuf(nullptr, 5, "", 0), 0},
       {Sign(mwStrCompareText("Foo", "foobar")), -1},
       {mwSliceCompareTextBuf(S("Image"), "IMAGE", 5), 0},
@@ -67,7 +71,8 @@ TEST(mwUtils, Comparisons) {
       {mwSliceCompareStrZ(S("NoWiki"), "nowiki"), 'N' - 'n'},
   };
   int i = 0;
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << "case " << i++;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.got, c.want) << "case " << i++;
 }
 
 TEST(mwUtils, SearchesAndTrims) {
@@ -75,19 +80,29 @@ TEST(mwUtils, SearchesAndTrims) {
   struct Case {
     uint32_t got, want;
   } cases[] = {
-      {mwPosCharNth(t.data(), 5, ',', 1), 2},  {mwPosCharNth(t.data(), 5, ',', 2), 4},
-      {mwPosCharNth(t.data(), 5, ',', -1), 4}, {mwPosCharNth(t.data(), 5, ',', -2), 2},
-      {mwPosCharNth(t.data(), 5, ',', 3), 0},  {mwPosCharNth(t.data(), 5, ',', 0), 0},
-      {mwPosCharNth(t.data(), 0, ',', 1), 0},  {mwPosCharNth(t.data(), 5, ',', -3), 0},
+      {mwPosCharNth(t.data(), 5, ',', 1), 2},
+      {mwPosCharNth(t.data(), 5, ',', 2), 4},
+      {mwPosCharNth(t.data(), 5, ',', -1), 4},
+      {mwPosCharNth(t.data(), 5, ',', -2), 2},
+      {mwPosCharNth(t.data(), 5, ',', 3), 0},
+      {mwPosCharNth(t.data(), 5, ',', 0), 0},
+      {mwPosCharNth(t.data(), 0, ',', 1), 0},
+      {mwPosCharNth(t.data(), 5, ',', -3), 0},
       {mwPosCharNth(t.data(), 5, ',', INT32_MIN), 0},
-      {mwSlicePosCharNth(S(t), 'c', 1), 5},    {mwPosChar(t.data(), 5, 'b'), 3},
-      {mwPosChar(t.data(), 5, 'z'), 0},        {mwLastPosChar(t.data(), 5, ','), 4},
-      {mwSliceLastPosChar(S(t), 'x'), 0},      {mwPosBuf("abcabc", 6, "ca", 2), 3},
-      {mwPosBuf("ab", 2, "abc", 3), 0},        {mwPosBuf("ab", 2, "", 0), 0},
-      {mwPosStr("x-->", "-->"), 2},            {mwPosStr("", ""), 0},
+      {mwSlicePosCharNth(S(t), 'c', 1), 5},
+      {mwPosChar(t.data(), 5, 'b'), 3},
+      {mwPosChar(t.data(), 5, 'z'), 0},
+      {mwLastPosChar(t.data(), 5, ','), 4},
+      {mwSliceLastPosChar(S(t), 'x'), 0},
+      {mwPosBuf("abcabc", 6, "ca", 2), 3},
+      {mwPosBuf("ab", 2, "abc", 3), 0},
+      {mwPosBuf("ab", 2, "", 0), 0},
+      {mwPosStr("x-->", "-->"), 2},
+      {mwPosStr("", ""), 0},
   };
   int i = 0;
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << "case " << i++;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.got, c.want) << "case " << i++;
 
   std::string padded = " \tab c\r\n";
   const char* p = padded.data();
@@ -130,18 +145,20 @@ TEST(mwUtils, CopiesOwnTheirBytes) {
 TEST(TmwList, FindAndIndexOf) {
   std::vector<std::string> words = {"b", "d", "d", "f"};
   std::vector<mwSliceRec> items;
-  for (auto& w : words) items.push_back(S(w));
+  for (auto& w : words)
+    items.push_back(S(w));
   TmwList list;
   int32_t index = -5;
   mwSliceRec key = S("c");
   EXPECT_FALSE(list.Find(&key, mwCompareSliceItems, index));
   EXPECT_EQ(index, 0);
-  for (auto& it : items) list.Add(&it);
+  for (auto& it : items)
+    list.Add(&it);
   struct Case {
     std::string key;
     bool found;
     int32_t index;
-  } cases[] = {{"a", false, 0}, {"b", true, 0}, {"c", false, 1}, {"e", false, 3},
+  } cases[] = {{"a", false, 0}, {"b", true, 0},  {"c", false, 1}, {"e", false, 3},
                {"f", true, 3},  {"g", false, 4}, {"d", true, 1}};
   for (const auto& c : cases) {
     mwSliceRec k = S(c.key);
@@ -241,15 +258,32 @@ TEST(mwUtils, CaseMaps) {
   struct Case {
     uint32_t cp, upper, lower;
   } cases[] = {
-      {'a', 'A', 'a'},          {'A', 'A', 'a'},          {0xE9, 0xC9, 0xE9},
-      {0xFF, 0x178, 0xFF},      {0x3C2, 0x3A3, 0x3C2},    {0x101, 0x100, 0x101},
-      {0xDF, 0xDF, 0xDF},       {0x149, 0x149, 0x149},    {0x1E9E, 0x1E9E, 0x1E9E},
-      {0x10428, 0x10428, 0x10428}, {0x10400, 0x10400, 0x10400}, {0x130, 0x130, 'i'},
-      {0x212A, 0x212A, 'k'},    {0x2126, 0x2126, 0x3C9},  {0x2C00, 0x2C00, 0x2C00},
-      {0x1C5, 0x1C4, 0x1C6},    {0x131, 'I', 0x131},      {0x17F, 'S', 0x17F},
-      {0xB5, 0x39C, 0xB5},      {0x1F80, 0x1F88, 0x1F80}, {0x1FB3, 0x1FBC, 0x1FB3},
-      {0x4F6, 0x4F6, 0x4F6},    {0x3F8, 0x3F7, 0x3F8},    {0x3F7, 0x3F7, 0x3F8},
-      {0xFF41, 0xFF21, 0xFF41}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+      {'a', 'A', 'a'},
+      {'A', 'A', 'a'},
+      {0xE9, 0xC9, 0xE9},
+      {0xFF, 0x178, 0xFF},
+      {0x3C2, 0x3A3, 0x3C2},
+      {0x101, 0x100, 0x101},
+      {0xDF, 0xDF, 0xDF},
+      {0x149, 0x149, 0x149},
+      {0x1E9E, 0x1E9E, 0x1E9E},
+      {0x10428, 0x10428, 0x10428},
+      {0x10400, 0x10400, 0x10400},
+      {0x130, 0x130, 'i'},
+      {0x212A, 0x212A, 'k'},
+      {0x2126, 0x2126, 0x3C9},
+      {0x2C00, 0x2C00, 0x2C00},
+      {0x1C5, 0x1C4, 0x1C6},
+      {0x131, 'I', 0x131},
+      {0x17F, 'S', 0x17F},
+      {0xB5, 0x39C, 0xB5},
+      {0x1F80, 0x1F88, 0x1F80},
+      {0x1FB3, 0x1FBC, 0x1FB3},
+      {0x4F6, 0x4F6, 0x4F6},
+      {0x3F8, 0x3F7, 0x3F8},
+      {0x3F7, 0x3F7, 0x3F8},
+      {0xFF41, 0xFF21, 0xFF41},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mwUpperCase(c.cp), c.upper) << std::hex << c.cp;

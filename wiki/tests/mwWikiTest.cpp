@@ -1,5 +1,5 @@
-#include "wiki/mwLanguageSettings.h"
 #include "wiki/mwWiki.h"
+#include "wiki/mwLanguageSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,13 @@ TEST(TmwWiki, DefaultNameSpaces) {
   EXPECT_EQ(wiki.GetLanguageCode(), "en");
   struct Case {
     int32_t id;
-    std::string name;  // the name written for the id
+    std::string name; // the name written for the id
     bool subpages;
   } cases[] = {
-      {-2, "Media", false},   {-1, "Special", false},     {0, "", false},
-      {1, "Talk", true},      {2, "User", true},          {3, "User_talk", true},
-      {4, "Wikipedia", true}, {5, "Wikipedia_talk", true}, {6, "Image", false},
-      {7, "Image_talk", true}, {8, "MediaWiki", false},   {10, "Template", false},
+      {-2, "Media", false},    {-1, "Special", false},      {0, "", false},
+      {1, "Talk", true},       {2, "User", true},           {3, "User_talk", true},
+      {4, "Wikipedia", true},  {5, "Wikipedia_talk", true}, {6, "Image", false},
+      {7, "Image_talk", true}, {8, "MediaWiki", false},     {10, "Template", false},
       {14, "Category", false}, {15, "Category_talk", true},
   };
   for (const auto& c : cases) {
@@ -47,11 +47,19 @@ TEST(TmwWiki, DefaultNameSpaces) {
     std::string name;
     int32_t id;
   } names[] = {
-      {"file", 6},       {"IMAGE", 6},        {"Project", 4},  {"wikipedia", 4},
-      {"User_talk", 3},  {"User talk", INT32_MIN}, {"Image talk", INT32_MIN},
-      {"Category", 14},  {"Kategorie", INT32_MIN}, {"", 0},
+      {"file", 6},
+      {"IMAGE", 6},
+      {"Project", 4},
+      {"wikipedia", 4},
+      {"User_talk", 3},
+      {"User talk", INT32_MIN},
+      {"Image talk", INT32_MIN},
+      {"Category", 14},
+      {"Kategorie", INT32_MIN},
+      {"", 0},
   };
-  for (const auto& n : names) EXPECT_EQ(IdOf(wiki, n.name), n.id) << n.name;
+  for (const auto& n : names)
+    EXPECT_EQ(IdOf(wiki, n.name), n.id) << n.name;
 }
 
 // A dump lists its namespaces with blanks, and names 6 "File" where the defaults end
@@ -59,16 +67,19 @@ TEST(TmwWiki, DefaultNameSpaces) {
 TEST(TmwWiki, SiteNameSpacesFromADump) {
   TmwWiki wiki;
   const std::vector<std::pair<int32_t, std::string>> dump = {
-      {-2, "Media"}, {-1, "Special"}, {0, ""}, {1, "Talk"}, {2, "User"}, {3, "User talk"},
-      {4, "Wikipedia"}, {5, "Wikipedia talk"}, {6, "File"}, {7, "File talk"},
-      {10, "Template"}, {14, "Category"}, {100, "Portal"}, {101, "Portal talk"}};
-  for (const auto& [id, name] : dump) wiki.AddNameSpace(id, name);
+      {-2, "Media"},   {-1, "Special"},     {0, ""},          {1, "Talk"},
+      {2, "User"},     {3, "User talk"},    {4, "Wikipedia"}, {5, "Wikipedia talk"},
+      {6, "File"},     {7, "File talk"},    {10, "Template"}, {14, "Category"},
+      {100, "Portal"}, {101, "Portal talk"}};
+  for (const auto& [id, name] : dump)
+    wiki.AddNameSpace(id, name);
   struct Case {
     int32_t id;
     std::string written;
   } cases[] = {{6, "File"}, {7, "File talk"}, {3, "User talk"}, {4, "Wikipedia"},
                {0, ""},     {100, "Portal"},  {14, "Category"}};
-  for (const auto& c : cases) EXPECT_EQ(wiki.NameSpaceNameById(c.id), c.written) << c.id;
+  for (const auto& c : cases)
+    EXPECT_EQ(wiki.NameSpaceNameById(c.id), c.written) << c.id;
   EXPECT_EQ(IdOf(wiki, "Image"), 6);
   EXPECT_EQ(IdOf(wiki, "User_talk"), 3);
   EXPECT_EQ(IdOf(wiki, "portal talk"), 101);
@@ -78,8 +89,9 @@ TEST(TmwWiki, SiteNameSpacesFromADump) {
   EXPECT_EQ(portal->CanonicalName, "");
   // Adding an existing name again keeps one record.
   int count = 0;
-  for (const mwNameSpaceRec* ns = wiki.GetNameSpaces(); ns; ns = ns->Next) count += ns->Id == 6;
-  EXPECT_EQ(count, 2);  // "File" and "Image"
+  for (const mwNameSpaceRec* ns = wiki.GetNameSpaces(); ns; ns = ns->Next)
+    count += ns->Id == 6;
+  EXPECT_EQ(count, 2); // "File" and "Image"
 }
 
 TEST(TmwWiki, SourceWikiHostGivesSubpages) {
@@ -97,8 +109,8 @@ TEST(TmwWiki, TalkAndSubjectIds) {
   struct Case {
     int32_t id, talk, subject;
     bool isTalk, hasTalk;
-  } cases[] = {{0, 1, 0, false, true},   {1, 1, 0, true, true},   {4, 5, 4, false, true},
-               {5, 5, 4, true, true},    {-1, 0, -1, false, false}, {-2, -1, -2, false, false},
+  } cases[] = {{0, 1, 0, false, true},     {1, 1, 0, true, true},     {4, 5, 4, false, true},
+               {5, 5, 4, true, true},      {-1, 0, -1, false, false}, {-2, -1, -2, false, false},
                {101, 101, 100, true, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(TmwWiki::TalkNameSpaceId(c.id), c.talk) << c.id;
@@ -134,7 +146,8 @@ TEST(TmwWiki, LanguageSettings) {
   EXPECT_EQ(wiki.GetLanguageCode(), "de");
   EXPECT_EQ(wiki.NameSpaceNameById(6), "Bild");
   EXPECT_EQ(wiki.NameSpaceNameById(7), "Bild_Diskussion");
-  for (const char* name : {"image", "File", "Bild"}) EXPECT_EQ(IdOf(wiki, name), 6) << name;
+  for (const char* name : {"image", "File", "Bild"})
+    EXPECT_EQ(IdOf(wiki, name), 6) << name;
   EXPECT_EQ(wiki.GetShortDayName(2), "Die");
   EXPECT_EQ(wiki.GetMonthName(3), "M\xC3\xA4rz");
   EXPECT_EQ(wiki.GetShortMonthName(3), "M\xC3\xA4r.");
@@ -148,7 +161,7 @@ TEST(TmwWiki, LanguageSettings) {
     w.SetLanguage(c.code);
     EXPECT_EQ(w.GetLanguageCode(), c.want) << c.code;
     if (c.want == "en") {
-      EXPECT_EQ(w.NameSpaceNameById(6), "Image") << c.code;  // no names added
+      EXPECT_EQ(w.NameSpaceNameById(6), "Image") << c.code; // no names added
     }
   }
 
@@ -161,8 +174,8 @@ TEST(TmwWiki, LanguageSettings) {
   struct Range {
     int32_t arg;
     std::string day, month;
-  } ranges[] = {{-1, "", ""}, {0, "Sunday", ""}, {6, "Saturday", "June"}, {7, "", "July"},
-                {12, "", "December"}, {13, "", ""}};
+  } ranges[] = {{-1, "", ""},    {0, "Sunday", ""},    {6, "Saturday", "June"},
+                {7, "", "July"}, {12, "", "December"}, {13, "", ""}};
   for (const auto& r : ranges) {
     EXPECT_EQ(wiki.GetDayName(r.arg).empty(), r.day.empty()) << r.arg;
     TmwWiki en;

@@ -1,5 +1,5 @@
-#include "wiki/mwWiki.h"
 #include "wiki/mwWriter.h"
+#include "wiki/mwWiki.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 
 namespace {
 
-mwSliceRec S(std::string_view s) { return mwMakeSlice(s); }
+mwSliceRec S(std::string_view s) {
+  return mwMakeSlice(s);
+}
 
 // The text that one writer operation writes into a fresh writer.
 std::string Written(const std::function<void(TmwWriter&)>& op) {
@@ -43,7 +45,8 @@ public:
 TEST(TmwWriter, GrowthAndLifeCycle) {
   TmwWriter w(-10);
   EXPECT_TRUE(w.AtLineStart());
-  for (int i = 0; i < 11; ++i) w.AddChar(static_cast<char>('a' + i));
+  for (int i = 0; i < 11; ++i)
+    w.AddChar(static_cast<char>('a' + i));
   EXPECT_EQ(w.GetCapacity(), 52u);
   EXPECT_EQ(w.Length(), 11u);
   EXPECT_EQ(w.GetAsString(), "abcdefghijk");
@@ -103,7 +106,7 @@ TEST(TmwWriter, GrowthStopsAtTheLimit) {
       },
       EmwError);
   EXPECT_EQ(w.GetCapacity(), mwWriterLimit);
-  EXPECT_EQ(w.Length(), mwWriterLimit);  // everything up to the limit was kept
+  EXPECT_EQ(w.Length(), mwWriterLimit); // everything up to the limit was kept
   EXPECT_EQ(written, mwWriterLimit);
 }
 
@@ -119,8 +122,12 @@ TEST(TmwWriter, PlainWriters) {
       {Written([](TmwWriter& w) { w.AddTranslatedSlice(S("x"), "xyxz"); }), "y"},
       {Written([](TmwWriter& w) { w.AddCodePoint(0x20AC); }), "\xE2\x82\xAC"},
       {Written([](TmwWriter& w) { w.AddCodePoint(0x7FFFFFFF); }), ""},
-      {Written([](TmwWriter& w) { w.AddUpperSlice(S("stra\xC3\x9F" "e \xC3\xA9\xFF")); }),
-       "STRA\xC3\x9F" "E \xC3\x89\xFF"},
+      {Written([](TmwWriter& w) {
+         w.AddUpperSlice(S("stra\xC3\x9F"
+                           "e \xC3\xA9\xFF"));
+       }),
+       "STRA\xC3\x9F"
+       "E \xC3\x89\xFF"},
       {Written([](TmwWriter& w) { w.AddLowerSlice(S("\xC4\xB0X\xC3")); }), "ix\xC3"},
       {Written([](TmwWriter& w) { w.AddLowerSliceTrimmed(S(" AB "), mwTrimSet); }), "ab"},
       {Written([](TmwWriter& w) { w.AddUpperSliceTrimmed(S("\tab\n"), mwTrimSet); }), "AB"},
@@ -163,7 +170,7 @@ TEST(TmwWriter, Numbers) {
       {123.45L, "123.45"},
       {0.1L + 0.2L, "0.3"},
       {0.00012345678901234567L, "0.000123456789012346"},
-      {9.999999999999999e14L, "1E15"},  // rounds to 15 digits first
+      {9.999999999999999e14L, "1E15"}, // rounds to 15 digits first
       {1.23456789e-300L, "1.23456789E-300"},
       {std::numeric_limits<long double>::infinity(), "INF"},
       {-std::numeric_limits<long double>::infinity(), "-INF"},
@@ -185,16 +192,13 @@ TEST(TmwWriter, HtmlWriters) {
        "&lt;b&gt; &amp; \xC2\xA9"},
       {Written([](TmwWriter& w) { w.AddHtmlStr("a & b"); }), "a &amp; b"},
       {Written([](TmwWriter& w) { w.AddHtmlStr("&#x10FFFF;"); }), "\xF4\x8F\xBF\xBF"},
-      {Written([](TmwWriter& w) { w.AddHtmlStr("&eacute;&#60;&quot;'"); }),
-       "\xC3\xA9&lt;&quot;'"},
-      {Written([](TmwWriter& w) { w.AddHtmlStr("&#0;&#xD800;x"); }),
-       "\xEF\xBF\xBD\xEF\xBF\xBDx"},
+      {Written([](TmwWriter& w) { w.AddHtmlStr("&eacute;&#60;&quot;'"); }), "\xC3\xA9&lt;&quot;'"},
+      {Written([](TmwWriter& w) { w.AddHtmlStr("&#0;&#xD800;x"); }), "\xEF\xBF\xBD\xEF\xBF\xBDx"},
       {Written([](TmwWriter& w) { w.AddHtmlStr("&amp"); }), "&amp;amp"},
       {Written([](TmwWriter& w) { w.AddHtmlCodePoint('&'); }), "&amp;"},
       {Written([](TmwWriter& w) { w.AddHtmlCodePoint(0x110000); }), "\xEF\xBF\xBD"},
       {Written([](TmwWriter& w) { w.AddHtmlLower("A<B>\"", 5); }), "a&lt;b&gt;&quot;"},
-      {Written([](TmwWriter& w) { w.AddHtmlSliceTrimmed(S(" <x> "), mwTrimSet); }),
-       "&lt;x&gt;"},
+      {Written([](TmwWriter& w) { w.AddHtmlSliceTrimmed(S(" <x> "), mwTrimSet); }), "&lt;x&gt;"},
   });
 }
 
@@ -213,17 +217,18 @@ TEST(TmwWriter, EscapingWriters) {
       {Written([](TmwWriter& w) { w.AddCssClassName("::"); }), ""},
       {Written([](TmwWriter& w) { w.AddCssClassName("Foo bar (x)"); }), "Foo_bar_x"},
       {Written([](TmwWriter& w) { w.AddCssClassName("a__b"); }), "a_b"},
-      {Written([](TmwWriter& w) { w.AddCssClassName("page-\xC3\xA9\\1"); }),
-       "page-\xC3\xA9\\1"},
-      {Written([&](TmwWriter& w) { w.AddUrlEncoded("ab c/\xFF", 6, urlSafe); }),
-       "ab%20c%2F%FF"},
+      {Written([](TmwWriter& w) { w.AddCssClassName("page-\xC3\xA9\\1"); }), "page-\xC3\xA9\\1"},
+      {Written([&](TmwWriter& w) { w.AddUrlEncoded("ab c/\xFF", 6, urlSafe); }), "ab%20c%2F%FF"},
       {Written([&](TmwWriter& w) { w.AddUrlEncodedSlice(S("x y"), urlSafe); }), "x%20y"},
       {Written([](TmwWriter& w) { w.AddEncodedStr("a b:c/d?", '_', '.'); }), "a_b:c/d.3F"},
-      {Written([](TmwWriter& w) { w.AddEncodedStr("Gr\xC3\xB6\xC3\x9F" "e", '_', '.'); }),
+      {Written([](TmwWriter& w) {
+         w.AddEncodedStr("Gr\xC3\xB6\xC3\x9F"
+                         "e",
+                         '_', '.');
+       }),
        "Gr.C3.B6.C3.9Fe"},
       {Written([](TmwWriter& w) { w.AddEncodedStr("-._~%", '+', '%'); }), "-._%7E%25"},
-      {Written([](TmwWriter& w) { w.AddEncodedStrTrimmed("  a b ", mwTrimSet, '_', '%'); }),
-       "a_b"},
+      {Written([](TmwWriter& w) { w.AddEncodedStrTrimmed("  a b ", mwTrimSet, '_', '%'); }), "a_b"},
       {Written([](TmwWriter& w) { w.AddEncodedSliceTrimmed(S("\ta\n"), mwTrimSet, '_', '%'); }),
        "a"},
       {Written([](TmwWriter& w) { w.AddEncodedCodePoint(0xE9, '_', '%'); }), "%C3%A9"},
@@ -243,7 +248,7 @@ TEST(TmwWriter, AddGeneric) {
   mwGenericOptions encoded;
   encoded.Mode = 1;
   encoded.DecodeEntities = true;
-  mwGenericOptions raw;  // entities stay text
+  mwGenericOptions raw; // entities stay text
   struct GenericCase {
     std::string text;
     const mwGenericOptions* options;
@@ -256,7 +261,7 @@ TEST(TmwWriter, AddGeneric) {
       {"   ", &collapse, "", 0},
       {"a&amp;b \xC3\xA9", &encoded, "a%26b_%C3%A9", 5},
       {"a&amp;b", &raw, "a&amp;b", 7},
-      {"\xE9x", &raw, "\xC3\xA9x", 2},  // a lone byte is its own code point
+      {"\xE9x", &raw, "\xC3\xA9x", 2}, // a lone byte is its own code point
   };
   for (const auto& c : cases) {
     TmwWriter w;
@@ -297,10 +302,15 @@ TEST(TmwWriter, AddTitleLink) {
       {Link("a&amp;b", tlEncodeTitle), "/wiki/A%26b"},
       {Link("Foo", tlNoFragment, true, "", "", 14), "/wiki/Category:Foo"},
       {Link("Foo", tlNoPath | tlNoNameSpace | tlNoFragment, true, "", "", 14), "Foo"},
-      {Link("x", tlEncodeFragment | tlNoPath | tlNoTitle, true, "#Gr\xC3\xB6\xC3\x9F" "e x"),
+      {Link("x", tlEncodeFragment | tlNoPath | tlNoTitle, true,
+            "#Gr\xC3\xB6\xC3\x9F"
+            "e x"),
        "#Gr.C3.B6.C3.9Fe_x"},
-      {Link("x", tlNoPath | tlNoTitle, true, "#Gr\xC3\xB6\xC3\x9F" "e x"),
-       "#Gr\xC3\xB6\xC3\x9F" "e x"},
+      {Link("x", tlNoPath | tlNoTitle, true,
+            "#Gr\xC3\xB6\xC3\x9F"
+            "e x"),
+       "#Gr\xC3\xB6\xC3\x9F"
+       "e x"},
       {Link("x", tlNoTitle | tlNoFragment, true, "#f"), ""},
       {Link("Haus", 0, true, "", "de"), "de:/wiki/Haus"},
       {Link("Haus", tlNoInterWiki, true, "", "de"), "/wiki/Haus"},

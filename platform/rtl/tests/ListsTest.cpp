@@ -37,8 +37,8 @@ TEST(TList, OperationsAndNotifications) {
   list.Put(0, &b);
   list.Clear();
   EXPECT_EQ(list.GetCount(), 0);
-  EXPECT_EQ(list.Log, (std::vector<std::string>{"add:a", "add:c", "add:b", "extract:b",
-                                                "delete:a", "delete:c", "add:b", "delete:b"}));
+  EXPECT_EQ(list.Log, (std::vector<std::string>{"add:a", "add:c", "add:b", "extract:b", "delete:a",
+                                                "delete:c", "add:b", "delete:b"}));
 }
 
 TEST(TList, IndexErrors) {
