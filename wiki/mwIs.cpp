@@ -322,7 +322,7 @@ uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRec
   if (s.Len == 0 || !IsAsciiLetter(s.Text[0])) return 0;
   mwSliceRec rest = s;
   mwSliceRec name{s.Text, mwSkipSet(rest, AttrNameSet)};
-  mwSkipWhile(rest, skip);
+  if (skip) mwSkipWhile(rest, skip);
   if (rest.Len == 0 || rest.Text[0] != '=') {
     attr = {name, {}};
     return name.Len;

@@ -109,7 +109,9 @@ int32_t CompareBytes(const char* a, uint32_t aLen, const char* b, uint32_t bLen,
     int32_t cb = static_cast<uint8_t>(fold(b[i]));
     if (ca != cb) return ca - cb;
   }
-  return static_cast<int32_t>(static_cast<int64_t>(aLen) - bLen);
+  // Lengths differ by up to 2^32 - 1: keep the sign when the difference passes 32 bits.
+  int64_t diff = static_cast<int64_t>(aLen) - bLen;
+  return diff > INT32_MAX ? INT32_MAX : diff < -INT32_MAX ? -INT32_MAX : static_cast<int32_t>(diff);
 }
 
 char Same(char c) {

@@ -195,6 +195,8 @@ TEST(mwIs, ParseAttribute) {
     EXPECT_EQ(mwSliceToStr(attr.Value), c.value) << c.text;
     EXPECT_EQ(attr.Value.Text == nullptr, c.valueAbsent) << c.text;
   }
+  mwNameValueRec unset; // an unset Skip recogniser skips nothing
+  EXPECT_EQ(mwParseAttribute(S("a = b"), unset, mwRecogniser()), 1u);
   mwNameValueRec untouched{{"n", 1}, {"v", 1}};
   EXPECT_EQ(mwParseAttribute(S("9a=1"), untouched, TmwIs::Blanks), 0u);
   EXPECT_EQ(mwSliceToStr(untouched.Name), "n");

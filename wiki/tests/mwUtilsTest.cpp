@@ -69,6 +69,9 @@ TEST(mwUtils, Comparisons) {
       {mwCompareStrZ("abc", 3, "abc"), 0},
       {mwSliceCompareTextZ(S("NoWiki"), "nowiki"), 0},
       {mwSliceCompareStrZ(S("NoWiki"), "nowiki"), 'N' - 'n'},
+      // Only the lengths are read here; their difference passes 32 bits.
+      {Sign(mwCompareBuf("x", 3000000000u, "x", 0)), 1},
+      {Sign(mwCompareBuf("x", 0, "x", 3000000000u)), -1},
   };
   int i = 0;
   for (const auto& c : cases)
