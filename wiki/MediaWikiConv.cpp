@@ -104,8 +104,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseFragment(const mwSliceRec& slice) {
 void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
   FLow = slice.Text;
   FHigh = slice.Text + slice.Len;
-  FFailed.clear();
-  FRunEnds.clear();
+  FFailed.Clear();
+  FRunEnds.Clear();
   FRunStarts.clear();
   FSegmentEnds.clear();
   FComments = std::make_unique<TmwCommentScanner>(FHigh);
@@ -133,11 +133,53 @@ uint64_t TMediaWikiConverter::MemoKey(uint32_t construct, const mwSliceRec& s) c
 }
 
 bool TMediaWikiConverter::KnownFailure(uint32_t construct, const mwSliceRec& s) {
-  return FFailed.count(MemoKey(construct, s)) != 0;
+  return FFailed.Find(MemoKey(construct, s)) != nullptr;
 }
 
 void TMediaWikiConverter::RememberFailure(uint32_t construct, const mwSliceRec& s) {
-  FFailed.insert(MemoKey(construct, s));
+  FFailed.Set(MemoKey(construct, s), 1);
+}
+
+void TMediaWikiConverter::MemoTable::Clear() {
+  FKeys.clear();
+  FValues.clear();
+  FCount = 0;
+}
+
+const uint32_t* TMediaWikiConverter::MemoTable::Find(uint64_t key) const {
+  if (FKeys.empty()) return nullptr;
+  if (!key) key = 1;
+  size_t mask = FKeys.size() - 1;
+  for (size_t i = static_cast<size_t>(key) & mask;; i = (i + 1) & mask) {
+    if (FKeys[i] == key) return &FValues[i];
+    if (!FKeys[i]) return nullptr;
+  }
+}
+
+void TMediaWikiConverter::MemoTable::Set(uint64_t key, uint32_t value) {
+  if (!key) key = 1;
+  if (2 * (FCount + 1) > FKeys.size()) {
+    std::vector<uint64_t> keys(FKeys.empty() ? 1024 : FKeys.size() * 2, 0);
+    std::vector<uint32_t> values(keys.size());
+    size_t mask = keys.size() - 1;
+    for (size_t j = 0; j < FKeys.size(); ++j) {
+      if (!FKeys[j]) continue;
+      size_t i = static_cast<size_t>(FKeys[j]) & mask;
+      while (keys[i]) i = (i + 1) & mask;
+      keys[i] = FKeys[j];
+      values[i] = FValues[j];
+    }
+    FKeys.swap(keys);
+    FValues.swap(values);
+  }
+  size_t mask = FKeys.size() - 1;
+  size_t i = static_cast<size_t>(key) & mask;
+  while (FKeys[i] && FKeys[i] != key) i = (i + 1) & mask;
+  if (!FKeys[i]) {
+    FKeys[i] = key;
+    ++FCount;
+  }
+  FValues[i] = value;
 }
 
 // ---------------------------------------------------------------------------
@@ -623,6 +665,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParsePreformatted(mwSliceRec& s) {
   static const char kLineFeed[] = "\n";
   if (!s.Len || s.Text[0] != ' ' || !AtLineStart(s.Text)) return nullptr;
   mwTreeNodeRec* pre = nullptr;
+  ChildAppender lines;
   bool taken = false;
   uint32_t emptyLines = 0;
   try {
@@ -645,11 +688,12 @@ mwTreeNodeRec* TMediaWikiConverter::ParsePreformatted(mwSliceRec& s) {
       }
       if (!pre) {
         pre = mwNewNode(nkPreformatted);
+        lines.Parent = pre;
       } else {
-        for (uint32_t i = 0; i <= emptyLines; ++i) mwAddChildren(pre, mwNewTextNode(kLineFeed, 1));
+        for (uint32_t i = 0; i <= emptyLines; ++i) lines.Add(mwNewTextNode(kLineFeed, 1));
       }
       emptyLines = 0;
-      mwAddChildren(pre, line);
+      lines.Add(line);
     }
   } catch (...) {
     mwFreeTree(pre);
@@ -667,7 +711,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
   if (!s.Len || !IsListMarker(s.Text[0])) return nullptr;
   mwTreeNodeRec* result = nullptr;
   mwTreeNodeRec* lastTop = nullptr;  // the last list at the outermost level
-  mwTreeNodeRec* item = nullptr;     // the current item
+  mwTreeNodeRec* item = nullptr;     // the current item, always the last of its list
+  ChildAppender kids[mwMaxListDepth];  // the children of the current item of each depth
   char prev[mwMaxListDepth];
   uint32_t depth = 0;
   // Closes the innermost level: the item around the current item's list becomes current.
@@ -700,24 +745,27 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
             lastTop->NextSibling = list;
             lastTop = list;
           } else {
-            mwAddChildren(item, list);
+            kids[k - 1].Add(list);
           }
           item = mwNewNode(ItemKindOf(m[k]));
           mwAddChildren(list, item);
+          kids[k] = {item, nullptr};
         }
       } else {
         mwTreeNodeRec* next = mwNewNode(ItemKindOf(m[i - 1]));
-        mwAddChildren(item->Parent, next);
+        mwAppendSiblings(item, next);
         item = next;
+        kids[i - 1] = {item, nullptr};
       }
       depth = n;
       std::memcpy(prev, m, n);
       mwSliceAdvance(s, n);
       SkipBlanksAndComments(s);
+      ChildAppender& here = kids[n - 1];
       mwTreeNodeRec* content = nullptr;
       char first = m[0];
       if (first == ':' && (content = ParseTable(s)) != nullptr) {
-        mwAddChildren(item, content);
+        here.Add(content);
       } else if (first == ';' && CanNest()) {
         PushStop(5, mwStopTest::Colon);
         try {
@@ -728,7 +776,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
         }
         PopStop();
         mwTrimTrailingBlanks(content);
-        mwAddChildren(item, content);
+        here.Add(content);
         if (content && s.Len && s.Text[0] == ':' && !AtLineStart(s.Text)) {
           mwSliceNext(s);
           mwTreeNodeRec* def = nullptr;
@@ -736,15 +784,16 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
           if (def) {
             mwTreeNodeRec* dd = mwNewNode(nkDefinition);
             mwTrimTrailingBlanks(def);
-            mwAddChildren(dd, def);
-            mwAddChildren(item->Parent, dd);
+            mwAppendSiblings(item, dd);
             item = dd;
+            kids[n - 1] = {dd, nullptr};
+            kids[n - 1].Add(def);
           }
         }
       } else {
         ParseInline(s, content, 3);
         mwTrimTrailingBlanks(content);
-        mwAddChildren(item, content);
+        here.Add(content);
       }
     }
   } catch (...) {

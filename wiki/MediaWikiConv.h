@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // The most stop entries in force at once; constructs that would push beyond it are read
@@ -90,6 +89,30 @@ private:
   static mwTreeNodeRec* const ConsumedNoNode;
   static mwTreeNodeRec* const DroppedBlock;
   static bool IsMarker(const mwTreeNodeRec* n) { return n == ConsumedNoNode || n == DroppedBlock; }
+
+  // The memo tables: 64-bit keys (already mixed) to 32-bit values, open addressing.
+  class MemoTable {
+  public:
+    void Clear();
+    // The value stored for Key, or nullptr.
+    const uint32_t* Find(uint64_t key) const;
+    void Set(uint64_t key, uint32_t value);
+
+  private:
+    std::vector<uint64_t> FKeys;  // 0 marks an empty slot; key 0 is stored as 1
+    std::vector<uint32_t> FValues;
+    size_t FCount = 0;
+  };
+
+  // Appends lists to a node's children in time proportional to the lists alone, by
+  // keeping the node's last child.
+  struct ChildAppender {
+    mwTreeNodeRec* Parent = nullptr;
+    mwTreeNodeRec* Last = nullptr;
+    void Add(mwTreeNodeRec* list) {
+      if (list) Last = Last ? mwAppendSiblings(Last, list) : mwAddChildren(Parent, list);
+    }
+  };
 
   // Role of an inline run: link texts may end early when a memo shows their link fails.
   enum class RunRole : uint8_t { Plain, LinkText, ExternalLinkText };
@@ -209,8 +232,8 @@ private:
   uint64_t FSteps = 0;
 
   // Memo tables (cleared for each text).
-  std::unordered_set<uint64_t> FFailed;                // construct, position, context
-  std::unordered_map<uint64_t, uint32_t> FRunEnds;     // link text start, context -> end
+  MemoTable FFailed;   // construct, position, context
+  MemoTable FRunEnds;  // link text start, context -> end
   std::vector<bool> FRunStarts;                        // positions with an FRunEnds entry
   std::vector<int32_t> FSegmentEnds;                   // image segment scan states
   std::unique_ptr<TmwCommentScanner> FComments;

@@ -9,6 +9,7 @@
 #include "wiki/mwWiki.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -136,18 +137,32 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   auto knownFailure = [&](const char* p, const char** stop) {
     uint32_t off = Offset(p);
     if (FRunStarts.empty() || !FRunStarts[off]) return false;
-    auto it = FRunEnds.find(MemoKey(runKind * 8 + flags, {p, static_cast<uint32_t>(end - p)}));
-    if (it == FRunEnds.end()) return false;
-    const char* r = FLow + it->second;
+    const uint32_t* known = FRunEnds.Find(MemoKey(runKind * 8 + flags, {p, static_cast<uint32_t>(end - p)}));
+    if (!known) return false;
+    const char* r = FLow + *known;
     *stop = r;
     if (role == RunRole::LinkText) return !(end - r >= 2 && r[0] == ']' && r[1] == ']') || r == start;
     return !(r < end && r[0] == ']');
   };
+  // A link text at the deepest nesting attempts no links of its own, so the link texts
+  // that could start inside it are never measured; every position it passes where such
+  // a text can start is remembered instead, each reaching the same end: after "|" for an
+  // internal link, after blanks, a comment or the URL for an external one.
+  std::vector<const char*> passed;
+  const bool atDepthCap = memoRun && !CanNest();
+  auto canStartText = [&](const char* p) {
+    char before = p[-1];
+    if (role == RunRole::LinkText) return before == '|';
+    return before == ' ' || before == '\t' || before == '>' || EndsUrl(static_cast<unsigned char>(*p), false) ||
+           *p == '\'' || *p == '&';
+  };
   auto remember = [&](const char* stop) {
     if (FRunStarts.empty()) FRunStarts.assign(static_cast<size_t>(FHigh - FLow) + 1, false);
-    FRunStarts[Offset(start)] = true;
-    FRunEnds[MemoKey(runKind * 8 + flags, {start, static_cast<uint32_t>(end - start)})] =
-        Offset(stop);
+    passed.push_back(start);
+    for (const char* p : passed) {
+      FRunStarts[Offset(p)] = true;
+      FRunEnds.Set(MemoKey(runKind * 8 + flags, {p, static_cast<uint32_t>(end - p)}), Offset(stop));
+    }
   };
 
   try {
@@ -161,6 +176,7 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
         if (aborted) *aborted = true;
         return static_cast<uint32_t>(s.Text - start);
       }
+      if (atDepthCap && s.Text != start && canStartText(s.Text)) passed.push_back(s.Text);
       if (AtStop(s)) break;
       if (SkipComments(s)) continue;
       if (uint32_t lb = TmwIs::LineBreak(s)) {
@@ -227,8 +243,13 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
 // Internal links, images, categories and language links
 
 mwTreeNodeRec* TMediaWikiConverter::ParseInternalLink(mwSliceRec& s) {
-  if (s.Len < 3 || s.Text[0] != '[' || s.Text[1] != '[' || !Wiki || !CanNest()) return nullptr;
+  if (s.Len < 3 || s.Text[0] != '[' || s.Text[1] != '[' || !Wiki) return nullptr;
   if (KnownFailure(kInternalLink, s)) return nullptr;
+  if (!CanNest()) {
+    // Too deep: the link is text, and stays text wherever this context meets it again.
+    RememberFailure(kInternalLink, s);
+    return nullptr;
+  }
   mwSliceRec c = s;
   mwSliceAdvance(c, 2);
   bool colon = mwEatChar(c, ':') != 0;
@@ -453,12 +474,15 @@ uint32_t TMediaWikiConverter::UrlLength(const mwSliceRec& s, bool bare) {
 }
 
 mwTreeNodeRec* TMediaWikiConverter::ParseExternalLink(mwSliceRec& s) {
-  if (s.Len < 8 || s.Text[0] != '[' || !CanNest()) return nullptr;
-  if (KnownFailure(kExternalLink, s)) return nullptr;
+  if (s.Len < 8 || s.Text[0] != '[') return nullptr;
   mwSliceRec c = s;
   mwSliceNext(c);
   uint32_t url = UrlLength(c, false);
-  if (!url) return nullptr;
+  if (!url || KnownFailure(kExternalLink, s)) return nullptr;
+  if (!CanNest()) {
+    RememberFailure(kExternalLink, s);
+    return nullptr;
+  }
   mwTreeNodeRec* node = mwNewNodeText(nkExternalLink, c.Text, url);
   mwSliceAdvance(c, url);
   SkipBlanksAndComments(c);

@@ -92,11 +92,8 @@ bool TMediaWikiConverter::TableCanClose(const char* p) {
           if (c == '!' || (c == '|' && next != '+' && next != '-')) FTableMarkerLast = l;
         }
       }
-      const void* lf = std::memchr(l, '\n', static_cast<size_t>(FHigh - l));
-      const void* cr = std::memchr(l, '\r', static_cast<size_t>(FHigh - l));
-      const char* next = FHigh;
-      if (lf) next = static_cast<const char*>(lf);
-      if (cr && static_cast<const char*>(cr) < next) next = static_cast<const char*>(cr);
+      const char* next = l;
+      while (next < FHigh && *next != '\n' && *next != '\r') ++next;
       FSteps += static_cast<uint64_t>(next - l) / 16 + 1;
       l = next + 1;
     }
@@ -204,6 +201,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
   PushStop(7, mwStopTest::TableMarker);
   mwTreeNodeRec* row = nullptr;      // the row that takes cells
   mwTreeNodeRec* pending = nullptr;  // made by "|-", attached with its first cell
+  ChildAppender rows{table, nullptr};
+  ChildAppender cells;
   try {
     while (c.Len) {
       ++FSteps;
@@ -260,16 +259,18 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
       if (pending) {
         row = pending;
         pending = nullptr;
-        mwAddChildren(table, row);
+        rows.Add(row);
+        cells = {row, nullptr};
       } else if (!row) {
         row = mwNewNode(nkTableRow);
-        mwAddChildren(table, row);
+        rows.Add(row);
+        cells = {row, nullptr};
       }
       mwSliceAdvance(c, marker);
       while (c.Len) {
         ++FSteps;
         mwTreeNodeRec* cell = mwNewNode(header ? nkTableHeader : nkTableCell);
-        mwAddChildren(row, cell);
+        cells.Add(cell);
         SkipBlanksAndComments(c);
         if (uint32_t k = mwFindCellSeparator(c, header)) {
           mwAddAttrs(cell, ParseAttrList({c.Text, k - 1}));

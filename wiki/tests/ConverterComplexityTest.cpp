@@ -1,0 +1,85 @@
+// The converter's work grows linearly with its text and its nesting is bounded, on texts
+// built to provoke re-reading: unclosed links, comments, tags and tables, long runs of
+// blanks, deep nesting. Work is counted in the converter's steps, not in time.
+#include "wiki/MediaWikiConv.h"
+#include "wiki/mwWiki.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Hostile {
+  const char* name;
+  const char* head;  // once at the start
+  const char* unit;  // repeated
+  const char* tail;  // once at the end
+};
+
+const Hostile kHostile[] = {
+    {"link text", "", "[[a|", ""},
+    {"link text closed at the end", "", "[[a|", "x]]"},
+    {"link text and external links", "", "[[a|[http://x.org ", ""},
+    {"link texts on lines", "", "[[a|b\n", "]]"},
+    {"external links", "", "[http://x.org a ", ""},
+    {"images", "", "[[Image:a.png|", "]]"},
+    {"image captions", "", "[[Image:a.png|c|", ""},
+    {"comments", "", "<!--", ""},
+    {"comments and blanks", "x", "<!---->   ", "y"},
+    {"refs", "", "<ref>", ""},
+    {"pre", "", "<pre>", ""},
+    {"nowiki", "", "<nowiki>a", ""},
+    {"tables", "", "{|\n", ""},
+    {"tables with rows", "", "{|\n|-\n", ""},
+    {"blanks", "a", " ", "b"},
+    {"blank lines", "", " \n", "x"},
+    {"blanks in a heading", "== a", " ", "=="},
+    {"open tags", "", "<span>", ""},
+    {"close tags", "", "</span>", ""},
+    {"block tags", "", "<div>", ""},
+    {"tag attributes", "<b ", "x ", ""},
+    {"tag names", "", "<b", ""},
+    {"quotes", "", "''a'''b", ""},
+    {"lists", "", "#", "x"},
+    {"list lines", "", "#*:;\n", ""},
+    {"headings", "", "=", "x"},
+    {"cells", "{|\n", "|a||b\n", ""},
+    {"nested cells", "", "{|\n|", ""},
+    {"magic words", "", "__a", ""},
+    {"urls", "", "http://", ""},
+};
+
+std::string Build(const Hostile& h, size_t size) {
+  std::string text = h.head;
+  std::string unit = h.unit;
+  while (text.size() < size) text += unit;
+  text += h.tail;
+  return text;
+}
+
+uint64_t Steps(const std::string& text) {
+  TmwWiki wiki;
+  TMediaWikiConverter conv;
+  conv.Wiki = &wiki;
+  mwTreeNodeRec* root = conv.Parse(text.data(), static_cast<int32_t>(text.size()));
+  mwFreeTree(root);
+  return conv.GetSteps();
+}
+
+TEST(ConverterComplexity, DoublingTheTextAtMostDoublesTheWork) {
+  for (const Hostile& h : kHostile) {
+    uint64_t small = Steps(Build(h, 40000));
+    uint64_t large = Steps(Build(h, 80000));
+    EXPECT_LE(large, small * 5 / 2) << h.name << ": " << small << " -> " << large;
+  }
+}
+
+TEST(ConverterComplexity, AMegabyteOfEachFinishes) {
+  for (const Hostile& h : kHostile) {
+    uint64_t steps = Steps(Build(h, 1 << 20));
+    EXPECT_LT(steps, uint64_t{200} << 20) << h.name;
+  }
+}
+
+} // namespace
