@@ -195,6 +195,11 @@ uint32_t TMediaWikiConverter::CachedRun(const mwSliceRec& s, bool lineBreaks) {
   // A run of blanks, tabs (with line breaks: CR and LF) and comments. The last run
   // measured is kept with its comments, so a test that asks at every position of a long
   // run of blanks gets its answer without walking the run again.
+  if (!s.Len) return 0;
+  char first = s.Text[0];
+  if (first != ' ' && first != '\t' && first != '<' &&
+      !(lineBreaks && (first == '\r' || first == '\n')))
+    return 0;
   RunCache& c = FRuns[lineBreaks ? 1 : 0];
   const char* p = s.Text;
   const char* end = s.Text + s.Len;

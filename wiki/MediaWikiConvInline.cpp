@@ -532,8 +532,9 @@ mwTreeNodeRec* TMediaWikiConverter::ParseBareUrl(mwSliceRec& s) {
 
 mwTreeNodeRec* TMediaWikiConverter::ParseMagicLink(mwSliceRec& s, const char* keyword,
                                                    uint32_t minLen, uint8_t kind, bool isbn) {
+  if (s.Len < minLen || s.Text[0] != keyword[0]) return nullptr;
   uint32_t k = static_cast<uint32_t>(std::strlen(keyword));
-  if (s.Len < minLen || std::memcmp(s.Text, keyword, k) != 0) return nullptr;
+  if (std::memcmp(s.Text, keyword, k) != 0) return nullptr;
   mwSliceRec c{s.Text + k, s.Len - k};
   bool blank = false;
   while (c.Len) {
