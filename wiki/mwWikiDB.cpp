@@ -1,0 +1,403 @@
+// The article store over a database file (see mwWikiDB.h).
+#include "wiki/mwWikiDB.h"
+
+#include "database/KySQLite3Api.h"
+#include "database/KySQLite3Tokenizer.h"
+#include "platform/rtl/WinBase.h"
+#include "wiki/mwIs.h"
+#include "wiki/mwUtils.h"
+#include "wiki/mwWriter.h"
+
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cassert>
+
+namespace {
+
+const char* const SqlLanguage = "SELECT o_value FROM o WHERE o_key='lang'";
+const char* const SqlSiteInfo = "SELECT si_value FROM si WHERE si_key=?";
+const char* const SqlNameSpaces = "SELECT ns_id,ns_value FROM ns";
+const char* const SqlById = "SELECT DocID,c0n_value,t_timestamp,t_text FROM n_content JOIN t on "
+                            "n_content.docid=t.t_id WHERE DocID=?";
+const char* const SqlByTitle =
+    "SELECT DocID,c0n_value,t_timestamp,t_text FROM n_content JOIN t on n_content.docid=t.t_id "
+    "WHERE c0n_value=?1 COLLATE UNIFOLD AND c0n_value=?1";
+const char* const SqlTitleExists =
+    "SELECT DocID FROM n_content WHERE c0n_value=?1 COLLATE UNIFOLD AND c0n_value=?1";
+const char* const SqlMinId = "SELECT MIN(t_id) FROM t";
+const char* const SqlMaxId = "SELECT MAX(t_id) FROM t";
+const char* const SqlRandomWalk = "SELECT DocID,c0n_value FROM n_content WHERE DocID>=? ORDER BY 1";
+const char* const SqlSearchWhole =
+    "SELECT DocID, c0n_value FROM n_content WHERE c0n_value=? COLLATE UNIFOLD";
+const char* const SqlSearchFullText =
+    "SELECT DocID, n_value FROM n WHERE n_value MATCH ?1 AND n_Value!=?1 COLLATE UNIFOLD";
+const char* const SqlSearchFrom = "SELECT DocID, c0n_value FROM n_content WHERE c0n_value >=? "
+                                  "collate UNIFOLD ORDER BY c0n_value collate UNIFOLD";
+
+// The largest number of titles a search lists before it says there are too many.
+constexpr int32_t SearchLimit = 30;
+// Random starting ids drawn, and pages examined from each.
+constexpr int RandomPicks = 16;
+constexpr int RandomWalk = 16;
+
+// Resets a statement when the scope ends, whichever way it ends.
+class TStatementReset {
+public:
+  explicit TStatementReset(TKySQLite3Statement& statement) : FStatement(statement) {}
+  ~TStatementReset() { FStatement.Reset(); }
+  TStatementReset(const TStatementReset&) = delete;
+  TStatementReset& operator=(const TStatementReset&) = delete;
+
+private:
+  TKySQLite3Statement& FStatement;
+};
+
+// Binds Len bytes at Title to parameter 1 without copying them.
+void BindTitle(TKySQLite3Statement& statement, const char* title, int32_t len) {
+  statement.BindText(1, title, std::max(len, 0), SQLITE_STATIC);
+}
+
+// The first column of the single row of SQL as a 64-bit integer; 0 without a row or for NULL.
+int64_t QueryInt64(TKySQLite3Database& database, const char* sql) {
+  auto statement = database.Prepare(sql);
+  return statement->Step() == SQLITE_ROW ? statement->ColumnInt64(0) : 0;
+}
+
+// Writes every byte of Text HTML-escaped.
+void AddHtmlChars(TmwWriter& writer, const std::string& text) {
+  for (char c : text)
+    writer.AddHtmlChar(c);
+}
+
+} // namespace
+
+std::string InflateText(const void* data, int32_t len) {
+  if (len <= 0 || !data) return std::string();
+  const size_t chunk = (static_cast<size_t>(len) + 255) & ~size_t(255);
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::string();
+  struct TInflateEnd {
+    z_stream& Stream;
+    ~TInflateEnd() { inflateEnd(&Stream); }
+  } end{stream};
+
+  stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  stream.avail_in = static_cast<uInt>(len);
+  std::string out(std::min(chunk, mwInflateLimit), '\0');
+  size_t total = 0;
+  for (;;) {
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + total);
+    stream.avail_out = static_cast<uInt>(out.size() - total);
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    total = out.size() - stream.avail_out;
+    if (rc != Z_OK) break; // the end of the stream, damaged or truncated data
+    if (stream.avail_out != 0) continue;
+    if (out.size() == mwInflateLimit) {
+      // Full at the limit: the text fits only when the stream ends without another byte.
+      Bytef probe;
+      stream.next_out = &probe;
+      stream.avail_out = 1;
+      if (inflate(&stream, Z_NO_FLUSH) == Z_STREAM_END && stream.avail_out == 1) break;
+      if (stream.avail_out == 0)
+        throw EmwError("Article text longer than " + std::to_string(mwInflateLimit) + " bytes");
+      break;
+    }
+    // Geometric growth keeps the copying linear in the text's length.
+    out.resize(std::min(std::max(out.size() * 2, out.size() + chunk), mwInflateLimit));
+  }
+  out.resize(total);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Store
+
+TmwWikiDB::TmwWikiDB() : Database(std::make_unique<TKySQLite3Database>()) {}
+
+TmwWikiDB::~TmwWikiDB() {
+  Close();
+}
+
+void TmwWikiDB::Open(const std::u16string& fileName) {
+  // Checked before the namespaces are reset, so an open store keeps its own.
+  Database->CheckInactive();
+  SetDefaultNameSpaces();
+  Database->SetDatabaseName(fileName);
+  Database->SetConnected(true);
+
+  sqlite3* handle = Database->Handle;
+  sqlite3_create_collation(handle, "UNIFOLD", SQLITE_UTF8, nullptr, UnifoldCompare);
+  sqlite3Fts3Init(handle);
+  RegisterFts3Tokenizer(handle, "UNIFOLD", GetUnifoldTokenizerModule());
+
+  {
+    auto statement = Database->Prepare(SqlLanguage);
+    SetLanguage(statement->Step() == SQLITE_ROW ? statement->ColumnStr(0) : "en");
+  }
+  {
+    auto statement = Database->Prepare(SqlSiteInfo);
+    statement->BindStr(1, "base");
+    if (statement->Step() == SQLITE_ROW) BaseUrl = statement->ColumnStr(0);
+    statement->Reset();
+    statement->BindStr(1, "case");
+    if (statement->Step() == SQLITE_ROW && statement->ColumnStr(0) == "first-letter")
+      FirstLetterCase = true;
+  }
+  AddNameSpace(0, std::string());
+  {
+    auto statement = Database->Prepare(SqlNameSpaces);
+    while (statement->Step() == SQLITE_ROW)
+      AddNameSpace(statement->ColumnInt(0), statement->ColumnStr(1));
+  }
+  StmtById = Database->Prepare(SqlById);
+  StmtByTitle = Database->Prepare(SqlByTitle);
+  StmtTitleExists = Database->Prepare(SqlTitleExists);
+}
+
+void TmwWikiDB::Close() {
+  assert(HeldArticleCount() == 0 && "an article is still held while the store closes");
+  ClearCache();
+  StmtTitleExists.reset();
+  StmtByTitle.reset();
+  StmtById.reset();
+  Database->SetConnected(false);
+  ClearNameSpaces();
+}
+
+bool TmwWikiDB::TitleExists(const char* title, int32_t len) {
+  if (TmwWiki::TitleExists(title, len)) return true;
+  if (CacheFindByTitle(title, len)) return true;
+  if (!StmtTitleExists) return false;
+  BindTitle(*StmtTitleExists, title, len);
+  return StmtTitleExists->StepAndReset() == SQLITE_ROW;
+}
+
+TmwArticle* TmwWikiDB::GetArticleByTitle(const char* title, int32_t len) {
+  if (TmwArticle* article = TmwWiki::GetArticleByTitle(title, len)) return article;
+  TmwArticleForCache* article = CacheFindByTitle(title, len);
+  if (!article && StmtByTitle) {
+    BindTitle(*StmtByTitle, title, len);
+    article = FetchArticle(*StmtByTitle);
+  }
+  return HandOut(article);
+}
+
+TmwArticle* TmwWikiDB::GetArticleById(int64_t id) {
+  TmwArticleForCache* article = CacheFindById(id);
+  if (!article && StmtById) {
+    StmtById->BindInt64(1, id);
+    article = FetchArticle(*StmtById);
+  }
+  return HandOut(article);
+}
+
+bool TmwWikiDB::ReleaseArticle(TmwArticle* article) {
+  const bool handled = TmwWiki::ReleaseArticle(article);
+  if (handled || !article) return handled;
+  auto* cached = dynamic_cast<TmwArticleForCache*>(article);
+  if (!cached) return false;
+  assert(cached->RefCount > 0 && "an article was handed back more often than handed out");
+  cached->Release();
+  return true;
+}
+
+TmwArticleForCache* TmwWikiDB::FetchArticle(TKySQLite3Statement& statement) {
+  TStatementReset reset(statement);
+  if (statement.Step() != SQLITE_ROW) return nullptr;
+  auto article = std::make_unique<TmwArticleForCache>();
+  article->Id = statement.ColumnInt64(0);
+  article->Title = statement.ColumnStr(1);
+  article->Timestamp = statement.ColumnDouble(2);
+  const void* blob = statement.ColumnBlob(3);
+  article->Text = InflateText(blob, statement.ColumnBytes(3));
+  TmwArticleForCache* result = article.release();
+  CacheAdd(result);
+  return result;
+}
+
+TmwArticleForCache* TmwWikiDB::HandOut(TmwArticleForCache* article) {
+  if (!article) return nullptr;
+  article->AddRef();
+  CacheTrim();
+  return article;
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+int32_t TmwWikiDB::HeldArticleCount() const {
+  int32_t held = 0;
+  for (const TmwArticleForCache* a = CacheHead; a; a = a->Next)
+    if (a->RefCount > 0) ++held;
+  return held;
+}
+
+TmwArticleForCache* TmwWikiDB::CacheFindByTitle(const char* title, int32_t len) {
+  const auto it = CacheByTitle.find(std::string_view(title, title ? std::max(len, 0) : 0));
+  if (it == CacheByTitle.end()) return nullptr;
+  if (it->second != CacheHead) {
+    CacheUnlink(it->second);
+    CachePushFront(it->second);
+  }
+  return it->second;
+}
+
+TmwArticleForCache* TmwWikiDB::CacheFindById(int64_t id) {
+  const auto it = CacheById.find(id);
+  if (it == CacheById.end()) return nullptr;
+  if (it->second != CacheHead) {
+    CacheUnlink(it->second);
+    CachePushFront(it->second);
+  }
+  return it->second;
+}
+
+void TmwWikiDB::CachePushFront(TmwArticleForCache* article) {
+  article->Prev = nullptr;
+  article->Next = CacheHead;
+  if (CacheHead) CacheHead->Prev = article;
+  CacheHead = article;
+  if (!CacheTail) CacheTail = article;
+}
+
+void TmwWikiDB::CacheUnlink(TmwArticleForCache* article) {
+  if (article->Prev)
+    article->Prev->Next = article->Next;
+  else
+    CacheHead = article->Next;
+  if (article->Next)
+    article->Next->Prev = article->Prev;
+  else
+    CacheTail = article->Prev;
+  article->Next = article->Prev = nullptr;
+}
+
+void TmwWikiDB::CacheAdd(TmwArticleForCache* article) {
+  CachePushFront(article);
+  ++CacheCount;
+  CacheByTitle[article->Title] = article;
+  CacheById[article->Id] = article;
+}
+
+void TmwWikiDB::CacheRemove(TmwArticleForCache* article) {
+  CacheUnlink(article);
+  const auto byTitle = CacheByTitle.find(article->Title);
+  if (byTitle != CacheByTitle.end() && byTitle->second == article) CacheByTitle.erase(byTitle);
+  const auto byId = CacheById.find(article->Id);
+  if (byId != CacheById.end() && byId->second == article) CacheById.erase(byId);
+  delete article;
+  --CacheCount;
+}
+
+void TmwWikiDB::CacheTrim() {
+  TmwArticleForCache* article = CacheTail;
+  while (article && CacheCount > CacheCapacity) {
+    TmwArticleForCache* prev = article->Prev;
+    if (article->RefCount == 0) CacheRemove(article);
+    article = prev;
+  }
+}
+
+void TmwWikiDB::ClearCache() {
+  while (CacheHead) {
+    TmwArticleForCache* next = CacheHead->Next;
+    delete CacheHead;
+    CacheHead = next;
+  }
+  CacheTail = nullptr;
+  CacheCount = 0;
+  CacheByTitle.clear();
+  CacheById.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Random pages and search
+
+int64_t TmwWikiDB::RandomArticleId() {
+  if (!Database->GetConnected()) return 0;
+  const int64_t minId = QueryInt64(*Database, SqlMinId);
+  const int64_t maxId = QueryInt64(*Database, SqlMaxId);
+  if (minId <= 0 || maxId < minId) return 0;
+
+  auto walk = Database->Prepare(SqlRandomWalk);
+  const uint64_t span = static_cast<uint64_t>(maxId - minId);
+  for (int pick = 0; pick < RandomPicks; ++pick) {
+    uint64_t random = 0;
+    sqlite3_randomness(sizeof random, &random);
+    int64_t id = span ? minId + static_cast<int64_t>(random % span) : minId;
+    for (int step = 0; step < RandomWalk; ++step) {
+      TStatementReset reset(*walk);
+      walk->BindInt64(1, id);
+      if (walk->Step() != SQLITE_ROW) break;
+      id = walk->ColumnInt64(0);
+      const std::string title = walk->ColumnStr(1);
+      mwTitleRec parsed;
+      if (ParseTitleStr(title, parsed) > 0 && (!parsed.NameSpace || parsed.NameSpace->Id == 0))
+        return id;
+      if (id == INT64_MAX) break;
+      ++id;
+    }
+  }
+  // No page of the main namespace was met: the reader then shows nothing rather than a
+  // page of another namespace or an id that names no page.
+  return 0;
+}
+
+int32_t TmwWikiDB::Search(const std::string& text, int64_t& firstId, std::string& html,
+                          bool fullText, uint32_t timeoutMs) {
+  // The engine and the page get valid UTF-8 only.
+  const std::string query = UTF8Encode(UTF8Decode(text));
+  firstId = 0;
+  int32_t count = 0;
+  TmwWriter writer;
+  writer.AddStr("<p><b>Search results for: ");
+  AddHtmlChars(writer, query);
+  writer.AddStr("</b><p>");
+
+  auto addItem = [&](TKySQLite3Statement& statement) {
+    if (++count == 1) firstId = statement.ColumnInt64(0);
+    const std::string title = statement.ColumnStr(1);
+    writer.AddStr("<li><a href=\"/wiki/");
+    writer.AddEncodedStr(title, '_', '%');
+    writer.AddStr("\">");
+    AddHtmlChars(writer, title);
+    writer.AddStr("</a></li>");
+  };
+
+  if (Database->GetConnected()) {
+    {
+      auto statement = Database->Prepare(SqlSearchWhole);
+      statement->BindStr(1, query);
+      if (statement->Step() == SQLITE_ROW) {
+        writer.AddStr("<p><b>Full Matches</b></p><ul>");
+        do
+          addItem(*statement);
+        while (count <= SearchLimit && statement->Step() == SQLITE_ROW);
+        writer.AddStr("</ul>");
+      }
+    }
+    if (fullText || count != 1) {
+      const uint32_t start = GetTickCount();
+      auto statement = Database->Prepare(fullText ? SqlSearchFullText : SqlSearchFrom);
+      statement->BindStr(1, query);
+      if (statement->Step() == SQLITE_ROW) {
+        writer.AddStr("<p><b>Partial Matches</b></p><ul>");
+        uint32_t elapsed = 0;
+        do {
+          addItem(*statement);
+          elapsed = TickDiff(start, GetTickCount());
+        } while (count <= SearchLimit && elapsed <= timeoutMs && statement->Step() == SQLITE_ROW);
+        if (count > SearchLimit)
+          writer.AddStr("<li>Too many results. Narrow down your search by adding more terms.</li>");
+        else if (elapsed > timeoutMs)
+          writer.AddStr("<li>Search aborted due to timeout ...</li>");
+        writer.AddStr("</ul>");
+      }
+    }
+  }
+  if (count == 0) writer.AddStr("<b>No Matches Found</b>");
+  html = writer.GetAsString();
+  return count;
+}
