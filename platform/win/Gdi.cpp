@@ -293,18 +293,75 @@ POINT ToLogical(DCObj* dc, POINT p) {
   return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
 }
 
+void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry) {
+  if (rx <= 0 || ry <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+}
+
+void ClipToRegion(cairo_t* cr, const cairo_region_t* rgn) {
+  int n = cairo_region_num_rectangles(rgn);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(rgn, i, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(cr);
+}
+
+bool CombineRegionInto(cairo_region_t* r, const cairo_region_t* other, int mode) {
+  switch (mode) {
+  case RGN_AND:
+    cairo_region_intersect(r, other);
+    return true;
+  case RGN_OR:
+    cairo_region_union(r, other);
+    return true;
+  case RGN_XOR:
+    cairo_region_xor(r, other);
+    return true;
+  case RGN_DIFF:
+    cairo_region_subtract(r, other);
+    return true;
+  case RGN_COPY:
+    cairo_region_subtract(r, r);
+    cairo_region_union(r, other);
+    return true;
+  default:
+    return false;
+  }
+}
+
+cairo_surface_t* BitmapSurface(HBITMAP bitmap) {
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  cairo_surface_t* s = DCSurface(&tmp);
+  tmp.bitmap = nullptr;
+  if (s) cairo_surface_flush(s);
+  return s;
+}
+
+void BitmapChanged(HBITMAP bitmap) {
+  auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
+  if (!b) return;
+  cairo_surface_mark_dirty(b->surface);
+  DCObj tmp;
+  tmp.type = DCType::Memory;
+  tmp.bitmap = bitmap;
+  DCDrew(&tmp, cairo_rectangle_int_t{0, 0, b->width, b->height});
+  tmp.bitmap = nullptr;
+}
+
 cairo_t* BeginDraw(DCObj* dc) {
   cairo_surface_t* s = DCSurface(dc);
   if (!s) return nullptr;
   cairo_t* cr = cairo_create(s);
   cairo_region_t* clip = EffectiveClip(dc);
-  int n = cairo_region_num_rectangles(clip);
-  for (int i = 0; i < n; i++) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(clip, i, &r);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-  }
-  cairo_clip(cr);
+  ClipToRegion(cr, clip);
   cairo_region_destroy(clip);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_translate(cr, dc->origin.x + dc->s.vpOrg.x, dc->origin.y + dc->s.vpOrg.y);
@@ -793,11 +850,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   auto b = std::make_unique<BrushObj>();
   b->style = BS_PATTERN;
   b->monoPattern = bm->bpp == 1;
-  DCObj tmp;
-  tmp.type = DCType::Memory;
-  tmp.bitmap = bitmap;
-  cairo_surface_t* src = DCSurface(&tmp);
-  tmp.bitmap = nullptr;
+  cairo_surface_t* src = BitmapSurface(bitmap);
   b->pattern = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm->width, bm->height);
   cairo_t* cr = cairo_create(b->pattern);
   cairo_set_source_surface(cr, src, 0, 0);
@@ -899,19 +952,6 @@ BOOL SetTextJustification(HDC h, int breakExtra, int breakCount) {
   return TRUE;
 }
 
-BOOL SetBrushOrgEx(HDC h, int x, int y, POINT* old) {
-  DCObj* dc = GetDC_(h);
-  if (!dc) return FALSE;
-  if (old) *old = dc->s.brushOrg;
-  dc->s.brushOrg = POINT{x, y};
-  return TRUE;
-}
-BOOL GetBrushOrgEx(HDC h, POINT* pt) {
-  DCObj* dc = GetDC_(h);
-  if (!dc || !pt) return FALSE;
-  *pt = dc->s.brushOrg;
-  return TRUE;
-}
 COLORREF SetDCBrushColor(HDC h, COLORREF color) {
   DCObj* dc = GetDC_(h);
   if (!dc) return CLR_INVALID;
@@ -1024,6 +1064,12 @@ BOOL GetExtent(HDC h, SIZE DCState::*field, SIZE* out) {
 
 } // namespace
 
+BOOL SetBrushOrgEx(HDC h, int x, int y, POINT* old) {
+  return SetPoint(h, &DCState::brushOrg, x, y, old, false);
+}
+BOOL GetBrushOrgEx(HDC h, POINT* pt) {
+  return GetPoint(h, &DCState::brushOrg, pt);
+}
 BOOL SetWindowOrgEx(HDC h, int x, int y, POINT* old) {
   return SetPoint(h, &DCState::winOrg, x, y, old, false);
 }
@@ -1144,14 +1190,8 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   return NewRegion(RegionFromPath(
       b,
       [&](cairo_t* cr) {
-        double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
-        double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0;
-        if (rx <= 0 || ry <= 0) return;
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_scale(cr, rx, ry);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        EllipsePath(cr, (b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0,
+                    (b.right - b.left) / 2.0, (b.bottom - b.top) / 2.0);
       },
       false));
 }
@@ -1200,22 +1240,7 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
   RegionObj* rb = Rgn(b);
   if (!d || !ra || (mode != RGN_COPY && !rb)) return ERROR;
   cairo_region_t* r = cairo_region_copy(ra->rgn);
-  switch (mode) {
-  case RGN_AND:
-    cairo_region_intersect(r, rb->rgn);
-    break;
-  case RGN_OR:
-    cairo_region_union(r, rb->rgn);
-    break;
-  case RGN_XOR:
-    cairo_region_xor(r, rb->rgn);
-    break;
-  case RGN_DIFF:
-    cairo_region_subtract(r, rb->rgn);
-    break;
-  case RGN_COPY:
-    break;
-  default:
+  if (!CombineRegionInto(r, mode == RGN_COPY ? ra->rgn : rb->rgn, mode)) {
     cairo_region_destroy(r);
     return ERROR;
   }
@@ -1326,22 +1351,10 @@ int ExtSelectClipRgn(HDC h, HRGN rgn, int mode) {
     return ClipKind(dc);
   }
   cairo_region_t* cur = dc->s.clip ? dc->s.clip : WholeDeviceRegion(dc);
-  cairo_region_t* n = mode == RGN_COPY ? cairo_region_copy(r->rgn) : cairo_region_copy(cur);
-  switch (mode) {
-  case RGN_AND:
-    cairo_region_intersect(n, r->rgn);
-    break;
-  case RGN_OR:
-    cairo_region_union(n, r->rgn);
-    break;
-  case RGN_XOR:
-    cairo_region_xor(n, r->rgn);
-    break;
-  case RGN_DIFF:
-    cairo_region_subtract(n, r->rgn);
-    break;
-  default:
-    break;
+  cairo_region_t* n = cairo_region_copy(cur);
+  if (!CombineRegionInto(n, r->rgn, mode)) {
+    cairo_region_destroy(n);
+    return ERROR;
   }
   cairo_region_destroy(cur);
   dc->s.clip = n;
@@ -1511,21 +1524,36 @@ COLORREF GetNearestColor(HDC, COLORREF color) {
 // ---------------------------------------------------------------------------
 // Pixels
 
-COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
-  DCObj* dc = GetDC_(h);
-  if (!dc) return CLR_INVALID;
+namespace {
+
+// The pixel at logical (x, y) when it lies inside the DC's clip, else nullptr; box receives
+// its surface position.
+uint32_t* PixelAt(DCObj* dc, int x, int y, cairo_surface_t** surface, POINT* at) {
   cairo_surface_t* s = DCSurface(dc);
-  if (!s) return CLR_INVALID;
+  if (!s) return nullptr;
   POINT p = ToDevice(dc, POINT{x, y});
   p.x += dc->origin.x;
   p.y += dc->origin.y;
   cairo_region_t* clip = EffectiveClip(dc);
   bool in = cairo_region_contains_point(clip, p.x, p.y);
   cairo_region_destroy(clip);
-  if (!in) return CLR_INVALID;
+  if (!in) return nullptr;
   cairo_surface_flush(s);
+  *surface = s;
+  *at = p;
   auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-  data[static_cast<size_t>(p.y) * (cairo_image_surface_get_stride(s) / 4) + p.x] = ToPixel(color);
+  return data + static_cast<size_t>(p.y) * (cairo_image_surface_get_stride(s) / 4) + p.x;
+}
+
+} // namespace
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
+  DCObj* dc = GetDC_(h);
+  cairo_surface_t* s;
+  POINT p;
+  uint32_t* px = dc ? PixelAt(dc, x, y, &s, &p) : nullptr;
+  if (!px) return CLR_INVALID;
+  *px = ToPixel(color);
   cairo_surface_mark_dirty_rectangle(s, p.x, p.y, 1, 1);
   DCDrew(dc, cairo_rectangle_int_t{p.x, p.y, 1, 1});
   return ResolveColor(color);
@@ -1533,17 +1561,8 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
 
 COLORREF GetPixel(HDC h, int x, int y) {
   DCObj* dc = GetDC_(h);
-  if (!dc) return CLR_INVALID;
-  cairo_surface_t* s = DCSurface(dc);
-  if (!s) return CLR_INVALID;
-  POINT p = ToDevice(dc, POINT{x, y});
-  p.x += dc->origin.x;
-  p.y += dc->origin.y;
-  cairo_region_t* clip = EffectiveClip(dc);
-  bool in = cairo_region_contains_point(clip, p.x, p.y);
-  cairo_region_destroy(clip);
-  if (!in) return CLR_INVALID;
-  cairo_surface_flush(s);
-  auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-  return FromPixel(data[static_cast<size_t>(p.y) * (cairo_image_surface_get_stride(s) / 4) + p.x]);
+  cairo_surface_t* s;
+  POINT p;
+  uint32_t* px = dc ? PixelAt(dc, x, y, &s, &p) : nullptr;
+  return px ? FromPixel(*px) : CLR_INVALID;
 }

@@ -143,6 +143,17 @@ void DCDrew(DCObj* dc, const cairo_rectangle_int_t& surfaceBox);
 // The region of the surface drawing may touch (window limit and clip region), owned by
 // the caller.
 cairo_region_t* EffectiveClip(DCObj* dc);
+// Adds the ellipse with centre (cx, cy) and radii rx, ry to cr's path (nothing when flat).
+void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry);
+// Clips cr to the rectangles of the region (in cr's current user space).
+void ClipToRegion(cairo_t* cr, const cairo_region_t* rgn);
+// Combines r with other by a region mode (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; RGN_COPY
+// replaces r's content); false for an unknown mode.
+bool CombineRegionInto(cairo_region_t* r, const cairo_region_t* other, int mode);
+// The pixels of a bitmap for direct access (bottom-up DIB sections brought in first), and
+// the notice that they changed.
+cairo_surface_t* BitmapSurface(HBITMAP bitmap);
+void BitmapChanged(HBITMAP bitmap);
 // A Cairo context with the clip and the logical-to-device transform of the DC.
 cairo_t* BeginDraw(DCObj* dc);
 void EndDraw(DCObj* dc, cairo_t* cr);

@@ -83,7 +83,6 @@ void UpdateSyncKeys(const MSG& m) {
     break;
   }
 }
-thread_local MSG tCurrentMsg{};
 
 // Mouse state for double clicks.
 struct ClickState {
@@ -362,11 +361,8 @@ LRESULT DispatchCommon(const MSG* msg, bool unicode) {
   if (!msg->hwnd) return 0;
   Window* w = FindWindowRec(msg->hwnd);
   if (!w) return 0;
-  MSG saved = tCurrentMsg;
-  tCurrentMsg = *msg;
   LRESULT r = CallProcConverted(w->proc, w->unicode, unicode, msg->hwnd, msg->message, msg->wParam,
                                 msg->lParam);
-  tCurrentMsg = saved;
   if (msg->message == WM_PAINT) {
     // A window procedure that did not paint would get WM_PAINT forever: Windows validates
     // through DefWindowProc; here only the internal-paint request is dropped.

@@ -521,11 +521,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
   std::vector<uint32_t> px;
   int w, h;
   if (!DecodeDib(bits, info, start, lines, px, w, h)) return 0;
-  DCObj tmp;
-  tmp.type = DCType::Memory;
-  tmp.bitmap = bitmap;
-  cairo_surface_t* s = DCSurface(&tmp);
-  cairo_surface_flush(s);
+  cairo_surface_t* s = BitmapSurface(bitmap);
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;
   bool bottomUp = info->bmiHeader.biHeight > 0;
@@ -539,9 +535,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
       d[y * st + x] = b->bpp == 1 ? (p == 0xFFFFFF ? 0xFFFFFF : 0) : p;
     }
   }
-  cairo_surface_mark_dirty(s);
-  DCDrew(&tmp, cairo_rectangle_int_t{0, 0, b->width, b->height});
-  tmp.bitmap = nullptr;
+  BitmapChanged(bitmap);
   return static_cast<int>(lines);
 }
 
@@ -564,12 +558,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     return 1;
   }
   if (h.biBitCount != 32 && h.biBitCount != 24) return 0;
-  DCObj tmp;
-  tmp.type = DCType::Memory;
-  tmp.bitmap = bitmap;
-  cairo_surface_t* s = DCSurface(&tmp);
-  tmp.bitmap = nullptr;
-  cairo_surface_flush(s);
+  cairo_surface_t* s = BitmapSurface(bitmap);
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;
   int width = h.biWidth, height = std::abs(h.biHeight);
@@ -635,12 +624,7 @@ BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size) {
 LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {
   auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
   if (!b || b->bpp != 32 || !bits) return 0;
-  DCObj tmp;
-  tmp.type = DCType::Memory;
-  tmp.bitmap = bitmap;
-  cairo_surface_t* s = DCSurface(&tmp);
-  tmp.bitmap = nullptr;
-  cairo_surface_flush(s);
+  cairo_surface_t* s = BitmapSurface(bitmap);
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;
   LONG n = std::min<LONG>(count / 4, b->width * b->height);
@@ -653,20 +637,14 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {
 LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {
   auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
   if (!b || b->bpp != 32 || !bits) return 0;
-  DCObj tmp;
-  tmp.type = DCType::Memory;
-  tmp.bitmap = bitmap;
-  cairo_surface_t* s = DCSurface(&tmp);
-  cairo_surface_flush(s);
+  cairo_surface_t* s = BitmapSurface(bitmap);
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;
   LONG n = std::min<LONG>(static_cast<LONG>(count / 4), b->width * b->height);
   const auto* in = static_cast<const uint32_t*>(bits);
   for (LONG i = 0; i < n; i++)
     d[(i / b->width) * st + i % b->width] = in[i] & 0xFFFFFF;
-  cairo_surface_mark_dirty(s);
-  DCDrew(&tmp, cairo_rectangle_int_t{0, 0, b->width, b->height});
-  tmp.bitmap = nullptr;
+  BitmapChanged(bitmap);
   return n * 4;
 }
 

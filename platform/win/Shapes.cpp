@@ -166,13 +166,7 @@ void FillPath(DCObj* dc, const PathFn& path,
     cairo_translate(mc, -bx, -by);
     // Only the clip of the DC: the coverage is intersected with it through the clip region.
     cairo_region_t* clip = EffectiveClip(dc);
-    int n = cairo_region_num_rectangles(clip);
-    for (int i = 0; i < n; i++) {
-      cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(clip, i, &r);
-      cairo_rectangle(mc, r.x, r.y, r.width, r.height);
-    }
-    cairo_clip(mc);
+    ClipToRegion(mc, clip);
     cairo_region_destroy(clip);
     cairo_set_fill_rule(mc, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_append_path(mc, p);
@@ -341,15 +335,6 @@ void StrokePolyline(DCObj* dc, const std::vector<POINT>& pts, bool close) {
         return true;
       },
       false, pen->width);
-}
-
-void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry) {
-  if (rx <= 0 || ry <= 0) return;
-  cairo_save(cr);
-  cairo_translate(cr, cx, cy);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
 }
 
 void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double ew, double eh) {

@@ -32,13 +32,6 @@ std::u16string FoldName(std::u16string_view s) {
   return r;
 }
 
-std::u16string WideOf(LPCWSTR s) {
-  return s ? std::u16string(s) : std::u16string();
-}
-std::u16string WideOfAnsi(LPCSTR s) {
-  return s ? AnsiToWide(s) : std::u16string();
-}
-
 // Global atom table (also used for registered messages and the names of props).
 struct AtomEntry {
   std::u16string name;
@@ -240,10 +233,10 @@ std::vector<Window*>& SiblingsOf(Window* w) {
   return w->parent ? w->parent->children : gTopOrder;
 }
 
-HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const std::u16string& name,
-                        const void* callerName, const void* callerClass, DWORD style, int x, int y,
-                        int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                        LPVOID param, bool callerUnicode) {
+HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
+                        const void* callerClass, DWORD style, int x, int y, int width, int height,
+                        HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
+                        bool callerUnicode) {
   if (!cls) {
     SetLastError(1407); // ERROR_CANNOT_FIND_WND_CLASS
     return nullptr;
@@ -275,7 +268,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const std::u16string& name
   rec->exStyle = exStyle;
   rec->instance = instance;
   rec->thread = GetCurrentThreadId();
-  CurrentQueue();  // the thread's queue exists from its first window on
+  CurrentQueue(); // the thread's queue exists from its first window on
   rec->messageOnly = messageOnly;
   rec->extra.assign(static_cast<size_t>(std::max(0, cls->wndExtra)), 0);
   rec->hscroll.shown = (style & WS_HSCROLL) != 0;
@@ -325,7 +318,6 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const std::u16string& name
     return nullptr;
   }
   if (!IsWindow(h)) return nullptr;
-  (void)name;
   RECT cr;
   GetClientRect(h, &cr);
   SendMessageInternal(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom), true);
@@ -580,15 +572,19 @@ UINT RegisterWindowMessageA(LPCSTR name) {
 // ---------------------------------------------------------------------------
 // Classes
 
-ATOM RegisterClassW(const WNDCLASSW* wc) {
+namespace {
+
+// A class record from either registration record; names are converted with toWide.
+template <typename WC, typename ToWide>
+ATOM RegisterClassFrom(const WC* wc, bool unicode, ToWide toWide) {
   if (!wc || !wc->lpszClassName) return 0;
   auto c = std::make_unique<WndClass>();
   c->name = IS_INTRESOURCE(wc->lpszClassName)
                 ? u"#" + AnsiToWide(IntToStr(reinterpret_cast<uintptr_t>(wc->lpszClassName)))
-                : std::u16string(wc->lpszClassName);
+                : toWide(wc->lpszClassName);
   c->style = wc->style;
   c->proc = wc->lpfnWndProc;
-  c->unicode = true;
+  c->unicode = unicode;
   c->clsExtra = wc->cbClsExtra;
   c->wndExtra = wc->cbWndExtra;
   c->instance = wc->hInstance;
@@ -598,30 +594,18 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   if (IS_INTRESOURCE(wc->lpszMenuName))
     c->menuId = reinterpret_cast<uintptr_t>(wc->lpszMenuName);
   else
-    c->menuName = wc->lpszMenuName;
+    c->menuName = toWide(wc->lpszMenuName);
   return RegisterClassCommon(std::move(c));
 }
 
+} // namespace
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+  return RegisterClassFrom(wc, true, [](LPCWSTR s) { return std::u16string(s); });
+}
+
 ATOM RegisterClassA(const WNDCLASSA* wc) {
-  if (!wc || !wc->lpszClassName) return 0;
-  auto c = std::make_unique<WndClass>();
-  c->name = IS_INTRESOURCE(wc->lpszClassName)
-                ? u"#" + AnsiToWide(IntToStr(reinterpret_cast<uintptr_t>(wc->lpszClassName)))
-                : AnsiToWide(wc->lpszClassName);
-  c->style = wc->style;
-  c->proc = wc->lpfnWndProc;
-  c->unicode = false;
-  c->clsExtra = wc->cbClsExtra;
-  c->wndExtra = wc->cbWndExtra;
-  c->instance = wc->hInstance;
-  c->icon = wc->hIcon;
-  c->cursor = wc->hCursor;
-  c->background = wc->hbrBackground;
-  if (IS_INTRESOURCE(wc->lpszMenuName))
-    c->menuId = reinterpret_cast<uintptr_t>(wc->lpszMenuName);
-  else
-    c->menuName = AnsiToWide(wc->lpszMenuName);
-  return RegisterClassCommon(std::move(c));
+  return RegisterClassFrom(wc, false, [](LPCSTR s) { return AnsiToWide(s); });
 }
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
@@ -768,17 +752,15 @@ ULONG_PTR SetClassLongPtrW(HWND wnd, int index, LONG_PTR value) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
-  return CreateWindowCommon(exStyle, FindClassW(className), WideOf(windowName), windowName,
-                            className, style, x, y, width, height, parent, menu, instance, param,
-                            true);
+  return CreateWindowCommon(exStyle, FindClassW(className), windowName, className, style, x, y,
+                            width, height, parent, menu, instance, param, true);
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
-  return CreateWindowCommon(exStyle, FindClassA(className), WideOfAnsi(windowName), windowName,
-                            className, style, x, y, width, height, parent, menu, instance, param,
-                            false);
+  return CreateWindowCommon(exStyle, FindClassA(className), windowName, className, style, x, y,
+                            width, height, parent, menu, instance, param, false);
 }
 
 namespace {
@@ -1504,43 +1486,44 @@ HWND GetCapture() {
 // ---------------------------------------------------------------------------
 // Props
 
-BOOL SetPropW(HWND wnd, LPCWSTR name, HANDLE data) {
+namespace {
+
+BOOL SetPropAtom(HWND wnd, ATOM a, HANDLE data) {
   Window* w = FindWindowRec(wnd);
-  ATOM a = NameAtomW(name, true);
   if (!w || !a) return FALSE;
   w->props[a] = data;
   return TRUE;
+}
+
+HANDLE GetPropAtom(HWND wnd, ATOM a, bool remove) {
+  Window* w = FindWindowRec(wnd);
+  if (!w || !a) return nullptr;
+  auto it = w->props.find(a);
+  if (it == w->props.end()) return nullptr;
+  HANDLE h = it->second;
+  if (remove) w->props.erase(it);
+  return h;
+}
+
+} // namespace
+
+BOOL SetPropW(HWND wnd, LPCWSTR name, HANDLE data) {
+  return SetPropAtom(wnd, NameAtomW(name, true), data);
 }
 BOOL SetPropA(HWND wnd, LPCSTR name, HANDLE data) {
-  Window* w = FindWindowRec(wnd);
-  ATOM a = NameAtomA(name, true);
-  if (!w || !a) return FALSE;
-  w->props[a] = data;
-  return TRUE;
+  return SetPropAtom(wnd, NameAtomA(name, true), data);
 }
 HANDLE GetPropW(HWND wnd, LPCWSTR name) {
-  Window* w = FindWindowRec(wnd);
-  ATOM a = NameAtomW(name, false);
-  if (!w || !a) return nullptr;
-  auto it = w->props.find(a);
-  return it == w->props.end() ? nullptr : it->second;
+  return GetPropAtom(wnd, NameAtomW(name, false), false);
 }
 HANDLE GetPropA(HWND wnd, LPCSTR name) {
-  Window* w = FindWindowRec(wnd);
-  ATOM a = NameAtomA(name, false);
-  if (!w || !a) return nullptr;
-  auto it = w->props.find(a);
-  return it == w->props.end() ? nullptr : it->second;
+  return GetPropAtom(wnd, NameAtomA(name, false), false);
 }
 HANDLE RemovePropW(HWND wnd, LPCWSTR name) {
-  HANDLE h = GetPropW(wnd, name);
-  if (Window* w = FindWindowRec(wnd)) w->props.erase(NameAtomW(name, false));
-  return h;
+  return GetPropAtom(wnd, NameAtomW(name, false), true);
 }
 HANDLE RemovePropA(HWND wnd, LPCSTR name) {
-  HANDLE h = GetPropA(wnd, name);
-  if (Window* w = FindWindowRec(wnd)) w->props.erase(NameAtomA(name, false));
-  return h;
+  return GetPropAtom(wnd, NameAtomA(name, false), true);
 }
 
 // ---------------------------------------------------------------------------
