@@ -992,24 +992,26 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-HANDLE FindFirstFileW(LPCWSTR name, WIN32_FIND_DATAW* data) {
-  HANDLE h = FindFirst(WideNameToSystem(WideZ(name)));
-  if (h != INVALID_HANDLE_VALUE && !FindNextW(h, data)) {
+namespace {
+// Starts a search of a UTF-8 name and fills data with its first entry through next.
+template <class Data>
+HANDLE StartSearch(const std::string& name, Data* data, bool (*next)(HANDLE, Data*)) {
+  HANDLE h = FindFirst(name);
+  if (h != INVALID_HANDLE_VALUE && !next(h, data)) {
     FindClose(h);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   return h;
 }
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR name, WIN32_FIND_DATAW* data) {
+  return StartSearch(WideNameToSystem(WideZ(name)), data, FindNextW);
+}
 
 HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* data) {
-  HANDLE h = FindFirst(AnsiNameToSystem(name ? name : ""));
-  if (h != INVALID_HANDLE_VALUE && !FindNextA(h, data)) {
-    FindClose(h);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  return h;
+  return StartSearch(AnsiNameToSystem(name ? name : ""), data, FindNextA);
 }
 
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data) {

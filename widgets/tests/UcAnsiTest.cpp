@@ -5,7 +5,7 @@
 #include "widgets/UcSystem.h"
 #include "widgets/UcWindows.h"
 
-#include "TempFolder.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"
 
-#include "TempFolder.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/rtl/Classes.h"
 #include "widgets/UcWindows.h"
 
-#include "TempFolder.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

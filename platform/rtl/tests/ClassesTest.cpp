@@ -2,6 +2,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,13 +51,8 @@ TEST(MemoryStream, GrowsSeeksAndCopies) {
 
 class FileStreams : public testing::Test {
 protected:
-  void SetUp() override {
-    FDir =
-        std::filesystem::temp_directory_path() / ("vellumor_classes_" + std::to_string(getpid()));
-    std::filesystem::create_directories(FDir);
-  }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
-  std::filesystem::path FDir;
+  TempFolder FTemp;
+  const std::filesystem::path& FDir = FTemp.Path();
 };
 
 TEST_F(FileStreams, CreateOpenResizeAndFail) {

@@ -3,6 +3,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
 
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,15 +15,9 @@ namespace {
 
 class WinFiles : public testing::Test {
 protected:
-  void SetUp() override {
-    FDir =
-        std::filesystem::temp_directory_path() / ("vellumor_winfiles_" + std::to_string(getpid()));
-    std::filesystem::create_directories(FDir);
-  }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
+  TempFolder FTemp;
+  const std::filesystem::path& FDir = FTemp.Path();
   std::u16string Name(const std::string& leaf) const { return UTF8Decode((FDir / leaf).string()); }
-
-  std::filesystem::path FDir;
 };
 
 TEST_F(WinFiles, DispositionsFollowWindows) {

@@ -1,4 +1,5 @@
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder for one test, removed with everything in it when the test ends; the
+// test suites of the run-time and of the layers above share it.
 #pragma once
 
 #include "platform/rtl/SysUtils.h"
