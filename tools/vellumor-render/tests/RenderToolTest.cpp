@@ -1,0 +1,78 @@
+// vellumor-render's command line over a small database file: fetching with redirects,
+// searches, and the failures and wrong uses that must give a message and a non-zero status.
+
+#include "tools/vellumor-render/Render.h"
+#include "wiki/tests/TestWikiFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+TEST(RenderTool, CommandLines) {
+  const std::string db = TestWikiFileName("render");
+  WriteTestWikiFile(db, TestWikiSite(),
+                    {{1, "Apple", "An apple."},
+                     {2, "Fruit", "#REDIRECT [[Apple#Colour]]"},
+                     {3, "Lost", "#REDIRECT [[Nowhere]]"},
+                     {4, "Apple pie", "A pie."},
+                     {5, "C++", "A language."}});
+  const std::string missing = db + ".missing";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err; // expected exactly (out) and as a part (err)
+  } cases[] = {
+      {{db, "Apple", "--fetch"}, 0, "An apple.\n", ""},
+      {{db, "--fetch", "Apple"}, 0, "An apple.\n", ""},
+      {{db, "Apple"}, 0, "An apple.\n", ""},
+      {{db, "--stage", "fetch", "Apple"}, 0, "An apple.\n", ""},
+      {{db, "Fruit", "--fetch"},
+       0,
+       "An apple.\n",
+       "redirected from: Fruit\nredirect target: Apple#Colour\n"},
+      {{db, "Lost", "--fetch"}, 0, "#REDIRECT [[Nowhere]]\n", ""},
+      {{db, "apple", "--fetch"}, 1, "", "no article titled apple"},
+      {{missing, "Apple", "--fetch"}, 1, "", "cannot open " + missing + ": Cannot open file"},
+      {{db, "--search", "apple"},
+       0,
+       "<p><b>Search results for: apple</b><p><p><b>Full Matches</b></p><ul>"
+       "<li><a href=\"/wiki/Apple\">Apple</a></li></ul>\n",
+       "1 result, first id 1"},
+      {{db, "--fulltext", "--search", "apple"},
+       0,
+       "<p><b>Search results for: apple</b><p><p><b>Full Matches</b></p><ul>"
+       "<li><a href=\"/wiki/Apple\">Apple</a></li></ul><p><b>Partial Matches</b></p><ul>"
+       "<li><a href=\"/wiki/Apple_pie\">Apple pie</a></li></ul>\n",
+       "2 results, first id 1"},
+      {{db, "--search", "zzz", "--fulltext"},
+       0,
+       "<p><b>Search results for: zzz</b><p><b>No Matches Found</b>\n",
+       "0 results"},
+      {{db, "--search", "(a", "--fulltext"}, 1, "", "malformed MATCH expression"},
+      {{}, 2, "", "usage:"},
+      {{db}, 2, "", "usage:"},
+      {{db, "Apple", "Pear"}, 2, "", "unexpected argument Pear"},
+      {{db, "Apple", "--stage"}, 2, "", "--stage needs a value"},
+      {{db, "Apple", "--stage", "nonsense"}, 2, "", "unknown stage nonsense"},
+      {{db, "Apple", "--search", "x"}, 2, "", "usage:"},
+      {{db, "Apple", "--fulltext"}, 2, "", "usage:"},
+      {{db, "--search", "x", "--fetch"}, 2, "", "usage:"},
+      {{db, "Apple", "--bogus"}, 2, "", "unexpected argument --bogus"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args)
+      trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::ostringstream out, err;
+    EXPECT_EQ(RenderMain(c.args, out, err), c.status) << err.str();
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+  }
+  std::filesystem::remove(db);
+}
+
+} // namespace
