@@ -14,6 +14,7 @@
 #include "platform/rtl/WinTypes.h"
 
 #include <cstddef>
+#include <functional>
 
 // ---------------------------------------------------------------------------
 // Handles and records
@@ -791,6 +792,12 @@ UINT RegisterWindowMessageW(LPCWSTR name);
 
 // ---------------------------------------------------------------------------
 // Window procedures and messages
+
+// A window procedure that calls a function object: how a method of an object becomes a
+// window procedure (the framework's object instances). Up to 4096 exist at a time; nullptr
+// when none is left. Free it when the window no longer uses it.
+WNDPROC CreateWndProcThunk(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> target);
+void FreeWndProcThunk(WNDPROC thunk);
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);

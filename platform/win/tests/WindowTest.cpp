@@ -480,3 +480,113 @@ TEST_F(WindowTest, DestructionNotifiesParentsFirstAndFreesChildren) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, ThunksTurnFunctionObjectsIntoWindowProcedures) {
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  int seen = 0;
+  WNDPROC old = nullptr;
+  WNDPROC thunk = CreateWndProcThunk([&](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_USER + 2) return ++seen * 10;
+    return CallWindowProcW(old, w, msg, wp, lp);
+  });
+  ASSERT_NE(thunk, nullptr);
+  old = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(thunk)));
+  EXPECT_EQ(SendMessageW(h, WM_USER + 2, 0, 0), 10);
+  EXPECT_EQ(thunk(h, WM_USER + 2, 0, 0), 20); // a real function
+  SetWindowTextW(h, u"through");
+  EXPECT_EQ(GetWindowTextLengthW(h), 7);
+  SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+  FreeWndProcThunk(thunk);
+  WNDPROC again = CreateWndProcThunk([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 5; });
+  EXPECT_EQ(again, thunk); // the slot is used again
+  EXPECT_EQ(again(nullptr, 0, 0, 0), 5);
+  FreeWndProcThunk(again);
+}
+
+LRESULT ColumnsProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    // Each row y of the content shows the colour of its content row y + scroll offset.
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd, &ps);
+    int offset = static_cast<int>(GetWindowLongPtrW(wnd, GWL_USERDATA));
+    for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; y++) {
+      int row = y + offset;
+      HBRUSH b = CreateSolidBrush(RGB(row % 256, (row * 7) % 256, 100));
+      RECT r{ps.rcPaint.left, y, ps.rcPaint.right, y + 1};
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+    }
+    EndPaint(wnd, &ps);
+    gPaints.push_back(ps.rcPaint);
+    return 0;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+TEST_F(WindowTest, ScrollWindowMovesPixelsAndRepaintsOnlyTheUncoveredStrip) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = ColumnsProc;
+  c.lpszClassName = u"ColumnsW";
+  static bool reg = RegisterClassW(&c) != 0;
+  ASSERT_TRUE(reg);
+  HWND h = Make(u"ColumnsW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 40, 100);
+  WinDriver::ProcessMessages();
+  int w0, h0;
+  auto before = WinDriver::Capture(h, w0, h0);
+  gPaints.clear();
+  SetWindowLongPtrW(h, GWL_USERDATA, 30);
+  ScrollWindow(h, 0, -30, nullptr, nullptr);
+  WinDriver::ProcessMessages();
+  ASSERT_EQ(gPaints.size(), 1u);
+  EXPECT_EQ(gPaints[0].top, 70);
+  EXPECT_EQ(gPaints[0].bottom, 100);
+  int w1, h1;
+  auto after = WinDriver::Capture(h, w1, h1);
+  // The result equals a full repaint at the new offset.
+  InvalidateRect(h, nullptr, TRUE);
+  WinDriver::ProcessMessages();
+  auto full = WinDriver::Capture(h, w1, h1);
+  EXPECT_EQ(after, full);
+  EXPECT_NE(before, after);
+}
+
+TEST_F(WindowTest, ModalLoopsRunInsideAMessageHandler) {
+  // A handler that runs its own message loop until a timer ends it, as modal dialogs do.
+  HWND h = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10);
+  HWND owner = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10);
+  int inner = 0;
+  WNDPROC old = nullptr;
+  WNDPROC thunk = CreateWndProcThunk([&](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_USER + 3) {
+      EnableWindow(owner, FALSE);
+      SetTimer(w, 9, 500, nullptr);
+      MSG m;
+      bool done = false;
+      while (!done && GetMessageW(&m, nullptr, 0, 0)) {
+        if (m.message == WM_TIMER && m.wParam == 9) done = true;
+        if (m.message == WM_USER + 4) inner++;
+        DispatchMessageW(&m);
+      }
+      KillTimer(w, 9);
+      EnableWindow(owner, TRUE);
+      return 1;
+    }
+    return CallWindowProcW(old, w, msg, wp, lp);
+  });
+  old = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(thunk)));
+  PostMessageW(h, WM_USER + 4, 0, 0);
+  DWORD start = GetTickCount();
+  // The virtual clock moves to the timer while the loop has nothing else to do.
+  EXPECT_EQ(SendMessageW(h, WM_USER + 3, 0, 0), 1);
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(GetTickCount() - start, 500u);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+  FreeWndProcThunk(thunk);
+}
+
+} // namespace
