@@ -384,18 +384,29 @@ uint32_t mwIsCloseTagAfter(const mwSliceRec& s, const char* name, uint32_t nameL
 // ---------------------------------------------------------------------------
 // UNIFOLD
 
+// Reads one character for the collation: a well-formed sequence gives its code point; a
+// malformed one gives 0x80000000 plus its first byte and consumes that byte alone. Each
+// text thus becomes one sequence of values whatever the other text holds, so the order is
+// antisymmetric on any input, and well-formed text orders by its code points as before.
+namespace {
+int32_t UnifoldNextChar(const char* p, int64_t left, uint32_t& c) {
+  int32_t n = mwUtf8Decode(p, static_cast<uint32_t>(left), c);
+  if (n > 0) return n;
+  c = 0x80000000u | static_cast<unsigned char>(*p);
+  return 1;
+}
+}  // namespace
+
 int UnifoldCompare(void*, int len1, const void* text1, int len2, const void* text2) {
   const char* p1 = static_cast<const char*>(text1);
   const char* p2 = static_cast<const char*>(text2);
   int64_t left1 = len1 > 0 ? len1 : 0, left2 = len2 > 0 ? len2 : 0;
   while (left1 > 0 && left2 > 0) {
     uint32_t c1, c2;
-    int32_t n1 = mwUtf8Decode(p1, static_cast<uint32_t>(left1), c1);
-    if (n1 <= 0) break;
+    int32_t n1 = UnifoldNextChar(p1, left1, c1);
     p1 += n1;
     left1 -= n1;
-    int32_t n2 = mwUtf8Decode(p2, static_cast<uint32_t>(left2), c2);
-    if (n2 <= 0) break;
+    int32_t n2 = UnifoldNextChar(p2, left2, c2);
     p2 += n2;
     left2 -= n2;
     if (c1 == c2) continue;

@@ -300,11 +300,17 @@ TEST(mwIs, UnifoldCompare) {
       {"abd", "ABC", 1},
       {"a", "B", -1},
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", -1}, // no folding above U+FFFF
-      {"\xED\xA0\x80x", "ab", 2},                   // malformed first text: both counts stand
-      {"ab", "a\xED\xA0\x80", -3}, // malformed second: the first's "b" is taken off
+      // a malformed byte is one character that sorts after every code point
+      {"\xED\xA0\x80x", "ab", 1},
+      {"ab", "a\xED\xA0\x80", -1},
+      {"a\xFF", "a\xFF", 0},
+      {"\xC3", "\xC4", -1},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(cmp(c.a, c.b), c.want) << c.a << " / " << c.b;
+    EXPECT_EQ(cmp(c.b, c.a), -c.want) << "antisymmetric: " << c.b << " / " << c.a;
+  }
+  EXPECT_EQ(cmp("xy", "\xFF"), -cmp("\xFF", "xy"));
   EXPECT_LT(cmp("\xE2\x84\xAA"
                 "a",
                 "kb"),
