@@ -48,8 +48,7 @@ std::string PragmaPrefix(const std::string& Schema) {
   return result;
 }
 
-int ExecSQL(sqlite3* Connection, const std::string& SQL, TExecRowCallback RowCallback,
-            void* Data) {
+int ExecSQL(sqlite3* Connection, const std::string& SQL, TExecRowCallback RowCallback, void* Data) {
   if (Connection == nullptr) return SQLITE_MISUSE;
   const char* rest = SQL.data();
   const char* end = SQL.data() + SQL.size();
@@ -82,8 +81,8 @@ int ExecSQL(sqlite3* Connection, const std::string& SQL, TExecRowCallback RowCal
 int ExecOne(sqlite3* Connection, const std::string& SQL) {
   if (Connection == nullptr) return SQLITE_MISUSE;
   sqlite3_stmt* statement = nullptr;
-  const int prepared = sqlite3_prepare_v2(Connection, SQL.data(), static_cast<int>(SQL.size()),
-                                          &statement, nullptr);
+  const int prepared =
+      sqlite3_prepare_v2(Connection, SQL.data(), static_cast<int>(SQL.size()), &statement, nullptr);
   if (prepared != SQLITE_OK) return prepared;
   const int step = sqlite3_step(statement);
   const int finalized = sqlite3_finalize(statement);
@@ -152,8 +151,8 @@ void TKySQLite3Database::StartTransaction(int Kind) {
   if (Kind < 0 || Kind > 2) RaiseSQLite3Code(SQLITE_MISUSE);
   if (!InTransaction()) {
     CheckActive();
-    CheckResult(ExecOne(Handle, std::string("BEGIN ") + TransactionKindNames[Kind] +
-                                    " TRANSACTION;"));
+    CheckResult(
+        ExecOne(Handle, std::string("BEGIN ") + TransactionKindNames[Kind] + " TRANSACTION;"));
   }
   ++TransactionCount;
 }

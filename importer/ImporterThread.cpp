@@ -1,0 +1,693 @@
+// The import worker and the database writer. The worker reads the dump through a state
+// machine over the dump's elements: each element's character data (however many text,
+// CDATA and white-space nodes it arrives in) is gathered whole and used at the element's
+// end; an empty element ends at once; the values of a page start afresh at each page.
+// All rows go into one transaction; the title index is built after the last page.
+#include "importer/ImporterThread.h"
+
+#include "database/KySQLite3Tokenizer.h"
+#include "importer/KyXmlBZip2.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/WinBase.h"
+#include "widgets/UcSysUtils.h"
+#include "wiki/mwIs.h"
+#include "wiki/mwUtils.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The XML library is set up once for the program and released at its end.
+struct TXmlLibrary {
+  TXmlLibrary() { xmlInitParser(); }
+  ~TXmlLibrary() { xmlCleanupParser(); }
+  TXmlLibrary(const TXmlLibrary&) = delete;
+  TXmlLibrary& operator=(const TXmlLibrary&) = delete;
+};
+const TXmlLibrary XmlLibrary;
+
+constexpr int32_t DumpReadBufferSize = 524288;
+constexpr size_t InitialCompressionBuffer = 20480;
+constexpr int EngineProgressSteps = 1024;
+constexpr uint32_t EngineReportIntervalMs = 250;
+
+// XML node types of the pull reader.
+constexpr int NodeElement = 1;
+constexpr int NodeText = 3;
+constexpr int NodeCData = 4;
+constexpr int NodeWhitespace = 13;
+constexpr int NodeSignificantWhitespace = 14;
+constexpr int NodeEndElement = 15;
+
+// Reader states.
+enum TReadState : uint8_t {
+  rsStart,
+  rsMediaWiki,
+  rsSiteInfo,
+  rsSiteName,
+  rsBase,
+  rsCase,
+  rsNamespaces,
+  rsNamespace,
+  rsPage,
+  rsTitle,
+  rsPageId,
+  rsRevision,
+  rsRevisionId,
+  rsTimestamp,
+  rsText,
+};
+
+// True in the states whose element's character data is a value.
+bool GathersText(TReadState State) {
+  switch (State) {
+  case rsSiteName:
+  case rsBase:
+  case rsCase:
+  case rsNamespace:
+  case rsTitle:
+  case rsPageId:
+  case rsTimestamp:
+  case rsText:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Finalizes a statement on every way out of a scope.
+class TFinalizer {
+public:
+  explicit TFinalizer(sqlite3_stmt* Statement) : FStatement(Statement) {}
+  ~TFinalizer() { sqlite3_finalize(FStatement); }
+  TFinalizer(const TFinalizer&) = delete;
+  TFinalizer& operator=(const TFinalizer&) = delete;
+
+private:
+  sqlite3_stmt* FStatement;
+};
+
+// Steps a page statement once and resets it for the next page. A failing step is raised
+// with its own message (taken before the reset, which would replace it by a generic one).
+void StepAndReset(sqlite3_stmt* Statement) {
+  const int step = sqlite3_step(Statement);
+  if (step != SQLITE_DONE && step != SQLITE_ROW) {
+    try {
+      RaiseStmtError(step, Statement);
+    } catch (...) {
+      sqlite3_reset(Statement);
+      throw;
+    }
+  }
+  CheckStmtResult(sqlite3_reset(Statement), Statement);
+}
+
+// The compression buffer of the import: reused, only grows.
+class TCompressionBuffer {
+public:
+  unsigned char* Data() { return FData.get(); }
+  size_t Capacity() const { return FCapacity; }
+  void Reserve(size_t Size) {
+    if (Size <= FCapacity) return;
+    FData = std::make_unique<unsigned char[]>(Size);
+    FCapacity = Size;
+  }
+
+private:
+  std::unique_ptr<unsigned char[]> FData;
+  size_t FCapacity = 0;
+};
+
+// The state machine over the dump's nodes, with the values read so far.
+class TDumpReader {
+public:
+  TDumpReader(TWikiDb& Database, std::string& Title, uint32_t& PageCount,
+              std::function<void()> PageStored)
+      : FDatabase(Database), FTitle(Title), FPageCount(PageCount),
+        FPageStored(std::move(PageStored)) {
+    FBuffer.Reserve(InitialCompressionBuffer);
+  }
+
+  // Handles the node the reader stands on.
+  void Node(xmlTextReaderPtr Reader) {
+    switch (xmlTextReaderNodeType(Reader)) {
+    case NodeElement: {
+      const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(Reader));
+      if (name == nullptr) return;
+      const TReadState before = FState;
+      StartElement(Reader, name);
+      // An empty element has no end node of its own: it ends here.
+      if (FState != before && xmlTextReaderIsEmptyElement(Reader) == 1) EndElement(name);
+      break;
+    }
+    case NodeText:
+    case NodeCData:
+    case NodeWhitespace:
+    case NodeSignificantWhitespace:
+      if (GathersText(FState)) {
+        const xmlChar* value = xmlTextReaderConstValue(Reader);
+        if (value != nullptr) FValue.append(reinterpret_cast<const char*>(value));
+      }
+      break;
+    case NodeEndElement: {
+      const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(Reader));
+      if (name != nullptr) EndElement(name);
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+private:
+  void Enter(TReadState State) {
+    FState = State;
+    FValue.clear();
+  }
+
+  void StartElement(xmlTextReaderPtr Reader, const char* Name) {
+    switch (FState) {
+    case rsStart:
+      if (std::strcmp(Name, "mediawiki") == 0) {
+        xmlChar* lang = xmlTextReaderGetAttribute(Reader, BAD_CAST "xml:lang");
+        if (lang != nullptr) {
+          std::string value(reinterpret_cast<const char*>(lang));
+          xmlFree(lang);
+          FDatabase.SetOption("lang", value);
+        }
+        Enter(rsMediaWiki);
+      }
+      break;
+    case rsMediaWiki:
+      if (std::strcmp(Name, "page") == 0) {
+        FTitle.clear();
+        FHasPageId = false;
+        FPageId = 0;
+        FTimestamp.clear();
+        FCompressedLength = 0;
+        Enter(rsPage);
+      } else if (std::strcmp(Name, "siteinfo") == 0) {
+        Enter(rsSiteInfo);
+      }
+      break;
+    case rsSiteInfo:
+      if (std::strcmp(Name, "sitename") == 0)
+        Enter(rsSiteName);
+      else if (std::strcmp(Name, "base") == 0)
+        Enter(rsBase);
+      else if (std::strcmp(Name, "case") == 0)
+        Enter(rsCase);
+      else if (std::strcmp(Name, "namespaces") == 0)
+        Enter(rsNamespaces);
+      break;
+    case rsNamespaces:
+    case rsNamespace:
+      if (std::strcmp(Name, "namespace") == 0) {
+        xmlChar* key = xmlTextReaderGetAttribute(Reader, BAD_CAST "key");
+        FHasKey = key != nullptr;
+        if (key != nullptr) {
+          std::string text(reinterpret_cast<const char*>(key));
+          xmlFree(key);
+          FKey = StrToInt64(text);
+        }
+        Enter(rsNamespace);
+      }
+      break;
+    case rsPage:
+      if (std::strcmp(Name, "id") == 0)
+        Enter(rsPageId);
+      else if (std::strcmp(Name, "revision") == 0)
+        Enter(rsRevision);
+      else if (std::strcmp(Name, "title") == 0)
+        Enter(rsTitle);
+      break;
+    case rsRevision:
+      if (std::strcmp(Name, "id") == 0) {
+        Enter(rsRevisionId);
+      } else if (std::strcmp(Name, "timestamp") == 0) {
+        Enter(rsTimestamp);
+      } else if (std::strcmp(Name, "text") == 0) {
+        FCompressedLength = 0;
+        Enter(rsText);
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  void EndElement(const char* Name) {
+    switch (FState) {
+    case rsSiteInfo:
+      if (std::strcmp(Name, "siteinfo") == 0) Enter(rsMediaWiki);
+      break;
+    case rsSiteName:
+    case rsBase:
+    case rsCase:
+      if (std::strcmp(Name, "sitename") == 0 || std::strcmp(Name, "base") == 0 ||
+          std::strcmp(Name, "case") == 0) {
+        FDatabase.SetSiteInfo(Name, FValue);
+        Enter(rsSiteInfo);
+      }
+      break;
+    case rsNamespaces:
+      if (std::strcmp(Name, "namespaces") == 0) Enter(rsSiteInfo);
+      break;
+    case rsNamespace:
+      if (std::strcmp(Name, "namespace") == 0) {
+        if (!FHasKey) throw Exception(Format(SNamespaceWithoutKey, {FValue}));
+        FDatabase.AddNamespace(FKey, FValue);
+        Enter(rsNamespaces);
+      }
+      break;
+    case rsPage:
+      if (std::strcmp(Name, "page") == 0) {
+        if (!FHasPageId) throw Exception(Format(SPageWithoutId, {FTitle}));
+        FDatabase.AddPage(FTitle, FTimestamp, static_cast<int32_t>(FCompressedLength),
+                          FBuffer.Data(), FPageId);
+        ++FPageCount;
+        FPageStored();
+        Enter(rsMediaWiki);
+      }
+      break;
+    case rsTitle:
+      if (std::strcmp(Name, "title") == 0) {
+        FTitle = FValue;
+        Enter(rsPage);
+      }
+      break;
+    case rsPageId:
+      if (std::strcmp(Name, "id") == 0) {
+        FPageId = StrToInt64(FValue);
+        FHasPageId = true;
+        Enter(rsPage);
+      }
+      break;
+    case rsRevision:
+      if (std::strcmp(Name, "revision") == 0) Enter(rsPage);
+      break;
+    case rsRevisionId:
+      if (std::strcmp(Name, "id") == 0) Enter(rsRevision);
+      break;
+    case rsTimestamp:
+      if (std::strcmp(Name, "timestamp") == 0) {
+        FTimestamp = FValue;
+        Enter(rsRevision);
+      }
+      break;
+    case rsText:
+      if (std::strcmp(Name, "text") == 0) {
+        Compress();
+        Enter(rsRevision);
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  // Deflates the gathered text into the buffer; an empty text stays zero bytes long.
+  void Compress() {
+    FCompressedLength = 0;
+    if (FValue.empty()) return;
+    if (FValue.size() > static_cast<size_t>(INT32_MAX))
+      throw Exception(Format(SCompressionFailed, {FTitle, static_cast<int64_t>(Z_BUF_ERROR)}));
+    const size_t needed = compressBound(static_cast<uLong>(FValue.size()));
+    FBuffer.Reserve(needed);
+    uint32_t length = static_cast<uint32_t>(needed);
+    const int result = TImporterThread::CompressText(
+        FValue.data(), static_cast<int32_t>(FValue.size()), length, FBuffer.Data());
+    if (result != 1) throw Exception(Format(SCompressionFailed, {FTitle, int64_t(result)}));
+    FCompressedLength = length;
+  }
+
+  TWikiDb& FDatabase;
+  std::string& FTitle;
+  uint32_t& FPageCount;
+  std::function<void()> FPageStored;
+  TReadState FState = rsStart;
+  std::string FValue;
+  int64_t FKey = 0;
+  bool FHasKey = false;
+  int64_t FPageId = 0;
+  bool FHasPageId = false;
+  std::string FTimestamp;
+  TCompressionBuffer FBuffer;
+  uint32_t FCompressedLength = 0;
+};
+
+// True when the two names lead to one file (the same path, or links to one file).
+bool SameFile(const std::u16string& A, const std::u16string& B) {
+  const std::u16string a = WideExpandFileName(A), b = WideExpandFileName(B);
+  if (!a.empty() && a == b) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(WideNameToSystem(A), WideNameToSystem(B), error) && !error;
+}
+
+// The text of the exception being handled.
+std::string CurrentExceptionMessage() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return e.GetMessage();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TWikiDb
+
+TWikiDb::~TWikiDb() {
+  try {
+    SetConnected(false);
+  } catch (...) {
+    // The base destructor closes the connection in any case.
+  }
+}
+
+void TWikiDb::DoInitDatabase() {
+  sqlite3_create_collation(Handle, "UNIFOLD", SQLITE_UTF8, nullptr, UnifoldCompare);
+  sqlite3Fts3Init(Handle);
+  RegisterFts3Tokenizer(Handle, "UNIFOLD", GetUnifoldTokenizerModule());
+}
+
+void TWikiDb::DoAfterCreateDatabase() {
+  Execute(SCreateSchema);
+}
+
+void TWikiDb::DoAfterConnect() {
+  const auto prepare = [this](const char* SQL, sqlite3_stmt*& Statement) {
+    CheckResult(sqlite3_prepare_v2(Handle, SQL, -1, &Statement, nullptr));
+  };
+  prepare("INSERT INTO n(docid,n_value)VALUES(?,?)", InsertTitleStmt);
+  prepare("INSERT INTO t(t_id,t_timestamp,t_text)VALUES(?,julianday(?),?)", InsertTextStmt);
+}
+
+void TWikiDb::DoBeforeDisconnect() {
+  sqlite3_finalize(InsertTitleStmt);
+  sqlite3_finalize(InsertTextStmt);
+  InsertTitleStmt = nullptr;
+  InsertTextStmt = nullptr;
+}
+
+void TWikiDb::ApplyImportPragmas() {
+  Execute("PRAGMA locking_mode=exclusive;PRAGMA synchronous=off;PRAGMA journal_mode=off");
+}
+
+void TWikiDb::SetMemoryLimit(int64_t Limit) {
+  if (Limit == MemoryLimit) return;
+  const int64_t pageSize = GetPageSize();
+  if (pageSize > 0) SetCacheSize(Limit / (pageSize + pageSize / 2));
+  MemoryLimit = Limit;
+  EnforceMemoryLimit();
+}
+
+void TWikiDb::EnforceMemoryLimit() {
+  if (MemoryLimit <= 0) return;
+  sqlite3_int64 used = 0, highwater = 0;
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
+  if (used <= MemoryLimit) return;
+  const int64_t cache = GetCacheSize();
+  // A cache counted in KiB (negative) or of one page has nothing to give in pages.
+  if (cache > 1) {
+    const int64_t perPage = std::max<int64_t>(1, used / cache);
+    int64_t pages = MemoryLimit / perPage;
+    if (pages >= cache) pages = cache - 1;
+    SetCacheSize(pages);
+  }
+  // The engine may hold memory it can give back at once (a no-op unless the engine was
+  // built with memory management).
+  while (used > MemoryLimit) {
+    if (sqlite3_release_memory(
+            static_cast<int>(std::min<int64_t>(used - MemoryLimit, INT32_MAX))) <= 0)
+      break;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
+  }
+}
+
+void TWikiDb::AddNamespace(int64_t Key, const std::string& Name) {
+  sqlite3_stmt* statement = nullptr;
+  CheckResult(sqlite3_prepare_v2(Handle, "INSERT INTO ns(ns_id,ns_value)VALUES(?,?)", -1,
+                                 &statement, nullptr));
+  TFinalizer finalizer(statement);
+  CheckStmtResult(sqlite3_bind_int64(statement, 1, Key), statement);
+  CheckStmtResult(BindString(statement, 2, Name), statement);
+  CheckStmtResult(sqlite3_step(statement), statement);
+}
+
+void TWikiDb::SetOption(const std::string& Key, const std::string& Value) {
+  sqlite3_stmt* statement = nullptr;
+  CheckResult(sqlite3_prepare_v2(Handle, "INSERT INTO o(o_key,o_value)VALUES(?,?)", -1, &statement,
+                                 nullptr));
+  TFinalizer finalizer(statement);
+  CheckStmtResult(BindString(statement, 1, Key), statement);
+  CheckStmtResult(BindString(statement, 2, Value), statement);
+  CheckStmtResult(sqlite3_step(statement), statement);
+}
+
+void TWikiDb::SetSiteInfo(const std::string& Key, const std::string& Value) {
+  sqlite3_stmt* statement = nullptr;
+  CheckResult(sqlite3_prepare_v2(Handle, "INSERT INTO si(si_key,si_value)VALUES(?,?)", -1,
+                                 &statement, nullptr));
+  TFinalizer finalizer(statement);
+  CheckStmtResult(BindString(statement, 1, Key), statement);
+  CheckStmtResult(BindString(statement, 2, Value), statement);
+  CheckStmtResult(sqlite3_step(statement), statement);
+}
+
+void TWikiDb::AddPage(const std::string& Title, const std::string& TimestampText,
+                      int32_t TextLength, const void* Text, int64_t Id) {
+  sqlite3_stmt* title = InsertTitleStmt;
+  CheckStmtResult(sqlite3_bind_int64(title, 1, Id), title);
+  CheckStmtResult(
+      sqlite3_bind_text(title, 2, Title.data(), static_cast<int>(Title.size()), SQLITE_STATIC),
+      title);
+  StepAndReset(title);
+  sqlite3_stmt* text = InsertTextStmt;
+  CheckStmtResult(sqlite3_bind_int64(text, 1, Id), text);
+  CheckStmtResult(sqlite3_bind_text(text, 2, TimestampText.data(),
+                                    static_cast<int>(TimestampText.size()), SQLITE_STATIC),
+                  text);
+  CheckStmtResult(sqlite3_bind_blob(text, 3, Text, TextLength, SQLITE_STATIC), text);
+  StepAndReset(text);
+}
+
+// ---------------------------------------------------------------------------
+// TImporterThread
+
+TImporterThread::TImporterThread() : TThread(true) {
+  sqlite3_initialize();
+  SetFreeOnTerminate(true);
+}
+
+void TImporterThread::SetMemoryLimit(uint64_t Value) {
+  if (Value == MemoryLimit) return;
+  MemoryLimit = Value;
+  if (Database)
+    Database->SetMemoryLimit(static_cast<int64_t>(std::min<uint64_t>(Value, INT64_MAX)));
+}
+
+int TImporterThread::CompressText(const char* Text, int32_t Len, uint32_t& OutLen,
+                                  unsigned char* Buffer) {
+  z_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  const int init = deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  if (init != Z_OK) return init;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text));
+  stream.avail_in = static_cast<uInt>(Len);
+  stream.next_out = Buffer;
+  stream.avail_out = OutLen;
+  const int result = deflate(&stream, Z_FINISH);
+  deflateEnd(&stream);
+  if (result == Z_STREAM_END) {
+    OutLen = static_cast<uint32_t>(stream.total_out);
+    return 1;
+  }
+  return result == Z_OK ? Z_BUF_ERROR : result;
+}
+
+void TImporterThread::DoProgress() {
+  if (!OnProgress) return;
+  TProgressDetails details;
+  details.Stage = Stage;
+  details.Title = Title;
+  details.PageCount = PageCount;
+  const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
+  details.Percent =
+      DumpSize > 0 && context != nullptr
+          ? 100.0 * static_cast<double>(context->BytesRead) / static_cast<double>(DumpSize)
+          : 0.0;
+  sqlite3_int64 used = 0, highwater = 0;
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
+  details.MemoryUsed = used;
+  details.MemoryHighwater = highwater;
+  OnProgress(details);
+}
+
+void TImporterThread::Report() {
+  if (OnProgress) Synchronize([this] { DoProgress(); });
+}
+
+void TImporterThread::Execute() {
+  try {
+    Import();
+  } catch (...) {
+    ErrorText = CurrentExceptionMessage();
+  }
+}
+
+void TImporterThread::Import() {
+  const std::string dumpName = WideToUtf8(XmlFileName);
+  if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
+  // Creating the database deletes an existing file: never the dump itself.
+  if (SameFile(XmlFileName, DatabaseFileName))
+    throw Exception(Format(SDumpIsDatabase, {WideToUtf8(DatabaseFileName)}));
+
+  // Whatever happens, the reader, the input (which closes the dump) and the database
+  // (which finalizes its statements and closes the file) are freed in this order.
+  xmlTextReaderPtr reader = nullptr;
+  struct TCleanup {
+    TImporterThread& Thread;
+    xmlTextReaderPtr& Reader;
+    ~TCleanup() {
+      if (Reader != nullptr) xmlFreeTextReader(Reader);
+      if (Thread.Input != nullptr) xmlFreeParserInputBuffer(Thread.Input);
+      Thread.Input = nullptr;
+      Thread.Database.reset();
+    }
+  } cleanup{*this, reader};
+
+  Database = std::make_unique<TWikiDb>();
+  Database->SetDatabaseName(DatabaseFileName);
+  Database->CreateDatabase();
+  Database->ApplyImportPragmas();
+  Database->SetMemoryLimit(static_cast<int64_t>(std::min<uint64_t>(MemoryLimit, INT64_MAX)));
+
+  HANDLE dump = WideFileOpen(XmlFileName, fmOpenRead | fmShareDenyWrite);
+  if (dump == INVALID_HANDLE_VALUE)
+    throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
+  DumpSize = GetFileSize64(dump);
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize);
+  if (Input == nullptr) {
+    CloseHandle(dump);
+    ErrorText = SErrorOpening + dumpName;
+    return;
+  }
+  reader = xmlNewTextReader(Input, nullptr);
+  if (reader == nullptr) {
+    ErrorText = SErrorOpening + dumpName;
+    return;
+  }
+  // Page texts above the library's default limit of 10 MB are accepted.
+  xmlTextReaderSetup(reader, nullptr, nullptr, nullptr, XML_PARSE_HUGE);
+  xmlTextReaderSetStructuredErrorHandler(reader, XmlErrorHandler, this);
+
+  Stage = 0;
+  PageCount = 0;
+  Database->StartTransaction(0);
+  try {
+    TDumpReader dumpReader(*Database, Title, PageCount, [this] {
+      if (ProgressInterval != 0 && PageCount % ProgressInterval == 0) {
+        Report();
+        Database->EnforceMemoryLimit();
+      }
+    });
+    int result = 0;
+    while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
+      dumpReader.Node(reader);
+    if (Terminated()) throw Exception(STerminatedByUser);
+    if (result != 0 || !XmlErrorText.empty()) {
+      std::string text = SXmlParserError + IntToStr(result);
+      const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
+      if (context != nullptr && !context->ErrorText.empty())
+        text += ": " + context->ErrorText;
+      else if (!XmlErrorText.empty())
+        text += ": " + XmlErrorText;
+      throw Exception(text);
+    }
+
+    Stage = 1;
+    Report();
+    LastEngineReport = GetTickCount();
+    sqlite3_progress_handler(Database->Handle, EngineProgressSteps, ImportProgressCallback, this);
+    const auto runInterruptible = [this](const std::function<void()>& Step) {
+      try {
+        Step();
+      } catch (const ESQLite3&) {
+        // The report's own exception, not the engine's interrupt error, tells what happened.
+        if (EngineReportError) std::rethrow_exception(std::exchange(EngineReportError, nullptr));
+        throw;
+      }
+    };
+    runInterruptible([this] { Database->Execute(SCreateTitleIndex); });
+    Stage = 2;
+    Report();
+    runInterruptible([this] { Database->Commit(); });
+  } catch (...) {
+    // The first failure is the one reported: a failing rollback does not replace it.
+    try {
+      Database->Rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+int ImportProgressCallback(void* Thread) {
+  TImporterThread& thread = *static_cast<TImporterThread*>(Thread);
+  // Nothing may escape into the engine: a failing report interrupts the statement and is
+  // raised again once the engine has given it up.
+  try {
+    const uint32_t now = GetTickCount();
+    if (TickDiff(thread.LastEngineReport, now) >= EngineReportIntervalMs) {
+      thread.LastEngineReport = now;
+      thread.Report();
+    }
+    return thread.Terminated() ? 1 : 0;
+  } catch (...) {
+    thread.EngineReportError = std::current_exception();
+    return 1;
+  }
+}
+
+void XmlErrorHandler(void* Thread, xmlErrorPtr Error) {
+  TImporterThread& thread = *static_cast<TImporterThread*>(Thread);
+  if (Error == nullptr || Error->level < XML_ERR_ERROR || !thread.XmlErrorText.empty()) return;
+  try {
+    std::string message = Error->message != nullptr ? Error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.pop_back();
+    std::string text = message + " in file " + (Error->file != nullptr ? Error->file : "") +
+                       " line " + IntToStr(Error->line) + " column " + IntToStr(Error->int2);
+    for (const char* extra : {Error->str1, Error->str2, Error->str3})
+      if (extra != nullptr) text += std::string(" ") + extra;
+    thread.XmlErrorText = text;
+  } catch (...) {
+    // Out of memory while recording a message: the read result still reports the failure.
+  }
+}
+
+int64_t GetFileSize64(HANDLE Handle) {
+  DWORD high = 0;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD low = GetFileSize(Handle, &high);
+  // All bits set in the low part is also the low part of some real sizes: only the last
+  // error tells a failure.
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}

@@ -1,0 +1,167 @@
+// The import worker and the database writer of the importer. TImporterThread reads a
+// bzip2-compressed MediaWiki XML dump through libxml2's pull reader on a thread of its
+// own, turns the dump's elements into rows through TWikiDb, builds the title index and
+// commits, reporting its progress to the user-interface thread through the thread's
+// synchronised call. TWikiDb creates the database file ".dorv": the "UNIFOLD"
+// registrations, the schema, the two page statements, the connection settings of a bulk
+// import and the engine's memory budget.
+#pragma once
+
+#include "database/KySQLite3Database.h"
+#include "platform/rtl/Thread.h"
+
+#include <libxml/xmlIO.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The statements of the database file's schema, in the order they are run.
+inline constexpr const char* SCreateSchema =
+    "PRAGMA page_size=2048;"
+    "PRAGMA legacy_file_format=off;"
+    "CREATE TABLE si(si_key TEXT UNIQUE NOT NULL,si_value TEXT NOT NULL);"
+    "CREATE TABLE ns(ns_id INTEGER PRIMARY KEY NOT NULL,ns_value TEXT NOT NULL);"
+    "CREATE TABLE o(o_key text unique,o_value);"
+    "CREATE VIRTUAL TABLE n USING fts3(n_value, tokenize UNIFOLD);"
+    "CREATE TABLE t(t_id INTEGER PRIMARY KEY,t_timestamp DOUBLE,t_text BLOB)";
+// The title index, built after all rows.
+inline constexpr const char* SCreateTitleIndex =
+    "CREATE INDEX n_value_idx ON n_content(c0n_value COLLATE UNIFOLD)";
+
+// Failure texts of the import.
+inline constexpr const char* SFileNotFound = "File not found: ";
+inline constexpr const char* SErrorOpening = "Error opening ";
+inline constexpr const char* STerminatedByUser = "Terminated by user";
+inline constexpr const char* SXmlParserError = "XML Parser Error ";
+inline constexpr const char* SDumpIsDatabase = "The database file must not be the dump file: %s";
+inline constexpr const char* SPageWithoutId = "Page without id: \"%s\"";
+inline constexpr const char* SNamespaceWithoutKey = "Namespace without key: \"%s\"";
+inline constexpr const char* SCompressionFailed =
+    "Cannot compress the text of page \"%s\" (zlib error %d)";
+
+// The importer's database object: creating a file with it makes the whole schema; the
+// worker then adds rows through its operations. Lives for one import on the worker.
+class TWikiDb : public TKySQLite3Database {
+public:
+  TWikiDb() = default;
+  // Disconnects here, while the overrides are still this class's, so that the two page
+  // statements are finalized before the connection closes.
+  ~TWikiDb() override;
+
+  // The connection settings of a bulk import: exclusive locking, no synchronous writes, no
+  // journal. They hold for this connection only.
+  void ApplyImportPragmas();
+  // The engine's memory budget in bytes (0: no budget). A new limit sizes the page cache
+  // at one and a half page sizes per cached page, then enforces the limit.
+  void SetMemoryLimit(int64_t Limit);
+  int64_t GetMemoryLimit() const { return MemoryLimit; }
+  // When the engine uses more memory than the limit, shrinks the page cache by at least
+  // one page, to what the limit holds at the measured memory per cached page.
+  void EnforceMemoryLimit();
+
+  // One row each; raise ESQLite3 for an engine error (a duplicate key included).
+  void AddNamespace(int64_t Key, const std::string& Name);
+  void SetOption(const std::string& Key, const std::string& Value);
+  void SetSiteInfo(const std::string& Key, const std::string& Value);
+  // Stores a page: its title under Id in the full-text table, and its time stamp (an ISO
+  // 8601 text stored as a Julian day) and its TextLength bytes of compressed text under Id
+  // in t. Text must stay valid during the call.
+  void AddPage(const std::string& Title, const std::string& TimestampText, int32_t TextLength,
+               const void* Text, int64_t Id);
+
+protected:
+  // Registers the "UNIFOLD" collation, the engine's full-text module and the "UNIFOLD"
+  // tokenizer on the new connection.
+  void DoInitDatabase() override;
+  // The page size, the file format and the five tables.
+  void DoAfterCreateDatabase() override;
+  // Prepares the two page statements.
+  void DoAfterConnect() override;
+  // Finalizes the two page statements.
+  void DoBeforeDisconnect() override;
+
+private:
+  int64_t MemoryLimit = 0;
+  sqlite3_stmt* InsertTitleStmt = nullptr;
+  sqlite3_stmt* InsertTextStmt = nullptr;
+};
+
+// A progress report of the import; valid only during the handler's call.
+struct TProgressDetails {
+  uint8_t Stage;           // 0 inserting pages, 1 creating the index, 2 committing
+  std::string Title;       // title of the last page read (UTF-8)
+  uint32_t PageCount;      // pages stored so far
+  double Percent;          // of the compressed dump read; 0 when its size is unknown
+  int64_t MemoryUsed;      // bytes the database engine has in use
+  int64_t MemoryHighwater; // the most it has had in use
+};
+
+using TImportProgressEvent = std::function<void(const TProgressDetails& Details)>;
+
+// One import on a thread of its own. Created suspended and freeing itself when done; the
+// window (or a tool) sets the file names, the memory limit, OnProgress and OnTerminate,
+// then resumes it. Pause is Suspend/Resume; cancel is Terminate (and Resume when paused).
+// In OnTerminate, ErrorText is empty on success and PageCount tells the pages stored.
+class TImporterThread : public TThread {
+public:
+  // Starts the database engine on the calling thread; the thread is created suspended and
+  // frees itself on terminate.
+  TImporterThread();
+
+  // Before the start only.
+  void SetMemoryLimit(uint64_t Value);
+  uint64_t GetMemoryLimit() const { return MemoryLimit; }
+
+  // raw deflate (level 9, 15-bit window, memory level 9, default strategy) of Len bytes
+  // of Text into Buffer, whose capacity OutLen gives. 1 with OutLen := the compressed size;
+  // Z_BUF_ERROR when the output did not fit; a zlib error of the set-up as it is.
+  static int CompressText(const char* Text, int32_t Len, uint32_t& OutLen, unsigned char* Buffer);
+
+  std::u16string DatabaseFileName;
+  std::u16string XmlFileName;
+  std::string ErrorText;
+  std::string Title;
+  uint32_t PageCount = 0;
+  uint32_t ProgressInterval = 512;
+  uint8_t Stage = 0;
+  int64_t DumpSize = -1;
+  TImportProgressEvent OnProgress;
+
+protected:
+  void Execute() override;
+  // Fills a report and calls OnProgress; on the user-interface thread.
+  void DoProgress();
+
+private:
+  friend int ImportProgressCallback(void* Thread);
+  friend void XmlErrorHandler(void* Thread, xmlErrorPtr Error);
+
+  // The import proper (Execute catches what it raises).
+  void Import();
+  // Runs DoProgress on the user-interface thread, when a handler is assigned.
+  void Report();
+
+  std::unique_ptr<TWikiDb> Database;
+  xmlParserInputBufferPtr Input = nullptr;
+  uint64_t MemoryLimit = 0;
+  // The first error-level message of the XML library.
+  std::string XmlErrorText;
+  // Tick count of the last report made from the engine's progress handler.
+  uint32_t LastEngineReport = 0;
+  // An exception of a report made from the engine's progress handler, raised again once
+  // the engine has given up the interrupted statement.
+  std::exception_ptr EngineReportError;
+};
+
+// The engine's progress handler during the index build and the commit: a report at most
+// every 250 ms; 1 (interrupt) when the thread's terminate flag is set or the report raised.
+int ImportProgressCallback(void* Thread);
+// The XML library's structured error callback: records the first message of error level
+// as "<message> in file <file> line <line> column <column>" and the extra strings. Warnings
+// are not recorded.
+void XmlErrorHandler(void* Thread, xmlErrorPtr Error);
+// The size of an open file in bytes; -1 when it cannot be determined.
+int64_t GetFileSize64(HANDLE Handle);

@@ -1,0 +1,48 @@
+// Fuzz target of the import: the input's first byte chooses whether the rest is a dump
+// document (compressed here with bzip2) or the bytes of a compressed dump file itself. The
+// whole worker runs on it into an in-memory database; any outcome but a crash, a hang or a
+// sanitizer report is fine.
+#include "importer/ImporterThread.h"
+#include "platform/rtl/Thread.h"
+#include "platform/rtl/WinBase.h"
+
+#include <bzlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string file = rest;
+  if (data[0] % 2 == 0) {
+    file.resize(rest.size() + rest.size() / 100 + 600);
+    unsigned length = static_cast<unsigned>(file.size());
+    if (BZ2_bzBuffToBuffCompress(file.data(), &length, rest.data(),
+                                 static_cast<unsigned>(rest.size()), 1, 0, 0) != BZ_OK)
+      return 0;
+    file.resize(length);
+  }
+  const std::string path = "/tmp/vellumor-dump-fuzz-" + std::to_string(getpid()) + ".xml.bz2";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return 0;
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
+
+  bool done = false;
+  TImporterThread* thread = new TImporterThread();
+  thread->XmlFileName = SystemNameToWide(path);
+  thread->DatabaseFileName = u":memory:";
+  thread->SetMemoryLimit(16 << 20);
+  thread->ProgressInterval = 2;
+  thread->OnProgress = [](const TProgressDetails&) {};
+  thread->OnTerminate = [&done](TThread*) { done = true; };
+  thread->Resume();
+  while (!done)
+    CheckSynchronize(10);
+  std::remove(path.c_str());
+  return 0;
+}

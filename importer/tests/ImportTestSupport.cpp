@@ -1,0 +1,176 @@
+// Helpers of the importer's tests.
+#include "ImportTestSupport.h"
+
+#include "database/KySQLite3Tokenizer.h"
+#include "database/KySQLite3Vfs.h"
+#include "platform/rtl/Thread.h"
+#include "platform/rtl/WinBase.h"
+#include "wiki/mwIs.h"
+
+#include <bzlib.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+std::string Bzip2(const std::string& Data, int BlockSize) {
+  std::string out(Data.size() + Data.size() / 100 + 600, '\0');
+  unsigned length = static_cast<unsigned>(out.size());
+  const int result = BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(Data.data()),
+                                              static_cast<unsigned>(Data.size()), BlockSize, 0, 0);
+  EXPECT_EQ(result, BZ_OK);
+  out.resize(length);
+  return out;
+}
+
+TTempFile::TTempFile(const std::string& Suffix) {
+  static std::atomic<int> counter{0};
+  FPath = (std::filesystem::temp_directory_path() / ("vellumor-import-" + std::to_string(getpid()) +
+                                                     "-" + std::to_string(++counter) + Suffix))
+              .string();
+  std::filesystem::remove(FPath);
+}
+
+TTempFile::~TTempFile() {
+  std::error_code error;
+  std::filesystem::remove(FPath, error);
+}
+
+std::u16string TTempFile::WidePath() const {
+  return SystemNameToWide(FPath);
+}
+
+void TTempFile::Write(const std::string& Bytes) const {
+  std::ofstream(FPath, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+std::string TTempFile::Read() const {
+  std::ifstream file(FPath, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TImportRun
+RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit,
+          uint32_t ProgressInterval,
+          std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport) {
+  TImportRun run;
+  bool done = false;
+  TImporterThread* thread = new TImporterThread();
+  thread->XmlFileName = Dump;
+  thread->DatabaseFileName = Database;
+  thread->SetMemoryLimit(MemoryLimit);
+  thread->ProgressInterval = ProgressInterval;
+  thread->OnProgress = [&](const TProgressDetails& Details) {
+    run.Reports.push_back(Details);
+    if (OnReport) OnReport(*thread, Details, run.Reports.size() - 1);
+  };
+  thread->OnTerminate = [&](TThread* Sender) {
+    run.ErrorText = static_cast<TImporterThread*>(Sender)->ErrorText;
+    run.PageCount = static_cast<TImporterThread*>(Sender)->PageCount;
+    done = true;
+  };
+  thread->Resume();
+  while (!done)
+    CheckSynchronize(50);
+  return run;
+}
+
+std::string DumpXml(const std::string& Pages, const std::string& RootAttributes) {
+  return "<mediawiki xmlns=\"http://www.mediawiki.org/xml/export-0.4/\"" + RootAttributes +
+         ">\n"
+         "  <siteinfo>\n"
+         "    <sitename>Testpedia</sitename>\n"
+         "    <base>http://test.example/wiki/Main_Page</base>\n"
+         "    <generator>MediaWiki 1.16</generator>\n"
+         "    <case>first-letter</case>\n"
+         "    <namespaces>\n"
+         "      <namespace key=\"-1\">Special</namespace>\n"
+         "      <namespace key=\"0\" />\n"
+         "      <namespace key=\"10\">Template</namespace>\n"
+         "    </namespaces>\n"
+         "  </siteinfo>\n" +
+         Pages + "</mediawiki>\n";
+}
+
+std::string PageXml(int64_t Id, const std::string& Title, const std::string& Text,
+                    const std::string& Timestamp) {
+  return "  <page>\n    <title>" + Title + "</title>\n    <id>" + std::to_string(Id) +
+         "</id>\n    <revision>\n      <id>" + std::to_string(Id * 10) +
+         "</id>\n      <timestamp>" + Timestamp +
+         "</timestamp>\n      <contributor><username>A</username><id>7</id></contributor>\n"
+         "      <text xml:space=\"preserve\">" +
+         Text + "</text>\n    </revision>\n  </page>\n";
+}
+
+TReadConnection::TReadConnection(const std::string& Path) {
+  EXPECT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &FDb, SQLITE_OPEN_READWRITE, KySQLite3VfsName),
+            SQLITE_OK);
+  sqlite3_create_collation(FDb, "UNIFOLD", SQLITE_UTF8, nullptr, UnifoldCompare);
+  sqlite3Fts3Init(FDb);
+  RegisterFts3Tokenizer(FDb, "UNIFOLD", GetUnifoldTokenizerModule());
+}
+
+TReadConnection::~TReadConnection() {
+  sqlite3_close(FDb);
+}
+
+std::vector<std::string> TReadConnection::Rows(const std::string& SQL) const {
+  std::vector<std::string> rows;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(FDb, SQL.c_str(), -1, &statement, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(FDb) << " in " << SQL;
+  if (statement == nullptr) return rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      if (i > 0) row += "|";
+      switch (sqlite3_column_type(statement, i)) {
+      case SQLITE_NULL:
+        row += "NULL";
+        break;
+      case SQLITE_BLOB:
+        row += Inflate(sqlite3_column_blob(statement, i), sqlite3_column_bytes(statement, i));
+        break;
+      default:
+        row += reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+      }
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+int64_t TReadConnection::Int(const std::string& SQL) const {
+  const std::vector<std::string> rows = Rows(SQL);
+  return rows.empty() ? -1 : std::stoll(rows[0]);
+}
+
+std::string Inflate(const void* Data, int Length) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+  stream.next_in = static_cast<Bytef*>(const_cast<void*>(Data));
+  stream.avail_in = static_cast<uInt>(Length);
+  std::string out;
+  char chunk[65536];
+  int result = Z_OK;
+  do {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof chunk;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - stream.avail_out);
+  } while (result == Z_OK);
+  if (Length > 0) {
+    EXPECT_EQ(result, Z_STREAM_END);
+  }
+  inflateEnd(&stream);
+  return out;
+}

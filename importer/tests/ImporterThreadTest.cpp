@@ -1,0 +1,486 @@
+// The import worker and the database writer: the sample dump becomes the file a reader
+// expects (checked against the dump read with the XML library's document parser), dumps
+// with the edge cases of real exports store what they hold, damaged dumps fail with a
+// clear text and leave no committed rows, and pause, cancel and failing progress handlers
+// end the import as the user asked.
+#include "ImportTestSupport.h"
+
+#include "platform/rtl/WinBase.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <thread>
+
+namespace {
+
+const std::string SamplePath =
+    std::string(VELLUMOR_TESTDATA_DIR) + "/sample-pages-articles.xml.bz2";
+
+// The Julian day of an ISO 8601 UTC text such as 2010-04-30T17:05:00Z.
+double JulianDay(const std::string& Iso) {
+  std::tm tm{};
+  EXPECT_TRUE(strptime(Iso.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm) != nullptr) << Iso;
+  return static_cast<double>(timegm(&tm)) / 86400.0 + 2440587.5;
+}
+
+std::string ChildText(xmlNodePtr Node, const char* Name) {
+  for (xmlNodePtr child = Node->children; child != nullptr; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST Name) == 0) {
+      xmlChar* text = xmlNodeGetContent(child);
+      std::string value = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      xmlFree(text);
+      return value;
+    }
+  return "";
+}
+
+struct TDumpPage {
+  std::string Title, Timestamp, Text;
+};
+
+// The pages of a dump document by id, read with the document parser: the last revision's
+// time stamp and text.
+std::map<int64_t, TDumpPage> PagesOf(const std::string& Xml) {
+  std::map<int64_t, TDumpPage> pages;
+  xmlDocPtr doc =
+      xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), nullptr, nullptr, XML_PARSE_HUGE);
+  EXPECT_NE(doc, nullptr);
+  for (xmlNodePtr page = xmlDocGetRootElement(doc)->children; page != nullptr; page = page->next) {
+    if (page->type != XML_ELEMENT_NODE || xmlStrcmp(page->name, BAD_CAST "page") != 0) continue;
+    TDumpPage& p = pages[std::stoll(ChildText(page, "id"))];
+    p.Title = ChildText(page, "title");
+    for (xmlNodePtr rev = page->children; rev != nullptr; rev = rev->next)
+      if (rev->type == XML_ELEMENT_NODE && xmlStrcmp(rev->name, BAD_CAST "revision") == 0) {
+        p.Timestamp = ChildText(rev, "timestamp");
+        p.Text = ChildText(rev, "text");
+      }
+  }
+  xmlFreeDoc(doc);
+  return pages;
+}
+
+std::string Decompress(const std::string& Path) {
+  TTempFile plain(".xml");
+  EXPECT_EQ(std::system(("bzip2 -dc '" + Path + "' > '" + plain.Path() + "'").c_str()), 0);
+  return plain.Read();
+}
+
+TEST(ImporterThread, SampleDumpBecomesTheDatabaseFileReadersExpect) {
+  TTempFile db(".dorv");
+  const TImportRun run = RunImport(SystemNameToWide(SamplePath), db.WidePath(), 64 << 20, 16);
+  ASSERT_EQ(run.ErrorText, "");
+  EXPECT_EQ(run.PageCount, 46u);
+
+  // The reports: every 16 pages, then the index and the commit; the percentage grows to
+  // the whole file.
+  ASSERT_GE(run.Reports.size(), 4u);
+  EXPECT_EQ(run.Reports[0].Stage, 0);
+  EXPECT_EQ(run.Reports[0].PageCount, 16u);
+  EXPECT_EQ(run.Reports[1].PageCount, 32u);
+  EXPECT_EQ(run.Reports[run.Reports.size() - 2].Stage, 1);
+  EXPECT_EQ(run.Reports.back().Stage, 2);
+  EXPECT_EQ(run.Reports.back().Title, "Quotes and formatting");
+  EXPECT_DOUBLE_EQ(run.Reports.back().Percent, 100.0);
+  EXPECT_GT(run.Reports.back().MemoryUsed, 0);
+  EXPECT_GE(run.Reports.back().MemoryHighwater, run.Reports.back().MemoryUsed);
+
+  // The file: header string, page size, schema format.
+  const std::string bytes = db.Read();
+  ASSERT_GE(bytes.size(), 100u);
+  EXPECT_EQ(bytes.substr(0, 16), std::string("Vellumor DB 1.1\0", 16));
+  EXPECT_EQ((uint8_t(bytes[16]) << 8) | uint8_t(bytes[17]), 2048);
+  EXPECT_EQ(uint8_t(bytes[47]), 4); // schema format
+  EXPECT_EQ(uint8_t(bytes[59]), 1); // text encoding UTF-8
+
+  TReadConnection read(db.Path());
+  EXPECT_EQ(read.Rows("SELECT type, name, sql FROM sqlite_master WHERE name IN "
+                      "('si','ns','o','n','t','n_value_idx') ORDER BY rowid"),
+            (std::vector<std::string>{
+                "table|si|CREATE TABLE si(si_key TEXT UNIQUE NOT NULL,si_value TEXT NOT NULL)",
+                "table|ns|CREATE TABLE ns(ns_id INTEGER PRIMARY KEY NOT NULL,ns_value TEXT NOT "
+                "NULL)",
+                "table|o|CREATE TABLE o(o_key text unique,o_value)",
+                "table|n|CREATE VIRTUAL TABLE n USING fts3(n_value, tokenize UNIFOLD)",
+                "table|t|CREATE TABLE t(t_id INTEGER PRIMARY KEY,t_timestamp DOUBLE,t_text BLOB)",
+                "index|n_value_idx|CREATE INDEX n_value_idx ON n_content(c0n_value COLLATE "
+                "UNIFOLD)"}));
+  EXPECT_EQ(read.Rows("SELECT si_key, si_value FROM si ORDER BY rowid"),
+            (std::vector<std::string>{"sitename|Vellumorpedia",
+                                      "base|http://en.vellumor.example/wiki/Main_Page",
+                                      "case|first-letter"}));
+  EXPECT_EQ(read.Rows("SELECT o_key, o_value FROM o"), (std::vector<std::string>{"lang|en"}));
+  EXPECT_EQ(read.Int("SELECT count(*) FROM ns"), 20);
+  EXPECT_EQ(read.Rows("SELECT ns_id, quote(ns_value) FROM ns WHERE ns_id IN (-2, 0, 101)"),
+            (std::vector<std::string>{"-2|'Media'", "0|''", "101|'Portal talk'"}));
+
+  // Every page as the document parser reads it: one n row and one t row with its id.
+  const std::map<int64_t, TDumpPage> pages = PagesOf(Decompress(SamplePath));
+  ASSERT_EQ(pages.size(), 46u);
+  EXPECT_EQ(read.Int("SELECT count(*) FROM n_content"), 46);
+  EXPECT_EQ(read.Int("SELECT count(*) FROM t"), 46);
+  size_t emptyTexts = 0;
+  for (const auto& [id, page] : pages) {
+    SCOPED_TRACE(page.Title);
+    EXPECT_EQ(read.Rows("SELECT c0n_value FROM n_content WHERE docid = " + std::to_string(id)),
+              std::vector<std::string>{page.Title});
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(read.Handle(),
+                                 "SELECT typeof(t_timestamp), t_timestamp, typeof(t_text), "
+                                 "t_text FROM t WHERE t_id = ?",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(statement, 1, id);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "real");
+    EXPECT_NEAR(sqlite3_column_double(statement, 1), JulianDay(page.Timestamp), 1e-6);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)), "blob");
+    const int length = sqlite3_column_bytes(statement, 3);
+    EXPECT_TRUE(Inflate(sqlite3_column_blob(statement, 3), length) == page.Text);
+    if (page.Text.empty()) {
+      EXPECT_EQ(length, 0);
+      ++emptyTexts;
+    }
+    sqlite3_finalize(statement);
+  }
+  EXPECT_GE(emptyTexts, 1u);
+
+  // The title index under "UNIFOLD": lookups ignore letter case in every script, and the
+  // full-text table finds words of titles.
+  EXPECT_EQ(read.Rows("SELECT c0n_value FROM n_content WHERE c0n_value = 'МОСКВА' COLLATE "
+                      "UNIFOLD"),
+            std::vector<std::string>{"Москва"});
+  EXPECT_EQ(read.Rows("EXPLAIN QUERY PLAN SELECT docid FROM n_content WHERE c0n_value = "
+                      "'zürich' COLLATE UNIFOLD")
+                    .back()
+                    .find("n_value_idx") != std::string::npos,
+            true);
+  EXPECT_EQ(read.Rows("SELECT n_value FROM n WHERE n_value MATCH 'ZÜRICH'"),
+            std::vector<std::string>{"Zürich"});
+  EXPECT_EQ(read.Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+// The rows a finished import stored, for the edge-case table.
+struct TStored {
+  std::vector<std::string> Pages; // "id|title|Julian day|blob|text"
+  std::vector<std::string> Namespaces;
+  std::vector<std::string> Options;
+};
+
+TStored StoredRows(const std::string& Path) {
+  TReadConnection read(Path);
+  TStored stored;
+  stored.Pages = read.Rows("SELECT n.docid, n.c0n_value, CASE WHEN t.t_timestamp IS NULL THEN "
+                           "'NULL' ELSE printf('%.6f', t.t_timestamp) END, typeof(t.t_text), "
+                           "t.t_text "
+                           "FROM n_content n JOIN t ON t.t_id = n.docid ORDER BY n.docid");
+  stored.Namespaces = read.Rows("SELECT ns_id, ns_value FROM ns ORDER BY ns_id");
+  stored.Options = read.Rows("SELECT o_key, o_value FROM o");
+  EXPECT_EQ(read.Int("SELECT count(*) FROM n_content"), read.Int("SELECT count(*) FROM t"));
+  EXPECT_EQ(read.Int("SELECT count(*) FROM sqlite_master WHERE name = 'n_value_idx'"), 1);
+  return stored;
+}
+
+TEST(ImporterThread, DumpsStoreWhatTheyHold) {
+  const std::string ts = "2010-04-30T17:05:00Z";
+  const std::string jd = "2455317.211806|blob";
+  const std::string big(11 << 20, 'x'); // above the XML library's default 10 MB text limit
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::vector<std::string> pages;
+    std::string rootAttributes = " xml:lang=\"en\"";
+  } cases[] = {
+      {"no pages", "", {}},
+      {"two revisions keep the last one",
+       "<page><title>A</title><id>5</id>"
+       "<revision><id>1</id><timestamp>2001-01-01T00:00:00Z</timestamp><text>first</text></"
+       "revision>"
+       "<revision><id>2</id><timestamp>" +
+           ts + "</timestamp><text>second</text></revision></page>",
+       {"5|A|" + jd + "|second"}},
+      {"empty and missing text elements store zero bytes",
+       "<page><title>A</title><id>1</id><revision><timestamp>" + ts +
+           "</timestamp>"
+           "<text/></revision></page>"
+           "<page><title>B</title><id>2</id><revision><timestamp>" +
+           ts +
+           "</timestamp>"
+           "<text></text></revision></page>"
+           "<page><title>C</title><id>3</id><revision><timestamp>" +
+           ts +
+           "</timestamp>"
+           "</revision></page>",
+       {"1|A|" + jd + "|", "2|B|" + jd + "|", "3|C|" + jd + "|"}},
+      {"text in several nodes is kept whole",
+       "<page><title>A &amp; B</title><id>1</id><revision><timestamp>" + ts +
+           "</timestamp>"
+           "<text>one <![CDATA[<two>]]> &lt;three&gt;<!-- c --> four</text></revision></page>"
+           "<page><title>  </title><id>2</id><revision><timestamp>" +
+           ts +
+           "</timestamp>"
+           "<text xml:space=\"preserve\">   \n  </text></revision></page>",
+       {"1|A & B|" + jd + "|one <two> <three> four", "2|  |" + jd + "|   \n  "}},
+      {"values of one page do not leak into the next",
+       "<page><title>A</title><id>1</id><revision><timestamp>" + ts +
+           "</timestamp>"
+           "<text>a</text></revision></page>"
+           "<page><title/><id>2</id><revision><timestamp/><text/></revision></page>",
+       {"1|A|" + jd + "|a", "2||NULL|blob|"}},
+      {"64-bit ids and ids of contributors",
+       "<page><title>Big</title><id>5000000000</id><revision><id>9</id><timestamp>" + ts +
+           "</timestamp><contributor><id/><id>4</id></contributor><text>t</text></revision>"
+           "</page>",
+       {"5000000000|Big|" + jd + "|t"}},
+      {"a page text above 10 MB",
+       "<page><title>Huge</title><id>1</id><revision><timestamp>" + ts + "</timestamp><text>" +
+           big + "</text></revision></page>",
+       {"1|Huge|" + jd + "|" + big}},
+      {"no language attribute", "", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile dump(".xml.bz2"), db(".dorv");
+    dump.Write(Bzip2(DumpXml(c.xml, c.rootAttributes)));
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath());
+    EXPECT_EQ(run.ErrorText, "");
+    EXPECT_EQ(run.PageCount, c.pages.size());
+    const TStored stored = StoredRows(db.Path());
+    ASSERT_EQ(stored.Pages.size(), c.pages.size());
+    for (size_t i = 0; i < c.pages.size(); ++i)
+      EXPECT_TRUE(stored.Pages[i] == c.pages[i]) << stored.Pages[i].substr(0, 80);
+    EXPECT_EQ(stored.Namespaces, (std::vector<std::string>{"-1|Special", "0|", "10|Template"}));
+    EXPECT_EQ(stored.Options, c.rootAttributes.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"lang|en"});
+  }
+}
+
+// Whether the database holds committed rows of the import (a rolled-back import leaves
+// none; the schema alone stays).
+int64_t CommittedPages(const std::string& Path) {
+  TReadConnection read(Path);
+  return read.Int("SELECT count(*) FROM t") + read.Int("SELECT count(*) FROM si");
+}
+
+TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
+  const std::string good = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
+  const std::string compressed = Bzip2(good);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string error; // the beginning of the error text
+  } cases[] = {
+      {"truncated bzip2", compressed.substr(0, compressed.size() - 20),
+       "XML Parser Error -1: The compressed dump ends in the middle of a bzip2 stream"},
+      {"not compressed", good, "XML Parser Error -1: Damaged bzip2 data"},
+      {"bad XML", Bzip2(DumpXml(PageXml(1, "A", "a") + "<page><title>B</titel></page>")),
+       "XML Parser Error -1: Opening and ending tag mismatch: title line 23 and titel in file  "
+       "line 23 column 23 title titel"},
+      {"document cut short", Bzip2(good.substr(0, good.size() / 2)), "XML Parser Error -1: "},
+      {"empty dump", "", "XML Parser Error -1: "},
+      {"a page without an id",
+       Bzip2(DumpXml("<page><title>Lost</title><revision><text>x</text>"
+                     "</revision></page>")),
+       "Page without id: \"Lost\""},
+      {"a page id that is not a number",
+       Bzip2(DumpXml(PageXml(1, "A", "a") + "<page><title>B</title><id>x1</id></page>")),
+       "'x1' is not a valid integer value"},
+      {"a namespace key that is not a number",
+       Bzip2("<mediawiki><siteinfo><namespaces><namespace key=\"k\">K</namespace></namespaces>"
+             "</siteinfo></mediawiki>"),
+       "'k' is not a valid integer value"},
+      {"two pages with one id", Bzip2(DumpXml(PageXml(1, "A", "a") + PageXml(1, "B", "b"))),
+       "SQLite Error 19 - constraint failed"},
+      {"page ids beyond 64 bits",
+       Bzip2(DumpXml(
+           PageXml(1, "A", "a")
+               .replace(PageXml(1, "A", "a").find("<id>1<"), 6, "<id>99999999999999999999<"))),
+       "'99999999999999999999' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile dump(".xml.bz2"), db(".dorv");
+    dump.Write(c.file);
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 1);
+    EXPECT_EQ(run.ErrorText.substr(0, c.error.size()), c.error) << run.ErrorText;
+    EXPECT_EQ(CommittedPages(db.Path()), 0);
+  }
+}
+
+TEST(ImporterThread, FilesThatCannotBeImported) {
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  const std::string bytes = Bzip2(DumpXml(PageXml(1, "A", "a")));
+  dump.Write(bytes);
+
+  // A missing dump: nothing is created or deleted.
+  db.Write("keep");
+  TTempFile missing(".xml.bz2");
+  TImportRun run = RunImport(missing.WidePath(), db.WidePath());
+  EXPECT_EQ(run.ErrorText, "File not found: " + missing.Path());
+  EXPECT_EQ(db.Read(), "keep");
+
+  // The dump named as the database file, directly or through a link: refused, dump intact.
+  TTempFile link(".link");
+  ASSERT_EQ(symlink(dump.Path().c_str(), link.Path().c_str()), 0);
+  for (const std::u16string& target : {dump.WidePath(), link.WidePath()}) {
+    run = RunImport(dump.WidePath(), target);
+    EXPECT_EQ(run.ErrorText, "The database file must not be the dump file: " + WideToUtf8(target));
+    EXPECT_TRUE(dump.Read() == bytes);
+  }
+
+  // A database in a folder that does not exist.
+  run = RunImport(dump.WidePath(), SystemNameToWide("/nonexistent-folder/x.dorv"));
+  EXPECT_EQ(run.ErrorText.rfind("SQLite Error 14", 0), 0u) << run.ErrorText;
+
+  // An existing database is replaced.
+  run = RunImport(dump.WidePath(), db.WidePath());
+  EXPECT_EQ(run.ErrorText, "");
+  EXPECT_EQ(StoredRows(db.Path()).Pages.size(), 1u);
+}
+
+// A dump of Count generated pages.
+std::string ManyPages(int Count) {
+  std::string pages;
+  for (int i = 1; i <= Count; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i), "Text of page " + std::to_string(i) + ".");
+  return DumpXml(pages);
+}
+
+TEST(ImporterThread, PauseCancelAndFailingHandlers) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(ManyPages(3000)));
+  struct Case {
+    const char* name;
+    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> onReport;
+    std::string error;
+  } cases[] = {
+      {"cancel while paused",
+       [](TImporterThread& t, const TProgressDetails&, size_t n) {
+         if (n == 0) {
+           t.Suspend();
+           // The worker stops at its next node while the user-interface thread waits on.
+           std::thread([&t] {
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             t.Terminate();
+             t.Resume();
+           }).detach();
+         }
+       },
+       "Terminated by user"},
+      {"cancel during the index build",
+       [](TImporterThread& t, const TProgressDetails& d, size_t) {
+         if (d.Stage == 1) t.Terminate();
+       },
+       "SQLite Error 9 - interrupted"},
+      {"a handler that fails while pages are read",
+       [](TImporterThread&, const TProgressDetails& d, size_t) {
+         if (d.PageCount == 1000) throw Exception("window gone");
+       },
+       "window gone"},
+      {"a handler that fails when the index begins",
+       [](TImporterThread&, const TProgressDetails& d, size_t) {
+         if (d.Stage == 1) throw Exception("no index today");
+       },
+       "no index today"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile db(".dorv");
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 500, c.onReport);
+    EXPECT_EQ(run.ErrorText, c.error);
+    EXPECT_EQ(CommittedPages(db.Path()), 0);
+  }
+}
+
+TEST(ImporterThread, PausedImportWaitsAndContinues) {
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(ManyPages(2000)));
+  uint32_t pagesAtPause = 0;
+  bool checked = false;
+  const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 500,
+                                   [&](TImporterThread& t, const TProgressDetails& d, size_t n) {
+                                     if (n != 0) return;
+                                     pagesAtPause = d.PageCount;
+                                     t.Suspend();
+                                     std::thread([&t, &checked, &pagesAtPause] {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                       // Paused: no page has been stored since the report.
+                                       checked = t.PageCount == pagesAtPause;
+                                       t.Resume();
+                                     }).detach();
+                                   });
+  EXPECT_EQ(run.ErrorText, "");
+  EXPECT_EQ(pagesAtPause, 500u);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(run.PageCount, 2000u);
+}
+
+TEST(WikiDb, MemoryLimitSizesThePageCache) {
+  TTempFile file(".dorv");
+  TWikiDb db;
+  db.SetDatabaseName(file.WidePath());
+  db.CreateDatabase();
+  db.ApplyImportPragmas();
+  EXPECT_EQ(db.GetPageSize(), 2048);
+  struct Case {
+    int64_t limit;
+    int64_t cache;
+  } cases[] = {{32 << 20, 10922}, {int64_t(8) << 30, 2796202}, {30000, 9}};
+  for (const Case& c : cases) {
+    db.SetMemoryLimit(c.limit);
+    EXPECT_EQ(db.GetMemoryLimit(), c.limit);
+    sqlite3_int64 used = 0, high = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &high, 0);
+    // Above the engine's use the cache is what the limit gives; below it, it shrinks.
+    if (used <= c.limit)
+      EXPECT_EQ(db.GetCacheSize(), c.cache) << c.limit;
+    else
+      EXPECT_LT(db.GetCacheSize(), c.cache) << c.limit;
+  }
+  // A limit of 0 leaves the engine unbounded: nothing to enforce, no division by zero.
+  db.SetMemoryLimit(0);
+  EXPECT_EQ(db.GetCacheSize(), 0);
+  db.EnforceMemoryLimit();
+  EXPECT_EQ(db.GetCacheSize(), 0);
+}
+
+TEST(WikiDb, CompressTextIsARawDeflate) {
+  struct Case {
+    std::string text;
+    uint32_t capacity;
+    int result;
+  } cases[] = {
+      {"Hello, hello, hello, wiki!", 100, 1},
+      {std::string(100000, 'a'), 1000, 1},
+      {"", 10, 1},
+      {"incompressible? not with 3 bytes of room", 3, -5},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> buffer(c.capacity);
+    uint32_t length = c.capacity;
+    EXPECT_EQ(TImporterThread::CompressText(c.text.data(), static_cast<int32_t>(c.text.size()),
+                                            length, buffer.data()),
+              c.result);
+    if (c.result == 1) {
+      EXPECT_LE(length, c.capacity);
+      EXPECT_EQ(Inflate(buffer.data(), static_cast<int>(length)), c.text);
+    }
+  }
+}
+
+TEST(WikiDb, GetFileSize64) {
+  TTempFile file(".bin");
+  file.Write(std::string(12345, 'z'));
+  HANDLE handle = CreateFileA(file.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize64(handle), 12345);
+  CloseHandle(handle);
+  EXPECT_EQ(GetFileSize64(INVALID_HANDLE_VALUE), -1);
+}
+
+} // namespace

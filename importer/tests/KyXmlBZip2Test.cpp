@@ -1,0 +1,138 @@
+// The bzip2 input: what the read callback hands out for whole, multi-stream, empty,
+// truncated and damaged files, read with buffers and requests of awkward sizes, and the
+// count of compressed bytes read.
+#include "importer/KyXmlBZip2.h"
+#include "ImportTestSupport.h"
+
+#include "platform/rtl/Classes.h"
+#include "widgets/UcSysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Some text that compresses well but spans several bzip2 blocks of 100 kB when long.
+std::string Text(size_t Length, char Seed) {
+  std::string text;
+  uint32_t x = static_cast<uint8_t>(Seed);
+  while (text.size() < Length) {
+    x = x * 1103515245 + 12345;
+    text += static_cast<char>('a' + (x >> 16) % 26);
+    if ((x >> 8) % 7 == 0) text += ' ';
+  }
+  text.resize(Length);
+  return text;
+}
+
+struct TReadResult {
+  std::string Data;
+  int Last = 0; // the result of the call that ended the reading
+  int Calls = 0;
+  int64_t BytesRead = 0;
+  std::string ErrorText;
+};
+
+// Reads File through the input's callback in requests of RequestSize bytes until a call
+// gives 0 or -1.
+TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize) {
+  TReadResult result;
+  HANDLE handle = WideFileOpen(File.WidePath(), fmOpenRead | fmShareDenyWrite);
+  EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+  xmlParserInputBufferPtr input = CreateXmlBZip2Input(handle, BufferSize);
+  EXPECT_NE(input, nullptr);
+  const TXmlBZip2Context* context = XmlBZip2ContextOf(input);
+  EXPECT_NE(context, nullptr);
+  std::string chunk(static_cast<size_t>(RequestSize), '\0');
+  for (;;) {
+    const int n = input->readcallback(input->context, chunk.data(), RequestSize);
+    ++result.Calls;
+    EXPECT_LE(n, RequestSize);
+    if (n <= 0) {
+      result.Last = n;
+      break;
+    }
+    result.Data.append(chunk.data(), static_cast<size_t>(n));
+  }
+  result.BytesRead = context->BytesRead;
+  result.ErrorText = context->ErrorText;
+  xmlFreeParserInputBuffer(input); // closes the file
+  return result;
+}
+
+TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
+  const std::string one = Text(250000, 'a'), two = Text(1000, 'b'), three = Text(77, 'c');
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"one stream over several blocks", Bzip2(one), one},
+      {"three streams", Bzip2(one) + Bzip2(two) + Bzip2(three), one + two + three},
+      {"a stream of an empty text between two", Bzip2(two) + Bzip2("") + Bzip2(three), two + three},
+      {"an empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    TTempFile file(".bz2");
+    file.Write(c.file);
+    for (int32_t bufferSize : {1, 7, 4096, 524288})
+      for (int requestSize : {1, 1000, 65536}) {
+        if (requestSize == 1 && c.expected.size() > 10000) continue;
+        SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize) + ", request " +
+                     std::to_string(requestSize));
+        const TReadResult result = ReadAll(file, bufferSize, requestSize);
+        EXPECT_EQ(result.Last, 0);
+        EXPECT_TRUE(result.ErrorText.empty()) << result.ErrorText;
+        EXPECT_EQ(result.Data.size(), c.expected.size());
+        EXPECT_TRUE(result.Data == c.expected);
+        EXPECT_EQ(result.BytesRead, static_cast<int64_t>(c.file.size()));
+      }
+  }
+}
+
+TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
+  const std::string whole = Bzip2(Text(50000, 'd'));
+  std::string flipped = whole;
+  flipped[whole.size() / 2] ^= 0x55;
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {"cut in the middle", whole.substr(0, whole.size() / 2),
+       "The compressed dump ends in the middle of a bzip2 stream"},
+      {"cut before its last byte", whole.substr(0, whole.size() - 1),
+       "The compressed dump ends in the middle of a bzip2 stream"},
+      {"only the stream header", whole.substr(0, 4),
+       "The compressed dump ends in the middle of a bzip2 stream"},
+      {"a damaged byte", flipped, "Damaged bzip2 data"},
+      {"not bzip2 at all", "<mediawiki></mediawiki>", "Damaged bzip2 data"},
+      {"garbage after a stream", whole + "garbage!", "Damaged bzip2 data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile file(".bz2");
+    file.Write(c.file);
+    const TReadResult result = ReadAll(file, 4096, 8192);
+    EXPECT_EQ(result.Last, -1);
+    EXPECT_EQ(result.ErrorText.rfind(c.reason, 0), 0u) << result.ErrorText;
+  }
+}
+
+TEST(KyXmlBZip2, CreationFailureLeavesTheHandleWithTheCaller) {
+  TTempFile file(".bz2");
+  file.Write(Bzip2("x"));
+  HANDLE handle = WideFileOpen(file.WidePath(), fmOpenRead);
+  EXPECT_EQ(CreateXmlBZip2Input(handle, 0), nullptr);
+  // The handle is still open and usable.
+  char byte = 0;
+  DWORD count = 0;
+  EXPECT_TRUE(ReadFile(handle, &byte, 1, &count, nullptr));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(byte, 'B');
+  EXPECT_TRUE(CloseHandle(handle));
+  EXPECT_EQ(XmlBZip2ContextOf(nullptr), nullptr);
+}
+
+} // namespace
