@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TmwWiki;
@@ -89,7 +90,7 @@ public:
   void AddBuf(const char* text, size_t len);
   void AddSlice(const mwSliceRec& s) { AddBuf(s.Text, s.Len); }
   void AddSliceTrimmed(mwSliceRec s, const mwCharSet& set);
-  void AddStr(const std::string& s) { AddBuf(s.data(), s.size()); }
+  void AddStr(std::string_view s) { AddBuf(s.data(), s.size()); }
   void AddAsciiLower(const char* text, size_t len);
   // Each byte through the NUL-terminated byte pairs (from, to); absent Pairs: unchanged.
   void AddTranslated(const char* text, size_t len, const char* pairs);
