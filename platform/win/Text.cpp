@@ -320,11 +320,11 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
     a.font = run.font;
     a.level = rtl ? 1 : 0;
     a.language = pango_language_get_default();
-    a.script = PANGO_SCRIPT_COMMON;
+    a.script = static_cast<guint8>(G_UNICODE_SCRIPT_COMMON);
     for (size_t k = i; k < j; k++) {
-      auto sc = static_cast<PangoScript>(g_unichar_get_script(cps[k].c));
-      if (sc != PANGO_SCRIPT_COMMON && sc != PANGO_SCRIPT_INHERITED) {
-        a.script = sc;
+      GUnicodeScript sc = g_unichar_get_script(cps[k].c);
+      if (sc != G_UNICODE_SCRIPT_COMMON && sc != G_UNICODE_SCRIPT_INHERITED) {
+        a.script = static_cast<guint8>(sc);
         break;
       }
     }
@@ -334,12 +334,16 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
                            static_cast<int>(utf8.size()), &a, run.glyphs,
                            PANGO_SHAPE_ROUND_POSITIONS);
     // Byte offset (run-relative) to unit.
+    // The unit of the character that holds each byte of the run.
+    std::vector<int> unitAt(static_cast<size_t>(byteEnd - run.byteStart), cps[i].unit);
+    for (size_t k = i; k < j; k++) {
+      int end = k + 1 < cps.size() ? cps[k + 1].byte : static_cast<int>(utf8.size());
+      for (int b = cps[k].byte; b < end && b < byteEnd; b++)
+        unitAt[static_cast<size_t>(b - run.byteStart)] = cps[k].unit;
+    }
     auto unitOfByte = [&](int b) {
-      for (size_t k = i; k < j; k++)
-        if (cps[k].byte - run.byteStart == b) return cps[k].unit;
-      for (size_t k = j; k-- > i;)
-        if (cps[k].byte - run.byteStart <= b) return cps[k].unit;
-      return cps[i].unit;
+      return b >= 0 && b < static_cast<int>(unitAt.size()) ? unitAt[static_cast<size_t>(b)]
+                                                           : cps[i].unit;
     };
     for (int g = 0; g < run.glyphs->num_glyphs; g++) {
       int u = unitOfByte(run.glyphs->log_clusters[g]);
@@ -444,12 +448,16 @@ void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::v
     std::vector<int> starts(run.clusterUnit.begin(), run.clusterUnit.end());
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    int runEnd = static_cast<int>(adv.size());
-    for (auto& other : sh.runs)
-      if (other.unitStart > run.unitStart) runEnd = std::min(runEnd, other.unitStart);
+    // Runs are in logical order: this one ends where the next begins.
+    int runEnd = &run == &sh.runs.back() ? static_cast<int>(adv.size()) : (&run + 1)->unitStart;
     int runLeft =
         pos[static_cast<size_t>(std::clamp(run.unitStart, 0, static_cast<int>(adv.size())))];
     std::vector<bool> seen(adv.size() + 1, false);
+    std::vector<int> clusterWidth(adv.size() + 1, 0);
+    for (int k = 0; k < g->num_glyphs; k++)
+      clusterWidth[static_cast<size_t>(std::clamp(run.clusterUnit[static_cast<size_t>(k)], 0,
+                                                  static_cast<int>(adv.size()) - 1))] +=
+          g->glyphs[k].geometry.width;
     for (int k = 0; k < g->num_glyphs; k++) {
       int u =
           std::clamp(run.clusterUnit[static_cast<size_t>(k)], 0, static_cast<int>(adv.size()) - 1);
@@ -458,11 +466,7 @@ void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::v
       int target = pos[static_cast<size_t>(end)] - pos[static_cast<size_t>(u)];
       if (!seen[static_cast<size_t>(u)]) {
         // The first glyph of the cluster takes what the other glyphs leave of the advance.
-        int others = 0;
-        for (int m = 0; m < g->num_glyphs; m++)
-          if (m != k &&
-              run.clusterUnit[static_cast<size_t>(m)] == run.clusterUnit[static_cast<size_t>(k)])
-            others += g->glyphs[m].geometry.width;
+        int others = clusterWidth[static_cast<size_t>(u)] - g->glyphs[k].geometry.width;
         g->glyphs[k].geometry.width = target * PANGO_SCALE - others;
         seen[static_cast<size_t>(u)] = true;
       }
@@ -667,6 +671,13 @@ int WidthOf(HDC h, const std::u16string& s) {
   return sz.cx;
 }
 
+// The extent of the text up to and including each unit.
+std::vector<int> Extents(HDC h, const std::u16string& s) {
+  std::vector<int> ext(s.size());
+  GetTextExtentExPointW(h, s.c_str(), static_cast<int>(s.size()), 0, nullptr, ext.data(), nullptr);
+  return ext;
+}
+
 // Removes "&" prefixes: "&&" stands for "&"; returns the unit that follows a single "&".
 int StripPrefix(std::u16string& s) {
   std::u16string out;
@@ -741,13 +752,16 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
       continue;
     }
     // Word wrapping: break at blanks; a word wider than the line breaks where it must.
+    // Widths of pieces come from the extents of the whole paragraph, since they add up.
+    std::vector<int> ext = Extents(h, p);
+    auto span = [&](size_t a, size_t b) { return ext[b - 1] - (a ? ext[a - 1] : 0); };
     size_t pos = 0;
     if (p.empty()) addLine(p);
     while (pos < p.size()) {
       size_t end = pos, lastBreak = std::u16string::npos;
       while (end < p.size()) {
         if (p[end] == u' ') lastBreak = end;
-        if (WidthOf(h, p.substr(pos, end - pos + 1)) > maxWidth && end > pos) break;
+        if (span(pos, end + 1) > maxWidth && end > pos) break;
         end++;
       }
       if (end >= p.size()) {
@@ -764,9 +778,12 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
   if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
     for (auto& l : lines) {
       if (WidthOf(h, l.text) <= maxWidth) continue;
-      std::u16string s = l.text;
-      while (!s.empty() && WidthOf(h, s + u"...") > maxWidth)
-        s.pop_back();
+      std::vector<int> ext = Extents(h, l.text);
+      int dots = WidthOf(h, u"...");
+      size_t keep = l.text.size();
+      while (keep > 0 && ext[keep - 1] + dots > maxWidth)
+        keep--;
+      std::u16string s = l.text.substr(0, keep);
       l.text = s + u"...";
       if (l.prefixUnit >= static_cast<int>(s.size())) l.prefixUnit = -1;
     }

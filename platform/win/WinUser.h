@@ -665,7 +665,7 @@ constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM wp) {
   return static_cast<short>(HIWORD(wp));
 }
 // A resource identifier passed where a name is expected (values below 65536).
-constexpr bool IS_INTRESOURCE(const void* p) {
+inline bool IS_INTRESOURCE(const void* p) {
   return reinterpret_cast<uintptr_t>(p) < 0x10000;
 }
 
