@@ -3,6 +3,7 @@
 #include "wiki/mwTree.h"
 
 #include "wiki/mwUtils.h"
+#include "wiki/mwWriter.h"
 
 #include <cstdint>
 
@@ -193,6 +194,23 @@ void mwFreeAttrs(mwTreeAttrRec* attr) {
     mwTreeAttrRec* next = attr->Next;
     delete attr;
     attr = next;
+  }
+}
+
+void mwAddHtmlNodeText(TmwWriter& writer, const mwTreeNodeRec* node) {
+  if (!node) return;
+  switch (node->Kind) {
+  case nkExternalLink:
+  case nkHtmlElement:
+  case nkIsbn:
+  case nkLink:
+  case nkMagicWord:
+  case nkPmid:
+  case nkRfc:
+  case nkTemplate:
+  case nkText:
+  case nkExtensionTag: writer.AddHtml(node->Text.Text, node->Text.Len); break;
+  default: break;
   }
 }
 

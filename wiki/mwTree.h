@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class TmwWriter;
+
 // What a node is. The numbers are fixed; 0, 2, 4, 6, 9 and 22 are not used.
 enum mwNodeKind : uint8_t {
   nkDocument = 1,
@@ -134,6 +136,14 @@ mwTreeAttrRec* mwFindAttr(const mwTreeNodeRec* node, const char* name);
 void mwFreeTree(mwTreeNodeRec* node);
 // Frees an attribute chain.
 void mwFreeAttrs(mwTreeAttrRec* attr);
+
+// ---------------------------------------------------------------------------
+// Writing a node's text.
+
+// TmwWriter::AddHtml of the node's Text slice for the kinds that carry text of the page
+// (nkExternalLink, nkHtmlElement, nkIsbn, nkLink, nkMagicWord, nkPmid, nkRfc, nkTemplate,
+// nkText, nkExtensionTag); nothing for the other kinds and for nullptr.
+void mwAddHtmlNodeText(TmwWriter& writer, const mwTreeNodeRec* node);
 
 // ---------------------------------------------------------------------------
 // Compact text form of Node and its following siblings, for tests and tools:

@@ -2,6 +2,7 @@
 // trees and the tag lookup.
 #include "wiki/mwTags.h"
 #include "wiki/mwTree.h"
+#include "wiki/mwWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,23 @@ TEST(Tree, HeadingLevelInPlaceOfThePointer) {
   EXPECT_EQ(h->Text.Len, 0u);
   EXPECT_EQ(mwTreeToString(h), "(h6)");
   mwFreeTree(h);
+}
+
+TEST(Tree, NodeTextIsWrittenOnlyForKindsThatCarryPageText) {
+  static const char src[] = "a<b";
+  for (int kind = 1; kind <= 37; ++kind) {
+    mwTreeNodeRec* n = mwNewNodeText(static_cast<uint8_t>(kind), src, 3);
+    TmwWriter w;
+    mwAddHtmlNodeText(w, n);
+    bool carries = kind == nkExternalLink || kind == nkHtmlElement || kind == nkIsbn ||
+                   kind == nkLink || kind == nkMagicWord || kind == nkPmid || kind == nkRfc ||
+                   kind == nkTemplate || kind == nkText || kind == nkExtensionTag;
+    EXPECT_EQ(w.GetAsString(), carries ? "a&lt;b" : "") << kind;
+    mwFreeTree(n);
+  }
+  TmwWriter w;
+  mwAddHtmlNodeText(w, nullptr);
+  EXPECT_EQ(w.GetAsString(), "");
 }
 
 TEST(Tags, LookupAndOutputFlags) {
