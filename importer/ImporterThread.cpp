@@ -322,8 +322,8 @@ private:
     const size_t needed = compressBound(static_cast<uLong>(FValue.size()));
     FBuffer.Reserve(needed);
     uint32_t length = static_cast<uint32_t>(needed);
-    const int result = TImporterThread::CompressText(
-        FValue.data(), static_cast<int32_t>(FValue.size()), length, FBuffer.Data());
+    const int result = FDeflater.Compress(FValue.data(), static_cast<int32_t>(FValue.size()),
+                                          length, FBuffer.Data());
     if (result != 1) throw Exception(Format(SCompressionFailed, {FTitle, int64_t(result)}));
     FCompressedLength = length;
   }
@@ -340,6 +340,7 @@ private:
   bool FHasPageId = false;
   std::string FTimestamp;
   TCompressionBuffer FBuffer;
+  TRawDeflater FDeflater;
   uint32_t FCompressedLength = 0;
 };
 
@@ -365,6 +366,33 @@ std::string CurrentExceptionMessage() {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// TRawDeflater
+
+TRawDeflater::TRawDeflater() {
+  std::memset(&FStream, 0, sizeof FStream);
+  FInit = deflateInit2(&FStream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+}
+
+TRawDeflater::~TRawDeflater() {
+  if (FInit == Z_OK) deflateEnd(&FStream);
+}
+
+int TRawDeflater::Compress(const char* Text, int32_t Len, uint32_t& OutLen, unsigned char* Buffer) {
+  if (FInit != Z_OK) return FInit;
+  deflateReset(&FStream);
+  FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text));
+  FStream.avail_in = static_cast<uInt>(Len);
+  FStream.next_out = Buffer;
+  FStream.avail_out = OutLen;
+  const int result = deflate(&FStream, Z_FINISH);
+  if (result == Z_STREAM_END) {
+    OutLen = static_cast<uint32_t>(FStream.total_out);
+    return 1;
+  }
+  return result == Z_OK ? Z_BUF_ERROR : result;
+}
 
 // ---------------------------------------------------------------------------
 // TWikiDb
@@ -501,21 +529,7 @@ void TImporterThread::SetMemoryLimit(uint64_t Value) {
 
 int TImporterThread::CompressText(const char* Text, int32_t Len, uint32_t& OutLen,
                                   unsigned char* Buffer) {
-  z_stream stream;
-  std::memset(&stream, 0, sizeof stream);
-  const int init = deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  if (init != Z_OK) return init;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text));
-  stream.avail_in = static_cast<uInt>(Len);
-  stream.next_out = Buffer;
-  stream.avail_out = OutLen;
-  const int result = deflate(&stream, Z_FINISH);
-  deflateEnd(&stream);
-  if (result == Z_STREAM_END) {
-    OutLen = static_cast<uint32_t>(stream.total_out);
-    return 1;
-  }
-  return result == Z_OK ? Z_BUF_ERROR : result;
+  return TRawDeflater().Compress(Text, Len, OutLen, Buffer);
 }
 
 void TImporterThread::DoProgress() {

@@ -12,6 +12,7 @@
 
 #include <libxml/xmlIO.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,24 @@ private:
   sqlite3_stmt* InsertTextStmt = nullptr;
 };
 
+// The raw deflate of page texts: level 9, 15-bit window, memory level 9, default
+// strategy, no header or checksum. One compressor is set up once and reset for each text,
+// which gives the same bytes as a fresh one without allocating and clearing its window
+// again.
+class TRawDeflater {
+public:
+  TRawDeflater();
+  ~TRawDeflater();
+  TRawDeflater(const TRawDeflater&) = delete;
+  TRawDeflater& operator=(const TRawDeflater&) = delete;
+  // As TImporterThread::CompressText.
+  int Compress(const char* Text, int32_t Len, uint32_t& OutLen, unsigned char* Buffer);
+
+private:
+  z_stream FStream;
+  int FInit;
+};
+
 // A progress report of the import; valid only during the handler's call.
 struct TProgressDetails {
   uint8_t Stage;           // 0 inserting pages, 1 creating the index, 2 committing
@@ -115,7 +134,7 @@ public:
   void SetMemoryLimit(uint64_t Value);
   uint64_t GetMemoryLimit() const { return MemoryLimit; }
 
-  // raw deflate (level 9, 15-bit window, memory level 9, default strategy) of Len bytes
+  // Raw deflate (level 9, 15-bit window, memory level 9, default strategy) of Len bytes
   // of Text into Buffer, whose capacity OutLen gives. 1 with OutLen := the compressed size;
   // Z_BUF_ERROR when the output did not fit; a zlib error of the set-up as it is.
   static int CompressText(const char* Text, int32_t Len, uint32_t& OutLen, unsigned char* Buffer);

@@ -11,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -459,15 +460,22 @@ TEST(WikiDb, CompressTextIsARawDeflate) {
       {"", 10, 1},
       {"incompressible? not with 3 bytes of room", 3, -5},
   };
+  // One deflater reused across texts gives the bytes of a fresh one for each.
+  TRawDeflater reused;
   for (const Case& c : cases) {
-    std::vector<unsigned char> buffer(c.capacity);
-    uint32_t length = c.capacity;
+    std::vector<unsigned char> buffer(c.capacity), again(c.capacity);
+    uint32_t length = c.capacity, againLength = c.capacity;
     EXPECT_EQ(TImporterThread::CompressText(c.text.data(), static_cast<int32_t>(c.text.size()),
                                             length, buffer.data()),
+              c.result);
+    EXPECT_EQ(reused.Compress(c.text.data(), static_cast<int32_t>(c.text.size()), againLength,
+                              again.data()),
               c.result);
     if (c.result == 1) {
       EXPECT_LE(length, c.capacity);
       EXPECT_EQ(Inflate(buffer.data(), static_cast<int>(length)), c.text);
+      EXPECT_EQ(againLength, length);
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, again.begin()));
     }
   }
 }

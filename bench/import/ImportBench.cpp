@@ -1,0 +1,165 @@
+// Import throughput. Generates a dump of wiki-like pages (at least 200 MB of XML by default,
+// compressed with bzip2; kept beside the program and reused by later runs), times
+// `bzip2 -dc` of it and an import of it into a database file on the same machine, and
+// prints one line per figure: the import's speed in MB/s of compressed input and in pages
+// per second, and its time as a multiple of the decode time (what one thread pays just to
+// decompress). Usage: import_bench [uncompressed MB] [dump path].
+#include "importer/ImporterThread.h"
+#include "platform/rtl/Thread.h"
+#include "platform/rtl/WinBase.h"
+
+#include <bzlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point Start) {
+  return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// Wiki-like text: words of a fixed vocabulary drawn with a skewed distribution, with
+// links, templates, headings, references and tables, XML-escaped.
+class TPageWriter {
+public:
+  TPageWriter() : FRandom(20101) {
+    std::uniform_int_distribution<int> length(2, 11), letter(0, 25);
+    for (int i = 0; i < 20000; ++i) {
+      std::string word;
+      for (int n = length(FRandom); n > 0; --n) word += static_cast<char>('a' + letter(FRandom));
+      FWords.push_back(word);
+    }
+  }
+
+  const std::string& Word() {
+    // Squaring a uniform draw favours the first words, as natural text does.
+    const double u = std::uniform_real_distribution<double>(0, 1)(FRandom);
+    return FWords[static_cast<size_t>(u * u * u * static_cast<double>(FWords.size()))];
+  }
+
+  std::string Title() {
+    std::string title = Word();
+    title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    return title + " " + Word();
+  }
+
+  std::string Text(size_t Length) {
+    std::string text = "{{Infobox | name = " + Word() + " | size = " +
+                       std::to_string(FRandom() % 100000) + " }}\n";
+    while (text.size() < Length) {
+      switch (FRandom() % 40) {
+      case 0: text += "\n== " + Word() + " " + Word() + " ==\n"; break;
+      case 1: case 2: case 3: text += "[[" + Word() + " " + Word() + "|" + Word() + "]] "; break;
+      case 4: text += "&lt;ref&gt;{{cite web | url=http://example.org/" + Word() + " | title=" +
+                      Word() + "}}&lt;/ref&gt; "; break;
+      case 5: text += "{| class=&quot;wikitable&quot;\n|-\n| " + Word() + " || " +
+                      std::to_string(FRandom() % 1000) + "\n|}\n"; break;
+      case 6: text += "'''" + Word() + "''' "; break;
+      default: text += Word() + (FRandom() % 9 == 0 ? ". " : " ");
+      }
+    }
+    return text + "\n[[Category:" + Word() + "]]";
+  }
+
+  size_t PageLength() { return 500 + FRandom() % 7500; }
+
+private:
+  std::mt19937 FRandom;
+  std::vector<std::string> FWords;
+};
+
+// Writes a bzip2-compressed dump of at least Megabytes MB of XML to Path; the page count.
+uint32_t WriteDump(const std::string& Path, size_t Megabytes) {
+  FILE* file = std::fopen(Path.c_str(), "wb");
+  if (file == nullptr) return 0;
+  int error = BZ_OK;
+  BZFILE* bz = BZ2_bzWriteOpen(&error, file, 9, 0, 0);
+  const auto write = [&](const std::string& Text) {
+    BZ2_bzWrite(&error, bz, const_cast<char*>(Text.data()), static_cast<int>(Text.size()));
+  };
+  TPageWriter writer;
+  write("<mediawiki xmlns=\"http://www.mediawiki.org/xml/export-0.10/\" xml:lang=\"en\">\n"
+        "  <siteinfo>\n    <sitename>Benchpedia</sitename>\n"
+        "    <base>http://bench.example/wiki/Main_Page</base>\n    <case>first-letter</case>\n"
+        "    <namespaces>\n      <namespace key=\"0\" />\n"
+        "      <namespace key=\"10\">Template</namespace>\n    </namespaces>\n  </siteinfo>\n");
+  size_t written = 0;
+  uint32_t pages = 0;
+  while (written < Megabytes * 1000000) {
+    ++pages;
+    const std::string page =
+        "  <page>\n    <title>" + writer.Title() + " " + std::to_string(pages) +
+        "</title>\n    <ns>0</ns>\n    <id>" + std::to_string(pages) +
+        "</id>\n    <revision>\n      <id>" + std::to_string(pages * 7) +
+        "</id>\n      <timestamp>2010-04-30T17:05:00Z</timestamp>\n"
+        "      <contributor>\n        <username>Bench</username>\n        <id>1</id>\n"
+        "      </contributor>\n      <text xml:space=\"preserve\">" +
+        writer.Text(writer.PageLength()) + "</text>\n    </revision>\n  </page>\n";
+    write(page);
+    written += page.size();
+  }
+  write("</mediawiki>\n");
+  BZ2_bzWriteClose(&error, bz, 0, nullptr, nullptr);
+  std::fclose(file);
+  return error == BZ_OK ? pages : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+  const std::string dump = argc > 2 ? argv[2]
+                                    : (std::filesystem::temp_directory_path() /
+                                       ("vellumor-bench-" + std::to_string(megabytes) + "mb.xml.bz2"))
+                                          .string();
+  const std::string database = dump + ".dorv";
+  if (!std::filesystem::exists(dump)) {
+    std::fprintf(stderr, "writing %s (%zu MB of XML)...\n", dump.c_str(), megabytes);
+    if (WriteDump(dump, megabytes) == 0) {
+      std::fprintf(stderr, "cannot write %s\n", dump.c_str());
+      return 1;
+    }
+  }
+  const double compressedMB = static_cast<double>(std::filesystem::file_size(dump)) / 1e6;
+
+  Clock::time_point start = Clock::now();
+  if (std::system(("bzip2 -dc '" + dump + "' > /dev/null").c_str()) != 0) return 1;
+  const double decode = Seconds(start);
+
+  start = Clock::now();
+  bool done = false;
+  std::string error;
+  uint32_t pages = 0;
+  TImporterThread* thread = new TImporterThread();
+  thread->XmlFileName = SystemNameToWide(dump);
+  thread->DatabaseFileName = SystemNameToWide(database);
+  thread->SetMemoryLimit(256 << 20);
+  thread->OnTerminate = [&](TThread* Sender) {
+    error = static_cast<TImporterThread*>(Sender)->ErrorText;
+    pages = static_cast<TImporterThread*>(Sender)->PageCount;
+    done = true;
+  };
+  thread->Resume();
+  while (!done) CheckSynchronize(100);
+  const double import = Seconds(start);
+  std::filesystem::remove(database);
+  if (!error.empty()) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("dump: %.1f MB compressed, %u pages\n", compressedMB, pages);
+  std::printf("bzip2 -dc: %.2f s (%.2f MB/s of compressed input)\n", decode, compressedMB / decode);
+  std::printf("import: %.2f s\n", import);
+  std::printf("import throughput: %.2f MB/s of compressed input\n", compressedMB / import);
+  std::printf("import throughput: %.0f pages/s\n", pages / import);
+  std::printf("import time / bzip2 -dc time: %.2fx (target at most 1.5x)\n", import / decode);
+  return 0;
+}
