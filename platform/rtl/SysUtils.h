@@ -100,6 +100,8 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
 
 std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits);
+// The value of a hexadecimal digit ("0"-"9", "A"-"F", "a"-"f"); -1 for any other byte.
+int HexDigitValue(char c);
 int32_t StrToInt(const std::string& s);  // raises EConvertError "'%s' is not a valid integer value"
 int64_t StrToInt64(const std::string& s);
 int32_t StrToIntDef(const std::string& s, int32_t def);
