@@ -1,17 +1,7 @@
 // "%" escapes of URLs (see urlcode.h).
 #include "wiki/urlcode.h"
 
-namespace {
-
-// The value of a hexadecimal digit, -1 for any other byte.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-} // namespace
+#include "platform/rtl/SysUtils.h"
 
 std::string DecodeTriplet(const std::string& value, char delimiter) {
   std::string result;
@@ -33,8 +23,8 @@ std::string DecodeTriplet(const std::string& value, char delimiter) {
       if (value[i] == other) ++i;
       continue;
     }
-    const int hi = HexValue(a);
-    const int lo = HexValue(value[i + 2]);
+    const int hi = HexDigitValue(a);
+    const int lo = HexDigitValue(value[i + 2]);
     if (hi >= 0 && lo >= 0) {
       result += static_cast<char>(hi * 16 + lo);
       i += 3;
