@@ -319,6 +319,8 @@ private:
 } // namespace
 
 std::unique_ptr<Backend> CreateSdlBackend() {
+  // Signals keep their usual meaning: SIGTERM ends the program as it would any other.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   return std::make_unique<SdlBackend>();
 }

@@ -1,6 +1,7 @@
 // windemo: opens a window with text and shapes. With --png it draws the window off-screen
 // and writes it as a PNG file; otherwise it shows it through the SDL2 backend, at --x/--y,
-// for --seconds seconds (until closed without the option).
+// for --seconds seconds (until closed without the option); --ready names a file it creates
+// once the window is shown.
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -80,7 +81,7 @@ LRESULT DemoProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::string png;
+  std::string png, ready;
   int x = 100, y = 100, seconds = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i];
@@ -92,8 +93,11 @@ int main(int argc, char** argv) {
       y = std::atoi(argv[i + 1]);
     else if (opt == "--seconds")
       seconds = std::atoi(argv[i + 1]);
+    else if (opt == "--ready")
+      ready = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: windemo [--png file] [--x n --y n] [--seconds n]\n");
+      std::fprintf(stderr,
+                   "usage: windemo [--png file] [--x n --y n] [--seconds n] [--ready file]\n");
       return 2;
     }
   }
@@ -127,6 +131,10 @@ int main(int argc, char** argv) {
   std::printf("windemo: %s backend\n", WinDriver::BackendName());
   std::fflush(stdout);
   if (seconds > 0) SetTimer(wnd, kQuitTimer, static_cast<UINT>(seconds) * 1000, nullptr);
+  if (!ready.empty()) {
+    WinDriver::ProcessMessages();
+    if (FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
+  }
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0)) {
     TranslateMessage(&m);

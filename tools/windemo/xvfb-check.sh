@@ -3,11 +3,11 @@
 # screenshot of the screen and checks that the window shows exactly the pixels the
 # off-screen backend draws for the same window.
 #   xvfb-check.sh <windemo executable> <work folder>
-# Exits 77 (skipped) when xvfb-run or ImageMagick is missing.
+# Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
 set -eu
 demo=$1
 work=$2
-for tool in xvfb-run import compare identify; do
+for tool in xvfb-run import compare identify timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -15,25 +15,36 @@ for tool in xvfb-run import compare identify; do
 done
 mkdir -p "$work"
 cd "$work"
-rm -f shot.png ref.png
+rm -f shot.png ref.png ready result
 x=50
 y=40
-VELLUMOR_BACKEND=offscreen "$demo" --png ref.png
+VELLUMOR_BACKEND=offscreen timeout 30 "$demo" --png ref.png
 size=$(identify -format '%wx%h' ref.png)
-# The demo quits on its own after a few seconds; timeout guards against a hang anyway.
-timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
-  VELLUMOR_BACKEND=sdl '$demo' --x $x --y $y --seconds 4 &
+# Inside the X server: start the demo, wait until its window is shown, then compare
+# screenshots with the reference a few times (the server may still be drawing).
+timeout 80 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+  VELLUMOR_BACKEND=sdl '$demo' --x $x --y $y --seconds 60 --ready ready &
   pid=\$!
-  sleep 2
-  import -window root -crop $size+$x+$y +repage shot.png
-  wait \$pid"
-if [ ! -s shot.png ]; then
-  echo "no screenshot was taken"
+  n=0
+  while [ ! -e ready ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
+  tries=0
+  while [ \$tries -lt 10 ]; do
+    sleep 0.5
+    import -window root -crop $size+$x+$y +repage shot.png || true
+    diff=\$(compare -metric AE shot.png ref.png null: 2>&1 || true)
+    echo \"\$diff\" > result
+    [ \"\$diff\" = 0 ] && break
+    tries=\$((tries + 1))
+  done
+  kill \$pid 2>/dev/null || true
+  wait \$pid 2>/dev/null || true" || true
+if [ ! -e ready ]; then
+  echo "the demo window did not appear on the X server"
   exit 1
 fi
-diff=$(compare -metric AE shot.png ref.png null: 2>&1 || true)
+diff=$(cat result 2>/dev/null || echo "no screenshot")
 if [ "$diff" != "0" ]; then
-  echo "the window on the X server differs from the off-screen drawing in $diff pixels"
+  echo "the window on the X server differs from the off-screen drawing: $diff pixels"
   exit 1
 fi
 echo "the window on the X server shows the off-screen drawing ($size pixels)"
