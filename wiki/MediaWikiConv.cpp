@@ -21,20 +21,26 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsTagNameByte(char c) {
   return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
 }
 
-bool IsListMarker(char c) { return c == '#' || c == '*' || c == ':' || c == ';'; }
+bool IsListMarker(char c) {
+  return c == '#' || c == '*' || c == ':' || c == ';';
+}
 
 // The list kind of a marker: ":" and ";" make the same kind.
 uint8_t ListKindOf(char c) {
   return c == '#' ? nkOrderedList : c == '*' ? nkUnorderedList : nkDefinitionList;
 }
 
-uint8_t ItemKindOf(char c) { return c == ':' ? nkDefinition : c == ';' ? nkTerm : nkListItem; }
+uint8_t ItemKindOf(char c) {
+  return c == ':' ? nkDefinition : c == ';' ? nkTerm : nkListItem;
+}
 
 // Appends List to the sibling list Head..Tail.
 void AppendList(mwTreeNodeRec*& head, mwTreeNodeRec*& tail, mwTreeNodeRec* list) {
@@ -74,7 +80,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseSlice(const mwSliceRec& slice) {
   try {
     mwAddChildren(root, ParseBlocks(s));
   } catch (...) {
-    while (StopStack) PopStop();
+    while (StopStack)
+      PopStop();
     mwFreeTree(root);
     throw;
   }
@@ -94,7 +101,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseFragment(const mwSliceRec& slice) {
     AppendList(head, tail, first);
     AppendList(head, tail, ParseBlocks(s));
   } catch (...) {
-    while (StopStack) PopStop();
+    while (StopStack)
+      PopStop();
     mwFreeTree(head);
     throw;
   }
@@ -109,7 +117,8 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
   FRunStarts.clear();
   FSegmentEnds.clear();
   FComments = std::make_unique<TmwCommentScanner>(FHigh);
-  for (RunCache& c : FRuns) c = RunCache();
+  for (RunCache& c : FRuns)
+    c = RunCache();
   FGtFrom = FGtFound = nullptr;
   FNameAt = nullptr;
   FCloseSearches.clear();
@@ -125,7 +134,9 @@ bool TMediaWikiConverter::AtLineStart(const char* p) const {
 // ---------------------------------------------------------------------------
 // Memo tables
 
-uint64_t TMediaWikiConverter::ContextKey() const { return StopStack ? StopStack->Context : 0; }
+uint64_t TMediaWikiConverter::ContextKey() const {
+  return StopStack ? StopStack->Context : 0;
+}
 
 uint64_t TMediaWikiConverter::MemoKey(uint32_t construct, const mwSliceRec& s) const {
   uint64_t at = (static_cast<uint64_t>(Offset(s.Text)) << 8) | construct;
@@ -165,7 +176,8 @@ void TMediaWikiConverter::MemoTable::Set(uint64_t key, uint32_t value) {
     for (size_t j = 0; j < FKeys.size(); ++j) {
       if (!FKeys[j]) continue;
       size_t i = static_cast<size_t>(FKeys[j]) & mask;
-      while (keys[i]) i = (i + 1) & mask;
+      while (keys[i])
+        i = (i + 1) & mask;
       keys[i] = FKeys[j];
       values[i] = FValues[j];
     }
@@ -174,7 +186,8 @@ void TMediaWikiConverter::MemoTable::Set(uint64_t key, uint32_t value) {
   }
   size_t mask = FKeys.size() - 1;
   size_t i = static_cast<size_t>(key) & mask;
-  while (FKeys[i] && FKeys[i] != key) i = (i + 1) & mask;
+  while (FKeys[i] && FKeys[i] != key)
+    i = (i + 1) & mask;
   if (!FKeys[i]) {
     FKeys[i] = key;
     ++FCount;
@@ -229,9 +242,13 @@ uint32_t TMediaWikiConverter::CachedRun(const mwSliceRec& s, bool lineBreaks) {
   return static_cast<uint32_t>(q - p);
 }
 
-uint32_t TMediaWikiConverter::BlanksAndComments(const mwSliceRec& s) { return CachedRun(s, false); }
+uint32_t TMediaWikiConverter::BlanksAndComments(const mwSliceRec& s) {
+  return CachedRun(s, false);
+}
 
-uint32_t TMediaWikiConverter::WhiteSpace(const mwSliceRec& s) { return CachedRun(s, true); }
+uint32_t TMediaWikiConverter::WhiteSpace(const mwSliceRec& s) {
+  return CachedRun(s, true);
+}
 
 uint32_t TMediaWikiConverter::LineEnd(const mwSliceRec& s) {
   uint32_t run = BlanksAndComments(s);
@@ -282,7 +299,8 @@ const char* TMediaWikiConverter::NextGreater(const char* p) {
 uint32_t TMediaWikiConverter::TagNameLength(const char* p) {
   if (p != FNameAt) {
     const char* q = p;
-    while (q < FHigh && IsTagNameByte(*q)) ++q;
+    while (q < FHigh && IsTagNameByte(*q))
+      ++q;
     FSteps += static_cast<uint64_t>(q - p);
     FNameAt = p;
     FNameLen = static_cast<uint32_t>(q - p);
@@ -393,17 +411,28 @@ void TMediaWikiConverter::PopStop() {
 
 uint32_t TMediaWikiConverter::TestStop(const mwStopRec* e, const mwSliceRec& s) {
   switch (e->Test) {
-  case mwStopTest::InlineElementEnds: return InlineElementEnds(s, e);
-  case mwStopTest::BlockElementEnds: return BlockElementEnds(s, e);
-  case mwStopTest::FragmentStops: return FragmentStops(s);
-  case mwStopTest::CloseBracket: return TmwIs::CloseBracket(s);
-  case mwStopTest::LinkClose: return TmwIs::LinkClose(s);
-  case mwStopTest::NeverStops: return 0;
-  case mwStopTest::Colon: return TmwIs::Colon(s);
-  case mwStopTest::CellSeparator: return IsCellSeparator(s);
-  case mwStopTest::HeaderSeparator: return IsHeaderSeparator(s);
-  case mwStopTest::TableMarker: return IsTableMarker(s);
-  case mwStopTest::HeadingEnd: return HeadingEnd(s);
+  case mwStopTest::InlineElementEnds:
+    return InlineElementEnds(s, e);
+  case mwStopTest::BlockElementEnds:
+    return BlockElementEnds(s, e);
+  case mwStopTest::FragmentStops:
+    return FragmentStops(s);
+  case mwStopTest::CloseBracket:
+    return TmwIs::CloseBracket(s);
+  case mwStopTest::LinkClose:
+    return TmwIs::LinkClose(s);
+  case mwStopTest::NeverStops:
+    return 0;
+  case mwStopTest::Colon:
+    return TmwIs::Colon(s);
+  case mwStopTest::CellSeparator:
+    return IsCellSeparator(s);
+  case mwStopTest::HeaderSeparator:
+    return IsHeaderSeparator(s);
+  case mwStopTest::TableMarker:
+    return IsTableMarker(s);
+  case mwStopTest::HeadingEnd:
+    return HeadingEnd(s);
   }
   return 0;
 }
@@ -427,8 +456,7 @@ bool TMediaWikiConverter::InBlockElement() const {
   const mwStopRec* e = StopStack;
   if (!e || e->TagIndex < 0) return false;
   int32_t t = e->TagIndex;
-  return t == tnBlockquote || (t >= tnH1 && t <= tnH6) || t == tnLi || t == tnP ||
-         t == tnParagraph;
+  return t == tnBlockquote || (t >= tnH1 && t <= tnH6) || t == tnLi || t == tnP || t == tnParagraph;
 }
 
 // ---------------------------------------------------------------------------
@@ -549,9 +577,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseParagraphLines(mwSliceRec& s) {
       mwTreeNodeRec* line = nullptr;
       ParseInline(s, line, 3);
       AppendList(head, tail, line);
-      if (!s.Len || AtStop(s) || LineEnd(s) || HeadingStart(s) || IsListStart(s) ||
-          RuleStart(s) || IsTableStart(s) || s.Text[0] == ' ' || IsTocSwitch(s) ||
-          IsBlockTagStart(s))
+      if (!s.Len || AtStop(s) || LineEnd(s) || HeadingStart(s) || IsListStart(s) || RuleStart(s) ||
+          IsTableStart(s) || s.Text[0] == ' ' || IsTocSwitch(s) || IsBlockTagStart(s))
         break;
       if (s.Text != lineStart) {
         AppendList(head, tail, mwNewTextNode(kBlank, 1));
@@ -581,13 +608,15 @@ uint32_t TMediaWikiConverter::IsBlockTagStart(const mwSliceRec& s) {
 uint32_t TMediaWikiConverter::HeadingStart(const mwSliceRec& s) {
   if (!s.Len || s.Text[0] != '=' || !AtLineStart(s.Text)) return 0;
   uint32_t n = 0;
-  while (n < 6 && n < s.Len && s.Text[n] == '=') ++n;
+  while (n < 6 && n < s.Len && s.Text[n] == '=')
+    ++n;
   return n;
 }
 
 uint32_t TMediaWikiConverter::HeadingEnd(const mwSliceRec& s) {
   uint32_t d = 0;
-  while (d < 6 && d < s.Len && s.Text[d] == '=') ++d;
+  while (d < 6 && d < s.Len && s.Text[d] == '=')
+    ++d;
   if (!d) return 0;
   mwSliceRec c{s.Text + d, s.Len - d};
   uint32_t run = BlanksAndComments(c);
@@ -620,7 +649,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHeading(mwSliceRec& s) {
     return nullptr;
   }
   uint32_t d = 0;
-  while (d < 6 && d < c.Len && c.Text[d] == '=') ++d;
+  while (d < 6 && d < c.Len && c.Text[d] == '=')
+    ++d;
   mwTreeNodeRec* h = mwNewNode(nkHeading);
   if (d < a) {
     mwSetHeadingLevel(h, static_cast<int32_t>(d));
@@ -645,7 +675,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHeading(mwSliceRec& s) {
 uint32_t TMediaWikiConverter::RuleStart(const mwSliceRec& s) {
   if (s.Len < 4 || std::memcmp(s.Text, "----", 4) != 0 || !AtLineStart(s.Text)) return 0;
   uint32_t n = 4;
-  while (n < s.Len && s.Text[n] == '-') ++n;
+  while (n < s.Len && s.Text[n] == '-')
+    ++n;
   return n;
 }
 
@@ -695,7 +726,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParsePreformatted(mwSliceRec& s) {
         pre = mwNewNode(nkPreformatted);
         lines.Parent = pre;
       } else {
-        for (uint32_t i = 0; i <= emptyLines; ++i) lines.Add(mwNewTextNode(kLineFeed, 1));
+        for (uint32_t i = 0; i <= emptyLines; ++i)
+          lines.Add(mwNewTextNode(kLineFeed, 1));
       }
       emptyLines = 0;
       lines.Add(line);
@@ -715,9 +747,9 @@ uint32_t TMediaWikiConverter::IsListStart(const mwSliceRec& s) {
 mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
   if (!s.Len || !IsListMarker(s.Text[0])) return nullptr;
   mwTreeNodeRec* result = nullptr;
-  mwTreeNodeRec* lastTop = nullptr;  // the last list at the outermost level
-  mwTreeNodeRec* item = nullptr;     // the current item, always the last of its list
-  ChildAppender kids[mwMaxListDepth];  // the children of the current item of each depth
+  mwTreeNodeRec* lastTop = nullptr;   // the last list at the outermost level
+  mwTreeNodeRec* item = nullptr;      // the current item, always the last of its list
+  ChildAppender kids[mwMaxListDepth]; // the children of the current item of each depth
   char prev[mwMaxListDepth];
   uint32_t depth = 0;
   // Closes the innermost level: the item around the current item's list becomes current.
@@ -734,7 +766,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
       const char* m = s.Text;
       uint32_t i = 0;
       if (result) {
-        while (n < depth) closeLevel();
+        while (n < depth)
+          closeLevel();
         i = depth;
         while (i > 0 && ListKindOf(m[i - 1]) != ListKindOf(prev[i - 1])) {
           closeLevel();
@@ -828,7 +861,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTocSwitch(mwSliceRec& s) {
 mwTreeNodeRec* TMediaWikiConverter::ParseMagicWord(mwSliceRec& s) {
   if (s.Len < 5 || s.Text[0] != '_' || s.Text[1] != '_') return nullptr;
   uint32_t n = 2;
-  while (n < s.Len && IsAsciiLetter(s.Text[n])) ++n;
+  while (n < s.Len && IsAsciiLetter(s.Text[n]))
+    ++n;
   FSteps += n / 16;
   if (n == 2 || n + 2 > s.Len || s.Text[n] != '_' || s.Text[n + 1] != '_') return nullptr;
   mwTreeNodeRec* node = mwNewNodeText(nkMagicWord, s.Text + 2, n - 2);

@@ -35,31 +35,31 @@ inline constexpr int32_t mwMaxListDepth = 48;
 
 // The test of a stop entry.
 enum class mwStopTest : uint8_t {
-  InlineElementEnds,  // an inline HTML element's content
-  BlockElementEnds,   // a block HTML element's content or a wiki paragraph
-  FragmentStops,      // the first part of a fragment
-  CloseBracket,       // "]" of an external link's text
-  LinkClose,          // "]]" of an internal link's text
-  NeverStops,         // an image caption: hides the entries of lower levels
-  Colon,              // ":" after a definition term
-  CellSeparator,      // "||" after a data cell's first line
-  HeaderSeparator,    // "!!" or "||" after a header cell's first line
-  TableMarker,        // a table's line markers
-  HeadingEnd,         // the closing "=" run of a heading
+  InlineElementEnds, // an inline HTML element's content
+  BlockElementEnds,  // a block HTML element's content or a wiki paragraph
+  FragmentStops,     // the first part of a fragment
+  CloseBracket,      // "]" of an external link's text
+  LinkClose,         // "]]" of an internal link's text
+  NeverStops,        // an image caption: hides the entries of lower levels
+  Colon,             // ":" after a definition term
+  CellSeparator,     // "||" after a data cell's first line
+  HeaderSeparator,   // "!!" or "||" after a header cell's first line
+  TableMarker,       // a table's line markers
+  HeadingEnd,        // the closing "=" run of a heading
 };
 
 // One entry of the stop stack.
 struct mwStopRec {
   mwStopTest Test;
-  int32_t TagIndex;  // -1, or the element's tag number (tnParagraph for a wiki paragraph)
-  int32_t Level;     // priority: entries further out are tested only with a higher level
-  mwStopRec* Next;   // the enclosing entry
+  int32_t TagIndex; // -1, or the element's tag number (tnParagraph for a wiki paragraph)
+  int32_t Level;    // priority: entries further out are tested only with a higher level
+  mwStopRec* Next;  // the enclosing entry
   // The distinct entries in force from this one outward (most recent first; an entry
   // equal to one nearer in is left out, since it reports the same stops), and a hash of
   // them that identifies the parsing context for the memo tables.
   int32_t CanonCount;
   mwStopRec* Canon[mwMaxStopDepth];
-  uint64_t Identity;  // what the entry tests, including its element chain
+  uint64_t Identity; // what the entry tests, including its element chain
   uint64_t Context;
 };
 
@@ -99,7 +99,7 @@ private:
     void Set(uint64_t key, uint32_t value);
 
   private:
-    std::vector<uint64_t> FKeys;  // 0 marks an empty slot; key 0 is stored as 1
+    std::vector<uint64_t> FKeys; // 0 marks an empty slot; key 0 is stored as 1
     std::vector<uint32_t> FValues;
     size_t FCount = 0;
   };
@@ -190,8 +190,8 @@ private:
   bool IsImageOption(mwSliceRec segment);
   mwTreeNodeRec* ParseExternalLink(mwSliceRec& s);
   mwTreeNodeRec* ParseBareUrl(mwSliceRec& s);
-  mwTreeNodeRec* ParseMagicLink(mwSliceRec& s, const char* keyword, uint32_t minLen,
-                                uint8_t kind, bool isbn);
+  mwTreeNodeRec* ParseMagicLink(mwSliceRec& s, const char* keyword, uint32_t minLen, uint8_t kind,
+                                bool isbn);
   uint32_t UrlLength(const mwSliceRec& s, bool bare);
 
   // --- HTML and extension tags (MediaWikiConvTags.cpp)
@@ -200,6 +200,8 @@ private:
   uint32_t BlockElementEnds(const mwSliceRec& s, const mwStopRec* e);
   uint32_t ClosingTagLength(const mwSliceRec& s);
   uint32_t TagAttrGap(const mwSliceRec& s);
+  // Appends a new attribute with the name and value of NV to the chain Head..Last.
+  static void AppendAttr(mwTreeAttrRec*& head, mwTreeAttrRec*& last, const mwNameValueRec& nv);
 
   // --- tables (MediaWikiConvTables.cpp)
   mwTreeNodeRec* ParseTable(mwSliceRec& s);
@@ -228,14 +230,14 @@ private:
   const char* FLow = nullptr;
   const char* FHigh = nullptr;
   int32_t FStopDepth = 0;
-  std::vector<mwStopRec> FStops;  // storage of the stop stack, one slot per depth
+  std::vector<mwStopRec> FStops; // storage of the stop stack, one slot per depth
   uint64_t FSteps = 0;
 
   // Memo tables (cleared for each text).
-  MemoTable FFailed;   // construct, position, context
-  MemoTable FRunEnds;  // link text start, context -> end
-  std::vector<bool> FRunStarts;                        // positions with an FRunEnds entry
-  std::vector<int32_t> FSegmentEnds;                   // image segment scan states
+  MemoTable FFailed;                 // construct, position, context
+  MemoTable FRunEnds;                // link text start, context -> end
+  std::vector<bool> FRunStarts;      // positions with an FRunEnds entry
+  std::vector<int32_t> FSegmentEnds; // image segment scan states
   std::unique_ptr<TmwCommentScanner> FComments;
   // The last blank run measured for each of the two kinds (without and with line breaks):
   // from From to To over a slice that ended at Limit, with its comments, so that a test

@@ -18,13 +18,15 @@ const char kBlank[] = " ";
 // Constructs whose failures are remembered.
 enum : uint32_t { kInternalLink = 1, kExternalLink = 2, kLinkRun = 3, kExternalRun = 4 };
 
-const char* const kImageOptions[] = {
-    "thumbnail", "thumb",    "right",    "left",     "none",        "center", "centre",
-    "framed",    "enframed", "frame",    "frameless", "page",       "upright", "border",
-    "baseline",  "sub",      "super",    "sup",      "top",         "text-top", "middle",
-    "bottom",    "text-bottom", "link=", "alt="};
+const char* const kImageOptions[] = {"thumbnail", "thumb",  "right",       "left",     "none",
+                                     "center",    "centre", "framed",      "enframed", "frame",
+                                     "frameless", "page",   "upright",     "border",   "baseline",
+                                     "sub",       "super",  "sup",         "top",      "text-top",
+                                     "middle",    "bottom", "text-bottom", "link=",    "alt="};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool IsAlnum(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -53,10 +55,10 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   const char* start = s.Text;
   const char* end = s.Text + s.Len;
   head = nullptr;
-  mwTreeNodeRec* current = nullptr;  // where the next node goes
-  int state = 0;                     // quote state, see ApplyQuotes
-  uint32_t pending = 0;              // pending quote run: 0, 2, 3 or 5
-  mwTreeNodeRec* opened[2] = {nullptr, nullptr};  // the open bold and italic nodes
+  mwTreeNodeRec* current = nullptr;              // where the next node goes
+  int state = 0;                                 // quote state, see ApplyQuotes
+  uint32_t pending = 0;                          // pending quote run: 0, 2, 3 or 5
+  mwTreeNodeRec* opened[2] = {nullptr, nullptr}; // the open bold and italic nodes
   const uint32_t runKind = role == RunRole::LinkText ? kLinkRun : kExternalRun;
   const bool memoRun = role != RunRole::Plain;
 
@@ -99,22 +101,68 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
     pending = 0;
     if (!q) return;
     switch (state * 10 + static_cast<int>(q)) {
-    case 2: open(nkItalic); state = 2; break;
-    case 3: open(nkBold); state = 1; break;
-    case 5: open(nkBold); state = 5; open(nkItalic); break;
-    case 12: open(nkItalic); state = 3; break;
-    case 13: close(1, 0); break;
-    case 15: close(1, 0); open(nkItalic); state = 2; break;
-    case 22: close(1, 0); break;
-    case 23: open(nkBold); state = 4; break;
-    case 25: close(1, 0); open(nkBold); state = 1; break;
-    case 32: close(2, 1); break;
-    case 33: close(2, 0); open(nkItalic); state = 2; break;
-    case 35: close(2, 0); break;
-    case 42: close(2, 0); open(nkBold); state = 1; break;
-    case 43: close(2, 2); break;
-    case 45: close(2, 0); break;
-    case 52: close(2, 1); break;
+    case 2:
+      open(nkItalic);
+      state = 2;
+      break;
+    case 3:
+      open(nkBold);
+      state = 1;
+      break;
+    case 5:
+      open(nkBold);
+      state = 5;
+      open(nkItalic);
+      break;
+    case 12:
+      open(nkItalic);
+      state = 3;
+      break;
+    case 13:
+      close(1, 0);
+      break;
+    case 15:
+      close(1, 0);
+      open(nkItalic);
+      state = 2;
+      break;
+    case 22:
+      close(1, 0);
+      break;
+    case 23:
+      open(nkBold);
+      state = 4;
+      break;
+    case 25:
+      close(1, 0);
+      open(nkBold);
+      state = 1;
+      break;
+    case 32:
+      close(2, 1);
+      break;
+    case 33:
+      close(2, 0);
+      open(nkItalic);
+      state = 2;
+      break;
+    case 35:
+      close(2, 0);
+      break;
+    case 42:
+      close(2, 0);
+      open(nkBold);
+      state = 1;
+      break;
+    case 43:
+      close(2, 2);
+      break;
+    case 45:
+      close(2, 0);
+      break;
+    case 52:
+      close(2, 1);
+      break;
     case 53: {
       // Bold and italic were opened together: the inner node becomes bold, the outer
       // italic, and the content goes on in the italic node after the bold one.
@@ -124,7 +172,9 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
       state = 2;
       break;
     }
-    case 55: close(2, 0); break;
+    case 55:
+      close(2, 0);
+      break;
     }
   };
   auto addNode = [&](mwTreeNodeRec* n) {
@@ -137,11 +187,13 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   auto knownFailure = [&](const char* p, const char** stop) {
     uint32_t off = Offset(p);
     if (FRunStarts.empty() || !FRunStarts[off]) return false;
-    const uint32_t* known = FRunEnds.Find(MemoKey(runKind * 8 + flags, {p, static_cast<uint32_t>(end - p)}));
+    const uint32_t* known =
+        FRunEnds.Find(MemoKey(runKind * 8 + flags, {p, static_cast<uint32_t>(end - p)}));
     if (!known) return false;
     const char* r = FLow + *known;
     *stop = r;
-    if (role == RunRole::LinkText) return !(end - r >= 2 && r[0] == ']' && r[1] == ']') || r == start;
+    if (role == RunRole::LinkText)
+      return !(end - r >= 2 && r[0] == ']' && r[1] == ']') || r == start;
     return !(r < end && r[0] == ']');
   };
   // A link text at the deepest nesting attempts no links of its own, so the link texts
@@ -153,8 +205,8 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   auto canStartText = [&](const char* p) {
     char before = p[-1];
     if (role == RunRole::LinkText) return before == '|';
-    return before == ' ' || before == '\t' || before == '>' || EndsUrl(static_cast<unsigned char>(*p), false) ||
-           *p == '\'' || *p == '&';
+    return before == ' ' || before == '\t' || before == '>' ||
+           EndsUrl(static_cast<unsigned char>(*p), false) || *p == '\'' || *p == '&';
   };
   auto remember = [&](const char* stop) {
     if (FRunStarts.empty()) FRunStarts.assign(static_cast<size_t>(FHigh - FLow) + 1, false);
@@ -399,7 +451,8 @@ uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
       ++p;
     }
   }
-  for (size_t idx : visited) FSegmentEnds[idx] = result;
+  for (size_t idx : visited)
+    FSegmentEnds[idx] = result;
   if (result < 0) return 0;
   const char* marker = FLow + result;
   uint32_t markerLen = *marker == '|' ? 1 : 2;
@@ -440,9 +493,15 @@ uint32_t TMediaWikiConverter::UrlLength(const mwSliceRec& s, bool bare) {
   const char* t = s.Text;
   bool known = false;
   switch (colon) {
-  case 3: known = StartsFolded(t, "ftp", 3) || StartsFolded(t, "irc", 3); break;
-  case 4: known = StartsFolded(t, "http", 4) || StartsFolded(t, "news", 4); break;
-  case 5: known = StartsFolded(t, "https", 5); break;
+  case 3:
+    known = StartsFolded(t, "ftp", 3) || StartsFolded(t, "irc", 3);
+    break;
+  case 4:
+    known = StartsFolded(t, "http", 4) || StartsFolded(t, "news", 4);
+    break;
+  case 5:
+    known = StartsFolded(t, "https", 5);
+    break;
   case 6:
     known = StartsFolded(t, "mailto", 6) || StartsFolded(t, "telnet", 6) ||
             StartsFolded(t, "gopher", 6);

@@ -13,7 +13,9 @@ namespace {
 
 enum : uint32_t { kTable = 5 };
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 } // namespace
 
@@ -33,7 +35,9 @@ uint32_t TMediaWikiConverter::TableLineMarker(const mwSliceRec& s, char first, c
   return b + 2;
 }
 
-uint32_t TMediaWikiConverter::IsTableEnd(const mwSliceRec& s) { return TableLineMarker(s, '|', "}"); }
+uint32_t TMediaWikiConverter::IsTableEnd(const mwSliceRec& s) {
+  return TableLineMarker(s, '|', "}");
+}
 
 uint32_t TMediaWikiConverter::IsCaptionStart(const mwSliceRec& s) {
   return TableLineMarker(s, '|', "+");
@@ -42,7 +46,8 @@ uint32_t TMediaWikiConverter::IsCaptionStart(const mwSliceRec& s) {
 uint32_t TMediaWikiConverter::IsRowStart(const mwSliceRec& s) {
   uint32_t n = TableLineMarker(s, '|', "-");
   if (n)
-    while (n < s.Len && s.Text[n] == '-') ++n;
+    while (n < s.Len && s.Text[n] == '-')
+      ++n;
   return n;
 }
 
@@ -93,7 +98,8 @@ bool TMediaWikiConverter::TableCanClose(const char* p) {
         }
       }
       const char* next = l;
-      while (next < FHigh && *next != '\n' && *next != '\r') ++next;
+      while (next < FHigh && *next != '\n' && *next != '\r')
+        ++next;
       FSteps += static_cast<uint64_t>(next - l) / 16 + 1;
       l = next + 1;
     }
@@ -128,14 +134,7 @@ mwTreeAttrRec* TMediaWikiConverter::ParseAttrList(mwSliceRec s) {
     mwNameValueRec nv;
     uint32_t n = mwParseAttribute(s, nv, gap);
     if (n) {
-      mwTreeAttrRec* a = mwNewAttr();
-      a->Name = nv.Name;
-      a->Value = nv.Value;
-      if (last)
-        last->Next = a;
-      else
-        head = a;
-      last = a;
+      AppendAttr(head, last, nv);
       mwSliceAdvance(s, n);
     }
     uint32_t g = mwSkipWhile(s, gap);
@@ -154,8 +153,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseCellContent(mwSliceRec& s, mwStopTest s
     throw;
   }
   PopStop();
-  bool atSeparator = separator == mwStopTest::CellSeparator ? IsCellSeparator(s) != 0
-                                                             : IsHeaderSeparator(s) != 0;
+  bool atSeparator =
+      separator == mwStopTest::CellSeparator ? IsCellSeparator(s) != 0 : IsHeaderSeparator(s) != 0;
   if (atSeparator) return head;
   try {
     mwTreeNodeRec* blocks = ParseBlocks(s);
@@ -199,8 +198,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
   }
   ++TableDepth;
   PushStop(7, mwStopTest::TableMarker);
-  mwTreeNodeRec* row = nullptr;      // the row that takes cells
-  mwTreeNodeRec* pending = nullptr;  // made by "|-", attached with its first cell
+  mwTreeNodeRec* row = nullptr;     // the row that takes cells
+  mwTreeNodeRec* pending = nullptr; // made by "|-", attached with its first cell
   ChildAppender rows{table, nullptr};
   ChildAppender cells;
   try {

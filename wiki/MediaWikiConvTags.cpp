@@ -11,17 +11,20 @@
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Bytes that are not part of a tag's attribute gap.
-constexpr mwCharSet kTagAttrBytes = mwCharSet::Of("\"'-/:<=>[]_{|}") +
-                                    mwCharSet::Range('0', '9') + mwCharSet::Range('A', 'Z') +
-                                    mwCharSet::Range('a', 'z');
+constexpr mwCharSet kTagAttrBytes = mwCharSet::Of("\"'-/:<=>[]_{|}") + mwCharSet::Range('0', '9') +
+                                    mwCharSet::Range('A', 'Z') + mwCharSet::Range('a', 'z');
 
 // Blank bytes before a closing tag that raw content drops.
 constexpr mwCharSet kRawTrailing = mwCharSet::Of("\t\n\r ");
 
-constexpr uint64_t Bit(int32_t tag) { return uint64_t{1} << tag; }
+constexpr uint64_t Bit(int32_t tag) {
+  return uint64_t{1} << tag;
+}
 constexpr uint64_t kHeadings = Bit(14) | Bit(15) | Bit(16) | Bit(17) | Bit(18) | Bit(19);
 constexpr uint64_t kPara = Bit(tnParagraph);
 
@@ -34,16 +37,24 @@ struct ElementRule {
 ElementRule RuleOf(int32_t e) {
   const uint64_t p = Bit(tnP);
   switch (e) {
-  case tnBlockquote: return {kPara, p | kPara};
+  case tnBlockquote:
+    return {kPara, p | kPara};
   case tnCenter:
-  case tnDiv: return {p | kPara, Bit(tnCenter) | Bit(tnLi) | Bit(tnOl) | p | Bit(tnUl) | kPara};
-  case tnHr: return {kHeadings, 0};
-  case tnLi: return {Bit(tnLi), p | kPara};
+  case tnDiv:
+    return {p | kPara, Bit(tnCenter) | Bit(tnLi) | Bit(tnOl) | p | Bit(tnUl) | kPara};
+  case tnHr:
+    return {kHeadings, 0};
+  case tnLi:
+    return {Bit(tnLi), p | kPara};
   case tnOl:
-  case tnUl: return {kPara, Bit(tnLi) | p | kPara};
-  case tnP: return {p | kPara, 0};
-  case tnTable: return {Bit(tnTable) | kPara, Bit(tnTd) | Bit(tnTh) | Bit(tnTr)};
-  case tnTr: return {Bit(tnTd) | Bit(tnTh) | Bit(tnTr), Bit(tnTd) | Bit(tnTh)};
+  case tnUl:
+    return {kPara, Bit(tnLi) | p | kPara};
+  case tnP:
+    return {p | kPara, 0};
+  case tnTable:
+    return {Bit(tnTable) | kPara, Bit(tnTd) | Bit(tnTh) | Bit(tnTr)};
+  case tnTr:
+    return {Bit(tnTd) | Bit(tnTh) | Bit(tnTr), Bit(tnTd) | Bit(tnTh)};
   case tnTd:
   case tnTh:
     return {Bit(tnTd) | Bit(tnTh),
@@ -56,9 +67,22 @@ ElementRule RuleOf(int32_t e) {
 
 } // namespace
 
+void TMediaWikiConverter::AppendAttr(mwTreeAttrRec*& head, mwTreeAttrRec*& last,
+                                     const mwNameValueRec& nv) {
+  mwTreeAttrRec* a = mwNewAttr();
+  a->Name = nv.Name;
+  a->Value = nv.Value;
+  if (last)
+    last->Next = a;
+  else
+    head = a;
+  last = a;
+}
+
 uint32_t TMediaWikiConverter::TagAttrGap(const mwSliceRec& s) {
   uint32_t n = 0;
-  while (n < s.Len && !kTagAttrBytes.Contains(s.Text[n])) ++n;
+  while (n < s.Len && !kTagAttrBytes.Contains(s.Text[n]))
+    ++n;
   FSteps += n / 16;
   if (n < s.Len) n += Comment({s.Text + n, s.Len - n});
   return n;
@@ -84,7 +108,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
   const TagEntry& entry = mwTagTable[tag];
   const uint8_t modeBit = mode == 0 ? mwTagBlock : mwTagInline;
   const bool raw = tag == tnPre || (entry.Allowed & mwTagExtension);
-  if (tag == tnNowiki ? mode == 0 : !raw && !(entry.Shape & mwShapeVoid) && !(entry.Allowed & modeBit))
+  if (tag == tnNowiki ? mode == 0
+                      : !raw && !(entry.Shape & mwShapeVoid) && !(entry.Allowed & modeBit))
     return nullptr;
   const char* gt = NextGreater(s.Text + at + nameLen);
   if (!gt || gt >= end) return nullptr;
@@ -108,14 +133,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
       if (c.Text[0] == '<' || c.Text[0] == '>') break;
       mwNameValueRec nv;
       if (uint32_t n = mwParseAttribute(c, nv, gap)) {
-        mwTreeAttrRec* a = mwNewAttr();
-        a->Name = nv.Name;
-        a->Value = nv.Value;
-        if (lastAttr)
-          lastAttr->Next = a;
-        else
-          attrs = a;
-        lastAttr = a;
+        AppendAttr(attrs, lastAttr, nv);
         mwSliceAdvance(c, n);
       } else {
         mwSliceNext(c);
@@ -143,7 +161,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
       closeLen = ClosingTagLength({close, static_cast<uint32_t>(end - close)});
     if (!closeLen) close = end;
     mwTreeNodeRec* result = mwNewTextNode(c.Text, 0);
-    if (close > c.Text) result->NextSibling = mwNewTextNode(c.Text, static_cast<uint32_t>(close - c.Text));
+    if (close > c.Text)
+      result->NextSibling = mwNewTextNode(c.Text, static_cast<uint32_t>(close - c.Text));
     s = {close + closeLen, static_cast<uint32_t>(end - close - closeLen)};
     return result;
   }

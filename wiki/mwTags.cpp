@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr mwSliceRec Name(const char* s, uint32_t n) { return {s, n}; }
+constexpr mwSliceRec Name(const char* s, uint32_t n) {
+  return {s, n};
+}
 
 constexpr uint8_t B = mwTagBlock, I = mwTagInline, X = mwTagExtension;
 constexpr uint8_t V = mwShapeVoid, S = mwShapeSelfClosable;
@@ -56,7 +58,9 @@ int32_t mwTagIndex(const char* name, uint32_t len) {
   return -1;
 }
 
-int32_t mwTagIndexOfSlice(const mwSliceRec& name) { return mwTagIndex(name.Text, name.Len); }
+int32_t mwTagIndexOfSlice(const mwSliceRec& name) {
+  return mwTagIndex(name.Text, name.Len);
+}
 
 uint8_t mwTagOutputFlags(const mwSliceRec& name) {
   int32_t i = mwTagIndexOfSlice(name);

@@ -9,27 +9,27 @@
 
 // Allowed: where the tag may open an element.
 enum : uint8_t {
-  mwTagBlock = 1,      // where blocks are parsed
-  mwTagInline = 2,     // where inline text is parsed
-  mwTagExtension = 4,  // an extension tag whose content is taken raw
+  mwTagBlock = 1,     // where blocks are parsed
+  mwTagInline = 2,    // where inline text is parsed
+  mwTagExtension = 4, // an extension tag whose content is taken raw
 };
 
 // Shape: how the tag may be written.
 enum : uint8_t {
   mwShapeOrdinary = 0,
-  mwShapeVoid = 1,          // no content, no closing tag; a closing "br" opens one
-  mwShapeSelfClosable = 2,  // may also be written "<x/>"
+  mwShapeVoid = 1,         // no content, no closing tag; a closing "br" opens one
+  mwShapeSelfClosable = 2, // may also be written "<x/>"
 };
 
 // Output: how the element is written and kept.
 enum : uint8_t {
-  mwOutputVoid = 1,             // written as a void element with "/>"
-  mwOutputVoidWhenEmpty = 2,    // written with "/>" when it has no children
-  mwOutputDropWhenEmpty = 4,    // dropped when it has neither children nor attributes
+  mwOutputVoid = 1,          // written as a void element with "/>"
+  mwOutputVoidWhenEmpty = 2, // written with "/>" when it has no children
+  mwOutputDropWhenEmpty = 4, // dropped when it has neither children nor attributes
 };
 
 struct TagEntry {
-  mwSliceRec Name;  // lower case
+  mwSliceRec Name; // lower case
   uint8_t Allowed;
   uint8_t Shape;
   uint8_t Output;
@@ -40,10 +40,25 @@ extern const TagEntry mwTagTable[mwTagCount];
 
 // Numbers of the tags the converter names in its rules.
 enum : int32_t {
-  tnB = 0, tnBlockquote = 2, tnBr = 3, tnCenter = 5, tnDiv = 9, tnH1 = 14, tnH6 = 19,
-  tnHr = 20, tnLi = 24, tnNowiki = 26, tnOl = 27, tnP = 28, tnPre = 29, tnTable = 40,
-  tnTd = 41, tnTh = 42, tnTr = 43, tnUl = 46,
-  tnParagraph = 48,  // the wiki paragraph, one past the table
+  tnB = 0,
+  tnBlockquote = 2,
+  tnBr = 3,
+  tnCenter = 5,
+  tnDiv = 9,
+  tnH1 = 14,
+  tnH6 = 19,
+  tnHr = 20,
+  tnLi = 24,
+  tnNowiki = 26,
+  tnOl = 27,
+  tnP = 28,
+  tnPre = 29,
+  tnTable = 40,
+  tnTd = 41,
+  tnTh = 42,
+  tnTr = 43,
+  tnUl = 46,
+  tnParagraph = 48, // the wiki paragraph, one past the table
 };
 
 // The index 0 to 47 of the tag named by the bytes (ASCII letters without case), -1 when

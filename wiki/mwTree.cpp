@@ -47,7 +47,9 @@ mwTreeNodeRec* mwNewTextNode(const char* text, uint32_t len) {
   return mwNewNodeText(nkText, text, len);
 }
 
-mwTreeAttrRec* mwNewAttr() { return new mwTreeAttrRec; }
+mwTreeAttrRec* mwNewAttr() {
+  return new mwTreeAttrRec;
+}
 
 int32_t mwHeadingLevel(const mwTreeNodeRec* node) {
   return static_cast<int32_t>(reinterpret_cast<uintptr_t>(node->Text.Text));
@@ -60,7 +62,8 @@ void mwSetHeadingLevel(mwTreeNodeRec* node, int32_t level) {
 
 mwTreeNodeRec* mwLastSibling(mwTreeNodeRec* list) {
   if (!list) return nullptr;
-  while (list->NextSibling) list = list->NextSibling;
+  while (list->NextSibling)
+    list = list->NextSibling;
   return list;
 }
 
@@ -145,7 +148,8 @@ mwTreeAttrRec* mwAddAttrs(mwTreeNodeRec* node, mwTreeAttrRec* attrs) {
   if (!last) {
     node->FirstAttribute = attrs;
   } else {
-    while (last->Next) last = last->Next;
+    while (last->Next)
+      last = last->Next;
     last->Next = attrs;
   }
   for (mwTreeAttrRec* a = attrs; a; a = a->Next) {
@@ -209,8 +213,11 @@ void mwAddHtmlNodeText(TmwWriter& writer, const mwTreeNodeRec* node) {
   case nkRfc:
   case nkTemplate:
   case nkText:
-  case nkExtensionTag: writer.AddHtml(node->Text.Text, node->Text.Len); break;
-  default: break;
+  case nkExtensionTag:
+    writer.AddHtml(node->Text.Text, node->Text.Len);
+    break;
+  default:
+    break;
   }
 }
 
@@ -218,37 +225,68 @@ namespace {
 
 const char* KindName(uint8_t kind) {
   switch (kind) {
-  case nkDocument: return "doc";
-  case nkBold: return "b";
-  case nkCategory: return "cat";
-  case nkParagraph: return "p";
-  case nkDefinition: return "dd";
-  case nkDefinitionList: return "dl";
-  case nkTerm: return "dt";
-  case nkExternalLink: return "url";
-  case nkRule: return "hr";
-  case nkHtmlElement: return "html";
-  case nkIsbn: return "isbn";
-  case nkItalic: return "i";
-  case nkListItem: return "li";
-  case nkImage: return "img";
-  case nkLanguageLink: return "lang";
-  case nkLink: return "link";
-  case nkMagicWord: return "magic";
-  case nkOrderedList: return "ol";
-  case nkPmid: return "pmid";
-  case nkPreformatted: return "pre";
-  case nkRedirect: return "redirect";
-  case nkRfc: return "rfc";
-  case nkTable: return "table";
-  case nkTableCaption: return "caption";
-  case nkTableRow: return "tr";
-  case nkTableCell: return "td";
-  case nkTableHeader: return "th";
-  case nkTemplate: return "template";
-  case nkUnorderedList: return "ul";
-  case nkExtensionTag: return "xt";
-  default: return "?";
+  case nkDocument:
+    return "doc";
+  case nkBold:
+    return "b";
+  case nkCategory:
+    return "cat";
+  case nkParagraph:
+    return "p";
+  case nkDefinition:
+    return "dd";
+  case nkDefinitionList:
+    return "dl";
+  case nkTerm:
+    return "dt";
+  case nkExternalLink:
+    return "url";
+  case nkRule:
+    return "hr";
+  case nkHtmlElement:
+    return "html";
+  case nkIsbn:
+    return "isbn";
+  case nkItalic:
+    return "i";
+  case nkListItem:
+    return "li";
+  case nkImage:
+    return "img";
+  case nkLanguageLink:
+    return "lang";
+  case nkLink:
+    return "link";
+  case nkMagicWord:
+    return "magic";
+  case nkOrderedList:
+    return "ol";
+  case nkPmid:
+    return "pmid";
+  case nkPreformatted:
+    return "pre";
+  case nkRedirect:
+    return "redirect";
+  case nkRfc:
+    return "rfc";
+  case nkTable:
+    return "table";
+  case nkTableCaption:
+    return "caption";
+  case nkTableRow:
+    return "tr";
+  case nkTableCell:
+    return "td";
+  case nkTableHeader:
+    return "th";
+  case nkTemplate:
+    return "template";
+  case nkUnorderedList:
+    return "ul";
+  case nkExtensionTag:
+    return "xt";
+  default:
+    return "?";
   }
 }
 
@@ -257,12 +295,23 @@ void AppendQuoted(std::string& out, const mwSliceRec& s) {
   for (uint32_t i = 0; i < s.Len; ++i) {
     char c = s.Text[i];
     switch (c) {
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    default: out += c;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    default:
+      out += c;
     }
   }
   out += '"';

@@ -14,9 +14,9 @@ namespace {
 
 // A deterministic article of at least Size bytes; Seed varies the words.
 std::string Article(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the", "river", "valley", "was", "settled", "by",
-                                       "farmers", "in", "century", "town", "population",
-                                       "church", "railway", "bridge", "school", "market"};
+  static const char* const kWords[] = {
+      "the",     "river", "valley",     "was",    "settled", "by",     "farmers", "in",
+      "century", "town",  "population", "church", "railway", "bridge", "school",  "market"};
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0x7FFF;
@@ -29,14 +29,29 @@ std::string Article(size_t size, uint32_t seed) {
     for (int p = 0; p < 3; ++p) {
       for (int w = 0; w < 60; ++w) {
         switch (next() % 24) {
-        case 0: text += "[[" + word() + " " + word() + "]]"; break;
-        case 1: text += "[[" + word() + "|" + word() + "]]"; break;
-        case 2: text += "'''" + word() + "'''"; break;
-        case 3: text += "''" + word() + " " + word() + "''"; break;
-        case 4: text += "[http://example.org/" + word() + " " + word() + "]"; break;
-        case 5: text += "<ref name=\"r" + std::to_string(next() % 50) + "\">" + word() + "</ref>"; break;
-        case 6: text += "&nbsp;"; break;
-        default: text += word();
+        case 0:
+          text += "[[" + word() + " " + word() + "]]";
+          break;
+        case 1:
+          text += "[[" + word() + "|" + word() + "]]";
+          break;
+        case 2:
+          text += "'''" + word() + "'''";
+          break;
+        case 3:
+          text += "''" + word() + " " + word() + "''";
+          break;
+        case 4:
+          text += "[http://example.org/" + word() + " " + word() + "]";
+          break;
+        case 5:
+          text += "<ref name=\"r" + std::to_string(next() % 50) + "\">" + word() + "</ref>";
+          break;
+        case 6:
+          text += "&nbsp;";
+          break;
+        default:
+          text += word();
         }
         text += ' ';
       }
@@ -69,8 +84,8 @@ int main() {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double mb = static_cast<double>(text.size()) * rounds / (1024.0 * 1024.0);
-    std::printf("convert %8zu bytes/page: %7.1f MB/s, %.2f steps/byte\n", text.size(),
-                mb / seconds, static_cast<double>(steps) / static_cast<double>(text.size()));
+    std::printf("convert %8zu bytes/page: %7.1f MB/s, %.2f steps/byte\n", text.size(), mb / seconds,
+                static_cast<double>(steps) / static_cast<double>(text.size()));
   }
   return 0;
 }

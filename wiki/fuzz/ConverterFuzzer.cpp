@@ -15,7 +15,9 @@ namespace {
 void Check(const mwTreeNodeRec* first, const std::string& text) {
   const char* lo = text.data();
   const char* hi = lo + text.size();
-  auto inside = [&](const mwSliceRec& s) { return !s.Len || (s.Text >= lo && s.Text + s.Len <= hi); };
+  auto inside = [&](const mwSliceRec& s) {
+    return !s.Len || (s.Text >= lo && s.Text + s.Len <= hi);
+  };
   for (const mwTreeNodeRec* n = first; n; n = mwNextNode(n)) {
     for (const mwTreeNodeRec* c = n->FirstChild; c; c = c->NextSibling)
       if (c->Parent != n) std::abort();

@@ -12,9 +12,9 @@ namespace {
 
 struct Hostile {
   const char* name;
-  const char* head;  // once at the start
-  const char* unit;  // repeated
-  const char* tail;  // once at the end
+  const char* head; // once at the start
+  const char* unit; // repeated
+  const char* tail; // once at the end
 };
 
 const Hostile kHostile[] = {
@@ -53,7 +53,8 @@ const Hostile kHostile[] = {
 std::string Build(const Hostile& h, size_t size) {
   std::string text = h.head;
   std::string unit = h.unit;
-  while (text.size() < size) text += unit;
+  while (text.size() < size)
+    text += unit;
   text += h.tail;
   return text;
 }

@@ -11,7 +11,7 @@ namespace {
 
 struct Case {
   const char* wiki;
-  const char* tree;  // the root's children, mwTreeToString
+  const char* tree; // the root's children, mwTreeToString
 };
 
 // Converts Text with a fresh converter over a wiki with the default namespaces and
@@ -24,7 +24,8 @@ std::string Convert(const std::string& text) {
   EXPECT_EQ(root->Kind, nkDocument);
   for (mwTreeNodeRec* n = root->FirstChild; n; n = mwNextNode(n)) {
     EXPECT_NE(n->Parent, nullptr);
-    for (mwTreeNodeRec* c = n->FirstChild; c; c = c->NextSibling) EXPECT_EQ(c->Parent, n);
+    for (mwTreeNodeRec* c = n->FirstChild; c; c = c->NextSibling)
+      EXPECT_EQ(c->Parent, n);
   }
   std::string out = mwTreeToString(root->FirstChild);
   mwFreeTree(root);
@@ -32,7 +33,8 @@ std::string Convert(const std::string& text) {
 }
 
 void RunCases(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) EXPECT_EQ(Convert(c->wiki), c->tree) << c->wiki;
+  for (const Case* c = begin; c != end; ++c)
+    EXPECT_EQ(Convert(c->wiki), c->tree) << c->wiki;
 }
 
 TEST(Converter, Blocks) {
@@ -125,7 +127,8 @@ TEST(Converter, HtmlAndExtensionTags) {
       {"<b class=\"a\"></b>", R"((p (html:b @class="a")))"},
       {"<span>x\n\ny", R"((p (html:span "x") " " "y"))"},
       {"</span>", R"((p "</span>"))"},
-      {"a<br>b<br/>c</br>d<br / >", R"((p "a" (html:br) "b" (html:br) "c" (html:br) "d" (html:br)))"},
+      {"a<br>b<br/>c</br>d<br / >",
+       R"((p "a" (html:br) "b" (html:br) "c" (html:br) "d" (html:br)))"},
       {"a<hr/>b", R"((p "a" (html:hr) "b"))"},
       {"<br/>x", R"((p (html:br) "x"))"},
       {"<div>a</div>", R"((html:div "a"))"},
@@ -142,8 +145,7 @@ TEST(Converter, HtmlAndExtensionTags) {
       {"a<ref name=\"x\"/>", R"((p "a" (xt:ref @name="x")))"},
       {"<ref>text", R"((p "<ref>text"))"},
       {"a<math>a<b</math>", R"((p "a" (xt:math "a<b")))"},
-      {"<table><tr><td>x</td></tr></table>",
-       R"((html:table (html:tr (html:td "x"))))"},
+      {"<table><tr><td>x</td></tr></table>", R"((html:table (html:tr (html:td "x"))))"},
       {"<font color=red>x</font>", R"((p (html:font @color="red" "x")))"},
       {"<a href=\"x\">y</a>", R"((p "<a href=\"x\">y</a>"))"},
       {"<b\nclass='c' selected>x</b>", R"((p (html:b @class="c" @selected "x")))"},
@@ -185,7 +187,8 @@ TEST(Converter, FragmentStopsAtBlocksAndNeverReadsBeforeItsText) {
   // The fragment starts right after a line feed that is not part of it: it still does not
   // start a line, so the "#" is text; the list on its second line is a list.
   const std::string page = "x\n#a ''b''\n#c";
-  mwTreeNodeRec* list = conv.ParseFragment({page.data() + 2, static_cast<uint32_t>(page.size() - 2)});
+  mwTreeNodeRec* list =
+      conv.ParseFragment({page.data() + 2, static_cast<uint32_t>(page.size() - 2)});
   EXPECT_EQ(mwTreeToString(list), R"("#a " (i "b") "\n" (ol (li "c")))");
   mwFreeTree(list);
   EXPECT_EQ(conv.ParseFragment({page.data(), 0}), nullptr);

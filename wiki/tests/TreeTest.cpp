@@ -16,13 +16,13 @@ const char kSrc[] = "abcdefghij  ";
 TEST(Tree, AppendTextMergesOnlyTouchingPageText) {
   mwTreeNodeRec* p = mwNewNode(nkParagraph);
   mwTreeNodeRec* t = mwAddText(p, kSrc, 1);
-  EXPECT_EQ(mwAddText(p, kSrc + 1, 2), t);  // touching: grows to "abc"
+  EXPECT_EQ(mwAddText(p, kSrc + 1, 2), t); // touching: grows to "abc"
   EXPECT_EQ(t->Text.Len, 3u);
   static const char blank[] = " ";
-  mwTreeNodeRec* b = mwAppendText(t, blank, 1);  // a constant never merges
+  mwTreeNodeRec* b = mwAppendText(t, blank, 1); // a constant never merges
   EXPECT_NE(b, t);
   EXPECT_EQ(b->Parent, p);
-  mwTreeNodeRec* g = mwAddText(p, kSrc + 3, 1);  // not touching the blank
+  mwTreeNodeRec* g = mwAddText(p, kSrc + 3, 1); // not touching the blank
   EXPECT_NE(g, b);
   EXPECT_EQ(mwTreeToString(p), R"((p "abc" " " "d"))");
   mwFreeTree(p);
@@ -51,7 +51,7 @@ TEST(Tree, InsertChildrenAdoptsAndWalksInDocumentOrder) {
   mwTreeNodeRec* cap = mwNewTextNode(kSrc + 2, 1);
   cap->NextSibling = mwNewNodeText(nkLink, kSrc + 4, 1);
   cap->NextSibling->NextSibling = mwNewTextNode(kSrc + 6, 1);
-  EXPECT_EQ(mwInsertChildren(img, cap), nullptr);  // no children before
+  EXPECT_EQ(mwInsertChildren(img, cap), nullptr); // no children before
   std::string walk;
   for (mwTreeNodeRec* n = img; n; n = mwNextNode(n)) {
     EXPECT_EQ(n->Parent, n == img || n == after ? doc : img);
@@ -65,9 +65,9 @@ TEST(Tree, InsertChildrenAdoptsAndWalksInDocumentOrder) {
 
 TEST(Tree, PrependAndTrim) {
   mwTreeNodeRec* t = mwNewTextNode(kSrc + 2, 2);
-  EXPECT_EQ(mwPrependText(t, kSrc, 2), t);  // grows backwards over "ab"
+  EXPECT_EQ(mwPrependText(t, kSrc, 2), t); // grows backwards over "ab"
   EXPECT_EQ(t->Text.Text, kSrc);
-  mwTreeNodeRec* n = mwPrependText(t, kSrc + 8, 1);  // not touching: a new first node
+  mwTreeNodeRec* n = mwPrependText(t, kSrc + 8, 1); // not touching: a new first node
   EXPECT_EQ(n->NextSibling, t);
   EXPECT_EQ(n->Parent, nullptr);
   mwFreeTree(n);
@@ -92,7 +92,7 @@ TEST(Tree, AttributesAndFindAttr) {
   }
   a[0]->Next = a[1];
   EXPECT_EQ(mwAddAttrs(n, a[0]), a[1]);
-  EXPECT_EQ(mwFindAttr(n, "name"), nullptr);  // prefix and extension do not match
+  EXPECT_EQ(mwFindAttr(n, "name"), nullptr); // prefix and extension do not match
   EXPECT_EQ(mwAddAttrs(n, a[2]), a[2]);
   EXPECT_EQ(mwFindAttr(n, "name"), a[2]);
   EXPECT_EQ(a[2]->Owner, n);
@@ -110,7 +110,7 @@ TEST(Tree, FreeAndPrintVeryDeepTreesWithoutRecursion) {
   std::string s = mwTreeToString(root);
   EXPECT_EQ(s.substr(0, 17), "(doc (ol (li (ol ");
   EXPECT_EQ(s.substr(s.size() - 8), "))))))))");
-  EXPECT_EQ(s.size(), 4 + 200000 * 5 + 1);  // "(doc", " (ol" and ")" per node, ")"
+  EXPECT_EQ(s.size(), 4 + 200000 * 5 + 1); // "(doc", " (ol" and ")" per node, ")"
   mwFreeTree(root);
   mwFreeTree(nullptr);
 }
@@ -145,9 +145,9 @@ TEST(Tags, LookupAndOutputFlags) {
   struct Case {
     const char* name;
     int32_t index;
-  } cases[] = {{"TABLE", 40}, {"Br", 3},      {"tab", -1}, {"a", -1},  {"", -1},
-               {"h1", 14},    {"hr", 20},     {"s", 32},   {"small", 33}, {"td", 41},
-               {"var", 47},   {"b", 0},       {"pre", 29}, {"tablex", -1}};
+  } cases[] = {{"TABLE", 40}, {"Br", 3},  {"tab", -1}, {"a", -1},     {"", -1},
+               {"h1", 14},    {"hr", 20}, {"s", 32},   {"small", 33}, {"td", 41},
+               {"var", 47},   {"b", 0},   {"pre", 29}, {"tablex", -1}};
   for (const Case& c : cases)
     EXPECT_EQ(mwTagIndex(c.name, static_cast<uint32_t>(std::string(c.name).size())), c.index)
         << c.name;
