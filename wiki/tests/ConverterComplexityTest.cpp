@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -80,6 +81,47 @@ TEST(ConverterComplexity, AMegabyteOfEachFinishes) {
   for (const Hostile& h : kHostile) {
     uint64_t steps = Steps(Build(h, 1 << 20));
     EXPECT_LT(steps, uint64_t{200} << 20) << h.name;
+  }
+}
+
+// The depth of the deepest node below Root.
+int TreeDepth(const mwTreeNodeRec* root) {
+  int deepest = 0;
+  for (const mwTreeNodeRec* n = root; n; n = mwNextNode(n)) {
+    int d = 0;
+    for (const mwTreeNodeRec* p = n; p != root; p = p->Parent)
+      ++d;
+    deepest = std::max(deepest, d);
+  }
+  return deepest;
+}
+
+TEST(ConverterComplexity, NestingIsCappedAndDeeperMarkupIsText) {
+  struct Case {
+    const char* unit;
+    int maxDepth;
+  } cases[] = {
+      {"<div>", 2 * mwMaxStopDepth + 2}, {"<span>", 2 * mwMaxStopDepth + 2},
+      {"[[a|", 2 * mwMaxStopDepth + 2},  {"{|\n|", 4 * mwMaxStopDepth + 2},
+      {"#", 2 * mwMaxListDepth + 2},     {"*:", 2 * mwMaxListDepth + 2},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    while (text.size() < 200000)
+      text += c.unit;
+    text += "x";
+    TmwWiki wiki;
+    TMediaWikiConverter conv;
+    conv.Wiki = &wiki;
+    mwTreeNodeRec* root = conv.Parse(text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_LE(TreeDepth(root), c.maxDepth) << c.unit;
+    // The text beyond the nesting limit is kept as text, not dropped.
+    const mwTreeNodeRec* last = root;
+    for (const mwTreeNodeRec* n = root; n; n = mwNextNode(n))
+      last = n;
+    ASSERT_EQ(last->Kind, nkText) << c.unit;
+    EXPECT_EQ(last->Text.Text[last->Text.Len - 1], 'x') << c.unit;
+    mwFreeTree(root);
   }
 }
 
