@@ -116,6 +116,7 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
   FRunEnds.Clear();
   FRunStarts.clear();
   FSegmentEnds.clear();
+  FCellSeparators.clear();
   FComments = std::make_unique<TmwCommentScanner>(FHigh);
   for (RunCache& c : FRuns)
     c = RunCache();

@@ -219,6 +219,10 @@ private:
   uint32_t IsHeaderSeparator(const mwSliceRec& s);
   uint32_t IsTableMarker(const mwSliceRec& s);
   bool TableCanClose(const char* p);
+  // The bytes up to and including the "|" that ends a cell's attributes on this line, 0
+  // when there is none (a line break, "||", or with StopAtDoubleBang "!!" first); "|"
+  // inside a link, a comment or a nowiki section does not count.
+  uint32_t FindCellSeparator(const mwSliceRec& s, bool stopAtDoubleBang);
   // The rest of the line, comments stepped over whole; S moves to the line break.
   mwSliceRec TakeRestOfLine(mwSliceRec& s);
 
@@ -238,6 +242,7 @@ private:
   MemoTable FRunEnds;                // link text start, context -> end
   std::vector<bool> FRunStarts;      // positions with an FRunEnds entry
   std::vector<int32_t> FSegmentEnds; // image segment scan states
+  std::vector<int32_t> FCellSeparators;  // cell separator scan states
   std::unique_ptr<TmwCommentScanner> FComments;
   // The last blank run measured for each of the two kinds (without and with line breaks):
   // from From to To over a slice that ended at Limit, with its comments, so that a test

@@ -8,6 +8,7 @@
 #include "wiki/mwUtils.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,52 @@ bool TMediaWikiConverter::TableCanClose(const char* p) {
     }
   }
   return FTableMarkerLast && FTableMarkerLast >= p;
+}
+
+uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAtDoubleBang) {
+  // The scan from a position with the link flag clear or set always ends the same way,
+  // so every state it passes is remembered with the answer: a line's cells are then
+  // measured in one pass however many of them start inside a link.
+  if (!s.Len) return 0;
+  if (FCellSeparators.empty())
+    FCellSeparators.assign(4 * (static_cast<size_t>(FHigh - FLow) + 1), -1);
+  const char* p = s.Text;
+  int inLink = 0;
+  const size_t bang = stopAtDoubleBang ? 2 : 0;
+  std::vector<size_t> visited;
+  int32_t result = -2;
+  while (p < FHigh) {
+    ++FSteps;
+    size_t idx = 4 * static_cast<size_t>(p - FLow) + bang + static_cast<size_t>(inLink);
+    if (FCellSeparators[idx] != -1) {
+      result = FCellSeparators[idx];
+      break;
+    }
+    visited.push_back(idx);
+    char c = *p;
+    bool pair = p + 1 < FHigh && p[1] == c;
+    if (c == '\r' || c == '\n' || (c == '!' && stopAtDoubleBang && pair)) break;
+    if (c == '<') {
+      mwSliceRec rest{p, static_cast<uint32_t>(FHigh - p)};
+      uint32_t n = Section(rest, tnNowiki);
+      if (!n) n = Comment(rest);
+      p += n ? n : 1;
+    } else if (c == '[' && pair) {
+      inLink = 1;
+      p += 2;
+    } else if (c == ']' && pair && inLink) {
+      inLink = 0;
+      p += 2;
+    } else if (c == '|' && !inLink) {
+      if (!pair) result = static_cast<int32_t>(p - FLow);
+      break;
+    } else {
+      ++p;
+    }
+  }
+  for (size_t idx : visited) FCellSeparators[idx] = result;
+  if (result < 0 || FLow + result >= s.Text + s.Len) return 0;
+  return static_cast<uint32_t>(FLow + result - s.Text) + 1;
 }
 
 uint32_t TMediaWikiConverter::TableAttrGap(const mwSliceRec& s) {
@@ -215,7 +262,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
         mwTreeNodeRec* caption = mwNewNode(nkTableCaption);
         mwInsertChildren(table, caption);
         SkipBlanksAndComments(c);
-        if (uint32_t k = mwFindCellSeparator(c, false)) {
+        if (uint32_t k = FindCellSeparator(c, false)) {
           mwAddAttrs(caption, ParseAttrList({c.Text, k - 1}));
           mwSliceAdvance(c, k);
         }
@@ -271,7 +318,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
         mwTreeNodeRec* cell = mwNewNode(header ? nkTableHeader : nkTableCell);
         cells.Add(cell);
         SkipBlanksAndComments(c);
-        if (uint32_t k = mwFindCellSeparator(c, header)) {
+        if (uint32_t k = FindCellSeparator(c, header)) {
           mwAddAttrs(cell, ParseAttrList({c.Text, k - 1}));
           mwSliceAdvance(c, k);
         }

@@ -47,6 +47,8 @@ const Hostile kHostile[] = {
     {"headings", "", "=", "x"},
     {"cells", "{|\n", "|a||b\n", ""},
     {"nested cells", "", "{|\n|", ""},
+    {"cells starting in links", "{|\n|", "||[[x", ""},
+    {"header cells starting in links", "{|\n!", "!![[x", ""},
     {"magic words", "", "__a", ""},
     {"urls", "", "http://", ""},
 };
