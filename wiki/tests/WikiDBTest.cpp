@@ -294,9 +294,13 @@ TEST_F(StoreTest, HookArticlesAndForeignArticlesAreNotCounted) {
 TEST_F(StoreTest, HeldArticlesAreReportedBeforeClosing) {
   Open(Pages());
   TmwArticle* a = Store.GetArticleByTitle("Apple", 5);
+  TmwArticle* b = Store.GetArticleByTitle("Apple", 5);
   EXPECT_EQ(Store.HeldArticleCount(), 1);
   Store.ReleaseArticle(a);
-  EXPECT_EQ(Store.HeldArticleCount(), 0);
+  EXPECT_EQ(Store.HeldArticleCount(), 1);
+  // Closing while an article is held is a programming error that debug builds stop at.
+  EXPECT_DEBUG_DEATH(Store.Close(), "still held");
+  if (Store.GetDatabase().GetConnected()) Store.ReleaseArticle(b);
 }
 
 std::string Repeat(const std::string& s, size_t bytes) {
