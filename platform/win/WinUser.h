@@ -317,7 +317,12 @@ constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 constexpr LRESULT DLGC_WANTTAB = 0x0002;
 constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
 constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+// Dialog keyboard handling
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr WORD DC_HASDEFID = 0x534B;
 
 // ---------------------------------------------------------------------------
 // Styles and window longs
@@ -816,6 +821,14 @@ BOOL PeekMessageW(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax, UINT remov
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
+// Dialog keyboard interface for messages of dlg and its descendants: Tab and Shift+Tab
+// move the focus among WS_TABSTOP controls, Enter sends WM_COMMAND with the default
+// button's id (DM_GETDEFID, else IDOK), Escape sends IDCANCEL, unless the control asks
+// for those keys through WM_GETDLGCODE; every other message is translated and
+// dispatched. Returns FALSE for messages of other windows.
+BOOL IsDialogMessageW(HWND dlg, MSG* msg);
+BOOL IsDialogMessageA(HWND dlg, MSG* msg);
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
 // Waits until the thread's queue holds a message (or a timer or repaint is due).
 BOOL WaitMessage();
 DWORD GetMessageTime();

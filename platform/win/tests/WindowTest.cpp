@@ -20,7 +20,8 @@ std::vector<MSG> gMsgs;
 
 LRESULT LoggingProcW(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg >= WM_USER || msg == WM_CHAR || msg == WM_TIMER || msg == WM_PAINT ||
-      (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_VSCROLL || msg == WM_KEYDOWN)
+      (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_VSCROLL || msg == WM_KEYDOWN ||
+      msg == WM_COMMAND)
     gMsgs.push_back(MSG{wnd, msg, wp, lp, 0, {}});
   if (msg == WM_USER + 1) gLog.push_back("orig");
   return DefWindowProcW(wnd, msg, wp, lp);
@@ -587,6 +588,55 @@ TEST_F(WindowTest, ModalLoopsRunInsideAMessageHandler) {
   EXPECT_TRUE(IsWindowEnabled(owner));
   SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   FreeWndProcThunk(thunk);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, DialogKeysMoveTheFocusAndPressButtons) {
+  HWND dlg = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200);
+  const int idOk = 1; // IDOK
+  HWND a = CreateWindowExW(0, u"TestW", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, dlg,
+                           reinterpret_cast<HMENU>(idOk), nullptr, nullptr);
+  HWND skip = CreateWindowExW(0, u"TestW", u"", WS_CHILD | WS_VISIBLE, 0, 20, 10, 10, dlg, nullptr,
+                              nullptr, nullptr);
+  HWND b = CreateWindowExW(0, u"TestW", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 40, 10, 10, dlg,
+                           nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && skip && b);
+  // Children are in z-order, the newest on top: b, skip, a.
+  EXPECT_EQ(GetNextDlgTabItem(dlg, b, FALSE), a);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, a, FALSE), b);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, a, TRUE), b);
+  SetFocus(a);
+  auto pump = [&] {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageW(dlg, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+  };
+  WinDriver::Key(VK_TAB, true);
+  WinDriver::Key(VK_TAB, false);
+  pump();
+  EXPECT_EQ(GetFocus(), b);
+  gMsgs.clear();
+  WinDriver::Key(VK_RETURN, true);
+  WinDriver::Key(VK_RETURN, false);
+  pump();
+  EXPECT_TRUE(Taken(WM_CHAR).empty()); // the dialog took the key
+  auto cmds = Taken(WM_COMMAND);
+  ASSERT_EQ(cmds.size(), 1u); // Enter presses the default button
+  EXPECT_EQ(cmds[0].hwnd, dlg);
+  EXPECT_EQ(LOWORD(cmds[0].wParam), idOk);
+  EXPECT_EQ(cmds[0].lParam, reinterpret_cast<LPARAM>(a));
+  // Typed text still reaches the focus control.
+  WinDriver::Text(u"x");
+  pump();
+  auto chars = Taken(WM_CHAR);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].hwnd, b);
 }
 
 } // namespace

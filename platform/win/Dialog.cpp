@@ -1,0 +1,83 @@
+// The dialog keyboard interface: tabbing between controls and the Enter and Escape keys
+// of dialog-like windows, as IsDialogMessage provides it.
+#include "platform/win/WinInternal.h"
+
+#include <algorithm>
+
+namespace {
+
+// The command ids of the OK and Cancel buttons (IDOK, IDCANCEL).
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+// Controls that Tab can reach, in tab order: children in z-order, descending into
+// children marked WS_EX_CONTROLPARENT.
+void TabStops(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+    if (GetWindowLongPtrW(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)
+      TabStops(c, out);
+    else if (style & WS_TABSTOP)
+      out.push_back(c);
+  }
+}
+
+BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
+  if (!dlg || !msg || !IsWindow(dlg) || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
+    return FALSE;
+  bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
+  LRESULT code =
+      key ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
+  auto wParam = static_cast<WORD>(msg->wParam);
+  if (msg->message == WM_KEYDOWN && !(code & DLGC_WANTALLKEYS)) {
+    if (wParam == VK_TAB && !(code & DLGC_WANTTAB)) {
+      HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+      if (next) SetFocus(next);
+      return TRUE;
+    }
+    if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+      int id = kIdCancel;
+      if (wParam == VK_RETURN) {
+        LRESULT def = SendMessageW(dlg, DM_GETDEFID, 0, 0);
+        id = HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID
+                 ? LOWORD(static_cast<uintptr_t>(def))
+                 : kIdOk;
+      }
+      // The notification code 0 is a button's BN_CLICKED.
+      SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, 0),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+      return TRUE;
+    }
+  }
+  // The characters of keys the dialog handled do not reach the control.
+  if (msg->message == WM_CHAR && !(code & (DLGC_WANTALLKEYS | DLGC_WANTCHARS)) &&
+      ((wParam == u'\t' && !(code & DLGC_WANTTAB)) || wParam == u'\r' || wParam == 27))
+    return TRUE;
+  TranslateMessage(msg);
+  if (unicode)
+    DispatchMessageW(msg);
+  else
+    DispatchMessageA(msg);
+  return TRUE;
+}
+
+} // namespace
+
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
+  std::vector<HWND> stops;
+  TabStops(dlg, stops);
+  if (stops.empty()) return nullptr;
+  auto it = std::find(stops.begin(), stops.end(), ctl);
+  if (it == stops.end()) return previous ? stops.back() : stops.front();
+  size_t i = static_cast<size_t>(it - stops.begin());
+  size_t n = stops.size();
+  return stops[previous ? (i + n - 1) % n : (i + 1) % n];
+}
+
+BOOL IsDialogMessageW(HWND dlg, MSG* msg) {
+  return DialogMessage(dlg, msg, true);
+}
+BOOL IsDialogMessageA(HWND dlg, MSG* msg) {
+  return DialogMessage(dlg, msg, false);
+}
