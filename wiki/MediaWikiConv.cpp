@@ -122,6 +122,7 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
     c = RunCache();
   FGtFrom = FGtFound = nullptr;
   FNameAt = nullptr;
+  FQuoteFrom = FQuoteTo = nullptr;
   FCloseSearches.clear();
   FTableMarkerKnown = false;
   FTableMarkerLast = nullptr;

@@ -193,6 +193,8 @@ private:
   mwTreeNodeRec* ParseMagicLink(mwSliceRec& s, const char* keyword, uint32_t minLen, uint8_t kind,
                                 bool isbn);
   uint32_t UrlLength(const mwSliceRec& s, bool bare);
+  // The run of apostrophes at the start of S.
+  uint32_t QuoteRunLength(const mwSliceRec& s);
 
   // --- HTML and extension tags (MediaWikiConvTags.cpp)
   mwTreeNodeRec* ParseHtmlTag(mwSliceRec& s, int32_t mode);
@@ -257,6 +259,8 @@ private:
   // The last ">" search and the last tag name measured.
   const char* FGtFrom = nullptr;
   const char* FGtFound = nullptr;
+  const char* FQuoteFrom = nullptr;  // the last run of apostrophes measured
+  const char* FQuoteTo = nullptr;
   const char* FNameAt = nullptr;
   uint32_t FNameLen = 0;
   // Per tag and kind of close tag: the last search (from, found; found nullptr: none).

@@ -8,6 +8,7 @@
 #include "wiki/mwUtils.h"
 #include "wiki/mwWiki.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -262,7 +263,7 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
         addNode(n);
         continue;
       }
-      uint32_t quotes = mwCountChar(s, '\'');
+      uint32_t quotes = QuoteRunLength(s);
       if (quotes == 2 || quotes == 3 || quotes == 5) {
         pending = quotes;
         mwSliceAdvance(s, quotes);
@@ -289,6 +290,20 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   }
   if (memoRun) remember(s.Text);
   return static_cast<uint32_t>(s.Text - start);
+}
+
+uint32_t TMediaWikiConverter::QuoteRunLength(const mwSliceRec& s) {
+  // The run is measured to the end of the text once, so a long run of apostrophes,
+  // read one apostrophe at a time, is not counted again at each of them.
+  if (!s.Len || s.Text[0] != '\'') return 0;
+  if (!(s.Text >= FQuoteFrom && s.Text < FQuoteTo)) {
+    FQuoteFrom = s.Text;
+    FQuoteTo = s.Text;
+    while (FQuoteTo < FHigh && *FQuoteTo == '\'') ++FQuoteTo;
+    FSteps += static_cast<uint64_t>(FQuoteTo - FQuoteFrom) / 16;
+  }
+  const char* end = std::min(FQuoteTo, s.Text + s.Len);
+  return static_cast<uint32_t>(end - s.Text);
 }
 
 // ---------------------------------------------------------------------------
