@@ -493,3 +493,50 @@ TEST(Gdi, PrinterPagesGoToAPdfFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Gdi, DrawTextWrapsWordsAndShortensLines) {
+  Canvas c(200, 100);
+  HFONT f = MakeFont(u"Tahoma", -16);
+  SelectObject(c.dc, f);
+  int lineHeight = 19;
+  struct Case {
+    const char16_t* text;
+    UINT format;
+    int width;
+    int lines;
+  } cases[] = {
+      {u"one two three four five six", DT_WORDBREAK, Width(c.dc, u"one two three") + 2, 2},
+      {u"one two three four five six", DT_SINGLELINE, 50, 1},
+      {u"first\r\nsecond\nthird", 0, 200, 3},
+      {u"averyveryverylongwordwithoutblanks", DT_WORDBREAK, 60, 0}, // breaks inside the word
+  };
+  for (auto& k : cases) {
+    RECT r{0, 0, k.width, 0};
+    int h = DrawTextW(c.dc, k.text, -1, &r, k.format | DT_CALCRECT);
+    if (k.lines) {
+      EXPECT_EQ(h, k.lines * lineHeight) << std::string(k.text, k.text + 5);
+    } else {
+      EXPECT_GT(h, lineHeight);
+    }
+    EXPECT_EQ(r.bottom, h);
+    if (k.format & DT_WORDBREAK) {
+      EXPECT_LE(r.right, k.width);
+    }
+  }
+  // An ellipsis shortens a line to the rectangle; "&&" is an ampersand, "&x" underlines x.
+  RECT r{0, 0, 70, 0};
+  DrawTextW(c.dc, u"A rather long caption", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+  EXPECT_LE(r.right, 70);
+  RECT amp{0, 0, 200, 0};
+  DrawTextW(c.dc, u"Fish && Chips", -1, &amp, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(amp.right, Width(c.dc, u"Fish & Chips"));
+  RECT pre{0, 0, 200, 0};
+  DrawTextW(c.dc, u"&Open", -1, &pre, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(pre.right, Width(c.dc, u"Open"));
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+} // namespace
