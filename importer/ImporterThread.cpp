@@ -94,6 +94,23 @@ private:
   sqlite3_stmt* FStatement;
 };
 
+// Binds two texts to the first two parameters of a statement.
+std::function<void(sqlite3_stmt*)> BindPair(const std::string& First, const std::string& Second) {
+  return [&First, &Second](sqlite3_stmt* Statement) {
+    CheckStmtResult(BindString(Statement, 1, First), Statement);
+    CheckStmtResult(BindString(Statement, 2, Second), Statement);
+  };
+}
+
+// The value of the attribute Name of the reader's element into Value; false without one.
+bool ReadAttribute(xmlTextReaderPtr Reader, const char* Name, std::string& Value) {
+  xmlChar* value = xmlTextReaderGetAttribute(Reader, BAD_CAST Name);
+  if (value == nullptr) return false;
+  Value = reinterpret_cast<const char*>(value);
+  xmlFree(value);
+  return true;
+}
+
 // Steps a page statement once and resets it for the next page. A failing step is raised
 // with its own message (taken before the reset, which would replace it by a generic one).
 void StepAndReset(sqlite3_stmt* Statement) {
@@ -176,12 +193,8 @@ private:
     switch (FState) {
     case rsStart:
       if (std::strcmp(Name, "mediawiki") == 0) {
-        xmlChar* lang = xmlTextReaderGetAttribute(Reader, BAD_CAST "xml:lang");
-        if (lang != nullptr) {
-          std::string value(reinterpret_cast<const char*>(lang));
-          xmlFree(lang);
-          FDatabase.SetOption("lang", value);
-        }
+        std::string lang;
+        if (ReadAttribute(Reader, "xml:lang", lang)) FDatabase.SetOption("lang", lang);
         Enter(rsMediaWiki);
       }
       break;
@@ -210,13 +223,9 @@ private:
     case rsNamespaces:
     case rsNamespace:
       if (std::strcmp(Name, "namespace") == 0) {
-        xmlChar* key = xmlTextReaderGetAttribute(Reader, BAD_CAST "key");
-        FHasKey = key != nullptr;
-        if (key != nullptr) {
-          std::string text(reinterpret_cast<const char*>(key));
-          xmlFree(key);
-          FKey = StrToInt64(text);
-        }
+        std::string key;
+        FHasKey = ReadAttribute(Reader, "key", key);
+        if (FHasKey) FKey = StrToInt64(key);
         Enter(rsNamespace);
       }
       break;
@@ -465,34 +474,27 @@ void TWikiDb::EnforceMemoryLimit() {
   }
 }
 
-void TWikiDb::AddNamespace(int64_t Key, const std::string& Name) {
+void TWikiDb::InsertRow(const char* SQL, const std::function<void(sqlite3_stmt*)>& Bind) {
   sqlite3_stmt* statement = nullptr;
-  CheckResult(sqlite3_prepare_v2(Handle, "INSERT INTO ns(ns_id,ns_value)VALUES(?,?)", -1,
-                                 &statement, nullptr));
+  CheckResult(sqlite3_prepare_v2(Handle, SQL, -1, &statement, nullptr));
   TFinalizer finalizer(statement);
-  CheckStmtResult(sqlite3_bind_int64(statement, 1, Key), statement);
-  CheckStmtResult(BindString(statement, 2, Name), statement);
+  Bind(statement);
   CheckStmtResult(sqlite3_step(statement), statement);
+}
+
+void TWikiDb::AddNamespace(int64_t Key, const std::string& Name) {
+  InsertRow("INSERT INTO ns(ns_id,ns_value)VALUES(?,?)", [&](sqlite3_stmt* Statement) {
+    CheckStmtResult(sqlite3_bind_int64(Statement, 1, Key), Statement);
+    CheckStmtResult(BindString(Statement, 2, Name), Statement);
+  });
 }
 
 void TWikiDb::SetOption(const std::string& Key, const std::string& Value) {
-  sqlite3_stmt* statement = nullptr;
-  CheckResult(sqlite3_prepare_v2(Handle, "INSERT INTO o(o_key,o_value)VALUES(?,?)", -1, &statement,
-                                 nullptr));
-  TFinalizer finalizer(statement);
-  CheckStmtResult(BindString(statement, 1, Key), statement);
-  CheckStmtResult(BindString(statement, 2, Value), statement);
-  CheckStmtResult(sqlite3_step(statement), statement);
+  InsertRow("INSERT INTO o(o_key,o_value)VALUES(?,?)", BindPair(Key, Value));
 }
 
 void TWikiDb::SetSiteInfo(const std::string& Key, const std::string& Value) {
-  sqlite3_stmt* statement = nullptr;
-  CheckResult(sqlite3_prepare_v2(Handle, "INSERT INTO si(si_key,si_value)VALUES(?,?)", -1,
-                                 &statement, nullptr));
-  TFinalizer finalizer(statement);
-  CheckStmtResult(BindString(statement, 1, Key), statement);
-  CheckStmtResult(BindString(statement, 2, Value), statement);
-  CheckStmtResult(sqlite3_step(statement), statement);
+  InsertRow("INSERT INTO si(si_key,si_value)VALUES(?,?)", BindPair(Key, Value));
 }
 
 void TWikiDb::AddPage(const std::string& Title, const std::string& TimestampText,

@@ -85,6 +85,10 @@ protected:
   void DoBeforeDisconnect() override;
 
 private:
+  // Prepares SQL, lets Bind bind its parameters and steps once; the statement is finalized
+  // in every case.
+  void InsertRow(const char* SQL, const std::function<void(sqlite3_stmt*)>& Bind);
+
   int64_t MemoryLimit = 0;
   sqlite3_stmt* InsertTitleStmt = nullptr;
   sqlite3_stmt* InsertTextStmt = nullptr;

@@ -6,6 +6,7 @@
 #include "ImportTestSupport.h"
 
 #include "platform/rtl/WinBase.h"
+#include "wiki/mwWikiDB.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -163,6 +164,21 @@ TEST(ImporterThread, SampleDumpBecomesTheDatabaseFileReadersExpect) {
   EXPECT_EQ(read.Rows("SELECT n_value FROM n WHERE n_value MATCH 'ZÜRICH'"),
             std::vector<std::string>{"Zürich"});
   EXPECT_EQ(read.Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+
+  // The wiki engine's article store opens the file and serves its pages.
+  TmwWikiDB store;
+  store.Open(db.WidePath());
+  for (const auto& [id, page] : pages) {
+    SCOPED_TRACE(page.Title);
+    TmwArticle* article =
+        store.GetArticleByTitle(page.Title.data(), static_cast<int32_t>(page.Title.size()));
+    ASSERT_NE(article, nullptr);
+    EXPECT_EQ(article->Id, id);
+    EXPECT_TRUE(article->Text == page.Text);
+    EXPECT_NEAR(article->Timestamp, JulianDay(page.Timestamp), 1e-6);
+    store.ReleaseArticle(article);
+  }
+  store.Close();
 }
 
 // The rows a finished import stored, for the edge-case table.
@@ -189,7 +205,7 @@ TStored StoredRows(const std::string& Path) {
 TEST(ImporterThread, DumpsStoreWhatTheyHold) {
   const std::string ts = "2010-04-30T17:05:00Z";
   const std::string jd = "2455317.211806|blob";
-  const std::string big(11 << 20, 'x'); // above the XML library's default 10 MB text limit
+  const std::string big((10 << 20) + 1000, 'x'); // above the XML library's 10 MB text limit
   struct Case {
     const char* name;
     std::string xml;

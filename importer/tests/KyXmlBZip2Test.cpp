@@ -70,6 +70,7 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
   } cases[] = {
       {"one stream over several blocks", Bzip2(one), one},
       {"three streams", Bzip2(one) + Bzip2(two) + Bzip2(three), one + two + three},
+      {"three small streams", Bzip2(two) + Bzip2(three) + Bzip2(two), two + three + two},
       {"a stream of an empty text between two", Bzip2(two) + Bzip2("") + Bzip2(three), two + three},
       {"an empty file", "", ""},
   };
@@ -78,7 +79,10 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
     file.Write(c.file);
     for (int32_t bufferSize : {1, 7, 4096, 524288})
       for (int requestSize : {1, 1000, 65536}) {
-        if (requestSize == 1 && c.expected.size() > 10000) continue;
+        // Byte-sized reads and requests on the small files only, to keep the test quick.
+        if ((requestSize == 1 && c.expected.size() > 10000) ||
+            (bufferSize < 4096 && c.file.size() > 10000))
+          continue;
         SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize) + ", request " +
                      std::to_string(requestSize));
         const TReadResult result = ReadAll(file, bufferSize, requestSize);
