@@ -1,0 +1,148 @@
+// Actions: commands that several controls and menu items share. An action keeps the
+// caption, hint, checked, enabled and visible state and the shortcut; every client
+// linked to it through an action link takes over each change, and clicking a client
+// executes the action. An action list updates its actions when the application is idle.
+#pragma once
+
+#include "platform/framework/Component.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TBasicAction;
+using TShortCut = uint16_t; // virtual key | scShift | scCtrl | scAlt
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+// "Ctrl+O" style text of a shortcut, and back (0 for text that is none).
+std::string ShortCutToText(TShortCut shortCut);
+TShortCut TextToShortCut(const std::string& text);
+TShortCut ShortCut(uint16_t key, uint8_t shift);
+
+// The link between an action and one client: the client's OnChange hook learns of every
+// change of the action; Execute runs it.
+class TActionLink : public TObject {
+public:
+  explicit TActionLink(TObject* client) : FClient(client) {}
+  ~TActionLink() override;
+  TBasicAction* GetAction() const { return FAction; }
+  void SetAction(TBasicAction* value);
+  TObject* GetClient() const { return FClient; }
+  // Runs the action with the client as the component that started it; false without one.
+  bool Execute();
+  bool Update();
+  // Whether the client's caption, hint, ... follow the action (every linked property does).
+  bool IsCaptionLinked() const { return FAction != nullptr; }
+  bool IsHintLinked() const { return FAction != nullptr; }
+  bool IsEnabledLinked() const { return FAction != nullptr; }
+  bool IsCheckedLinked() const { return FAction != nullptr; }
+  bool IsVisibleLinked() const { return FAction != nullptr; }
+  bool IsShortCutLinked() const { return FAction != nullptr; }
+  bool IsOnExecuteLinked() const { return FAction != nullptr; }
+  // Called after each change of the action (and when it is set).
+  std::function<void(TBasicAction* action)> OnChange;
+
+private:
+  friend class TBasicAction;
+  TObject* FClient;
+  TBasicAction* FAction = nullptr;
+};
+
+class TBasicAction : public TComponent {
+public:
+  explicit TBasicAction(TComponent* owner) : TComponent(owner) {}
+  ~TBasicAction() override;
+  // OnExecute (or the action list's OnExecute first, which may handle it); false when
+  // nothing ran.
+  virtual bool Execute();
+  // OnUpdate; false when there is none.
+  virtual bool Update();
+  TComponent* GetActionComponent() const { return FActionComponent; }
+  void SetActionComponent(TComponent* value) { FActionComponent = value; }
+  void RegisterChanges(TActionLink* link);
+  void UnRegisterChanges(TActionLink* link);
+  TNotifyEvent OnExecute;
+  TNotifyEvent OnUpdate;
+
+protected:
+  void Change();
+
+private:
+  std::vector<TActionLink*> FClients;
+  TComponent* FActionComponent = nullptr;
+};
+
+class TCustomActionList;
+
+class TCustomAction : public TBasicAction {
+public:
+  explicit TCustomAction(TComponent* owner) : TBasicAction(owner) {}
+  ~TCustomAction() override;
+  bool Execute() override;
+  bool Update() override;
+  const std::string& GetCaption() const { return FCaption; }
+  void SetCaption(const std::string& value);
+  const std::string& GetHint() const { return FHint; }
+  void SetHint(const std::string& value);
+  bool GetChecked() const { return FChecked; }
+  void SetChecked(bool value);
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool value);
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool value);
+  TShortCut GetShortCut() const { return FShortCut; }
+  void SetShortCut(TShortCut value);
+  int32_t GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t value);
+  // Checking an action of a group (GroupIndex > 0) unchecks the others of its list.
+  int32_t GroupIndex = 0;
+  bool AutoCheck = false;
+  std::string Category;
+  TCustomActionList* GetActionList() const { return FActionList; }
+  void SetActionList(TCustomActionList* value);
+
+private:
+  std::string FCaption, FHint;
+  bool FChecked = false, FEnabled = true, FVisible = true;
+  TShortCut FShortCut = 0;
+  int32_t FImageIndex = -1;
+  TCustomActionList* FActionList = nullptr;
+};
+
+class TAction : public TCustomAction {
+public:
+  explicit TAction(TComponent* owner) : TCustomAction(owner) {}
+};
+
+using TActionEvent = std::function<void(TBasicAction* action, bool& handled)>;
+
+class TCustomActionList : public TComponent {
+public:
+  explicit TCustomActionList(TComponent* owner);
+  ~TCustomActionList() override;
+  int32_t GetActionCount() const { return static_cast<int32_t>(FActions.size()); }
+  TCustomAction* GetAction(int32_t index) const { return FActions.at(static_cast<size_t>(index)); }
+  // The list's OnExecute; true when it handled the action.
+  virtual bool ExecuteAction(TBasicAction* action);
+  virtual bool UpdateAction(TBasicAction* action);
+  // Runs every action's update (the application calls it when idle).
+  void UpdateActions();
+  // The enabled action with that shortcut, or nullptr.
+  TCustomAction* FindShortCut(TShortCut shortCut) const;
+  TActionEvent OnExecute;
+  TActionEvent OnUpdate;
+
+private:
+  friend class TCustomAction;
+  std::vector<TCustomAction*> FActions;
+};
+
+class TActionList : public TCustomActionList {
+public:
+  explicit TActionList(TComponent* owner) : TCustomActionList(owner) {}
+};
+
+// Every action list in existence (the application updates them when idle and looks up
+// shortcuts in those of the active form).
+const std::vector<TCustomActionList*>& AllActionLists();

@@ -1,0 +1,470 @@
+// Controls: TControl (position, alignment, visibility, caption, hint, font, colour, mouse
+// and click events, messages through WindowProc), TWinControl (a window created through
+// CreateParams and CreateWindowHandle, whose window procedure is the control's
+// MainWndProc; child controls, focus and tab order, key events, dialog keys), and the
+// two bases of drawn controls, TGraphicControl (no window; painted by its parent) and
+// TCustomControl (a window with a canvas).
+//
+// The framework's windows are ANSI windows; captions are ANSI strings in the system code
+// page. Window procedures of the framework's own classes are an initial procedure that
+// binds the new window to the control being created and then hands every message to
+// the control; classes built on a standard control (EDIT, BUTTON...) keep that control's
+// procedure as DefWndProc.
+#pragma once
+
+#include "platform/framework/Graphics.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Messages
+
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
+using TWndMethod = std::function<void(TMessage&)>;
+
+// The framework's own messages, and notifications reflected to the control they concern.
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_ACTIVATE = CM_BASE + 0;
+constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
+constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;
+constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;
+constexpr UINT CM_PARENTFONTCHANGED = CM_BASE + 8;
+constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
+constexpr UINT CM_HITTEST = CM_BASE + 10;
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;
+constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
+constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
+constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
+constexpr UINT CM_CURSORCHANGED = CM_BASE + 15;
+constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
+constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+constexpr UINT CM_MENUCHANGED = CM_BASE + 21;
+constexpr UINT CM_BUTTONPRESSED = CM_BASE + 24;
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 25;
+constexpr UINT CM_ENTER = CM_BASE + 26;
+constexpr UINT CM_EXIT = CM_BASE + 27;
+constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 30;
+constexpr UINT CM_RELEASE = CM_BASE + 33;
+constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 34;
+constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
+constexpr UINT CM_TABSTOPCHANGED = CM_BASE + 40;
+constexpr UINT CM_CHILDKEY = CM_BASE + 45;
+constexpr UINT CM_HINTSHOW = CM_BASE + 48;
+constexpr UINT CM_RECREATEWND = CM_BASE + 51;
+constexpr UINT CM_ACTIONUPDATE = CM_BASE + 63;
+constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
+
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_CHARTOITEM = CN_BASE + 0x002F;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
+constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
+constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
+constexpr UINT CN_DRAWITEM = CN_BASE + 0x002B;
+constexpr UINT CN_MEASUREITEM = CN_BASE + 0x002C;
+constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
+constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
+constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;
+constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;
+constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
+constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
+
+// ---------------------------------------------------------------------------
+// Types
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateFlag : uint8_t {
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
+};
+using TShiftState = uint8_t;
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+// The system cursor for a framework cursor value (crDefault: nullptr).
+HCURSOR CursorHandle(TCursor cursor);
+
+enum TControlStyleFlag : uint16_t {
+  csAcceptsControls = 1,
+  csCaptureMouse = 2,
+  csClickEvents = 4,
+  csFramed = 8,
+  csSetCaption = 16,
+  csOpaque = 32,
+  csDoubleClicks = 64,
+};
+using TControlStyle = uint16_t;
+
+using TMouseEvent =
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
+
+// The shift state of a key message's moment (from the keyboard state).
+TShiftState KeyboardStateToShiftState();
+// The shift state of mouse message key flags.
+TShiftState MouseKeysToShiftState(WPARAM keys);
+
+class TWinControl;
+class TCustomForm;
+class TBasicAction;
+class TActionLink;
+class TPopupMenu;
+
+// ---------------------------------------------------------------------------
+// TControl
+
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  TWinControl* GetParent() const { return FParent; }
+  virtual void SetParent(TWinControl* parent);
+  int32_t GetLeft() const { return FLeft; }
+  int32_t GetTop() const { return FTop; }
+  int32_t GetWidth() const { return FWidth; }
+  int32_t GetHeight() const { return FHeight; }
+  void SetLeft(int32_t v) { SetBounds(v, FTop, FWidth, FHeight); }
+  void SetTop(int32_t v) { SetBounds(FLeft, v, FWidth, FHeight); }
+  void SetWidth(int32_t v) { SetBounds(FLeft, FTop, v, FHeight); }
+  void SetHeight(int32_t v) { SetBounds(FLeft, FTop, FWidth, v); }
+  RECT GetBoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+  // The client area in the control's own coordinates.
+  virtual RECT GetClientRect();
+  int32_t GetClientWidth() { return GetClientRect().right; }
+  int32_t GetClientHeight() { return GetClientRect().bottom; }
+  void SetClientWidth(int32_t value);
+  void SetClientHeight(int32_t value);
+  POINT ClientToScreen(POINT p);
+  POINT ScreenToClient(POINT p);
+  // The client origin of the control in screen coordinates.
+  virtual POINT GetClientOrigin();
+
+  TAlign GetAlign() const { return FAlign; }
+  void SetAlign(TAlign value);
+  bool GetVisible() const { return FVisible; }
+  virtual void SetVisible(bool value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible, and every parent up to the top-level window too.
+  virtual bool IsShowing() const;
+  bool GetEnabled() const { return FEnabled; }
+  virtual void SetEnabled(bool value);
+  // The caption or text (ANSI). A windowed control with a window reads its window's text.
+  virtual std::string GetText();
+  virtual void SetText(const std::string& value);
+  std::string GetCaption() { return GetText(); }
+  void SetCaption(const std::string& value) { SetText(value); }
+  const std::string& GetHint() const { return FHint; }
+  void SetHint(const std::string& value) { FHint = value; }
+  bool GetShowHint() const { return FShowHint; }
+  void SetShowHint(bool value);
+  bool GetParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool value);
+  TFont* GetFont() { return &FFont; }
+  void SetFont(TFont* value) { FFont.Assign(value); }
+  bool GetParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  TColor GetColor() const { return FColor; }
+  void SetColor(TColor value);
+  bool GetParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+  TCursor GetCursor() const { return FCursor; }
+  void SetCursor(TCursor value) { FCursor = value; }
+  TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* value);
+  TControlStyle ControlStyle = 0;
+  // The action this control shows and runs (caption, hint, enabled, visible, OnClick).
+  TBasicAction* GetAction() const;
+  void SetAction(TBasicAction* value);
+  TActionLink* GetActionLink() const { return FActionLink; }
+
+  // Sends a message straight to the control's WindowProc; returns its result.
+  LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The replaceable message handler; WndProc by default.
+  TWndMethod WindowProc;
+  virtual void WndProc(TMessage& message);
+  // Handling for messages nobody handled: the window's default procedure for windowed
+  // controls; the caption for WM_GETTEXT/WM_SETTEXT otherwise.
+  virtual void DefaultHandler(TMessage& message);
+  virtual void Invalidate();
+  virtual void Update();
+  void Repaint();
+  void Refresh() { Repaint(); }
+  void BringToFront();
+  void SendToBack();
+  virtual void Click();
+  virtual void DblClick();
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void Resize();
+  virtual void FontChanged();
+  virtual void ColorChanged();
+  virtual void TextChanged() {}
+  virtual void VisibleChanging() {}
+  virtual void EnabledChanged();
+  // Called when the action's properties change, to take them over.
+  virtual void ActionChange(TBasicAction* sender, bool checkDefaults);
+  // The parent's rectangle changed the control's place (alignment).
+  void RequestAlign();
+  void InvalidateControl();
+
+  TWinControl* FParent = nullptr;
+  int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  TAlign FAlign = TAlign::alNone;
+  bool FVisible = true;
+  bool FEnabled = true;
+  std::string FText;
+  std::string FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  TFont FFont;
+  bool FParentFont = true;
+  TColor FColor = clWindow;
+  bool FParentColor = false;
+  TCursor FCursor = crDefault;
+  TPopupMenu* FPopupMenu = nullptr;
+  TActionLink* FActionLink = nullptr;
+  bool FMouseInside = false;
+  bool FClicked = false;
+
+private:
+  friend class TWinControl;
+  friend class TActionLink;
+  void HandleMouse(TMessage& message);
+};
+
+// ---------------------------------------------------------------------------
+// TWinControl
+
+struct TCreateParams {
+  std::string Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  HWND WndParent = nullptr;
+  void* Param = nullptr;
+  WNDCLASSA WindowClass{};
+  std::string WinClassName;
+};
+
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent* owner);
+  ~TWinControl() override;
+
+  // The window, created on first request (raising EInvalidOperation "Control '%s' has no
+  // parent window" for a child control without one).
+  HWND GetHandle();
+  bool HandleAllocated() const { return FHandle != nullptr; }
+  void HandleNeeded();
+  void DestroyHandle();
+  // Destroys and creates the window again, keeping the text and state.
+  void RecreateWnd();
+  HWND GetParentWindow() const { return FParentWindow; }
+  void SetParentWindow(HWND value) { FParentWindow = value; }
+  // The window procedure that DefaultHandler calls.
+  WNDPROC GetDefWndProc() const { return FDefWndProc; }
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+  RECT GetClientRect() override;
+  POINT GetClientOrigin() override;
+  void SetVisible(bool value) override;
+  void SetEnabled(bool value) override;
+  std::string GetText() override;
+  void SetText(const std::string& value) override;
+  void Invalidate() override;
+  void Update() override;
+  void DefaultHandler(TMessage& message) override;
+  void WndProc(TMessage& message) override;
+  // Where messages of the window arrive: WindowProc, with exceptions handed to the
+  // application's HandleException.
+  LRESULT MainWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  int32_t GetControlCount() const { return static_cast<int32_t>(FControls.size()); }
+  TControl* GetControl(int32_t index) const { return FControls.at(static_cast<size_t>(index)); }
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  bool ContainsControl(TControl* control) const;
+  // The visible enabled child control at client point p (graphic controls included when
+  // allowDisabled or enabled), or nullptr.
+  TControl* ControlAtPos(POINT p, bool allowDisabled);
+  // Sends a message to every child control until one sets a result.
+  void Broadcast(TMessage& message);
+  void DisableAlign() { ++FAlignLevel; }
+  void EnableAlign();
+  void Realign() { AlignControls(); }
+  void PaintControls(HDC dc, TControl* first);
+
+  bool GetTabStop() const { return FTabStop; }
+  void SetTabStop(bool value) { FTabStop = value; }
+  int32_t GetTabOrder() const;
+  void SetTabOrder(int32_t value);
+  // The windowed descendants in tab order, depth first.
+  void GetTabOrderList(std::vector<TWinControl*>& list);
+  // The next (or previous) control after current that can take the focus, within this
+  // control's descendants, going round; nullptr when none.
+  TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                               bool checkParent);
+  void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+  virtual bool CanFocus();
+  bool Focused();
+  virtual void SetFocus();
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+protected:
+  // Fills params for the window: class, styles, position, parent.
+  virtual void CreateParams(TCreateParams& params);
+  // Makes params' window class the standard control class className (keeping its
+  // procedure as DefWndProc) under the framework's class name.
+  void CreateSubClass(TCreateParams& params, const char* className);
+  virtual void CreateWindowHandle(const TCreateParams& params);
+  // Creates the window and then the windows of the children.
+  virtual void CreateWnd();
+  virtual void CreateHandle();
+  virtual void DestroyWnd();
+  // Paints the client area of a framework class window (the standard controls paint
+  // themselves); the canvas-based controls override it.
+  virtual void PaintWindow(HDC dc);
+  virtual void AlignControls();
+  virtual bool DoKeyDown(TMessage& message);
+  virtual bool DoKeyUp(TMessage& message);
+  virtual bool DoKeyPress(TMessage& message);
+  virtual void KeyDown(WORD& key, TShiftState shift);
+  virtual void KeyUp(WORD& key, TShiftState shift);
+  virtual void KeyPress(char& key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  void FontChanged() override;
+  void ColorChanged() override;
+  void EnabledChanged() override;
+  // Reflected notifications from the parent (CN_COMMAND etc.).
+  virtual void CNCommand(TMessage&) {}
+  virtual void CNNotify(TMessage&) {}
+  void UpdateShowing();
+
+  HWND FHandle = nullptr;
+  WNDPROC FDefWndProc = nullptr;
+  TBrush FBrush;
+  TControl* FMouseControl = nullptr;
+
+private:
+  friend class TControl;
+  friend class TCustomForm;
+  friend LRESULT InitWndProc(HWND, UINT, WPARAM, LPARAM);
+  void WMPaint(TMessage& message);
+  void CNKeyDown(TMessage& message);
+  void HandleFocus(TMessage& message);
+  void UpdateBounds();
+
+  WNDPROC FObjectInstance = nullptr;
+  HWND FParentWindow = nullptr;
+  std::vector<TControl*> FControls;   // children in z-order, bottom first
+  std::vector<TWinControl*> FTabList; // windowed children in tab order
+  bool FTabStop = false;
+  int FAlignLevel = 0;
+  bool FUpdatingBounds = false;
+};
+
+// The framework control owning a window (its own window or one of its ancestors' with a
+// control), or nullptr.
+TWinControl* FindControl(HWND wnd);
+// The form (or other top-level windowed control) that control is on.
+TCustomForm* GetParentForm(TControl* control);
+
+// ---------------------------------------------------------------------------
+// Drawn controls
+
+// The canvas of a control: a device context of the control's window (or of its parent's
+// for a graphic control), obtained when first used and released by FreeHandle.
+class TControlCanvas : public TCanvas {
+public:
+  explicit TControlCanvas(TControl* control) : FControl(control) {}
+  ~TControlCanvas() override { FreeHandle(); }
+  void FreeHandle();
+  TControl* GetControl() const { return FControl; }
+
+protected:
+  void CreateHandle() override;
+
+private:
+  TControl* FControl;
+  HWND FWnd = nullptr;
+};
+
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* owner);
+  TCanvas* GetCanvas() { return &FCanvas; }
+
+protected:
+  // Draws the control on Canvas, whose origin is the control's top-left corner.
+  virtual void Paint() {}
+  void WndProc(TMessage& message) override;
+
+private:
+  TControlCanvas FCanvas{this};
+};
+
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent* owner);
+  TCanvas* GetCanvas() { return &FCanvas; }
+  TNotifyEvent OnPaint;
+
+protected:
+  virtual void Paint();
+  void PaintWindow(HDC dc) override;
+
+private:
+  TControlCanvas FCanvas{this};
+};

@@ -1,0 +1,303 @@
+// Forms, the application and the screen. A form is a top-level window with a border
+// style, a position, an active control, default and cancel buttons reached with Enter
+// and Escape, key preview, a main menu, modal showing with a modal result and the close
+// protocol (OnCloseQuery, OnClose with its action). The application runs the message
+// loop, routes key messages to controls before they are dispatched (shortcuts and dialog
+// keys), shows hints, reports exceptions with a message box and owns the main form.
+#pragma once
+
+#include "platform/framework/Controls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMainMenu;
+class TMenuBar;
+class THintWindow;
+
+using TModalResult = int32_t;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TPosition {
+  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+  poMainFormCenter, poOwnerFormCenter
+};
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+class TCustomForm : public TWinControl {
+public:
+  explicit TCustomForm(TComponent* owner);
+  ~TCustomForm() override;
+  // Runs OnCreate; Application->CreateForm calls it once the form is built.
+  virtual void AfterConstruction();
+
+  void Show();
+  void Hide() { SetVisible(false); }
+  // Shows the form modally and runs messages until ModalResult is set (a button with a
+  // ModalResult, Close, or the code); returns it. A visible or disabled form raises
+  // EInvalidOperation "Cannot make a visible window modal".
+  virtual TModalResult ShowModal();
+  // Closes the form: a modal one gets ModalResult mrCancel; otherwise OnCloseQuery may
+  // refuse and OnClose chooses the action (hide; free; the main form ends the application).
+  void Close();
+  // Frees the form once the messages being handled are done.
+  void Release();
+  virtual bool CloseQuery();
+  TModalResult GetModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult value) { FModalResult = value; }
+  bool IsModal() const { return FModal; }
+
+  TWinControl* GetActiveControl() const { return FActiveControl; }
+  // Makes control the one that has (or gets, when the form is shown) the focus.
+  void SetActiveControl(TWinControl* control);
+  void FocusControl(TWinControl* control);
+  void DefocusControl(TWinControl* control, bool removing);
+  // The window focus moved to control: OnExit of the old and OnEnter of the new one.
+  void SetFocusedControl(TWinControl* control);
+  void ControlRemoved(TControl* control);
+  bool GetKeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool value) { FKeyPreview = value; }
+  TFormBorderStyle GetBorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle value);
+  TPosition GetPosition() const { return FPosition; }
+  void SetPosition(TPosition value) { FPosition = value; }
+  TFormStyle GetFormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle value);
+  TWindowState GetWindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState value);
+  TMainMenu* GetMenu() const { return FMenu; }
+  void SetMenu(TMainMenu* value);
+  TMenuBar* GetMenuBar() const { return FMenuBar; }
+  TCanvas* GetCanvas() { return &FCanvas; }
+  bool IsShowing() const override { return FVisible; }
+  bool CanFocus() override { return FVisible && FEnabled; }
+  void SetFocus() override;
+  void SetVisible(bool value) override;
+  // The main menu's and the action lists' shortcuts, then OnShortCut.
+  bool IsShortCut(WORD key, TShiftState shift);
+  // Clicks the menu item of a WM_COMMAND; false when there is none.
+  bool DispatchCommand(UINT command);
+  bool DoKeyDown(TMessage& message) override;
+  bool DoKeyUp(TMessage& message) override;
+  bool DoKeyPress(TMessage& message) override;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  std::function<void(WORD key, TShiftState shift, bool& handled)> OnShortCut;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& message) override;
+  void PaintWindow(HDC dc) override;
+  virtual void DoClose(TCloseAction& action);
+  virtual void DoShow();
+  virtual void DoHide();
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  void CloseModal();
+  void PlaceWindow();
+  void DialogKey(TMessage& message);
+
+  TWinControl* FActiveControl = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  TModalResult FModalResult = mrNone;
+  bool FModal = false;
+  bool FKeyPreview = false;
+  bool FCreated = false;
+  bool FPlaced = false;
+  TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+  TPosition FPosition = TPosition::poDesigned;
+  TFormStyle FFormStyle = TFormStyle::fsNormal;
+  TWindowState FWindowState = TWindowState::wsNormal;
+  TMainMenu* FMenu = nullptr;
+  TMenuBar* FMenuBar = nullptr;
+  TControlCanvas FCanvas{this};
+};
+
+class TForm : public TCustomForm {
+public:
+  explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Hints
+
+// A small window showing a hint text near the mouse.
+class THintWindow : public TCustomControl {
+public:
+  explicit THintWindow(TComponent* owner);
+  // Shows text with rect (screen coordinates) as the window's bounds.
+  virtual void ActivateHint(const RECT& rect, const std::string& text);
+  // The bounds text needs, with the top-left corner at (0, 0), at most maxWidth wide.
+  virtual RECT CalcHintRect(int maxWidth, const std::string& text);
+  void ReleaseHandle() { DestroyHandle(); }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void Paint() override;
+};
+
+// What CM_HINTSHOW gives the control to change before a hint shows.
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  std::function<THintWindow*(TComponent*)> HintWindowClass;
+  POINT HintPos{0, 0};
+  int HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  RECT CursorRect{0, 0, 0, 0};
+  POINT CursorPos{0, 0};
+  int ReshowTimeout = 0;
+  int HideTimeout = 0;
+  std::string HintStr;
+  void* HintData = nullptr;
+};
+
+// The first part of a hint ("short|long").
+std::string GetShortHint(const std::string& hint);
+std::string GetLongHint(const std::string& hint);
+
+// ---------------------------------------------------------------------------
+// Application
+
+using TMessageEvent = std::function<void(MSG& msg, bool& handled)>;
+using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
+using TExceptionEvent = std::function<void(TObject* sender, Exception& e)>;
+
+class TApplication : public TComponent {
+public:
+  explicit TApplication(TComponent* owner);
+  ~TApplication() override;
+
+  void Initialize() {}
+  // Builds a form of class T owned by the application; the first becomes the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    reference = new T(this);
+    if (!FMainForm) FMainForm = reference;
+    reference->AfterConstruction();
+  }
+  // Shows the main form and runs messages until Terminate.
+  void Run();
+  // Handles every waiting message, then returns.
+  void ProcessMessages();
+  // Handles one message, or (with none waiting) runs idle work and waits for one.
+  void HandleMessage();
+  void Terminate();
+  bool GetTerminated() const { return FTerminated; }
+  // Reports the exception being handled (call from a catch block): OnException, or a
+  // message box with its text. EAbort is silent.
+  void HandleException(TObject* sender);
+  void ShowException(const Exception& e);
+  // A message box owned by the active form, captioned with the title when caption is empty.
+  int MessageBox(const std::string& text, const std::string& caption, UINT flags);
+  // Routes key messages to controls before dispatch (CN_KEYDOWN...); true when handled.
+  bool IsKeyMsg(MSG& msg);
+  // Updates the hint for the control under the mouse.
+  void HintMouseMessage(TControl* control, MSG& msg);
+  void ActivateHint(POINT cursorPos);
+  void CancelHint();
+  void HideHint();
+
+  HWND GetHandle();
+  TCustomForm* GetMainForm() const { return FMainForm; }
+  const std::string& GetTitle() const { return FTitle; }
+  void SetTitle(const std::string& value);
+  const std::string& GetHint() const { return FHint; }
+  void SetHint(const std::string& value);
+  bool GetShowHint() const { return FShowHint; }
+  void SetShowHint(bool value);
+  int HintPause = 500;
+  int HintShortPause = 50;
+  int HintHidePause = 2500;
+  TColor HintColor = clInfoBk;
+  bool MainFormOnTaskBar = false;
+  bool ShowMainForm = true;
+  THintWindow* GetHintWindow() const { return FHintWindow; }
+  TControl* GetHintControl() const { return FHintControl; }
+  // The forms shown modally, innermost last.
+  int32_t GetModalLevel() const { return FModalLevel; }
+
+  TMessageEvent OnMessage;
+  TIdleEvent OnIdle;
+  TExceptionEvent OnException;
+  TNotifyEvent OnHint;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  std::function<void(std::string& hintStr, bool& canShow, THintInfo& info)> OnShowHint;
+
+private:
+  friend class TCustomForm;
+  bool ProcessMessage(MSG& msg);
+  void Idle(const MSG& msg);
+  void HintTimerExpired();
+
+  TCustomForm* FMainForm = nullptr;
+  HWND FHandle = nullptr;
+  std::string FTitle;
+  std::string FHint;
+  bool FShowHint = true;
+  bool FTerminated = false;
+  int32_t FModalLevel = 0;
+  THintWindow* FHintWindow = nullptr;
+  TControl* FHintControl = nullptr;
+  bool FHintActive = false;
+  UINT_PTR FHintTimer = 0;
+  POINT FHintCursor{0, 0};
+};
+
+// ---------------------------------------------------------------------------
+// Screen
+
+class TScreen : public TComponent {
+public:
+  explicit TScreen(TComponent* owner) : TComponent(owner) {}
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  int32_t GetPixelsPerInch() const { return 96; }
+  RECT GetWorkAreaRect() const;
+  int32_t GetFormCount() const { return static_cast<int32_t>(FForms.size()); }
+  TCustomForm* GetForm(int32_t index) const { return FForms.at(static_cast<size_t>(index)); }
+  TCustomForm* GetActiveForm() const;
+  TWinControl* GetActiveControl() const;
+  TCursor GetCursor() const { return FCursor; }
+  // A cursor other than crDefault overrides every control's cursor (the hourglass).
+  void SetCursor(TCursor value);
+  // The font family names available.
+  const std::vector<std::string>& GetFonts();
+  TFont* GetHintFont() { return &FHintFont; }
+  TFont* GetMenuFont() { return &FMenuFont; }
+
+private:
+  friend class TCustomForm;
+  std::vector<TCustomForm*> FForms;
+  TCursor FCursor = crDefault;
+  std::vector<std::string> FFonts;
+  TFont FHintFont;
+  TFont FMenuFont;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;

@@ -1,0 +1,762 @@
+// Menu items and menus, the popup menu windows with their loop, and the menu bar.
+#include "platform/framework/Menus.h"
+
+#include "platform/framework/Forms.h"
+#include "platform/win/WinDialogs.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr WPARAM kVkF10 = VK_F1 + 9;
+
+std::atomic<UINT> gNextCommand{1};
+
+} // namespace
+
+std::string StripHotkey(const std::string& caption) {
+  std::string r;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') r += '&';
+      ++i;
+      if (i < caption.size() && caption[i] != '&') r += caption[i];
+      continue;
+    }
+    r += caption[i];
+  }
+  return r;
+}
+
+char GetHotkey(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    char c = caption[i + 1];
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// TMenuItem
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(gNextCommand++) {
+  FActionLink.OnChange = [this](TBasicAction* a) {
+    if (a) ActionChange(a);
+  };
+}
+
+TMenuItem::~TMenuItem() {
+  Destroying();
+  if (FParent) FParent->Remove(this);
+  // Children are freed with their parent unless a component owns them.
+  for (TMenuItem* c : std::vector<TMenuItem*>(FItems)) {
+    c->FParent = nullptr;
+    if (!c->GetOwner()) delete c;
+  }
+  FItems.clear();
+}
+
+TMenuItem* TMenuItem::GetItem(int32_t index) const {
+  if (index < 0 || index >= GetCount()) throw EMenuError("Menu index out of range");
+  return FItems[static_cast<size_t>(index)];
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+  Insert(GetCount(), item);
+}
+
+void TMenuItem::Insert(int32_t index, TMenuItem* item) {
+  if (item->FParent) throw EMenuError("Menu inserted twice");
+  if (index < 0 || index > GetCount()) throw EMenuError("Menu index out of range");
+  FItems.insert(FItems.begin() + index, item);
+  item->FParent = this;
+  Changed();
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  auto it = std::find(FItems.begin(), FItems.end(), item);
+  if (it == FItems.end()) throw EMenuError("Sub-menu is not in menu");
+  FItems.erase(it);
+  item->FParent = nullptr;
+  Changed();
+}
+
+void TMenuItem::Delete(int32_t index) {
+  TMenuItem* item = GetItem(index);
+  Remove(item);
+  delete item;
+}
+
+void TMenuItem::Clear() {
+  while (GetCount() > 0) Delete(GetCount() - 1);
+}
+
+int32_t TMenuItem::IndexOf(const TMenuItem* item) const {
+  auto it = std::find(FItems.begin(), FItems.end(), item);
+  return it == FItems.end() ? -1 : static_cast<int32_t>(it - FItems.begin());
+}
+
+TMenuItem* TMenuItem::Find(const std::string& caption) const {
+  for (TMenuItem* c : FItems)
+    if (UpperCase(StripHotkey(c->FCaption)) == UpperCase(StripHotkey(caption))) return c;
+  return nullptr;
+}
+
+TMenu* TMenuItem::GetMenu() const {
+  const TMenuItem* r = this;
+  while (r->FParent) r = r->FParent;
+  return r->FMenu;
+}
+
+void TMenuItem::Changed() {
+  if (IsDestroying()) return;
+  if (TMenu* m = GetMenu()) m->MenuChanged();
+}
+
+void TMenuItem::SetCaption(const std::string& value) {
+  if (value == FCaption) return;
+  FCaption = value;
+  Changed();
+}
+
+void TMenuItem::SetChecked(bool value) {
+  if (value == FChecked) return;
+  FChecked = value;
+  // A radio item checked unchecks the other radio items of its group.
+  if (value && RadioItem && FParent)
+    for (TMenuItem* s : FParent->FItems)
+      if (s != this && s->RadioItem && s->GroupIndex == GroupIndex) s->FChecked = false;
+  Changed();
+}
+
+void TMenuItem::SetEnabled(bool value) {
+  if (value == FEnabled) return;
+  FEnabled = value;
+  Changed();
+}
+
+void TMenuItem::SetVisible(bool value) {
+  if (value == FVisible) return;
+  FVisible = value;
+  Changed();
+}
+
+void TMenuItem::SetShortCut(TShortCut value) {
+  if (value == FShortCut) return;
+  FShortCut = value;
+  Changed();
+}
+
+void TMenuItem::ActionChange(TBasicAction* action) {
+  auto* a = dynamic_cast<TCustomAction*>(action);
+  if (!a) return;
+  FCaption = a->GetCaption();
+  FHint = a->GetHint();
+  FChecked = a->GetChecked();
+  FEnabled = a->GetEnabled();
+  FVisible = a->GetVisible();
+  FShortCut = a->GetShortCut();
+  ImageIndex = a->GetImageIndex();
+  Changed();
+}
+
+void TMenuItem::Click() {
+  if (!FEnabled) return;
+  if (AutoCheck && !FActionLink.GetAction()) SetChecked(!FChecked || RadioItem);
+  if (OnClick)
+    OnClick(this);
+  else
+    FActionLink.Execute();
+}
+
+// ---------------------------------------------------------------------------
+// TMenu
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), FItems(new TMenuItem(nullptr)) {
+  FItems->FMenu = this;
+}
+
+TMenu::~TMenu() {
+  FItems->FMenu = nullptr;
+  delete FItems;
+}
+
+namespace {
+
+template <class Pred>
+TMenuItem* FindIn(TMenuItem* item, const Pred& pred) {
+  for (int32_t i = 0; i < item->GetCount(); ++i) {
+    TMenuItem* c = item->GetItem(i);
+    if (pred(c)) return c;
+    if (TMenuItem* r = FindIn(c, pred)) return r;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+TMenuItem* TMenu::FindItem(UINT value, TFindItemKind kind) const {
+  return FindIn(FItems, [&](TMenuItem* c) {
+    return kind == TFindItemKind::fkShortCut ? c->GetShortCut() == value
+                                             : c->GetCommand() == value;
+  });
+}
+
+bool TMenu::IsShortCut(WORD key, TShiftState shift) {
+  TShortCut sc = ShortCut(key, shift);
+  if ((sc & 0xFF) == 0) return false;
+  TMenuItem* item = FindIn(FItems, [&](TMenuItem* c) {
+    // Items under hidden or disabled parents do not answer.
+    if (c->GetShortCut() != sc) return false;
+    for (TMenuItem* p = c; p && p->GetParent(); p = p->GetParent())
+      if (!p->GetVisible() || !p->GetEnabled()) return false;
+    return true;
+  });
+  if (!item) return false;
+  if (TBasicAction* a = item->GetAction()) a->Update();
+  item->Click();
+  return true;
+}
+
+bool TMenu::DispatchCommand(UINT command) {
+  TMenuItem* item = FindItem(command, TFindItemKind::fkCommand);
+  if (!item) return false;
+  item->Click();
+  return true;
+}
+
+void TMenu::MenuChanged() {
+  if (OnChange) OnChange(this);
+}
+
+void TMainMenu::MenuChanged() {
+  TMenu::MenuChanged();
+  if (auto* f = dynamic_cast<TCustomForm*>(GetOwner()); f && f->GetMenu() == this && f->GetMenuBar())
+    f->GetMenuBar()->Invalidate();
+}
+
+void TPopupMenu::Popup(int x, int y) {
+  if (OnPopup) OnPopup(this);
+  HWND owner = nullptr;
+  if (auto* w = dynamic_cast<TWinControl*>(PopupComponent); w && w->HandleAllocated())
+    owner = w->GetHandle();
+  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false)) chosen->Click();
+}
+
+// ---------------------------------------------------------------------------
+// Popup menu windows and their loop
+
+namespace {
+
+constexpr LPCSTR kPopupClass = "VellumorPopupMenu";
+constexpr int kItemHeight = 20, kLineHeight = 8, kCheckWidth = 20, kArrowWidth = 16;
+
+struct Level {
+  TMenuItem* item = nullptr;      // whose children show
+  std::vector<TMenuItem*> items;  // the visible children
+  std::vector<RECT> rects;        // their rectangles, client coordinates
+  int selected = -1;
+  HWND wnd = nullptr;
+};
+
+HFONT MenuFont() {
+  return Screen->GetMenuFont()->GetHandle();
+}
+
+int TextWidthA(HDC dc, const std::string& s) {
+  SIZE sz{0, 0};
+  GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &sz);
+  return sz.cx;
+}
+
+void PaintLevel(Level& l, HDC dc) {
+  RECT cr;
+  GetClientRect(l.wnd, &cr);
+  FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
+  HGDIOBJ old = SelectObject(dc, MenuFont());
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t i = 0; i < l.items.size(); ++i) {
+    TMenuItem* it = l.items[i];
+    RECT r = l.rects[i];
+    if (it->IsLine()) {
+      RECT line{r.left + 2, (r.top + r.bottom) / 2 - 1, r.right - 2, (r.top + r.bottom) / 2 + 1};
+      DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+      continue;
+    }
+    bool sel = static_cast<int>(i) == l.selected;
+    if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    COLORREF text = !it->GetEnabled() ? GetSysColor(COLOR_GRAYTEXT)
+                    : sel             ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                      : GetSysColor(COLOR_MENUTEXT);
+    SetTextColor(dc, text);
+    if (it->GetChecked()) {
+      int cx = r.left + kCheckWidth / 2, cy = (r.top + r.bottom) / 2;
+      HBRUSH b = CreateSolidBrush(text);
+      if (it->RadioItem) {
+        HGDIOBJ ob = SelectObject(dc, b);
+        HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
+        Ellipse(dc, cx - 3, cy - 3, cx + 4, cy + 4);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+      } else {
+        HPEN pen = CreatePen(PS_SOLID, 2, text);
+        HGDIOBJ op = SelectObject(dc, pen);
+        MoveToEx(dc, cx - 4, cy, nullptr);
+        LineTo(dc, cx - 1, cy + 3);
+        LineTo(dc, cx + 4, cy - 3);
+        SelectObject(dc, op);
+        DeleteObject(pen);
+      }
+      DeleteObject(b);
+    }
+    RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
+    std::string cap = it->GetCaption();
+    DrawTextA(dc, cap.c_str(), static_cast<int>(cap.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    std::string sc = ShortCutToText(it->GetShortCut());
+    if (!sc.empty())
+      DrawTextA(dc, sc.c_str(), static_cast<int>(sc.size()), &t,
+                DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (it->GetCount() > 0) {
+      int ax = r.right - kArrowWidth / 2 - 2, ay = (r.top + r.bottom) / 2;
+      POINT tri[3] = {{ax - 2, ay - 4}, {ax + 2, ay}, {ax - 2, ay + 4}};
+      HBRUSH b = CreateSolidBrush(text);
+      HGDIOBJ ob = SelectObject(dc, b);
+      HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
+      Polygon(dc, tri, 3);
+      SelectObject(dc, op);
+      SelectObject(dc, ob);
+      DeleteObject(b);
+    }
+  }
+  SelectObject(dc, old);
+}
+
+LRESULT PopupProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* l = static_cast<Level*>(GetPropA(wnd, kPopupClass));
+  if (msg == WM_PAINT && l) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd, &ps);
+    PaintLevel(*l, dc);
+    EndPaint(wnd, &ps);
+    return 0;
+  }
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (msg == WM_ERASEBKGND) return 1;
+  return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+void RegisterPopupClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSA wc{};
+    wc.style = CS_SAVEBITS | CS_DBLCLKS;
+    wc.lpfnWndProc = PopupProc;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = kPopupClass;
+    RegisterClassA(&wc);
+  });
+}
+
+bool Selectable(TMenuItem* it) {
+  return !it->IsLine();
+}
+
+class MenuLoop {
+public:
+  explicit MenuLoop(HWND owner) : FOwner(owner) {}
+  ~MenuLoop() {
+    while (!FLevels.empty()) CloseLevel();
+  }
+
+  // Opens a popup of item's visible children at (x, y) screen; false when it has none.
+  bool OpenLevel(TMenuItem* item, int x, int y, bool selectFirst) {
+    auto l = std::make_unique<Level>();
+    l->item = item;
+    for (int32_t i = 0; i < item->GetCount(); ++i)
+      if (item->GetItem(i)->GetVisible()) l->items.push_back(item->GetItem(i));
+    if (l->items.empty()) return false;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, MenuFont());
+    int textW = 0, scW = 0;
+    for (TMenuItem* it : l->items) {
+      textW = std::max(textW, TextWidthA(dc, StripHotkey(it->GetCaption())));
+      scW = std::max(scW, TextWidthA(dc, ShortCutToText(it->GetShortCut())));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    int width = kCheckWidth + textW + (scW ? scW + 24 : 0) + kArrowWidth + 4;
+    int y0 = 0;
+    for (TMenuItem* it : l->items) {
+      int h = it->IsLine() ? kLineHeight : kItemHeight;
+      l->rects.push_back(RECT{0, y0, width, y0 + h});
+      y0 += h;
+    }
+    RECT wr{0, 0, width, y0};
+    AdjustWindowRectEx(&wr, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
+    int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (x + w > sw) x = std::max(0, sw - w);
+    if (y + h > sh) y = std::max(0, sh - h);
+    RegisterPopupClass();
+    l->wnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER,
+                             x, y, w, h, FOwner, nullptr, nullptr, nullptr);
+    SetPropA(l->wnd, kPopupClass, l.get());
+    if (selectFirst) l->selected = NextSelectable(*l, -1, 1);
+    ShowWindow(l->wnd, SW_SHOWNA);
+    UpdateWindow(l->wnd);
+    FLevels.push_back(std::move(l));
+    return true;
+  }
+
+  void CloseLevel() {
+    Level& l = *FLevels.back();
+    RemovePropA(l.wnd, kPopupClass);
+    DestroyWindow(l.wnd);
+    FLevels.pop_back();
+  }
+
+  int NextSelectable(const Level& l, int from, int step) {
+    int n = static_cast<int>(l.items.size());
+    for (int k = 1; k <= n; ++k) {
+      int i = ((from + step * k) % n + n) % n;
+      if (Selectable(l.items[static_cast<size_t>(i)])) return i;
+    }
+    return -1;
+  }
+
+  void Select(size_t level, int index) {
+    while (FLevels.size() > level + 1) CloseLevel();
+    Level& l = *FLevels[level];
+    if (l.selected == index) return;
+    l.selected = index;
+    InvalidateRect(l.wnd, nullptr, TRUE);
+  }
+
+  // Opens the submenu of the innermost level's selected item; false when it has none.
+  bool OpenSelected(bool selectFirst) {
+    Level& l = *FLevels.back();
+    if (l.selected < 0) return false;
+    TMenuItem* it = l.items[static_cast<size_t>(l.selected)];
+    if (it->GetCount() == 0 || !it->GetEnabled()) return false;
+    RECT r = l.rects[static_cast<size_t>(l.selected)];
+    POINT p{r.right, r.top};
+    ClientToScreen(l.wnd, &p);
+    return OpenLevel(it, p.x, p.y, selectFirst);
+  }
+
+  // Chooses the innermost selected item: its submenu opens, or the loop ends with it.
+  void Activate() {
+    Level& l = *FLevels.back();
+    if (l.selected < 0) return;
+    TMenuItem* it = l.items[static_cast<size_t>(l.selected)];
+    if (!it->GetEnabled()) return;
+    if (it->GetCount() > 0) {
+      OpenSelected(true);
+      return;
+    }
+    FChosen = it;
+    FDone = true;
+  }
+
+  void Key(WPARAM vk) {
+    Level& l = *FLevels.back();
+    switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+      Select(FLevels.size() - 1, NextSelectable(l, l.selected, vk == VK_DOWN ? 1 : -1));
+      break;
+    case VK_RIGHT:
+      if (!OpenSelected(true)) {
+        FExit = 1;
+        FDone = true;
+      }
+      break;
+    case VK_LEFT:
+      if (FLevels.size() > 1) {
+        CloseLevel();
+      } else {
+        FExit = -1;
+        FDone = true;
+      }
+      break;
+    case VK_RETURN:
+      Activate();
+      break;
+    case VK_ESCAPE:
+      if (FLevels.size() > 1)
+        CloseLevel();
+      else
+        FDone = true;
+      break;
+    case VK_MENU:
+    case kVkF10:
+      FDone = true;
+      break;
+    default:
+      break;
+    }
+  }
+
+  void Char(WPARAM ch) {
+    if (ch < 32) return;
+    Level& l = *FLevels.back();
+    char up = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    for (size_t i = 0; i < l.items.size(); ++i)
+      if (GetHotkey(l.items[i]->GetCaption()) == up && l.items[i]->GetEnabled()) {
+        Select(FLevels.size() - 1, static_cast<int>(i));
+        Activate();
+        return;
+      }
+  }
+
+  // The level and item under screen point p; false when p is over no popup.
+  bool HitTest(POINT p, size_t& level, int& index) {
+    for (size_t k = FLevels.size(); k-- > 0;) {
+      Level& l = *FLevels[k];
+      RECT wr;
+      GetWindowRect(l.wnd, &wr);
+      if (!PtInRect(&wr, p)) continue;
+      POINT c = p;
+      ScreenToClient(l.wnd, &c);
+      level = k;
+      index = -1;
+      for (size_t i = 0; i < l.rects.size(); ++i)
+        if (PtInRect(&l.rects[i], c) && Selectable(l.items[i])) index = static_cast<int>(i);
+      return true;
+    }
+    return false;
+  }
+
+  void Mouse(const MSG& m) {
+    POINT p = m.pt;
+    size_t level = 0;
+    int index = -1;
+    bool over = HitTest(p, level, index);
+    switch (m.message) {
+    case WM_MOUSEMOVE:
+      if (over && index >= 0) {
+        Select(level, index);
+        OpenSelected(false);
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      if (!over) {
+        FDone = true;
+        // A press on the menu bar is left for it (it may open another menu).
+        FReplay = m;
+        FHasReplay = true;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      if (over && index >= 0) {
+        Select(level, index);
+        Activate();
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  // Runs until an item is chosen or the menu is left.
+  void Run() {
+    MSG m;
+    while (!FDone && !FLevels.empty()) {
+      if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        CallDialogHook(FLevels.back()->wnd);
+        if (FDone) break;
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+        continue;
+      }
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+        Key(m.wParam);
+        continue;
+      }
+      if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+        Char(m.wParam);
+        continue;
+      }
+      if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
+      if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
+        Mouse(m);
+        continue;
+      }
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    while (!FLevels.empty()) CloseLevel();
+    if (FHasReplay && FReplay.hwnd && IsWindow(FReplay.hwnd))
+      PostMessageA(FReplay.hwnd, FReplay.message, FReplay.wParam, FReplay.lParam);
+  }
+
+  TMenuItem* FChosen = nullptr;
+  int FExit = 0;
+
+private:
+  HWND FOwner;
+  std::vector<std::unique_ptr<Level>> FLevels;
+  bool FDone = false;
+  MSG FReplay{};
+  bool FHasReplay = false;
+};
+
+TMenuItem* TrackMenuEx(TMenuItem* item, HWND owner, int x, int y, bool keyboard, int& exitDir) {
+  MenuLoop loop(owner);
+  exitDir = 0;
+  if (!loop.OpenLevel(item, x, y, keyboard)) return nullptr;
+  HWND capture = GetCapture();
+  if (capture) ReleaseCapture();
+  loop.Run();
+  exitDir = loop.FChosen ? 0 : loop.FExit;
+  return loop.FChosen;
+}
+
+} // namespace
+
+TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard) {
+  int dir = 0;
+  return TrackMenuEx(item, owner, x, y, keyboard, dir);
+}
+
+// ---------------------------------------------------------------------------
+// TMenuBar
+
+TMenuBar::TMenuBar(TComponent* owner, TMainMenu* menu) : TCustomControl(owner), FMenu(menu) {
+  FAlign = TAlign::alTop;
+  FHeight = GetSystemMetrics(SM_CYMENU);
+  FColor = clMenu;
+  FBrush.SetColor(FColor);
+  ControlStyle &= static_cast<TControlStyle>(~csClickEvents);
+}
+
+void TMenuBar::SetMenu(TMainMenu* menu) {
+  FMenu = menu;
+  Invalidate();
+}
+
+void TMenuBar::Measure(std::vector<RECT>& rects) {
+  rects.clear();
+  if (!FMenu) return;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, MenuFont());
+  int x = 0;
+  TMenuItem* root = FMenu->GetItems();
+  for (int32_t i = 0; i < root->GetCount(); ++i) {
+    TMenuItem* it = root->GetItem(i);
+    if (!it->GetVisible()) {
+      rects.push_back(RECT{x, 0, x, 0});
+      continue;
+    }
+    int w = TextWidthA(dc, StripHotkey(it->GetCaption())) + 14;
+    rects.push_back(RECT{x, 0, x + w, FHeight});
+    x += w;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+}
+
+int32_t TMenuBar::ItemAtX(int x) {
+  std::vector<RECT> rects;
+  Measure(rects);
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (x >= rects[i].left && x < rects[i].right) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TMenuBar::Paint() {
+  HDC dc = GetCanvas()->GetHandle();
+  RECT cr = GetClientRect();
+  FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
+  if (!FMenu) return;
+  std::vector<RECT> rects;
+  Measure(rects);
+  HGDIOBJ old = SelectObject(dc, MenuFont());
+  SetBkMode(dc, TRANSPARENT);
+  TMenuItem* root = FMenu->GetItems();
+  for (size_t i = 0; i < rects.size(); ++i) {
+    TMenuItem* it = root->GetItem(static_cast<int32_t>(i));
+    if (!it->GetVisible()) continue;
+    bool open = static_cast<int32_t>(i) == FOpen;
+    if (open) FillRect(dc, &rects[i], GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, !it->GetEnabled() ? GetSysColor(COLOR_GRAYTEXT)
+                     : open            ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                       : GetSysColor(COLOR_MENUTEXT));
+    std::string cap = it->GetCaption();
+    RECT r = rects[i];
+    DrawTextA(dc, cap.c_str(), static_cast<int>(cap.size()), &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  SelectObject(dc, old);
+}
+
+void TMenuBar::OpenItem(int32_t index, bool keyboard) {
+  if (!FMenu) return;
+  TMenuItem* root = FMenu->GetItems();
+  int32_t n = root->GetCount();
+  if (n == 0) return;
+  TMenuItem* chosen = nullptr;
+  for (int guard = 0; guard <= n * 4; ++guard) {
+    index = ((index % n) + n) % n;
+    TMenuItem* it = root->GetItem(index);
+    if (!it->GetVisible()) {
+      ++index;
+      continue;
+    }
+    std::vector<RECT> rects;
+    Measure(rects);
+    FOpen = index;
+    Repaint();
+    if (it->GetCount() == 0) {
+      // A top-level item without children is a command of its own.
+      if (!keyboard) chosen = it;
+      break;
+    }
+    POINT p = ClientToScreen(POINT{rects[static_cast<size_t>(index)].left, FHeight});
+    int dir = 0;
+    chosen = TrackMenuEx(it, GetHandle(), p.x, p.y, keyboard, dir);
+    if (dir == 0) break;
+    index += dir;
+    keyboard = true;
+  }
+  FOpen = -1;
+  Repaint();
+  if (chosen) chosen->Click();
+}
+
+bool TMenuBar::OpenByHotkey(char ch) {
+  if (!FMenu) return false;
+  char up = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  TMenuItem* root = FMenu->GetItems();
+  for (int32_t i = 0; i < root->GetCount(); ++i) {
+    TMenuItem* it = root->GetItem(i);
+    if (it->GetVisible() && it->GetEnabled() && GetHotkey(it->GetCaption()) == up) {
+      OpenItem(i, true);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TCustomControl::MouseDown(button, shift, x, y);
+  if (button != TMouseButton::mbLeft) return;
+  if (GetCapture() == FHandle) ReleaseCapture();
+  int32_t i = ItemAtX(x);
+  if (i >= 0 && FMenu->GetItems()->GetItem(i)->GetEnabled()) OpenItem(i, false);
+}

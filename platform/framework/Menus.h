@@ -1,0 +1,164 @@
+// Menus: trees of menu items with captions ("&File" marks the accelerator, "-" is a
+// separator), check marks and radio groups, shortcuts, hints and actions; the main menu
+// that a form shows as its menu bar, and popup menus. Menus open as popup windows of
+// the framework that are driven with the mouse or the keyboard (arrows, Enter, Escape,
+// accelerator letters) in a loop of their own until an item is chosen or the menu is
+// left.
+#pragma once
+
+#include "platform/framework/ActnList.h"
+#include "platform/framework/Controls.h"
+
+#include <string>
+#include <vector>
+
+VELLUMOR_DECLARE_EXCEPTION(EMenuError, Exception);
+
+constexpr const char* cLineCaption = "-";
+
+class TMenu;
+
+class TMenuItem : public TComponent {
+public:
+  explicit TMenuItem(TComponent* owner);
+  ~TMenuItem() override;
+
+  const std::string& GetCaption() const { return FCaption; }
+  void SetCaption(const std::string& value);
+  bool GetChecked() const { return FChecked; }
+  void SetChecked(bool value);
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool value);
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool value);
+  TShortCut GetShortCut() const { return FShortCut; }
+  void SetShortCut(TShortCut value);
+  const std::string& GetHint() const { return FHint; }
+  void SetHint(const std::string& value) { FHint = value; }
+  bool RadioItem = false;
+  uint8_t GroupIndex = 0;
+  bool AutoCheck = false;
+  bool Default = false;
+  int32_t ImageIndex = -1;
+  TBasicAction* GetAction() const { return FActionLink.GetAction(); }
+  void SetAction(TBasicAction* value) { FActionLink.SetAction(value); }
+
+  int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+  TMenuItem* GetItem(int32_t index) const;
+  TMenuItem* operator[](int32_t index) const { return GetItem(index); }
+  // Adds (or inserts) item as a child; an item that already has a parent raises EMenuError
+  // "Menu inserted twice".
+  void Add(TMenuItem* item);
+  void Insert(int32_t index, TMenuItem* item);
+  // Removes the child without freeing it.
+  void Remove(TMenuItem* item);
+  // Removes and frees the child at index.
+  void Delete(int32_t index);
+  void Clear();
+  int32_t IndexOf(const TMenuItem* item) const;
+  // The child whose caption without "&" equals caption (without case), or nullptr.
+  TMenuItem* Find(const std::string& caption) const;
+  TMenuItem* GetParent() const { return FParent; }
+  int32_t GetMenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+  // The command number WM_COMMAND carries for this item (unique in the process).
+  UINT GetCommand() const { return FCommand; }
+  bool IsLine() const { return FCaption == cLineCaption; }
+  // The menu this item belongs to (through its root), or nullptr.
+  TMenu* GetMenu() const;
+
+  // Runs the item: AutoCheck toggles Checked, then OnClick (or the action).
+  virtual void Click();
+  TNotifyEvent OnClick;
+
+private:
+  friend class TMenu;
+  void Changed();
+  void ActionChange(TBasicAction* action);
+
+  std::string FCaption;
+  bool FChecked = false, FEnabled = true, FVisible = true;
+  TShortCut FShortCut = 0;
+  std::string FHint;
+  std::vector<TMenuItem*> FItems;
+  TMenuItem* FParent = nullptr;
+  TMenu* FMenu = nullptr; // set on the root item
+  UINT FCommand;
+  TActionLink FActionLink{this};
+};
+
+enum class TFindItemKind { fkCommand, fkHandle, fkShortCut };
+
+class TMenu : public TComponent {
+public:
+  explicit TMenu(TComponent* owner);
+  ~TMenu() override;
+  TMenuItem* GetItems() const { return FItems; }
+  // The item with that command number (fkCommand) or shortcut (fkShortCut), or nullptr.
+  TMenuItem* FindItem(UINT value, TFindItemKind kind) const;
+  // Clicks the enabled item of that shortcut; true when there was one.
+  bool IsShortCut(WORD key, TShiftState shift);
+  // Clicks the item of that command; true when there was one.
+  bool DispatchCommand(UINT command);
+  TNotifyEvent OnChange;
+
+protected:
+  friend class TMenuItem;
+  virtual void MenuChanged();
+
+private:
+  TMenuItem* FItems;
+};
+
+class TMainMenu : public TMenu {
+public:
+  explicit TMainMenu(TComponent* owner) : TMenu(owner) {}
+
+protected:
+  void MenuChanged() override;
+};
+
+class TPopupMenu : public TMenu {
+public:
+  explicit TPopupMenu(TComponent* owner) : TMenu(owner) {}
+  // Shows the menu at screen point (x, y) and returns when it is closed (after the chosen
+  // item's Click).
+  virtual void Popup(int x, int y);
+  TComponent* PopupComponent = nullptr;
+  bool AutoPopup = true;
+  TNotifyEvent OnPopup;
+};
+
+// The caption without its "&" marks ("&&" stays one "&").
+std::string StripHotkey(const std::string& caption);
+// The accelerator letter of a caption (upper case), or 0.
+char GetHotkey(const std::string& caption);
+
+// Runs a popup menu of item's children at screen point (x, y) over owner, until an item
+// is chosen (it is returned, not clicked) or the menu is left (nullptr). keyboard: the first
+// item is selected at once. Off-screen tests drive it with injected input from
+// Application->OnIdle.
+TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard);
+
+// The menu bar of a form: the top-level items of its main menu in a row.
+class TMenuBar : public TCustomControl {
+public:
+  TMenuBar(TComponent* owner, TMainMenu* menu);
+  void SetMenu(TMainMenu* menu);
+  TMainMenu* GetMenu() const { return FMenu; }
+  // Opens the top-level item at index (keyboard: its first item selected) and runs the
+  // menu loop; moving left or right opens the neighbours.
+  void OpenItem(int32_t index, bool keyboard);
+  // The item under client x, or -1.
+  int32_t ItemAtX(int x);
+  // Opens the item whose accelerator is ch; false when none has it.
+  bool OpenByHotkey(char ch);
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  void Measure(std::vector<RECT>& rects);
+  TMainMenu* FMenu;
+  int32_t FOpen = -1;
+};

@@ -1,0 +1,794 @@
+// Edits, memos, buttons, check boxes, radio buttons, group boxes, labels and list boxes.
+#include "platform/framework/StdCtrls.h"
+
+#include "platform/framework/Forms.h"
+#include "platform/win/WinCtrls.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+std::u16string WideTextOf(HWND wnd) {
+  int n = GetWindowTextLengthW(wnd);
+  std::u16string t(static_cast<size_t>(n) + 1, u'\0');
+  t.resize(static_cast<size_t>(GetWindowTextW(wnd, t.data(), n + 1)));
+  return t;
+}
+
+// A position in UTF-16 units of wide as a position in ANSI characters, and back.
+int32_t WideToAnsiPos(const std::u16string& wide, size_t pos) {
+  return static_cast<int32_t>(WideToAnsi(wide.substr(0, std::min(pos, wide.size()))).size());
+}
+size_t AnsiToWidePos(const std::string& ansi, int32_t pos) {
+  auto p = static_cast<size_t>(std::clamp<int32_t>(pos, 0, static_cast<int32_t>(ansi.size())));
+  return AnsiToWide(ansi.substr(0, p)).size();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TCustomEdit
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+  FWidth = 121;
+  FHeight = 21;
+  SetTabStop(true);
+  FColor = clWindow;
+  FBrush.SetColor(FColor);
+}
+
+void TCustomEdit::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, "EDIT");
+  p.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+  if (FReadOnly) p.Style |= ES_READONLY;
+  if (!HideSelection) p.Style |= ES_NOHIDESEL;
+  if (FCharCase == TEditCharCase::ecUpperCase) p.Style |= ES_UPPERCASE;
+  if (FCharCase == TEditCharCase::ecLowerCase) p.Style |= ES_LOWERCASE;
+  if (FBorderStyle == TBorderStyle::bsSingle) p.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::CreateWnd() {
+  FCreating = true;
+  TWinControl::CreateWnd();
+  FCreating = false;
+  SendMessageA(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+  if (FPasswordChar) SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<BYTE>(FPasswordChar), 0);
+}
+
+void TCustomEdit::CNCommand(TMessage& m) {
+  if (HIWORD(m.WParam) == EN_CHANGE && !FCreating) Change();
+}
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::DoEnter() {
+  // Entered with the keyboard (not a click), the whole text is selected.
+  if (AutoSelect && GetKeyState(VK_LBUTTON) >= 0) SelectAll();
+  TWinControl::DoEnter();
+}
+
+int32_t TCustomEdit::GetSelStart() {
+  DWORD a = 0, b = 0;
+  SendMessageW(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  return WideToAnsiPos(WideTextOf(FHandle), a);
+}
+
+int32_t TCustomEdit::GetSelLength() {
+  DWORD a = 0, b = 0;
+  SendMessageW(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  std::u16string w = WideTextOf(FHandle);
+  return WideToAnsiPos(w, b) - WideToAnsiPos(w, a);
+}
+
+void TCustomEdit::SetSelStart(int32_t value) {
+  size_t p = AnsiToWidePos(GetText(), value);
+  SendMessageW(GetHandle(), EM_SETSEL, p, static_cast<LPARAM>(p));
+}
+
+void TCustomEdit::SetSelLength(int32_t value) {
+  std::string t = GetText();
+  int32_t start = GetSelStart();
+  size_t a = AnsiToWidePos(t, start), b = AnsiToWidePos(t, start + std::max(0, value));
+  SendMessageW(GetHandle(), EM_SETSEL, a, static_cast<LPARAM>(b));
+}
+
+std::string TCustomEdit::GetSelText() {
+  int32_t start = GetSelStart(), len = GetSelLength();
+  return GetText().substr(static_cast<size_t>(start), static_cast<size_t>(len));
+}
+
+void TCustomEdit::SetSelText(const std::string& value) {
+  SendMessageA(GetHandle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(value.c_str()));
+}
+
+void TCustomEdit::SelectAll() {
+  SendMessageA(GetHandle(), EM_SETSEL, 0, -1);
+}
+void TCustomEdit::ClearSelection() {
+  SendMessageA(GetHandle(), WM_CLEAR, 0, 0);
+}
+void TCustomEdit::CopyToClipboard() {
+  SendMessageA(GetHandle(), WM_COPY, 0, 0);
+}
+void TCustomEdit::CutToClipboard() {
+  SendMessageA(GetHandle(), WM_CUT, 0, 0);
+}
+void TCustomEdit::PasteFromClipboard() {
+  SendMessageA(GetHandle(), WM_PASTE, 0, 0);
+}
+void TCustomEdit::Undo() {
+  SendMessageA(GetHandle(), WM_UNDO, 0, 0);
+}
+bool TCustomEdit::CanUndo() {
+  return SendMessageA(GetHandle(), EM_CANUNDO, 0, 0) != 0;
+}
+void TCustomEdit::ClearUndo() {
+  SendMessageA(GetHandle(), EM_EMPTYUNDOBUFFER, 0, 0);
+}
+bool TCustomEdit::GetModified() {
+  return SendMessageA(GetHandle(), EM_GETMODIFY, 0, 0) != 0;
+}
+void TCustomEdit::SetModified(bool value) {
+  SendMessageA(GetHandle(), EM_SETMODIFY, value, 0);
+}
+
+void TCustomEdit::SetReadOnly(bool value) {
+  FReadOnly = value;
+  if (FHandle) SendMessageA(FHandle, EM_SETREADONLY, value, 0);
+}
+
+void TCustomEdit::SetMaxLength(int32_t value) {
+  FMaxLength = std::max(0, value);
+  if (FHandle) SendMessageA(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+}
+
+void TCustomEdit::SetPasswordChar(char value) {
+  FPasswordChar = value;
+  if (FHandle) {
+    SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<BYTE>(value), 0);
+    Invalidate();
+  }
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase value) {
+  if (value == FCharCase) return;
+  FCharCase = value;
+  RecreateWnd();
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle value) {
+  if (value == FBorderStyle) return;
+  FBorderStyle = value;
+  RecreateWnd();
+}
+
+// ---------------------------------------------------------------------------
+// TMemo
+
+TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
+  FWidth = 185;
+  FHeight = 89;
+  AutoSelect = false;
+}
+
+void TMemo::CreateParams(TCreateParams& p) {
+  TCustomEdit::CreateParams(p);
+  p.Style |= ES_MULTILINE;
+  if (!WordWrap) p.Style |= ES_AUTOHSCROLL;
+  else p.Style &= ~ES_AUTOHSCROLL;
+  if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth)
+    p.Style |= WS_VSCROLL;
+  if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth)
+    p.Style |= WS_HSCROLL;
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+  if (value == FScrollBars) return;
+  FScrollBars = value;
+  RecreateWnd();
+}
+
+void TMemo::WndProc(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    TCustomEdit::WndProc(m);
+    if (WantTabs)
+      m.Result |= DLGC_WANTTAB;
+    else
+      m.Result &= ~DLGC_WANTTAB;
+    if (!WantReturns) m.Result &= ~DLGC_WANTALLKEYS;
+    return;
+  }
+  TCustomEdit::WndProc(m);
+}
+
+POINT TMemo::GetCaretPos() {
+  DWORD a = 0, b = 0;
+  SendMessageW(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  auto line = static_cast<LONG>(SendMessageW(FHandle, EM_LINEFROMCHAR, b, 0));
+  auto start = static_cast<DWORD>(SendMessageW(FHandle, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+  return POINT{static_cast<LONG>(b - start), line};
+}
+
+std::vector<std::string> TMemoStrings::Split() const {
+  std::vector<std::string> r;
+  std::string t = FMemo->GetText();
+  size_t start = 0;
+  while (start < t.size()) {
+    size_t e = t.find_first_of("\r\n", start);
+    if (e == std::string::npos) {
+      r.push_back(t.substr(start));
+      break;
+    }
+    r.push_back(t.substr(start, e - start));
+    start = e + ((t[e] == '\r' && e + 1 < t.size() && t[e + 1] == '\n') ? 2 : 1);
+  }
+  return r;
+}
+
+void TMemoStrings::Join(const std::vector<std::string>& lines) {
+  std::string t;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) t += "\r\n";
+    t += lines[i];
+  }
+  FMemo->SetText(t);
+}
+
+std::string TMemoStrings::Get(int32_t index) const {
+  auto lines = Split();
+  if (index < 0 || index >= static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  return lines[static_cast<size_t>(index)];
+}
+
+int32_t TMemoStrings::GetCount() const {
+  return static_cast<int32_t>(Split().size());
+}
+
+void TMemoStrings::Put(int32_t index, const std::string& s) {
+  auto lines = Split();
+  if (index < 0 || index >= static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  lines[static_cast<size_t>(index)] = s;
+  Join(lines);
+}
+
+void TMemoStrings::Clear() {
+  FMemo->SetText("");
+}
+
+void TMemoStrings::Delete(int32_t index) {
+  auto lines = Split();
+  if (index < 0 || index >= static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  lines.erase(lines.begin() + index);
+  Join(lines);
+}
+
+void TMemoStrings::Insert(int32_t index, const std::string& s) {
+  auto lines = Split();
+  if (index < 0 || index > static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  lines.insert(lines.begin() + index, s);
+  Join(lines);
+}
+
+std::string TMemoStrings::GetTextStr() const {
+  std::string t;
+  for (auto& l : Split()) t += l + "\r\n";
+  return t;
+}
+
+void TMemoStrings::SetTextStr(const std::string& text) {
+  TStrings::SetTextStr(text);
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(true);
+  FParentColor = true;
+  FColor = clBtnFace;
+  FBrush.SetColor(FColor);
+}
+
+TButton::TButton(TComponent* owner) : TButtonControl(owner) {
+  FWidth = 75;
+  FHeight = 25;
+}
+
+void TButton::CreateParams(TCreateParams& p) {
+  TButtonControl::CreateParams(p);
+  CreateSubClass(p, "BUTTON");
+  p.Style |= FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  if (WordWrap) p.Style |= BS_MULTILINE;
+}
+
+void TButton::SetDefault(bool value) {
+  FDefault = value;
+  if (FHandle)
+    SendMessageA(FHandle, BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+void TButton::Click() {
+  if (TCustomForm* f = GetParentForm(this); f && ModalResult != mrNone) f->SetModalResult(ModalResult);
+  TButtonControl::Click();
+}
+
+void TButton::CNCommand(TMessage& m) {
+  if (HIWORD(m.WParam) == BN_CLICKED) Click();
+}
+
+bool TButton::IsActive() {
+  TCustomForm* f = GetParentForm(this);
+  TWinControl* focused = f ? f->GetActiveControl() : nullptr;
+  if (focused == this) return true;
+  if (dynamic_cast<TButton*>(focused)) return false;
+  return FDefault;
+}
+
+void TButton::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGKEY) {
+    bool enter = m.WParam == VK_RETURN && IsActive();
+    bool escape = m.WParam == VK_ESCAPE && FCancel;
+    if ((enter || escape) && CanFocus()) {
+      Click();
+      m.Result = 1;
+    }
+    return;
+  }
+  TButtonControl::WndProc(m);
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) {
+  FWidth = 97;
+  FHeight = 17;
+}
+
+void TCheckBox::CreateParams(TCreateParams& p) {
+  TButtonControl::CreateParams(p);
+  CreateSubClass(p, "BUTTON");
+  p.Style |= BS_3STATE;
+  if (Alignment == TAlignment::taLeftJustify) p.Style |= BS_LEFTTEXT;
+}
+
+void TCheckBox::CreateWnd() {
+  TButtonControl::CreateWnd();
+  SendMessageA(FHandle, BM_SETCHECK, static_cast<WPARAM>(FState), 0);
+}
+
+void TCheckBox::DestroyWnd() {
+  if (FHandle) FState = static_cast<TCheckBoxState>(SendMessageA(FHandle, BM_GETCHECK, 0, 0));
+  TButtonControl::DestroyWnd();
+}
+
+TCheckBoxState TCheckBox::GetState() {
+  if (FHandle) FState = static_cast<TCheckBoxState>(SendMessageA(FHandle, BM_GETCHECK, 0, 0));
+  return FState;
+}
+
+void TCheckBox::SetState(TCheckBoxState value) {
+  if (value == GetState()) return;
+  FState = value;
+  if (FHandle) SendMessageA(FHandle, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+  Click();
+}
+
+void TCheckBox::CNCommand(TMessage& m) {
+  if (HIWORD(m.WParam) != BN_CLICKED) return;
+  // Unchecked -> checked -> grayed (when allowed) -> unchecked.
+  switch (GetState()) {
+  case TCheckBoxState::cbUnchecked:
+    SetState(TCheckBoxState::cbChecked);
+    break;
+  case TCheckBoxState::cbChecked:
+    SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
+    break;
+  default:
+    SetState(TCheckBoxState::cbUnchecked);
+    break;
+  }
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+  FWidth = 113;
+  FHeight = 17;
+}
+
+void TRadioButton::CreateParams(TCreateParams& p) {
+  TButtonControl::CreateParams(p);
+  CreateSubClass(p, "BUTTON");
+  p.Style |= BS_RADIOBUTTON;
+}
+
+void TRadioButton::CreateWnd() {
+  TButtonControl::CreateWnd();
+  SendMessageA(FHandle, BM_SETCHECK, FChecked, 0);
+}
+
+void TRadioButton::DestroyWnd() {
+  if (FHandle) FChecked = SendMessageA(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  TButtonControl::DestroyWnd();
+}
+
+bool TRadioButton::GetChecked() {
+  if (FHandle) FChecked = SendMessageA(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return FChecked;
+}
+
+void TRadioButton::SetChecked(bool value) {
+  if (value == GetChecked()) return;
+  FChecked = value;
+  if (FHandle) SendMessageA(FHandle, BM_SETCHECK, value, 0);
+  if (!value) return;
+  if (FParent)
+    for (int32_t i = 0; i < FParent->GetControlCount(); ++i)
+      if (auto* r = dynamic_cast<TRadioButton*>(FParent->GetControl(i)); r && r != this)
+        r->SetChecked(false);
+  Click();
+}
+
+void TRadioButton::CNCommand(TMessage& m) {
+  if (HIWORD(m.WParam) == BN_CLICKED) SetChecked(true);
+}
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
+  ControlStyle |= csAcceptsControls;
+  FWidth = 185;
+  FHeight = 105;
+  FParentColor = true;
+  FColor = clBtnFace;
+  FBrush.SetColor(FColor);
+}
+
+void TGroupBox::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, "BUTTON");
+  p.Style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+  p.ExStyle |= WS_EX_CONTROLPARENT;
+}
+
+RECT TGroupBox::GetClientRect() {
+  // Inside the frame, below the caption.
+  RECT r = TWinControl::GetClientRect();
+  InflateRect(&r, -2, -2);
+  r.top += std::max(0, -FFont.GetHeight()) + 2;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// TLabel
+
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+  FWidth = 65;
+  FHeight = 17;
+  FParentColor = true;
+  FColor = clBtnFace;
+}
+
+UINT TLabel::DrawFlags() const {
+  UINT f = DT_EXPANDTABS;
+  if (FWordWrap) f |= DT_WORDBREAK;
+  if (!ShowAccelChar) f |= DT_NOPREFIX;
+  if (FAlignment == TAlignment::taCenter) f |= DT_CENTER;
+  if (FAlignment == TAlignment::taRightJustify) f |= DT_RIGHT;
+  return f;
+}
+
+void TLabel::Paint() {
+  TCanvas* c = GetCanvas();
+  RECT r = GetClientRect();
+  if (!Transparent) {
+    c->GetBrush()->SetColor(FColor);
+    c->FillRect(r);
+  }
+  c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  c->SetFont(&FFont);
+  if (!FEnabled) c->GetFont()->SetColor(clGrayText);
+  HDC dc = c->GetHandle();
+  std::string text = GetText();
+  UINT flags = DrawFlags();
+  if (Layout != TTextLayout::tlTop) {
+    RECT calc = r;
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &calc, flags | DT_CALCRECT);
+    int h = calc.bottom - calc.top;
+    int dy = Layout == TTextLayout::tlCenter ? (r.bottom - r.top - h) / 2 : r.bottom - r.top - h;
+    OffsetRect(&r, 0, dy);
+  }
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+}
+
+void TLabel::SetAlignment(TAlignment value) {
+  FAlignment = value;
+  Invalidate();
+}
+
+void TLabel::SetAutoSize(bool value) {
+  FAutoSize = value;
+  AdjustBounds();
+}
+
+void TLabel::SetWordWrap(bool value) {
+  FWordWrap = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::FontChanged() {
+  TGraphicControl::FontChanged();
+  AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+  if (!FAutoSize) return;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, FFont.GetHandle());
+  std::string text = GetText();
+  RECT r{0, 0, FWordWrap ? FWidth : 0, 0};
+  if (text.empty()) {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    r.bottom = tm.tmHeight;
+  } else {
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DrawFlags() | DT_CALCRECT);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int left = FLeft;
+  if (!FWordWrap && FAlignment == TAlignment::taRightJustify) left += FWidth - r.right;
+  if (!FWordWrap && FAlignment == TAlignment::taCenter) left += (FWidth - r.right) / 2;
+  SetBounds(left, FTop, FWordWrap ? FWidth : r.right, r.bottom);
+}
+
+// ---------------------------------------------------------------------------
+// List box
+
+void TListBoxStrings::Check(int32_t index) const {
+  if (index < 0 || index >= GetCount()) Error(SListIndexError, index);
+}
+
+std::string TListBoxStrings::Get(int32_t index) const {
+  Check(index);
+  return FItems[static_cast<size_t>(index)].text;
+}
+
+TObject* TListBoxStrings::GetObject(int32_t index) const {
+  Check(index);
+  return FItems[static_cast<size_t>(index)].object;
+}
+
+void TListBoxStrings::PutObject(int32_t index, TObject* object) {
+  Check(index);
+  FItems[static_cast<size_t>(index)].object = object;
+  if (FListBox->HandleAllocated())
+    SendMessageA(FListBox->GetHandle(), LB_SETITEMDATA, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(object));
+}
+
+void TListBoxStrings::Put(int32_t index, const std::string& s) {
+  Check(index);
+  TObject* o = GetObject(index);
+  int32_t sel = FListBox->GetItemIndex();
+  Delete(index);
+  InsertObject(FListBox->FSorted ? SortedIndex(s) : index, s, o);
+  if (sel == index) FListBox->SetItemIndex(index);
+}
+
+int32_t TListBoxStrings::SortedIndex(const std::string& s) const {
+  int32_t i = 0;
+  std::u16string w = AnsiToWide(s);
+  while (i < GetCount() &&
+         LocaleCompareStrings(AnsiToWide(FItems[static_cast<size_t>(i)].text), w, false) <= 0)
+    ++i;
+  return i;
+}
+
+int32_t TListBoxStrings::Add(const std::string& s) {
+  int32_t index = FListBox->FSorted ? SortedIndex(s) : GetCount();
+  Insert(index, s);
+  return index;
+}
+
+void TListBoxStrings::Insert(int32_t index, const std::string& s) {
+  if (index < 0 || index > GetCount()) Error(SListIndexError, index);
+  if (FListBox->FSorted) index = SortedIndex(s);
+  FItems.insert(FItems.begin() + index, Item{s, nullptr});
+  if (FListBox->HandleAllocated())
+    SendMessageA(FListBox->GetHandle(), LB_INSERTSTRING, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(s.c_str()));
+}
+
+void TListBoxStrings::Delete(int32_t index) {
+  Check(index);
+  FItems.erase(FItems.begin() + index);
+  if (FListBox->HandleAllocated())
+    SendMessageA(FListBox->GetHandle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+
+void TListBoxStrings::Clear() {
+  FItems.clear();
+  if (FListBox->HandleAllocated()) SendMessageA(FListBox->GetHandle(), LB_RESETCONTENT, 0, 0);
+}
+
+int32_t TListBoxStrings::IndexOf(const std::string& s) const {
+  // The exact match without case, as the list box window finds it.
+  std::u16string w = AnsiToWide(s);
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (LocaleCompareStrings(AnsiToWide(FItems[static_cast<size_t>(i)].text), w, false) == 0)
+      return i;
+  return -1;
+}
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner) {
+  FWidth = 121;
+  FHeight = 97;
+  SetTabStop(true);
+  FColor = clWindow;
+  FBrush.SetColor(FColor);
+}
+
+void TCustomListBox::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, "LISTBOX");
+  p.Style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
+  if (FMultiSelect) p.Style |= ExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
+  if (FStyle == TListBoxStyle::lbOwnerDrawFixed) p.Style |= LBS_OWNERDRAWFIXED;
+  p.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomListBox::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (FItemHeight > 0) SendMessageA(FHandle, LB_SETITEMHEIGHT, 0, FItemHeight);
+  for (size_t i = 0; i < FItems.FItems.size(); ++i) {
+    SendMessageA(FHandle, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(FItems.FItems[i].text.c_str()));
+    SendMessageA(FHandle, LB_SETITEMDATA, i, reinterpret_cast<LPARAM>(FItems.FItems[i].object));
+  }
+  if (FSavedIndex >= 0) SetItemIndex(FSavedIndex);
+}
+
+void TCustomListBox::DestroyWnd() {
+  if (FHandle) FSavedIndex = GetItemIndex();
+  TWinControl::DestroyWnd();
+}
+
+int32_t TCustomListBox::GetItemIndex() {
+  if (!FHandle) return FSavedIndex;
+  if (FMultiSelect) return static_cast<int32_t>(SendMessageA(FHandle, LB_GETCARETINDEX, 0, 0));
+  return static_cast<int32_t>(SendMessageA(FHandle, LB_GETCURSEL, 0, 0));
+}
+
+void TCustomListBox::SetItemIndex(int32_t value) {
+  if (!FHandle) {
+    FSavedIndex = value;
+    return;
+  }
+  if (FMultiSelect) {
+    SendMessageA(FHandle, LB_SETSEL, FALSE, -1);
+    if (value >= 0) SendMessageA(FHandle, LB_SETSEL, TRUE, value);
+    SendMessageA(FHandle, LB_SETCARETINDEX, static_cast<WPARAM>(value), 0);
+  } else {
+    SendMessageA(FHandle, LB_SETCURSEL, static_cast<WPARAM>(value), 0);
+  }
+}
+
+bool TCustomListBox::GetSelected(int32_t index) {
+  if (index < 0 || index >= FItems.GetCount())
+    throw EListError(Format(SListIndexError, {index}));
+  return SendMessageA(GetHandle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+}
+
+void TCustomListBox::SetSelected(int32_t index, bool value) {
+  if (index < 0 || index >= FItems.GetCount())
+    throw EListError(Format(SListIndexError, {index}));
+  if (FMultiSelect)
+    SendMessageA(GetHandle(), LB_SETSEL, value, index);
+  else if (value)
+    SetItemIndex(index);
+  else if (GetItemIndex() == index)
+    SetItemIndex(-1);
+}
+
+int32_t TCustomListBox::GetSelCount() {
+  if (!FMultiSelect) return GetItemIndex() >= 0 ? 1 : 0;
+  return static_cast<int32_t>(SendMessageA(GetHandle(), LB_GETSELCOUNT, 0, 0));
+}
+
+int32_t TCustomListBox::GetTopIndex() {
+  return static_cast<int32_t>(SendMessageA(GetHandle(), LB_GETTOPINDEX, 0, 0));
+}
+
+void TCustomListBox::SetTopIndex(int32_t value) {
+  SendMessageA(GetHandle(), LB_SETTOPINDEX, static_cast<WPARAM>(value), 0);
+}
+
+int32_t TCustomListBox::GetItemHeight() {
+  if (!FHandle && FItemHeight > 0) return FItemHeight;
+  return static_cast<int32_t>(SendMessageA(GetHandle(), LB_GETITEMHEIGHT, 0, 0));
+}
+
+void TCustomListBox::SetItemHeight(int32_t value) {
+  FItemHeight = value;
+  if (FHandle) SendMessageA(FHandle, LB_SETITEMHEIGHT, 0, value);
+}
+
+void TCustomListBox::SetSorted(bool value) {
+  if (value == FSorted) return;
+  FSorted = value;
+  if (!value) return;
+  std::stable_sort(FItems.FItems.begin(), FItems.FItems.end(), [](const auto& a, const auto& b) {
+    return LocaleCompareStrings(AnsiToWide(a.text), AnsiToWide(b.text), false) < 0;
+  });
+  RecreateWnd();
+}
+
+void TCustomListBox::SetMultiSelect(bool value) {
+  if (value == FMultiSelect) return;
+  FMultiSelect = value;
+  RecreateWnd();
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle value) {
+  if (value == FStyle) return;
+  FStyle = value;
+  RecreateWnd();
+}
+
+int32_t TCustomListBox::ItemAtPos(POINT p, bool existing) {
+  LRESULT r = SendMessageA(GetHandle(), LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
+  if (HIWORD(static_cast<uintptr_t>(r)) != 0) return existing ? -1 : FItems.GetCount();
+  return LOWORD(static_cast<uintptr_t>(r));
+}
+
+RECT TCustomListBox::ItemRect(int32_t index) {
+  RECT r{0, 0, 0, 0};
+  SendMessageA(GetHandle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+void TCustomListBox::CNCommand(TMessage& m) {
+  switch (HIWORD(m.WParam)) {
+  case LBN_SELCHANGE:
+    Click();
+    break;
+  case LBN_DBLCLK:
+    DblClick();
+    break;
+  default:
+    break;
+  }
+}
+
+void TCustomListBox::WndProc(TMessage& m) {
+  if (m.Msg == CN_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+    TOwnerDrawState state = 0;
+    if (di->itemState & ODS_SELECTED) state |= odSelected;
+    if (di->itemState & ODS_FOCUS) state |= odFocused;
+    if (di->itemState & ODS_DISABLED) state |= odDisabled;
+    FCanvas.SetHandle(di->hDC);
+    FCanvas.SetFont(&FFont);
+    FCanvas.GetBrush()->SetColor((state & odSelected) ? clHighlight : FColor);
+    if (state & odSelected) FCanvas.GetFont()->SetColor(clHighlightText);
+    auto index = static_cast<int32_t>(di->itemID);
+    if (OnDrawItem) {
+      OnDrawItem(this, index, di->rcItem, state);
+    } else {
+      FCanvas.FillRect(di->rcItem);
+      if (index >= 0 && index < FItems.GetCount())
+        FCanvas.TextOut(di->rcItem.left + 2, di->rcItem.top, FItems.Get(index));
+    }
+    if (state & odFocused) DrawFocusRect(di->hDC, &di->rcItem);
+    FCanvas.SetHandle(nullptr);
+    m.Result = 1;
+    return;
+  }
+  if (m.Msg == CN_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+    if (FItemHeight > 0) mi->itemHeight = static_cast<UINT>(FItemHeight);
+    m.Result = 1;
+    return;
+  }
+  TWinControl::WndProc(m);
+}

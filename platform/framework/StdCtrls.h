@@ -1,0 +1,327 @@
+// The standard controls of the framework over the window system's control classes:
+// edits and memos (EDIT), buttons, check boxes, radio buttons and group boxes (BUTTON),
+// list boxes (LISTBOX), and the label, which has no window and is painted by its parent.
+// Texts are ANSI strings; selection positions count ANSI characters of the text.
+#pragma once
+
+#include "platform/framework/Forms.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum class TBorderStyle { bsNone, bsSingle };
+
+// ---------------------------------------------------------------------------
+// Edits
+
+class TCustomEdit : public TWinControl {
+public:
+  explicit TCustomEdit(TComponent* owner);
+  int32_t GetSelStart();
+  void SetSelStart(int32_t value);
+  int32_t GetSelLength();
+  void SetSelLength(int32_t value);
+  std::string GetSelText();
+  // Replaces the selection (undoably).
+  void SetSelText(const std::string& value);
+  void SelectAll();
+  void ClearSelection();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void Undo();
+  bool CanUndo();
+  void ClearUndo();
+  void Clear() { SetText(""); }
+  bool GetModified();
+  void SetModified(bool value);
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  int32_t GetMaxLength() const { return FMaxLength; }
+  void SetMaxLength(int32_t value);
+  char GetPasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char value);
+  TEditCharCase GetCharCase() const { return FCharCase; }
+  void SetCharCase(TEditCharCase value);
+  TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+  // Selects the whole text when the edit gets the focus.
+  bool AutoSelect = true;
+  bool HideSelection = true;
+  TNotifyEvent OnChange;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void CNCommand(TMessage& message) override;
+  void DoEnter() override;
+  virtual void Change();
+
+  bool FReadOnly = false;
+  int32_t FMaxLength = 0;
+  char FPasswordChar = 0;
+  TEditCharCase FCharCase = TEditCharCase::ecNormal;
+  TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+  bool FCreating = false;
+};
+
+class TEdit : public TCustomEdit {
+public:
+  explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+};
+
+class TMemo;
+
+// The lines of a memo: the memo's text split at line breaks.
+class TMemoStrings : public TStrings {
+public:
+  explicit TMemoStrings(TMemo* memo) : FMemo(memo) {}
+  std::string Get(int32_t index) const override;
+  int32_t GetCount() const override;
+  void Put(int32_t index, const std::string& s) override;
+  void Clear() override;
+  void Delete(int32_t index) override;
+  void Insert(int32_t index, const std::string& s) override;
+  std::string GetTextStr() const override;
+  void SetTextStr(const std::string& text) override;
+
+private:
+  std::vector<std::string> Split() const;
+  void Join(const std::vector<std::string>& lines);
+  TMemo* FMemo;
+};
+
+class TMemo : public TCustomEdit {
+public:
+  explicit TMemo(TComponent* owner);
+  TStrings* GetLines() { return &FLines; }
+  void SetLines(TStrings* value) { FLines.Assign(value); }
+  TScrollStyle GetScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle value);
+  bool WantReturns = true;
+  bool WantTabs = false;
+  bool WordWrap = true;
+  POINT GetCaretPos();
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+
+private:
+  TMemoStrings FLines{this};
+  TScrollStyle FScrollBars = TScrollStyle::ssNone;
+};
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+class TButtonControl : public TWinControl {
+public:
+  explicit TButtonControl(TComponent* owner);
+  bool WordWrap = false;
+};
+
+class TButton : public TButtonControl {
+public:
+  explicit TButton(TComponent* owner);
+  // Enter clicks the default button unless another button has the focus.
+  bool GetDefault() const { return FDefault; }
+  void SetDefault(bool value);
+  // Escape clicks the cancel button.
+  bool GetCancel() const { return FCancel; }
+  void SetCancel(bool value) { FCancel = value; }
+  // Clicking sets the form's ModalResult to this.
+  TModalResult ModalResult = 0;
+  void Click() override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CNCommand(TMessage& message) override;
+  void WndProc(TMessage& message) override;
+  // Whether Enter would click this button now.
+  bool IsActive();
+
+private:
+  bool FDefault = false;
+  bool FCancel = false;
+};
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TButtonControl {
+public:
+  explicit TCheckBox(TComponent* owner);
+  bool GetChecked() { return GetState() == TCheckBoxState::cbChecked; }
+  void SetChecked(bool value) {
+    SetState(value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked);
+  }
+  TCheckBoxState GetState();
+  // A change of state runs OnClick, as a click does.
+  void SetState(TCheckBoxState value);
+  bool AllowGrayed = false;
+  TAlignment Alignment = TAlignment::taRightJustify;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void CNCommand(TMessage& message) override;
+
+private:
+  TCheckBoxState FState = TCheckBoxState::cbUnchecked;
+};
+
+class TRadioButton : public TButtonControl {
+public:
+  explicit TRadioButton(TComponent* owner);
+  bool GetChecked();
+  // Checking unchecks the other radio buttons of the same parent; runs OnClick.
+  void SetChecked(bool value);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void CNCommand(TMessage& message) override;
+
+private:
+  bool FChecked = false;
+};
+
+class TGroupBox : public TWinControl {
+public:
+  explicit TGroupBox(TComponent* owner);
+  RECT GetClientRect() override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+};
+
+// ---------------------------------------------------------------------------
+// Label
+
+class TLabel : public TGraphicControl {
+public:
+  explicit TLabel(TComponent* owner);
+  TAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value);
+  // With AutoSize the label takes the size of its text.
+  bool GetAutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+  bool GetWordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
+  TTextLayout Layout = TTextLayout::tlTop;
+  bool Transparent = false;
+  bool ShowAccelChar = true;
+  // The control that gets the focus when the label's accelerator is pressed.
+  TWinControl* FocusControl = nullptr;
+  void AdjustBounds();
+
+protected:
+  void Paint() override;
+  void TextChanged() override { AdjustBounds(); }
+  void FontChanged() override;
+
+private:
+  UINT DrawFlags() const;
+  TAlignment FAlignment = TAlignment::taLeftJustify;
+  bool FAutoSize = true;
+  bool FWordWrap = false;
+};
+
+// ---------------------------------------------------------------------------
+// List box
+
+class TCustomListBox;
+
+// The items of a list box: the list box window's strings (kept here too, so that they
+// survive the window), with objects as item data.
+class TListBoxStrings : public TStrings {
+public:
+  explicit TListBoxStrings(TCustomListBox* listBox) : FListBox(listBox) {}
+  std::string Get(int32_t index) const override;
+  int32_t GetCount() const override { return static_cast<int32_t>(FItems.size()); }
+  TObject* GetObject(int32_t index) const override;
+  void PutObject(int32_t index, TObject* object) override;
+  void Put(int32_t index, const std::string& s) override;
+  int32_t Add(const std::string& s) override;
+  void Clear() override;
+  void Delete(int32_t index) override;
+  void Insert(int32_t index, const std::string& s) override;
+  int32_t IndexOf(const std::string& s) const override;
+
+private:
+  friend class TCustomListBox;
+  struct Item {
+    std::string text;
+    TObject* object;
+  };
+  // Where a sorted list puts s.
+  int32_t SortedIndex(const std::string& s) const;
+  void Check(int32_t index) const;
+  TCustomListBox* FListBox;
+  std::vector<Item> FItems;
+};
+
+enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed };
+enum TOwnerDrawStateFlag : uint16_t { odSelected = 1, odDisabled = 4, odChecked = 8, odFocused = 16 };
+using TOwnerDrawState = uint16_t;
+using TDrawItemEvent =
+    std::function<void(TWinControl* control, int32_t index, RECT rect, TOwnerDrawState state)>;
+
+class TCustomListBox : public TWinControl {
+public:
+  explicit TCustomListBox(TComponent* owner);
+  TStrings* GetItems() { return &FItems; }
+  void SetItems(TStrings* value) { FItems.Assign(value); }
+  int32_t GetItemIndex();
+  void SetItemIndex(int32_t value);
+  bool GetSelected(int32_t index);
+  void SetSelected(int32_t index, bool value);
+  int32_t GetSelCount();
+  int32_t GetTopIndex();
+  void SetTopIndex(int32_t value);
+  int32_t GetItemHeight();
+  void SetItemHeight(int32_t value);
+  bool GetSorted() const { return FSorted; }
+  // Sorting a list box sorts its items at once.
+  void SetSorted(bool value);
+  bool GetMultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool value);
+  bool ExtendedSelect = true;
+  TListBoxStyle GetStyle() const { return FStyle; }
+  void SetStyle(TListBoxStyle value);
+  // The item at client point p, or -1 (existing: only items that exist count).
+  int32_t ItemAtPos(POINT p, bool existing);
+  RECT ItemRect(int32_t index);
+  void Clear() { FItems.Clear(); }
+  TCanvas* GetCanvas() { return &FCanvas; }
+  TDrawItemEvent OnDrawItem;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void CNCommand(TMessage& message) override;
+  void WndProc(TMessage& message) override;
+
+private:
+  friend class TListBoxStrings;
+  TListBoxStrings FItems{this};
+  TControlCanvas FCanvas{this};
+  bool FSorted = false;
+  bool FMultiSelect = false;
+  TListBoxStyle FStyle = TListBoxStyle::lbStandard;
+  int32_t FItemHeight = 0;
+  int32_t FSavedIndex = -1;
+};
+
+class TListBox : public TCustomListBox {
+public:
+  explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
+};

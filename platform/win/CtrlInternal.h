@@ -1,0 +1,50 @@
+// Helpers shared by the standard control classes (not part of the public interface): the
+// per-window state object kept in a window property, notifications to the parent, the
+// control's font and the colours the parent chooses for it.
+#pragma once
+
+#include "platform/win/WinCtrls.h"
+#include "platform/win/WinGdi.h"
+
+#include <string>
+
+namespace vctl {
+
+// The state object of type T that a control keeps under the property name; nullptr before
+// WM_NCCREATE and after WM_NCDESTROY.
+template <class T>
+T* StateOf(HWND wnd, LPCWSTR prop) {
+  return static_cast<T*>(GetPropW(wnd, prop));
+}
+
+// Creates the state on WM_NCCREATE and deletes it on WM_NCDESTROY; returns the state (or
+// nullptr once it is gone).
+template <class T>
+T* AttachState(HWND wnd, UINT msg, LPCWSTR prop) {
+  if (msg == WM_NCCREATE && !GetPropW(wnd, prop)) SetPropW(wnd, prop, new T());
+  T* s = StateOf<T>(wnd, prop);
+  if (msg == WM_NCDESTROY && s) {
+    RemovePropW(wnd, prop);
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+// Sends WM_COMMAND(code) to the control's parent, as a control notification.
+void NotifyParent(HWND wnd, WORD code);
+
+// The font a control draws with: the one WM_SETFONT gave, else the default GUI font.
+HFONT ControlFont(HFONT set);
+
+// Asks the parent for the control's colours (WM_CTLCOLOR...) and sets them on dc; returns
+// the background brush.
+HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg);
+
+// Draws a 3-D sunken client edge inside r and shrinks r by it.
+void DrawSunkenEdge(HDC dc, RECT& r);
+
+// Width in pixels of text on dc.
+int TextWidth(HDC dc, const std::u16string& text);
+
+} // namespace vctl

@@ -1,0 +1,671 @@
+// The EDIT control: single-line and multi-line text with a caret, a selection made with
+// keys or the mouse, clipboard commands, one level of undo, read-only and password modes,
+// a length limit and the EN_CHANGE/EN_UPDATE notifications. Lines of a multi-line edit
+// end at CR LF; positions are UTF-16 units of the text.
+#include "platform/win/CtrlInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr LPCWSTR kProp = u"VellumorEdit";
+constexpr int kMargin = 2;
+
+struct EditState {
+  std::u16string text;
+  size_t anchor = 0; // the fixed end of the selection
+  size_t caret = 0;  // the moving end, where the caret is
+  size_t limit = 0x7FFFFFFE;
+  WCHAR password = 0;
+  bool modified = false;
+  bool focused = false;
+  bool tracking = false;
+  HFONT font = nullptr;
+  int scrollX = 0;    // pixels scrolled off the left (single-line)
+  size_t topLine = 0; // first visible line (multi-line)
+  std::u16string undoText;
+  size_t undoCaret = 0;
+  bool canUndo = false;
+};
+
+DWORD StyleOf(HWND wnd) {
+  return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+}
+
+bool Multi(HWND wnd) {
+  return StyleOf(wnd) & ES_MULTILINE;
+}
+
+size_t SelMin(const EditState& s) {
+  return std::min(s.anchor, s.caret);
+}
+size_t SelMax(const EditState& s) {
+  return std::max(s.anchor, s.caret);
+}
+
+// Start offsets of the lines (a line ends before CR LF, or before a lone LF).
+std::vector<size_t> LineStarts(const std::u16string& t) {
+  std::vector<size_t> r{0};
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
+      r.push_back(i + 2);
+      ++i;
+    } else if (t[i] == u'\n') {
+      r.push_back(i + 1);
+    }
+  }
+  return r;
+}
+
+size_t LineEnd(const std::u16string& t, const std::vector<size_t>& starts, size_t line) {
+  if (line + 1 >= starts.size()) return t.size();
+  size_t e = starts[line + 1];
+  if (e >= 2 && t[e - 2] == u'\r' && t[e - 1] == u'\n') return e - 2;
+  return e - 1;
+}
+
+size_t LineOf(const std::vector<size_t>& starts, size_t pos) {
+  return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) -
+         1;
+}
+
+// What the control shows for a piece of its text (password characters hide it).
+std::u16string Shown(const EditState& s, const std::u16string& piece) {
+  return s.password ? std::u16string(piece.size(), s.password) : piece;
+}
+
+struct DcFont {
+  explicit DcFont(HWND w, HFONT f) : wnd(w), dc(GetDC(w)) {
+    old = SelectObject(dc, vctl::ControlFont(f));
+  }
+  ~DcFont() {
+    SelectObject(dc, old);
+    ReleaseDC(wnd, dc);
+  }
+  HWND wnd;
+  HDC dc;
+  HGDIOBJ old;
+};
+
+int LineHeight(HDC dc) {
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  return std::max<int>(1, tm.tmHeight);
+}
+
+// x of position pos within its line [start, end), relative to the text origin.
+int XOfPos(HDC dc, const EditState& s, size_t start, size_t pos) {
+  return vctl::TextWidth(dc, Shown(s, s.text.substr(start, pos - start)));
+}
+
+// The position in the line [start, end) nearest to x (relative to the text origin).
+size_t PosOfX(HDC dc, const EditState& s, size_t start, size_t end, int x) {
+  std::u16string line = Shown(s, s.text.substr(start, end - start));
+  if (line.empty() || x <= 0) return start;
+  std::vector<int> dx(line.size());
+  SIZE sz;
+  GetTextExtentExPointW(dc, line.c_str(), static_cast<int>(line.size()), 0, nullptr, dx.data(),
+                        &sz);
+  int prev = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (x < prev + (dx[i] - prev + 1) / 2) return start + i;
+    prev = dx[i];
+  }
+  return end;
+}
+
+RECT TextArea(HWND wnd) {
+  RECT r;
+  GetClientRect(wnd, &r);
+  InflateRect(&r, -kMargin, -kMargin / 2);
+  return r;
+}
+
+// Moves the scroll position so that the caret is visible; places the caret.
+void ScrollToCaret(HWND wnd, EditState& s) {
+  DcFont d(wnd, s.font);
+  RECT area = TextArea(wnd);
+  int h = LineHeight(d.dc);
+  auto starts = LineStarts(s.text);
+  size_t line = Multi(wnd) ? LineOf(starts, s.caret) : 0;
+  size_t start = Multi(wnd) ? starts[line] : 0;
+  int x = XOfPos(d.dc, s, start, s.caret);
+  int width = area.right - area.left;
+  if (x - s.scrollX > width - 1) s.scrollX = x - width + 1 + width / 4;
+  if (x < s.scrollX) s.scrollX = std::max(0, x - width / 4);
+  if (Multi(wnd)) {
+    size_t visible = static_cast<size_t>(std::max<LONG>(1, (area.bottom - area.top) / h));
+    if (line < s.topLine) s.topLine = line;
+    if (line >= s.topLine + visible) s.topLine = line - visible + 1;
+  }
+  if (s.focused) {
+    int y = static_cast<int>(line - (Multi(wnd) ? s.topLine : 0)) * h;
+    SetCaretPos(area.left + x - s.scrollX, area.top + y);
+  }
+}
+
+void Changed(HWND wnd, EditState& s, bool notify) {
+  ScrollToCaret(wnd, s);
+  InvalidateRect(wnd, nullptr, TRUE);
+  if (notify) {
+    vctl::NotifyParent(wnd, EN_UPDATE);
+    vctl::NotifyParent(wnd, EN_CHANGE);
+  }
+}
+
+void SaveUndo(EditState& s) {
+  s.undoText = s.text;
+  s.undoCaret = s.caret;
+  s.canUndo = true;
+}
+
+// Replaces the selection with text (cut to the length limit); returns false when nothing
+// could be inserted and nothing was selected.
+bool ReplaceSel(HWND wnd, EditState& s, std::u16string text, bool undoable) {
+  if (!Multi(wnd)) {
+    // A single line: what follows the first line break is dropped.
+    auto br = text.find_first_of(u"\r\n");
+    if (br != std::u16string::npos) text.resize(br);
+  }
+  DWORD style = StyleOf(wnd);
+  for (auto& c : text) {
+    if ((style & ES_UPPERCASE) && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if ((style & ES_LOWERCASE) && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  size_t a = SelMin(s), b = SelMax(s);
+  size_t room = s.limit > s.text.size() - (b - a) ? s.limit - (s.text.size() - (b - a)) : 0;
+  bool cut = text.size() > room;
+  if (cut) text.resize(room);
+  if (a == b && text.empty()) {
+    if (cut) vctl::NotifyParent(wnd, EN_MAXTEXT);
+    return false;
+  }
+  if (undoable) SaveUndo(s);
+  s.text.replace(a, b - a, text);
+  s.anchor = s.caret = a + text.size();
+  s.modified = true;
+  Changed(wnd, s, true);
+  if (cut) vctl::NotifyParent(wnd, EN_MAXTEXT);
+  return true;
+}
+
+void CopySel(HWND wnd, const EditState& s) {
+  if (s.password || SelMin(s) == SelMax(s)) return;
+  std::u16string sel = s.text.substr(SelMin(s), SelMax(s) - SelMin(s));
+  if (!OpenClipboard(wnd)) return;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (sel.size() + 1) * sizeof(char16_t));
+  auto* p = static_cast<char16_t*>(GlobalLock(mem));
+  std::memcpy(p, sel.c_str(), (sel.size() + 1) * sizeof(char16_t));
+  GlobalUnlock(mem);
+  SetClipboardData(CF_UNICODETEXT, mem);
+  CloseClipboard();
+}
+
+void Paste(HWND wnd, EditState& s) {
+  if (!OpenClipboard(wnd)) return;
+  std::u16string text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    auto* p = static_cast<const char16_t*>(GlobalLock(h));
+    if (p) text = p;
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  ReplaceSel(wnd, s, text, true);
+}
+
+bool IsWordChar(char16_t c) {
+  return c > u' ' && c != u'\r' && c != u'\n';
+}
+
+// The start of the word before pos (ctrl+left) or after it (ctrl+right).
+size_t WordLeft(const std::u16string& t, size_t pos) {
+  while (pos > 0 && !IsWordChar(t[pos - 1]))
+    --pos;
+  while (pos > 0 && IsWordChar(t[pos - 1]))
+    --pos;
+  return pos;
+}
+size_t WordRight(const std::u16string& t, size_t pos) {
+  while (pos < t.size() && IsWordChar(t[pos]))
+    ++pos;
+  while (pos < t.size() && !IsWordChar(t[pos]))
+    ++pos;
+  return pos;
+}
+
+void MoveCaret(HWND wnd, EditState& s, size_t pos, bool extend) {
+  s.caret = pos;
+  if (!extend) s.anchor = pos;
+  ScrollToCaret(wnd, s);
+  InvalidateRect(wnd, nullptr, TRUE);
+}
+
+// Moves the caret by whole lines in a multi-line edit, keeping its x.
+size_t LineMove(HWND wnd, const EditState& s, long lines) {
+  auto starts = LineStarts(s.text);
+  size_t line = LineOf(starts, s.caret);
+  long target =
+      std::clamp<long>(static_cast<long>(line) + lines, 0, static_cast<long>(starts.size()) - 1);
+  DcFont d(wnd, s.font);
+  int x = XOfPos(d.dc, s, starts[line], s.caret);
+  auto t = static_cast<size_t>(target);
+  return PosOfX(d.dc, s, starts[t], LineEnd(s.text, starts, t), x);
+}
+
+void KeyDown(HWND wnd, EditState& s, WORD vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  bool ro = StyleOf(wnd) & ES_READONLY;
+  auto starts = LineStarts(s.text);
+  size_t line = LineOf(starts, s.caret);
+  switch (vk) {
+  case VK_LEFT:
+    if (!shift && SelMin(s) != SelMax(s))
+      MoveCaret(wnd, s, SelMin(s), false);
+    else if (s.caret > 0) {
+      size_t p = ctrl ? WordLeft(s.text, s.caret) : s.caret - 1;
+      if (!ctrl && p > 0 && s.text[p] == u'\n' && s.text[p - 1] == u'\r') --p;
+      MoveCaret(wnd, s, p, shift);
+    }
+    break;
+  case VK_RIGHT:
+    if (!shift && SelMin(s) != SelMax(s))
+      MoveCaret(wnd, s, SelMax(s), false);
+    else if (s.caret < s.text.size()) {
+      size_t p = ctrl ? WordRight(s.text, s.caret) : s.caret + 1;
+      if (!ctrl && p < s.text.size() && s.text[p - 1] == u'\r' && s.text[p] == u'\n') ++p;
+      MoveCaret(wnd, s, p, shift);
+    }
+    break;
+  case VK_HOME:
+    MoveCaret(wnd, s, ctrl || !Multi(wnd) ? 0 : starts[line], shift);
+    break;
+  case VK_END:
+    MoveCaret(wnd, s, ctrl || !Multi(wnd) ? s.text.size() : LineEnd(s.text, starts, line), shift);
+    break;
+  case VK_UP:
+  case VK_DOWN:
+  case VK_PRIOR:
+  case VK_NEXT:
+    if (Multi(wnd)) {
+      long page = 1;
+      if (vk == VK_PRIOR || vk == VK_NEXT) {
+        DcFont d(wnd, s.font);
+        RECT a = TextArea(wnd);
+        page = std::max<long>(1, (a.bottom - a.top) / LineHeight(d.dc));
+      }
+      long n = (vk == VK_UP || vk == VK_PRIOR) ? -page : page;
+      MoveCaret(wnd, s, LineMove(wnd, s, n), shift);
+    }
+    break;
+  case VK_DELETE:
+    if (ro) break;
+    if (shift) {
+      CopySel(wnd, s);
+      ReplaceSel(wnd, s, u"", true);
+    } else {
+      if (SelMin(s) == SelMax(s) && s.caret < s.text.size()) {
+        size_t n = s.text.compare(s.caret, 2, u"\r\n") == 0 ? 2 : 1;
+        s.anchor = s.caret + n;
+      }
+      ReplaceSel(wnd, s, u"", true);
+    }
+    break;
+  case VK_INSERT:
+    if (ctrl)
+      CopySel(wnd, s);
+    else if (shift && !ro)
+      Paste(wnd, s);
+    break;
+  default:
+    break;
+  }
+}
+
+void Char(HWND wnd, EditState& s, WCHAR ch) {
+  bool ro = StyleOf(wnd) & ES_READONLY;
+  switch (ch) {
+  case 1: // ctrl+A
+    s.anchor = 0;
+    MoveCaret(wnd, s, s.text.size(), true);
+    return;
+  case 3: // ctrl+C
+    CopySel(wnd, s);
+    return;
+  case 22: // ctrl+V
+    if (!ro) Paste(wnd, s);
+    return;
+  case 24: // ctrl+X
+    if (!ro && !s.password) {
+      CopySel(wnd, s);
+      ReplaceSel(wnd, s, u"", true);
+    }
+    return;
+  case 26: // ctrl+Z
+    if (!ro) SendMessageW(wnd, EM_UNDO, 0, 0);
+    return;
+  case VK_BACK:
+    if (ro) return;
+    if (SelMin(s) == SelMax(s) && s.caret > 0) {
+      size_t n = s.caret >= 2 && s.text.compare(s.caret - 2, 2, u"\r\n") == 0 ? 2 : 1;
+      s.anchor = s.caret - n;
+    }
+    ReplaceSel(wnd, s, u"", true);
+    return;
+  case u'\r':
+  case u'\n':
+    if (!ro && Multi(wnd)) ReplaceSel(wnd, s, u"\r\n", true);
+    return;
+  case u'\t':
+    if (!ro && Multi(wnd)) ReplaceSel(wnd, s, u"\t", true);
+    return;
+  default:
+    break;
+  }
+  if (ch < 32 || ro) return;
+  if ((StyleOf(wnd) & ES_NUMBER) && (ch < u'0' || ch > u'9')) {
+    MessageBeep(0);
+    return;
+  }
+  ReplaceSel(wnd, s, std::u16string(1, ch), true);
+}
+
+size_t PosFromPoint(HWND wnd, const EditState& s, int x, int y) {
+  DcFont d(wnd, s.font);
+  RECT a = TextArea(wnd);
+  auto starts = LineStarts(s.text);
+  size_t line = 0;
+  if (Multi(wnd)) {
+    long l = static_cast<long>(s.topLine) + (y - a.top) / LineHeight(d.dc);
+    if (y < a.top) l = static_cast<long>(s.topLine) - 1;
+    line = static_cast<size_t>(std::clamp<long>(l, 0, static_cast<long>(starts.size()) - 1));
+  }
+  size_t start = Multi(wnd) ? starts[line] : 0;
+  size_t end = Multi(wnd) ? LineEnd(s.text, starts, line) : s.text.size();
+  return PosOfX(d.dc, s, start, end, x - a.left + s.scrollX);
+}
+
+void Paint(HWND wnd, EditState& s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(wnd, &ps);
+  DWORD style = StyleOf(wnd);
+  bool enabled = IsWindowEnabled(wnd);
+  UINT ctl = (style & ES_READONLY) || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+  HBRUSH bg = vctl::ParentColors(wnd, dc, ctl);
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  RECT cr;
+  GetClientRect(wnd, &cr);
+  FillRect(dc, &cr, bg);
+  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
+  RECT a = TextArea(wnd);
+  IntersectClipRect(dc, a.left, a.top, a.right, a.bottom);
+  int h = LineHeight(dc);
+  auto starts = LineStarts(s.text);
+  size_t first = Multi(wnd) ? s.topLine : 0;
+  size_t count = Multi(wnd) ? starts.size() : 1;
+  bool showSel = s.focused || (style & ES_NOHIDESEL);
+  COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
+  SetBkMode(dc, OPAQUE);
+  for (size_t l = first; l < count; ++l) {
+    int y = a.top + static_cast<int>(l - first) * h;
+    if (y >= a.bottom) break;
+    size_t ls = Multi(wnd) ? starts[l] : 0;
+    size_t le = Multi(wnd) ? LineEnd(s.text, starts, l) : s.text.size();
+    // Three runs: before, inside and after the selection.
+    size_t sa = std::clamp(SelMin(s), ls, le), sb = std::clamp(SelMax(s), ls, le);
+    if (!showSel) sa = sb = le;
+    int x = a.left - s.scrollX;
+    size_t cuts[4] = {ls, sa, sb, le};
+    for (int run = 0; run < 3; ++run) {
+      if (cuts[run + 1] <= cuts[run]) continue;
+      std::u16string piece = Shown(s, s.text.substr(cuts[run], cuts[run + 1] - cuts[run]));
+      bool sel = run == 1;
+      SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+      SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : back);
+      TextOutW(dc, x, y, piece.c_str(), static_cast<int>(piece.size()));
+      x += vctl::TextWidth(dc, piece);
+    }
+  }
+  SelectObject(dc, old);
+  EndPaint(wnd, &ps);
+}
+
+LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  EditState* s = vctl::AttachState<EditState>(wnd, msg, kProp);
+  if (!s) return DefWindowProcW(wnd, msg, wp, lp);
+  switch (msg) {
+  case WM_NCCREATE: {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    if (cs->lpszName) s->text = cs->lpszName;
+    if (cs->style & ES_PASSWORD) s->password = u'*';
+    if (!(cs->style & ES_MULTILINE)) s->text = s->text.substr(0, s->text.find_first_of(u"\r\n"));
+    return TRUE;
+  }
+  case WM_SETTEXT:
+    s->text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
+    if (s->text.size() > s->limit) s->text.resize(s->limit);
+    s->anchor = s->caret = 0;
+    s->scrollX = 0;
+    s->topLine = 0;
+    s->modified = false;
+    s->canUndo = false;
+    Changed(wnd, *s, true);
+    return TRUE;
+  case WM_GETTEXT: {
+    if (wp == 0) return 0;
+    size_t n = std::min(s->text.size(), static_cast<size_t>(wp) - 1);
+    std::memcpy(reinterpret_cast<char16_t*>(lp), s->text.data(), n * sizeof(char16_t));
+    reinterpret_cast<char16_t*>(lp)[n] = 0;
+    return static_cast<LRESULT>(n);
+  }
+  case WM_GETTEXTLENGTH:
+    return static_cast<LRESULT>(s->text.size());
+  case WM_SETFONT:
+    s->font = reinterpret_cast<HFONT>(wp);
+    if (lp) InvalidateRect(wnd, nullptr, TRUE);
+    return 0;
+  case WM_GETFONT:
+    return reinterpret_cast<LRESULT>(s->font);
+  case WM_PAINT:
+    Paint(wnd, *s);
+    return 0;
+  case WM_ERASEBKGND:
+    return 1;
+  case WM_SETFOCUS: {
+    s->focused = true;
+    DcFont d(wnd, s->font);
+    CreateCaret(wnd, nullptr, 1, LineHeight(d.dc));
+    ScrollToCaret(wnd, *s);
+    ShowCaret(wnd);
+    InvalidateRect(wnd, nullptr, TRUE);
+    vctl::NotifyParent(wnd, EN_SETFOCUS);
+    return 0;
+  }
+  case WM_KILLFOCUS:
+    s->focused = false;
+    DestroyCaret();
+    InvalidateRect(wnd, nullptr, TRUE);
+    vctl::NotifyParent(wnd, EN_KILLFOCUS);
+    return 0;
+  case WM_GETDLGCODE: {
+    LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (Multi(wnd)) r |= DLGC_WANTALLKEYS;
+    return r;
+  }
+  case WM_KEYDOWN:
+    KeyDown(wnd, *s, static_cast<WORD>(wp));
+    return 0;
+  case WM_CHAR:
+    Char(wnd, *s, static_cast<WCHAR>(wp));
+    return 0;
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK: {
+    if (GetFocus() != wnd) SetFocus(wnd);
+    size_t p = PosFromPoint(wnd, *s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    if (msg == WM_LBUTTONDBLCLK) {
+      s->anchor = p > 0 && IsWordChar(s->text[p - 1]) ? WordLeft(s->text, p) : p;
+      size_t e = p;
+      while (e < s->text.size() && IsWordChar(s->text[e]))
+        ++e;
+      MoveCaret(wnd, *s, e, true);
+      return 0;
+    }
+    MoveCaret(wnd, *s, p, (wp & MK_SHIFT) != 0);
+    s->tracking = true;
+    SetCapture(wnd);
+    return 0;
+  }
+  case WM_MOUSEMOVE:
+    if (s->tracking)
+      MoveCaret(wnd, *s, PosFromPoint(wnd, *s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)), true);
+    return 0;
+  case WM_LBUTTONUP:
+  case WM_CAPTURECHANGED:
+    if (s->tracking) {
+      s->tracking = false;
+      if (GetCapture() == wnd) ReleaseCapture();
+    }
+    return 0;
+  case WM_SETCURSOR:
+    if (LOWORD(static_cast<uintptr_t>(lp)) == HTCLIENT) {
+      SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+      return TRUE;
+    }
+    break;
+  case WM_COPY:
+    CopySel(wnd, *s);
+    return 0;
+  case WM_CUT:
+    if (!(StyleOf(wnd) & ES_READONLY) && !s->password) {
+      CopySel(wnd, *s);
+      ReplaceSel(wnd, *s, u"", true);
+    }
+    return 0;
+  case WM_PASTE:
+    if (!(StyleOf(wnd) & ES_READONLY)) Paste(wnd, *s);
+    return 0;
+  case WM_CLEAR:
+    if (!(StyleOf(wnd) & ES_READONLY)) ReplaceSel(wnd, *s, u"", true);
+    return 0;
+  case WM_UNDO:
+  case EM_UNDO: {
+    if (!s->canUndo) return FALSE;
+    std::swap(s->text, s->undoText);
+    std::swap(s->caret, s->undoCaret);
+    s->caret = std::min(s->caret, s->text.size());
+    s->anchor = s->caret;
+    s->modified = true;
+    Changed(wnd, *s, true);
+    return TRUE;
+  }
+  case EM_CANUNDO:
+    return s->canUndo;
+  case EM_EMPTYUNDOBUFFER:
+    s->canUndo = false;
+    return 0;
+  case EM_GETSEL: {
+    auto a = static_cast<DWORD>(SelMin(*s)), b = static_cast<DWORD>(SelMax(*s));
+    if (wp) *reinterpret_cast<DWORD*>(wp) = a;
+    if (lp) *reinterpret_cast<DWORD*>(lp) = b;
+    return MAKELRESULT(static_cast<int>(std::min<DWORD>(a, 0xFFFF)),
+                       static_cast<int>(std::min<DWORD>(b, 0xFFFF)));
+  }
+  case EM_SETSEL: {
+    // (0, -1) selects everything; a start of -1 removes the selection.
+    auto start = static_cast<long>(static_cast<int>(wp)),
+         end = static_cast<long>(static_cast<int>(lp));
+    long len = static_cast<long>(s->text.size());
+    if (start < 0) {
+      s->anchor = s->caret;
+    } else {
+      if (end < 0) end = len;
+      s->anchor = static_cast<size_t>(std::min(start, len));
+      s->caret = static_cast<size_t>(std::min(end, len));
+    }
+    ScrollToCaret(wnd, *s);
+    InvalidateRect(wnd, nullptr, TRUE);
+    return 0;
+  }
+  case EM_REPLACESEL:
+    ReplaceSel(wnd, *s, lp ? reinterpret_cast<LPCWSTR>(lp) : u"", wp != 0);
+    return 0;
+  case EM_SCROLLCARET:
+    ScrollToCaret(wnd, *s);
+    InvalidateRect(wnd, nullptr, TRUE);
+    return TRUE;
+  case EM_GETMODIFY:
+    return s->modified;
+  case EM_SETMODIFY:
+    s->modified = wp != 0;
+    return 0;
+  case EM_LIMITTEXT:
+    s->limit = wp ? static_cast<size_t>(wp) : 0x7FFFFFFE;
+    return 0;
+  case EM_GETLIMITTEXT:
+    return static_cast<LRESULT>(s->limit);
+  case EM_SETREADONLY: {
+    DWORD st = StyleOf(wnd);
+    SetWindowLongPtrW(wnd, GWL_STYLE,
+                      static_cast<LONG_PTR>(wp ? st | ES_READONLY : st & ~ES_READONLY));
+    InvalidateRect(wnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case EM_SETPASSWORDCHAR:
+    if (!Multi(wnd)) {
+      s->password = static_cast<WCHAR>(wp);
+      Changed(wnd, *s, false);
+    }
+    return 0;
+  case EM_GETPASSWORDCHAR:
+    return s->password;
+  case EM_GETLINECOUNT:
+    return static_cast<LRESULT>(Multi(wnd) ? LineStarts(s->text).size() : 1);
+  case EM_GETFIRSTVISIBLELINE:
+    return static_cast<LRESULT>(Multi(wnd) ? s->topLine : 0);
+  case EM_LINEINDEX: {
+    auto starts = LineStarts(s->text);
+    long l = static_cast<int>(wp);
+    if (l < 0) return static_cast<LRESULT>(starts[LineOf(starts, s->caret)]);
+    if (static_cast<size_t>(l) >= starts.size()) return -1;
+    return static_cast<LRESULT>(starts[static_cast<size_t>(l)]);
+  }
+  case EM_LINEFROMCHAR: {
+    auto starts = LineStarts(s->text);
+    long p = static_cast<int>(wp);
+    size_t pos = p < 0 ? s->caret : std::min(static_cast<size_t>(p), s->text.size());
+    return static_cast<LRESULT>(LineOf(starts, pos));
+  }
+  case EM_LINELENGTH: {
+    auto starts = LineStarts(s->text);
+    long p = static_cast<int>(wp);
+    size_t pos = p < 0 ? s->caret : std::min(static_cast<size_t>(p), s->text.size());
+    size_t l = LineOf(starts, pos);
+    return static_cast<LRESULT>(LineEnd(s->text, starts, l) - starts[l]);
+  }
+  case EM_GETLINE: {
+    // The first WORD of the buffer holds its size in characters; no terminator is written.
+    auto starts = LineStarts(s->text);
+    if (wp >= starts.size() || !lp) return 0;
+    auto* buf = reinterpret_cast<char16_t*>(lp);
+    size_t room = *reinterpret_cast<WORD*>(buf);
+    size_t a = starts[wp], n = std::min(LineEnd(s->text, starts, wp) - a, room);
+    std::memcpy(buf, s->text.data() + a, n * sizeof(char16_t));
+    return static_cast<LRESULT>(n);
+  }
+  default:
+    break;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+} // namespace
+
+void RegisterEditClass() {
+  WNDCLASSW wc{};
+  wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
+  wc.lpfnWndProc = EditProc;
+  wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+  wc.lpszClassName = u"EDIT";
+  RegisterClassW(&wc);
+}
