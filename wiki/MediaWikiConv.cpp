@@ -115,8 +115,8 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
   FFailed.Clear();
   FRunEnds.Clear();
   FRunStarts.clear();
-  FSegmentEnds.clear();
-  FCellSeparators.clear();
+  FSegmentEnds.Clear();
+  FCellSeparators.Clear();
   FComments = std::make_unique<TmwCommentScanner>(FHigh);
   for (RunCache& c : FRuns)
     c = RunCache();

@@ -240,11 +240,11 @@ private:
   uint64_t FSteps = 0;
 
   // Memo tables (cleared for each text).
-  MemoTable FFailed;                 // construct, position, context
-  MemoTable FRunEnds;                // link text start, context -> end
-  std::vector<bool> FRunStarts;      // positions with an FRunEnds entry
-  std::vector<int32_t> FSegmentEnds; // image segment scan states
-  std::vector<int32_t> FCellSeparators;  // cell separator scan states
+  MemoTable FFailed;            // construct, position, context
+  MemoTable FRunEnds;           // link text start, context -> end
+  std::vector<bool> FRunStarts; // positions with an FRunEnds entry
+  MemoTable FSegmentEnds;       // image segment scan state -> marker offset + 1 (0: none)
+  MemoTable FCellSeparators;    // cell separator scan state -> "|" offset + 1 (0: none)
   std::unique_ptr<TmwCommentScanner> FComments;
   // The last blank run measured for each of the two kinds (without and with line breaks):
   // from From to To over a slice that ended at Limit, with its comments, so that a test
@@ -259,7 +259,7 @@ private:
   // The last ">" search and the last tag name measured.
   const char* FGtFrom = nullptr;
   const char* FGtFound = nullptr;
-  const char* FQuoteFrom = nullptr;  // the last run of apostrophes measured
+  const char* FQuoteFrom = nullptr; // the last run of apostrophes measured
   const char* FQuoteTo = nullptr;
   const char* FNameAt = nullptr;
   uint32_t FNameLen = 0;

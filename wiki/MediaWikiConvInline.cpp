@@ -299,7 +299,8 @@ uint32_t TMediaWikiConverter::QuoteRunLength(const mwSliceRec& s) {
   if (!(s.Text >= FQuoteFrom && s.Text < FQuoteTo)) {
     FQuoteFrom = s.Text;
     FQuoteTo = s.Text;
-    while (FQuoteTo < FHigh && *FQuoteTo == '\'') ++FQuoteTo;
+    while (FQuoteTo < FHigh && *FQuoteTo == '\'')
+      ++FQuoteTo;
     FSteps += static_cast<uint64_t>(FQuoteTo - FQuoteFrom) / 16;
   }
   const char* end = std::min(FQuoteTo, s.Text + s.Len);
@@ -430,19 +431,18 @@ uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
   // The scan over the whole text from a position with the nested flag clear or set
   // always ends at the same marker, so every state it passes is remembered with the
   // answer; a slice that ends before the marker has no segment end.
-  if (FSegmentEnds.empty()) FSegmentEnds.assign(2 * (static_cast<size_t>(FHigh - FLow) + 1), -1);
   const char* p = s.Text;
   int flag = 0;
-  std::vector<size_t> visited;
-  int32_t result = -2;
+  std::vector<uint64_t> visited;
+  int32_t result = -1;
   while (p < FHigh) {
     ++FSteps;
-    size_t idx = 2 * static_cast<size_t>(p - FLow) + static_cast<size_t>(flag);
-    if (FSegmentEnds[idx] != -1) {
-      result = FSegmentEnds[idx];
+    uint64_t state = 2 * static_cast<uint64_t>(p - FLow) + static_cast<uint64_t>(flag);
+    if (const uint32_t* known = FSegmentEnds.Find(state + 1)) {
+      result = static_cast<int32_t>(*known) - 1;
       break;
     }
-    visited.push_back(idx);
+    visited.push_back(state);
     mwSliceRec rest{p, static_cast<uint32_t>(FHigh - p)};
     char c = *p;
     if (c == '<') {
@@ -466,8 +466,8 @@ uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
       ++p;
     }
   }
-  for (size_t idx : visited)
-    FSegmentEnds[idx] = result;
+  for (uint64_t state : visited)
+    FSegmentEnds.Set(state + 1, static_cast<uint32_t>(result + 1));
   if (result < 0) return 0;
   const char* marker = FLow + result;
   uint32_t markerLen = *marker == '|' ? 1 : 2;

@@ -113,21 +113,19 @@ uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAt
   // so every state it passes is remembered with the answer: a line's cells are then
   // measured in one pass however many of them start inside a link.
   if (!s.Len) return 0;
-  if (FCellSeparators.empty())
-    FCellSeparators.assign(4 * (static_cast<size_t>(FHigh - FLow) + 1), -1);
   const char* p = s.Text;
   int inLink = 0;
-  const size_t bang = stopAtDoubleBang ? 2 : 0;
-  std::vector<size_t> visited;
-  int32_t result = -2;
+  const uint64_t bang = stopAtDoubleBang ? 2 : 0;
+  std::vector<uint64_t> visited;
+  int32_t result = -1;
   while (p < FHigh) {
     ++FSteps;
-    size_t idx = 4 * static_cast<size_t>(p - FLow) + bang + static_cast<size_t>(inLink);
-    if (FCellSeparators[idx] != -1) {
-      result = FCellSeparators[idx];
+    uint64_t state = 4 * static_cast<uint64_t>(p - FLow) + bang + static_cast<uint64_t>(inLink);
+    if (const uint32_t* known = FCellSeparators.Find(state + 1)) {
+      result = static_cast<int32_t>(*known) - 1;
       break;
     }
-    visited.push_back(idx);
+    visited.push_back(state);
     char c = *p;
     bool pair = p + 1 < FHigh && p[1] == c;
     if (c == '\r' || c == '\n' || (c == '!' && stopAtDoubleBang && pair)) break;
@@ -149,7 +147,8 @@ uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAt
       ++p;
     }
   }
-  for (size_t idx : visited) FCellSeparators[idx] = result;
+  for (uint64_t state : visited)
+    FCellSeparators.Set(state + 1, static_cast<uint32_t>(result + 1));
   if (result < 0 || FLow + result >= s.Text + s.Len) return 0;
   return static_cast<uint32_t>(FLow + result - s.Text) + 1;
 }
