@@ -258,6 +258,8 @@ TEST(ImporterThread, DumpsStoreWhatTheyHold) {
            big + "</text></revision></page>",
        {"1|Huge|" + jd + "|" + big}},
       {"no language attribute", "", {}, ""},
+      {"a warning of the XML library does not fail the import", "", {},
+       " xml:space=\"bogus\" xml:lang=\"en\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
