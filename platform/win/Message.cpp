@@ -391,8 +391,12 @@ ThreadQueue* QueueOf(DWORD thread) {
 }
 
 void WakeThread(DWORD thread) {
-  if (ThreadQueue* q = QueueOf(thread)) q->cond.notify_all();
   CurrentBackend().Wake();
+  if (ThreadQueue* q = QueueOf(thread)) {
+    // Taking the lock orders this wake-up after a waiter's check of its condition.
+    { std::lock_guard lock(q->mutex); }
+    q->cond.notify_all();
+  }
 }
 
 void PostInput(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

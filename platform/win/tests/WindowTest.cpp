@@ -5,6 +5,7 @@
 #include "platform/win/WinGdi.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
 
 #include <gtest/gtest.h>
@@ -637,6 +638,23 @@ TEST_F(WindowTest, DialogKeysMoveTheFocusAndPressButtons) {
   auto chars = Taken(WM_CHAR);
   ASSERT_EQ(chars.size(), 1u);
   EXPECT_EQ(chars[0].hwnd, b);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, SynchronizedCallsRunInsideTheMessageLoop) {
+  ASSERT_TRUE(IsMainThread());
+  Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  std::thread worker([] {
+    SynchronizeCall([] { PostQuitMessage(7); }); // runs on the user-interface thread
+  });
+  MSG m;
+  // The loop waits with nothing queued until the worker's call arrives and runs.
+  EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.wParam, 7u);
+  worker.join();
 }
 
 } // namespace
