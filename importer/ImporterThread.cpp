@@ -2,7 +2,9 @@
 // machine over the dump's elements: each element's character data (however many text,
 // CDATA and white-space nodes it arrives in) is gathered whole and used at the element's
 // end; an empty element ends at once; the values of a page start afresh at each page.
-// All rows go into one transaction; the title index is built after the last page.
+// Pages are gathered in batches whose texts are deflated on several threads at once and
+// then stored in the dump's order. All rows go into one transaction; the title index is
+// built after the last page.
 #include "importer/ImporterThread.h"
 
 #include "database/KySQLite3Tokenizer.h"
@@ -17,10 +19,16 @@
 #include <libxml/xmlreader.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +45,16 @@ constexpr int32_t DumpReadBufferSize = 524288;
 constexpr size_t InitialCompressionBuffer = 20480;
 constexpr int EngineProgressSteps = 1024;
 constexpr uint32_t EngineReportIntervalMs = 250;
+// Pages are compressed in batches of this many pages or text bytes, whichever comes first.
+constexpr size_t BatchPages = 256;
+constexpr size_t BatchBytes = 8 << 20;
+
+// The threads that compress page texts besides the worker: one per further processor, at
+// most 7.
+unsigned CompressorHelpers() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors > 1 ? std::min(processors - 1, 7u) : 0;
+}
 
 // XML node types of the pull reader.
 constexpr int NodeElement = 1;
@@ -129,8 +147,7 @@ void StepAndReset(sqlite3_stmt* Statement) {
 // The compression buffer of the import: reused, only grows.
 class TCompressionBuffer {
 public:
-  unsigned char* Data() { return FData.get(); }
-  size_t Capacity() const { return FCapacity; }
+  unsigned char* Data() const { return FData.get(); }
   void Reserve(size_t Size) {
     if (Size <= FCapacity) return;
     FData = std::make_unique<unsigned char[]>(Size);
@@ -142,14 +159,147 @@ private:
   size_t FCapacity = 0;
 };
 
+// A page read from the dump, waiting to be compressed and stored.
+struct TPendingPage {
+  std::string Title;
+  std::string Timestamp;
+  std::string Text;
+  int64_t Id = 0;
+  TCompressionBuffer Compressed;
+  uint32_t CompressedLength = 0;
+  // CompressText's result: 1 for success.
+  int Result = 1;
+};
+
+// Threads that deflate the texts of a batch of pages together with the calling thread, each
+// with a deflater of its own. The stored bytes do not depend on which thread compressed a
+// text.
+class TCompressorPool {
+public:
+  using TJob = std::function<void(size_t Index, TRawDeflater& Deflater)>;
+
+  // Helpers: the threads besides the caller.
+  explicit TCompressorPool(unsigned Helpers) {
+    for (unsigned i = 0; i < Helpers; ++i)
+      FThreads.emplace_back([this] { Help(); });
+  }
+  ~TCompressorPool() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FWork.notify_all();
+    for (std::thread& thread : FThreads)
+      thread.join();
+  }
+  TCompressorPool(const TCompressorPool&) = delete;
+  TCompressorPool& operator=(const TCompressorPool&) = delete;
+
+  // Runs Job for every index below Count, spread over the helpers and the caller; returns
+  // when every index is done. Job must not raise.
+  void Run(size_t Count, const TJob& Job) {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FJob = &Job;
+      FCount = Count;
+      FNext = 0;
+      FBusy = FThreads.size();
+      ++FGeneration;
+    }
+    FWork.notify_all();
+    Work(Job, Count, FOwn);
+    std::unique_lock<std::mutex> lock(FMutex);
+    FDone.wait(lock, [this] { return FBusy == 0; });
+    FJob = nullptr;
+  }
+
+private:
+  void Work(const TJob& Job, size_t Count, TRawDeflater& Deflater) {
+    for (size_t i = FNext++; i < Count; i = FNext++)
+      Job(i, Deflater);
+  }
+
+  void Help() {
+    TRawDeflater deflater;
+    uint64_t seen = 0;
+    for (;;) {
+      const TJob* job = nullptr;
+      size_t count = 0;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWork.wait(lock, [&] { return FStop || FGeneration != seen; });
+        if (FStop) return;
+        seen = FGeneration;
+        job = FJob;
+        count = FCount;
+      }
+      Work(*job, count, deflater);
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (--FBusy == 0) FDone.notify_all();
+    }
+  }
+
+  std::vector<std::thread> FThreads;
+  std::mutex FMutex;
+  std::condition_variable FWork, FDone;
+  const TJob* FJob = nullptr;
+  size_t FCount = 0;
+  std::atomic<size_t> FNext{0};
+  size_t FBusy = 0;
+  uint64_t FGeneration = 0;
+  bool FStop = false;
+  TRawDeflater FOwn;
+};
+
+// Deflates Page's text into its buffer; an empty text stays zero bytes long. Never raises:
+// a failure is left in Page.Result.
+void CompressPage(TPendingPage& Page, TRawDeflater& Deflater) {
+  Page.CompressedLength = 0;
+  Page.Result = 1;
+  try {
+    // A zero-length blob needs a buffer: without one the engine would store NULL.
+    const size_t needed =
+        Page.Text.empty() ? 1 : compressBound(static_cast<uLong>(Page.Text.size()));
+    Page.Compressed.Reserve(std::max(needed, InitialCompressionBuffer));
+    if (Page.Text.empty()) return;
+    if (Page.Text.size() > static_cast<size_t>(INT32_MAX)) {
+      Page.Result = Z_BUF_ERROR;
+      return;
+    }
+    uint32_t length = static_cast<uint32_t>(needed);
+    Page.Result = Deflater.Compress(Page.Text.data(), static_cast<int32_t>(Page.Text.size()),
+                                    length, Page.Compressed.Data());
+    if (Page.Result == 1) Page.CompressedLength = length;
+  } catch (...) {
+    Page.Result = Z_MEM_ERROR;
+  }
+}
+
 // The state machine over the dump's nodes, with the values read so far.
 class TDumpReader {
 public:
   TDumpReader(TWikiDb& Database, std::string& Title, uint32_t& PageCount,
               std::function<void()> PageStored)
       : FDatabase(Database), FTitle(Title), FPageCount(PageCount),
-        FPageStored(std::move(PageStored)) {
-    FBuffer.Reserve(InitialCompressionBuffer);
+        FPageStored(std::move(PageStored)), FPool(CompressorHelpers()) {}
+
+  // Compresses the pages read so far and stores them in their order, each followed by the
+  // page-stored call. Raises for a text that cannot be compressed and for engine errors.
+  void Flush() {
+    FPool.Run(FBatchCount, [this](size_t Index, TRawDeflater& Deflater) {
+      CompressPage(FBatch[Index], Deflater);
+    });
+    const size_t count = std::exchange(FBatchCount, 0);
+    FBatchBytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const TPendingPage& page = FBatch[i];
+      if (page.Result != 1)
+        throw Exception(Format(SCompressionFailed, {page.Title, int64_t(page.Result)}));
+      FDatabase.AddPage(page.Title, page.Timestamp, static_cast<int32_t>(page.CompressedLength),
+                        page.Compressed.Data(), page.Id);
+      ++FPageCount;
+      FPageStored();
+    }
   }
 
   // Handles the node the reader stands on.
@@ -204,7 +354,7 @@ private:
         FHasPageId = false;
         FPageId = 0;
         FTimestamp.clear();
-        FCompressedLength = 0;
+        FText.clear();
         Enter(rsPage);
       } else if (std::strcmp(Name, "siteinfo") == 0) {
         Enter(rsSiteInfo);
@@ -243,7 +393,7 @@ private:
       } else if (std::strcmp(Name, "timestamp") == 0) {
         Enter(rsTimestamp);
       } else if (std::strcmp(Name, "text") == 0) {
-        FCompressedLength = 0;
+        FText.clear();
         Enter(rsText);
       }
       break;
@@ -279,10 +429,7 @@ private:
     case rsPage:
       if (std::strcmp(Name, "page") == 0) {
         if (!FHasPageId) throw Exception(Format(SPageWithoutId, {FTitle}));
-        FDatabase.AddPage(FTitle, FTimestamp, static_cast<int32_t>(FCompressedLength),
-                          FBuffer.Data(), FPageId);
-        ++FPageCount;
-        FPageStored();
+        Queue();
         Enter(rsMediaWiki);
       }
       break;
@@ -313,7 +460,7 @@ private:
       break;
     case rsText:
       if (std::strcmp(Name, "text") == 0) {
-        Compress();
+        FText.swap(FValue);
         Enter(rsRevision);
       }
       break;
@@ -322,19 +469,17 @@ private:
     }
   }
 
-  // Deflates the gathered text into the buffer; an empty text stays zero bytes long.
-  void Compress() {
-    FCompressedLength = 0;
-    if (FValue.empty()) return;
-    if (FValue.size() > static_cast<size_t>(INT32_MAX))
-      throw Exception(Format(SCompressionFailed, {FTitle, static_cast<int64_t>(Z_BUF_ERROR)}));
-    const size_t needed = compressBound(static_cast<uLong>(FValue.size()));
-    FBuffer.Reserve(needed);
-    uint32_t length = static_cast<uint32_t>(needed);
-    const int result = FDeflater.Compress(FValue.data(), static_cast<int32_t>(FValue.size()),
-                                          length, FBuffer.Data());
-    if (result != 1) throw Exception(Format(SCompressionFailed, {FTitle, int64_t(result)}));
-    FCompressedLength = length;
+  // Adds the page just read to the batch; a full batch is flushed.
+  void Queue() {
+    if (FBatchCount == FBatch.size()) FBatch.emplace_back();
+    TPendingPage& page = FBatch[FBatchCount++];
+    page.Title = FTitle;
+    page.Timestamp = FTimestamp;
+    page.Id = FPageId;
+    page.Text.swap(FText);
+    FText.clear();
+    FBatchBytes += page.Text.size();
+    if (FBatchCount >= BatchPages || FBatchBytes >= BatchBytes) Flush();
   }
 
   TWikiDb& FDatabase;
@@ -348,9 +493,13 @@ private:
   int64_t FPageId = 0;
   bool FHasPageId = false;
   std::string FTimestamp;
-  TCompressionBuffer FBuffer;
-  TRawDeflater FDeflater;
-  uint32_t FCompressedLength = 0;
+  // The text of the page's last revision read so far.
+  std::string FText;
+  // Pages read and not yet stored: the first FBatchCount of FBatch (reused).
+  std::vector<TPendingPage> FBatch;
+  size_t FBatchCount = 0;
+  size_t FBatchBytes = 0;
+  TCompressorPool FPool;
 };
 
 // True when the two names lead to one file (the same path, or links to one file).
@@ -633,6 +782,7 @@ void TImporterThread::Import() {
         text += ": " + XmlErrorText;
       throw Exception(text);
     }
+    dumpReader.Flush();
 
     Stage = 1;
     Report();

@@ -13,7 +13,9 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <thread>
@@ -143,6 +145,16 @@ TEST(ImporterThread, SampleDumpBecomesTheDatabaseFileReadersExpect) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)), "blob");
     const int length = sqlite3_column_bytes(statement, 3);
     EXPECT_TRUE(Inflate(sqlite3_column_blob(statement, 3), length) == page.Text);
+    // The very bytes of one raw deflate at level 9, whichever thread compressed the text.
+    std::vector<unsigned char> expected(page.Text.size() + 1000);
+    uint32_t expectedLength = static_cast<uint32_t>(expected.size());
+    ASSERT_EQ(TImporterThread::CompressText(page.Text.data(),
+                                            static_cast<int32_t>(page.Text.size()), expectedLength,
+                                            expected.data()),
+              1);
+    if (page.Text.empty()) expectedLength = 0;
+    ASSERT_EQ(length, static_cast<int>(expectedLength));
+    EXPECT_EQ(std::memcmp(sqlite3_column_blob(statement, 3), expected.data(), expectedLength), 0);
     if (page.Text.empty()) {
       EXPECT_EQ(length, 0);
       ++emptyTexts;
@@ -258,7 +270,9 @@ TEST(ImporterThread, DumpsStoreWhatTheyHold) {
            big + "</text></revision></page>",
        {"1|Huge|" + jd + "|" + big}},
       {"no language attribute", "", {}, ""},
-      {"a warning of the XML library does not fail the import", "", {},
+      {"a warning of the XML library does not fail the import",
+       "",
+       {},
        " xml:space=\"bogus\" xml:lang=\"en\""},
   };
   for (const Case& c : cases) {
@@ -418,23 +432,26 @@ TEST(ImporterThread, PauseCancelAndFailingHandlers) {
 TEST(ImporterThread, PausedImportWaitsAndContinues) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(ManyPages(2000)));
-  uint32_t pagesAtPause = 0;
-  bool checked = false;
+  // Paused at the first report for half a second: the next report comes only after the
+  // resume, and the import then runs to its end.
+  std::atomic<bool> resumed{false};
+  bool nextAfterResume = false;
   const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 500,
-                                   [&](TImporterThread& t, const TProgressDetails& d, size_t n) {
+                                   [&](TImporterThread& t, const TProgressDetails&, size_t n) {
+                                     if (n == 1) nextAfterResume = resumed;
                                      if (n != 0) return;
-                                     pagesAtPause = d.PageCount;
                                      t.Suspend();
-                                     std::thread([&t, &checked, &pagesAtPause] {
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                                       // Paused: no page has been stored since the report.
-                                       checked = t.PageCount == pagesAtPause;
+                                     std::thread([&t, &resumed] {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                       resumed = true;
                                        t.Resume();
                                      }).detach();
                                    });
   EXPECT_EQ(run.ErrorText, "");
-  EXPECT_EQ(pagesAtPause, 500u);
-  EXPECT_TRUE(checked);
+  ASSERT_GE(run.Reports.size(), 2u);
+  EXPECT_EQ(run.Reports[0].PageCount, 500u);
+  EXPECT_EQ(run.Reports[1].PageCount, 1000u);
+  EXPECT_TRUE(nextAfterResume);
   EXPECT_EQ(run.PageCount, 2000u);
 }
 
