@@ -258,7 +258,11 @@ bool PeekCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, UINT removeMsg) {
           (!(minMsg || maxMsg) || (WM_PAINT >= minMsg && WM_PAINT <= maxMsg));
   if (!got) got = FindTimer(q.thread, wnd, minMsg, maxMsg, remove, m);
   if (!got) return false;
-  if (m.hwnd && !IsWindow(m.hwnd)) return PeekCommon(msg, wnd, minMsg, maxMsg, removeMsg);
+  if (m.hwnd && !IsWindow(m.hwnd)) {
+    // Posted to a window that is gone meanwhile: dropped, and the next one taken.
+    RemoveWindowMessages(m.hwnd);
+    return PeekCommon(msg, wnd, minMsg, maxMsg, removeMsg);
+  }
   q.lastTime = m.time;
   if (remove) UpdateSyncKeys(m);
   if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) q.lastPos = m.pt;
