@@ -154,7 +154,9 @@ TEST(ImporterThread, SampleDumpBecomesTheDatabaseFileReadersExpect) {
               1);
     if (page.Text.empty()) expectedLength = 0;
     ASSERT_EQ(length, static_cast<int>(expectedLength));
-    EXPECT_EQ(std::memcmp(sqlite3_column_blob(statement, 3), expected.data(), expectedLength), 0);
+    if (expectedLength > 0) {
+      EXPECT_EQ(std::memcmp(sqlite3_column_blob(statement, 3), expected.data(), expectedLength), 0);
+    }
     if (page.Text.empty()) {
       EXPECT_EQ(length, 0);
       ++emptyTexts;
