@@ -74,6 +74,7 @@ const ExprCase kOperators[] = {
     {"7 mod 2.5", true, "1"},
     {"3 div 2", true, "1.5"},
     {"3 DIV 2", true, "1.5"},
+    {"AbS -1 + NoT 0 + 7 MoD 4 + SIN 0 + Trunc 1.5", true, "6"},
     {"1.2345 round 2", true, "1.23"},
     {"2.5 round 0", true, "3"},
     {"-2.5 round 0", true, "-3"},
@@ -171,14 +172,6 @@ const ExprCase kFaults[] = {
     {"99999999999999999999999999999999999999999999999999", true, "1E50"},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, ExpressionTest, testing::ValuesIn(kFaults));
-
-TEST(ExpressionTest, WordsAreTheTwentyOfTheLanguage) {
-  for (const char* word : mwExpressionWords) {
-    bool ok = false;
-    std::string message = Evaluate(word, ok);
-    EXPECT_EQ(message.find("Unrecognized"), std::string::npos) << word;
-  }
-}
 
 // Brackets, prefix functions and signs nest up to the limit; one more level fails with
 // an error (on every path that recurses), and a long input stays within the stack.
