@@ -557,8 +557,21 @@ BOOL GetTextMetricsW(HDC h, TEXTMETRICW* tm) {
   return TRUE;
 }
 
-BOOL GetTextMetricsA(HDC h, TEXTMETRICW* tm) {
-  return GetTextMetricsW(h, tm);
+BOOL GetTextMetricsA(HDC h, TEXTMETRICA* tm) {
+  TEXTMETRICW w;
+  if (!tm || !GetTextMetricsW(h, &w)) return FALSE;
+  std::memcpy(tm, &w, offsetof(TEXTMETRICA, tmFirstChar));
+  // The character range of an ANSI font.
+  tm->tmFirstChar = 0x1E;
+  tm->tmLastChar = 0xFF;
+  tm->tmDefaultChar = 0x1F;
+  tm->tmBreakChar = 0x20;
+  tm->tmItalic = w.tmItalic;
+  tm->tmUnderlined = w.tmUnderlined;
+  tm->tmStruckOut = w.tmStruckOut;
+  tm->tmPitchAndFamily = w.tmPitchAndFamily;
+  tm->tmCharSet = w.tmCharSet;
+  return TRUE;
 }
 
 int GetTextFaceW(HDC h, int count, LPWSTR face) {

@@ -113,6 +113,28 @@ struct TEXTMETRICW {
   BYTE tmCharSet;
 };
 using TEXTMETRIC = TEXTMETRICW;
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
 
 struct LOGPEN {
   UINT lopnStyle;
@@ -567,7 +589,7 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 // Text
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm);
-BOOL GetTextMetricsA(HDC dc, TEXTMETRICW* tm);
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* tm);
 int GetTextFaceW(HDC dc, int count, LPWSTR face);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
