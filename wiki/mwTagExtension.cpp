@@ -122,6 +122,9 @@ uint32_t TmwTagExtension_Cite::AddReference(const mwSliceRec& name, const mwSlic
 void TmwTagExtension_Cite::WriteReferences(TmwWiki& wiki, TmwWriter& writer) {
   if (!References) return;
   writer.AddStr("<ol class=\"references\">");
+  // One converter serves every reference: each parse starts afresh.
+  TMediaWikiConverter converter;
+  converter.Wiki = &wiki;
   uint32_t index = 0;
   for (mwReferenceRec* rec = References; rec; rec = rec->Next, ++index) {
     const bool named = !rec->Name.empty();
@@ -154,12 +157,8 @@ void TmwTagExtension_Cite::WriteReferences(TmwWiki& wiki, TmwWriter& writer) {
       }
     }
     rec->Text.erase(0, rec->Text.find_first_not_of(" \t"));
-    std::unique_ptr<mwTreeNodeRec, void (*)(mwTreeNodeRec*)> list(nullptr, mwFreeTree);
-    {
-      TMediaWikiConverter converter;
-      converter.Wiki = &wiki;
-      list.reset(converter.ParseFragment(mwMakeSlice(rec->Text)));
-    }
+    std::unique_ptr<mwTreeNodeRec, void (*)(mwTreeNodeRec*)> list(
+        converter.ParseFragment(mwMakeSlice(rec->Text)), mwFreeTree);
     if (list) RenderTree(list.get(), wiki, writer, {}, 0, std::string());
     writer.AddStr("</li>");
   }

@@ -107,3 +107,13 @@ public:
   bool Render(const mwTreeNodeRec* node, TmwWiki& wiki, TmwWriter& writer) override;
   bool HandlesTag(const mwSliceRec& name) const override;
 };
+
+// One object of each extension, in the order the reader passes them to the tree writer.
+struct TmwPageExtensions {
+  TmwTagExtension_Cite Cite;
+  TmwTagExtension_ImageMap ImageMap;
+  TmwTagExtension_InputBox InputBox;
+  TmwTagExtension_Source Source;
+  TmwTagExtension_Math Math;
+  TmwTagExtension* const All[5] = {&Cite, &ImageMap, &InputBox, &Source, &Math};
+};

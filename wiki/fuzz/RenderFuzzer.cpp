@@ -45,18 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A heap copy of exactly the input, so any read beyond it is caught.
   std::string text(reinterpret_cast<const char*>(data), size);
   TmwWiki wiki;
-  TmwTagExtension_Cite cite;
-  TmwTagExtension_ImageMap imageMap;
-  TmwTagExtension_InputBox inputBox;
-  TmwTagExtension_Source source;
-  TmwTagExtension_Math math;
-  TmwTagExtension* const extensions[] = {&cite, &imageMap, &inputBox, &source, &math};
+  TmwPageExtensions extensions;
   TMediaWikiConverter conv;
   conv.Wiki = &wiki;
   mwTreeNodeRec* root = conv.Parse(text.data(), static_cast<int32_t>(text.size()));
   for (mwRenderFlags flags : {rfPage, mwRenderFlags(rfHeadingAnchors)}) {
     TmwWriter writer;
-    RenderTree(root, wiki, writer, extensions, flags, "Page");
+    RenderTree(root, wiki, writer, extensions.All, flags, "Page");
     CheckTags(writer.GetAsString());
   }
   {

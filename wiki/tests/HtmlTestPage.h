@@ -22,13 +22,3 @@ inline std::string RenderPage(TmwWiki& wiki, const std::string& text, mwRenderFl
   mwFreeTree(root);
   return writer.GetAsString();
 }
-
-// The five extensions in the order the reader passes them.
-struct TReaderExtensions {
-  TmwTagExtension_Cite Cite;
-  TmwTagExtension_ImageMap ImageMap;
-  TmwTagExtension_InputBox InputBox;
-  TmwTagExtension_Source Source;
-  TmwTagExtension_Math Math;
-  TmwTagExtension* const All[5] = {&Cite, &ImageMap, &InputBox, &Source, &Math};
-};

@@ -11,7 +11,7 @@ namespace {
 
 std::string Page(const std::string& text) {
   TmwWiki wiki;
-  TReaderExtensions ext;
+  TmwPageExtensions ext;
   return RenderPage(wiki, text, 0, ext.All);
 }
 
@@ -78,7 +78,7 @@ TEST(TagExtension, ReferencesAreKeptPerPage) {
   // The list is the page's own: a second page lists only its references, and a
   // reference's text outlives the page text it came from until the list is written.
   TmwWiki wiki;
-  TReaderExtensions ext;
+  TmwPageExtensions ext;
   EXPECT_EQ(RenderPage(wiki, "a<ref>x</ref>", 0, ext.All),
             "<p>a" + Mark("0", "0", 1) + "</p><ol class=\"references\">" + Note(0, "x") + "</ol>");
   EXPECT_EQ(ext.Cite.GetReferences(), nullptr);
@@ -123,7 +123,7 @@ TEST(TagExtension, FormulasProgramTextAndPlaceholders) {
 }
 
 TEST(TagExtension, HandlesTag) {
-  TReaderExtensions ext;
+  TmwPageExtensions ext;
   const struct {
     const TmwTagExtension* extension;
     const char* yes[3];
