@@ -2,7 +2,13 @@
 #include "tools/vellumor-render/Render.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
+#include "wiki/MediaWikiConv.h"
+#include "wiki/mwHtml.h"
+#include "wiki/mwTagExtension.h"
+#include "wiki/mwUtils.h"
 #include "wiki/mwWikiDB.h"
+#include "wiki/mwWriter.h"
 
 #include <exception>
 
@@ -15,8 +21,59 @@ const char* const Usage = "usage: vellumor-render DB TITLE [--fetch | --stage NA
 constexpr uint32_t SearchTimeoutMs = 5000;
 
 // The article's wiki text as stored.
-void StageFetch(TmwWikiDB&, const TmwArticle& article, std::ostream& out) {
+void StageFetch(TmwWikiDB&, const TmwArticle& article, std::ostream& out, std::ostream&) {
   out << article.Text << '\n';
+}
+
+// The page as it stands after template expansion; the parse tree points into it, so it
+// must outlive the tree. Until the page road expands templates, the stored text.
+std::string ExpandedText(TmwWikiDB&, const TmwArticle& article) {
+  return article.Text;
+}
+
+// The parse tree of Text, freed with its owner.
+struct TPageTree {
+  TPageTree(TmwWikiDB& wiki, const std::string& text) {
+    TMediaWikiConverter converter;
+    converter.Wiki = &wiki;
+    Root = converter.Parse(text.data(), static_cast<int32_t>(text.size()));
+  }
+  ~TPageTree() { mwFreeTree(Root); }
+  TPageTree(const TPageTree&) = delete;
+  TPageTree& operator=(const TPageTree&) = delete;
+  mwTreeNodeRec* Root;
+};
+
+// The page body HTML of Tree, written as the reader writes it.
+std::string PageHtml(TmwWikiDB& wiki, const TmwArticle& article, const TPageTree& tree) {
+  TmwPageExtensions extensions;
+  TmwWriter writer;
+  RenderTree(tree.Root, wiki, writer, extensions.All, rfPage, article.Title);
+  return writer.GetAsString();
+}
+
+void StageTree(TmwWikiDB& wiki, const TmwArticle& article, std::ostream& out, std::ostream&) {
+  const std::string text = ExpandedText(wiki, article);
+  out << mwTreeToString(TPageTree(wiki, text).Root) << '\n';
+}
+
+void StageHtml(TmwWikiDB& wiki, const TmwArticle& article, std::ostream& out, std::ostream&) {
+  const std::string text = ExpandedText(wiki, article);
+  out << PageHtml(wiki, article, TPageTree(wiki, text)) << '\n';
+}
+
+// The whole road, each stage timed by the tick count as the reader times it.
+void StagePage(TmwWikiDB& wiki, const TmwArticle& article, std::ostream& out, std::ostream& err) {
+  const uint32_t start = GetTickCount();
+  const std::string text = ExpandedText(wiki, article);
+  const uint32_t expanded = GetTickCount();
+  const TPageTree tree(wiki, text);
+  const uint32_t converted = GetTickCount();
+  const std::string html = PageHtml(wiki, article, tree);
+  const uint32_t written = GetTickCount();
+  out << html << '\n';
+  err << "Tpl: " << TickDiff(start, expanded) << " ms\nWiki: " << TickDiff(expanded, converted)
+      << " ms\nHTML: " << TickDiff(converted, written) << " ms\n";
 }
 
 const TRenderStage* FindStage(const std::string& name) {
@@ -117,7 +174,7 @@ int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
   }
   if (!redirectedFrom.empty())
     err << "redirected from: " << redirectedFrom << "\nredirect target: " << redirectTarget << '\n';
-  stage->Run(wiki, *article, out);
+  stage->Run(wiki, *article, out, err);
   return 0;
 }
 
@@ -126,6 +183,9 @@ int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
 const std::vector<TRenderStage>& RenderStages() {
   static const std::vector<TRenderStage> stages = {
       {"fetch", StageFetch},
+      {"tree", StageTree},
+      {"html", StageHtml},
+      {"page", StagePage},
   };
   return stages;
 }

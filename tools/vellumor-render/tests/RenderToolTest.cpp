@@ -27,7 +27,7 @@ TEST(RenderTool, CommandLines) {
   } cases[] = {
       {{db, "Apple", "--fetch"}, 0, "An apple.\n", ""},
       {{db, "--fetch", "Apple"}, 0, "An apple.\n", ""},
-      {{db, "Apple"}, 0, "An apple.\n", ""},
+      {{db, "Apple"}, 0, "\r\n\r\n<p>An apple.</p>\n", "Tpl: "},
       {{db, "--stage", "fetch", "Apple"}, 0, "An apple.\n", ""},
       {{db, "Fruit", "--fetch"},
        0,
