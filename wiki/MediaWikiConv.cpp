@@ -123,9 +123,16 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
   FGtFrom = FGtFound = nullptr;
   FNameAt = nullptr;
   FQuoteFrom = FQuoteTo = nullptr;
+  FBudget = FSteps + mwStepsBase + mwStepsPerByte * slice.Len;
+  FOverBudget = false;
   FCloseSearches.clear();
   FTableMarkerKnown = false;
   FTableMarkerLast = nullptr;
+}
+
+bool TMediaWikiConverter::OverBudget() {
+  if (!FOverBudget && FSteps > FBudget) FOverBudget = true;
+  return FOverBudget;
 }
 
 bool TMediaWikiConverter::AtLineStart(const char* p) const {

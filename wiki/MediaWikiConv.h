@@ -32,6 +32,10 @@
 inline constexpr int32_t mwMaxStopDepth = 48;
 // The most nested list levels; deeper markers of a list line are read as its text.
 inline constexpr int32_t mwMaxListDepth = 48;
+// The work a parse may do per byte of its text (plus a constant) before it stops
+// attempting links and tables; ordinary pages need about one step per byte.
+inline constexpr uint64_t mwStepsPerByte = 32;
+inline constexpr uint64_t mwStepsBase = 16384;
 
 // The test of a stop entry.
 enum class mwStopTest : uint8_t {
@@ -123,6 +127,9 @@ private:
   const char* End() const { return FHigh; }
   bool AtLineStart(const char* p) const;
   bool CanNest() const { return FStopDepth < mwMaxStopDepth; }
+  // True once the parse has used its budget of work: from then on links and tables,
+  // whose failures are what makes text be read again, are not attempted.
+  bool OverBudget();
   uint64_t ContextKey() const;
   // The memo key of a construct at the start of S in the current context; the end of S
   // is part of it, since a construct inside a caption sees a shorter text.
@@ -238,6 +245,8 @@ private:
   int32_t FStopDepth = 0;
   std::vector<mwStopRec> FStops; // storage of the stop stack, one slot per depth
   uint64_t FSteps = 0;
+  uint64_t FBudget = 0; // steps at which OverBudget starts to hold
+  bool FOverBudget = false;
 
   // Memo tables (cleared for each text).
   MemoTable FFailed;            // construct, position, context

@@ -311,7 +311,7 @@ uint32_t TMediaWikiConverter::QuoteRunLength(const mwSliceRec& s) {
 // Internal links, images, categories and language links
 
 mwTreeNodeRec* TMediaWikiConverter::ParseInternalLink(mwSliceRec& s) {
-  if (s.Len < 3 || s.Text[0] != '[' || s.Text[1] != '[' || !Wiki) return nullptr;
+  if (s.Len < 3 || s.Text[0] != '[' || s.Text[1] != '[' || !Wiki || OverBudget()) return nullptr;
   if (KnownFailure(kInternalLink, s)) return nullptr;
   if (!CanNest()) {
     // Too deep: the link is text, and stays text wherever this context meets it again.
@@ -548,7 +548,7 @@ uint32_t TMediaWikiConverter::UrlLength(const mwSliceRec& s, bool bare) {
 }
 
 mwTreeNodeRec* TMediaWikiConverter::ParseExternalLink(mwSliceRec& s) {
-  if (s.Len < 8 || s.Text[0] != '[') return nullptr;
+  if (s.Len < 8 || s.Text[0] != '[' || OverBudget()) return nullptr;
   mwSliceRec c = s;
   mwSliceNext(c);
   uint32_t url = UrlLength(c, false);

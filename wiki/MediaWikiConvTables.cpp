@@ -226,7 +226,7 @@ mwSliceRec TMediaWikiConverter::TakeRestOfLine(mwSliceRec& s) {
 mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
   uint32_t open = IsTableStart(s);
   // The table and the first cell inside it take two stop entries.
-  if (!open || FStopDepth + 2 > mwMaxStopDepth) return nullptr;
+  if (!open || FStopDepth + 2 > mwMaxStopDepth || OverBudget()) return nullptr;
   if (KnownFailure(kTable, s)) return nullptr;
   if (!TableCanClose(s.Text + open)) {
     RememberFailure(kTable, s);

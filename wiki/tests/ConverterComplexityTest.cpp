@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -76,6 +78,28 @@ TEST(ConverterComplexity, DoublingTheTextAtMostDoublesTheWork) {
     uint64_t small = Steps(Build(h, 40000));
     uint64_t large = Steps(Build(h, 80000));
     EXPECT_LE(large, small * 5 / 2) << h.name << ": " << small << " -> " << large;
+  }
+}
+
+// A text the fuzzer found: links and external links that never close, inside inline
+// elements that contain block elements, nested many levels deep.
+std::string FuzzerFind() {
+  std::ifstream in(VELLUMOR_SOURCE_DIR "/wiki/fuzz/converter_corpus/nested-links-in-elements.txt",
+                   std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ConverterComplexity, WorkStaysWithinItsBudgetOnRepeatedFuzzerFind) {
+  const std::string unit = FuzzerFind();
+  ASSERT_GT(unit.size(), 1000u);
+  std::string text;
+  for (size_t size : {40000, 80000, 160000}) {
+    while (text.size() < size)
+      text += unit;
+    uint64_t steps = Steps(text);
+    EXPECT_LT(steps, (mwStepsPerByte + 2 * mwMaxStopDepth) * text.size() + mwStepsBase) << size;
   }
 }
 
