@@ -175,6 +175,7 @@ std::vector<uint32_t> Capture(HWND wnd, int& width, int& height) {
   if (!w) return {};
   Window* top = TopLevelOf(w);
   cairo_surface_t* s = EnsureSurface(top);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return {};
   cairo_surface_flush(s);
   POINT o = WindowOriginInTop(w);
   width = w->rect.right - w->rect.left;

@@ -206,14 +206,23 @@ HBRUSH ResolveSysBrush(int index) {
 // ---------------------------------------------------------------------------
 // Surfaces of DCs
 
+namespace {
+
+// A surface that could not be made (too large, no memory) counts as none.
+cairo_surface_t* Usable(cairo_surface_t* s) {
+  return s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS ? s : nullptr;
+}
+
+} // namespace
+
 cairo_surface_t* DCSurface(DCObj* dc) {
   switch (dc->type) {
   case DCType::Window: {
     Window* w = FindWindowRec(dc->wnd);
-    return w ? EnsureSurface(TopLevelOf(w)) : nullptr;
+    return w ? Usable(EnsureSurface(TopLevelOf(w))) : nullptr;
   }
   case DCType::Printer:
-    return dc->page;
+    return Usable(dc->page);
   case DCType::Memory: {
     auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
     if (!b) return nullptr;
@@ -414,6 +423,7 @@ HWND WindowOfDC(HDC h) {
 
 void MoveSurfacePixels(cairo_surface_t* surface, const RECT& src, int dx, int dy,
                        const cairo_region_t* clip) {
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
   cairo_surface_flush(surface);
   int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   int stride = cairo_image_surface_get_stride(surface) / 4;

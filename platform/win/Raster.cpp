@@ -360,15 +360,17 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
   return TRUE;
 }
 
+// A new bitmap, black as Windows makes them; nullptr (last error set) when its memory
+// cannot be had or the size is beyond what an image can hold.
 std::unique_ptr<BitmapObj> NewBitmap(int width, int height, int bpp) {
   auto b = std::make_unique<BitmapObj>();
   b->width = std::max(1, width);
   b->height = std::max(1, height);
   b->bpp = bpp == 1 ? 1 : 32;
   b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b->width, b->height);
-  if (b->bpp == 1) {
-    // New monochrome bitmaps are black, as Windows makes them.
-    cairo_surface_flush(b->surface);
+  if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
   return b;
 }
@@ -453,6 +455,7 @@ using namespace vwin;
 HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void* bits) {
   if (width < 0 || height < 0) return nullptr;
   auto b = NewBitmap(width, height, bitsPerPixel == 1 ? 1 : 32);
+  if (!b) return nullptr;
   if (bits) {
     auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
     int st = cairo_image_surface_get_stride(b->surface) / 4;
@@ -496,6 +499,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     return nullptr;
   }
   auto b = NewBitmap(h.biWidth, std::abs(h.biHeight), 32);
+  if (!b) return nullptr;
   b->dib = true;
   b->bottomUp = h.biHeight > 0;
   if (b->bottomUp) b->flipped.assign(static_cast<size_t>(b->width) * b->height, 0);

@@ -540,3 +540,31 @@ TEST(Gdi, DrawTextWrapsWordsAndShortensLines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Gdi, BitmapsTooLargeToMakeAreRefused) {
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(CreateCompatibleBitmap(screen, 100000, 100000), nullptr);
+  EXPECT_EQ(CreateBitmap(40000, 40000, 1, 32, nullptr), nullptr);
+  // A window far larger than any image still takes messages and drawing calls.
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  c.lpszClassName = u"HugeW";
+  ASSERT_NE(RegisterClassW(&c), 0);
+  HWND huge = CreateWindowExW(0, u"HugeW", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 60000, 60000,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(huge, nullptr);
+  WinDriver::ProcessMessages();
+  HDC dc = GetDC(huge);
+  RECT r{0, 0, 10, 10};
+  EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+  ReleaseDC(huge, dc);
+  ScrollWindow(huge, 0, 10, nullptr, nullptr);
+  DestroyWindow(huge);
+  ReleaseDC(nullptr, screen);
+}
+
+} // namespace
