@@ -673,18 +673,25 @@ TmwArticle* TmwWiki::FollowRedirect(TmwArticle* article, std::string& redirected
   redirectedFrom.clear();
   redirectTarget.clear();
   if (!article) return nullptr;
-  mwTitleRec target;
-  if (!ParseRedirectStr(article->Text, target)) return article;
-  TmwWriter writer;
-  writer.AddTitleLink(target, *this, TitleLinkFlags | tlNoPath | tlNoFragment);
-  std::string name = writer.GetAsString();
-  if (name.empty()) return article;
-  TmwArticle* found = GetArticleByTitle(name.data(), static_cast<int32_t>(name.size()));
-  if (!found) return article;
-  redirectedFrom = article->Title;
-  redirectTarget = TitleToText(target);
-  ReleaseArticle(article);
-  return found;
+  // The caller gets the article back only through the result: when anything below
+  // raises (a database error while fetching the target, say), hand it back first.
+  try {
+    mwTitleRec target;
+    if (!ParseRedirectStr(article->Text, target)) return article;
+    TmwWriter writer;
+    writer.AddTitleLink(target, *this, TitleLinkFlags | tlNoPath | tlNoFragment);
+    std::string name = writer.GetAsString();
+    if (name.empty()) return article;
+    TmwArticle* found = GetArticleByTitle(name.data(), static_cast<int32_t>(name.size()));
+    if (!found) return article;
+    redirectedFrom = article->Title;
+    redirectTarget = TitleToText(target);
+    ReleaseArticle(article);
+    return found;
+  } catch (...) {
+    ReleaseArticle(article);
+    throw;
+  }
 }
 
 TmwArticle* TmwWiki::FetchArticleByTitle(const std::string& title, std::string& redirectedFrom,

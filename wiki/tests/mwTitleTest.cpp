@@ -269,6 +269,7 @@ public:
   int Released = 0;
 
   TmwArticle* GetArticleByTitle(const char* title, int32_t len) override {
+    if (std::string(title, len) == "Broken") throw EmwError("database error");
     auto it = Pages.find(std::string(title, len));
     if (it == Pages.end()) return nullptr;
     auto* a = new TmwArticle;
@@ -330,6 +331,9 @@ TEST(TmwWiki, FollowRedirect) {
   wiki.ReleaseArticle(a);
   EXPECT_EQ(wiki.FetchArticleById(8, from, to), nullptr);
   EXPECT_EQ(wiki.FollowRedirect(nullptr, from, to), nullptr);
+  // a failing target fetch raises, and the redirect page is handed back first
+  wiki.Pages["To broken"] = "#REDIRECT [[Broken]]";
+  EXPECT_THROW(wiki.FetchArticleByTitle("To broken", from, to), EmwError);
   for (const auto& [article, count] : wiki.Out)
     EXPECT_EQ(count, 0);
 }
