@@ -238,33 +238,49 @@ void RunRop(DCObj* dst, const RECT& box, const std::vector<uint32_t>& src,
 // The source pixels for a destination box: sampled from the source DC's device rectangle
 // (stretched by nearest pixel, or smoothly in HALFTONE mode), converted between colour
 // and monochrome as Windows does.
-void SampleSource(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* src, RECT sbox,
-                  std::vector<uint32_t>& out, std::vector<uint8_t>& valid) {
+void SampleSource(DCObj* dst, const RECT& dbox, const RECT& vis, bool flipX, bool flipY, DCObj* src,
+                  RECT sbox, std::vector<uint32_t>& out, std::vector<uint8_t>& valid) {
   View s = ViewOf(src);
   int bw = dbox.right - dbox.left, bh = dbox.bottom - dbox.top;
-  out.assign(static_cast<size_t>(bw) * bh, 0);
-  valid.assign(static_cast<size_t>(bw) * bh, 0);
+  int vw = vis.right - vis.left, vh = vis.bottom - vis.top;
+  int ox = vis.left - dbox.left, oy = vis.top - dbox.top; // vis inside the whole box
+  out.assign(static_cast<size_t>(vw) * vh, 0);
+  valid.assign(static_cast<size_t>(vw) * vh, 0);
   if (!s.data) return;
   int sw = sbox.right - sbox.left, sh = sbox.bottom - sbox.top;
-  if (sw <= 0 || sh <= 0 || bw <= 0 || bh <= 0) return;
+  if (sw <= 0 || sh <= 0 || bw <= 0 || bh <= 0 || vw <= 0 || vh <= 0) return;
   bool dstMono = IsMonoDC(dst);
   uint32_t srcBk = PixelOf(src->s.bk);
   uint32_t fg = PixelOf(dst->s.text), bg = PixelOf(dst->s.bk);
   bool inside = sbox.left >= 0 && sbox.top >= 0 && sbox.right <= s.width && sbox.bottom <= s.height;
   if (sw == bw && sh == bh && !flipX && !flipY && s.mono == dstMono && inside) {
     // A plain copy: whole rows at a time.
-    for (int y = 0; y < bh; y++)
-      std::memcpy(&out[static_cast<size_t>(y) * bw],
-                  s.data + static_cast<size_t>(sbox.top + y) * s.stride + sbox.left,
-                  static_cast<size_t>(bw) * 4);
+    for (int y = 0; y < vh; y++)
+      std::memcpy(&out[static_cast<size_t>(y) * vw],
+                  s.data + static_cast<size_t>(sbox.top + oy + y) * s.stride + sbox.left + ox,
+                  static_cast<size_t>(vw) * 4);
     std::fill(valid.begin(), valid.end(), 1);
     return;
   }
   bool smooth = dst->s.stretchMode == HALFTONE && (sw != bw || sh != bh);
   std::vector<uint32_t> scaled;
   if (smooth) {
-    cairo_surface_t* t = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bw, bh);
+    // The visible part of the smoothly scaled (and mirrored) source.
+    cairo_surface_t* t = cairo_image_surface_create(CAIRO_FORMAT_RGB24, vw, vh);
+    if (cairo_surface_status(t) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(t);
+      return;
+    }
     cairo_t* cr = cairo_create(t);
+    cairo_translate(cr, -ox, -oy);
+    if (flipX) {
+      cairo_translate(cr, bw, 0);
+      cairo_scale(cr, -1, 1);
+    }
+    if (flipY) {
+      cairo_translate(cr, 0, bh);
+      cairo_scale(cr, 1, -1);
+    }
     cairo_scale(cr, static_cast<double>(bw) / sw, static_cast<double>(bh) / sh);
     cairo_set_source_surface(cr, s.surface, -sbox.left, -sbox.top);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -274,21 +290,22 @@ void SampleSource(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* s
     cairo_surface_flush(t);
     auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(t));
     int st = cairo_image_surface_get_stride(t) / 4;
-    scaled.resize(static_cast<size_t>(bw) * bh);
-    for (int y = 0; y < bh; y++)
-      std::memcpy(&scaled[static_cast<size_t>(y) * bw], d + static_cast<size_t>(y) * st,
-                  static_cast<size_t>(bw) * 4);
+    scaled.resize(static_cast<size_t>(vw) * vh);
+    for (int y = 0; y < vh; y++)
+      std::memcpy(&scaled[static_cast<size_t>(y) * vw], d + static_cast<size_t>(y) * st,
+                  static_cast<size_t>(vw) * 4);
     cairo_surface_destroy(t);
   }
-  for (int y = 0; y < bh; y++) {
-    int yy = flipY ? bh - 1 - y : y;
+  for (int y = 0; y < vh; y++) {
+    int yy = flipY ? bh - 1 - (oy + y) : oy + y;
     int sy = sbox.top + static_cast<int>((static_cast<int64_t>(yy) * sh) / bh);
-    for (int x = 0; x < bw; x++) {
-      int xx = flipX ? bw - 1 - x : x;
+    for (int x = 0; x < vw; x++) {
+      int xx = flipX ? bw - 1 - (ox + x) : ox + x;
       int sx = sbox.left + static_cast<int>((static_cast<int64_t>(xx) * sw) / bw);
+      size_t k = static_cast<size_t>(y) * vw + x;
       uint32_t p;
       if (smooth) {
-        p = scaled[static_cast<size_t>(yy) * bw + xx];
+        p = scaled[k];
       } else {
         if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) continue;
         p = s.data[static_cast<size_t>(sy) * s.stride + sx];
@@ -298,11 +315,21 @@ void SampleSource(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* s
         p = p ? bg : fg;
       else if (!s.mono && dstMono)
         p = p == srcBk ? 0xFFFFFF : 0;
-      size_t k = static_cast<size_t>(y) * bw + x;
       out[k] = p;
       valid[k] = 1;
     }
   }
+}
+
+// The part of a destination box (surface coordinates) inside the DC's clip: only it can
+// change. False when nothing is left.
+bool VisibleBox(DCObj* dc, const RECT& box, RECT& vis) {
+  cairo_region_t* clip = EffectiveClip(dc);
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(clip, &e);
+  cairo_region_destroy(clip);
+  RECT extents{e.x, e.y, e.x + e.width, e.y + e.height};
+  return IntersectRect(&vis, &box, &extents);
 }
 
 // Normalises a device box given as corners into an ordered box and mirror flags.
@@ -325,6 +352,8 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
   RECT dbox = Order(DeviceBox(dst, x, y, w, h), dfx, dfy);
   OffsetRect(&dbox, dst->origin.x, dst->origin.y);
   if (IsRectEmpty(&dbox)) return TRUE;
+  RECT vis;
+  if (!VisibleBox(dst, dbox, vis)) return TRUE;
   std::vector<uint32_t> src;
   std::vector<uint8_t> valid;
   if (UsesSource(code) || (maskBmp && UsesSource(back))) {
@@ -333,12 +362,12 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
     bool sfx, sfy;
     RECT sbox = Order(DeviceBox(s, sx, sy, sw, sh), sfx, sfy);
     OffsetRect(&sbox, s->origin.x, s->origin.y);
-    SampleSource(dst, dbox, dfx != sfx, dfy != sfy, s, sbox, src, valid);
+    SampleSource(dst, dbox, vis, dfx != sfx, dfy != sfy, s, sbox, src, valid);
   }
   if (!maskBmp) {
     bool allValid = std::all_of(valid.begin(), valid.end(), [](uint8_t v) { return v; });
     if (allValid) valid.clear();
-    RunRop(dst, dbox, src, valid, rop);
+    RunRop(dst, vis, src, valid, rop);
     return TRUE;
   }
   auto* m = GetAs<BitmapObj>(maskBmp, ObjKind::Bitmap);
@@ -346,17 +375,17 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
   cairo_surface_flush(m->surface);
   auto* md = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m->surface));
   int ms = cairo_image_surface_get_stride(m->surface) / 4;
-  int bw = dbox.right - dbox.left, bh = dbox.bottom - dbox.top;
-  std::vector<uint8_t> mask(static_cast<size_t>(bw) * bh, 0);
-  for (int yy = 0; yy < bh; yy++)
-    for (int xx = 0; xx < bw; xx++) {
-      int px = mx + xx, py = my + yy;
+  int vw = vis.right - vis.left, vh = vis.bottom - vis.top;
+  std::vector<uint8_t> mask(static_cast<size_t>(vw) * vh, 0);
+  for (int yy = 0; yy < vh; yy++)
+    for (int xx = 0; xx < vw; xx++) {
+      int px = mx + (vis.left - dbox.left) + xx, py = my + (vis.top - dbox.top) + yy;
       if (px >= 0 && py >= 0 && px < m->width && py < m->height)
-        mask[static_cast<size_t>(yy) * bw + xx] =
+        mask[static_cast<size_t>(yy) * vw + xx] =
             (md[static_cast<size_t>(py) * ms + px] & 0xFFFFFF) ? 1 : 0;
     }
   if (std::all_of(valid.begin(), valid.end(), [](uint8_t v) { return v; })) valid.clear();
-  RunRop(dst, dbox, src, valid, rop, &mask, back);
+  RunRop(dst, vis, src, valid, rop, &mask, back);
   return TRUE;
 }
 
@@ -699,16 +728,18 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int x
   bool sfx, sfy;
   RECT sbox = Order(DeviceBox(s, xSrc, ySrc, srcWidth, srcHeight), sfx, sfy);
   OffsetRect(&sbox, s->origin.x, s->origin.y);
+  RECT vis;
+  if (!VisibleBox(d, dbox, vis)) return TRUE;
   // Sample without conversion, then leave out the transparent colour.
   int savedMode = d->s.stretchMode;
   d->s.stretchMode = COLORONCOLOR;
   std::vector<uint32_t> px;
   std::vector<uint8_t> valid;
-  SampleSource(d, dbox, false, false, s, sbox, px, valid);
+  SampleSource(d, dbox, vis, false, false, s, sbox, px, valid);
   d->s.stretchMode = savedMode;
   uint32_t key = PixelOf(transparent);
   for (size_t i = 0; i < px.size(); i++)
     if (px[i] == key) valid[i] = 0;
-  RunRop(d, dbox, px, valid, SRCCOPY);
+  RunRop(d, vis, px, valid, SRCCOPY);
   return TRUE;
 }

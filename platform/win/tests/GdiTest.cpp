@@ -547,6 +547,13 @@ TEST(Gdi, BitmapsTooLargeToMakeAreRefused) {
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(CreateCompatibleBitmap(screen, 100000, 100000), nullptr);
   EXPECT_EQ(CreateBitmap(40000, 40000, 1, 32, nullptr), nullptr);
+  // Huge destination boxes on a small bitmap work on the visible part only.
+  Canvas small(10, 10), src(2, 1);
+  SetPixel(src.dc, 0, 0, RGB(1, 2, 3));
+  EXPECT_TRUE(StretchBlt(small.dc, -5, -5, 2000000000, 2000000000, src.dc, 0, 0, 2, 1, SRCCOPY));
+  EXPECT_EQ(GetPixel(small.dc, 9, 9), RGB(1, 2, 3));
+  EXPECT_TRUE(PatBlt(small.dc, -1000000000, -1000000000, 2000000000, 2000000000, BLACKNESS));
+  EXPECT_EQ(GetPixel(small.dc, 5, 5), RGB(0, 0, 0));
   // A window far larger than any image still takes messages and drawing calls.
   WNDCLASSW c{};
   c.lpfnWndProc = DefWindowProcW;
