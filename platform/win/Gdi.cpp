@@ -1154,6 +1154,13 @@ cairo_region_t* RegionFromPath(const RECT& bounds, const std::function<void(cair
   cairo_region_t* r = cairo_region_create();
   if (w <= 0 || h <= 0) return r;
   cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(m) != CAIRO_STATUS_SUCCESS) {
+    // Too large to scan: the shape's bounding box stands for it.
+    cairo_surface_destroy(m);
+    auto box = CairoRect(bounds);
+    cairo_region_union_rectangle(r, &box);
+    return r;
+  }
   cairo_t* cr = cairo_create(m);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_translate(cr, -bounds.left, -bounds.top);
