@@ -15,7 +15,8 @@
 namespace {
 
 const char* const Usage = "usage: vellumor-render DB TITLE [--fetch | --stage NAME]\n"
-                          "       vellumor-render DB --search TEXT [--fulltext]\n";
+                          "       vellumor-render DB --search TEXT [--fulltext]\n"
+                          "stages: fetch, tree, html, page (the default)\n";
 
 // The time a search may take in its second phase, as the reader allows it.
 constexpr uint32_t SearchTimeoutMs = 5000;
