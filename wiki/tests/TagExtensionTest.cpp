@@ -9,10 +9,11 @@
 
 namespace {
 
+// The HTML of Text with the reader's extensions; the page drops language links.
 std::string Page(const std::string& text) {
   TmwWiki wiki;
   TmwPageExtensions ext;
-  return RenderPage(wiki, text, 0, ext.All);
+  return RenderPage(wiki, text, rfNoLanguageLinks, ext.All);
 }
 
 // One reference list item of an unnamed reference used once.
@@ -67,6 +68,10 @@ TEST(TagExtension, References) {
       {"[http://a]<ref> \t[http://b] ''i'' <math>q</math></ref>",
        "<p><a href=\"http://a\">[1]</a>" + Mark("0", "0", 1) + "</p><ol class=\"references\">" +
            Note(0, "<a href=\"http://b\">[1]</a> <i>i</i> &lt;math&gt;q&lt;/math&gt;") + "</ol>"},
+      // A reference is written without flags: its language links stay links.
+      {"[[de:X]]a<ref>[[de:Y]]</ref>", "<p>a" + Mark("0", "0", 1) +
+                                           "</p><ol class=\"references\">" +
+                                           Note(0, "<a href=\"de:/wiki/Y\">de:Y</a>") + "</ol>"},
       {"a<ref></ref>",
        "<p>a" + Mark("0", "0", 1) + "</p><ol class=\"references\">" + Note(0, "") + "</ol>"},
   };
