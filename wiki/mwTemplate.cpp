@@ -748,6 +748,22 @@ void TmwTemplate::PushBrace(uint32_t count, int32_t depth) {
   FBraceCounts[depth] = count;
 }
 
+uint32_t TmwTemplate::ScanOpen(const char* p, const char* end, int32_t& depth, int32_t& links,
+                               Scanner& scanner) {
+  const uint32_t left = static_cast<uint32_t>(end - p);
+  if (*p == '<') return scanner.Opaque(p, end);
+  if (*p == '{' && left >= 2 && p[1] == '{') {
+    uint32_t run = mwCountChar({p, left}, '{');
+    PushBrace(run, depth++);
+    return run;
+  }
+  if (*p == '[' && left >= 2 && p[1] == '[') {
+    ++links;
+    return 2;
+  }
+  return 0;
+}
+
 uint32_t TmwTemplate::ScanPart(const mwSliceRec& s, uint32_t count, const mwCharSet& stopSet,
                                Scanner& scanner) {
   const char* start = s.Text;
@@ -770,22 +786,12 @@ uint32_t TmwTemplate::ScanPart(const mwSliceRec& s, uint32_t count, const mwChar
         break;
       }
     }
+    if (uint32_t n = ScanOpen(p, end, depth, links, scanner)) {
+      p += n;
+      continue;
+    }
     const uint32_t left = static_cast<uint32_t>(end - p);
-    if (c == '<') {
-      if (uint32_t n = scanner.Opaque(p, end)) {
-        p += n;
-        continue;
-      }
-    } else if (c == '{' && left >= 2 && p[1] == '{') {
-      uint32_t run = mwCountChar({p, left}, '{');
-      PushBrace(run, depth++);
-      p += run;
-      continue;
-    } else if (c == '[' && left >= 2 && p[1] == '[') {
-      ++links;
-      p += 2;
-      continue;
-    } else if (c == '}' && depth > 0) {
+    if (c == '}' && depth > 0) {
       uint32_t run = CountUpTo(p, end, '}', 3);
       if (run >= 2) {
         run = std::min<uint32_t>(run, 3);
@@ -826,23 +832,12 @@ uint32_t TmwTemplate::MatchBraces(const mwSliceRec& s, Scanner& scanner) {
       r = 0;
       break;
     }
-    const uint32_t left = static_cast<uint32_t>(end - p);
-    char c = *p;
-    if (c == '<') {
-      if (uint32_t n = scanner.Opaque(p, end)) {
-        p += n;
-        continue;
-      }
-    } else if (c == '{' && left >= 2 && p[1] == '{') {
-      uint32_t run = mwCountChar({p, left}, '{');
-      PushBrace(run, depth++);
-      p += run;
-      continue;
-    } else if (c == '[' && left >= 2 && p[1] == '[') {
-      ++links;
-      p += 2;
+    if (uint32_t n = ScanOpen(p, end, depth, links, scanner)) {
+      p += n;
       continue;
     }
+    const uint32_t left = static_cast<uint32_t>(end - p);
+    const char c = *p;
     // Four stands for any longer run: only 2 and 3 make a call.
     r = CountUpTo(p, end, '}', 4);
     if (r >= 2 && depth > 0) {

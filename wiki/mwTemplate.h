@@ -165,6 +165,10 @@ private:
   uint32_t ScanPart(const mwSliceRec& s, uint32_t count, const mwCharSet& stopSet,
                     Scanner& scanner);
   uint32_t MatchBraces(const mwSliceRec& s, Scanner& scanner);
+  // Steps over what the brace scanners skip whole or count as opening at P (comments and
+  // sections, a run of two or more "{", which is pushed, and "[["): the bytes, 0 for none.
+  uint32_t ScanOpen(const char* p, const char* end, int32_t& depth, int32_t& links,
+                    Scanner& scanner);
   std::string ResolveTemplateTitle(const mwTemplateCallRec& call);
   bool IsLoop(const std::string& title) const;
   void PushFrame(mwTemplateCallRec& call, TmwArticle* article);

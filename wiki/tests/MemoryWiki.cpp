@@ -21,6 +21,8 @@ bool TMemoryWiki::TitleExists(const char* title, int32_t len) {
 
 TmwArticle* TMemoryWiki::GetArticleByTitle(const char* title, int32_t len) {
   ++Fetches;
+  if (!FailTitle.empty() && FailTitle == std::string(title, static_cast<size_t>(len)))
+    throw Exception("database error");
   auto it = FPages.find(std::string(title, static_cast<size_t>(len)));
   if (it == FPages.end()) return nullptr;
   ++Held;

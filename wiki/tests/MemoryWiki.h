@@ -24,8 +24,9 @@ public:
   TmwArticle* GetArticleByTitle(const char* title, int32_t len) override;
   bool ReleaseArticle(TmwArticle* article) override;
 
-  int32_t Fetches = 0; // GetArticleByTitle calls
-  int32_t Held = 0;    // articles handed out and not yet released
+  std::string FailTitle; // fetching this title raises Exception "database error"
+  int32_t Fetches = 0;   // GetArticleByTitle calls
+  int32_t Held = 0;      // articles handed out and not yet released
 
 private:
   std::map<std::string, std::unique_ptr<TmwArticle>> FPages;

@@ -273,6 +273,23 @@ TEST(TemplateFetch, EventAndCounts) {
   EXPECT_EQ(wiki.Held, 0);
 }
 
+// A database error while a template is fetched leaves Expand; the articles fetched so far
+// are handed back and the expander can expand the next page.
+TEST(TemplateFetch, ErrorReleasesArticles) {
+  TMemoryWiki wiki;
+  AddFixturePages(wiki);
+  wiki.FailTitle = "Template:Broken";
+  TmwTemplate tpl;
+  tpl.Wiki = &wiki;
+  TmwWriter writer;
+  EXPECT_THROW(tpl.Expand("P", "{{Nest|{{Pass|{{Echo1|{{Broken}}}}}}}}", &writer), Exception);
+  EXPECT_EQ(wiki.Held, 0);
+  TmwWriter next;
+  tpl.Expand("P", "{{Nest|a}}", &next);
+  EXPECT_EQ(next.GetAsString(), "<[a]>");
+  EXPECT_EQ(wiki.Held, 0);
+}
+
 TEST(TemplateWriter, ArgumentWriters) {
   mwTemplateArgRec named;
   named.Named = true;
