@@ -6,6 +6,7 @@
 #include "wiki/MediaWikiConv.h"
 #include "wiki/mwHtml.h"
 #include "wiki/mwTagExtension.h"
+#include "wiki/mwTemplate.h"
 #include "wiki/mwUtils.h"
 #include "wiki/mwWikiDB.h"
 #include "wiki/mwWriter.h"
@@ -16,7 +17,7 @@ namespace {
 
 const char* const Usage = "usage: vellumor-render DB TITLE [--fetch | --stage NAME]\n"
                           "       vellumor-render DB --search TEXT [--fulltext]\n"
-                          "stages: fetch, tree, html, page (the default)\n";
+                          "stages: fetch, expand, tree, html, page (the default)\n";
 
 // The time a search may take in its second phase, as the reader allows it.
 constexpr uint32_t SearchTimeoutMs = 5000;
@@ -26,10 +27,18 @@ void StageFetch(TmwWikiDB&, const TmwArticle& article, std::ostream& out, std::o
   out << article.Text << '\n';
 }
 
-// The page as it stands after template expansion; the parse tree points into it, so it
-// must outlive the tree. Until the page road expands templates, the stored text.
-std::string ExpandedText(TmwWikiDB&, const TmwArticle& article) {
-  return article.Text;
+// The page as it stands after template expansion, templates fetched from the same file,
+// as the reader expands it; the parse tree points into it, so it must outlive the tree.
+std::string ExpandedText(TmwWikiDB& wiki, const TmwArticle& article) {
+  TmwTemplate expander;
+  expander.Wiki = &wiki;
+  TmwWriter writer;
+  expander.Expand(article.Title, article.Text, &writer);
+  return writer.GetAsString();
+}
+
+void StageExpand(TmwWikiDB& wiki, const TmwArticle& article, std::ostream& out, std::ostream&) {
+  out << ExpandedText(wiki, article) << '\n';
 }
 
 // The parse tree of Text, freed with its owner.
@@ -184,6 +193,7 @@ int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
 const std::vector<TRenderStage>& RenderStages() {
   static const std::vector<TRenderStage> stages = {
       {"fetch", StageFetch},
+      {"expand", StageExpand},
       {"tree", StageTree},
       {"html", StageHtml},
       {"page", StagePage},

@@ -21,6 +21,7 @@ struct TRenderStage {
 
 // The stages by name, and the one used when the command line names none:
 //   fetch   the wiki text as stored
+//   expand  the wiki text after template expansion
 //   tree    the parse tree of the page in its compact text form
 //   html    the page body HTML, as the reader writes it
 //   page    the whole page road (expansion, conversion, HTML) with the reader's flags and
