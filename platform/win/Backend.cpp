@@ -33,6 +33,7 @@ public:
   void TopTitle(Window*) override {}
   void Present(Window*, const RECT&) override {}
   void Pump(int timeoutMs) override {
+    if (timeoutMs == 0) return; // nothing arrives here but through the queue itself
     auto& q = CurrentQueue();
     std::unique_lock lock(q.mutex);
     uint64_t seen = FWakes;

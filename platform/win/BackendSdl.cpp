@@ -185,8 +185,10 @@ public:
   }
   void Pump(int timeoutMs) override {
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, timeoutMs < 0 ? 1000 : std::max(1, timeoutMs))) return;
-    Handle(e);
+    if (timeoutMs != 0) {
+      if (!SDL_WaitEventTimeout(&e, timeoutMs < 0 ? 1000 : timeoutMs)) return;
+      Handle(e);
+    }
     while (SDL_PollEvent(&e))
       Handle(e);
   }

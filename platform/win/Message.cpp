@@ -238,7 +238,11 @@ void CallGetMessageHooks(ThreadQueue& q, MSG* msg, UINT remove) {
 
 bool PeekCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, UINT removeMsg) {
   auto& q = CurrentQueue();
-  if (IsMainThread()) CheckSynchronize(0);
+  if (IsMainThread()) {
+    CheckSynchronize(0);
+    // Input waiting in the backend joins the queue, so that loops of PeekMessage see it.
+    CurrentBackend().Pump(0);
+  }
   ProcessSent(q);
   bool remove = removeMsg & PM_REMOVE;
   MSG m{};
