@@ -101,7 +101,10 @@ uint32_t TmwTagExtension_Cite::AddReference(const mwSliceRec& name, const mwSlic
     auto found = FByName.find(mwSliceView(name));
     if (found != FByName.end()) {
       mwReferenceRec* rec = found->second.first;
-      if (rec->Text.empty()) rec->Text.assign(mwSliceView(text));
+      if (rec->Text.empty() && text.Len) {
+        rec->Text.assign(mwSliceView(text));
+        rec->Rendered = false;
+      }
       useCount = ++rec->UseCount;
       return found->second.second;
     }
@@ -122,7 +125,7 @@ uint32_t TmwTagExtension_Cite::AddReference(const mwSliceRec& name, const mwSlic
 void TmwTagExtension_Cite::WriteReferences(TmwWiki& wiki, TmwWriter& writer) {
   if (!References) return;
   writer.AddStr("<ol class=\"references\">");
-  // One converter serves every reference: each parse starts afresh.
+  // One converter serves every reference of the list: each parse starts afresh.
   TMediaWikiConverter converter;
   converter.Wiki = &wiki;
   uint32_t index = 0;
@@ -156,10 +159,16 @@ void TmwTagExtension_Cite::WriteReferences(TmwWiki& wiki, TmwWriter& writer) {
         writer.AddStr("</a></sup> ");
       }
     }
-    rec->Text.erase(0, rec->Text.find_first_not_of(" \t"));
-    std::unique_ptr<mwTreeNodeRec, void (*)(mwTreeNodeRec*)> list(
-        converter.ParseFragment(mwMakeSlice(rec->Text)), mwFreeTree);
-    if (list) RenderTree(list.get(), wiki, writer, {}, 0, std::string());
+    if (!rec->Rendered) {
+      rec->Text.erase(0, rec->Text.find_first_not_of(" \t"));
+      std::unique_ptr<mwTreeNodeRec, void (*)(mwTreeNodeRec*)> list(
+          converter.ParseFragment(mwMakeSlice(rec->Text)), mwFreeTree);
+      TmwWriter html;
+      if (list) RenderTree(list.get(), wiki, html, {}, 0, std::string());
+      rec->Html = html.GetAsString();
+      rec->Rendered = true;
+    }
+    writer.AddStr(rec->Html);
     writer.AddStr("</li>");
   }
   writer.AddStr("</ol>");

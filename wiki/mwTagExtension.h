@@ -46,6 +46,10 @@ struct mwReferenceRec {
   std::string Name; // the "name" attribute; empty for an unnamed reference
   std::string Text; // the raw wiki text; empty while no use of the name carried text
   uint32_t UseCount = 0;
+  // The HTML of Text once written in a list, so that a list repeated by further
+  // "references" tags costs no new conversion; Rendered is cleared when Text changes.
+  std::string Html;
+  bool Rendered = false;
 };
 
 // "ref" marks and the "references" list. A page's references are numbered in the order

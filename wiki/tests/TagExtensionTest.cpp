@@ -63,6 +63,16 @@ TEST(TagExtension, References) {
        "<p>a" + Mark("0", "0", 1) + " <ol class=\"references\">" + Note(0, "x") +
            "</ol> <ol class=\"references\">" + Note(0, "x") + "</ol> b" + Mark("1", "1", 2) +
            "</p>"},
+      // A list written while a name has no text yet shows it empty; a later list shows
+      // the text a later use gave it.
+      {"a<ref name=\"n\"/><references/>b<ref name=\"n\">x</ref><references/>",
+       "<p>a" + Mark("n_0", "n", 1) +
+           "<ol class=\"references\"><li id=\"cite_note-n\"><a href=\"#cite_ref-n_0\">\u2191</a> "
+           "</li></ol>b" +
+           Mark("n_1", "n", 1) +
+           "<ol class=\"references\"><li id=\"cite_note-n\">\u2191 <sup><a "
+           "href=\"#cite_ref-n_0\">1.0</a></sup> "
+           "<sup><a href=\"#cite_ref-n_1\">1.1</a></sup> x</li></ol></p>"},
       // A reference's text is converted and written on its own: leading blanks dropped,
       // links numbered from 1, no extensions inside.
       {"[http://a]<ref> \t[http://b] ''i'' <math>q</math></ref>",
