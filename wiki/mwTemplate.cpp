@@ -102,7 +102,10 @@ struct TmwTemplate::Scanner {
     uint32_t open = mwIsOpenTag(s, "imagemap", 8);
     if (open == 0) return 0;
     const char* q = p + open;
-    while (q < limit) {
+    // A close tag ends at a ">"; past the last one none can start, and before it every
+    // candidate finds its ">" without scanning far.
+    const void* lastGt = memrchr(q, '>', static_cast<size_t>(limit - q));
+    while (q < limit && lastGt && q < lastGt) {
       const void* lt = std::memchr(q, '<', static_cast<size_t>(limit - q));
       if (!lt) break;
       q = static_cast<const char*>(lt);

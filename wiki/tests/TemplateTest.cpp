@@ -404,6 +404,7 @@ TEST(TemplateComplexity, ScanningStaysLinear) {
       {Repeat("<!--", 20000) + Repeat("{{a<!--", 2000), true},
       {Repeat("{{Echo1|", 10) + Repeat("<!--", 2000) + Repeat("}}", 10), false},
       {Repeat("{{Plain}}", 20000), false},
+      {"{{Echo1|<imagemap>" + Repeat("</imagemap", 20000) + "}}", false},
   };
   for (const auto& c : cases) {
     TMemoryWiki wiki;
