@@ -7,6 +7,7 @@
 #include "wiki/mwUtils.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -383,6 +384,7 @@ void TMediaWikiConverter::PushStop(int32_t level, mwStopTest test) {
 
 void TMediaWikiConverter::PushElementStop(int32_t level, int32_t tagIndex, mwStopTest test) {
   // Callers test CanNest first; the slot vector holds exactly the capped depth.
+  assert(FStopDepth < mwMaxStopDepth);
   mwStopRec& e = FStops[static_cast<size_t>(FStopDepth)];
   e.Test = test;
   e.TagIndex = tagIndex;
