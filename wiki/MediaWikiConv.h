@@ -14,7 +14,9 @@
 // remembered, so that a later run reaching the same point in the same context knows at
 // once whether its link can close; searches for closing tags, comment ends and segment
 // ends are remembered too. Nesting of tags, links, lists and tables is capped (deeper
-// markup is read as text) so no input can exhaust the stack.
+// markup is read as text) so no input can exhaust the stack, and a parse that has done
+// many times the work an ordinary page needs stops attempting links and tables, so that
+// no arrangement of them can make it read the text again and again.
 #pragma once
 
 #include "wiki/mwIs.h"
