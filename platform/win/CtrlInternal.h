@@ -44,6 +44,12 @@ HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg);
 // Draws a 3-D sunken client edge inside r and shrinks r by it.
 void DrawSunkenEdge(HDC dc, RECT& r);
 
+// Calls proc with a text message of the standard controls (LB_ADDSTRING, CB_GETLBTEXT,
+// EM_REPLACESEL...) from a caller of the other character set, converting the text in and
+// out; false (proc not called) for any other message.
+bool ConvertControlText(WNDPROC proc, bool procUnicode, HWND wnd, UINT msg, WPARAM wParam,
+                        LPARAM lParam, LRESULT& result);
+
 // Width in pixels of text on dc.
 int TextWidth(HDC dc, const std::u16string& text);
 

@@ -3,10 +3,15 @@
 // the registration of the standard classes.
 #include "platform/win/CtrlInternal.h"
 
+#include "platform/rtl/SysUtils.h"
+
+#include <cstring>
 #include <mutex>
 
 void RegisterEditClass();
 void RegisterListBoxClass();
+void RegisterComboBoxClass();
+void RegisterScrollBarClass();
 
 namespace vctl {
 
@@ -437,5 +442,106 @@ void RegisterStandardControls() {
     RegisterClassW(&wc);
     RegisterEditClass();
     RegisterListBoxClass();
+    RegisterComboBoxClass();
+    RegisterScrollBarClass();
   });
 }
+
+namespace vctl {
+
+namespace {
+
+enum class TextDir { None, In, Out, OutLength };
+
+TextDir DirectionOf(UINT msg) {
+  switch (msg) {
+  case LB_ADDSTRING:
+  case LB_INSERTSTRING:
+  case LB_FINDSTRING:
+  case LB_FINDSTRINGEXACT:
+  case CB_ADDSTRING:
+  case CB_INSERTSTRING:
+  case CB_FINDSTRING:
+  case CB_FINDSTRINGEXACT:
+  case CB_SELECTSTRING:
+  case EM_REPLACESEL:
+    return TextDir::In;
+  case LB_GETTEXT:
+  case CB_GETLBTEXT:
+    return TextDir::Out;
+  case LB_GETTEXTLEN:
+  case CB_GETLBTEXTLEN:
+    return TextDir::OutLength;
+  default:
+    return TextDir::None;
+  }
+}
+
+// The item's text from the procedure, in its own character set.
+template <class S>
+S ItemText(WNDPROC proc, HWND wnd, UINT lenMsg, UINT textMsg, WPARAM index, LRESULT& err) {
+  LRESULT len = proc(wnd, lenMsg, index, 0);
+  if (len < 0) {
+    err = len;
+    return S();
+  }
+  S buf(static_cast<size_t>(len) + 1, 0);
+  LRESULT got = proc(wnd, textMsg, index, reinterpret_cast<LPARAM>(buf.data()));
+  if (got < 0) {
+    err = got;
+    return S();
+  }
+  buf.resize(static_cast<size_t>(got));
+  err = 0;
+  return buf;
+}
+
+} // namespace
+
+bool ConvertControlText(WNDPROC proc, bool procUnicode, HWND wnd, UINT msg, WPARAM wParam,
+                        LPARAM lParam, LRESULT& result) {
+  TextDir dir = DirectionOf(msg);
+  if (dir == TextDir::None) return false;
+  if (dir == TextDir::In) {
+    if (!lParam) {
+      result = proc(wnd, msg, wParam, lParam);
+    } else if (procUnicode) {
+      std::u16string w = AnsiToWide(reinterpret_cast<LPCSTR>(lParam));
+      result = proc(wnd, msg, wParam, reinterpret_cast<LPARAM>(w.c_str()));
+    } else {
+      std::string a = WideToAnsi(reinterpret_cast<LPCWSTR>(lParam));
+      result = proc(wnd, msg, wParam, reinterpret_cast<LPARAM>(a.c_str()));
+    }
+    return true;
+  }
+  bool list = msg == LB_GETTEXT || msg == LB_GETTEXTLEN;
+  UINT lenMsg = list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+  UINT textMsg = list ? LB_GETTEXT : CB_GETLBTEXT;
+  LRESULT err = 0;
+  // The caller's buffer holds the text in the caller's character set and a terminator.
+  if (procUnicode) {
+    std::string a = WideToAnsi(ItemText<std::u16string>(proc, wnd, lenMsg, textMsg, wParam, err));
+    if (err) {
+      result = err;
+    } else if (dir == TextDir::OutLength) {
+      result = static_cast<LRESULT>(a.size());
+    } else {
+      if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), a.c_str(), a.size() + 1);
+      result = static_cast<LRESULT>(a.size());
+    }
+  } else {
+    std::u16string w = AnsiToWide(ItemText<std::string>(proc, wnd, lenMsg, textMsg, wParam, err));
+    if (err) {
+      result = err;
+    } else if (dir == TextDir::OutLength) {
+      result = static_cast<LRESULT>(w.size());
+    } else {
+      if (lParam)
+        std::memcpy(reinterpret_cast<char16_t*>(lParam), w.c_str(), (w.size() + 1) * sizeof(char16_t));
+      result = static_cast<LRESULT>(w.size());
+    }
+  }
+  return true;
+}
+
+} // namespace vctl

@@ -2,6 +2,7 @@
 // ANSI/Unicode conversion of text messages, props, atoms and registered messages, sizes
 // and positions, showing, enabling, focus, activation and capture.
 #include "platform/win/WinInternal.h"
+#include "platform/win/CtrlInternal.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
@@ -291,7 +292,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
     std::lock_guard lock(gTableMutex);
     gWindows[h] = std::move(w);
   }
-  if (parentRec)
+  if (rec->parent)
     LinkChild(parentRec, rec, HWND_TOP);
   else
     gTopOrder.insert(gTopOrder.begin(), rec);
@@ -486,6 +487,8 @@ LRESULT CallProcConverted(WNDPROC proc, bool procUnicode, bool callerUnicode, HW
   default:
     break;
   }
+  if (LRESULT r = 0; vctl::ConvertControlText(proc, procUnicode, wnd, msg, wParam, lParam, r))
+    return r;
   if (IsCharMessage(msg)) {
     LRESULT r = 0;
     if (procUnicode) {
