@@ -418,8 +418,11 @@ LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TWinControl* FindControl(HWND wnd) {
-  for (HWND w = wnd; w; w = GetParent(w))
+  for (HWND w = wnd; w; w = GetParent(w)) {
     if (auto* c = static_cast<TWinControl*>(GetPropA(w, kControlProp))) return c;
+    // Only child windows belong to their parent's control (a popup's owner is not its parent).
+    if (!(GetWindowLongPtrA(w, GWL_STYLE) & WS_CHILD)) break;
+  }
   return nullptr;
 }
 
@@ -1039,6 +1042,9 @@ void TWinControl::WndProc(TMessage& m) {
   case CN_KEYDOWN:
   case CN_SYSKEYDOWN:
     CNKeyDown(m);
+    return;
+  case CM_DIALOGKEY:
+    Broadcast(m);
     return;
   case CN_COMMAND:
     CNCommand(m);

@@ -401,8 +401,7 @@ bool TCustomForm::DoKeyPress(TMessage& m) {
 void TCustomForm::DialogKey(TMessage& m) {
   auto key = static_cast<WORD>(m.WParam);
   if (GetKeyState(VK_MENU) >= 0) {
-    if (key == VK_TAB) {
-      if (GetKeyState(VK_CONTROL) < 0) return;
+    if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
       SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
       m.Result = 1;
       return;
@@ -621,9 +620,7 @@ void TApplication::Terminate() {
 
 bool TApplication::IsKeyMsg(MSG& msg) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
-  HWND wnd = GetCapture();
-  if (!wnd) wnd = msg.hwnd;
-  TWinControl* c = FindControl(wnd);
+  TWinControl* c = FindControl(msg.hwnd);
   if (!c || !c->HandleAllocated()) return false;
   // The control whose window has the key, or its nearest ancestor control.
   return SendMessageA(c->GetHandle(), CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;

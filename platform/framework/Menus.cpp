@@ -585,6 +585,7 @@ public:
         break;
       }
       if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+        TranslateMessage(&m); // typed letters arrive as WM_CHAR next
         Key(m.wParam);
         continue;
       }

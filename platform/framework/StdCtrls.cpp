@@ -562,18 +562,16 @@ TObject* TListBoxStrings::GetObject(int32_t index) const {
 void TListBoxStrings::PutObject(int32_t index, TObject* object) {
   Check(index);
   FItems[static_cast<size_t>(index)].object = object;
-  if (FListBox->HandleAllocated())
-    SendMessageA(FListBox->GetHandle(), LB_SETITEMDATA, static_cast<WPARAM>(index),
+  if (FControl->HandleAllocated())
+    SendMessageA(FControl->GetHandle(), FMessages.setData, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(object));
 }
 
 void TListBoxStrings::Put(int32_t index, const std::string& s) {
   Check(index);
   TObject* o = GetObject(index);
-  int32_t sel = FListBox->GetItemIndex();
   Delete(index);
-  InsertObject(FListBox->FSorted ? SortedIndex(s) : index, s, o);
-  if (sel == index) FListBox->SetItemIndex(index);
+  InsertObject(*FSorted ? SortedIndex(s) : index, s, o);
 }
 
 int32_t TListBoxStrings::SortedIndex(const std::string& s) const {
@@ -586,34 +584,34 @@ int32_t TListBoxStrings::SortedIndex(const std::string& s) const {
 }
 
 int32_t TListBoxStrings::Add(const std::string& s) {
-  int32_t index = FListBox->FSorted ? SortedIndex(s) : GetCount();
+  int32_t index = *FSorted ? SortedIndex(s) : GetCount();
   Insert(index, s);
   return index;
 }
 
 void TListBoxStrings::Insert(int32_t index, const std::string& s) {
   if (index < 0 || index > GetCount()) Error(SListIndexError, index);
-  if (FListBox->FSorted) index = SortedIndex(s);
+  if (*FSorted) index = SortedIndex(s);
   FItems.insert(FItems.begin() + index, Item{s, nullptr});
-  if (FListBox->HandleAllocated())
-    SendMessageA(FListBox->GetHandle(), LB_INSERTSTRING, static_cast<WPARAM>(index),
+  if (FControl->HandleAllocated())
+    SendMessageA(FControl->GetHandle(), FMessages.insert, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(s.c_str()));
 }
 
 void TListBoxStrings::Delete(int32_t index) {
   Check(index);
   FItems.erase(FItems.begin() + index);
-  if (FListBox->HandleAllocated())
-    SendMessageA(FListBox->GetHandle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  if (FControl->HandleAllocated())
+    SendMessageA(FControl->GetHandle(), FMessages.remove, static_cast<WPARAM>(index), 0);
 }
 
 void TListBoxStrings::Clear() {
   FItems.clear();
-  if (FListBox->HandleAllocated()) SendMessageA(FListBox->GetHandle(), LB_RESETCONTENT, 0, 0);
+  if (FControl->HandleAllocated()) SendMessageA(FControl->GetHandle(), FMessages.reset, 0, 0);
 }
 
 int32_t TListBoxStrings::IndexOf(const std::string& s) const {
-  // The exact match without case, as the list box window finds it.
+  // The exact match without case, as the control's window finds it.
   std::u16string w = AnsiToWide(s);
   for (int32_t i = 0; i < GetCount(); ++i)
     if (LocaleCompareStrings(AnsiToWide(FItems[static_cast<size_t>(i)].text), w, false) == 0)
@@ -621,7 +619,23 @@ int32_t TListBoxStrings::IndexOf(const std::string& s) const {
   return -1;
 }
 
-TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner) {
+void TListBoxStrings::FillWindow() {
+  HWND h = FControl->GetHandle();
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    SendMessageA(h, FMessages.insert, i, reinterpret_cast<LPARAM>(FItems[i].text.c_str()));
+    SendMessageA(h, FMessages.setData, i, reinterpret_cast<LPARAM>(FItems[i].object));
+  }
+}
+
+void TListBoxStrings::Sort() {
+  std::stable_sort(FItems.begin(), FItems.end(), [](const Item& a, const Item& b) {
+    return LocaleCompareStrings(AnsiToWide(a.text), AnsiToWide(b.text), false) < 0;
+  });
+}
+
+TCustomListBox::TCustomListBox(TComponent* owner)
+    : TWinControl(owner),
+      FItems(this, {LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETITEMDATA}, &FSorted) {
   FWidth = 121;
   FHeight = 97;
   SetTabStop(true);
@@ -641,10 +655,7 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
   if (FItemHeight > 0) SendMessageA(FHandle, LB_SETITEMHEIGHT, 0, FItemHeight);
-  for (size_t i = 0; i < FItems.FItems.size(); ++i) {
-    SendMessageA(FHandle, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(FItems.FItems[i].text.c_str()));
-    SendMessageA(FHandle, LB_SETITEMDATA, i, reinterpret_cast<LPARAM>(FItems.FItems[i].object));
-  }
+  FItems.FillWindow();
   if (FSavedIndex >= 0) SetItemIndex(FSavedIndex);
 }
 
@@ -717,9 +728,7 @@ void TCustomListBox::SetSorted(bool value) {
   if (value == FSorted) return;
   FSorted = value;
   if (!value) return;
-  std::stable_sort(FItems.FItems.begin(), FItems.FItems.end(), [](const auto& a, const auto& b) {
-    return LocaleCompareStrings(AnsiToWide(a.text), AnsiToWide(b.text), false) < 0;
-  });
+  FItems.Sort();
   RecreateWnd();
 }
 
@@ -791,4 +800,234 @@ void TCustomListBox::WndProc(TMessage& m) {
     return;
   }
   TWinControl::WndProc(m);
+}
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+TCustomComboBox::TCustomComboBox(TComponent* owner)
+    : TWinControl(owner),
+      FItems(this, {CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETITEMDATA}, &FSorted) {
+  FWidth = 145;
+  FHeight = 21;
+  SetTabStop(true);
+  FColor = clWindow;
+  FBrush.SetColor(FColor);
+}
+
+void TCustomComboBox::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, "COMBOBOX");
+  switch (FStyle) {
+  case TComboBoxStyle::csSimple:
+    p.Style |= CBS_SIMPLE;
+    break;
+  case TComboBoxStyle::csDropDownList:
+    p.Style |= CBS_DROPDOWNLIST;
+    break;
+  case TComboBoxStyle::csOwnerDrawFixed:
+    p.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED;
+    break;
+  default:
+    p.Style |= CBS_DROPDOWN;
+    break;
+  }
+  p.Style |= CBS_AUTOHSCROLL;
+}
+
+void TCustomComboBox::CreateWnd() {
+  std::string text = FText;
+  TWinControl::CreateWnd();
+  FItems.FillWindow();
+  if (FMaxLength) SendMessageA(FHandle, CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+  if (FSavedIndex >= 0)
+    SetItemIndex(FSavedIndex);
+  else if (!text.empty() &&
+           (FStyle == TComboBoxStyle::csDropDown || FStyle == TComboBoxStyle::csSimple))
+    SetWindowTextA(FHandle, text.c_str());
+}
+
+void TCustomComboBox::DestroyWnd() {
+  if (FHandle) FSavedIndex = GetItemIndex();
+  TWinControl::DestroyWnd();
+}
+
+int32_t TCustomComboBox::GetItemIndex() {
+  if (!FHandle) return FSavedIndex;
+  return static_cast<int32_t>(SendMessageA(FHandle, CB_GETCURSEL, 0, 0));
+}
+
+void TCustomComboBox::SetItemIndex(int32_t value) {
+  if (!FHandle) {
+    FSavedIndex = value;
+    return;
+  }
+  SendMessageA(FHandle, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle value) {
+  if (value == FStyle) return;
+  FStyle = value;
+  RecreateWnd();
+}
+
+void TCustomComboBox::SetSorted(bool value) {
+  if (value == FSorted) return;
+  FSorted = value;
+  if (!value) return;
+  FItems.Sort();
+  RecreateWnd();
+}
+
+bool TCustomComboBox::GetDroppedDown() {
+  return FHandle && SendMessageA(FHandle, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+void TCustomComboBox::SetDroppedDown(bool value) {
+  SendMessageA(GetHandle(), CB_SHOWDROPDOWN, value, 0);
+}
+
+void TCustomComboBox::SetMaxLength(int32_t value) {
+  FMaxLength = std::max(0, value);
+  if (FHandle) SendMessageA(FHandle, CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+}
+
+int32_t TCustomComboBox::GetSelStart() {
+  DWORD a = 0, b = 0;
+  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  return WideToAnsiPos(WideTextOf(FHandle), a);
+}
+
+int32_t TCustomComboBox::GetSelLength() {
+  DWORD a = 0, b = 0;
+  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  std::u16string w = WideTextOf(FHandle);
+  return WideToAnsiPos(w, b) - WideToAnsiPos(w, a);
+}
+
+void TCustomComboBox::SelectAll() {
+  SendMessageA(GetHandle(), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+}
+
+void TCustomComboBox::Clear() {
+  FItems.Clear();
+  SetText("");
+}
+
+void TCustomComboBox::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::CNCommand(TMessage& m) {
+  switch (HIWORD(m.WParam)) {
+  case CBN_EDITCHANGE:
+    Change();
+    break;
+  case CBN_SELCHANGE:
+    Click();
+    if (OnSelect) OnSelect(this);
+    Change();
+    break;
+  case CBN_DROPDOWN:
+    if (OnDropDown) OnDropDown(this);
+    break;
+  case CBN_CLOSEUP:
+    if (OnCloseUp) OnCloseUp(this);
+    break;
+  default:
+    break;
+  }
+}
+
+void TCustomComboBox::WndProc(TMessage& m) {
+  // While the list is dropped, Enter, Escape and the arrows belong to it.
+  if (m.Msg == WM_GETDLGCODE && GetDroppedDown()) {
+    m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return;
+  }
+  TWinControl::WndProc(m);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bar
+
+TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner) {
+  FWidth = 121;
+  FHeight = GetSystemMetrics(SM_CYHSCROLL);
+  SetTabStop(true);
+}
+
+void TScrollBar::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, "SCROLLBAR");
+  p.Style |= FKind == TScrollBarKind::sbVertical ? SBS_VERT : SBS_HORZ;
+}
+
+void TScrollBar::CreateWnd() {
+  TWinControl::CreateWnd();
+  UpdateWindow();
+}
+
+void TScrollBar::UpdateWindow() {
+  if (!FHandle) return;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, FMin, FMax, static_cast<UINT>(FPageSize), FPosition, 0};
+  SendMessageA(FHandle, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+}
+
+void TScrollBar::SetKind(TScrollBarKind value) {
+  if (value == FKind) return;
+  FKind = value;
+  SetBounds(FLeft, FTop, FHeight, FWidth);
+  RecreateWnd();
+}
+
+void TScrollBar::SetParams(int32_t position, int32_t min, int32_t max) {
+  if (max < min) throw EInvalidOperation("Scroll bar property out of range");
+  position = std::clamp(position, min, max);
+  bool changed = position != FPosition;
+  FMin = min;
+  FMax = max;
+  FPosition = position;
+  UpdateWindow();
+  if (changed && OnChange) OnChange(this);
+}
+
+void TScrollBar::SetPosition(int32_t value) {
+  SetParams(value, FMin, FMax);
+}
+
+void TScrollBar::SetPageSize(int32_t value) {
+  if (value < 0 || value > FMax - FMin + 1)
+    throw EInvalidOperation("Scroll bar property out of range");
+  FPageSize = value;
+  UpdateWindow();
+}
+
+void TScrollBar::WndProc(TMessage& m) {
+  if (m.Msg != CN_HSCROLL && m.Msg != CN_VSCROLL) {
+    TWinControl::WndProc(m);
+    return;
+  }
+  auto code = static_cast<TScrollCode>(std::min<WORD>(LOWORD(m.WParam), 8));
+  int32_t pos = FPosition;
+  int32_t top = std::max(FMin, FMax - std::max(0, FPageSize - 1));
+  switch (code) {
+  case TScrollCode::scLineUp: pos -= SmallChange; break;
+  case TScrollCode::scLineDown: pos += SmallChange; break;
+  case TScrollCode::scPageUp: pos -= LargeChange; break;
+  case TScrollCode::scPageDown: pos += LargeChange; break;
+  case TScrollCode::scPosition:
+  case TScrollCode::scTrack: {
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    SendMessageA(FHandle, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
+    pos = si.nTrackPos;
+    break;
+  }
+  case TScrollCode::scTop: pos = FMin; break;
+  case TScrollCode::scBottom: pos = top; break;
+  default: break;
+  }
+  pos = std::clamp(pos, FMin, top);
+  if (OnScroll) OnScroll(this, code, pos);
+  SetPosition(pos);
 }

@@ -239,11 +239,16 @@ private:
 
 class TCustomListBox;
 
-// The items of a list box: the list box window's strings (kept here too, so that they
-// survive the window), with objects as item data.
+// The items of a list box or combo box: the control window's strings (kept here too, so
+// that they survive the window), with objects as item data.
 class TListBoxStrings : public TStrings {
 public:
-  explicit TListBoxStrings(TCustomListBox* listBox) : FListBox(listBox) {}
+  // The messages of the control's window class that change its list.
+  struct Messages {
+    UINT insert, remove, reset, setData;
+  };
+  TListBoxStrings(TWinControl* control, Messages messages, const bool* sorted)
+      : FControl(control), FMessages(messages), FSorted(sorted) {}
   std::string Get(int32_t index) const override;
   int32_t GetCount() const override { return static_cast<int32_t>(FItems.size()); }
   TObject* GetObject(int32_t index) const override;
@@ -254,9 +259,12 @@ public:
   void Delete(int32_t index) override;
   void Insert(int32_t index, const std::string& s) override;
   int32_t IndexOf(const std::string& s) const override;
+  // Fills a new window of the control with the items.
+  void FillWindow();
+  // Sorts the items without case (the window is filled again by the caller).
+  void Sort();
 
 private:
-  friend class TCustomListBox;
   struct Item {
     std::string text;
     TObject* object;
@@ -264,7 +272,9 @@ private:
   // Where a sorted list puts s.
   int32_t SortedIndex(const std::string& s) const;
   void Check(int32_t index) const;
-  TCustomListBox* FListBox;
+  TWinControl* FControl;
+  Messages FMessages;
+  const bool* FSorted;
   std::vector<Item> FItems;
 };
 
@@ -311,10 +321,9 @@ protected:
   void WndProc(TMessage& message) override;
 
 private:
-  friend class TListBoxStrings;
-  TListBoxStrings FItems{this};
-  TControlCanvas FCanvas{this};
   bool FSorted = false;
+  TListBoxStrings FItems;
+  TControlCanvas FCanvas{this};
   bool FMultiSelect = false;
   TListBoxStyle FStyle = TListBoxStyle::lbStandard;
   int32_t FItemHeight = 0;
@@ -324,4 +333,96 @@ private:
 class TListBox : public TCustomListBox {
 public:
   explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed };
+
+class TCustomComboBox : public TWinControl {
+public:
+  explicit TCustomComboBox(TComponent* owner);
+  TStrings* GetItems() { return &FItems; }
+  void SetItems(TStrings* value) { FItems.Assign(value); }
+  int32_t GetItemIndex();
+  void SetItemIndex(int32_t value);
+  TComboBoxStyle GetStyle() const { return FStyle; }
+  void SetStyle(TComboBoxStyle value);
+  bool GetSorted() const { return FSorted; }
+  void SetSorted(bool value);
+  bool GetDroppedDown();
+  void SetDroppedDown(bool value);
+  int32_t DropDownCount = 8;
+  int32_t GetMaxLength() const { return FMaxLength; }
+  void SetMaxLength(int32_t value);
+  int32_t GetSelStart();
+  int32_t GetSelLength();
+  void SelectAll();
+  void Clear();
+  // OnChange: the text was edited or another item chosen; OnSelect: an item was chosen.
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void CNCommand(TMessage& message) override;
+  void WndProc(TMessage& message) override;
+  virtual void Change();
+
+private:
+  bool FSorted = false;
+  TListBoxStrings FItems;
+  TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;
+  int32_t FMaxLength = 0;
+  int32_t FSavedIndex = -1;
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+  explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Scroll bar
+
+enum class TScrollBarKind { sbHorizontal, sbVertical };
+enum class TScrollCode {
+  scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll
+};
+using TScrollEvent = std::function<void(TObject* sender, TScrollCode code, int32_t& pos)>;
+
+class TScrollBar : public TWinControl {
+public:
+  explicit TScrollBar(TComponent* owner);
+  TScrollBarKind GetKind() const { return FKind; }
+  void SetKind(TScrollBarKind value);
+  int32_t GetPosition() const { return FPosition; }
+  void SetPosition(int32_t value);
+  int32_t GetMin() const { return FMin; }
+  int32_t GetMax() const { return FMax; }
+  void SetMin(int32_t value) { SetParams(FPosition, value, FMax); }
+  void SetMax(int32_t value) { SetParams(FPosition, FMin, value); }
+  // Sets position, minimum and maximum at once (the position kept within them).
+  void SetParams(int32_t position, int32_t min, int32_t max);
+  int32_t GetPageSize() const { return FPageSize; }
+  void SetPageSize(int32_t value);
+  int32_t SmallChange = 1;
+  int32_t LargeChange = 1;
+  TNotifyEvent OnChange;
+  TScrollEvent OnScroll;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& message) override;
+
+private:
+  void UpdateWindow();
+  TScrollBarKind FKind = TScrollBarKind::sbHorizontal;
+  int32_t FPosition = 0, FMin = 0, FMax = 100, FPageSize = 0;
 };

@@ -1,0 +1,474 @@
+// The framework's further controls, menus, actions, timers and dialogs driven off-screen:
+// combo boxes, scroll bars, status bar panels, pages, progress and track bars, main and
+// popup menus with the keyboard and the mouse, shortcuts through actions, the message box
+// answered from the dialog hook, and a picture of a whole form against a stored PNG.
+#include "platform/framework/ComCtrls.h"
+#include "platform/framework/ExtCtrls.h"
+#include "platform/framework/Menus.h"
+
+#include "platform/win/CommCtrl.h"
+#include "platform/win/WinCtrls.h"
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Pump() {
+  Application->ProcessMessages();
+}
+
+void Press(WORD vk, std::initializer_list<WORD> mods = {}) {
+  for (WORD m : mods) WinDriver::Key(m, true);
+  WinDriver::Key(vk, true);
+  WinDriver::Key(vk, false);
+  for (WORD m : mods) WinDriver::Key(m, false);
+  Pump();
+}
+
+// Runs steps one by one from the idle time of modal loops (menus, dialogs), so that
+// each step's input arrives inside the loop it is meant for.
+class Script {
+public:
+  explicit Script(std::vector<std::function<void(HWND)>> steps) : FSteps(std::move(steps)) {
+    SetDialogHook([this](HWND dialog) { Next(dialog); });
+  }
+  ~Script() { SetDialogHook({}); }
+  // Runs the next step; past the last one, Escape leaves whatever is still open, so that
+  // a script that falls short fails instead of waiting for ever.
+  void Next(HWND dialog) {
+    if (FAt < FSteps.size())
+      FSteps[FAt++](dialog);
+    else
+      WinDriver::Key(VK_ESCAPE, true);
+  }
+  bool Done() const { return FAt == FSteps.size(); }
+
+private:
+  std::vector<std::function<void(HWND)>> FSteps;
+  size_t FAt = 0;
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(40, 40, 420, 320);
+    FForm->SetCaption("Controls");
+  }
+  void TearDown() override {
+    FForm.reset();
+    Pump();
+  }
+  template <class T>
+  T* Add(int x, int y, int w, int h) {
+    auto* c = new T(FForm.get());
+    c->SetBounds(x, y, w, h);
+    c->SetParent(FForm.get());
+    return c;
+  }
+  std::unique_ptr<TForm> FForm;
+};
+
+TEST_F(ControlsTest, ComboBoxesChooseItemsByKeyMouseAndText) {
+  auto* list = Add<TComboBox>(10, 10, 150, 21);
+  list->SetStyle(TComboBoxStyle::csDropDownList);
+  auto* edit = Add<TComboBox>(10, 40, 150, 21);
+  for (auto* c : {list, edit})
+    for (const char* s : {"red", "green", "blue"}) c->GetItems()->Add(s);
+  std::vector<std::string> log;
+  list->OnChange = [&](TObject*) { log.push_back("list:" + list->GetText()); };
+  edit->OnChange = [&](TObject*) { log.push_back("edit:" + edit->GetText()); };
+  FForm->Show();
+  list->SetFocus();
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  EXPECT_EQ(list->GetItemIndex(), 1);
+  EXPECT_EQ(list->GetText(), "green");
+  // Dropped with the mouse, an item clicked in the list closes it and is chosen.
+  WinDriver::Click(list->GetHandle(), 140, 10);
+  Pump();
+  ASSERT_TRUE(list->GetDroppedDown());
+  RECT dr;
+  SendMessageA(list->GetHandle(), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dr));
+  int ih = static_cast<int>(SendMessageA(list->GetHandle(), CB_GETITEMHEIGHT, 0, 0));
+  POINT at{dr.left + 5, dr.top + 21 + 2 * ih + ih / 2};
+  WinDriver::Click(list->GetHandle(), at.x - dr.left, at.y - dr.top);
+  Pump();
+  EXPECT_FALSE(list->GetDroppedDown());
+  EXPECT_EQ(list->GetText(), "blue");
+  // A drop-down combo takes typed text; Escape closes a dropped list without a change.
+  edit->SetFocus();
+  WinDriver::Text(u"cyan");
+  Pump();
+  EXPECT_EQ(edit->GetText(), "cyan");
+  EXPECT_EQ(edit->GetItemIndex(), -1);
+  Press(VK_F4);
+  EXPECT_TRUE(edit->GetDroppedDown());
+  Press(VK_DOWN);
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(edit->GetDroppedDown());
+  EXPECT_EQ(edit->GetText(), "cyan");
+  Press(VK_DOWN);
+  EXPECT_EQ(edit->GetText(), "red");
+  EXPECT_EQ(log, (std::vector<std::string>{"list:red", "list:green", "list:blue", "edit:c",
+                                           "edit:cy", "edit:cya", "edit:cyan", "edit:red"}));
+  // Items and the choice survive a new window.
+  list->SetSorted(true);
+  EXPECT_EQ(list->GetItems()->GetText(), "blue\r\ngreen\r\nred\r\n");
+  EXPECT_EQ(SendMessageA(list->GetHandle(), CB_GETCOUNT, 0, 0), 3);
+}
+
+TEST_F(ControlsTest, ScrollBarsAndTrackBarsMoveByLinePageThumbAndKeys) {
+  auto* sb = Add<TScrollBar>(10, 10, 200, 17);
+  sb->SetParams(0, 0, 100);
+  sb->SetPageSize(10);
+  sb->SmallChange = 1;
+  sb->LargeChange = 10;
+  std::vector<TScrollCode> codes;
+  sb->OnScroll = [&](TObject*, TScrollCode c, int32_t&) { codes.push_back(c); };
+  FForm->Show();
+  WinDriver::Click(sb->GetHandle(), 195, 8); // right arrow
+  Pump();
+  EXPECT_EQ(sb->GetPosition(), 1);
+  WinDriver::Click(sb->GetHandle(), 150, 8); // page area right of the thumb
+  Pump();
+  EXPECT_EQ(sb->GetPosition(), 11);
+  // Dragging the thumb to the far end stops at Max - PageSize + 1.
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  SendMessageA(sb->GetHandle(), SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
+  EXPECT_EQ(si.nPos, 11);
+  int thumb = 17 + (200 - 34) * 11 / 91 + 3;
+  WinDriver::MouseButton(sb->GetHandle(), thumb, 8, 0, true);
+  Pump();
+  WinDriver::MouseMove(sb->GetHandle(), 400, 8);
+  Pump();
+  WinDriver::MouseButton(sb->GetHandle(), 400, 8, 0, false);
+  Pump();
+  EXPECT_EQ(sb->GetPosition(), 91);
+  sb->SetFocus();
+  Press(VK_HOME);
+  EXPECT_EQ(sb->GetPosition(), 0);
+  EXPECT_EQ(codes.front(), TScrollCode::scLineDown);
+  EXPECT_THROW(sb->SetPageSize(200), EInvalidOperation);
+
+  auto* tb = Add<TTrackBar>(10, 40, 200, 30);
+  tb->SetMax(20);
+  int changes = 0;
+  tb->OnChange = [&](TObject*) { ++changes; };
+  tb->SetFocus();
+  Press(VK_RIGHT);
+  Press(VK_NEXT);
+  EXPECT_EQ(tb->GetPosition(), 3);
+  Press(VK_END);
+  EXPECT_EQ(tb->GetPosition(), 20);
+  EXPECT_EQ(changes, 3);
+}
+
+TEST_F(ControlsTest, StatusPanelsPagesAndProgressKeepTheirState) {
+  auto* status = Add<TStatusBar>(0, 0, 0, 19);
+  status->GetPanels()->Add()->SetWidth(100);
+  status->GetPanels()->Add()->SetAlignment(TAlignment::taCenter);
+  status->GetPanels()->GetItem(0)->SetText("ready");
+  status->GetPanels()->GetItem(1)->SetText("middle");
+  auto* pages = Add<TPageControl>(10, 10, 300, 200);
+  auto* one = new TTabSheet(FForm.get());
+  one->SetCaption("One");
+  one->SetPageControl(pages);
+  auto* two = new TTabSheet(FForm.get());
+  two->SetCaption("Two");
+  two->SetPageControl(pages);
+  auto* onOne = new TEdit(FForm.get());
+  onOne->SetParent(one);
+  auto* progress = Add<TProgressBar>(10, 220, 200, 16);
+  FForm->Show();
+  Pump();
+  HWND sh = status->GetHandle();
+  char buf[64] = {};
+  LRESULT r = SendMessageA(sh, SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::string(buf), "\tmiddle"); // centred: one leading tab
+  EXPECT_EQ(LOWORD(static_cast<uintptr_t>(r)), 7);
+  int parts[4] = {};
+  EXPECT_EQ(SendMessageA(sh, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(parts)), 2);
+  EXPECT_EQ(parts[0], 100);
+  EXPECT_EQ(status->GetAlign(), TAlign::alBottom);
+  EXPECT_EQ(status->GetTop(), FForm->GetClientHeight() - 19);
+
+  EXPECT_EQ(pages->GetActivePage(), one);
+  EXPECT_TRUE(one->GetVisible());
+  EXPECT_FALSE(two->GetVisible());
+  std::vector<std::string> changes;
+  bool allow = true;
+  pages->OnChanging = [&](TObject*, bool& a) { a = allow; };
+  pages->OnChange = [&](TObject*) { changes.push_back(pages->GetActivePage()->GetCaption()); };
+  RECT tab;
+  SendMessageA(pages->GetHandle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+  WinDriver::Click(pages->GetHandle(), tab.left + 3, tab.top + 3);
+  Pump();
+  EXPECT_EQ(pages->GetActivePage(), two);
+  allow = false;
+  WinDriver::Click(pages->GetHandle(), 5, tab.top + 3);
+  Pump();
+  EXPECT_EQ(pages->GetActivePage(), two); // refused by OnChanging
+  allow = true;
+  onOne->SetFocus(); // on a hidden page: not focusable
+  pages->SetFocus();
+  Press(VK_TAB, {VK_CONTROL});
+  EXPECT_EQ(pages->GetActivePage(), one);
+  EXPECT_EQ(changes, (std::vector<std::string>{"Two", "One"}));
+  two->SetTabVisible(false);
+  EXPECT_EQ(SendMessageA(pages->GetHandle(), TCM_GETITEMCOUNT, 0, 0), 1);
+  two->SetTabVisible(true);
+  delete one;
+  EXPECT_EQ(pages->GetPageCount(), 1);
+  EXPECT_EQ(pages->GetActivePage(), two);
+
+  progress->SetStep(30);
+  progress->StepIt();
+  progress->StepIt();
+  progress->StepIt();
+  progress->StepIt(); // past the end: round to the start
+  EXPECT_EQ(progress->GetPosition(), 20);
+  progress->SetPosition(500);
+  EXPECT_EQ(progress->GetPosition(), 100);
+}
+
+TEST_F(ControlsTest, MenusOpenWithKeysAndMouseAndShortcutsRunActions) {
+  auto* menu = new TMainMenu(FForm.get());
+  auto* file = new TMenuItem(FForm.get());
+  file->SetCaption("&File");
+  auto* edit = new TMenuItem(FForm.get());
+  edit->SetCaption("&Edit");
+  menu->GetItems()->Add(file);
+  menu->GetItems()->Add(edit);
+  std::vector<std::string> log;
+  auto item = [&](TMenuItem* parent, const char* caption) {
+    auto* m = new TMenuItem(FForm.get());
+    m->SetCaption(caption);
+    m->OnClick = [&log, caption](TObject*) { log.push_back(caption); };
+    parent->Add(m);
+    return m;
+  };
+  auto* open = item(file, "&Open");
+  item(file, "-");
+  auto* disabled = item(file, "&Disabled");
+  disabled->SetEnabled(false);
+  auto* quit = item(file, "&Quit");
+  auto* copy = item(edit, "&Copy");
+  auto* wrap = item(edit, "&Wrap");
+  wrap->AutoCheck = true;
+  // The Copy item shows an action: its caption, its shortcut and its execution.
+  auto* actions = new TActionList(FForm.get());
+  auto* copyAction = new TAction(FForm.get());
+  copyAction->SetActionList(actions);
+  copyAction->SetCaption("&Copy text");
+  copyAction->SetShortCut(ShortCut('C', ssCtrl));
+  copyAction->OnExecute = [&](TObject*) { log.push_back("copy action"); };
+  copy->OnClick = nullptr;
+  copy->SetAction(copyAction);
+  EXPECT_EQ(copy->GetCaption(), "&Copy text");
+  quit->SetShortCut(TextToShortCut("Ctrl+Q"));
+  EXPECT_EQ(ShortCutToText(quit->GetShortCut()), "Ctrl+Q");
+  FForm->SetMenu(menu);
+  auto* field = Add<TEdit>(10, 40, 100, 21);
+  FForm->Show();
+  Pump();
+  ASSERT_NE(FForm->GetMenuBar(), nullptr);
+  EXPECT_GT(field->GetTop() + 0, -1);
+  EXPECT_EQ(FForm->GetMenuBar()->GetTop(), 0);
+
+  {
+    // Alt+F opens File; Down skips the separator and the disabled item needs Enter to
+    // fail; Enter on Quit chooses it.
+    Script s({[](HWND) { WinDriver::Key(VK_DOWN, true); },  // Open -> (separator skipped) Disabled
+              [](HWND) { WinDriver::Key(VK_RETURN, true); }, // disabled: nothing
+              [](HWND) { WinDriver::Key(VK_DOWN, true); },  // Quit
+              [](HWND) { WinDriver::Key(VK_RETURN, true); }});
+    FForm->GetMenuBar()->OpenByHotkey('f');
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"&Quit"}));
+  {
+    // Right moves to the Edit menu; W (its accelerator) toggles Wrap.
+    Script s({[](HWND) { WinDriver::Key(VK_RIGHT, true); }, [](HWND) { WinDriver::Text(u"w"); }});
+    FForm->GetMenuBar()->OpenItem(0, true);
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_TRUE(wrap->GetChecked());
+  {
+    // With the mouse: click File, then Open.
+    HWND bar = FForm->GetMenuBar()->GetHandle();
+    Script s({[](HWND popup) { WinDriver::Click(popup, 20, 10); }});
+    WinDriver::MouseMove(bar, 10, 5);
+    WinDriver::MouseButton(bar, 10, 5, 0, true);
+    Pump();
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"&Quit", "&Wrap", "&Open"}));
+  // Shortcuts: the menu's (Ctrl+Q) and the action's through the menu item (Ctrl+C).
+  field->SetFocus();
+  Press('Q', {VK_CONTROL});
+  Press('C', {VK_CONTROL});
+  copyAction->SetEnabled(false);
+  EXPECT_FALSE(copy->GetEnabled());
+  Press('C', {VK_CONTROL});
+  EXPECT_EQ(log, (std::vector<std::string>{"&Quit", "&Wrap", "&Open", "&Quit", "copy action"}));
+  EXPECT_EQ(menu->FindItem(open->GetCommand(), TFindItemKind::fkCommand), open);
+  // A menu command from WM_COMMAND clicks its item.
+  SendMessageA(FForm->GetHandle(), WM_COMMAND, open->GetCommand(), 0);
+  EXPECT_EQ(log.back(), "&Open");
+}
+
+TEST_F(ControlsTest, MessageBoxesAreAnsweredAndExceptionsReportedWithThem) {
+  struct Case {
+    UINT type;
+    WORD key;
+    int expected;
+  };
+  for (const Case& c : std::vector<Case>{{MB_OK, VK_RETURN, IDOK},
+                                         {MB_OK, VK_ESCAPE, IDOK},
+                                         {MB_YESNO, VK_RETURN, IDYES},
+                                         {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+                                         {MB_YESNOCANCEL, VK_ESCAPE, IDCANCEL},
+                                         {MB_OKCANCEL, VK_TAB, IDCANCEL}}) {
+    SCOPED_TRACE(c.type);
+    std::vector<std::function<void(HWND)>> steps{[&c](HWND) { WinDriver::Key(c.key, true); }};
+    if (c.key == VK_TAB) steps.push_back([](HWND) { WinDriver::Key(VK_RETURN, true); });
+    Script s(steps);
+    EXPECT_EQ(MessageBoxA(nullptr, "Text", "Title", c.type), c.expected);
+  }
+  // YES/NO without Cancel: Escape does nothing; a click on No answers.
+  {
+    Script s({[](HWND) { WinDriver::Key(VK_ESCAPE, true); },
+              [](HWND box) { WinDriver::Click(GetDlgItem(box, IDNO), 5, 5); }});
+    EXPECT_EQ(MessageBoxA(nullptr, "Text", "Title", MB_YESNO), IDNO);
+  }
+  // An exception in an event handler is shown in a message box with its text.
+  std::string shown;
+  Script s({[&shown](HWND box) {
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[16] = {}, buf[200] = {};
+      GetClassNameA(c, cls, sizeof(cls));
+      GetWindowTextA(c, buf, sizeof(buf));
+      if (std::string(cls) == "STATIC") shown = buf;
+    }
+    WinDriver::Key(VK_RETURN, true);
+  }});
+  auto* b = Add<TButton>(10, 10, 75, 25);
+  b->OnClick = [](TObject*) { throw EConvertError("'x' is not a valid integer value"); };
+  FForm->Show();
+  WinDriver::Click(b->GetHandle(), 5, 5);
+  Pump();
+  EXPECT_EQ(shown, "'x' is not a valid integer value.");
+  // EAbort is silent.
+  b->OnClick = [](TObject*) { throw EAbort("Operation aborted"); };
+  shown.clear();
+  WinDriver::Click(b->GetHandle(), 5, 5);
+  Pump();
+  EXPECT_EQ(shown, "");
+}
+
+TEST_F(ControlsTest, TimersFireOnTheVirtualClockAndStopWhenDisabled) {
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) {
+    if (++ticks == 3) timer.SetEnabled(false);
+  });
+  WinDriver::AdvanceClock(250);
+  Pump();
+  EXPECT_EQ(ticks, 2);
+  WinDriver::AdvanceClock(1000);
+  Pump();
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(ControlsTest, ActionLinksFollowTheActionAndClickRunsIt) {
+  TAction action(nullptr);
+  int runs = 0;
+  action.OnExecute = [&](TObject*) { ++runs; };
+  auto* b = Add<TButton>(10, 10, 75, 25);
+  b->SetAction(&action);
+  action.SetCaption("Run");
+  action.SetHint("Runs it");
+  EXPECT_EQ(b->GetCaption(), "Run");
+  EXPECT_EQ(b->GetHint(), "Runs it");
+  FForm->Show();
+  WinDriver::Click(b->GetHandle(), 5, 5);
+  Pump();
+  EXPECT_EQ(runs, 1);
+  action.SetEnabled(false);
+  EXPECT_FALSE(b->GetEnabled());
+  EXPECT_FALSE(IsWindowEnabled(b->GetHandle()));
+  WinDriver::Click(b->GetHandle(), 5, 5);
+  Pump();
+  EXPECT_EQ(runs, 1);
+}
+
+// A form with one of each control, drawn off-screen, matches the stored picture. With
+// VELLUMOR_UPDATE_PICTURES set the picture is written instead.
+TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
+  FForm->SetBounds(0, 0, 420, 300);
+  auto* panel = Add<TPanel>(0, 0, 420, 30);
+  panel->SetAlign(TAlign::alTop);
+  panel->SetCaption("Panel");
+  auto* label = Add<TLabel>(10, 40, 60, 17);
+  label->SetCaption("Name:");
+  auto* edit = Add<TEdit>(80, 38, 150, 21);
+  edit->SetText("Vellumor");
+  auto* check = Add<TCheckBox>(10, 70, 100, 17);
+  check->SetCaption("Checked");
+  check->SetChecked(true);
+  auto* radio = Add<TRadioButton>(120, 70, 100, 17);
+  radio->SetCaption("Radio");
+  radio->SetChecked(true);
+  auto* list = Add<TListBox>(10, 95, 120, 70);
+  for (const char* s : {"Alpha", "Beta", "Gamma"}) list->GetItems()->Add(s);
+  list->SetItemIndex(1);
+  auto* combo = Add<TComboBox>(140, 95, 120, 21);
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  combo->GetItems()->Add("Choice");
+  combo->SetItemIndex(0);
+  auto* group = Add<TGroupBox>(270, 40, 140, 80);
+  group->SetCaption("Group");
+  auto* ok = Add<TButton>(140, 130, 75, 25);
+  ok->SetCaption("OK");
+  ok->SetDefault(true);
+  auto* progress = Add<TProgressBar>(10, 175, 200, 16);
+  progress->SetPosition(40);
+  auto* scroll = Add<TScrollBar>(10, 200, 200, 17);
+  scroll->SetParams(30, 0, 100);
+  auto* status = Add<TStatusBar>(0, 0, 0, 19);
+  status->SetSimplePanel(true);
+  status->SetSimpleText("Status");
+  FForm->Show();
+  edit->SelectAll();
+  ok->SetFocus();
+  Pump();
+  std::string stored = std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/form.png";
+  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
+    ASSERT_TRUE(WinDriver::SaveWindowPng(FForm->GetHandle(), stored));
+    return;
+  }
+  int w = 0, h = 0;
+  std::vector<uint32_t> now = WinDriver::Capture(FForm->GetHandle(), w, h);
+  TPngImage png;
+  png.LoadFromFile(stored);
+  ASSERT_EQ(png.GetWidth(), w);
+  ASSERT_EQ(png.GetHeight(), h);
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = png.GetBitmap()->GetScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+} // namespace
