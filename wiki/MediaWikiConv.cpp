@@ -180,7 +180,7 @@ const uint32_t* TMediaWikiConverter::MemoTable::Find(uint64_t key) const {
 void TMediaWikiConverter::MemoTable::Set(uint64_t key, uint32_t value) {
   if (!key) key = 1;
   if (2 * (FCount + 1) > FKeys.size()) {
-    std::vector<uint64_t> keys(FKeys.empty() ? 1024 : FKeys.size() * 2, 0);
+    std::vector<uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
     std::vector<uint32_t> values(keys.size());
     size_t mask = keys.size() - 1;
     for (size_t j = 0; j < FKeys.size(); ++j) {

@@ -251,11 +251,12 @@ private:
   bool FOverBudget = false;
 
   // Memo tables (cleared for each text).
-  MemoTable FFailed;            // construct, position, context
-  MemoTable FRunEnds;           // link text start, context -> end
-  std::vector<bool> FRunStarts; // positions with an FRunEnds entry
-  MemoTable FSegmentEnds;       // image segment scan state -> marker offset + 1 (0: none)
-  MemoTable FCellSeparators;    // cell separator scan state -> "|" offset + 1 (0: none)
+  MemoTable FFailed;              // construct, position, context
+  MemoTable FRunEnds;             // link text start, context -> end
+  std::vector<bool> FRunStarts;   // positions with an FRunEnds entry
+  std::vector<uint64_t> FVisited; // scratch list of the states a memoised scan passes
+  MemoTable FSegmentEnds;         // image segment scan state -> marker offset + 1 (0: none)
+  MemoTable FCellSeparators;      // cell separator scan state -> "|" offset + 1 (0: none)
   std::unique_ptr<TmwCommentScanner> FComments;
   // The last blank run measured for each of the two kinds (without and with line breaks):
   // from From to To over a slice that ended at Limit, with its comments, so that a test

@@ -433,7 +433,8 @@ uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
   // answer; a slice that ends before the marker has no segment end.
   const char* p = s.Text;
   int flag = 0;
-  std::vector<uint64_t> visited;
+  std::vector<uint64_t>& visited = FVisited;
+  visited.clear();
   int32_t result = -1;
   while (p < FHigh) {
     ++FSteps;

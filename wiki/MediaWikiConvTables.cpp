@@ -116,7 +116,8 @@ uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAt
   const char* p = s.Text;
   int inLink = 0;
   const uint64_t bang = stopAtDoubleBang ? 2 : 0;
-  std::vector<uint64_t> visited;
+  std::vector<uint64_t>& visited = FVisited;
+  visited.clear();
   int32_t result = -1;
   while (p < FHigh) {
     ++FSteps;
