@@ -1,0 +1,123 @@
+// Printing to PDF files, and the graphics formats: BMP written and read back, PNG and
+// JPEG through their libraries, damaged files refused, pictures by file extension, and
+// canvas drawing on bitmaps.
+#include "platform/framework/Printers.h"
+
+#include "platform/rtl/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+int Count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(PrinterTest, PagesGoToAPdfFileAndAbortLeavesNone) {
+  TempFolder dir;
+  TPrinter p;
+  p.FileName = dir.Path().string() + "/out.pdf";
+  p.SetTitle("Test");
+  EXPECT_THROW(p.EndDoc(), EPrinter);
+  p.BeginDoc();
+  EXPECT_THROW(p.SetOrientation(TPrinterOrientation::poLandscape), EPrinter);
+  p.GetCanvas()->TextOut(100, 100, "Page one");
+  p.NewPage();
+  p.GetCanvas()->Rectangle(100, 100, 500, 500);
+  EXPECT_EQ(p.GetPageNumber(), 2);
+  EXPECT_EQ(GetDeviceCaps(p.GetCanvas()->GetHandle(), LOGPIXELSX), 300);
+  p.EndDoc();
+  std::string pdf = dir.Read(dir.Wide() + u"out.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_EQ(Count(pdf, "/Type /Page\n") + Count(pdf, "/Type /Page ") + Count(pdf, "/Type /Page>"), 2);
+  EXPECT_EQ(p.GetPageWidth(), 2480);
+  p.SetOrientation(TPrinterOrientation::poLandscape);
+  EXPECT_EQ(p.GetPageWidth(), 3508);
+
+  p.FileName = dir.Path().string() + "/aborted.pdf";
+  p.BeginDoc();
+  p.GetCanvas()->TextOut(10, 10, "x");
+  p.Abort();
+  EXPECT_TRUE(p.GetAborted());
+  EXPECT_FALSE(FileExists(p.FileName));
+  p.FileName = dir.Path().string() + "/no/such/folder/x.pdf";
+  EXPECT_THROW(p.BeginDoc(), EPrinter);
+  EXPECT_FALSE(p.GetPrinting());
+}
+
+TEST(GraphicsTest, BitmapsRoundTripThroughBmpPngAndJpeg) {
+  TempFolder dir;
+  TBitmap b;
+  b.SetSize(40, 30);
+  TCanvas* c = b.GetCanvas();
+  c->GetBrush()->SetColor(clRed);
+  c->FillRect(RECT{0, 0, 20, 30});
+  c->GetPen()->SetColor(clBlue);
+  c->MoveTo(0, 29);
+  c->LineTo(40, 29);
+  EXPECT_EQ(c->GetPixel(5, 5), clRed);
+  EXPECT_EQ(b.GetScanLine(5)[5] & 0xFFFFFF, 0xFF0000u); // rows hold 0x00RRGGBB
+  EXPECT_EQ(c->GetPixel(30, 5), clWhite);
+  std::string bmp = dir.Path().string() + "/b.bmp";
+  b.SaveToFile(bmp);
+  TPicture pic;
+  pic.LoadFromFile(bmp);
+  ASSERT_NE(dynamic_cast<TBitmap*>(pic.GetGraphic()), nullptr);
+  auto* back = pic.GetBitmap();
+  ASSERT_EQ(back->GetWidth(), 40);
+  ASSERT_EQ(back->GetHeight(), 30);
+  EXPECT_EQ(back->GetCanvas()->GetPixel(5, 5), clRed);
+  EXPECT_EQ(back->GetCanvas()->GetPixel(10, 29), clBlue);
+
+  TPngImage png;
+  png.GetBitmap()->Assign(&b);
+  png.SaveToFile(dir.Path().string() + "/b.PNG"); // the extension is known in any case
+  pic.LoadFromFile(dir.Path().string() + "/b.PNG");
+  EXPECT_EQ(pic.GetWidth(), 40);
+  auto* pngBack = dynamic_cast<TPngImage*>(pic.GetGraphic());
+  ASSERT_NE(pngBack, nullptr);
+  EXPECT_EQ(pngBack->GetBitmap()->GetCanvas()->GetPixel(5, 5), clRed);
+
+  TJPEGImage jpg;
+  jpg.GetBitmap()->Assign(&b);
+  jpg.SaveToFile(dir.Path().string() + "/b.jpeg");
+  pic.LoadFromFile(dir.Path().string() + "/b.jpeg");
+  EXPECT_EQ(pic.GetHeight(), 30);
+  COLORREF px = static_cast<COLORREF>(
+      dynamic_cast<TJPEGImage*>(pic.GetGraphic())->GetBitmap()->GetCanvas()->GetPixel(5, 5));
+  EXPECT_GT(GetRValue(px), 200);
+  EXPECT_LT(GetGValue(px), 60);
+}
+
+TEST(GraphicsTest, DamagedFilesAndUnknownExtensionsAreRefused) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string header = std::string("BM") + std::string(12, '\0');
+  for (const Case& c : {Case{"empty.bmp", ""}, Case{"short.bmp", "BM1234"},
+                        Case{"huge.bmp", header + std::string("\x28\0\0\0\xff\xff\xff\x7f\x01\0\0\0\x01\0\x20\0", 16) + std::string(24, '\0')},
+                        Case{"bad.png", "\x89PNG\r\n\x1a\nxxxx"}, Case{"bad.jpg", "\xff\xd8\xff\xe0garbage"}}) {
+    SCOPED_TRACE(c.name);
+    TPicture pic;
+    EXPECT_THROW(pic.LoadFromFile(UTF8Encode(dir.Write(c.name, c.bytes))), EInvalidGraphic);
+  }
+  TPicture pic;
+  EXPECT_THROW(pic.LoadFromFile(UTF8Encode(dir.Write("x.tiff", "II*"))), EInvalidGraphic);
+  // A registered format is loaded by its own class.
+  struct TFake : public TBitmap {
+    void LoadFromStream(TStream*) override { SetSize(7, 3); }
+  };
+  TPicture::RegisterFileFormat("gif", "GIF image", [] { return std::make_unique<TFake>(); });
+  pic.LoadFromFile(UTF8Encode(dir.Write("x.gif", "GIF89a")));
+  EXPECT_EQ(pic.GetWidth(), 7);
+  TPicture::UnregisterFileFormat("gif");
+  EXPECT_THROW(pic.LoadFromFile(UTF8Encode(dir.Write("y.gif", "GIF89a"))), EInvalidGraphic);
+}
+
+} // namespace
