@@ -14,6 +14,16 @@
 
 add_custom_target(fuzzers)
 
+# The environment of a test: the given VAR=VALUE entries, plus, in sanitizer and fuzz
+# builds, the leak checker's suppressions for caches that libraries keep until exit.
+function(vellumor_test_environment out)
+  set(env ${ARGN})
+  if(VELLUMOR_SANITIZE OR VELLUMOR_FUZZ)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
 function(vellumor_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -44,14 +54,17 @@ function(vellumor_tests label)
   target_compile_definitions(${exe} PRIVATE
     VELLUMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELLUMOR_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
-  set(props LABELS ${label})
-  if(A_ENV)
-    list(APPEND props ENVIRONMENT "${A_ENV}")
+  vellumor_test_environment(env ${A_ENV})
+  if(env)
+    # Test discovery loses all but the first of several ENVIRONMENT entries, so the
+    # executable is started through "cmake -E env", which discovery does pass on.
+    set_target_properties(${exe} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   endif()
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props})
+    PROPERTIES LABELS ${label})
 endfunction()
 
 function(vellumor_fuzzer name)
@@ -64,7 +77,8 @@ function(vellumor_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
   add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${A_CORPUS})
-  set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz)
+  vellumor_test_environment(env)
+  set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz ENVIRONMENT "${env}")
 endfunction()
 
 function(vellumor_bench name)
