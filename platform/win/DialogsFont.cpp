@@ -1,0 +1,213 @@
+// The font dialog: lists of the installed families, the styles and the sizes, the
+// effects (underline, strike-out) and a sample, run in a loop of its own.
+#include "platform/win/CommDlg.h"
+
+#include "platform/win/CtrlInternal.h"
+#include "platform/win/WinDialogs.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LPCWSTR kClass = u"VellumorFontDialog";
+constexpr int kFamily = 100, kStyle = 101, kSize = 102, kUnder = 103, kStrike = 104, kSample = 105;
+constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+const char16_t* const kStyles[] = {u"Regular", u"Italic", u"Bold", u"Bold Italic"};
+
+struct FontDlg {
+  HWND dlg = nullptr, family = nullptr, style = nullptr, size = nullptr, under = nullptr,
+       strike = nullptr, sample = nullptr;
+  HFONT sampleFont = nullptr;
+  bool done = false, ok = false;
+};
+
+std::vector<std::u16string> Families() {
+  std::set<std::string> names;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fs = FcFontList(nullptr, pat, os);
+  for (int i = 0; fs && i < fs->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+      names.insert(reinterpret_cast<const char*>(family));
+  }
+  if (fs) FcFontSetDestroy(fs);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  // Names the system's programs ask for, answered through the configuration's aliases.
+  for (const char* alias : {"Tahoma", "MS Sans Serif", "Arial", "Times New Roman", "Courier New"})
+    names.insert(alias);
+  std::vector<std::u16string> r;
+  for (auto& n : names) r.push_back(UTF8Decode(n));
+  return r;
+}
+
+std::u16string ListText(HWND list) {
+  auto i = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  if (i < 0) return u"";
+  std::u16string t(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
+  t.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()))));
+  return t;
+}
+
+// The dialog's choice as a logical font and a size in points.
+LOGFONTW Choice(const FontDlg& d, int& points) {
+  LOGFONTW lf{};
+  auto s = SendMessageW(d.size, LB_GETCURSEL, 0, 0);
+  points = s >= 0 ? kSizes[s] : 10;
+  lf.lfHeight = -MulDiv(points, 96, 72);
+  auto st = std::max<LRESULT>(0, SendMessageW(d.style, LB_GETCURSEL, 0, 0));
+  lf.lfWeight = st >= 2 ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (st == 1 || st == 3) ? 1 : 0;
+  lf.lfUnderline = d.under && SendMessageW(d.under, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  lf.lfStrikeOut = d.strike && SendMessageW(d.strike, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::u16string face = ListText(d.family).substr(0, LF_FACESIZE - 1);
+  std::memcpy(lf.lfFaceName, face.c_str(), (face.size() + 1) * sizeof(char16_t));
+  return lf;
+}
+
+void UpdateSample(FontDlg& d) {
+  int points = 0;
+  LOGFONTW lf = Choice(d, points);
+  HFONT f = CreateFontIndirectW(&lf);
+  SendMessageW(d.sample, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+  if (d.sampleFont) DeleteObject(d.sampleFont);
+  d.sampleFont = f;
+}
+
+LRESULT FontProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* d = static_cast<FontDlg*>(GetPropW(wnd, kClass));
+  if (d && msg == WM_COMMAND) {
+    int id = LOWORD(wp);
+    if (id == IDOK) {
+      d->ok = d->done = true;
+    } else if (id == IDCANCEL) {
+      d->done = true;
+    } else if (HIWORD(wp) == LBN_SELCHANGE || (HIWORD(wp) == BN_CLICKED && (id == kUnder || id == kStrike))) {
+      UpdateSample(*d);
+    }
+    return 0;
+  }
+  if (d && msg == WM_CLOSE) {
+    d->done = true;
+    return 0;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+HWND Make(HWND dlg, LPCWSTR cls, LPCWSTR text, DWORD style, int x, int y, int w, int h, int id,
+          DWORD ex = 0) {
+  HWND c = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dlg,
+                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  // As the dialog manager does: each control goes below the earlier ones, so that the
+  // window order (and with it the tab order) is the order of creation.
+  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return c;
+}
+
+void SelectText(HWND list, const std::u16string& text) {
+  auto i = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(std::max<LRESULT>(0, i)), 0);
+}
+
+} // namespace
+
+BOOL ChooseFontW(CHOOSEFONTW* cf) {
+  if (!cf || !cf->lpLogFont) return FALSE;
+  RegisterStandardControls();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FontProc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);
+  });
+  FontDlg d;
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  RECT wr{0, 0, 420, 250};
+  AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
+  d.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, 200, 150,
+                          wr.right - wr.left, wr.bottom - wr.top, cf->hwndOwner, nullptr, nullptr, nullptr);
+  if (!d.dlg) return FALSE;
+  SetPropW(d.dlg, kClass, &d);
+  Make(d.dlg, u"STATIC", u"&Font:", 0, 8, 8, 150, 16, -1);
+  d.family = Make(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                  8, 26, 180, 140, kFamily, WS_EX_CLIENTEDGE);
+  Make(d.dlg, u"STATIC", u"Font st&yle:", 0, 196, 8, 100, 16, -1);
+  d.style = Make(d.dlg, u"LISTBOX", u"", WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 196, 26,
+                 110, 140, kStyle, WS_EX_CLIENTEDGE);
+  Make(d.dlg, u"STATIC", u"&Size:", 0, 314, 8, 60, 16, -1);
+  d.size = Make(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                314, 26, 50, 140, kSize, WS_EX_CLIENTEDGE);
+  Make(d.dlg, u"BUTTON", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 370, 26, 44, 23, IDOK);
+  Make(d.dlg, u"BUTTON", u"Cancel", WS_TABSTOP, 370, 54, 44, 23, IDCANCEL);
+  if (cf->Flags & CF_EFFECTS) {
+    d.under = Make(d.dlg, u"BUTTON", u"&Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 176, 100, 17, kUnder);
+    d.strike = Make(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
+  }
+  d.sample = Make(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
+  for (auto& f : Families()) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+  for (auto* s : kStyles) SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (int s : kSizes) {
+    if ((cf->Flags & CF_LIMITSIZE) && (s < cf->nSizeMin || s > cf->nSizeMax)) continue;
+    std::u16string t = UTF8Decode(std::to_string(s));
+    SendMessageW(d.size, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  }
+  // The dialog starts at the caller's font.
+  const LOGFONTW& in = *cf->lpLogFont;
+  bool init = cf->Flags & CF_INITTOLOGFONTSTRUCT;
+  SelectText(d.family, init && in.lfFaceName[0] ? std::u16string(in.lfFaceName) : u"Tahoma");
+  int st = (init && in.lfWeight >= FW_SEMIBOLD ? 2 : 0) + (init && in.lfItalic ? 1 : 0);
+  SendMessageW(d.style, LB_SETCURSEL, static_cast<WPARAM>(st), 0);
+  int points = init && in.lfHeight ? MulDiv(std::abs(static_cast<int>(in.lfHeight)), 72, 96) : 10;
+  SelectText(d.size, UTF8Decode(std::to_string(points)));
+  if (d.under) SendMessageW(d.under, BM_SETCHECK, init && in.lfUnderline, 0);
+  if (d.strike) SendMessageW(d.strike, BM_SETCHECK, init && in.lfStrikeOut, 0);
+  UpdateSample(d);
+  bool ownerEnabled = cf->hwndOwner && IsWindowEnabled(cf->hwndOwner);
+  if (ownerEnabled) EnableWindow(cf->hwndOwner, FALSE);
+  ShowWindow(d.dlg, SW_SHOW);
+  SetActiveWindow(d.dlg);
+  SetFocus(d.family);
+  CallDialogHook(d.dlg);
+  MSG m;
+  while (!d.done) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      CallDialogHook(d.dlg);
+      if (d.done) break;
+      if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if ((m.hwnd == d.dlg || IsChild(d.dlg, m.hwnd)) && IsDialogMessageW(d.dlg, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  if (d.ok) {
+    int pts = 0;
+    *cf->lpLogFont = Choice(d, pts);
+    cf->iPointSize = pts * 10;
+  }
+  if (ownerEnabled) EnableWindow(cf->hwndOwner, TRUE);
+  RemovePropW(d.dlg, kClass);
+  DestroyWindow(d.dlg);
+  if (d.sampleFont) DeleteObject(d.sampleFont);
+  if (cf->hwndOwner && IsWindow(cf->hwndOwner)) SetActiveWindow(cf->hwndOwner);
+  return d.ok;
+}
