@@ -255,7 +255,6 @@ private:
   TFont FFont;
   TPen FPen;
   TBrush FBrush;
-  POINT FPenPos{0, 0};
   HGDIOBJ FOldFont = nullptr, FOldPen = nullptr, FOldBrush = nullptr;
 };
 

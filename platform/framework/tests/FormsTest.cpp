@@ -3,6 +3,7 @@
 // results, key preview, the close protocol and ownership.
 #include "platform/framework/StdCtrls.h"
 
+#include "platform/framework/Clipbrd.h"
 #include "platform/framework/Forms.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
@@ -123,6 +124,12 @@ TEST_F(FormsTest, TypingEditsTextAndSelectionAndTheClipboardCarriesIt) {
   EXPECT_EQ(FForm->Other->GetText(), "Hello worldHell");
   Press('Z', {VK_CONTROL});
   EXPECT_EQ(FForm->Other->GetText(), "");
+  // The framework's clipboard object sees the same text.
+  EXPECT_EQ(Clipboard()->GetAsText(), "Hello worldHell");
+  Clipboard()->SetAsText("from code");
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+  Press('V', {VK_CONTROL});
+  EXPECT_EQ(FForm->Other->GetText(), "from code");
 }
 
 TEST_F(FormsTest, EditLimitsReadOnlyAndPasswordAndNonAsciiSelection) {

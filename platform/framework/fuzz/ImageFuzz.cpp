@@ -1,0 +1,25 @@
+// Fuzz target of the image readers: the input is read as a BMP, a PNG and a JPEG file in
+// turn; each either loads or raises EInvalidGraphic, and never reads past its input.
+#include "platform/framework/Graphics.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  TBitmap bmp;
+  TPngImage png;
+  TJPEGImage jpg;
+  for (TGraphic* g : {static_cast<TGraphic*>(&bmp), static_cast<TGraphic*>(&png),
+                      static_cast<TGraphic*>(&jpg)}) {
+    TMemoryStream s;
+    if (size) s.WriteBuffer(data, static_cast<int64_t>(size));
+    s.SetPosition(0);
+    try {
+      g->LoadFromStream(&s);
+    } catch (const EInvalidGraphic&) {
+    } catch (const EOutOfMemory&) {
+    }
+  }
+  return 0;
+}
