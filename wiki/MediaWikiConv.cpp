@@ -638,7 +638,7 @@ uint32_t TMediaWikiConverter::HeadingEnd(const mwSliceRec& s) {
 
 mwTreeNodeRec* TMediaWikiConverter::ParseHeading(mwSliceRec& s) {
   uint32_t a = HeadingStart(s);
-  if (!a || !CanNest()) return nullptr;
+  if (!a || !CanNest() || OverBudget()) return nullptr;
   const char* lineStart = s.Text;
   mwSliceRec c = s;
   mwSliceAdvance(c, a);
@@ -710,7 +710,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseRule(mwSliceRec& s) {
 
 mwTreeNodeRec* TMediaWikiConverter::ParsePreformatted(mwSliceRec& s) {
   static const char kLineFeed[] = "\n";
-  if (!s.Len || s.Text[0] != ' ' || !AtLineStart(s.Text)) return nullptr;
+  if (!s.Len || s.Text[0] != ' ' || !AtLineStart(s.Text) || OverBudget()) return nullptr;
   mwTreeNodeRec* pre = nullptr;
   ChildAppender lines;
   bool taken = false;

@@ -15,8 +15,9 @@
 // once whether its link can close; searches for closing tags, comment ends and segment
 // ends are remembered too. Nesting of tags, links, lists and tables is capped (deeper
 // markup is read as text) so no input can exhaust the stack, and a parse that has done
-// many times the work an ordinary page needs stops attempting links and tables, so that
-// no arrangement of them can make it read the text again and again.
+// many times the work an ordinary page needs stops attempting the constructs that can
+// fail (links, tables, headings, preformatted blocks), so that no arrangement of them
+// can make it read the text again and again.
 #pragma once
 
 #include "wiki/mwIs.h"
@@ -35,7 +36,7 @@ inline constexpr int32_t mwMaxStopDepth = 48;
 // The most nested list levels; deeper markers of a list line are read as its text.
 inline constexpr int32_t mwMaxListDepth = 48;
 // The work a parse may do per byte of its text (plus a constant) before it stops
-// attempting links and tables; ordinary pages need about one step per byte.
+// attempting constructs that can fail; ordinary pages need about one step per byte.
 inline constexpr uint64_t mwStepsPerByte = 32;
 inline constexpr uint64_t mwStepsBase = 16384;
 
@@ -129,8 +130,9 @@ private:
   const char* End() const { return FHigh; }
   bool AtLineStart(const char* p) const;
   bool CanNest() const { return FStopDepth < mwMaxStopDepth; }
-  // True once the parse has used its budget of work: from then on links and tables,
-  // whose failures are what makes text be read again, are not attempted.
+  // True once the parse has used its budget of work: from then on links, tables,
+  // headings and preformatted blocks, whose failures are what makes text be read again,
+  // are not attempted.
   bool OverBudget();
   uint64_t ContextKey() const;
   // The memo key of a construct at the start of S in the current context; the end of S

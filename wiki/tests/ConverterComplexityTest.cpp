@@ -81,25 +81,30 @@ TEST(ConverterComplexity, DoublingTheTextAtMostDoublesTheWork) {
   }
 }
 
-// A text the fuzzer found: links and external links that never close, inside inline
-// elements that contain block elements, nested many levels deep.
-std::string FuzzerFind() {
-  std::ifstream in(VELLUMOR_SOURCE_DIR "/wiki/fuzz/converter_corpus/nested-links-in-elements.txt",
+// Texts the fuzzer found: links and external links that never close, inside inline
+// elements that contain block elements; headings that never close, each holding a
+// block element whose content holds the next one; all nested many levels deep.
+std::string FuzzerFind(const char* name) {
+  std::ifstream in(std::string(VELLUMOR_SOURCE_DIR "/wiki/fuzz/converter_corpus/") + name,
                    std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-TEST(ConverterComplexity, WorkStaysWithinItsBudgetOnRepeatedFuzzerFind) {
-  const std::string unit = FuzzerFind();
-  ASSERT_GT(unit.size(), 1000u);
-  std::string text;
-  for (size_t size : {40000, 80000, 160000}) {
-    while (text.size() < size)
-      text += unit;
-    uint64_t steps = Steps(text);
-    EXPECT_LT(steps, (mwStepsPerByte + 2 * mwMaxStopDepth) * text.size() + mwStepsBase) << size;
+TEST(ConverterComplexity, WorkStaysWithinItsBudgetOnRepeatedFuzzerFinds) {
+  for (const char* name : {"nested-links-in-elements.txt", "headings-in-nested-elements.txt"}) {
+    const std::string unit = FuzzerFind(name);
+    ASSERT_GT(unit.size(), 1000u) << name;
+    uint64_t limit = mwStepsBase + (mwStepsPerByte + 2 * mwMaxStopDepth) * unit.size();
+    EXPECT_LT(Steps(unit), limit) << name;
+    std::string text;
+    for (size_t size : {40000, 80000, 160000}) {
+      while (text.size() < size)
+        text += unit;
+      limit = mwStepsBase + (mwStepsPerByte + 2 * mwMaxStopDepth) * text.size();
+      EXPECT_LT(Steps(text), limit) << name << " " << size;
+    }
   }
 }
 
