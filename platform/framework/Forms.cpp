@@ -2,15 +2,13 @@
 #include "platform/framework/Forms.h"
 
 #include "platform/framework/Menus.h"
+#include "platform/win/CommDlg.h"
 #include "platform/win/WinDialogs.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -817,20 +815,7 @@ void TScreen::SetCursor(TCursor value) {
 }
 
 const std::vector<std::string>& TScreen::GetFonts() {
-  if (FFonts.empty()) {
-    std::set<std::string> names;
-    FcPattern* pat = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fs = FcFontList(nullptr, pat, os);
-    for (int i = 0; fs && i < fs->nfont; ++i) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
-        names.insert(reinterpret_cast<const char*>(family));
-    }
-    if (fs) FcFontSetDestroy(fs);
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(pat);
-    FFonts.assign(names.begin(), names.end());
-  }
+  if (FFonts.empty())
+    for (const auto& f : FontDialogFamilies()) FFonts.push_back(WideToAnsi(f));
   return FFonts;
 }

@@ -14,6 +14,8 @@
 #include "platform/win/WinGdi.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Classic open dialog
@@ -109,6 +111,10 @@ constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x00000040;
 constexpr DWORD CF_EFFECTS = 0x00000100;
 constexpr DWORD CF_LIMITSIZE = 0x00002000;
 constexpr DWORD CF_FORCEFONTEXIST = 0x00010000;
+
+// The family names the font dialog offers: the installed families and the names the
+// system's programs ask for (answered through the font configuration's aliases), sorted.
+std::vector<std::u16string> FontDialogFamilies();
 
 // Shows the font dialog (family, style, size, underline and strike-out with CF_EFFECTS);
 // TRUE when confirmed, the LOGFONTW and iPointSize then hold the choice.

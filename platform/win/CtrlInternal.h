@@ -50,6 +50,18 @@ void DrawSunkenEdge(HDC dc, RECT& r);
 bool ConvertControlText(WNDPROC proc, bool procUnicode, HWND wnd, UINT msg, WPARAM wParam,
                         LPARAM lParam, LRESULT& result);
 
+// Creates a control of a dialog window, with the dialog font, below the controls made
+// before it: as with the dialog manager, the window order (and so the tab order) is the
+// order of creation.
+HWND DialogControl(HWND dlg, LPCWSTR cls, LPCWSTR text, DWORD style, int x, int y, int w, int h,
+                   int id, DWORD exStyle = 0);
+
+// Runs the loop of a modal dialog until done is set: messages of the dialog go through the
+// dialog keyboard interface, input for other windows is dropped, and the dialog hook is
+// called whenever no message waits. A quit message ends the loop and is posted again for
+// the loop outside.
+void RunDialogLoop(HWND dlg, const bool& done);
+
 // Width in pixels of text on dc.
 int TextWidth(HDC dc, const std::u16string& text);
 

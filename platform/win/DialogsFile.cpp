@@ -335,17 +335,6 @@ LRESULT ChooserProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 
-HWND Control(HWND dlg, LPCWSTR cls, LPCWSTR text, DWORD style, int x, int y, int w, int h, int id,
-             DWORD ex = 0) {
-  HWND c = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dlg,
-                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
-  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-  // As the dialog manager does: each control goes below the earlier ones, so that the
-  // window order (and with it the tab order) is the order of creation.
-  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  return c;
-}
-
 std::u16string StartFolder(const std::u16string& given) {
   if (!given.empty() && IsDir(given)) return Normal(given);
   std::error_code ec;
@@ -379,21 +368,21 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
                           nullptr, nullptr);
   if (!c.dlg) return false;
   SetPropW(c.dlg, kChooserClass, &c);
-  Control(c.dlg, u"STATIC", u"Look &in:", 0, 8, 11, 70, 16, -1);
-  c.path = Control(c.dlg, u"STATIC", u"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_SUNKEN, 80, 8, 332, 20, kPath);
-  c.list = Control(c.dlg, u"LISTBOX", u"",
+  vctl::DialogControl(c.dlg, u"STATIC", u"Look &in:", 0, 8, 11, 70, 16, -1);
+  c.path = vctl::DialogControl(c.dlg, u"STATIC", u"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_SUNKEN, 80, 8, 332, 20, kPath);
+  c.list = vctl::DialogControl(c.dlg, u"LISTBOX", u"",
                    WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
                        (p.multi ? LBS_EXTENDEDSEL : 0),
                    8, 34, 404, 170, kList, WS_EX_CLIENTEDGE);
-  Control(c.dlg, u"STATIC", p.fileNameLabel.c_str(), 0, 8, 215, 80, 16, kNameLabel);
-  c.name = Control(c.dlg, u"EDIT", p.fileName.c_str(), WS_TABSTOP | ES_AUTOHSCROLL, 90, 212, 240,
+  vctl::DialogControl(c.dlg, u"STATIC", p.fileNameLabel.c_str(), 0, 8, 215, 80, 16, kNameLabel);
+  c.name = vctl::DialogControl(c.dlg, u"EDIT", p.fileName.c_str(), WS_TABSTOP | ES_AUTOHSCROLL, 90, 212, 240,
                    21, kName, WS_EX_CLIENTEDGE);
-  Control(c.dlg, u"BUTTON", p.okLabel.empty() ? (p.pickFolders ? u"OK" : u"&Open") : p.okLabel.c_str(),
+  vctl::DialogControl(c.dlg, u"BUTTON", p.okLabel.empty() ? (p.pickFolders ? u"OK" : u"&Open") : p.okLabel.c_str(),
           WS_TABSTOP | BS_DEFPUSHBUTTON, 340, 211, 72, 23, IDOK);
-  Control(c.dlg, u"STATIC", u"Files of &type:", 0, 8, 245, 80, 16, -1);
-  c.type = Control(c.dlg, u"COMBOBOX", u"", WS_TABSTOP | CBS_DROPDOWNLIST, 90, 242, 240, 21, kType);
-  Control(c.dlg, u"BUTTON", u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 340, 241, 72, 23, IDCANCEL);
-  HWND hookChild = Control(c.dlg, u"STATIC", u"", 0, 0, 0, 0, 0, kHookChild);
+  vctl::DialogControl(c.dlg, u"STATIC", u"Files of &type:", 0, 8, 245, 80, 16, -1);
+  c.type = vctl::DialogControl(c.dlg, u"COMBOBOX", u"", WS_TABSTOP | CBS_DROPDOWNLIST, 90, 242, 240, 21, kType);
+  vctl::DialogControl(c.dlg, u"BUTTON", u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 340, 241, 72, 23, IDCANCEL);
+  HWND hookChild = vctl::DialogControl(c.dlg, u"STATIC", u"", 0, 0, 0, 0, 0, kHookChild);
   ShowWindow(hookChild, SW_HIDE);
   for (auto& f : p.filters)
     SendMessageW(c.type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.first.c_str()));
@@ -412,27 +401,7 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
   SetFocus(c.name);
   SendMessageW(c.name, EM_SETSEL, 0, -1);
   if (p.onInit) p.onInit(hookChild);
-  CallDialogHook(c.dlg);
-  MSG m;
-  while (!c.done) {
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      CallDialogHook(c.dlg);
-      if (c.done) break;
-      if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    bool forDlg = m.hwnd == c.dlg || IsChild(c.dlg, m.hwnd);
-    bool input = (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
-                 (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST);
-    if (input && !forDlg && !(m.message >= WM_MOUSEFIRST && GetCapture())) continue;
-    if (forDlg && IsDialogMessageW(c.dlg, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
+  vctl::RunDialogLoop(c.dlg, c.done);
   if (ownerEnabled) EnableWindow(p.owner, TRUE);
   RemovePropW(c.dlg, kChooserClass);
   DestroyWindow(c.dlg);
@@ -539,24 +508,39 @@ BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
 // ---------------------------------------------------------------------------
 // Shell items
 
-class ShellItem final : public IShellItem {
+// The reference counting of the dialogs' objects: made with a count of one, freed at zero.
+// QueryInterface answers this object for IUnknown and the identifiers given.
+template <class I>
+class RefCounted : public I {
 public:
-  explicit ShellItem(std::u16string path) : FPath(std::move(path)) {}
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IShellItem) {
-      *out = static_cast<IShellItem*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   ULONG AddRef() override { return ++FRefs; }
   ULONG Release() override {
     ULONG r = --FRefs;
     if (r == 0) delete this;
     return r;
+  }
+
+protected:
+  virtual ~RefCounted() = default;
+  HRESULT Answer(const IID& iid, void** out, std::initializer_list<const IID*> ids) {
+    if (!out) return E_POINTER;
+    bool known = iid == IID_IUnknown;
+    for (const IID* id : ids) known = known || iid == *id;
+    *out = known ? static_cast<I*>(this) : nullptr;
+    if (!known) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+
+private:
+  std::atomic<ULONG> FRefs{1};
+};
+
+class ShellItem final : public RefCounted<IShellItem> {
+public:
+  explicit ShellItem(std::u16string path) : FPath(std::move(path)) {}
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return Answer(iid, out, {&IID_IShellItem});
   }
   HRESULT BindToHandler(void*, const GUID&, const IID&, void** out) override {
     if (out) *out = nullptr;
@@ -595,34 +579,15 @@ public:
   const std::u16string& Path() const { return FPath; }
 
 private:
-  ~ShellItem() = default;
   std::u16string FPath;
-  std::atomic<ULONG> FRefs{1};
 };
 
-class ShellItemArray final : public IShellItemArray {
-  class Enum final : public IEnumShellItems {
+class ShellItemArray final : public RefCounted<IShellItemArray> {
+  class Enum final : public RefCounted<IEnumShellItems> {
   public:
     explicit Enum(ShellItemArray* a) : FArray(a) { FArray->AddRef(); }
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-      if (!out) return E_POINTER;
-      if (iid == IID_IUnknown) {
-        *out = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-      }
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++FRefs; }
-    ULONG Release() override {
-      ULONG r = --FRefs;
-      if (r == 0) {
-        FArray->Release();
-        delete this;
-      }
-      return r;
-    }
+    ~Enum() override { FArray->Release(); }
+    HRESULT QueryInterface(const IID& iid, void** out) override { return Answer(iid, out, {}); }
     HRESULT Next(ULONG count, IShellItem** items, ULONG* fetched) override {
       if (!items) return E_POINTER;
       ULONG n = 0;
@@ -647,29 +612,14 @@ class ShellItemArray final : public IShellItemArray {
     }
 
   private:
-    ~Enum() = default;
     ShellItemArray* FArray;
     size_t FAt = 0;
-    std::atomic<ULONG> FRefs{1};
   };
 
 public:
   explicit ShellItemArray(std::vector<std::u16string> paths) : FPaths(std::move(paths)) {}
   HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IShellItemArray) {
-      *out = static_cast<IShellItemArray*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++FRefs; }
-  ULONG Release() override {
-    ULONG r = --FRefs;
-    if (r == 0) delete this;
-    return r;
+    return Answer(iid, out, {&IID_IShellItemArray});
   }
   HRESULT GetCount(DWORD* count) override {
     if (!count) return E_POINTER;
@@ -689,15 +639,13 @@ public:
   }
 
 private:
-  ~ShellItemArray() = default;
   std::vector<std::u16string> FPaths;
-  std::atomic<ULONG> FRefs{1};
 };
 
 // ---------------------------------------------------------------------------
 // The item-based file dialog
 
-class FileOpenDialog final : public IFileOpenDialog {
+class FileOpenDialog final : public RefCounted<IFileOpenDialog> {
   class OleWindow final : public IOleWindow {
   public:
     explicit OleWindow(FileOpenDialog* d) : FDialog(d) {}
@@ -716,24 +664,16 @@ class FileOpenDialog final : public IFileOpenDialog {
   };
 
 public:
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFileDialog || iid == IID_IFileOpenDialog) {
-      *out = static_cast<IFileOpenDialog*>(this);
-    } else if (iid == IID_IOleWindow) {
-      *out = static_cast<IOleWindow*>(&FOle);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+  ~FileOpenDialog() override {
+    for (auto& s : FSinks) s.second->Release();
   }
-  ULONG AddRef() override { return ++FRefs; }
-  ULONG Release() override {
-    ULONG r = --FRefs;
-    if (r == 0) delete this;
-    return r;
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    if (out && iid == IID_IOleWindow) {
+      *out = static_cast<IOleWindow*>(&FOle);
+      AddRef();
+      return S_OK;
+    }
+    return Answer(iid, out, {&IID_IFileDialog, &IID_IFileOpenDialog});
   }
 
   HRESULT Show(HWND owner) override {
@@ -911,9 +851,6 @@ public:
   }
 
 private:
-  ~FileOpenDialog() {
-    for (auto& s : FSinks) s.second->Release();
-  }
   static HRESULT PathOf(IShellItem* item, std::u16string& out) {
     auto* s = dynamic_cast<ShellItem*>(item);
     if (!s) return E_INVALIDARG;
@@ -930,7 +867,6 @@ private:
     return RunChooser(p, files, nullptr);
   }
 
-  std::atomic<ULONG> FRefs{1};
   OleWindow FOle{this};
   std::u16string FTitle, FFolder, FDefaultFolder, FFileName, FDefExt, FOkLabel, FNameLabel;
   std::vector<std::pair<std::u16string, std::u16string>> FTypes;
@@ -1124,4 +1060,41 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) {
   }
   std::memcpy(path, p.c_str(), (p.size() + 1) * sizeof(char16_t));
   return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers of the dialogs
+
+HWND vctl::DialogControl(HWND dlg, LPCWSTR cls, LPCWSTR text, DWORD style, int x, int y, int w,
+                         int h, int id, DWORD exStyle) {
+  HWND c = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dlg,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return c;
+}
+
+void vctl::RunDialogLoop(HWND dlg, const bool& done) {
+  CallDialogHook(dlg);
+  MSG m;
+  while (!done) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      CallDialogHook(dlg);
+      if (done) break;
+      if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    bool forDlg = m.hwnd == dlg || IsChild(dlg, m.hwnd);
+    bool input = (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+                 (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST);
+    // Popups of the dialog's own controls (a dropped list) keep their mouse input.
+    if (input && !forDlg && !(m.message >= WM_MOUSEFIRST && GetCapture())) continue;
+    if (forDlg && IsDialogMessageW(dlg, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
 }

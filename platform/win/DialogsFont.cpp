@@ -30,7 +30,9 @@ struct FontDlg {
   bool done = false, ok = false;
 };
 
-std::vector<std::u16string> Families() {
+} // namespace
+
+std::vector<std::u16string> FontDialogFamilies() {
   std::set<std::string> names;
   FcPattern* pat = FcPatternCreate();
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -50,6 +52,8 @@ std::vector<std::u16string> Families() {
   for (auto& n : names) r.push_back(UTF8Decode(n));
   return r;
 }
+
+namespace {
 
 std::u16string ListText(HWND list) {
   auto i = SendMessageW(list, LB_GETCURSEL, 0, 0);
@@ -105,17 +109,6 @@ LRESULT FontProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 
-HWND Make(HWND dlg, LPCWSTR cls, LPCWSTR text, DWORD style, int x, int y, int w, int h, int id,
-          DWORD ex = 0) {
-  HWND c = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dlg,
-                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
-  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-  // As the dialog manager does: each control goes below the earlier ones, so that the
-  // window order (and with it the tab order) is the order of creation.
-  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  return c;
-}
-
 void SelectText(HWND list, const std::u16string& text) {
   auto i = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(std::max<LRESULT>(0, i)), 0);
@@ -143,23 +136,23 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
                           wr.right - wr.left, wr.bottom - wr.top, cf->hwndOwner, nullptr, nullptr, nullptr);
   if (!d.dlg) return FALSE;
   SetPropW(d.dlg, kClass, &d);
-  Make(d.dlg, u"STATIC", u"&Font:", 0, 8, 8, 150, 16, -1);
-  d.family = Make(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+  vctl::DialogControl(d.dlg, u"STATIC", u"&Font:", 0, 8, 8, 150, 16, -1);
+  d.family = vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                   8, 26, 180, 140, kFamily, WS_EX_CLIENTEDGE);
-  Make(d.dlg, u"STATIC", u"Font st&yle:", 0, 196, 8, 100, 16, -1);
-  d.style = Make(d.dlg, u"LISTBOX", u"", WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 196, 26,
+  vctl::DialogControl(d.dlg, u"STATIC", u"Font st&yle:", 0, 196, 8, 100, 16, -1);
+  d.style = vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 196, 26,
                  110, 140, kStyle, WS_EX_CLIENTEDGE);
-  Make(d.dlg, u"STATIC", u"&Size:", 0, 314, 8, 60, 16, -1);
-  d.size = Make(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+  vctl::DialogControl(d.dlg, u"STATIC", u"&Size:", 0, 314, 8, 60, 16, -1);
+  d.size = vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                 314, 26, 50, 140, kSize, WS_EX_CLIENTEDGE);
-  Make(d.dlg, u"BUTTON", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 370, 26, 44, 23, IDOK);
-  Make(d.dlg, u"BUTTON", u"Cancel", WS_TABSTOP, 370, 54, 44, 23, IDCANCEL);
+  vctl::DialogControl(d.dlg, u"BUTTON", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 370, 26, 44, 23, IDOK);
+  vctl::DialogControl(d.dlg, u"BUTTON", u"Cancel", WS_TABSTOP, 370, 54, 44, 23, IDCANCEL);
   if (cf->Flags & CF_EFFECTS) {
-    d.under = Make(d.dlg, u"BUTTON", u"&Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 176, 100, 17, kUnder);
-    d.strike = Make(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
+    d.under = vctl::DialogControl(d.dlg, u"BUTTON", u"&Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 176, 100, 17, kUnder);
+    d.strike = vctl::DialogControl(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
   }
-  d.sample = Make(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
-  for (auto& f : Families()) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+  d.sample = vctl::DialogControl(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
+  for (auto& f : FontDialogFamilies()) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
   for (auto* s : kStyles) SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (int s : kSizes) {
     if ((cf->Flags & CF_LIMITSIZE) && (s < cf->nSizeMin || s > cf->nSizeMax)) continue;
@@ -182,23 +175,7 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   ShowWindow(d.dlg, SW_SHOW);
   SetActiveWindow(d.dlg);
   SetFocus(d.family);
-  CallDialogHook(d.dlg);
-  MSG m;
-  while (!d.done) {
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      CallDialogHook(d.dlg);
-      if (d.done) break;
-      if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if ((m.hwnd == d.dlg || IsChild(d.dlg, m.hwnd)) && IsDialogMessageW(d.dlg, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
+  vctl::RunDialogLoop(d.dlg, d.done);
   if (d.ok) {
     int pts = 0;
     *cf->lpLogFont = Choice(d, pts);
