@@ -110,8 +110,9 @@ TEST(ConverterComplexity, WorkStaysWithinItsBudgetOnRepeatedFuzzerFinds) {
 
 TEST(ConverterComplexity, AMegabyteOfEachFinishes) {
   for (const Hostile& h : kHostile) {
-    uint64_t steps = Steps(Build(h, 1 << 20));
-    EXPECT_LT(steps, uint64_t{200} << 20) << h.name;
+    std::string text = Build(h, 1 << 20);
+    uint64_t limit = mwStepsBase + (mwStepsPerByte + 2 * mwMaxStopDepth) * text.size();
+    EXPECT_LT(Steps(text), limit) << h.name;
   }
 }
 
