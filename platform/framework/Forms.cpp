@@ -4,6 +4,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/win/CommDlg.h"
 #include "platform/win/WinDialogs.h"
+#include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
@@ -107,6 +108,7 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
   if (FMenuBar) FMenuBar->HandleNeeded();
+  if (FMenu) ::SetMenu(FHandle, FMenu->GetHandle());
 }
 
 void TCustomForm::PlaceWindow() {
@@ -301,6 +303,7 @@ void TCustomForm::SetMenu(TMainMenu* value) {
     FMenuBar->SetMenu(value);
   }
   if (FMenuBar) FMenuBar->SetVisible(value != nullptr);
+  if (FHandle) ::SetMenu(FHandle, value ? value->GetHandle() : nullptr);
   AlignControls();
 }
 
@@ -457,6 +460,9 @@ void TCustomForm::WndProc(TMessage& m) {
       OnDeactivate(this);
     }
     break;
+  case WM_MENUBARCHANGED:
+    if (FMenuBar) FMenuBar->Invalidate();
+    return;
   case WM_SYSCHAR:
     // Alt+letter opens the main menu's item with that accelerator.
     if (FMenuBar && FMenuBar->GetVisible() &&

@@ -3,6 +3,7 @@
 
 #include "platform/framework/Forms.h"
 #include "platform/win/WinDialogs.h"
+#include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -64,6 +65,56 @@ TMenuItem::~TMenuItem() {
     if (!c->GetOwner()) delete c;
   }
   FItems.clear();
+  if (FHandle) {
+    // The submenus belong to the child items: they are taken out before the menu goes.
+    while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
+    DestroyMenu(FHandle);
+  }
+}
+
+HMENU TMenuItem::GetHandle() {
+  if (!FHandle) {
+    bool bar = !FParent && dynamic_cast<TMainMenu*>(FMenu);
+    FHandle = bar ? CreateMenu() : CreatePopupMenu();
+  }
+  if (FDirty) Rebuild();
+  return FHandle;
+}
+
+void TMenuItem::Rebuild() {
+  FDirty = false;
+  while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
+  bool topOfBar = !FParent && dynamic_cast<TMainMenu*>(FMenu);
+  for (TMenuItem* c : FItems) {
+    if (!c->FVisible) continue;
+    std::u16string text = AnsiToWide(c->FCaption);
+    if (c->FItems.empty() && c->FShortCut && !topOfBar)
+      text += u"\t" + AnsiToWide(ShortCutToText(c->FShortCut));
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU | MIIM_DATA;
+    info.fType = c->IsLine() ? MFT_SEPARATOR : (c->RadioItem ? MFT_RADIOCHECK : MFT_STRING);
+    info.fState = (c->FEnabled ? 0 : MFS_GRAYED) | (c->FChecked ? MFS_CHECKED : 0) |
+                  (c->Default ? MFS_DEFAULT : 0);
+    info.wID = c->FCommand;
+    info.hSubMenu = c->FItems.empty() ? nullptr : c->GetHandle();
+    info.dwItemData = reinterpret_cast<ULONG_PTR>(c);
+    info.dwTypeData = c->IsLine() ? nullptr : text.data();
+    InsertMenuItemW(FHandle, static_cast<UINT>(GetMenuItemCount(FHandle)), TRUE, &info);
+  }
+}
+
+std::u16string TMenuItem::GetShownText() {
+  if (FParent) {
+    HMENU h = FParent->GetHandle();
+    int n = GetMenuStringW(h, FCommand, nullptr, 0, MF_BYCOMMAND);
+    if (n > 0) {
+      std::u16string t(static_cast<size_t>(n) + 1, u'\0');
+      t.resize(static_cast<size_t>(GetMenuStringW(h, FCommand, t.data(), n + 1, MF_BYCOMMAND)));
+      return t;
+    }
+  }
+  return AnsiToWide(FCaption);
 }
 
 TMenuItem* TMenuItem::GetItem(int32_t index) const {
@@ -120,6 +171,9 @@ TMenu* TMenuItem::GetMenu() const {
 
 void TMenuItem::Changed() {
   if (IsDestroying()) return;
+  // The item's own list and its entry in the parent's menu are built again when next used.
+  FDirty = true;
+  if (FParent) FParent->FDirty = true;
   if (TMenu* m = GetMenu()) m->MenuChanged();
 }
 
@@ -273,10 +327,28 @@ HFONT MenuFont() {
   return Screen->GetMenuFont()->GetHandle();
 }
 
-int TextWidthA(HDC dc, const std::string& s) {
+int TextWidthW(HDC dc, const std::u16string& s) {
   SIZE sz{0, 0};
-  GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &sz);
+  GetTextExtentPoint32W(dc, s.data(), static_cast<int>(s.size()), &sz);
   return sz.cx;
+}
+
+// The item's shown text split at its tab: the caption (with "&" marks) and the shortcut.
+std::pair<std::u16string, std::u16string> ShownParts(TMenuItem* item) {
+  std::u16string t = item->GetShownText();
+  size_t tab = t.find(u'\t');
+  if (tab == std::u16string::npos) return {t, u""};
+  return {t.substr(0, tab), t.substr(tab + 1)};
+}
+
+// A caption without its "&" marks ("&&" stays one "&"), for measuring.
+std::u16string StripMarks(const std::u16string& caption) {
+  std::u16string r;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    r += caption[i];
+  }
+  return r;
 }
 
 void PaintLevel(Level& l, HDC dc) {
@@ -320,11 +392,10 @@ void PaintLevel(Level& l, HDC dc) {
       DeleteObject(b);
     }
     RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
-    std::string cap = it->GetCaption();
-    DrawTextA(dc, cap.c_str(), static_cast<int>(cap.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    std::string sc = ShortCutToText(it->GetShortCut());
+    auto [cap, sc] = ShownParts(it);
+    DrawTextW(dc, cap.c_str(), static_cast<int>(cap.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (!sc.empty())
-      DrawTextA(dc, sc.c_str(), static_cast<int>(sc.size()), &t,
+      DrawTextW(dc, sc.c_str(), static_cast<int>(sc.size()), &t,
                 DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (it->GetCount() > 0) {
       int ax = r.right - kArrowWidth / 2 - 2, ay = (r.top + r.bottom) / 2;
@@ -389,8 +460,9 @@ public:
     HGDIOBJ old = SelectObject(dc, MenuFont());
     int textW = 0, scW = 0;
     for (TMenuItem* it : l->items) {
-      textW = std::max(textW, TextWidthA(dc, StripHotkey(it->GetCaption())));
-      scW = std::max(scW, TextWidthA(dc, ShortCutToText(it->GetShortCut())));
+      auto [cap, sc] = ShownParts(it);
+      textW = std::max(textW, TextWidthW(dc, StripMarks(cap)));
+      scW = std::max(scW, TextWidthW(dc, sc));
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
@@ -664,7 +736,7 @@ void TMenuBar::Measure(std::vector<RECT>& rects) {
       rects.push_back(RECT{x, 0, x, 0});
       continue;
     }
-    int w = TextWidthA(dc, StripHotkey(it->GetCaption())) + 14;
+    int w = TextWidthW(dc, StripMarks(it->GetShownText())) + 14;
     rects.push_back(RECT{x, 0, x + w, FHeight});
     x += w;
   }
@@ -698,9 +770,9 @@ void TMenuBar::Paint() {
     SetTextColor(dc, !it->GetEnabled() ? GetSysColor(COLOR_GRAYTEXT)
                      : open            ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                        : GetSysColor(COLOR_MENUTEXT));
-    std::string cap = it->GetCaption();
+    std::u16string cap = it->GetShownText();
     RECT r = rects[i];
-    DrawTextA(dc, cap.c_str(), static_cast<int>(cap.size()), &r,
+    DrawTextW(dc, cap.c_str(), static_cast<int>(cap.size()), &r,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   SelectObject(dc, old);

@@ -66,6 +66,13 @@ public:
   // The menu this item belongs to (through its root), or nullptr.
   TMenu* GetMenu() const;
 
+  // The menu handle of the item's children (a popup menu; the root item of a main menu
+  // has a menu bar's handle), built from the items when something changed since.
+  HMENU GetHandle();
+  // The text the item shows: its entry in the parent's menu handle (the caption, and for
+  // items with a shortcut a tab and the shortcut's text).
+  std::u16string GetShownText();
+
   // Runs the item: AutoCheck toggles Checked, then OnClick (or the action).
   virtual void Click();
   TNotifyEvent OnClick;
@@ -74,6 +81,7 @@ private:
   friend class TMenu;
   void Changed();
   void ActionChange(TBasicAction* action);
+  void Rebuild();
 
   std::string FCaption;
   bool FChecked = false, FEnabled = true, FVisible = true;
@@ -84,6 +92,8 @@ private:
   TMenu* FMenu = nullptr; // set on the root item
   UINT FCommand;
   TActionLink FActionLink{this};
+  HMENU FHandle = nullptr;
+  bool FDirty = true;
 };
 
 enum class TFindItemKind { fkCommand, fkHandle, fkShortCut };
@@ -93,6 +103,7 @@ public:
   explicit TMenu(TComponent* owner);
   ~TMenu() override;
   TMenuItem* GetItems() const { return FItems; }
+  HMENU GetHandle() const { return FItems->GetHandle(); }
   // The item with that command number (fkCommand) or shortcut (fkShortCut), or nullptr.
   TMenuItem* FindItem(UINT value, TFindItemKind kind) const;
   // Clicks the enabled item of that shortcut; true when there was one.

@@ -10,6 +10,7 @@
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/WinMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,33 @@ TEST_F(ControlsTest, MenusOpenWithKeysAndMouseAndShortcutsRunActions) {
   // A menu command from WM_COMMAND clicks its item.
   SendMessageA(FForm->GetHandle(), WM_COMMAND, open->GetCommand(), 0);
   EXPECT_EQ(log.back(), "&Open");
+
+  // The menus live in menu handles: texts with shortcuts, states, submenus; a text written
+  // into the handle is what the menu shows, until the item changes and is built again.
+  HMENU bar = GetMenu(FForm->GetHandle());
+  ASSERT_EQ(bar, menu->GetHandle());
+  EXPECT_EQ(GetMenuItemCount(bar), 2);
+  HMENU fileMenu = GetSubMenu(bar, 0);
+  EXPECT_EQ(fileMenu, file->GetHandle());
+  char16_t buf[80] = {};
+  GetMenuStringW(bar, quit->GetCommand(), buf, 80, MF_BYCOMMAND);
+  EXPECT_EQ(std::u16string(buf), u"&Quit\tCtrl+Q");
+  MENUITEMINFOW info{sizeof(info), MIIM_STATE | MIIM_FTYPE, 0, 0, 0, nullptr, nullptr, nullptr, 0,
+                     nullptr, 0, nullptr};
+  ASSERT_TRUE(GetMenuItemInfoW(fileMenu, 1, TRUE, &info));
+  EXPECT_EQ(info.fType, MFT_SEPARATOR);
+  ASSERT_TRUE(GetMenuItemInfoW(bar, disabled->GetCommand(), FALSE, &info));
+  EXPECT_EQ(info.fState & MFS_GRAYED, MFS_GRAYED);
+  std::u16string wide = u"&\u00D6ffnen";
+  MENUITEMINFOW set{sizeof(set), MIIM_TYPE, MFT_STRING, 0, 0, nullptr, nullptr, nullptr, 0,
+                    wide.data(), 0, nullptr};
+  ASSERT_TRUE(SetMenuItemInfoW(bar, open->GetCommand(), FALSE, &set));
+  EXPECT_EQ(open->GetShownText(), wide);
+  open->SetCaption("&Open again");
+  EXPECT_EQ(open->GetShownText(), u"&Open again");
+  EXPECT_EQ(GetMenuItemCount(fileMenu), 4);
+  disabled->SetVisible(false);
+  EXPECT_EQ(GetMenuItemCount(file->GetHandle()), 3);
 }
 
 TEST_F(ControlsTest, MessageBoxesAreAnsweredAndExceptionsReportedWithThem) {
