@@ -120,3 +120,184 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
   for (TComponent* c : std::vector<TComponent*>(FComponents))
     if (c != component) c->Notification(component, operation);
 }
+
+// ---------------------------------------------------------------------------
+// Collections
+
+TCollectionItem::TCollectionItem(TCollection* collection) {
+  SetCollection(collection);
+}
+
+TCollectionItem::~TCollectionItem() {
+  if (FCollection) FCollection->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* value) {
+  if (value == FCollection) return;
+  if (FCollection) FCollection->RemoveItem(this);
+  if (value) value->InsertItem(this);
+}
+
+int32_t TCollectionItem::GetIndex() const {
+  if (!FCollection) return -1;
+  auto& v = FCollection->FItems;
+  return static_cast<int32_t>(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+void TCollectionItem::SetIndex(int32_t value) {
+  int32_t cur = GetIndex();
+  if (cur < 0 || value < 0 || value == cur) return;
+  auto& v = FCollection->FItems;
+  value = std::min<int32_t>(value, static_cast<int32_t>(v.size()) - 1);
+  v.erase(v.begin() + cur);
+  v.insert(v.begin() + value, this);
+  Changed(true);
+}
+
+void TCollectionItem::Changed(bool allItems) {
+  if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(allItems ? nullptr : this);
+}
+
+TCollection::TCollection(TPersistent* owner, TCollectionItemFactory factory)
+    : FOwner(owner), FFactory(std::move(factory)) {}
+
+TCollection::~TCollection() {
+  FUpdateCount = 1;
+  Clear();
+}
+
+void TCollection::InsertItem(TCollectionItem* item) {
+  FItems.push_back(item);
+  item->FCollection = this;
+  item->FID = FNextID++;
+  Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* item) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), item), FItems.end());
+  item->FCollection = nullptr;
+  Changed();
+}
+
+TCollectionItem* TCollection::Add() {
+  return FFactory(this);
+}
+
+TCollectionItem* TCollection::Insert(int32_t index) {
+  TCollectionItem* item = Add();
+  item->SetIndex(index);
+  return item;
+}
+
+void TCollection::Delete(int32_t index) {
+  delete GetItem(index);
+}
+
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  BeginUpdate();
+  while (!FItems.empty()) delete FItems.back();
+  EndUpdate();
+}
+
+TCollectionItem* TCollection::GetItem(int32_t index) const {
+  if (index < 0 || index >= GetCount()) throw EListError(Format(SListIndexError, {index}));
+  return FItems[static_cast<size_t>(index)];
+}
+
+TCollectionItem* TCollection::FindItemID(int32_t id) const {
+  for (TCollectionItem* i : FItems)
+    if (i->FID == id) return i;
+  return nullptr;
+}
+
+void TCollection::EndUpdate() {
+  if (--FUpdateCount == 0) Changed();
+}
+
+void TCollection::Changed() {
+  if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Update(TCollectionItem*) {
+  if (OnUpdate) OnUpdate(this);
+}
+
+void TCollection::Assign(TPersistent* source) {
+  auto* other = dynamic_cast<TCollection*>(source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  BeginUpdate();
+  Clear();
+  for (TCollectionItem* i : other->FItems) Add()->Assign(i);
+  EndUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Component lists
+
+// The component that asks for free notification of the list's components.
+class TComponentList::TNexus : public TComponent {
+public:
+  explicit TNexus(TComponentList* list) : TComponent(nullptr), FList(list) {}
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == TOperation::opRemove) FList->Forget(component);
+  }
+
+private:
+  TComponentList* FList;
+};
+
+TComponentList::TComponentList(bool ownsObjects)
+    : OwnsObjects(ownsObjects), FNexus(std::make_unique<TNexus>(this)) {}
+
+TComponentList::~TComponentList() {
+  Clear();
+}
+
+void TComponentList::Forget(TComponent* component) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), component), FItems.end());
+}
+
+int32_t TComponentList::Add(TComponent* component) {
+  Insert(GetCount(), component);
+  return GetCount() - 1;
+}
+
+void TComponentList::Insert(int32_t index, TComponent* component) {
+  if (index < 0 || index > GetCount()) throw EListError(Format(SListIndexError, {index}));
+  FItems.insert(FItems.begin() + index, component);
+  if (component) component->FreeNotification(FNexus.get());
+}
+
+int32_t TComponentList::IndexOf(const TComponent* component) const {
+  auto it = std::find(FItems.begin(), FItems.end(), component);
+  return it == FItems.end() ? -1 : static_cast<int32_t>(it - FItems.begin());
+}
+
+TComponent* TComponentList::GetItem(int32_t index) const {
+  if (index < 0 || index >= GetCount()) throw EListError(Format(SListIndexError, {index}));
+  return FItems[static_cast<size_t>(index)];
+}
+
+int32_t TComponentList::Remove(TComponent* component) {
+  int32_t i = IndexOf(component);
+  if (i < 0) return -1;
+  FItems.erase(FItems.begin() + i);
+  if (component && IndexOf(component) < 0) component->RemoveFreeNotification(FNexus.get());
+  return i;
+}
+
+void TComponentList::Delete(int32_t index) {
+  TComponent* c = GetItem(index);
+  Remove(c);
+  if (OwnsObjects) delete c;
+}
+
+void TComponentList::Clear() {
+  while (!FItems.empty()) Delete(GetCount() - 1);
+}

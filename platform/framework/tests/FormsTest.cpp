@@ -328,4 +328,41 @@ TEST(ComponentTest, OwnerFreesNamesAreUniqueAndFreeNotificationArrives) {
   EXPECT_EQ(watcher.Watched, nullptr);
 }
 
+TEST(ComponentTest, CollectionsOwnTheirItemsAndComponentListsForgetFreedOnes) {
+  struct TItem : public TCollectionItem {
+    using TCollectionItem::TCollectionItem;
+    std::string Text;
+    void Assign(TPersistent* s) override { Text = static_cast<TItem*>(s)->Text; }
+  };
+  int updates = 0;
+  TCollection c(nullptr, [](TCollection* owner) { return new TItem(owner); });
+  c.OnUpdate = [&](TObject*) { ++updates; };
+  static_cast<TItem*>(c.Add())->Text = "a";
+  static_cast<TItem*>(c.Add())->Text = "b";
+  static_cast<TItem*>(c.Insert(0))->Text = "first";
+  EXPECT_EQ(c.GetCount(), 3);
+  EXPECT_EQ(static_cast<TItem*>(c.GetItem(0))->Text, "first");
+  EXPECT_EQ(c.GetItem(2)->GetIndex(), 2);
+  EXPECT_EQ(c.FindItemID(1), c.GetItem(2));
+  c.Delete(1);
+  EXPECT_EQ(static_cast<TItem*>(c.GetItem(1))->Text, "b");
+  EXPECT_THROW(c.GetItem(2), EListError);
+  TCollection copy(nullptr, [](TCollection* owner) { return new TItem(owner); });
+  copy.Assign(&c);
+  EXPECT_EQ(static_cast<TItem*>(copy.GetItem(1))->Text, "b");
+  EXPECT_GT(updates, 3);
+
+  TComponentList list(false);
+  auto* a = new TComponent(nullptr);
+  auto* b = new TComponent(nullptr);
+  list.Add(a);
+  list.Add(b);
+  delete a;
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetItem(0), b);
+  list.OwnsObjects = true;
+  list.Clear(); // frees b
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
 } // namespace
