@@ -439,6 +439,43 @@ TEST_F(ControlsTest, ActionLinksFollowTheActionAndClickRunsIt) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST_F(ControlsTest, HintsShowAfterThePauseAndTheLongHintBecomesTheApplications) {
+  auto* b = Add<TButton>(10, 10, 75, 25);
+  b->SetHint("Saves the file|Saves the current file under its name");
+  b->SetShowHint(true);
+  auto* plain = Add<TButton>(100, 10, 75, 25);
+  std::string shown;
+  TWndMethod old = b->WindowProc;
+  b->WindowProc = [old, &shown](TMessage& m) {
+    if (m.Msg == CM_HINTSHOW) shown = reinterpret_cast<THintInfo*>(m.LParam)->HintStr;
+    old(m);
+  };
+  FForm->Show();
+  Pump();
+  WinDriver::MouseMove(b->GetHandle(), 10, 10);
+  Pump();
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  Application->HandleMessage(); // idle: the application's hint follows the mouse
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(Application->GetHint(), "Saves the current file under its name");
+  WinDriver::AdvanceClock(Application->HintPause + 10);
+  Pump();
+  ASSERT_NE(Application->GetHintWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+  EXPECT_EQ(Application->GetHintWindow()->GetText(), "Saves the file");
+  EXPECT_EQ(shown, "Saves the file");
+  // It goes after the hide pause, and at once when the mouse moves to a control without one.
+  WinDriver::AdvanceClock(Application->HintHidePause + 10);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+  WinDriver::MouseMove(plain->GetHandle(), 10, 10);
+  Pump();
+  WinDriver::AdvanceClock(Application->HintPause + 10);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+  Application->CancelHint();
+}
+
 // A form with one of each control, drawn off-screen, matches the stored picture. With
 // VELLUMOR_UPDATE_PICTURES set the picture is written instead.
 TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
