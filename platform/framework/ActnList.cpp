@@ -1,6 +1,8 @@
 // Actions, action links and action lists; shortcut texts.
 #include "platform/framework/ActnList.h"
 
+#include "platform/framework/Forms.h"
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinUser.h"
 
@@ -169,12 +171,15 @@ bool TCustomAction::Execute() {
   if (!FEnabled) return false;
   if (FActionList && FActionList->ExecuteAction(this)) return true;
   if (AutoCheck) SetChecked(!FChecked);
-  return TBasicAction::Execute();
+  if (TBasicAction::Execute()) return true;
+  // Nobody executed it: the application window may (a hook answers 1).
+  return SendMessageA(Application->GetHandle(), CM_ACTIONEXECUTE, 0, reinterpret_cast<LPARAM>(this)) == 1;
 }
 
 bool TCustomAction::Update() {
   if (FActionList && FActionList->UpdateAction(this)) return true;
-  return TBasicAction::Update();
+  if (TBasicAction::Update()) return true;
+  return SendMessageA(Application->GetHandle(), CM_ACTIONUPDATE, 0, reinterpret_cast<LPARAM>(this)) == 1;
 }
 
 void TCustomAction::SetCaption(const std::string& value) {

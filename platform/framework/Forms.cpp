@@ -564,14 +564,33 @@ void THintWindow::Paint() {
 // ---------------------------------------------------------------------------
 // TApplication
 
-namespace {
+LRESULT ApplicationWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Application->AppWndProc(wnd, msg, wp, lp);
+}
 
-LRESULT AppWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TApplication::AppWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  TMessage m{msg, wp, lp, 0};
+  try {
+    for (auto it = FHooks.rbegin(); it != FHooks.rend(); ++it)
+      if (it->second(m)) return m.Result;
+  } catch (...) {
+    HandleException(this);
+    return 0;
+  }
+  // An action nobody executed or updated stays unhandled.
   if (msg == CM_ACTIONEXECUTE || msg == CM_ACTIONUPDATE) return 0;
   return DefWindowProcA(wnd, msg, wp, lp);
 }
 
-} // namespace
+int TApplication::HookMainWindow(TWindowHook hook) {
+  FHooks.emplace_back(++FNextHook, std::move(hook));
+  return FNextHook;
+}
+
+void TApplication::UnhookMainWindow(int id) {
+  FHooks.erase(std::remove_if(FHooks.begin(), FHooks.end(), [id](const auto& h) { return h.first == id; }),
+               FHooks.end());
+}
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   char exe[1024] = {};
@@ -587,7 +606,7 @@ HWND TApplication::GetHandle() {
   if (!FHandle) {
     WNDCLASSA wc{};
     if (!GetClassInfoA(nullptr, "TApplication", &wc)) {
-      wc.lpfnWndProc = AppWndProc;
+      wc.lpfnWndProc = ApplicationWndProc;
       wc.lpszClassName = "TApplication";
       RegisterClassA(&wc);
     }

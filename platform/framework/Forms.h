@@ -221,7 +221,13 @@ public:
   void CancelHint();
   void HideHint();
 
+  // The application's own hidden window (the title's; CM_ACTIONEXECUTE goes to it).
   HWND GetHandle();
+  // Hooks see every message of the application window first (the latest first); one that
+  // answers true has handled it. HookMainWindow returns the id that unhooks it.
+  using TWindowHook = std::function<bool(TMessage& message)>;
+  int HookMainWindow(TWindowHook hook);
+  void UnhookMainWindow(int id);
   TCustomForm* GetMainForm() const { return FMainForm; }
   const std::string& GetTitle() const { return FTitle; }
   void SetTitle(const std::string& value);
@@ -250,6 +256,8 @@ public:
 
 private:
   friend class TCustomForm;
+  friend LRESULT ApplicationWndProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT AppWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool ProcessMessage(MSG& msg);
   void Idle(const MSG& msg);
   void HintTimerExpired();
@@ -266,6 +274,8 @@ private:
   bool FHintActive = false;
   UINT_PTR FHintTimer = 0;
   POINT FHintCursor{0, 0};
+  std::vector<std::pair<int, TWindowHook>> FHooks;
+  int FNextHook = 0;
 };
 
 // ---------------------------------------------------------------------------

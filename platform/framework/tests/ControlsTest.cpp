@@ -437,6 +437,19 @@ TEST_F(ControlsTest, ActionLinksFollowTheActionAndClickRunsIt) {
   WinDriver::Click(b->GetHandle(), 5, 5);
   Pump();
   EXPECT_EQ(runs, 1);
+  // An action without OnExecute goes to the application window's hooks.
+  TAction orphan(nullptr);
+  TBasicAction* seen = nullptr;
+  int hook = Application->HookMainWindow([&seen](TMessage& m) {
+    if (m.Msg != CM_ACTIONEXECUTE) return false;
+    seen = reinterpret_cast<TBasicAction*>(m.LParam);
+    m.Result = 1;
+    return true;
+  });
+  EXPECT_TRUE(orphan.Execute());
+  EXPECT_EQ(seen, &orphan);
+  Application->UnhookMainWindow(hook);
+  EXPECT_FALSE(orphan.Execute());
 }
 
 TEST_F(ControlsTest, HintsShowAfterThePauseAndTheLongHintBecomesTheApplications) {
