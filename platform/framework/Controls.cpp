@@ -413,8 +413,33 @@ LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   gCreationControl = nullptr;
   c->FHandle = wnd;
   SetPropA(wnd, kControlProp, c);
+  // A Unicode window (made by a layer above) keeps receiving Unicode messages.
+  if (IsWindowUnicode(wnd)) {
+    SetWindowLongPtrW(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(c->FObjectInstance));
+    return CallWindowProcW(c->FObjectInstance, wnd, msg, wParam, lParam);
+  }
   SetWindowLongPtrA(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(c->FObjectInstance));
   return CallWindowProcA(c->FObjectInstance, wnd, msg, wParam, lParam);
+}
+
+TWinControl* GetCreationControl() {
+  return gCreationControl;
+}
+
+void SetCreationControl(TWinControl* control) {
+  gCreationControl = control;
+}
+
+WNDPROC MakeObjectInstance(TWndMethod method) {
+  return CreateWndProcThunk([method](HWND, UINT msg, WPARAM wp, LPARAM lp) {
+    TMessage m{msg, wp, lp, 0};
+    method(m);
+    return m.Result;
+  });
+}
+
+void FreeObjectInstance(WNDPROC instance) {
+  if (instance) FreeWndProcThunk(instance);
 }
 
 TWinControl* FindControl(HWND wnd) {
@@ -476,8 +501,12 @@ void TWinControl::DefaultHandler(TMessage& m) {
     TControl::DefaultHandler(m);
     return;
   }
-  m.Result = CallWindowProcA(FDefWndProc ? FDefWndProc : DefWindowProcA, FHandle, m.Msg, m.WParam,
-                             m.LParam);
+  if (IsWindowUnicode(FHandle))
+    m.Result = CallWindowProcW(FDefWndProc ? FDefWndProc : DefWindowProcW, FHandle, m.Msg, m.WParam,
+                               m.LParam);
+  else
+    m.Result = CallWindowProcA(FDefWndProc ? FDefWndProc : DefWindowProcA, FHandle, m.Msg,
+                               m.WParam, m.LParam);
 }
 
 void TWinControl::CreateParams(TCreateParams& p) {
@@ -710,7 +739,7 @@ void TWinControl::WMPaint(TMessage& m) {
   bool hasGraphic = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
     return dynamic_cast<TGraphicControl*>(c) != nullptr;
   });
-  bool ownClass = FDefWndProc == DefWindowProcA;
+  bool ownClass = FDefWndProc == DefWindowProcA || FDefWndProc == DefWindowProcW;
   if (!ownClass) {
     // A standard control paints itself; graphic children are drawn over it.
     DefaultHandler(m);
@@ -1018,7 +1047,7 @@ void TWinControl::WndProc(TMessage& m) {
     WMPaint(m);
     return;
   case WM_ERASEBKGND:
-    if (FDefWndProc == DefWindowProcA) {
+    if (FDefWndProc == DefWindowProcA || FDefWndProc == DefWindowProcW) {
       RECT r = GetClientRect();
       FillRect(reinterpret_cast<HDC>(m.WParam), &r, FBrush.GetHandle());
       m.Result = 1;

@@ -308,8 +308,11 @@ public:
   void RecreateWnd();
   HWND GetParentWindow() const { return FParentWindow; }
   void SetParentWindow(HWND value) { FParentWindow = value; }
-  // The window procedure that DefaultHandler calls.
+  // The window procedure that DefaultHandler calls (a subclassing layer may replace it).
   WNDPROC GetDefWndProc() const { return FDefWndProc; }
+  void SetDefWndProc(WNDPROC value) { FDefWndProc = value; }
+  // The window procedure bound to this control's MainWndProc.
+  WNDPROC GetObjectInstance() const { return FObjectInstance; }
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   RECT GetClientRect() override;
   POINT GetClientOrigin() override;
@@ -418,6 +421,20 @@ private:
 // The framework control owning a window (its own window or one of its ancestors' with a
 // control), or nullptr.
 TWinControl* FindControl(HWND wnd);
+
+// The control whose window is being created: the initial window procedure of the
+// framework's classes binds the new window to it (and clears it).
+TWinControl* GetCreationControl();
+void SetCreationControl(TWinControl* control);
+// The initial window procedure of the framework's window classes.
+LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// A method turned into a window procedure, and its release.
+WNDPROC MakeObjectInstance(TWndMethod method);
+void FreeObjectInstance(WNDPROC instance);
+// The instance a window class is registered with (there is one module: nullptr).
+inline HINSTANCE FindClassHInstance(TObject*) {
+  return nullptr;
+}
 // The form (or other top-level windowed control) that control is on.
 TCustomForm* GetParentForm(TControl* control);
 
