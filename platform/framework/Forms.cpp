@@ -1,6 +1,7 @@
 // Forms, hint windows, the application with its message loop and the screen.
 #include "platform/framework/Forms.h"
 
+#include "platform/framework/ActnList.h"
 #include "platform/framework/Menus.h"
 #include "platform/win/CommDlg.h"
 #include "platform/win/WinDialogs.h"
@@ -514,7 +515,7 @@ void THintWindow::CreateParams(TCreateParams& p) {
   p.WindowClass.style |= CS_SAVEBITS;
 }
 
-RECT THintWindow::CalcHintRect(int maxWidth, const std::string& text) {
+RECT THintWindow::CalcHintRect(int maxWidth, const std::string& text, void*) {
   RECT r{0, 0, maxWidth, 0};
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, FFont.GetHandle());
@@ -545,6 +546,10 @@ void THintWindow::ActivateHint(const RECT& rect, const std::string& text) {
                SWP_SHOWWINDOW | SWP_NOACTIVATE);
   FVisible = true;
   Invalidate();
+}
+
+void THintWindow::ActivateHintData(const RECT& rect, const std::string& text, void*) {
+  ActivateHint(rect, text);
 }
 
 void THintWindow::Paint() {
@@ -775,15 +780,19 @@ void TApplication::ActivateHint(POINT cursorPos) {
   info.CursorRect = c->GetClientRect();
   info.HideTimeout = HintHidePause;
   info.HintStr = GetShortHint(c->GetHint());
+  if (auto* a = dynamic_cast<TCustomAction*>(c->GetAction()); a && HintShortCuts && a->GetShortCut())
+    info.HintStr = Format("%s (%s)", {info.HintStr, ShortCutToText(a->GetShortCut())});
   info.HintWindowClass = [](TComponent* owner) { return new THintWindow(owner); };
   bool canShow = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
-  if (!FHintWindow) FHintWindow = info.HintWindowClass(this);
+  // The window of the class the hint information names (CM_HINTSHOW may change it).
+  delete FHintWindow;
+  FHintWindow = info.HintWindowClass ? info.HintWindowClass(this) : new THintWindow(this);
   FHintWindow->SetColor(info.HintColor);
-  RECT r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr);
+  RECT r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
   OffsetRect(&r, info.HintPos.x, info.HintPos.y);
-  FHintWindow->ActivateHint(r, info.HintStr);
+  FHintWindow->ActivateHintData(r, info.HintStr, info.HintData);
   FHintActive = true;
   if (info.HideTimeout > 0)
     FHintTimer = SetTimer(nullptr, 0, static_cast<UINT>(info.HideTimeout),

@@ -151,8 +151,10 @@ public:
   explicit THintWindow(TComponent* owner);
   // Shows text with rect (screen coordinates) as the window's bounds.
   virtual void ActivateHint(const RECT& rect, const std::string& text);
+  // The same with the hint data of the hint information (the framework passes it on).
+  virtual void ActivateHintData(const RECT& rect, const std::string& text, void* data);
   // The bounds text needs, with the top-left corner at (0, 0), at most maxWidth wide.
-  virtual RECT CalcHintRect(int maxWidth, const std::string& text);
+  virtual RECT CalcHintRect(int maxWidth, const std::string& text, void* data);
   void ReleaseHandle() { DestroyHandle(); }
 
 protected:
@@ -239,6 +241,8 @@ public:
   int HintShortPause = 50;
   int HintHidePause = 2500;
   TColor HintColor = clInfoBk;
+  // Hints of controls with an action that has a shortcut end with " (shortcut)".
+  bool HintShortCuts = true;
   bool MainFormOnTaskBar = false;
   bool ShowMainForm = true;
   THintWindow* GetHintWindow() const { return FHintWindow; }
