@@ -2,6 +2,7 @@
 #include "platform/framework/ActnList.h"
 
 #include "platform/framework/Forms.h"
+#include "platform/framework/ImgList.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinUser.h"
@@ -236,6 +237,16 @@ TCustomActionList::~TCustomActionList() {
   for (TCustomAction* a : std::vector<TCustomAction*>(FActions)) a->SetActionList(nullptr);
   auto& all = Lists();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void TCustomActionList::SetImages(TCustomImageList* value) {
+  FImages = value;
+  if (value) value->FreeNotification(this);
+}
+
+void TCustomActionList::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FImages) FImages = nullptr;
 }
 
 bool TCustomActionList::ExecuteAction(TBasicAction* action) {

@@ -117,9 +117,14 @@ public:
 
 using TActionEvent = std::function<void(TBasicAction* action, bool& handled)>;
 
+class TCustomImageList;
+
 class TCustomActionList : public TComponent {
 public:
   explicit TCustomActionList(TComponent* owner);
+  // The images the actions' ImageIndex refers to (not owned; forgotten when freed).
+  TCustomImageList* GetImages() const { return FImages; }
+  void SetImages(TCustomImageList* value);
   ~TCustomActionList() override;
   int32_t GetActionCount() const { return static_cast<int32_t>(FActions.size()); }
   TCustomAction* GetAction(int32_t index) const { return FActions.at(static_cast<size_t>(index)); }
@@ -133,9 +138,13 @@ public:
   TActionEvent OnExecute;
   TActionEvent OnUpdate;
 
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
 private:
   friend class TCustomAction;
   std::vector<TCustomAction*> FActions;
+  TCustomImageList* FImages = nullptr;
 };
 
 class TActionList : public TCustomActionList {

@@ -282,8 +282,53 @@ KindInfo InfoOf(TBitBtnKind kind) {
 
 } // namespace
 
+TButtonGlyph::~TButtonGlyph() {
+  if (FList) ImageList_Destroy(FList);
+}
+
+void TButtonGlyph::Invalidate() {
+  if (FList) ImageList_Destroy(FList);
+  FList = nullptr;
+  for (auto& i : FIndexes) i = -1;
+}
+
+int32_t TButtonGlyph::CreateButtonGlyph(TButtonState state) {
+  int s = static_cast<int>(state);
+  if (FIndexes[s] >= 0 || FGlyph->Empty()) return FIndexes[s];
+  int n = std::clamp(NumGlyphs, 1, 4);
+  int w = FGlyph->GetWidth() / n, h = FGlyph->GetHeight();
+  if (w <= 0) return -1;
+  if (!FList) FList = ImageList_Create(w, h, ILC_COLOR32 | ILC_MASK, 4, 4);
+  // The image of the state, or the first one (a missing disabled image is embossed).
+  int source = s < n ? s : 0;
+  TBitmap part;
+  part.SetSize(w, h);
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(src, FGlyph->GetHandle());
+  BitBlt(part.GetCanvas()->GetHandle(), 0, 0, w, h, src, source * w, 0, SRCCOPY);
+  SelectObject(src, old);
+  DeleteDC(src);
+  TColor key = FGlyph->GetTransparentColor();
+  if (state == TButtonState::bsDisabled && n < 2) {
+    COLORREF transparent = ColorToRGB(key);
+    HDC pd = part.GetCanvas()->GetHandle();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        COLORREF p = GetPixel(pd, x, y);
+        if (p == transparent) continue;
+        int lum = (GetRValue(p) * 30 + GetGValue(p) * 59 + GetBValue(p) * 11) / 100;
+        ::SetPixel(pd, x, y, lum > 192 ? transparent : GetSysColor(COLOR_BTNSHADOW));
+      }
+  }
+  FIndexes[s] = ImageList_AddMasked(FList, part.GetHandle(), ColorToRGB(key));
+  return FIndexes[s];
+}
+
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {
-  FGlyph.OnChange = [this](TObject*) { Invalidate(); };
+  FGlyph.OnChange = [this](TObject*) {
+    FButtonGlyph.Invalidate();
+    Invalidate();
+  };
 }
 
 void TBitBtn::CreateParams(TCreateParams& p) {
@@ -296,6 +341,8 @@ void TBitBtn::SetGlyph(TBitmap* value) {
 }
 void TBitBtn::SetNumGlyphs(int32_t value) {
   FNumGlyphs = std::clamp(value, 1, 4);
+  FButtonGlyph.NumGlyphs = FNumGlyphs;
+  FButtonGlyph.Invalidate();
   Invalidate();
 }
 void TBitBtn::SetLayout(TButtonLayout value) {
@@ -339,10 +386,8 @@ void TBitBtn::DrawButton(HDC dc, const RECT& rect, TButtonState state, bool focu
   // The glyph image for the state (missing images fall back to the first).
   int gw = FGlyph.Empty() ? 0 : FGlyph.GetWidth() / FNumGlyphs;
   int gh = FGlyph.Empty() ? 0 : FGlyph.GetHeight();
-  int image = 0;
-  if (state == TButtonState::bsDisabled && FNumGlyphs > 1) image = 1;
-  if (state == TButtonState::bsDown && FNumGlyphs > 2) image = 2;
-  if (state == TButtonState::bsExclusive && FNumGlyphs > 3) image = 3;
+  // A down image is the up one when the glyph has fewer than three.
+  TButtonState shown = state == TButtonState::bsDown && FNumGlyphs < 3 ? TButtonState::bsUp : state;
   std::string text = GetText();
   HGDIOBJ oldFont = SelectObject(dc, FFont.GetHandle());
   RECT tr{0, 0, 0, 0};
@@ -373,13 +418,10 @@ void TBitBtn::DrawButton(HDC dc, const RECT& rect, TButtonState state, bool focu
     tp = {cx - tw / 2, gp.y - spacing - th};
     break;
   }
-  if (gw > 0) {
-    HDC src = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(src, FGlyph.GetHandle());
-    TransparentBlt(dc, gp.x, gp.y, gw, gh, src, image * gw, 0, gw, gh,
-                   ColorToRGB(FGlyph.GetTransparentColor()));
-    SelectObject(src, old);
-    DeleteDC(src);
+  if (gw > 0 && gh > 0) {
+    int index = FButtonGlyph.CreateButtonGlyph(shown);
+    ImageList_DrawEx(FButtonGlyph.GetGlyphList(), index, dc, gp.x, gp.y, 0, 0,
+                     GetSysColor(COLOR_BTNFACE), CLR_NONE, ILD_NORMAL);
   }
   if (tw > 0) {
     SetBkMode(dc, TRANSPARENT);

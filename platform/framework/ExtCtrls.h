@@ -4,6 +4,7 @@
 // glyph of up to four images: up, disabled, down, exclusive).
 #pragma once
 
+#include "platform/framework/ImgList.h"
 #include "platform/framework/StdCtrls.h"
 
 #include <memory>
@@ -108,8 +109,30 @@ enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose,
                          bkIgnore, bkAll };
 enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 
+// The images a bit button shows: its glyph's images in an image list, one index per state
+// (-1 until made; missing images are made from the first, the disabled one embossed).
+class TButtonGlyph {
+public:
+  explicit TButtonGlyph(TBitmap* glyph) : FGlyph(glyph) {}
+  ~TButtonGlyph();
+  TBitmap* GetGlyph() const { return FGlyph; }
+  int32_t NumGlyphs = 1;
+  HIMAGELIST GetGlyphList() const { return FList; }
+  int32_t GetIndex(TButtonState state) const { return FIndexes[static_cast<int>(state)]; }
+  // Makes the image of state (and the list) when missing; its index.
+  int32_t CreateButtonGlyph(TButtonState state);
+  // Forgets the images (the glyph changed).
+  void Invalidate();
+
+private:
+  TBitmap* FGlyph;
+  HIMAGELIST FList = nullptr;
+  int32_t FIndexes[4] = {-1, -1, -1, -1};
+};
+
 class TBitBtn : public TButton {
 public:
+  TButtonGlyph* GetButtonGlyph() { return &FButtonGlyph; }
   explicit TBitBtn(TComponent* owner);
   TBitmap* GetGlyph() { return &FGlyph; }
   void SetGlyph(TBitmap* value);
@@ -136,6 +159,7 @@ protected:
 
 private:
   TBitmap FGlyph;
+  TButtonGlyph FButtonGlyph{&FGlyph};
   int32_t FNumGlyphs = 1;
   TButtonLayout FLayout = TButtonLayout::blGlyphLeft;
   int32_t FMargin = -1;

@@ -1,7 +1,10 @@
 // Printing to PDF files, and the graphics formats: BMP written and read back, PNG and
 // JPEG through their libraries, damaged files refused, pictures by file extension, and
 // canvas drawing on bitmaps.
+#include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Printers.h"
+
+#include "platform/win/WinDriver.h"
 
 #include "platform/rtl/tests/TempFolder.h"
 
@@ -118,6 +121,51 @@ TEST(GraphicsTest, DamagedFilesAndUnknownExtensionsAreRefused) {
   EXPECT_EQ(pic.GetWidth(), 7);
   TPicture::UnregisterFileFormat("gif");
   EXPECT_THROW(pic.LoadFromFile(UTF8Encode(dir.Write("y.gif", "GIF89a"))), EInvalidGraphic);
+}
+
+TEST(GraphicsTest, ImageListsKeepTransparencyAndBitButtonsDrawTheirGlyphState) {
+  // Two 8x8 images side by side: red and blue squares on a fuchsia (transparent) ground.
+  TBitmap strip;
+  strip.SetSize(16, 8);
+  TCanvas* c = strip.GetCanvas();
+  c->GetBrush()->SetColor(clFuchsia);
+  c->FillRect(RECT{0, 0, 16, 8});
+  c->GetBrush()->SetColor(clRed);
+  c->FillRect(RECT{2, 2, 6, 6});
+  c->GetBrush()->SetColor(clBlue);
+  c->FillRect(RECT{10, 2, 14, 6});
+  TImageList list(nullptr);
+  list.SetSize(8, 8);
+  EXPECT_EQ(list.AddMasked(&strip, clFuchsia), 0);
+  EXPECT_EQ(list.GetCount(), 2);
+  TBitmap out;
+  out.SetSize(8, 8);
+  out.GetCanvas()->GetBrush()->SetColor(clLime);
+  list.GetBitmap(1, &out);
+  EXPECT_EQ(out.GetCanvas()->GetPixel(3, 3), clBlue);
+  EXPECT_EQ(out.GetCanvas()->GetPixel(0, 0), clLime); // transparent: the background stays
+  EXPECT_THROW(list.Delete(5), EInvalidOperation);
+
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  auto* b = new TBitBtn(&form);
+  b->SetBounds(10, 10, 60, 30);
+  b->SetParent(&form);
+  b->SetGlyph(&strip);
+  b->SetNumGlyphs(2); // up: red, disabled: blue
+  form.Show();
+  Application->ProcessMessages();
+  auto colorAt = [&](int x, int y) {
+    int w = 0, h = 0;
+    auto px = WinDriver::Capture(b->GetHandle(), w, h);
+    return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF;
+  };
+  // Glyph only, margin -1: centred at (26, 11) in the 60x30 button.
+  EXPECT_EQ(colorAt(30, 15), 0xFF0000u);
+  EXPECT_EQ(b->GetButtonGlyph()->GetIndex(TButtonState::bsUp), 0);
+  b->SetEnabled(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(colorAt(30, 15), 0x0000FFu);
 }
 
 } // namespace
