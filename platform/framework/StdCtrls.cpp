@@ -216,6 +216,23 @@ POINT TMemo::GetCaretPos() {
 
 std::vector<std::string> TMemoStrings::Split() const {
   std::vector<std::string> r;
+  if (FMemo->HandleAllocated()) {
+    // The lines as the memo shows them (word wrap included).
+    HWND h = FMemo->GetHandle();
+    auto n = static_cast<int32_t>(SendMessageW(h, EM_GETLINECOUNT, 0, 0));
+    for (int32_t i = 0; i < n; ++i) {
+      auto start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+      auto len = static_cast<size_t>(SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+      std::u16string line(std::max<size_t>(len, 1), u'\0');
+      *reinterpret_cast<WORD*>(line.data()) = static_cast<WORD>(std::min<size_t>(len, 0xFFFF));
+      line.resize(static_cast<size_t>(SendMessageW(h, EM_GETLINE, static_cast<WPARAM>(i),
+                                                   reinterpret_cast<LPARAM>(line.data()))));
+      r.push_back(WideToAnsi(line));
+    }
+    // An empty last line after a final line break is no line of the list.
+    if (!r.empty() && r.back().empty()) r.pop_back();
+    return r;
+  }
   std::string t = FMemo->GetText();
   size_t start = 0;
   while (start < t.size()) {

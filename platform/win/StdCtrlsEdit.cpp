@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,32 +44,6 @@ size_t SelMin(const EditState& s) {
 }
 size_t SelMax(const EditState& s) {
   return std::max(s.anchor, s.caret);
-}
-
-// Start offsets of the lines (a line ends before CR LF, or before a lone LF).
-std::vector<size_t> LineStarts(const std::u16string& t) {
-  std::vector<size_t> r{0};
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
-      r.push_back(i + 2);
-      ++i;
-    } else if (t[i] == u'\n') {
-      r.push_back(i + 1);
-    }
-  }
-  return r;
-}
-
-size_t LineEnd(const std::u16string& t, const std::vector<size_t>& starts, size_t line) {
-  if (line + 1 >= starts.size()) return t.size();
-  size_t e = starts[line + 1];
-  if (e >= 2 && t[e - 2] == u'\r' && t[e - 1] == u'\n') return e - 2;
-  return e - 1;
-}
-
-size_t LineOf(const std::vector<size_t>& starts, size_t pos) {
-  return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) -
-         1;
 }
 
 // What the control shows for a piece of its text (password characters hide it).
@@ -122,13 +98,89 @@ RECT TextArea(HWND wnd) {
   return r;
 }
 
+// The lines of the control as shown: each line's start and end. Lines end before CR LF
+// (or a lone LF); a multi-line edit without horizontal scrolling also breaks them to the
+// text area's width, after the last blank that fits (or, in a word longer than the line,
+// after the last character that fits), blanks staying at the end of their line. Text is
+// measured once per line of text, so the layout takes linear time.
+struct Lines {
+  std::vector<size_t> starts, ends;
+};
+
+size_t LineOf(const Lines& lines, size_t pos) {
+  return static_cast<size_t>(std::upper_bound(lines.starts.begin(), lines.starts.end(), pos) -
+                             lines.starts.begin()) -
+         1;
+}
+
+Lines Layout(HWND wnd, const EditState& s) {
+  Lines r;
+  const std::u16string& t = s.text;
+  if (!Multi(wnd)) {
+    r.starts.push_back(0);
+    r.ends.push_back(t.size());
+    return r;
+  }
+  bool wrap = !(StyleOf(wnd) & (ES_AUTOHSCROLL | WS_HSCROLL));
+  std::unique_ptr<DcFont> d;
+  int width = 0;
+  if (wrap) {
+    d = std::make_unique<DcFont>(wnd, s.font);
+    RECT a = TextArea(wnd);
+    width = std::max<int>(1, a.right - a.left);
+  }
+  size_t i = 0;
+  for (;;) {
+    size_t e = i;
+    while (e < t.size() && t[e] != u'\n' && !(t[e] == u'\r' && e + 1 < t.size() && t[e + 1] == u'\n'))
+      ++e;
+    size_t ls = i;
+    if (wrap && e > i) {
+      std::u16string piece = Shown(s, t.substr(i, e - i));
+      std::vector<int> dx(piece.size());
+      SIZE sz;
+      GetTextExtentExPointW(d->dc, piece.c_str(), static_cast<int>(piece.size()), 0, nullptr,
+                            dx.data(), &sz);
+      auto extent = [&](size_t pos) { return pos <= i ? 0 : dx[pos - i - 1]; };
+      for (;;) {
+        int base = extent(ls);
+        size_t fit = ls;
+        while (fit < e && dx[fit - i] - base <= width) ++fit;
+        if (fit >= e) break;
+        size_t brk = std::max(fit, ls + 1);
+        for (size_t k = fit; k > ls; --k)
+          if (t[k - 1] == u' ') {
+            brk = k;
+            break;
+          }
+        while (brk < e && t[brk] == u' ') ++brk;
+        if (brk >= e) break;
+        r.starts.push_back(ls);
+        r.ends.push_back(brk);
+        ls = brk;
+      }
+    }
+    r.starts.push_back(ls);
+    r.ends.push_back(e);
+    if (e >= t.size()) break;
+    i = t[e] == u'\r' ? e + 2 : e + 1;
+    if (i >= t.size()) {
+      r.starts.push_back(t.size());
+      r.ends.push_back(t.size());
+      break;
+    }
+  }
+  return r;
+}
+
 // Moves the scroll position so that the caret is visible; places the caret.
 void ScrollToCaret(HWND wnd, EditState& s) {
   DcFont d(wnd, s.font);
   RECT area = TextArea(wnd);
   int h = LineHeight(d.dc);
-  auto starts = LineStarts(s.text);
-  size_t line = Multi(wnd) ? LineOf(starts, s.caret) : 0;
+  Lines lines = Layout(wnd, s);
+  const auto& starts = lines.starts;
+  size_t line = Multi(wnd) ? LineOf(lines, s.caret) : 0;
   size_t start = Multi(wnd) ? starts[line] : 0;
   int x = XOfPos(d.dc, s, start, s.caret);
   int width = area.right - area.left;
@@ -243,22 +295,24 @@ void MoveCaret(HWND wnd, EditState& s, size_t pos, bool extend) {
 }
 
 // Moves the caret by whole lines in a multi-line edit, keeping its x.
-size_t LineMove(HWND wnd, const EditState& s, long lines) {
-  auto starts = LineStarts(s.text);
-  size_t line = LineOf(starts, s.caret);
+size_t LineMove(HWND wnd, const EditState& s, long count) {
+  Lines lines = Layout(wnd, s);
+  const auto& starts = lines.starts;
+  size_t line = LineOf(lines, s.caret);
   long target =
-      std::clamp<long>(static_cast<long>(line) + lines, 0, static_cast<long>(starts.size()) - 1);
+      std::clamp<long>(static_cast<long>(line) + count, 0, static_cast<long>(starts.size()) - 1);
   DcFont d(wnd, s.font);
   int x = XOfPos(d.dc, s, starts[line], s.caret);
   auto t = static_cast<size_t>(target);
-  return PosOfX(d.dc, s, starts[t], LineEnd(s.text, starts, t), x);
+  return PosOfX(d.dc, s, starts[t], lines.ends[t], x);
 }
 
 void KeyDown(HWND wnd, EditState& s, WORD vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   bool ro = StyleOf(wnd) & ES_READONLY;
-  auto starts = LineStarts(s.text);
-  size_t line = LineOf(starts, s.caret);
+  Lines lines = Layout(wnd, s);
+  const auto& starts = lines.starts;
+  size_t line = LineOf(lines, s.caret);
   switch (vk) {
   case VK_LEFT:
     if (!shift && SelMin(s) != SelMax(s))
@@ -282,7 +336,7 @@ void KeyDown(HWND wnd, EditState& s, WORD vk) {
     MoveCaret(wnd, s, ctrl || !Multi(wnd) ? 0 : starts[line], shift);
     break;
   case VK_END:
-    MoveCaret(wnd, s, ctrl || !Multi(wnd) ? s.text.size() : LineEnd(s.text, starts, line), shift);
+    MoveCaret(wnd, s, ctrl || !Multi(wnd) ? s.text.size() : lines.ends[line], shift);
     break;
   case VK_UP:
   case VK_DOWN:
@@ -374,7 +428,8 @@ void Char(HWND wnd, EditState& s, WCHAR ch) {
 size_t PosFromPoint(HWND wnd, const EditState& s, int x, int y) {
   DcFont d(wnd, s.font);
   RECT a = TextArea(wnd);
-  auto starts = LineStarts(s.text);
+  Lines lines = Layout(wnd, s);
+  const auto& starts = lines.starts;
   size_t line = 0;
   if (Multi(wnd)) {
     long l = static_cast<long>(s.topLine) + (y - a.top) / LineHeight(d.dc);
@@ -382,7 +437,7 @@ size_t PosFromPoint(HWND wnd, const EditState& s, int x, int y) {
     line = static_cast<size_t>(std::clamp<long>(l, 0, static_cast<long>(starts.size()) - 1));
   }
   size_t start = Multi(wnd) ? starts[line] : 0;
-  size_t end = Multi(wnd) ? LineEnd(s.text, starts, line) : s.text.size();
+  size_t end = Multi(wnd) ? lines.ends[line] : s.text.size();
   return PosOfX(d.dc, s, start, end, x - a.left + s.scrollX);
 }
 
@@ -401,7 +456,8 @@ void Paint(HWND wnd, EditState& s) {
   RECT a = TextArea(wnd);
   IntersectClipRect(dc, a.left, a.top, a.right, a.bottom);
   int h = LineHeight(dc);
-  auto starts = LineStarts(s.text);
+  Lines lines = Layout(wnd, s);
+  const auto& starts = lines.starts;
   size_t first = Multi(wnd) ? s.topLine : 0;
   size_t count = Multi(wnd) ? starts.size() : 1;
   bool showSel = s.focused || (style & ES_NOHIDESEL);
@@ -411,7 +467,7 @@ void Paint(HWND wnd, EditState& s) {
     int y = a.top + static_cast<int>(l - first) * h;
     if (y >= a.bottom) break;
     size_t ls = Multi(wnd) ? starts[l] : 0;
-    size_t le = Multi(wnd) ? LineEnd(s.text, starts, l) : s.text.size();
+    size_t le = Multi(wnd) ? lines.ends[l] : s.text.size();
     // Three runs: before, inside and after the selection.
     size_t sa = std::clamp(SelMin(s), ls, le), sb = std::clamp(SelMax(s), ls, le);
     if (!showSel) sa = sb = le;
@@ -620,36 +676,39 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case EM_GETPASSWORDCHAR:
     return s->password;
   case EM_GETLINECOUNT:
-    return static_cast<LRESULT>(Multi(wnd) ? LineStarts(s->text).size() : 1);
+    return static_cast<LRESULT>(Layout(wnd, *s).starts.size());
   case EM_GETFIRSTVISIBLELINE:
     return static_cast<LRESULT>(Multi(wnd) ? s->topLine : 0);
   case EM_LINEINDEX: {
-    auto starts = LineStarts(s->text);
+    Lines lines = Layout(wnd, *s);
+    const auto& starts = lines.starts;
     long l = static_cast<int>(wp);
-    if (l < 0) return static_cast<LRESULT>(starts[LineOf(starts, s->caret)]);
+    if (l < 0) return static_cast<LRESULT>(starts[LineOf(lines, s->caret)]);
     if (static_cast<size_t>(l) >= starts.size()) return -1;
     return static_cast<LRESULT>(starts[static_cast<size_t>(l)]);
   }
   case EM_LINEFROMCHAR: {
-    auto starts = LineStarts(s->text);
+    Lines lines = Layout(wnd, *s);
     long p = static_cast<int>(wp);
     size_t pos = p < 0 ? s->caret : std::min(static_cast<size_t>(p), s->text.size());
-    return static_cast<LRESULT>(LineOf(starts, pos));
+    return static_cast<LRESULT>(LineOf(lines, pos));
   }
   case EM_LINELENGTH: {
-    auto starts = LineStarts(s->text);
+    Lines lines = Layout(wnd, *s);
+    const auto& starts = lines.starts;
     long p = static_cast<int>(wp);
     size_t pos = p < 0 ? s->caret : std::min(static_cast<size_t>(p), s->text.size());
-    size_t l = LineOf(starts, pos);
-    return static_cast<LRESULT>(LineEnd(s->text, starts, l) - starts[l]);
+    size_t l = LineOf(lines, pos);
+    return static_cast<LRESULT>(lines.ends[l] - starts[l]);
   }
   case EM_GETLINE: {
     // The first WORD of the buffer holds its size in characters; no terminator is written.
-    auto starts = LineStarts(s->text);
+    Lines lines = Layout(wnd, *s);
+    const auto& starts = lines.starts;
     if (wp >= starts.size() || !lp) return 0;
     auto* buf = reinterpret_cast<char16_t*>(lp);
     size_t room = *reinterpret_cast<WORD*>(buf);
-    size_t a = starts[wp], n = std::min(LineEnd(s->text, starts, wp) - a, room);
+    size_t a = starts[wp], n = std::min(lines.ends[wp] - a, room);
     std::memcpy(buf, s->text.data() + a, n * sizeof(char16_t));
     return static_cast<LRESULT>(n);
   }

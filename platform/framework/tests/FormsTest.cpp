@@ -299,6 +299,32 @@ TEST_F(FormsTest, ListBoxItemsSurviveTheWindowAndSortWithoutCase) {
   EXPECT_THROW(l->GetItems()->Get(5), EStringListError);
 }
 
+TEST_F(FormsTest, MemosWrapWordsAndTheirLinesAreTheWrappedOnes) {
+  auto* memo = new TMemo(FForm.get());
+  memo->SetBounds(10, 240, 90, 50);
+  memo->SetParent(FForm.get());
+  FForm->Show();
+  memo->SetText("alpha beta gamma delta\r\nshort\r\nsupercalifragilistic");
+  int32_t n = memo->GetLines()->GetCount();
+  EXPECT_GT(n, 4); // the long words wrap
+  std::string joined;
+  for (int32_t i = 0; i < n; ++i) joined += memo->GetLines()->Get(i);
+  EXPECT_EQ(joined, "alpha beta gamma deltashortsupercalifragilistic");
+  EXPECT_EQ(memo->GetLines()->Get(0).substr(0, 6), "alpha ");
+  // Without word wrap the lines are the text's.
+  memo->WordWrap = false;
+  memo->RecreateWnd(); // the style follows
+  EXPECT_EQ(memo->GetLines()->GetCount(), 3);
+  EXPECT_EQ(memo->GetLines()->Get(2), "supercalifragilistic");
+  // Typing Enter in a memo makes a line break; Tab moves on (WantTabs is off).
+  memo->SetFocus();
+  Press(VK_END, {VK_CONTROL});
+  Type(u"\rx");
+  EXPECT_EQ(memo->GetLines()->Get(3), "x");
+  Press(VK_TAB);
+  EXPECT_NE(FForm->GetActiveControl(), memo);
+}
+
 TEST(ComponentTest, OwnerFreesNamesAreUniqueAndFreeNotificationArrives) {
   struct TWatcher : public TComponent {
     using TComponent::TComponent;
