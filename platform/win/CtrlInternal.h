@@ -7,6 +7,7 @@
 #include "platform/win/WinGdi.h"
 
 #include <string>
+#include <vector>
 
 namespace vctl {
 
@@ -30,6 +31,21 @@ T* AttachState(HWND wnd, UINT msg, LPCWSTR prop) {
   }
   return s;
 }
+
+// An item of a list box or combo box.
+struct ListItem {
+  std::u16string text;
+  ULONG_PTR data = 0;
+  bool selected = false;
+};
+
+// Inserts text into items at index (-1: the end; sorted: its place among equal-or-lesser
+// texts, without case); the index, or -1 for an index beyond the end.
+int InsertItem(std::vector<ListItem>& items, std::u16string text, int index, bool sorted);
+
+// The first item after start (-1: from the first; going round) whose text begins with
+// (exact: equals) text, without case; -1 when none.
+int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text, bool exact);
 
 // Sends WM_COMMAND(code) to the control's parent, as a control notification.
 void NotifyParent(HWND wnd, WORD code);

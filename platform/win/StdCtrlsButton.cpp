@@ -3,6 +3,7 @@
 // the registration of the standard classes.
 #include "platform/win/CtrlInternal.h"
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstring>
@@ -40,6 +41,32 @@ HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg) {
 
 void DrawSunkenEdge(HDC dc, RECT& r) {
   DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+}
+
+int InsertItem(std::vector<ListItem>& items, std::u16string text, int index, bool sorted) {
+  int n = static_cast<int>(items.size());
+  if (sorted) {
+    index = 0;
+    while (index < n && LocaleCompareStrings(items[static_cast<size_t>(index)].text, text, false) <= 0)
+      ++index;
+  } else if (index < 0) {
+    index = n;
+  } else if (index > n) {
+    return -1;
+  }
+  items.insert(items.begin() + index, ListItem{std::move(text), 0, false});
+  return index;
+}
+
+int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text, bool exact) {
+  int n = static_cast<int>(items.size());
+  for (int k = 1; k <= n; ++k) {
+    int i = ((start < 0 ? -1 : start) + k) % n;
+    const auto& t = items[static_cast<size_t>(i)].text;
+    std::u16string head = exact ? t : t.substr(0, text.size());
+    if (head.size() == text.size() && LocaleCompareStrings(head, text, false) == 0) return i;
+  }
+  return -1;
 }
 
 int TextWidth(HDC dc, const std::u16string& text) {

@@ -5,8 +5,6 @@
 // item is chosen or the list is left.
 #include "platform/win/CtrlInternal.h"
 
-#include "platform/rtl/Classes.h"
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -21,10 +19,7 @@ constexpr LPCWSTR kListClass = u"VellumorComboList";
 constexpr int kButtonWidth = 16;
 constexpr int kDropItems = 8;
 
-struct Item {
-  std::u16string text;
-  ULONG_PTR data = 0;
-};
+using Item = vctl::ListItem;
 
 struct ComboState {
   std::vector<Item> items;
@@ -351,31 +346,15 @@ void Paint(HWND wnd, ComboState& s) {
 }
 
 int Insert(HWND wnd, ComboState& s, std::u16string text, int index, bool sorted) {
-  if (sorted) {
-    index = 0;
-    while (index < Count(s) &&
-           LocaleCompareStrings(s.items[static_cast<size_t>(index)].text, text, false) <= 0)
-      ++index;
-  } else if (index < 0) {
-    index = Count(s);
-  } else if (index > Count(s)) {
-    return static_cast<int>(CB_ERR);
-  }
-  s.items.insert(s.items.begin() + index, Item{std::move(text), 0});
+  index = vctl::InsertItem(s.items, std::move(text), index, sorted);
+  if (index < 0) return static_cast<int>(CB_ERR);
   if (s.cur >= index) ++s.cur;
   Redraw(wnd, s);
   return index;
 }
 
 LRESULT Find(const ComboState& s, int start, const std::u16string& text, bool exact) {
-  int n = Count(s);
-  for (int k = 1; k <= n; ++k) {
-    int i = ((start < 0 ? -1 : start) + k) % n;
-    const auto& t = s.items[static_cast<size_t>(i)].text;
-    std::u16string head = exact ? t : t.substr(0, text.size());
-    if (head.size() == text.size() && LocaleCompareStrings(head, text, false) == 0) return i;
-  }
-  return CB_ERR;
+  return vctl::FindItem(s.items, start, text, exact);
 }
 
 LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {

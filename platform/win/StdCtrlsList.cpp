@@ -3,8 +3,6 @@
 // owner-drawn items of a fixed height and the LBN_ notifications.
 #include "platform/win/CtrlInternal.h"
 
-#include "platform/rtl/Classes.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,11 +10,7 @@ namespace {
 
 constexpr LPCWSTR kProp = u"VellumorListBox";
 
-struct Item {
-  std::u16string text;
-  ULONG_PTR data = 0;
-  bool selected = false;
-};
+using Item = vctl::ListItem;
 
 struct ListState {
   std::vector<Item> items;
@@ -84,21 +78,10 @@ void EnsureVisible(HWND wnd, ListState& s, int i) {
   if (i >= s.top + vis) s.top = i - vis + 1;
 }
 
-int CompareItems(const std::u16string& a, const std::u16string& b) {
-  return LocaleCompareStrings(a, b, false);
-}
-
 // Inserts text at index (-1: the end, or its sorted place with LBS_SORT); returns the index.
 int Insert(HWND wnd, ListState& s, std::u16string text, int index, bool sorted) {
-  if (sorted) {
-    index = 0;
-    while (index < Count(s) && CompareItems(s.items[static_cast<size_t>(index)].text, text) <= 0)
-      ++index;
-  } else if (index < 0 || index > Count(s)) {
-    if (index > Count(s)) return static_cast<int>(LB_ERR);
-    index = Count(s);
-  }
-  s.items.insert(s.items.begin() + index, Item{std::move(text), 0, false});
+  index = vctl::InsertItem(s.items, std::move(text), index, sorted);
+  if (index < 0) return static_cast<int>(LB_ERR);
   if (s.cur >= index) ++s.cur;
   Redraw(wnd, s);
   return index;
@@ -179,17 +162,8 @@ LRESULT CopyText(const Item& it, LPARAM lp) {
   return static_cast<LRESULT>(it.text.size());
 }
 
-// Index of the first item from start + 1 (wrapping) whose text begins with (prefix) or
-// equals (exact) text, without case; LB_ERR when none.
 LRESULT Find(const ListState& s, int start, const std::u16string& text, bool exact) {
-  int n = Count(s);
-  for (int k = 1; k <= n; ++k) {
-    int i = ((start < 0 ? -1 : start) + k) % n;
-    const auto& t = s.items[static_cast<size_t>(i)].text;
-    std::u16string head = exact ? t : t.substr(0, text.size());
-    if (head.size() == text.size() && CompareItems(head, text) == 0) return i;
-  }
-  return LB_ERR;
+  return vctl::FindItem(s.items, start, text, exact);
 }
 
 LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
