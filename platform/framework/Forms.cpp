@@ -800,8 +800,9 @@ void TApplication::ActivateHint(POINT cursorPos) {
 }
 
 void TApplication::HideHint() {
+  // The hint window gives its window back until the next hint.
   if (FHintWindow && FHintWindow->HandleAllocated()) {
-    ShowWindow(FHintWindow->GetHandle(), SW_HIDE);
+    FHintWindow->ReleaseHandle();
     FHintWindow->SetVisible(false);
   }
 }

@@ -473,19 +473,23 @@ TEST_F(ControlsTest, HintsShowAfterThePauseAndTheLongHintBecomesTheApplications)
   EXPECT_EQ(Application->GetHint(), "Saves the current file under its name");
   WinDriver::AdvanceClock(Application->HintPause + 10);
   Pump();
+  auto hintShown = [] {
+    THintWindow* w = Application->GetHintWindow();
+    return w && w->HandleAllocated() && IsWindowVisible(w->GetHandle());
+  };
   ASSERT_NE(Application->GetHintWindow(), nullptr);
-  EXPECT_TRUE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+  EXPECT_TRUE(hintShown());
   EXPECT_EQ(Application->GetHintWindow()->GetText(), "Saves the file");
   EXPECT_EQ(shown, "Saves the file");
   // It goes after the hide pause, and at once when the mouse moves to a control without one.
   WinDriver::AdvanceClock(Application->HintHidePause + 10);
   Pump();
-  EXPECT_FALSE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+  EXPECT_FALSE(hintShown());
   WinDriver::MouseMove(plain->GetHandle(), 10, 10);
   Pump();
   WinDriver::AdvanceClock(Application->HintPause + 10);
   Pump();
-  EXPECT_FALSE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+  EXPECT_FALSE(hintShown());
   Application->CancelHint();
 }
 
