@@ -61,9 +61,12 @@ function(vellumor_tests label)
     set_target_properties(${exe} PROPERTIES
       CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   endif()
+  # Parameterised tests are named by their index: printed values may hold addresses,
+  # which would rename the tests with every build.
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${label})
 endfunction()
 
