@@ -43,6 +43,10 @@ struct ListItem {
 // texts, without case); the index, or -1 for an index beyond the end.
 int InsertItem(std::vector<ListItem>& items, std::u16string text, int index, bool sorted);
 
+// Removes the item at index (which must exist) and keeps cur, the index of the current
+// item, pointing at the same item: -1 when that item was the one removed.
+void DeleteItem(std::vector<ListItem>& items, int index, int& cur);
+
 // The first item after start (-1: from the first; going round) whose text begins with
 // (exact: equals) text, without case; -1 when none.
 int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text, bool exact);

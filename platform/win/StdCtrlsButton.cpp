@@ -58,6 +58,12 @@ int InsertItem(std::vector<ListItem>& items, std::u16string text, int index, boo
   return index;
 }
 
+void DeleteItem(std::vector<ListItem>& items, int index, int& cur) {
+  items.erase(items.begin() + index);
+  if (cur == index) cur = -1;
+  else if (cur > index) --cur;
+}
+
 int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text, bool exact) {
   int n = static_cast<int>(items.size());
   for (int k = 1; k <= n; ++k) {

@@ -492,9 +492,7 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return Insert(wnd, *s, reinterpret_cast<LPCWSTR>(lp), index, false);
   case CB_DELETESTRING:
     if (!valid) return CB_ERR;
-    s->items.erase(s->items.begin() + index);
-    if (s->cur == index) s->cur = -1;
-    else if (s->cur > index) --s->cur;
+    vctl::DeleteItem(s->items, index, s->cur);
     Redraw(wnd, *s);
     return Count(*s);
   case CB_RESETCONTENT:

@@ -271,9 +271,7 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return Insert(wnd, *s, reinterpret_cast<LPCWSTR>(lp), index, false);
   case LB_DELETESTRING:
     if (!valid) return LB_ERR;
-    s->items.erase(s->items.begin() + index);
-    if (s->cur == index) s->cur = -1;
-    else if (s->cur > index) --s->cur;
+    vctl::DeleteItem(s->items, index, s->cur);
     Redraw(wnd, *s);
     return Count(*s);
   case LB_RESETCONTENT:
