@@ -3,6 +3,8 @@
 // halving, so no string is built and no list is walked.
 #include "wiki/mwEntities.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -294,13 +296,6 @@ const EntityIndex& Index() {
   return index;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 } // namespace
 
 uint32_t mwDecodeNamedEntity(const char* text, uint32_t len, uint32_t& codePoint) {
@@ -325,7 +320,7 @@ uint32_t mwDecodeNumericEntity(const char* text, uint32_t len, uint32_t& codePoi
   uint32_t i = hex ? 3 : 2;
   uint32_t base = hex ? 16 : 10;
   auto digit = [&](char c) {
-    int d = HexDigit(c);
+    int d = HexDigitValue(c);
     return d >= 0 && static_cast<uint32_t>(d) < base ? d : -1;
   };
   if (i >= len || digit(text[i]) < 0) return 0;
