@@ -402,6 +402,9 @@ public:
                     int32_t visitedColour, int32_t hoverColour, bool underlineLinks,
                     uint8_t charset, int32_t marginHeight, int32_t marginWidth);
   TProperties* Rule(int32_t index) const { return static_cast<TProperties*>(GetObject(index)); }
+  // Keys compare without regard to ASCII letter case, byte by byte otherwise, so that the
+  // keys beginning with a prefix stand together.
+  int CompareStrings(const std::string& a, const std::string& b) const override;
 };
 
 // A selector key split into its compound selectors: the subject first, then the

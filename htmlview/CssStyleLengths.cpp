@@ -5,6 +5,7 @@
 
 #include "platform/framework/Forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -186,14 +187,20 @@ int32_t RgbComponent(std::string text) {
 
 } // namespace
 
-double ParseCssNumber(const std::string& text) {
+bool TryCssNumber(const std::string& text, double& value) {
   std::string_view s = text;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return 0;
+  if (s.empty() || s.front() == '+') return false;
   double v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return 0;
-  return v;
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+double ParseCssNumber(const std::string& text) {
+  double v = 0;
+  return TryCssNumber(text, v) ? v : 0;
 }
 
 int32_t RoundToInt(double v) {
