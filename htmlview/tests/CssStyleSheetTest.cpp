@@ -53,7 +53,7 @@ TEST_F(StyleSheet, DefaultRules) {
   const TProperties& root = *PropStack.Items(0);
   EXPECT_EQ(root.tag, "default");
   EXPECT_EQ(root.defaultFontName, "Tahoma");
-  EXPECT_EQ(root.codePage, 1252);
+  EXPECT_EQ(styles.defaults->charset, 0);
   EXPECT_TRUE(root.values[piMarginLeft].IsInteger(8));
   EXPECT_TRUE(root.values[piMarginTop].IsInteger(5));
 
