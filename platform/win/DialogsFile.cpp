@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+LPITEMIDLIST MakeIdList(const std::u16string& path);
+
 // ---------------------------------------------------------------------------
 // The chooser
 
@@ -42,6 +44,8 @@ struct ChooserParams {
   std::function<void()> onSelectionChange;
   std::function<void()> onTypeChange;
   std::function<void(HWND dialog)> onInit;
+  // Answers false to leave an entry (a full path) out of the list.
+  std::function<bool(const std::u16string& path)> onIncludeItem;
 };
 
 constexpr LPCWSTR kChooserClass = u"VellumorFileChooser";
@@ -135,13 +139,15 @@ void Fill(Chooser& c) {
     std::u16string n = UTF8Decode(it->path().filename().string());
     if (n.empty() || n[0] == u'.') continue;
     std::error_code e2;
-    if (it->is_directory(e2))
-      dirs.push_back(n);
-    else if (!c.p->pickFolders) {
+    bool dir = it->is_directory(e2);
+    if (!dir && c.p->pickFolders) continue;
+    if (!dir) {
       auto pats = Patterns(c);
-      if (std::any_of(pats.begin(), pats.end(), [&](const auto& pat) { return Match(n, pat); }))
-        files.push_back(n);
+      if (std::none_of(pats.begin(), pats.end(), [&](const auto& pat) { return Match(n, pat); }))
+        continue;
     }
+    if (c.p->onIncludeItem && !c.p->onIncludeItem(Join(c.folder, n))) continue;
+    (dir ? dirs : files).push_back(n);
   }
   auto byName = [](const auto& a, const auto& b) { return Lower(a) < Lower(b); };
   std::sort(dirs.begin(), dirs.end(), byName);
@@ -393,14 +399,15 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
   p.filterIndex = std::clamp(p.filterIndex, 1, std::max<int>(1, static_cast<int>(p.filters.size())));
   SendMessageW(c.type, CB_SETCURSEL, static_cast<WPARAM>(p.filterIndex - 1), 0);
   c.folder = StartFolder(p.folder);
-  Fill(c);
   bool ownerEnabled = p.owner && IsWindowEnabled(p.owner);
   if (ownerEnabled) EnableWindow(p.owner, FALSE);
   ShowWindow(c.dlg, SW_SHOW);
   SetActiveWindow(c.dlg);
   SetFocus(c.name);
   SendMessageW(c.name, EM_SETSEL, 0, -1);
+  // The hook is initialised before the list is filled, so that it can choose its entries.
   if (p.onInit) p.onInit(hookChild);
+  Fill(c);
   vctl::RunDialogLoop(c.dlg, c.done);
   if (ownerEnabled) EnableWindow(p.owner, TRUE);
   RemovePropW(c.dlg, kChooserClass);
@@ -415,6 +422,51 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
 // GetOpenFileNameW
 
 thread_local DWORD gExtendedError = 0;
+
+// Writes the chosen files into the record: one file as its path; several as the folder,
+// then each name (relative to the folder, else the full path), each ended by NUL, then
+// NUL; an old-style dialog separates them by blanks instead and ends with one NUL. Also
+// the offsets, the file title and the extension flag. FALSE (FNERR_BUFFERTOOSMALL, the
+// first unit of the buffer then holding the size needed) when the buffer is too small.
+BOOL WriteFileNames(OPENFILENAMEW& ofn, const std::vector<std::u16string>& files,
+                    const std::u16string& folder) {
+  std::u16string out;
+  const char16_t sep = (ofn.Flags & OFN_EXPLORER) ? u'\0' : u' ';
+  std::u16string prefix = folder == u"/" ? folder : folder + u"/";
+  if (files.size() == 1) {
+    out = files[0];
+    out.push_back(sep);
+  } else {
+    out = folder + sep;
+    for (auto& f : files)
+      out += (f.rfind(prefix, 0) == 0 ? f.substr(prefix.size()) : f) + sep;
+  }
+  if (sep == u' ') out.back() = u'\0';
+  out.push_back(u'\0');
+  if (out.size() > ofn.nMaxFile) {
+    gExtendedError = FNERR_BUFFERTOOSMALL;
+    if (ofn.nMaxFile >= 1) *reinterpret_cast<WORD*>(ofn.lpstrFile) = static_cast<WORD>(std::min<size_t>(out.size(), 0xFFFF));
+    return FALSE;
+  }
+  std::memcpy(ofn.lpstrFile, out.data(), out.size() * sizeof(char16_t));
+  const std::u16string& first = files[0];
+  size_t slash = first.rfind(u'/');
+  ofn.nFileOffset = static_cast<WORD>(files.size() == 1 ? slash + 1 : folder.size() + 1);
+  size_t dot = first.rfind(u'.');
+  ofn.nFileExtension =
+      static_cast<WORD>(files.size() == 1 && dot != std::u16string::npos && dot > slash ? dot + 1 : 0);
+  if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
+    std::u16string t = first.substr(slash + 1);
+    size_t n = std::min<size_t>(t.size(), ofn.nMaxFileTitle - 1);
+    std::memcpy(ofn.lpstrFileTitle, t.data(), n * sizeof(char16_t));
+    ofn.lpstrFileTitle[n] = 0;
+  }
+  bool different = ofn.lpstrDefExt && ofn.nFileExtension &&
+                   Lower(first.substr(ofn.nFileExtension)) != Lower(ofn.lpstrDefExt);
+  if (different) ofn.Flags |= OFN_EXTENSIONDIFFERENT;
+  else ofn.Flags &= ~OFN_EXTENSIONDIFFERENT;
+  return TRUE;
+}
 
 BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
   gExtendedError = 0;
@@ -463,47 +515,30 @@ BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
     ofn->nFilterIndex = static_cast<DWORD>(p.filterIndex);
     notify(CDN_TYPECHANGE, nullptr);
   };
+  // The record gets the names before the hook is told of them, as its callers read them
+  // from there.
   p.onFileOk = [&](const std::vector<std::u16string>& files) {
+    char16_t folder[1024] = {};
+    SendMessageW(GetParent(hookWnd), CDM_GETFOLDERPATH, 1024, reinterpret_cast<LPARAM>(folder));
+    if (!WriteFileNames(*ofn, files, folder)) return true;
     return notify(CDN_FILEOK, files.empty() ? nullptr : &files[0]) == 0;
   };
+  if (ofn->Flags & OFN_ENABLEINCLUDENOTIFY)
+    p.onIncludeItem = [&](const std::u16string& path) {
+      if (!(ofn->Flags & OFN_ENABLEHOOK) || !ofn->lpfnHook || !hookWnd) return true;
+      LPITEMIDLIST pidl = MakeIdList(path);
+      OFNOTIFYEXW n{NMHDR{GetParent(hookWnd), 0, CDN_INCLUDEITEM}, ofn, nullptr, pidl};
+      UINT_PTR include = ofn->lpfnHook(hookWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+      CoTaskMemFree(pidl);
+      return include != 0;
+    };
   std::vector<std::u16string> files;
   std::u16string folder;
   if (!RunChooser(p, files, &folder) || files.empty()) return FALSE;
   ofn->nFilterIndex = static_cast<DWORD>(p.filterIndex);
-  // One file: its path. Several: the folder, then each name, each ended by NUL, then NUL.
-  std::u16string out;
-  if (files.size() == 1) {
-    out = files[0];
-    out.push_back(u'\0');
-  } else {
-    out = folder + u'\0';
-    for (auto& f : files) out += f.substr(f.rfind(u'/') + 1) + u'\0';
-  }
-  out.push_back(u'\0');
-  if (out.size() > ofn->nMaxFile) {
-    gExtendedError = FNERR_BUFFERTOOSMALL;
-    if (ofn->nMaxFile >= 1) *reinterpret_cast<WORD*>(ofn->lpstrFile) = static_cast<WORD>(std::min<size_t>(out.size(), 0xFFFF));
-    return FALSE;
-  }
-  std::memcpy(ofn->lpstrFile, out.data(), out.size() * sizeof(char16_t));
-  const std::u16string& first = files[0];
-  size_t slash = first.rfind(u'/');
-  ofn->nFileOffset = static_cast<WORD>(files.size() == 1 ? slash + 1 : folder.size() + 1);
-  size_t dot = first.rfind(u'.');
-  ofn->nFileExtension =
-      static_cast<WORD>(files.size() == 1 && dot != std::u16string::npos && dot > slash ? dot + 1 : 0);
-  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
-    std::u16string t = first.substr(slash + 1);
-    size_t n = std::min<size_t>(t.size(), ofn->nMaxFileTitle - 1);
-    std::memcpy(ofn->lpstrFileTitle, t.data(), n * sizeof(char16_t));
-    ofn->lpstrFileTitle[n] = 0;
-  }
-  bool different = ofn->lpstrDefExt && ofn->nFileExtension &&
-                   Lower(first.substr(ofn->nFileExtension)) != Lower(ofn->lpstrDefExt);
-  if (different) ofn->Flags |= OFN_EXTENSIONDIFFERENT;
-  else ofn->Flags &= ~OFN_EXTENSIONDIFFERENT;
-  return TRUE;
+  return WriteFileNames(*ofn, files, folder);
 }
+
 
 // ---------------------------------------------------------------------------
 // Shell items

@@ -153,6 +153,44 @@ TEST_F(DialogsTest, ClassicRecordReportsOffsetsAndItsHookCanRefuseTheFile) {
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
 }
 
+// The entries of the chooser's list box (its control id is 100).
+std::vector<std::u16string> ListedEntries(HWND dialog) {
+  std::vector<std::u16string> r;
+  HWND list = GetDlgItem(dialog, 100);
+  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::u16string t(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), u'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
+    r.push_back(t);
+  }
+  return r;
+}
+
+TEST_F(DialogsTest, ClassicWayOnAnOlderVersionAsksCanCloseAndWhichItemsToList) {
+  Win32MajorVersion = 5;
+  TOpenDialog d(nullptr);
+  d.Filter = "All files|*";
+  d.SetInitialDir(FRoot);
+  d.Options = ofEnableIncludeNotify;
+  std::vector<std::string> asked;
+  d.OnCanClose = [&](TObject*, bool& canClose) {
+    asked.push_back(d.FileName);
+    canClose = asked.size() > 1;
+  };
+  d.OnIncludeItem = [](TObject*, const OFNOTIFYEXW& n, bool& include) {
+    char16_t path[260];
+    ASSERT_TRUE(SHGetPathFromIDListW(n.pidl, path));
+    include = std::u16string(path).find(u"b.txt") == std::u16string::npos;
+  };
+  std::vector<std::u16string> listed;
+  Script s({[&](HWND dlg) { listed = ListedEntries(dlg); }, Enter(u"a.txt"), Enter(u"c.doc")});
+  EXPECT_TRUE(d.Execute());
+  Win32MajorVersion = 6;
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"..", u"sub/", u"a.txt", u"c.doc"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{FRoot + "/a.txt", FRoot + "/c.doc"}));
+  EXPECT_EQ(d.FileName, FRoot + "/c.doc");
+}
+
 // An event sink that records what the item-based dialog tells it.
 class Sink final : public IFileDialogEvents {
 public:
