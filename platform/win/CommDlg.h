@@ -194,6 +194,10 @@ protected:
   ~IUnknown() = default;
 };
 
+// Reads a GUID written as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hexadecimal digits of
+// either case); E_INVALIDARG (guid untouched) for any other text.
+HRESULT CLSIDFromString(LPCWSTR text, CLSID* guid);
+
 void* CoTaskMemAlloc(size_t bytes);
 void CoTaskMemFree(void* memory);
 HRESULT CoInitialize(void* reserved);

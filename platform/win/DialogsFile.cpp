@@ -997,6 +997,34 @@ const IID IID_IShellItem = {0x43826D1E, 0xE718, 0x42EE, {0xBC, 0x55, 0xA1, 0xE2,
 const IID IID_IShellItemArray = {0xB63EA76D, 0x1F85, 0x456F, {0xA1, 0x9C, 0x48, 0x15, 0x9E, 0xFA, 0x85, 0x8B}};
 const IID IID_IOleWindow = {0x00000114, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+HRESULT CLSIDFromString(LPCWSTR text, CLSID* guid) {
+  if (!text || !guid) return E_INVALIDARG;
+  std::u16string t = text;
+  // Digits of each field: 8, 4, 4, then 4 and 12 making up the last eight bytes.
+  if (t.size() != 38 || t[0] != u'{' || t[37] != u'}' || t[9] != u'-' || t[14] != u'-' ||
+      t[19] != u'-' || t[24] != u'-')
+    return E_INVALIDARG;
+  std::vector<int> digits;
+  for (size_t i = 1; i < 37; ++i) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) continue;
+    int v = t[i] < 128 ? HexDigitValue(static_cast<char>(t[i])) : -1;
+    if (v < 0) return E_INVALIDARG;
+    digits.push_back(v);
+  }
+  auto number = [&](size_t from, size_t count) {
+    uint32_t n = 0;
+    for (size_t i = from; i < from + count; ++i) n = n * 16 + static_cast<uint32_t>(digits[i]);
+    return n;
+  };
+  CLSID g{};
+  g.Data1 = number(0, 8);
+  g.Data2 = static_cast<uint16_t>(number(8, 4));
+  g.Data3 = static_cast<uint16_t>(number(12, 4));
+  for (size_t b = 0; b < 8; ++b) g.Data4[b] = static_cast<uint8_t>(number(16 + 2 * b, 2));
+  *guid = g;
+  return S_OK;
+}
+
 void* CoTaskMemAlloc(size_t bytes) {
   return std::malloc(bytes ? bytes : 1);
 }

@@ -9,6 +9,7 @@
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 
+#include "platform/framework/tests/DialogScript.h"
 #include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,43 +19,6 @@
 #include <vector>
 
 namespace {
-
-using Step = std::function<void(HWND)>;
-
-// Runs the steps one per idle moment of the dialogs' loops; afterwards Escape.
-class Script {
-public:
-  explicit Script(std::vector<Step> steps) : FSteps(std::move(steps)) {
-    SetDialogHook([this](HWND d) {
-      if (FAt < FSteps.size())
-        FSteps[FAt++](d);
-      else
-        WinDriver::Key(VK_ESCAPE, true);
-    });
-  }
-  ~Script() { SetDialogHook({}); }
-  bool Done() const { return FAt == FSteps.size(); }
-
-private:
-  std::vector<Step> FSteps;
-  size_t FAt = 0;
-};
-
-// Replaces the text of the focused edit and presses Enter.
-Step Enter(std::u16string text) {
-  return [text](HWND) {
-    SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
-    WinDriver::Text(text);
-    WinDriver::Key(VK_RETURN, true);
-    WinDriver::Key(VK_RETURN, false);
-  };
-}
-Step Key(WORD vk) {
-  return [vk](HWND) {
-    WinDriver::Key(vk, true);
-    WinDriver::Key(vk, false);
-  };
-}
 
 class DialogsTest : public ::testing::Test {
 protected:
@@ -151,19 +115,6 @@ TEST_F(DialogsTest, ClassicRecordReportsOffsetsAndItsHookCanRefuseTheFile) {
   Script s2({Enter(u"c.doc")});
   EXPECT_FALSE(GetOpenFileNameW(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
-}
-
-// The entries of the chooser's list box (its control id is 100).
-std::vector<std::u16string> ListedEntries(HWND dialog) {
-  std::vector<std::u16string> r;
-  HWND list = GetDlgItem(dialog, 100);
-  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    std::u16string t(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), u'\0');
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
-    r.push_back(t);
-  }
-  return r;
 }
 
 TEST_F(DialogsTest, ClassicWayOnAnOlderVersionAsksCanCloseAndWhichItemsToList) {
