@@ -327,7 +327,13 @@ mwTemplateFrameRec* TmwTemplate::PageFrame() const {
 // Frames and states
 
 void TmwTemplate::PushFrame(mwTemplateCallRec& call, TmwArticle* article) {
-  auto* frame = new mwTemplateFrameRec;
+  mwTemplateFrameRec* frame;
+  if (FSpareFrames.empty()) {
+    frame = new mwTemplateFrameRec;
+  } else {
+    frame = FSpareFrames.back().release();
+    FSpareFrames.pop_back();
+  }
   frame->Next = FFrames;
   frame->Title = call.Name;
   frame->Args = call.Args;
@@ -346,13 +352,20 @@ void TmwTemplate::PopFrame() {
   mwFreeSlice(frame->Title);
   FreeArgs(frame->Args);
   TmwArticle* article = frame->Article;
-  delete frame;
+  *frame = {};
+  FSpareFrames.emplace_back(frame);
   if (article) Wiki->ReleaseArticle(article);
 }
 
 void TmwTemplate::PushState(const mwSliceRec& rest, const mwSliceRec& whole,
                             const mwSliceRec& callText) {
-  auto* state = new mwTemplateStateRec;
+  mwTemplateStateRec* state;
+  if (FSpareStates.empty()) {
+    state = new mwTemplateStateRec;
+  } else {
+    state = FSpareStates.back().release();
+    FSpareStates.pop_back();
+  }
   state->Next = FStates;
   state->Frame = FFrames;
   state->Rest = rest;
@@ -374,7 +387,8 @@ void TmwTemplate::PopState(mwSliceRec& rest, mwSliceRec& whole) {
   FWriter = state->Writer;
   rest = state->Rest;
   whole = state->Whole;
-  delete state;
+  *state = {};
+  FSpareStates.emplace_back(state);
   --FDepth;
 }
 
@@ -862,13 +876,14 @@ TmwTemplate::ScanRef TmwTemplate::ScansFor(const mwSliceRec& whole) {
   const std::string& text = frame->Article->Text;
   if (whole.Text < text.data() || whole.Text + whole.Len > text.data() + text.size()) return {};
   if (!frame->Scans) {
-    std::unique_ptr<mwTextScans>& scans = FTextScans[std::string(mwSliceView(frame->Title))];
-    if (!scans) {
-      scans = std::make_unique<mwTextScans>();
-      scans->TextLen = text.size();
+    const std::string_view title = mwSliceView(frame->Title);
+    auto found = FTextScans.find(title);
+    if (found == FTextScans.end()) {
+      found = FTextScans.emplace(std::string(title), std::make_unique<mwTextScans>()).first;
+      found->second->TextLen = text.size();
     }
-    if (scans->TextLen != text.size()) return {};
-    frame->Scans = scans.get();
+    if (found->second->TextLen != text.size()) return {};
+    frame->Scans = found->second.get();
   }
   return {frame->Scans, text.data()};
 }

@@ -222,9 +222,17 @@ private:
   bool FScanReported = false; // the scan budget's error span was written
   mwTemplateStats FStats;
   std::vector<std::unique_ptr<TmwWriter>> FSpareWriters;
+  // Popped states and frames, cleared, for the next push.
+  std::vector<std::unique_ptr<mwTemplateStateRec>> FSpareStates;
+  std::vector<std::unique_ptr<mwTemplateFrameRec>> FSpareFrames;
   // Kept for the page: the scans of each template text by title, and the titles that
   // call names resolve to (by name alone, or by name and page title where subpages count).
-  std::unordered_map<std::string, std::unique_ptr<mwTextScans>> FTextScans;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<mwTextScans>, TextHash, std::equal_to<>>
+      FTextScans;
   std::unordered_map<std::string, std::string> FResolved;
   std::string FResolveKey;
   std::string FResolvedTitle;
