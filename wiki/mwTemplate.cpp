@@ -843,9 +843,9 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
   }
 }
 
-const TmwTemplate::CallScan& TmwTemplate::ScanCallAt(const mwSliceRec& cur,
-                                                     const mwSliceRec& whole, Scanner& scanner,
-                                                     const ScanRef& ref, CallScan& fresh) {
+const TmwTemplate::CallScan& TmwTemplate::ScanCallAt(const mwSliceRec& cur, const mwSliceRec& whole,
+                                                     Scanner& scanner, const ScanRef& ref,
+                                                     CallScan& fresh) {
   uint64_t key = 0;
   if (ref.Scans) {
     key = (static_cast<uint64_t>(cur.Text - ref.Base) << 32) |
