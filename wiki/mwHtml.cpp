@@ -76,15 +76,19 @@ void AddHeadingTag(TmwWriter& w, const char* open, int32_t level) {
   w.AddChar('>');
 }
 
-// "<a href=\"scheme://N\">Label N</a>" for the magic links.
-void AddMagicLink(TmwWriter& w, const char* scheme, const char* label, const mwSliceRec& number) {
-  w.AddStr("<a href=\"");
-  w.AddStr(scheme);
-  w.AddHtmlSlice(number);
-  w.AddStr("\">");
+// "<a href=\"scheme://N\">Label N</a>" for the magic links; inside a link only "Label N".
+void AddMagicLink(const mwRenderContext& c, const char* scheme, const char* label,
+                  const mwSliceRec& number) {
+  TmwWriter& w = *c.Writer;
+  if (!c.OpenLink) {
+    w.AddStr("<a href=\"");
+    w.AddStr(scheme);
+    w.AddHtmlSlice(number);
+    w.AddStr("\">");
+  }
   w.AddStr(label);
   w.AddHtmlSlice(number);
-  w.AddStr("</a>");
+  if (!c.OpenLink) w.AddStr("</a>");
 }
 
 // An internal link: the resolved target, or the link as written between "[[" and "]]"
@@ -100,10 +104,13 @@ Visit EnterLink(const mwTreeNodeRec* n, mwRenderContext& c) {
     return Visit::Done;
   }
   try {
-    w.AddStr("<a href=\"");
-    w.AddTitleLink(target, *c.Wiki, tlEncodeNameSpace | tlEncodeTitle | tlEncodeFragment);
+    if (!c.OpenLink) {
+      w.AddStr("<a href=\"");
+      w.AddTitleLink(target, *c.Wiki, tlEncodeNameSpace | tlEncodeTitle | tlEncodeFragment);
+      w.AddStr("\">");
+      c.OpenLink = n;
+    }
     mwFreeTitle(target);
-    w.AddStr("\">");
     if (!n->FirstChild) w.AddHtmlSlice(display);
   } catch (...) {
     mwFreeTitle(target);
@@ -249,9 +256,12 @@ Visit EnterNode(const mwTreeNodeRec* n, mwRenderContext& c) {
     w.AddStr("}}");
     return Visit::Done;
   case nkExternalLink:
-    w.AddStr("<a href=\"");
-    w.AddHtmlSlice(n->Text);
-    w.AddStr("\">");
+    if (!c.OpenLink) {
+      w.AddStr("<a href=\"");
+      w.AddHtmlSlice(n->Text);
+      w.AddStr("\">");
+      c.OpenLink = n;
+    }
     if (!n->FirstChild) {
       w.AddChar('[');
       w.AddInteger(++c.LinkNumber);
@@ -259,13 +269,13 @@ Visit EnterNode(const mwTreeNodeRec* n, mwRenderContext& c) {
     }
     return Visit::Children;
   case nkIsbn:
-    AddMagicLink(w, "isbn://", "ISBN ", n->Text);
+    AddMagicLink(c, "isbn://", "ISBN ", n->Text);
     return Visit::Done;
   case nkPmid:
-    AddMagicLink(w, "pmid://", "PMID ", n->Text);
+    AddMagicLink(c, "pmid://", "PMID ", n->Text);
     return Visit::Done;
   case nkRfc:
-    AddMagicLink(w, "rfc://", "RFC ", n->Text);
+    AddMagicLink(c, "rfc://", "RFC ", n->Text);
     return Visit::Done;
   case nkImage:
     w.AddStr("[Image: ");
@@ -345,7 +355,10 @@ void LeaveNode(const mwTreeNodeRec* n, mwRenderContext& c) {
   case nkExternalLink:
   case nkLink:
   case nkLanguageLink:
-    w.AddStr("</a>");
+    if (n == c.OpenLink) {
+      w.AddStr("</a>");
+      c.OpenLink = nullptr;
+    }
     break;
   case nkImage:
     w.AddChar(']');

@@ -42,6 +42,17 @@ TEST(Html, InlineKinds) {
   });
 }
 
+TEST(Html, LinksNeverNest) {
+  // A link inside a link's text is written as its text: an "a" element never holds another.
+  RunCases({
+      {"[[a|b [[c|d]] e]]", 0, R"(<p><a href="/wiki/a">b d e</a></p>)"},
+      // Numbered links inside keep their numbers.
+      {"[[a|b [http://x y] [http://z] ISBN 0123456789 c]] [http://w]", 0,
+       R"(<p><a href="/wiki/a">b y [1] ISBN 0123456789 c</a> <a href="http://w">[2]</a></p>)"},
+      {"[http://x a [[c|d]] [[e]] b]", 0, R"(<p><a href="http://x">a d e b</a></p>)"},
+  });
+}
+
 TEST(Html, ElementsAndAttributes) {
   RunCases({
       {"<BR>", 0, "<br/>"},
