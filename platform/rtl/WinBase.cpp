@@ -160,10 +160,12 @@ struct SingleByteTable {
   std::unordered_map<char16_t, unsigned char> fromWide;
 };
 
-std::mutex gTableMutex;
-std::map<UINT, std::unique_ptr<SingleByteTable>> gTables;
-
+// The tables live in a function's statics: conversions already run while other files'
+// globals are constructed (the application object asks for its file name), before this
+// file's own globals would exist.
 const SingleByteTable* GetSingleByteTable(UINT cp) {
+  static std::mutex gTableMutex;
+  static std::map<UINT, std::unique_ptr<SingleByteTable>> gTables;
   std::lock_guard<std::mutex> lock(gTableMutex);
   auto it = gTables.find(cp);
   if (it != gTables.end()) return it->second.get();
