@@ -88,6 +88,7 @@ TEST_F(CssSheet, DeclarationsAndShorthands) {
       {"p{border-style: solid none}", {{"border-top-style", "solid"}, {"border-left-style", "none"}, {"border-style", "solid"}}},
       {"p{border-color: red}", {{"border-top-color", "255"}, {"border-left-color", "255"}}},
       {"p{border: 1px #aaa solid}", {{"border-color", "11184810"}, {"border-style", "solid"}, {"border-top-style", "solid"}, {"border-top-width", "1px"}, {"border-left-width", "1px"}, {"border-bottom-width", "1px"}, {"border-right-width", "1px"}}},
+      {"p{border-left: thick double; border-top: none; border-right: silver}", {{"border-left-width", "thick"}, {"border-left-style", "double"}, {"border-top-style", "none"}, {"border-style", "double"}, {"border-right-color", "12632256"}}},
       {"p{border: 0}", {{"border-top-width", "0"}, {"border-right-width", "0"}, {"border-bottom-width", "0"}, {"border-left-width", "0"}}},
       {"p{border-bottom: 2px dashed rgb(1,2,3)}", {{"border-bottom-color", "197121"}, {"border-bottom-style", "dashed"}, {"border-bottom-width", "2px"}, {"border-style", "dashed"}}},
       {"p{background: #f9f9f9}", {{"background-color", "16382457"}}},

@@ -313,6 +313,10 @@ TEST(CssProperties, PlainFunctions) {
       {"justify", akJustify}, {"char", akNone}};
   for (auto [text, kind] : aligns) EXPECT_EQ(AlignFromName(text), kind) << text;
 
+  const std::pair<StyleValue, const char*> texts[] = {
+      {StyleValue(), ""}, {7, "7"}, {14.4, "14.4"}, {0.5, "0.5"}, {"x y", "x y"}};
+  for (const auto& [value, text] : texts) EXPECT_EQ(value.ToText(), text);
+
   EXPECT_EQ(BorderStyleFromName("double"), bssDouble);
   EXPECT_EQ(BorderStyleFromName("wavy"), bssNone);
   int index = -1;
