@@ -532,10 +532,3 @@ BorderStyleCode BorderStyleFromName(const std::string& text) {
     if (text == names[i]) return static_cast<BorderStyleCode>(i);
   return bssNone;
 }
-
-// ---------------------------------------------------------------------------
-// TPropStack
-
-void TPropStack::Notify(void* item, TListNotification action) {
-  if (action == TListNotification::lnDeleted) delete static_cast<TProperties*>(item);
-}
