@@ -29,6 +29,7 @@ protected:
   // set (which asks the system's fonts) is stood in for by its table.
   std::u16string TextOf(const std::string& page, const std::string& name) {
     BeginScan(page);
+    if (HtmlScan.jisConverted) PropStack.Top()->codePage = 932;
     if (!name.empty() && !HtmlScan.charsetFixed) {
       uint8_t charset = 0;
       int32_t codePage = 0;
