@@ -10,6 +10,7 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -420,7 +421,11 @@ int32_t NumberOf(const std::string& text) {
     }
   }
   if (!digits) return 0;
-  double value = std::strtod(number.c_str(), nullptr);
+  if (number[0] == '+') number.erase(0, 1);
+  double value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
+      std::errc::result_out_of_range)
+    value = number[0] == '-' ? INT32_MIN : INT32_MAX;
   value = std::nearbyint(value);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;

@@ -221,8 +221,8 @@ TEST_F(TokenizerTest, AttributeSymbolsAndNames) {
 
 TEST_F(TokenizerTest, AttributeValuesAndNumbers) {
   struct Case {
-    const char* html;
-    const char* text;
+    std::string html;
+    std::string text;
     int32_t number;
   } cases[] = {
       {"<td width=50%>", "50%", 50},
@@ -240,6 +240,9 @@ TEST_F(TokenizerTest, AttributeValuesAndNumbers) {
       {"<img hspace=\".5\">", ".5", 0},
       {"<img hspace=\"x5\">", "x5", 0},
       {"<img hspace=99999999999>", "99999999999", INT32_MAX},
+      {"<img hspace=-1e999>", "-1e999", -1},
+      {"<img hspace=1" + std::string(400, '0') + ">", "1" + std::string(400, '0'), INT32_MAX},
+      {"<img hspace=-1" + std::string(400, '0') + ">", "-1" + std::string(400, '0'), INT32_MIN},
       {"<a href=/wiki/A_B?x=1&y=2>", "/wiki/A_B?x=1&y=2", 0},
       {"<a href='it''s'>", "it", 0},
       {"<a href=\"unterminated>", "unterminated>", 0},
