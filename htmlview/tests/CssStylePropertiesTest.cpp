@@ -160,6 +160,17 @@ TEST(CssProperties, Getters) {
   EXPECT_TRUE(p.GetFloatSide(align));
   EXPECT_EQ(align, akRight);
 
+  std::string image = "x";
+  EXPECT_FALSE(p.GetBackgroundImageName(image));
+  p.values[piBackgroundImage] = "none";
+  EXPECT_TRUE(p.GetBackgroundImageName(image));
+  EXPECT_EQ(image, "");
+  p.values[piBackgroundImage] = "url(\"Sky.png\")";
+  EXPECT_TRUE(p.GetBackgroundImageName(image));
+  EXPECT_EQ(image, "Sky.png");
+  p.values[piBackgroundImage] = "url()";
+  EXPECT_FALSE(p.GetBackgroundImageName(image));
+
   p.values[piZIndex] = "7";
   EXPECT_EQ(p.GetStackLevel(), 7);
   p.values[piZIndex] = "x";
