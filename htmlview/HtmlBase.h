@@ -118,7 +118,7 @@ public:
   ~TAttributeList() override;
 
   TAttribute* Items(int32_t index) const { return static_cast<TAttribute*>(Get(index)); }
-  // Frees the entries and forgets the cached id.
+  // Frees the entries and forgets the cached id; the style properties stay.
   void Clear();
   // The first attribute with Symbol: True with Attribute set, else False.
   bool Find(THtmlSymbol symbol, TAttribute*& attribute) const;
@@ -132,8 +132,13 @@ public:
   std::string GetId();
   // The TITLE text, empty without one.
   std::string GetTitle() const;
+  // The properties of the STYLE attribute, read anew by the CSS parser's declaration
+  // reader and owned by the list; none without a STYLE attribute (earlier properties then
+  // stay owned).
+  TProperties* GetStyle();
 
-  std::string savedId;  // the lower-cased ID, cached by GetId
+  std::unique_ptr<TProperties> styleProps;  // made by GetStyle; kept by Clear
+  std::string savedId;                      // the lower-cased ID, cached by GetId
 };
 
 // A range of character indices; both -1 while unset.

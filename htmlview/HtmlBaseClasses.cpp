@@ -4,6 +4,7 @@
 // manager that records the edges taken by floats.
 #include "htmlview/HtmlBase.h"
 
+#include "htmlview/CssParser.h"
 #include "htmlview/HtmlParser.h"
 
 #include <algorithm>
@@ -65,7 +66,10 @@ void TIDNameList::Clear() {
 // ---------------------------------------------------------------------------
 // Attributes
 
-TAttributeList::~TAttributeList() { TFreeList::Clear(); }
+TAttributeList::~TAttributeList() {
+  styleProps.reset();
+  TFreeList::Clear();
+}
 
 void TAttributeList::Clear() {
   TFreeList::Clear();
@@ -121,6 +125,14 @@ std::string TAttributeList::GetId() {
 std::string TAttributeList::GetTitle() const {
   TAttribute* attribute;
   return Find(symTitle, attribute) ? attribute->text : std::string();
+}
+
+TProperties* TAttributeList::GetStyle() {
+  TAttribute* attribute;
+  if (!Find(symStyle, attribute)) return nullptr;
+  styleProps = std::make_unique<TProperties>();
+  ParseStyleAttribute(attribute->text, styleProps.get());
+  return styleProps.get();
 }
 
 // ---------------------------------------------------------------------------

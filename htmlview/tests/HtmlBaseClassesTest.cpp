@@ -166,6 +166,27 @@ TEST(AttributeListTest, FindTitleAndTheStringList) {
   EXPECT_EQ(lines->Get(2), "ALT=second");
 }
 
+TEST(AttributeListTest, TheStyleAttributeIsReadIntoPropertiesTheListOwns) {
+  TAttributeList list;
+  EXPECT_EQ(list.GetStyle(), nullptr);
+  AddAttribute(list, symStyle, "STYLE", "COLOR: Red; margin: 1px 2px");
+  TProperties* props = list.GetStyle();
+  ASSERT_NE(props, nullptr);
+  EXPECT_EQ(props, list.styleProps.get());
+  EXPECT_TRUE(props->values[piColor].IsInteger(0x0000FF));
+  EXPECT_TRUE(props->values[piMarginTop].Is("1px"));
+  EXPECT_TRUE(props->values[piMarginRight].Is("2px"));
+  EXPECT_TRUE(props->values[piMarginLeft].Is("2px"));
+  // A tag without STYLE answers none and leaves the earlier properties with the list.
+  list.Clear();
+  EXPECT_EQ(list.GetStyle(), nullptr);
+  EXPECT_EQ(list.styleProps.get(), props);
+  AddAttribute(list, symStyle, "STYLE", "color: blue");
+  TProperties* next = list.GetStyle();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->values[piColor].IsInteger(0xFF0000));
+}
+
 TEST(UrlTargetTest, AssignCopyClearAndLinkIds) {
   TAttributeList attributes;
   AddAttribute(attributes, symHrefAttr, "HREF", "/wiki/A");
