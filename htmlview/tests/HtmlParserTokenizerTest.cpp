@@ -170,6 +170,24 @@ TEST_F(TokenizerTest, TagSymbols) {
   EXPECT_EQ(TagOf(std::string("<") + std::string(400, 'x') + " a=1>").symbol, symUnknownTag);
 }
 
+TEST_F(TokenizerTest, UnclosedTagsAndQuotesEndAtTheEnd) {
+  std::vector<Symbol> symbols = Scan("a<b");
+  ASSERT_EQ(symbols.size(), 2u);
+  EXPECT_EQ(symbols[1].symbol, symB);
+  for (const char* html : {"<a href=\"x y", "<a href='x y", "<a href=x", "<a href = "}) {
+    symbols = Scan(html);
+    ASSERT_EQ(symbols.size(), 1u) << html;
+    EXPECT_EQ(symbols[0].symbol, symA) << html;
+    ASSERT_EQ(symbols[0].attributes.size(), 1u) << html;
+    EXPECT_EQ(symbols[0].attributes[0].symbol, symHrefAttr) << html;
+  }
+  EXPECT_EQ(Scan("<a href=\"x y").at(0).attributes.at(0).text, "x y");
+  // A quote left open takes the rest of the page into the value.
+  symbols = Scan("<a title=\"x>text</a><b>");
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0].attributes.at(0).text, "x>text</a><b>");
+}
+
 TEST_F(TokenizerTest, TagTableNames) {
   EXPECT_EQ(TagName(symTable), "table");
   EXPECT_EQ(TagName(symReadonly), "readonly");
