@@ -170,9 +170,13 @@ struct TBZip2BlockDecoder::TSegment {
 TBZip2BlockDecoder::TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers,
                                        std::string FileName)
     : FFile(File), FReadSize(std::max<size_t>(ReadSize, 1)), FFileName(std::move(FileName)),
-      FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
+      FSequential(Workers == 0), FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
   try {
-    for (unsigned i = 0; i < std::max(Workers, 1u); ++i)
+    if (FSequential) {
+      FScanner = std::thread([this] { DecodeSequentially(); });
+      return;
+    }
+    for (unsigned i = 0; i < Workers; ++i)
       FWorkers.emplace_back([this] { Work(); });
     FScanner = std::thread([this] { Scan(); });
   } catch (...) {
@@ -198,6 +202,21 @@ void TBZip2BlockDecoder::Stop() {
 
 // ---------------------------------------------------------------------------
 // The scanning thread
+
+bool TBZip2BlockDecoder::Queue(TSegmentPtr Segment) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FChanged.wait(lock, [&] {
+    return FStop || FSegments.size() < FReaderNeeds ||
+           (FSegments.size() < FMaxAhead && FRawQueued < MaxRawAhead);
+  });
+  if (FStop) return false;
+  FRawQueued += Segment->Raw.size();
+  if (Segment->Kind == skBlock && Segment->State == ssWaiting && !Segment->Oversized)
+    FJobs.push_back(Segment);
+  FSegments.push_back(std::move(Segment));
+  FChanged.notify_all();
+  return true;
+}
 
 void TBZip2BlockDecoder::Scan() {
   std::vector<uint8_t> window;  // the file's bytes from WindowBase on
@@ -232,17 +251,7 @@ void TBZip2BlockDecoder::Scan() {
     if (kind == skEnd && End == ((start + MagicAndCrcBits + 7) / 8 + 4) * 8)
       headerAt((start + MagicAndCrcBits + 7) / 8);
     segment->Level = level;
-    std::unique_lock<std::mutex> lock(FMutex);
-    FChanged.wait(lock, [&] {
-      return FStop || FSegments.size() < FReaderNeeds ||
-             (FSegments.size() < FMaxAhead && FRawQueued < MaxRawAhead);
-    });
-    if (FStop) return false;
-    FRawQueued += segment->Raw.size();
-    FSegments.push_back(segment);
-    if (segment->Kind == skBlock && !Oversized) FJobs.push_back(segment);
-    FChanged.notify_all();
-    return true;
+    return Queue(std::move(segment));
   };
 
   bool ended = false;
@@ -305,6 +314,87 @@ void TBZip2BlockDecoder::Scan() {
   if (ended && !emit(fileBits, false)) return;
   std::lock_guard<std::mutex> lock(FMutex);
   FFileBits = fileBits;
+  FScanEnded = true;
+  FChanged.notify_all();
+}
+
+// ---------------------------------------------------------------------------
+// The sequential decoding
+
+void TBZip2BlockDecoder::DecodeSequentially() {
+  std::vector<char> input(FReadSize);
+  bz_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  bool inStream = false, fileEnded = false;
+  int64_t streams = 0;
+  int64_t consumed = 0; // file bytes taken by the decompressor
+  int64_t streamStart = 0;
+  std::string error;
+  for (bool done = false; !done && error.empty();) {
+    auto segment = std::make_shared<TSegment>();
+    segment->Kind = skBlock;
+    segment->State = ssDone;
+    segment->Result = drOk;
+    std::vector<char>& out = segment->Output;
+    out.resize(1 << 20);
+    size_t produced = 0;
+    while (produced < out.size()) {
+      if (stream.avail_in == 0 && !fileEnded) {
+        DWORD count = 0;
+        if (!ReadFile(FFile, input.data(), DWORD(input.size()), &count, nullptr)) {
+          error = Format(SBZip2ReadError, {FFileName, int64_t(GetLastError())});
+          break;
+        }
+        FBytesRead += count;
+        fileEnded = count == 0;
+        stream.next_in = input.data();
+        stream.avail_in = count;
+      }
+      if (!inStream) {
+        // Nothing after the last stream (or in the file): the end.
+        if (fileEnded && stream.avail_in == 0) {
+          done = true;
+          break;
+        }
+        char* nextIn = stream.next_in;
+        const unsigned availIn = stream.avail_in;
+        std::memset(&stream, 0, sizeof stream);
+        stream.next_in = nextIn;
+        stream.avail_in = availIn;
+        if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
+          error = Format(SBZip2DataError, {consumed, FFileName});
+          break;
+        }
+        inStream = true;
+        ++streams;
+        streamStart = consumed;
+      }
+      stream.next_out = out.data() + produced;
+      stream.avail_out = unsigned(out.size() - produced);
+      const unsigned inBefore = stream.avail_in;
+      const int code = BZ2_bzDecompress(&stream);
+      consumed += inBefore - stream.avail_in;
+      const size_t made = out.size() - produced - stream.avail_out;
+      produced += made;
+      if (code == BZ_STREAM_END) {
+        BZ2_bzDecompressEnd(&stream);
+        inStream = false;
+      } else if (code == BZ_DATA_ERROR_MAGIC) {
+        error = streams == 1 ? Format(SBZip2NotBZip2, {FFileName})
+                             : Format(SBZip2Trailing, {streamStart, FFileName});
+      } else if (code != BZ_OK) {
+        error = Format(SBZip2DataError, {consumed, FFileName});
+      } else if (fileEnded && stream.avail_in == 0 && made == 0) {
+        error = Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
+      }
+      if (!error.empty()) break;
+    }
+    out.resize(produced);
+    if (produced > 0 && !Queue(segment)) break;
+  }
+  if (inStream) BZ2_bzDecompressEnd(&stream);
+  std::lock_guard<std::mutex> lock(FMutex);
+  FScanError = error;
   FScanEnded = true;
   FChanged.notify_all();
 }
@@ -424,6 +514,20 @@ bool TBZip2BlockDecoder::Truncated() {
 
 bool TBZip2BlockDecoder::Next(std::vector<char>& Data, std::string& Error) {
   Data.clear();
+  if (FSequential) {
+    const TSegmentPtr segment = WaitSegment(0);
+    if (segment) {
+      Data.swap(segment->Output);
+      std::lock_guard<std::mutex> lock(FMutex);
+      FSegments.pop_front();
+      FReaderNeeds = 0;
+      FChanged.notify_all();
+      return true;
+    }
+    std::lock_guard<std::mutex> lock(FMutex);
+    Error = FScanError;
+    return false;
+  }
   for (;;) {
     switch (FState) {
     case rsDone:

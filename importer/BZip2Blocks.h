@@ -48,11 +48,14 @@ inline constexpr const char* SBZip2BlockDamaged =
 inline constexpr const char* SBZip2StreamCrc =
     "CRC error in the bzip2 stream ending at byte %d of %s";
 inline constexpr const char* SBZip2Trailing = "Damaged bzip2 data at byte %d of %s: no stream header";
+inline constexpr const char* SBZip2DataError = "Damaged bzip2 data before byte %d of %s";
 
 class TBZip2BlockDecoder {
 public:
   // Decodes File (not owned), read from its current position in reads of ReadSize bytes, on
   // Workers threads; FileName names it in the failure texts. The threads start at once.
+  // Workers 0: the file is decoded as one sequence by libbz2 on a single thread, without
+  // any block scanning (the path whose output the parallel one must match).
   TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers, std::string FileName);
   // Stops the threads and waits for them.
   ~TBZip2BlockDecoder();
@@ -76,6 +79,10 @@ private:
 
   void Stop();
   void Scan();
+  // The thread of the sequential decoding: decoded pieces go into the segment queue.
+  void DecodeSequentially();
+  // Queues a segment for the reader, within the read-ahead bound; false when stopped.
+  bool Queue(TSegmentPtr Segment);
   void Work();
   // Waits until segment Index (counted from the front of the queue) exists, or the scan
   // has ended without it; the segment or nullptr. The scan reads ahead past its bound for
@@ -99,6 +106,7 @@ private:
   HANDLE FFile;
   size_t FReadSize;
   std::string FFileName;
+  bool FSequential;
   size_t FMaxAhead;
   std::atomic<int64_t> FBytesRead{0};
 

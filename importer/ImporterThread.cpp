@@ -629,7 +629,7 @@ void TImporterThread::Import() {
   if (dump == INVALID_HANDLE_VALUE)
     throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
   DumpSize = GetFileSize64(dump);
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName);
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads);
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
