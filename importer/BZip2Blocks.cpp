@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -81,11 +82,60 @@ private:
   int FBits = 0;
 };
 
+// The memory of one worker's decompressors: libbz2 asks for the same few large areas for
+// every block (its state and its block-sized tables); they are kept and handed out again
+// instead of being taken from and given back to the system each time.
+class TBlockMemory {
+public:
+  TBlockMemory() = default;
+  TBlockMemory(const TBlockMemory&) = delete;
+  TBlockMemory& operator=(const TBlockMemory&) = delete;
+  ~TBlockMemory() {
+    for (const TArea& area : FFree)
+      std::free(area.Data);
+  }
+  static void* Allocate(void* Memory, int Items, int Size) {
+    return static_cast<TBlockMemory*>(Memory)->Take(size_t(Items) * size_t(Size));
+  }
+  static void Free(void* Memory, void* Data) {
+    static_cast<TBlockMemory*>(Memory)->Give(Data);
+  }
+
+private:
+  struct TArea {
+    void* Data;
+    size_t Size;
+  };
+  void* Take(size_t Size) {
+    for (size_t i = 0; i < FFree.size(); ++i)
+      if (FFree[i].Size >= Size) {
+        const TArea area = FFree[i];
+        FFree.erase(FFree.begin() + long(i));
+        FUsed.push_back(area);
+        return area.Data;
+      }
+    void* data = std::malloc(Size);
+    if (data != nullptr) FUsed.push_back({data, Size});
+    return data;
+  }
+  void Give(void* Data) {
+    for (size_t i = 0; i < FUsed.size(); ++i)
+      if (FUsed[i].Data == Data) {
+        FFree.push_back(FUsed[i]);
+        FUsed.erase(FUsed.begin() + long(i));
+        return;
+      }
+  }
+  // Areas handed out, and areas kept for the next block (a handful of each).
+  std::vector<TArea> FUsed, FFree;
+};
+
 // Decodes the block of Bits bits that starts at bit Offset (0-7) of Raw, re-framed as a
 // stream of its own at block size Level, into Out (Cap decoded bytes at most, 0: no cap).
-// Framed is scratch space.
+// Framed is scratch space; Memory serves libbz2's allocations.
 TDecodeResult DecodeBlock(const uint8_t* Raw, int Offset, int64_t Bits, int Level, size_t Cap,
-                          std::vector<char>& Out, std::vector<uint8_t>& Framed) {
+                          std::vector<char>& Out, std::vector<uint8_t>& Framed,
+                          TBlockMemory& Memory) {
   Out.clear();
   if (Bits < MagicAndCrcBits) return drDamaged;
   const uint32_t crc = uint32_t(BitsAt(Raw, Offset + 48, 32));
@@ -109,6 +159,9 @@ TDecodeResult DecodeBlock(const uint8_t* Raw, int Offset, int64_t Bits, int Leve
 
   bz_stream stream;
   std::memset(&stream, 0, sizeof stream);
+  stream.bzalloc = TBlockMemory::Allocate;
+  stream.bzfree = TBlockMemory::Free;
+  stream.opaque = &Memory;
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return drDamaged;
   stream.next_in = reinterpret_cast<char*>(Framed.data());
   stream.avail_in = unsigned(Framed.size());
@@ -404,6 +457,7 @@ void TBZip2BlockDecoder::DecodeSequentially() {
 
 void TBZip2BlockDecoder::Work() {
   std::vector<uint8_t> framed;
+  TBlockMemory memory;
   for (;;) {
     TSegmentPtr segment;
     {
@@ -414,10 +468,15 @@ void TBZip2BlockDecoder::Work() {
       FJobs.pop_front();
       if (segment->State == ssCancelled) continue;
       segment->State = ssRunning;
+      // A buffer the reader has given back, when there is one.
+      if (!FSpareOutputs.empty()) {
+        segment->Output.swap(FSpareOutputs.back());
+        FSpareOutputs.pop_back();
+      }
     }
     const TDecodeResult result =
         DecodeBlock(segment->Raw.data(), int(segment->Start % 8), segment->End - segment->Start,
-                    segment->Level, DecodedBlockCap, segment->Output, framed);
+                    segment->Level, DecodedBlockCap, segment->Output, framed, memory);
     std::lock_guard<std::mutex> lock(FMutex);
     segment->Result = result;
     segment->State = ssDone;
@@ -513,6 +572,14 @@ bool TBZip2BlockDecoder::Truncated() {
 }
 
 bool TBZip2BlockDecoder::Next(std::vector<char>& Data, std::string& Error) {
+  if (Data.capacity() > 0 && Data.capacity() <= DecodedBlockCap) {
+    // The block handed out before goes back to the workers.
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FSpareOutputs.size() < FMaxAhead) {
+      FSpareOutputs.emplace_back();
+      FSpareOutputs.back().swap(Data);
+    }
+  }
   Data.clear();
   if (FSequential) {
     const TSegmentPtr segment = WaitSegment(0);
@@ -573,6 +640,7 @@ bool TBZip2BlockDecoder::EndStream() {
 
 bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
   const int64_t start = FPosition;
+  TBlockMemory memory;
   if (Segment.Oversized) return Fail(Format(SBZip2BlockDamaged, {start / 8, start % 8, FFileName}));
   {
     std::unique_lock<std::mutex> lock(FMutex);
@@ -588,7 +656,7 @@ bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
     // Too large for a worker, or decoded at another block size than the stream's: decoded
     // here; a failure is tried again over the next magics.
     if (!GatherBits(start, end, raw)) return Truncated();
-    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed);
+    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed, memory);
   }
   const TDecodeResult first = result;
   bool lastSegment = false;
@@ -601,7 +669,7 @@ bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
     end = following->End;
     if (next > MaxExtensions || end - start > MaxBlockBits(FLevel) || following->Oversized) break;
     if (!GatherBits(start, end, raw)) break;
-    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed);
+    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed, memory);
   }
   if (result != drOk) {
     if (lastSegment) return Truncated();

@@ -115,6 +115,8 @@ private:
   // Segments in file order, from the one the reader stands in; jobs waiting for a worker.
   std::deque<TSegmentPtr> FSegments;
   std::deque<TSegmentPtr> FJobs;
+  // Decoded-block buffers the reader has given back, for the workers to reuse.
+  std::vector<std::vector<char>> FSpareOutputs;
   size_t FRawQueued = 0;
   // Segments the reader waits for: the scan goes on past its read-ahead bound for them.
   size_t FReaderNeeds = 0;
