@@ -574,8 +574,9 @@ bool TBZip2BlockDecoder::Truncated() {
 bool TBZip2BlockDecoder::Next(std::vector<char>& Data, std::string& Error) {
   if (Data.capacity() > 0 && Data.capacity() <= DecodedBlockCap) {
     // The block handed out before goes back to the workers.
+    // Spares and queued blocks together stay within the read-ahead bound (and two more).
     std::lock_guard<std::mutex> lock(FMutex);
-    if (FSpareOutputs.size() < FMaxAhead) {
+    if (FSpareOutputs.size() + FSegments.size() < FMaxAhead + 2) {
       FSpareOutputs.emplace_back();
       FSpareOutputs.back().swap(Data);
     }

@@ -19,9 +19,13 @@
 // magic, and the next, until the block decodes (the false magic was inside it) or the
 // block would be larger than a block can be (the data is damaged).
 //
-// Memory: at most a fixed number of segments are read ahead of the reader, each with its
-// compressed bytes and at most DecodedBlockCap decoded bytes; a block that decodes to more
-// (runs of equal bytes can decode to about 46 MB) is decoded by the reader itself.
+// Memory: with W workers at most 2W + 2 segments are read ahead of the reader (2W + 4
+// decoded-block buffers with the ones given back for reuse), each with its compressed bytes
+// (at most about 2.4 MB, a block's largest size) and at most DecodedBlockCap decoded bytes;
+// a block that decodes to more (runs of equal bytes can decode to about 46 MB) is decoded
+// by the reader itself, one at a time. Each worker keeps libbz2's tables (about 3.7 MB).
+// For text blocks of 900 kB that is about 2.5 MB per worker; the bound whatever the data is
+// W x 13 MB + 60 MB.
 #pragma once
 
 #include "platform/rtl/WinTypes.h"
