@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -81,11 +82,60 @@ private:
   int FBits = 0;
 };
 
+// The memory of one worker's decompressors: libbz2 asks for the same few large areas for
+// every block (its state and its block-sized tables); they are kept and handed out again
+// instead of being taken from and given back to the system each time.
+class TBlockMemory {
+public:
+  TBlockMemory() = default;
+  TBlockMemory(const TBlockMemory&) = delete;
+  TBlockMemory& operator=(const TBlockMemory&) = delete;
+  ~TBlockMemory() {
+    for (const TArea& area : FFree)
+      std::free(area.Data);
+  }
+  static void* Allocate(void* Memory, int Items, int Size) {
+    return static_cast<TBlockMemory*>(Memory)->Take(size_t(Items) * size_t(Size));
+  }
+  static void Free(void* Memory, void* Data) {
+    static_cast<TBlockMemory*>(Memory)->Give(Data);
+  }
+
+private:
+  struct TArea {
+    void* Data;
+    size_t Size;
+  };
+  void* Take(size_t Size) {
+    for (size_t i = 0; i < FFree.size(); ++i)
+      if (FFree[i].Size >= Size) {
+        const TArea area = FFree[i];
+        FFree.erase(FFree.begin() + long(i));
+        FUsed.push_back(area);
+        return area.Data;
+      }
+    void* data = std::malloc(Size);
+    if (data != nullptr) FUsed.push_back({data, Size});
+    return data;
+  }
+  void Give(void* Data) {
+    for (size_t i = 0; i < FUsed.size(); ++i)
+      if (FUsed[i].Data == Data) {
+        FFree.push_back(FUsed[i]);
+        FUsed.erase(FUsed.begin() + long(i));
+        return;
+      }
+  }
+  // Areas handed out, and areas kept for the next block (a handful of each).
+  std::vector<TArea> FUsed, FFree;
+};
+
 // Decodes the block of Bits bits that starts at bit Offset (0-7) of Raw, re-framed as a
 // stream of its own at block size Level, into Out (Cap decoded bytes at most, 0: no cap).
-// Framed is scratch space.
+// Framed is scratch space; Memory serves libbz2's allocations.
 TDecodeResult DecodeBlock(const uint8_t* Raw, int Offset, int64_t Bits, int Level, size_t Cap,
-                          std::vector<char>& Out, std::vector<uint8_t>& Framed) {
+                          std::vector<char>& Out, std::vector<uint8_t>& Framed,
+                          TBlockMemory& Memory) {
   Out.clear();
   if (Bits < MagicAndCrcBits) return drDamaged;
   const uint32_t crc = uint32_t(BitsAt(Raw, Offset + 48, 32));
@@ -109,6 +159,9 @@ TDecodeResult DecodeBlock(const uint8_t* Raw, int Offset, int64_t Bits, int Leve
 
   bz_stream stream;
   std::memset(&stream, 0, sizeof stream);
+  stream.bzalloc = TBlockMemory::Allocate;
+  stream.bzfree = TBlockMemory::Free;
+  stream.opaque = &Memory;
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return drDamaged;
   stream.next_in = reinterpret_cast<char*>(Framed.data());
   stream.avail_in = unsigned(Framed.size());
@@ -170,9 +223,13 @@ struct TBZip2BlockDecoder::TSegment {
 TBZip2BlockDecoder::TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers,
                                        std::string FileName)
     : FFile(File), FReadSize(std::max<size_t>(ReadSize, 1)), FFileName(std::move(FileName)),
-      FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
+      FSequential(Workers == 0), FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
   try {
-    for (unsigned i = 0; i < std::max(Workers, 1u); ++i)
+    if (FSequential) {
+      FScanner = std::thread([this] { DecodeSequentially(); });
+      return;
+    }
+    for (unsigned i = 0; i < Workers; ++i)
       FWorkers.emplace_back([this] { Work(); });
     FScanner = std::thread([this] { Scan(); });
   } catch (...) {
@@ -198,6 +255,21 @@ void TBZip2BlockDecoder::Stop() {
 
 // ---------------------------------------------------------------------------
 // The scanning thread
+
+bool TBZip2BlockDecoder::Queue(TSegmentPtr Segment) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FChanged.wait(lock, [&] {
+    return FStop || FSegments.size() < FReaderNeeds ||
+           (FSegments.size() < FMaxAhead && FRawQueued < MaxRawAhead);
+  });
+  if (FStop) return false;
+  FRawQueued += Segment->Raw.size();
+  if (Segment->Kind == skBlock && Segment->State == ssWaiting && !Segment->Oversized)
+    FJobs.push_back(Segment);
+  FSegments.push_back(std::move(Segment));
+  FChanged.notify_all();
+  return true;
+}
 
 void TBZip2BlockDecoder::Scan() {
   std::vector<uint8_t> window;  // the file's bytes from WindowBase on
@@ -232,17 +304,7 @@ void TBZip2BlockDecoder::Scan() {
     if (kind == skEnd && End == ((start + MagicAndCrcBits + 7) / 8 + 4) * 8)
       headerAt((start + MagicAndCrcBits + 7) / 8);
     segment->Level = level;
-    std::unique_lock<std::mutex> lock(FMutex);
-    FChanged.wait(lock, [&] {
-      return FStop || FSegments.size() < FReaderNeeds ||
-             (FSegments.size() < FMaxAhead && FRawQueued < MaxRawAhead);
-    });
-    if (FStop) return false;
-    FRawQueued += segment->Raw.size();
-    FSegments.push_back(segment);
-    if (segment->Kind == skBlock && !Oversized) FJobs.push_back(segment);
-    FChanged.notify_all();
-    return true;
+    return Queue(std::move(segment));
   };
 
   bool ended = false;
@@ -310,10 +372,92 @@ void TBZip2BlockDecoder::Scan() {
 }
 
 // ---------------------------------------------------------------------------
+// The sequential decoding
+
+void TBZip2BlockDecoder::DecodeSequentially() {
+  std::vector<char> input(FReadSize);
+  bz_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  bool inStream = false, fileEnded = false;
+  int64_t streams = 0;
+  int64_t consumed = 0; // file bytes taken by the decompressor
+  int64_t streamStart = 0;
+  std::string error;
+  for (bool done = false; !done && error.empty();) {
+    auto segment = std::make_shared<TSegment>();
+    segment->Kind = skBlock;
+    segment->State = ssDone;
+    segment->Result = drOk;
+    std::vector<char>& out = segment->Output;
+    out.resize(1 << 20);
+    size_t produced = 0;
+    while (produced < out.size()) {
+      if (stream.avail_in == 0 && !fileEnded) {
+        DWORD count = 0;
+        if (!ReadFile(FFile, input.data(), DWORD(input.size()), &count, nullptr)) {
+          error = Format(SBZip2ReadError, {FFileName, int64_t(GetLastError())});
+          break;
+        }
+        FBytesRead += count;
+        fileEnded = count == 0;
+        stream.next_in = input.data();
+        stream.avail_in = count;
+      }
+      if (!inStream) {
+        // Nothing after the last stream (or in the file): the end.
+        if (fileEnded && stream.avail_in == 0) {
+          done = true;
+          break;
+        }
+        char* nextIn = stream.next_in;
+        const unsigned availIn = stream.avail_in;
+        std::memset(&stream, 0, sizeof stream);
+        stream.next_in = nextIn;
+        stream.avail_in = availIn;
+        if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
+          error = Format(SBZip2DataError, {consumed, FFileName});
+          break;
+        }
+        inStream = true;
+        ++streams;
+        streamStart = consumed;
+      }
+      stream.next_out = out.data() + produced;
+      stream.avail_out = unsigned(out.size() - produced);
+      const unsigned inBefore = stream.avail_in;
+      const int code = BZ2_bzDecompress(&stream);
+      consumed += inBefore - stream.avail_in;
+      const size_t made = out.size() - produced - stream.avail_out;
+      produced += made;
+      if (code == BZ_STREAM_END) {
+        BZ2_bzDecompressEnd(&stream);
+        inStream = false;
+      } else if (code == BZ_DATA_ERROR_MAGIC) {
+        error = streams == 1 ? Format(SBZip2NotBZip2, {FFileName})
+                             : Format(SBZip2Trailing, {streamStart, FFileName});
+      } else if (code != BZ_OK) {
+        error = Format(SBZip2DataError, {consumed, FFileName});
+      } else if (fileEnded && stream.avail_in == 0 && made == 0) {
+        error = Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
+      }
+      if (!error.empty()) break;
+    }
+    out.resize(produced);
+    if (produced > 0 && !Queue(segment)) break;
+  }
+  if (inStream) BZ2_bzDecompressEnd(&stream);
+  std::lock_guard<std::mutex> lock(FMutex);
+  FScanError = error;
+  FScanEnded = true;
+  FChanged.notify_all();
+}
+
+// ---------------------------------------------------------------------------
 // The workers
 
 void TBZip2BlockDecoder::Work() {
   std::vector<uint8_t> framed;
+  TBlockMemory memory;
   for (;;) {
     TSegmentPtr segment;
     {
@@ -324,10 +468,15 @@ void TBZip2BlockDecoder::Work() {
       FJobs.pop_front();
       if (segment->State == ssCancelled) continue;
       segment->State = ssRunning;
+      // A buffer the reader has given back, when there is one.
+      if (!FSpareOutputs.empty()) {
+        segment->Output.swap(FSpareOutputs.back());
+        FSpareOutputs.pop_back();
+      }
     }
     const TDecodeResult result =
         DecodeBlock(segment->Raw.data(), int(segment->Start % 8), segment->End - segment->Start,
-                    segment->Level, DecodedBlockCap, segment->Output, framed);
+                    segment->Level, DecodedBlockCap, segment->Output, framed, memory);
     std::lock_guard<std::mutex> lock(FMutex);
     segment->Result = result;
     segment->State = ssDone;
@@ -423,7 +572,30 @@ bool TBZip2BlockDecoder::Truncated() {
 }
 
 bool TBZip2BlockDecoder::Next(std::vector<char>& Data, std::string& Error) {
+  if (Data.capacity() > 0 && Data.capacity() <= DecodedBlockCap) {
+    // The block handed out before goes back to the workers.
+    // Spares and queued blocks together stay within the read-ahead bound (and two more).
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FSpareOutputs.size() + FSegments.size() < FMaxAhead + 2) {
+      FSpareOutputs.emplace_back();
+      FSpareOutputs.back().swap(Data);
+    }
+  }
   Data.clear();
+  if (FSequential) {
+    const TSegmentPtr segment = WaitSegment(0);
+    if (segment) {
+      Data.swap(segment->Output);
+      std::lock_guard<std::mutex> lock(FMutex);
+      FSegments.pop_front();
+      FReaderNeeds = 0;
+      FChanged.notify_all();
+      return true;
+    }
+    std::lock_guard<std::mutex> lock(FMutex);
+    Error = FScanError;
+    return false;
+  }
   for (;;) {
     switch (FState) {
     case rsDone:
@@ -469,6 +641,7 @@ bool TBZip2BlockDecoder::EndStream() {
 
 bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
   const int64_t start = FPosition;
+  TBlockMemory memory;
   if (Segment.Oversized) return Fail(Format(SBZip2BlockDamaged, {start / 8, start % 8, FFileName}));
   {
     std::unique_lock<std::mutex> lock(FMutex);
@@ -484,7 +657,7 @@ bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
     // Too large for a worker, or decoded at another block size than the stream's: decoded
     // here; a failure is tried again over the next magics.
     if (!GatherBits(start, end, raw)) return Truncated();
-    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed);
+    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed, memory);
   }
   const TDecodeResult first = result;
   bool lastSegment = false;
@@ -497,7 +670,7 @@ bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
     end = following->End;
     if (next > MaxExtensions || end - start > MaxBlockBits(FLevel) || following->Oversized) break;
     if (!GatherBits(start, end, raw)) break;
-    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed);
+    result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed, memory);
   }
   if (result != drOk) {
     if (lastSegment) return Truncated();

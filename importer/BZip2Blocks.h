@@ -19,9 +19,13 @@
 // magic, and the next, until the block decodes (the false magic was inside it) or the
 // block would be larger than a block can be (the data is damaged).
 //
-// Memory: at most a fixed number of segments are read ahead of the reader, each with its
-// compressed bytes and at most DecodedBlockCap decoded bytes; a block that decodes to more
-// (runs of equal bytes can decode to about 46 MB) is decoded by the reader itself.
+// Memory: with W workers at most 2W + 2 segments are read ahead of the reader (2W + 4
+// decoded-block buffers with the ones given back for reuse), each with its compressed bytes
+// (at most about 2.4 MB, a block's largest size) and at most DecodedBlockCap decoded bytes;
+// a block that decodes to more (runs of equal bytes can decode to about 46 MB) is decoded
+// by the reader itself, one at a time. Each worker keeps libbz2's tables (about 3.7 MB).
+// For text blocks of 900 kB that is about 2.5 MB per worker; the bound whatever the data is
+// W x 13 MB + 60 MB.
 #pragma once
 
 #include "platform/rtl/WinTypes.h"
@@ -48,11 +52,14 @@ inline constexpr const char* SBZip2BlockDamaged =
 inline constexpr const char* SBZip2StreamCrc =
     "CRC error in the bzip2 stream ending at byte %d of %s";
 inline constexpr const char* SBZip2Trailing = "Damaged bzip2 data at byte %d of %s: no stream header";
+inline constexpr const char* SBZip2DataError = "Damaged bzip2 data before byte %d of %s";
 
 class TBZip2BlockDecoder {
 public:
   // Decodes File (not owned), read from its current position in reads of ReadSize bytes, on
   // Workers threads; FileName names it in the failure texts. The threads start at once.
+  // Workers 0: the file is decoded as one sequence by libbz2 on a single thread, without
+  // any block scanning (the path whose output the parallel one must match).
   TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers, std::string FileName);
   // Stops the threads and waits for them.
   ~TBZip2BlockDecoder();
@@ -76,6 +83,10 @@ private:
 
   void Stop();
   void Scan();
+  // The thread of the sequential decoding: decoded pieces go into the segment queue.
+  void DecodeSequentially();
+  // Queues a segment for the reader, within the read-ahead bound; false when stopped.
+  bool Queue(TSegmentPtr Segment);
   void Work();
   // Waits until segment Index (counted from the front of the queue) exists, or the scan
   // has ended without it; the segment or nullptr. The scan reads ahead past its bound for
@@ -99,6 +110,7 @@ private:
   HANDLE FFile;
   size_t FReadSize;
   std::string FFileName;
+  bool FSequential;
   size_t FMaxAhead;
   std::atomic<int64_t> FBytesRead{0};
 
@@ -107,6 +119,8 @@ private:
   // Segments in file order, from the one the reader stands in; jobs waiting for a worker.
   std::deque<TSegmentPtr> FSegments;
   std::deque<TSegmentPtr> FJobs;
+  // Decoded-block buffers the reader has given back, for the workers to reuse.
+  std::vector<std::vector<char>> FSpareOutputs;
   size_t FRawQueued = 0;
   // Segments the reader waits for: the scan goes on past its read-ahead bound for them.
   size_t FReaderNeeds = 0;

@@ -147,16 +147,21 @@ public:
       : FDatabase(Database), FStoredTitle(StoredTitle), FPageCount(PageCount),
         FPageStored(std::move(PageStored)), FBatch(BatchBudget, CompressorHelpers()) {}
 
-  // Compresses the pages read so far and stores them in their order, each followed by the
+  // Stores the pages of the batch flushed before and starts compressing the pages read
+  // since; with Drain, stores every page read. Each page stored is followed by the
   // page-stored call. Raises for a text that cannot be compressed and for engine errors.
-  void Flush() {
-    FBatch.Flush([this](const TPendingPage& Page) {
+  void Flush(bool Drain = false) {
+    const auto store = [this](const TPendingPage& Page) {
       FDatabase.AddPage(Page.Title, Page.Timestamp, static_cast<int32_t>(Page.CompressedLength),
                         Page.Compressed.Data(), Page.Id);
       FStoredTitle = Page.Title;
       ++FPageCount;
       FPageStored();
-    });
+    };
+    if (Drain)
+      FBatch.Drain(store);
+    else
+      FBatch.Flush(store);
   }
 
   // Whether the document's root element has begun, and whether it has ended.
@@ -629,7 +634,7 @@ void TImporterThread::Import() {
   if (dump == INVALID_HANDLE_VALUE)
     throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
   DumpSize = GetFileSize64(dump);
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName);
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads);
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
@@ -662,7 +667,7 @@ void TImporterThread::Import() {
       throw Exception(SXmlParserError + IntToStr(result) + ": " +
                       ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
                                   xmlTextReaderByteConsumed(reader)));
-    dumpReader.Flush();
+    dumpReader.Flush(true);
 
     Stage = 1;
     Report();

@@ -154,6 +154,9 @@ public:
   uint32_t ProgressInterval = 512;
   uint8_t Stage = 0;
   int64_t DumpSize = -1;
+  // Threads that decode the dump: 0 (the default) one per processor; 1 decodes it as one
+  // sequence on a single thread. Set before the start.
+  uint32_t DecoderThreads = 0;
   TImportProgressEvent OnProgress;
 
 protected:

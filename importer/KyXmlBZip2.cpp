@@ -11,20 +11,24 @@
 
 namespace {
 
-// Decoding threads: one per processor (the worker mostly parses while they decode).
-unsigned DecoderThreads() {
-  return std::max(1u, std::thread::hardware_concurrency());
+// The decoder's workers for a thread count of the input (0: one per processor, since the
+// worker mostly parses while they decode); 0 workers for one thread: decoding as one
+// sequence is faster than scanning for blocks when nothing can run beside it.
+unsigned DecoderWorkers(uint32_t Threads) {
+  const unsigned threads = Threads != 0 ? Threads : std::max(1u, std::thread::hardware_concurrency());
+  return threads > 1 ? threads : 0;
 }
 
 } // namespace
 
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
-                                            const std::string& FileName) {
+                                            const std::string& FileName, uint32_t Threads) {
   if (BufferSize <= 0) return nullptr;
   TXmlBZip2Context* context = new (std::nothrow) TXmlBZip2Context();
   if (context == nullptr) return nullptr;
   context->FileHandle = Handle;
   context->BufferSize = BufferSize;
+  context->Threads = Threads;
   xmlParserInputBufferPtr input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
   if (input == nullptr) {
     delete context;
@@ -50,7 +54,7 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
   try {
     if (!c.Decoder)
       c.Decoder = std::make_unique<TBZip2BlockDecoder>(c.FileHandle, size_t(c.BufferSize),
-                                                       DecoderThreads(), c.FileName);
+                                                       DecoderWorkers(c.Threads), c.FileName);
     int written = 0;
     while (written < Length) {
       if (c.BlockPos == c.Block.size()) {

@@ -37,6 +37,7 @@ struct TXmlBZip2Context {
   // The size of the file's reads, and the file's name for the failure texts.
   int32_t BufferSize = 0;
   std::string FileName;
+  uint32_t Threads = 0;
   // The decoder, started by the first read.
   std::unique_ptr<TBZip2BlockDecoder> Decoder;
   // The decoded block being handed out and the position in it.
@@ -58,9 +59,11 @@ struct TXmlBZip2Context {
 // BufferSize bytes (the XML library detects the character encoding itself), or nullptr when
 // it cannot be made; the handle then stays with the caller. Otherwise the input owns the
 // handle and closes it when xmlFreeParserInputBuffer frees the input. FileName names the
-// file in the failure texts.
+// file in the failure texts. Threads: the decoding threads, 0 for one per processor; with
+// one, the file is decoded as a single sequence, without block scanning.
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
-                                            const std::string& FileName = "the dump");
+                                            const std::string& FileName = "the dump",
+                                            uint32_t Threads = 0);
 
 // The read callback: up to Length decompressed bytes into Destination, waiting for the
 // decoder when it has none ready. Returns the bytes written (Length unless the data ends),

@@ -86,7 +86,8 @@ std::string TTempFile::Read() const {
 TImportRun
 RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit,
           uint32_t ProgressInterval,
-          std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport) {
+          std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport,
+          uint32_t DecoderThreads) {
   TImportRun run;
   bool done = false;
   TImporterThread* thread = new TImporterThread();
@@ -94,6 +95,7 @@ RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t M
   thread->DatabaseFileName = Database;
   thread->SetMemoryLimit(MemoryLimit);
   thread->ProgressInterval = ProgressInterval;
+  thread->DecoderThreads = DecoderThreads;
   thread->OnProgress = [&](const TProgressDetails& Details) {
     run.Reports.push_back(Details);
     if (OnReport) OnReport(*thread, Details, run.Reports.size() - 1);

@@ -47,12 +47,13 @@ struct TImportRun {
   std::vector<TProgressDetails> Reports;
 };
 
-// Runs one import of Dump into Database to its end. OnReport, when given, runs inside each
+// Runs one import of Dump into Database to its end (DecoderThreads as the thread's field). OnReport, when given, runs inside each
 // progress report on the test thread with the thread, the report and its number (0-based).
 TImportRun RunImport(
     const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit = 64 << 20,
     uint32_t ProgressInterval = 512,
-    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr);
+    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr,
+    uint32_t DecoderThreads = 0);
 
 // A dump document with the given pages' XML after a fixed site information.
 std::string DumpXml(const std::string& Pages,

@@ -477,6 +477,26 @@ TEST(ImporterThread, ReportsNameTheLastPageStored) {
   EXPECT_EQ(run.Reports.back().Title, "Page 700");
 }
 
+TEST(ImporterThread, ParallelDecodingWritesTheDatabaseOfTheSequentialOne) {
+  // Pages over many blocks, one of them holding the block magic inside it, in two streams
+  // of different block sizes.
+  std::string pages;
+  for (int i = 1; i <= 1500; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i),
+                     i == 700 ? FalseMagicText(400000) : "Text of page " + std::to_string(i * 31));
+  const std::string xml = DumpXml(pages);
+  TTempFile dump(".xml.bz2"), sequential(".dorv"), parallel(".dorv");
+  dump.Write(Bzip2(xml.substr(0, xml.size() / 3), 9) + Bzip2(xml.substr(xml.size() / 3), 1));
+  TImportRun run = RunImport(dump.WidePath(), sequential.WidePath(), 64 << 20, 512, nullptr, 1);
+  ASSERT_EQ(run.ErrorText, "");
+  run = RunImport(dump.WidePath(), parallel.WidePath(), 64 << 20, 512, nullptr, 0);
+  ASSERT_EQ(run.ErrorText, "");
+  EXPECT_EQ(run.PageCount, 1500u);
+  const std::string a = sequential.Read(), b = parallel.Read();
+  EXPECT_GT(a.size(), 100000u);
+  EXPECT_TRUE(a == b);
+}
+
 TEST(ImporterThread, PausedImportWaitsAndContinues) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(ManyPages(2000)));

@@ -36,11 +36,12 @@ struct TReadResult {
 
 // Reads File through the input's callback in requests of RequestSize bytes until a call
 // gives 0 or -1.
-TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize) {
+TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize,
+                    uint32_t Threads = 0) {
   TReadResult result;
   HANDLE handle = WideFileOpen(File.WidePath(), fmOpenRead | fmShareDenyWrite);
   EXPECT_NE(handle, INVALID_HANDLE_VALUE);
-  xmlParserInputBufferPtr input = CreateXmlBZip2Input(handle, BufferSize, "dump.bz2");
+  xmlParserInputBufferPtr input = CreateXmlBZip2Input(handle, BufferSize, "dump.bz2", Threads);
   EXPECT_NE(input, nullptr);
   const TXmlBZip2Context* context = XmlBZip2ContextOf(input);
   EXPECT_NE(context, nullptr);
@@ -85,6 +86,8 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
   for (const Case& c : cases) {
     TTempFile file(".bz2");
     file.Write(c.file);
+    // Decoded in parallel (at two thread counts) and as one sequence.
+    for (uint32_t threads : {0u, 3u, 1u})
     for (int32_t bufferSize : {1, 7, 4096, 524288})
       for (int requestSize : {1, 1000, 65536}) {
         // Byte-sized reads and requests on the small files only, to keep the test quick.
@@ -92,8 +95,8 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
             (bufferSize < 4096 && c.file.size() > 10000))
           continue;
         SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize) + ", request " +
-                     std::to_string(requestSize));
-        const TReadResult result = ReadAll(file, bufferSize, requestSize);
+                     std::to_string(requestSize) + ", threads " + std::to_string(threads));
+        const TReadResult result = ReadAll(file, bufferSize, requestSize, threads);
         EXPECT_EQ(result.Last, 0);
         EXPECT_TRUE(result.ErrorText.empty()) << result.ErrorText;
         EXPECT_EQ(result.Data.size(), c.expected.size());
@@ -162,6 +165,32 @@ TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
     TTempFile file(".bz2");
     file.Write(c.file);
     const TReadResult result = ReadAll(file, 4096, 8192);
+    EXPECT_EQ(result.Last, -1);
+    EXPECT_EQ(result.ErrorText.substr(0, c.reason.size()), c.reason);
+  }
+}
+
+TEST(KyXmlBZip2, SequentialDecodingFailsWithAReason) {
+  const std::string whole = Bzip2(Text(50000, 'd'));
+  std::string flipped = whole;
+  flipped[whole.size() / 2] ^= 0x55;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"cut in the middle", whole.substr(0, whole.size() / 2),
+       "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"a damaged byte", flipped, "Damaged bzip2 data before byte"},
+      {"not bzip2 at all", "<mediawiki></mediawiki>", "dump.bz2 is not a bzip2 file"},
+      {"garbage after a stream", whole + "garbage!",
+       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile file(".bz2");
+    file.Write(c.file);
+    const TReadResult result = ReadAll(file, 4096, 8192, 1);
     EXPECT_EQ(result.Last, -1);
     EXPECT_EQ(result.ErrorText.substr(0, c.reason.size()), c.reason);
   }
