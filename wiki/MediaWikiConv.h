@@ -221,6 +221,9 @@ private:
   mwTreeNodeRec* ParseCellContent(mwSliceRec& s, mwStopTest separator);
   mwTreeAttrRec* ParseAttrList(mwSliceRec s);
   uint32_t TableAttrGap(const mwSliceRec& s);
+  // At a "<" inside a quoted attribute value: a comment or a nowiki tag, stepped over
+  // whole so that its ">" does not end the value.
+  uint32_t AttrValueSkip(const mwSliceRec& s);
   uint32_t IsTableStart(const mwSliceRec& s);
   uint32_t TableLineMarker(const mwSliceRec& s, char first, const char* more);
   uint32_t IsTableEnd(const mwSliceRec& s);

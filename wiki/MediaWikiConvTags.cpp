@@ -120,6 +120,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
   mwTreeAttrRec* lastAttr = nullptr;
   bool selfClosing = false;
   const mwRecogniser gap = mwRecogniser::Bind<&TMediaWikiConverter::TagAttrGap>(this);
+  const mwRecogniser valueSkip = mwRecogniser::Bind<&TMediaWikiConverter::AttrValueSkip>(this);
   try {
     while (c.Len) {
       ++FSteps;
@@ -132,7 +133,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
       }
       if (c.Text[0] == '<' || c.Text[0] == '>') break;
       mwNameValueRec nv;
-      if (uint32_t n = mwParseAttribute(c, nv, gap)) {
+      if (uint32_t n = mwParseAttribute(c, nv, gap, valueSkip)) {
         AppendAttr(attrs, lastAttr, nv);
         mwSliceAdvance(c, n);
       } else {
