@@ -279,6 +279,12 @@ uint32_t TMediaWikiConverter::InlineElementEnds(const mwSliceRec& s, const mwSto
 }
 
 uint32_t TMediaWikiConverter::BlockElementEnds(const mwSliceRec& s, const mwStopRec* e) {
+  // Only white space and comments before a tag, a rule or a heading end the element; the
+  // first byte tells most positions apart without measuring anything.
+  const char first = s.Len ? s.Text[0] : '\0';
+  if (first != ' ' && first != '\t' && first != '\r' && first != '\n' && first != '<' &&
+      first != '-' && first != '=')
+    return 0;
   const int32_t a = e->TagIndex;
   mwSliceRec c = s;
   uint32_t ws = WhiteSpace(c);
