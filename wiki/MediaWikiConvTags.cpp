@@ -280,11 +280,13 @@ uint32_t TMediaWikiConverter::InlineElementEnds(const mwSliceRec& s, const mwSto
 
 uint32_t TMediaWikiConverter::BlockElementEnds(const mwSliceRec& s, const mwStopRec* e) {
   // Only white space and comments before a tag, a rule or a heading end the element; the
-  // first byte tells most positions apart without measuring anything.
-  const char first = s.Len ? s.Text[0] : '\0';
-  if (first != ' ' && first != '\t' && first != '\r' && first != '\n' && first != '<' &&
-      first != '-' && first != '=')
-    return 0;
+  // first bytes tell most positions apart (a word, or one blank before a word) without
+  // measuring anything.
+  auto mayEnd = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '-' || c == '=';
+  };
+  if (!s.Len || !mayEnd(s.Text[0])) return 0;
+  if ((s.Text[0] == ' ' || s.Text[0] == '\t') && s.Len > 1 && !mayEnd(s.Text[1])) return 0;
   const int32_t a = e->TagIndex;
   mwSliceRec c = s;
   uint32_t ws = WhiteSpace(c);
