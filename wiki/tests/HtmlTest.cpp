@@ -61,6 +61,21 @@ TEST(Html, ElementsAndAttributes) {
       // A value written empty stays empty; a bare name is its own value.
       {"a<span class=\"\" title>x</span>", 0, R"(<p>a<span class="" title="title">x</span></p>)"},
       {"a<span title=\"&quot;&lt;\">x</span>", 0, R"(<p>a<span title="&quot;&lt;">x</span></p>)"},
+      // Comments and nowiki tags inside a quoted value belong to the wiki text: the value
+      // goes on after their ">", and they are left out of it.
+      {"a<span class=\"r<nowiki> </nowiki>b<!-- > -->c\" title=x>y</span>", 0,
+       R"(<p>a<span class="r bc" title="x">y</span></p>)"},
+      {"{| class=\"a<nowiki> </nowiki>b\"\n| c\n|}", 0,
+       R"(<table class="a b"><tr><td>c</td></tr></table>)"},
+      // Event handlers and styles that could run script or load something are dropped.
+      {"a<span onclick=\"alert(1)\" ONMOUSEOVER=x title=\"on\" style=\"color:red\">y</span>", 0,
+       R"(<p>a<span title="on" style="color:red">y</span></p>)"},
+      {"a<span style=\"background:URL(x.png)\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"a<span style=\"width:e/**/xpression(alert(1))\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"a<span style=\"b:u\\rl (x)\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"a<span style=\"b:java&#115;cript:x\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"{| onclick=x style=\"background:url(y)\" class=t\n| c\n|}", 0,
+       R"(<table class="t"><tr><td>c</td></tr></table>)"},
       {"{| class=\"w\"\n|+ cap\n|-\n! h\n| nowrap | c\n|\n|}", 0,
        R"(<table class="w"><caption>cap</caption><tr><th>h</th><td nowrap="nowrap">c</td><td></td></tr></table>)"},
       // Extension tags that no extension takes are visible text.
