@@ -397,6 +397,9 @@ protected:
 
   HWND FHandle = nullptr;
   WNDPROC FDefWndProc = nullptr;
+  // The window is of the framework's own class (painted by the control), not a standard
+  // control's; decided at creation, whatever procedure a layer puts in DefWndProc later.
+  bool FOwnClass = true;
   TBrush FBrush;
   TControl* FMouseControl = nullptr;
 

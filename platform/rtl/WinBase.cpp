@@ -161,15 +161,20 @@ struct SingleByteTable {
 };
 
 std::mutex gTableMutex;
-std::map<UINT, std::unique_ptr<SingleByteTable>> gTables;
+// Built on first use: conversions run during other files' static initialisation (the
+// framework's application object reads the program's name).
+std::map<UINT, std::unique_ptr<SingleByteTable>>& Tables() {
+  static std::map<UINT, std::unique_ptr<SingleByteTable>> tables;
+  return tables;
+}
 
 const SingleByteTable* GetSingleByteTable(UINT cp) {
   std::lock_guard<std::mutex> lock(gTableMutex);
-  auto it = gTables.find(cp);
-  if (it != gTables.end()) return it->second.get();
+  auto it = Tables().find(cp);
+  if (it != Tables().end()) return it->second.get();
   iconv_t cd = iconv_open("UTF-16LE", IconvName(cp).c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    gTables[cp] = nullptr;
+    Tables()[cp] = nullptr;
     return nullptr;
   }
   auto table = std::make_unique<SingleByteTable>();
@@ -189,7 +194,7 @@ const SingleByteTable* GetSingleByteTable(UINT cp) {
   }
   iconv_close(cd);
   const SingleByteTable* result = table.get();
-  gTables[cp] = std::move(table);
+  Tables()[cp] = std::move(table);
   return result;
 }
 

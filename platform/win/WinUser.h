@@ -880,8 +880,15 @@ BOOL EnableScrollBar(HWND wnd, UINT bar, UINT arrows);
 int16_t GetKeyState(int vk);
 int16_t GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* state); // 256 bytes, bit 7 down, bit 0 toggled
+// MAPVK_VK_TO_VSC: the key's scan code (0x100 added for keys of the extended block);
+// MAPVK_VK_TO_CHAR: its unshifted character.
 UINT MapVirtualKeyW(UINT code, UINT mapType);
+constexpr UINT MAPVK_VK_TO_VSC = 0;
 constexpr UINT MAPVK_VK_TO_CHAR = 2;
+// The name of the key whose scan code is in bits 16..23 of lParam (bit 24: the extended
+// key of that code) into buffer (size characters with the zero); returns its length, 0
+// for a key without a name.
+int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
