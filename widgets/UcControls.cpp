@@ -4,6 +4,7 @@
 #include "widgets/UcControls.h"
 
 #include "platform/framework/ActnList.h"
+#include "widgets/UcForms.h"
 #include "widgets/UcGraphics.h"
 #include "widgets/UcMenus.h"
 #include "widgets/UcSysUtils.h"
@@ -280,6 +281,8 @@ std::u16string RegisterUnicodeClass(const TCreateParams& params) {
 
 void CreateUnicodeWindowHandle(TWinControl* control, const TCreateParams& params,
                                const std::u16string& systemClassName) {
+  // The wide application's message hook brings typed characters to these windows whole.
+  UnicodeApplication();
   if (!WideApiAvailable) {
     SetCreationControl(control);
     HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
