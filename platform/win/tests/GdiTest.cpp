@@ -87,6 +87,21 @@ TEST(Gdi, TextMetricsHaveWindowsMeaning) {
   DeleteObject(cell);
 }
 
+// Fonts that differ only in their character set report each its own: text code reads the
+// code page of a page's characters from the selected font.
+TEST(Gdi, TextMetricsReportTheFontsOwnCharacterSet) {
+  Canvas c(4, 4);
+  for (BYTE charSet : {BYTE(ANSI_CHARSET), BYTE(204), BYTE(161), BYTE(ANSI_CHARSET)}) {
+    HFONT f = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ old = SelectObject(c.dc, f);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+    EXPECT_EQ(tm.tmCharSet, charSet);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+  }
+}
+
 int Width(HDC dc, const std::u16string& s) {
   SIZE sz{};
   EXPECT_TRUE(GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &sz));
