@@ -15,6 +15,7 @@
 #include "htmlview/HtmlBase.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -293,7 +294,9 @@ struct THtmlScanState {
   int32_t headingLevel = 0;       // 1 to 6 after a heading tag, else 0
   TokenObj token;                 // the text of the current text symbol
   std::unique_ptr<TAttributeList> attributes;  // the current tag's, created per parse
-  bool openCommentAtEnd = false;  // the text ended in a comment after the current text run
+  // An error met while a text run was read (the text ended in a comment, an include
+  // handler failed): the run is delivered first and the next symbol raises the error.
+  std::exception_ptr pendingError;
   bool charsetFixed = false;      // a UTF-8 byte order mark fixed the page's character set
   bool jisConverted = false;      // the source was converted to Shift_JIS
 
