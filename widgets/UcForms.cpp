@@ -156,6 +156,9 @@ void TUcApplication::SetTitle(const std::u16string& value) {
     return;
   }
   if (GetTitle() != value || !FWideTitle.empty()) {
+    // The framework keeps its ANSI title for its own use (message box captions); the
+    // window then gets the wide text.
+    Application->SetTitle(WideToAnsi(value));
     DefWindowProcW(Application->GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
     FWideTitle.clear();
   }
