@@ -4,6 +4,9 @@
 // Caption, Text and Hint through the layer's wide text storage.
 //
 // Positions and lengths of wide selections count UTF-16 units, as the window does.
+// Accelerators (CM_DIALOGCHAR) match the typed character against the accelerator of the
+// wide caption (WideAccelCharMatches).
+//
 // Sources by topic: UcStdCtrlsEdit.cpp (edit, memo), UcStdCtrlsButtons.cpp (label,
 // buttons).
 #pragma once
@@ -128,4 +131,111 @@ private:
 class TUcMemo : public TUcCustomMemo {
 public:
   explicit TUcMemo(TComponent* owner) : TUcCustomMemo(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Label
+
+// Where a label that does not fit shortens its text with "...".
+enum class TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+
+// A label drawn with the wide text functions. Without a window, its wide caption lives
+// in the layer's helper.
+class TUcCustomLabel : public TLabel, public IWidePublished {
+public:
+  explicit TUcCustomLabel(TComponent* owner) : TLabel(owner) {}
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  TEllipsisPosition GetEllipsisPosition() const { return FEllipsisPosition; }
+  void SetEllipsisPosition(TEllipsisPosition value);
+  // Sizes the label to its wide text (one line's height when it is empty).
+  void AdjustBounds();
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  // The wide text to draw: the wide caption.
+  virtual std::u16string WideDisplayText();
+  // Draws (or, with DT_CALCRECT, measures into rect) the wide text with the DrawText
+  // flags: no prefix without ShowAccelChar, the ellipsis of EllipsisPosition when the
+  // size is fixed (a word-wrapped text losing whole words from its end until it fits),
+  // embossed when disabled.
+  virtual void DoDrawText(RECT& rect, UINT flags);
+  void Paint() override;
+  void WndProc(TMessage& message) override;
+  void TextChanged() override { AdjustBounds(); }
+  void FontChanged() override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  // The DrawText flags of the label's alignment and word wrap.
+  UINT DrawFlags() const;
+
+private:
+  TEllipsisPosition FEllipsisPosition = TEllipsisPosition::epNone;
+};
+
+class TUcLabel : public TUcCustomLabel {
+public:
+  explicit TUcLabel(TComponent* owner) : TUcCustomLabel(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+};
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+class TUcButton : public TButton, public IWidePublished {
+public:
+  explicit TUcButton(TComponent* owner) : TButton(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A matching accelerator clicks the button.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+};
+
+class TUcCustomCheckBox : public TCheckBox, public IWidePublished {
+public:
+  explicit TUcCustomCheckBox(TComponent* owner) : TCheckBox(owner) {}
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A matching accelerator focuses the box and toggles it.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+};
+
+class TUcCheckBox : public TUcCustomCheckBox {
+public:
+  explicit TUcCheckBox(TComponent* owner) : TUcCustomCheckBox(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+};
+
+class TUcRadioButton : public TRadioButton, public IWidePublished {
+public:
+  explicit TUcRadioButton(TComponent* owner) : TRadioButton(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A matching accelerator focuses the button.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 };

@@ -6,6 +6,7 @@
 #include "platform/framework/Clipbrd.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
+#include "widgets/UcGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,149 @@ TEST_F(UcStdCtrls, MemoTakesTypedLinesAndSelectsInUnits) {
   Type(u"\x18");
   EXPECT_EQ(memo->GetLines()->Get(0), u"\u0416\U0001F600");
   ASSERT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
+}
+
+} // namespace
+
+namespace {
+
+// The pixels of a label painted on a bitmap of its size.
+std::vector<uint32_t> Painted(TUcLabel* label) {
+  TBitmap b;
+  b.SetSize(label->GetWidth(), label->GetHeight());
+  label->Perform(WM_PAINT, reinterpret_cast<WPARAM>(b.GetCanvas()->GetHandle()), 0);
+  std::vector<uint32_t> r;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    r.insert(r.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
+  return r;
+}
+
+// The pixels of text drawn with DrawTextW and flags on the label's background and font.
+std::vector<uint32_t> Drawn(TUcLabel* label, const std::u16string& text, UINT flags) {
+  TBitmap b;
+  b.SetSize(label->GetWidth(), label->GetHeight());
+  TCanvas* c = b.GetCanvas();
+  c->GetBrush()->SetColor(label->GetColor());
+  RECT r{0, 0, label->GetWidth(), label->GetHeight()};
+  c->FillRect(r);
+  c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  c->SetFont(label->GetFont());
+  DrawTextW(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
+  std::vector<uint32_t> p;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    p.insert(p.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
+  return p;
+}
+
+TEST_F(UcStdCtrls, LabelShortensItsTextWithEachEllipsis) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  label->SetAutoSize(false);
+  label->SetBounds(10, 10, 90, 16);
+  const std::u16string path = u"/heim/\u0416\u0416\u0416/ordner/datei mit langem namen.txt";
+  struct Case {
+    TEllipsisPosition position;
+    UINT flag;
+  };
+  for (auto c : {Case{TEllipsisPosition::epPathEllipsis, DT_PATH_ELLIPSIS},
+                 Case{TEllipsisPosition::epEndEllipsis, DT_END_ELLIPSIS},
+                 Case{TEllipsisPosition::epWordEllipsis, DT_WORD_ELLIPSIS}}) {
+    SCOPED_TRACE(static_cast<int>(c.position));
+    label->SetCaption(path);
+    label->SetEllipsisPosition(c.position);
+    auto painted = Painted(label);
+    EXPECT_EQ(painted, Drawn(label, path, c.flag));
+    EXPECT_NE(painted, Drawn(label, path, 0));
+  }
+}
+
+TEST_F(UcStdCtrls, WrappedLabelLosesWholeWordsUntilTheRestFits) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  label->SetAutoSize(false);
+  label->SetWordWrap(true);
+  label->SetEllipsisPosition(TEllipsisPosition::epEndEllipsis);
+  TBitmap measure;
+  measure.GetCanvas()->SetFont(label->GetFont());
+  int dots = WideCanvasTextWidth(measure.GetCanvas(), u"...");
+  int height = WideCanvasTextHeight(measure.GetCanvas(), u"W");
+  // Room for "eins zwei..." beside the width of "...", not for "eins zwei drei...".
+  int width = WideCanvasTextWidth(measure.GetCanvas(), u"eins zwei...") + dots + 2;
+  ASSERT_GT(WideCanvasTextWidth(measure.GetCanvas(), u"eins zwei drei..."), width - dots);
+  label->SetBounds(10, 10, width, height);
+  label->SetCaption(u"eins zwei drei \u0416\u0416 f\u00FCnf sechs");
+  EXPECT_EQ(Painted(label), Drawn(label, u"eins zwei...", DT_EXPANDTABS | DT_WORDBREAK | DT_END_ELLIPSIS));
+}
+
+TEST_F(UcStdCtrls, AutoSizedLabelsMeasureOneLineWhenEmptyAndTheAmpersandAsABlank) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  TBitmap measure;
+  measure.GetCanvas()->SetFont(label->GetFont());
+  TCanvas* c = measure.GetCanvas();
+  label->SetCaption(u"");
+  EXPECT_EQ(label->GetHeight(), WideCanvasTextHeight(c, u"W"));
+  label->SetCaption(u"&");
+  EXPECT_EQ(label->GetWidth(), WideCanvasTextWidth(c, u" "));
+  label->ShowAccelChar = false;
+  label->SetCaption(u"&&");
+  label->SetCaption(u"&");
+  EXPECT_EQ(label->GetWidth(), WideCanvasTextWidth(c, u"&"));
+  label->SetCaption(u"\u4E2D\u6587");
+  EXPECT_EQ(label->GetWidth(), WideCanvasTextWidth(c, u"\u4E2D\u6587"));
+}
+
+TEST_F(UcStdCtrls, DisabledLabelIsDrawnEmbossed) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  label->SetCaption(u"\u0416 Grau");
+  // Pixels lighter than the button face (the highlight copy) and near black.
+  auto lighter = [](const std::vector<uint32_t>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+      return ((p >> 16) & 0xFF) > 0xE8 && ((p >> 8) & 0xFF) > 0xE8 && (p & 0xFF) > 0xE8;
+    });
+  };
+  auto dark = [](const std::vector<uint32_t>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) < 0x404040; });
+  };
+  auto enabled = Painted(label);
+  label->SetEnabled(false);
+  auto disabled = Painted(label);
+  EXPECT_EQ(lighter(enabled), 0);
+  EXPECT_GT(dark(enabled), 5);
+  EXPECT_GT(lighter(disabled), 5);
+  EXPECT_EQ(dark(disabled), 0);
+}
+
+TEST_F(UcStdCtrls, AcceleratorsOfWideCaptionsClickFocusAndToggle) {
+  auto* edit = Add<TUcEdit>(200, 10, 100, 24);
+  auto* label = Add<TUcLabel>(10, 10, 100, 20);
+  label->SetCaption(u"&\u0428rift");
+  label->FocusControl = edit;
+  auto* button = Add<TUcButton>(10, 40, 100, 25);
+  button->SetCaption(u"&\u0414\u0430\u0442\u0430");
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  auto* check = Add<TUcCheckBox>(10, 70, 100, 20);
+  check->SetCaption(u"\u0426 &\u0424");
+  auto* radio = Add<TUcRadioButton>(10, 100, 100, 20);
+  radio->SetCaption(u"&\u042F");
+  auto dialogChar = [&](char16_t key) {
+    TMessage m{CM_DIALOGCHAR, key, 0, 0};
+    FForm->Broadcast(m);
+    Pump();
+    return m.Result;
+  };
+  EXPECT_EQ(dialogChar(u'\u0434'), 1); // lower case matches the upper-case accelerator
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dialogChar(u'\u0444'), 1);
+  EXPECT_TRUE(check->Focused());
+  EXPECT_TRUE(check->GetChecked());
+  EXPECT_EQ(dialogChar(u'\u044F'), 1);
+  EXPECT_TRUE(radio->Focused());
+  EXPECT_FALSE(radio->GetChecked());
+  EXPECT_EQ(dialogChar(u'\u0448'), 1);
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(dialogChar(u'\u0426'), 0); // the first letter of "Ц &Ф" is no accelerator
+  check->SetEnabled(false);
+  EXPECT_EQ(dialogChar(u'\u0444'), 0);
+  EXPECT_EQ(button->TControl::GetCaption(), WideToAnsi(u"&\u0414\u0430\u0442\u0430"));
 }
 
 } // namespace
