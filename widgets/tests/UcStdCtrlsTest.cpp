@@ -303,3 +303,120 @@ TEST_F(UcStdCtrls, AcceleratorsOfWideCaptionsClickFocusAndToggle) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::u16string> Items(TUcStrings* list) {
+  std::vector<std::u16string> r;
+  for (int32_t i = 0; i < list->GetCount(); ++i) r.push_back(list->Get(i));
+  return r;
+}
+
+TEST_F(UcStdCtrls, ListAndComboItemsWithWideTextsSurviveANewWindow) {
+  const std::vector<std::u16string> texts = {u"\u0416\u0443\u043A", kWide, u"\u4E2D\u6587 b"};
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  for (auto& t : texts) {
+    combo->GetItems()->Add(t);
+    list->GetItems()->Add(t);
+  }
+  combo->SetItemIndex(1);
+  combo->SetWideText(u"eigener \u0416 Text");
+  list->SetItemIndex(2);
+  combo->SetStyle(TComboBoxStyle::csSimple); // a new window
+  list->SetMultiSelect(true);                // a new window
+  EXPECT_EQ(Items(combo->GetItems()), texts);
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  EXPECT_EQ(combo->GetWideText(), u"eigener \u0416 Text");
+  EXPECT_EQ(Items(list->GetItems()), texts);
+  EXPECT_EQ(list->GetItemIndex(), 2);
+  // Found without regard to case; a list box item that does not exist is an error.
+  EXPECT_EQ(combo->GetItems()->IndexOf(u"\u0436\u0423\u043A"), 0);
+  EXPECT_EQ(list->GetItems()->IndexOf(u"\u4E2D\u6587 B"), 2);
+  EXPECT_EQ(combo->GetItems()->Get(9), u"");
+  EXPECT_THROW(list->GetItems()->Get(9), EStringListError);
+  combo->GetItems()->Clear();
+  EXPECT_EQ(combo->GetItems()->GetCount(), 0);
+  EXPECT_EQ(combo->GetWideText(), u"eigener \u0416 Text");
+}
+
+TEST_F(UcStdCtrls, ListBoxExchangeMoveAndPutKeepObjectsAndSelection) {
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  TObject a, b, c;
+  list->GetItems()->AddObject(u"\u0430", &a);
+  list->GetItems()->AddObject(u"\u0431", &b);
+  list->GetItems()->AddObject(u"\u0432", &c);
+  list->SetItemIndex(0);
+  list->GetItems()->Exchange(0, 2);
+  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0432", u"\u0431", u"\u0430"}));
+  EXPECT_EQ(list->GetItems()->GetObject(2), &a);
+  EXPECT_EQ(list->GetItemIndex(), 2);
+  list->GetItems()->Move(0, 1);
+  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0431", u"\u0432", u"\u0430"}));
+  EXPECT_EQ(list->GetItems()->GetObject(1), &c);
+  list->GetItems()->Put(1, kWide);
+  EXPECT_EQ(list->GetItems()->Get(1), kWide);
+  EXPECT_EQ(list->GetItems()->GetObject(1), &c);
+  EXPECT_EQ(list->GetItemIndex(), 2);
+}
+
+TEST_F(UcStdCtrls, VirtualListBoxAsksOnDataForItsTexts) {
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  list->SetVirtual(true);
+  list->Count = 3;
+  HWND h = list->GetHandle();
+  char16_t buffer[32] = {};
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), LB_ERR); // no handler
+  list->OnData = [](TWinControl*, int32_t index, std::u16string& data) {
+    data = u"\u0417\u0430\u043F\u0438\u0441\u044C " + std::u16string(1, static_cast<char16_t>(u'0' + index));
+  };
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), 8);
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(buffer)), 8);
+  EXPECT_EQ(std::u16string(buffer), u"\u0417\u0430\u043F\u0438\u0441\u044C 2");
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), LB_ERR);
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(-1), 0), LB_ERR);
+}
+
+TEST_F(UcStdCtrls, ComboTypeAheadSelectsWithinThePause) {
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D",
+                 u"\u042D\u0445\u043E"})
+    combo->GetItems()->Add(t);
+  int selects = 0;
+  combo->OnSelect = [&](TObject*) { ++selects; };
+  combo->SetFocus();
+  Pump();
+  Type(u"\u0431"); // Б...: the first item beginning with it
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  WinDriver::AdvanceClock(1000);
+  Type(u"\u0435\u0440"); // "бер" within the pause
+  EXPECT_EQ(combo->GetItemIndex(), 2);
+  EXPECT_EQ(selects, 2);
+  WinDriver::AdvanceClock(1250);
+  Type(u"\u044D"); // a pause: the search starts again from this letter alone
+  EXPECT_EQ(combo->GetItemIndex(), 3);
+  EXPECT_EQ(combo->GetWideText(), u"\u042D\u0445\u043E");
+}
+
+TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  for (auto t : {u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D", u"Echo"}) combo->GetItems()->Add(t);
+  combo->SetFocus();
+  Pump();
+  Type(u"\u0431\u0435"); // completed, the added part selected
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0442\u0430");
+  DWORD a = 0, b = 0;
+  SendMessageW(combo->GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 2u);
+  EXPECT_EQ(b, 4u);
+  Type(u"\u0440");
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440\u043D");
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  Type(u"\b"); // backspace is never consumed: it removes the selected completion
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440");
+  Type(u"x");
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440x");
+}
+
+} // namespace
