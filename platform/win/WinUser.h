@@ -712,6 +712,26 @@ BOOL IsWindowUnicode(HWND wnd);
 BOOL IsWindowVisible(HWND wnd);
 BOOL IsWindowEnabled(HWND wnd);
 BOOL IsChild(HWND parent, HWND wnd);
+// The placement of a window: its normal (restored) rectangle, which moving and sizing a
+// window that is neither minimized nor maximized keep up to date, its show state and its
+// minimized and maximized positions ((-1, -1) until set).
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+constexpr UINT WPF_SETMINPOSITION = 0x0001;
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+constexpr UINT WPF_ASYNCWINDOWPLACEMENT = 0x0004;
+// showCmd is SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_SHOWNORMAL (also for a hidden window).
+BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement);
+// Gives the window the normal rectangle and positions, then shows it with showCmd (SW_HIDE
+// hides it); a minimized or maximized window keeps its state's geometry until restored.
+// A length other than the record's size fails with ERROR_INVALID_PARAMETER.
+BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* placement);
 BOOL IsIconic(HWND wnd);
 BOOL IsZoomed(HWND wnd);
 DWORD GetWindowThreadProcessId(HWND wnd, DWORD* processId);

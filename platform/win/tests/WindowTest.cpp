@@ -373,6 +373,60 @@ TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
   EXPECT_EQ(at(15, 15), 0xFF0000u);
 }
 
+TEST_F(WindowTest, PlacementKeepsTheNormalRectangleThroughMaximizeAndMinimize) {
+  HWND w = Make(u"TestW", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200);
+  WINDOWPLACEMENT p{};
+  ASSERT_TRUE(GetWindowPlacement(w, &p));
+  EXPECT_EQ(p.length, sizeof p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+  RECT normal{10, 20, 310, 220};
+  EXPECT_TRUE(EqualRect(&p.rcNormalPosition, &normal));
+  EXPECT_EQ(p.ptMinPosition.x, -1);
+  // Maximized, minimized and restored twice: back to maximized, then to the normal size.
+  ShowWindow(w, SW_MAXIMIZE);
+  GetWindowPlacement(w, &p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  EXPECT_TRUE(EqualRect(&p.rcNormalPosition, &normal));
+  ShowWindow(w, SW_MINIMIZE);
+  GetWindowPlacement(w, &p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  EXPECT_EQ(p.flags, WPF_RESTORETOMAXIMIZED);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(w));
+  ShowWindow(w, SW_RESTORE);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_TRUE(EqualRect(&r, &normal));
+
+  // A stored placement applied to a hidden window: the rectangle, no showing.
+  HWND other = Make(u"TestW", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50);
+  WINDOWPLACEMENT stored{};
+  stored.length = sizeof stored;
+  stored.flags = WPF_SETMINPOSITION;
+  stored.showCmd = SW_HIDE;
+  stored.ptMinPosition = POINT{3, 4};
+  stored.ptMaxPosition = POINT{-1, -1};
+  stored.rcNormalPosition = RECT{100, 110, 500, 410};
+  ASSERT_TRUE(SetWindowPlacement(other, &stored));
+  EXPECT_FALSE(IsWindowVisible(other));
+  GetWindowRect(other, &r);
+  EXPECT_TRUE(EqualRect(&r, &stored.rcNormalPosition));
+  GetWindowPlacement(other, &p);
+  EXPECT_EQ(p.ptMinPosition.y, 4);
+  // Maximized by the placement, the window keeps the stored normal rectangle for later.
+  stored.showCmd = SW_SHOWMAXIMIZED;
+  stored.rcNormalPosition = RECT{20, 30, 220, 130};
+  ASSERT_TRUE(SetWindowPlacement(other, &stored));
+  EXPECT_TRUE(IsWindowVisible(other));
+  EXPECT_TRUE(IsZoomed(other));
+  ShowWindow(other, SW_SHOWNORMAL);
+  GetWindowRect(other, &r);
+  EXPECT_TRUE(EqualRect(&r, &stored.rcNormalPosition));
+  stored.length = 0;
+  EXPECT_FALSE(SetWindowPlacement(other, &stored));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {
   HWND top = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200);
   HWND child = Make(u"TestW", WS_CHILD | WS_VISIBLE | WS_BORDER, 50, 40, 100, 80, top);
