@@ -219,6 +219,8 @@ public:
   // Called from any thread: makes a Pump of the user-interface thread return.
   virtual void Wake() = 0;
   virtual void SetCursorShape(LPCWSTR id) = 0;
+  // A cursor made of an image is destroyed: anything made from it goes.
+  virtual void CursorDestroyed(HCURSOR) {}
   virtual bool GetClipboardText(std::u16string& text) = 0;
   virtual void SetClipboardText(const std::u16string& text) = 0;
 };

@@ -1,6 +1,7 @@
 // Windows and messages driven off-screen: ANSI/Unicode text at the boundary, subclassing
 // and hooks, timers on the virtual clock, painting and invalidation, input routing, scroll
 // bars and messages between threads.
+#include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -425,6 +427,33 @@ TEST_F(WindowTest, PlacementKeepsTheNormalRectangleThroughMaximizeAndMinimize) {
   stored.length = 0;
   EXPECT_FALSE(SetWindowPlacement(other, &stored));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(WindowTest, MessageBoxesShowTheIconOfTheirType) {
+  struct Case {
+    UINT type;
+    COLORREF color; // of the icon's left side
+  };
+  const Case cases[] = {{MB_ICONERROR, RGB(217, 26, 26)},
+                        {MB_ICONQUESTION, RGB(38, 89, 204)},
+                        {MB_ICONINFORMATION, RGB(38, 115, 217)},
+                        {0, GetSysColor(COLOR_BTNFACE)}};
+  for (const Case& c : cases) {
+    COLORREF seen = CLR_INVALID;
+    SetDialogHook([&](HWND box) {
+      RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      HDC dc = GetDC(box);
+      seen = GetPixel(dc, 12 + 6, 12 + 16); // the margin, then into the disc
+      ReleaseDC(box, dc);
+      if (const char* dir = std::getenv("VELLUMOR_PNG_DIR"))
+        WinDriver::SaveWindowPng(box, std::string(dir) + "/box" + std::to_string(c.type) + ".png");
+      PostMessageW(box, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, u"Something happened.", u"Box", MB_OK | c.type), IDOK);
+    SetDialogHook({});
+    EXPECT_LE(std::abs(GetRValue(seen) - GetRValue(c.color)), 8) << c.type;
+    EXPECT_LE(std::abs(GetBValue(seen) - GetBValue(c.color)), 8) << c.type;
+  }
 }
 
 TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {
