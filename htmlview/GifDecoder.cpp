@@ -447,7 +447,8 @@ bool TGif::HasTransparency() const {
 // Each frame is drawn over a copy of the previous cell; transparent pixels are black in
 // the first frame and keep the previous frame's colour later. The mask marks them white;
 // disposal 2 and 3 make the frame's rectangle transparent in the next frame's mask.
-TGifStrip TGif::BuildStrip() const {
+void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
+  mask->reset();
   const int64_t w = FScreen.Width, h = FScreen.Height, n = CountImages();
   const bool masked = HasTransparency();
   uint64_t rowBytes = (static_cast<uint64_t>(3 * w * n) + 3) & ~uint64_t{3};
@@ -458,8 +459,8 @@ TGifStrip TGif::BuildStrip() const {
 
   const int64_t stripWidth = w * n;
   std::vector<uint32_t> colour(static_cast<size_t>(stripWidth * h), 0);
-  std::vector<uint32_t> mask;
-  if (masked) mask.assign(colour.size(), 0xFFFFFF);
+  std::vector<uint32_t> maskPixels;
+  if (masked) maskPixels.assign(colour.size(), 0xFFFFFF);
 
   for (int64_t k = 0; k < n; ++k) {
     const TGifImageDescriptor& im = *FImages[static_cast<size_t>(k)];
@@ -478,14 +479,14 @@ TGifStrip TGif::BuildStrip() const {
         } else if (k == 0) {
           colour[at] = 0;
         }
-        if (masked && (k == 0 || p != transparent)) mask[at] = p == transparent ? 0xFFFFFF : 0;
+        if (masked && (k == 0 || p != transparent)) maskPixels[at] = p == transparent ? 0xFFFFFF : 0;
       }
     }
     if (k + 1 < n) {
       for (int64_t y = 0; y < h; ++y) {
         const size_t from = static_cast<size_t>(y * stripWidth + k * w);
         std::copy_n(&colour[from], w, &colour[from + static_cast<size_t>(w)]);
-        if (masked) std::copy_n(&mask[from], w, &mask[from + static_cast<size_t>(w)]);
+        if (masked) std::copy_n(&maskPixels[from], w, &maskPixels[from + static_cast<size_t>(w)]);
       }
       const int32_t disposal = FrameDisposal(static_cast<int32_t>(k));
       if (masked && (disposal == 2 || disposal == 3)) {
@@ -493,21 +494,18 @@ TGifStrip TGif::BuildStrip() const {
         const int64_t bottom = std::min<int64_t>(h, int64_t{im.Top} + im.Height);
         for (int64_t y = im.Top; y < bottom; ++y)
           for (int64_t x = im.Left; x < right; ++x)
-            mask[static_cast<size_t>(y * stripWidth + (k + 1) * w + x)] = 0xFFFFFF;
+            maskPixels[static_cast<size_t>(y * stripWidth + (k + 1) * w + x)] = 0xFFFFFF;
       }
     }
   }
 
-  TGifStrip strip;
-  strip.Bitmap = std::make_unique<TBitmap>();
-  strip.Bitmap->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), colour.data());
-  strip.Bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  strip->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), colour.data());
+  strip->SetPixelFormat(TPixelFormat::pf24bit);
   if (masked) {
     colour.clear();
     colour.shrink_to_fit();
-    strip.Mask = std::make_unique<TBitmap>();
-    strip.Mask->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), mask.data());
-    strip.Mask->SetPixelFormat(TPixelFormat::pf1bit);
+    *mask = std::make_unique<TBitmap>();
+    (*mask)->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), maskPixels.data());
+    (*mask)->SetPixelFormat(TPixelFormat::pf1bit);
   }
-  return strip;
 }

@@ -106,13 +106,6 @@ struct TGifImageDescriptor {
   std::vector<std::unique_ptr<TGifExtension>> Extensions;
 };
 
-// The strip of all frames (frame k in columns k * ScreenWidth ..) and, when some frame is
-// transparent, its mask (white = transparent, black = opaque).
-struct TGifStrip {
-  std::unique_ptr<TBitmap> Bitmap;
-  std::unique_ptr<TBitmap> Mask;
-};
-
 class TGif : public TObject {
 public:
   TGif();
@@ -148,9 +141,11 @@ public:
   const TGifExtension* GraphicControl(int32_t index) const;
   bool HasTransparency() const;
 
-  // All frames composed into one 24-bit strip, each frame drawn over the one before.
+  // All frames composed into one 24-bit strip in Strip (frame k in columns
+  // k * ScreenWidth ..), each frame drawn over the one before; Mask receives the strip's
+  // mask (white = transparent, black = opaque) when some frame is transparent, else null.
   // Raises message 25 when the strip would be too large.
-  TGifStrip BuildStrip() const;
+  void BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const;
 
 private:
   uint8_t ReadByte();

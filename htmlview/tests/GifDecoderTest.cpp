@@ -311,7 +311,9 @@ TEST(GifDecoder, DamagedFilesNeverReadOutside) {
     TGif gif;
     try {
       Load(gif, file.substr(0, n));
-      gif.BuildStrip();
+      TBitmap strip;
+      std::unique_ptr<TBitmap> mask;
+      gif.BuildStrip(&strip, &mask);
     } catch (const EInvalidGraphicOperation&) {
     }
   }
@@ -322,7 +324,9 @@ TEST(GifDecoder, DamagedFilesNeverReadOutside) {
       TGif gif;
       try {
         Load(gif, damaged);
-        gif.BuildStrip();
+        TBitmap strip;
+        std::unique_ptr<TBitmap> mask;
+        gif.BuildStrip(&strip, &mask);
       } catch (const EInvalidGraphicOperation&) {
       }
     }
@@ -359,10 +363,12 @@ TEST(GifDecoder, StripComposesFrames) {
   std::string file = Header(4, 2, kFour) + ImageBlock(a) + ImageBlock(b) + ";";
   TGif gif;
   Load(gif, file);
-  TGifStrip strip = gif.BuildStrip();
-  ASSERT_TRUE(strip.Bitmap && strip.Mask);
-  ASSERT_EQ(strip.Bitmap->GetWidth(), 8);
-  ASSERT_EQ(strip.Bitmap->GetHeight(), 2);
+  TBitmap strip;
+  std::unique_ptr<TBitmap> mask;
+  gif.BuildStrip(&strip, &mask);
+  ASSERT_TRUE(mask);
+  ASSERT_EQ(strip.GetWidth(), 8);
+  ASSERT_EQ(strip.GetHeight(), 2);
   const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, K = 0;
   const std::vector<uint32_t> colours[2] = {{R, K, K, G, R, K, K, G}, {B, B, B, B, B, B, R, G}};
   const uint32_t W = 0xFFFFFF;
@@ -370,15 +376,16 @@ TEST(GifDecoder, StripComposesFrames) {
   // then the pixels frame 1 paints are opaque
   const std::vector<uint32_t> masks[2] = {{K, W, W, K, W, W, W, W}, {K, K, K, K, W, W, K, K}};
   for (int y = 0; y < 2; ++y) {
-    std::vector<uint32_t> c(strip.Bitmap->GetScanLine(y), strip.Bitmap->GetScanLine(y) + 8);
-    std::vector<uint32_t> m(strip.Mask->GetScanLine(y), strip.Mask->GetScanLine(y) + 8);
+    std::vector<uint32_t> c(strip.GetScanLine(y), strip.GetScanLine(y) + 8);
+    std::vector<uint32_t> m(mask->GetScanLine(y), mask->GetScanLine(y) + 8);
     EXPECT_EQ(c, colours[y]) << y;
     EXPECT_EQ(m, masks[y]) << y;
   }
 
   TGif opaque;
   Load(opaque, Header(4, 2, kFour) + ImageBlock(b) + ";");
-  EXPECT_EQ(opaque.BuildStrip().Mask, nullptr);
+  opaque.BuildStrip(&strip, &mask);
+  EXPECT_EQ(mask, nullptr);
 }
 
 TEST(GifDecoder, StripSizeLimit) {
@@ -390,12 +397,15 @@ TEST(GifDecoder, StripSizeLimit) {
   std::string masked = Header(10000, 5000, kFour) + ImageBlock(f) + ";";
   TGif gif;
   Load(gif, masked);
+  TBitmap strip;
+  std::unique_ptr<TBitmap> mask;
   try {
-    gif.BuildStrip();
+    gif.BuildStrip(&strip, &mask);
     ADD_FAILURE() << "no exception";
   } catch (const EInvalidGraphicOperation& e) {
     EXPECT_EQ(e.GetMessage(), "TGif: Animated GIF too large");
   }
   Load(gif, plain);
-  EXPECT_EQ(gif.BuildStrip().Bitmap->GetWidth(), 10000);
+  gif.BuildStrip(&strip, &mask);
+  EXPECT_EQ(strip.GetWidth(), 10000);
 }
