@@ -200,6 +200,9 @@ public:
 // Selects Font into the canvas and sets its device context's character extra.
 void SelectFontWithSpacing(TMyFont* font, TCanvas* canvas);
 
+// The code page of a Windows character set; Otherwise for a set without one.
+int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise);
+
 // The first family of a CSS font list that is installed (generic names mapped: serif,
 // sans-serif, monospace, cursive, Helvetica; quotes removed); empty when none.
 std::string FirstInstalledFont(const std::string& familyList);

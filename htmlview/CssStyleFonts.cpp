@@ -189,11 +189,13 @@ void TProperties::SetCharset(uint8_t newCharset) {
   charset = newCharset == DEFAULT_CHARSET ? DEFAULT_CHARSET : tm.tmCharSet;
   if (linkStates)
     for (ThtFontInfo& info : linkStates->info) info.charset = charset;
+  codePage = CodePageOfCharset(tm.tmCharSet, codePage);
+}
+
+int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise) {
   for (auto [set, page] : kCharsetCodePages)
-    if (set == tm.tmCharSet) {
-      codePage = page;
-      break;
-    }
+    if (set == charset) return page;
+  return otherwise;
 }
 
 void TProperties::SetUtf8() {
