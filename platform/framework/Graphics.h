@@ -183,6 +183,7 @@ private:
 
 class TGraphic;
 
+enum class TCanvasOrientation { coLeftToRight, coRightToLeft };
 enum TCanvasState : uint8_t { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8 };
 
 // Drawing on a device context with the canvas's font, pen and brush, which are selected
@@ -241,19 +242,28 @@ public:
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
+  // Options (ETO_...) of text drawn by routines outside the canvas, and the direction in
+  // which such routines lay text out from the x they are given.
+  int32_t TextFlags = 0;
+  TCanvasOrientation GetCanvasOrientation() const { return FOrientation; }
+  void SetCanvasOrientation(TCanvasOrientation value) { FOrientation = value; }
+
+  // For drawing routines outside the canvas: makes the handle and the font, pen or brush
+  // ready (TCanvasState flags), and announces a change before and after drawing.
+  void RequiredState(uint8_t state);
+  void Changing();
+  virtual void Changed();
 
 protected:
   // Called when a handle is needed and none is set.
   virtual void CreateHandle() {}
-  void RequiredState(uint8_t state);
-  void Changing();
-  virtual void Changed();
 
 private:
   void DeselectHandles();
 
   HDC FHandle = nullptr;
   uint8_t FState = 0;
+  TCanvasOrientation FOrientation = TCanvasOrientation::coLeftToRight;
   TFont FFont;
   TPen FPen;
   TBrush FBrush;
