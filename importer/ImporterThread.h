@@ -115,7 +115,7 @@ private:
 // A progress report of the import; valid only during the handler's call.
 struct TProgressDetails {
   uint8_t Stage;           // 0 inserting pages, 1 creating the index, 2 committing
-  std::string Title;       // title of the last page read (UTF-8)
+  std::string Title;       // title of the last page stored (UTF-8)
   uint32_t PageCount;      // pages stored so far
   double Percent;          // of the compressed dump read; 0 when its size is unknown
   int64_t MemoryUsed;      // bytes the database engine has in use

@@ -1,4 +1,5 @@
-// Wide wrappers of the platform's file and module functions with their ANSI fallback.
+// Wide wrappers of the platform's file, module, drawing and shell functions with their
+// ANSI fallback.
 #include "widgets/UcWindows.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -117,4 +118,48 @@ std::u16string WideStrFromBuffer(const WCHAR* p, int length) {
   if (!p) return std::u16string();
   if (length >= 0) return std::u16string(p, static_cast<size_t>(length));
   return std::u16string(p);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and window texts
+
+BOOL WideExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                    const INT* dx) {
+  if (WideApiAvailable) return ExtTextOutW(dc, x, y, options, rect, text, count, dx);
+  std::string ansi = AnsiOf(text);
+  return ExtTextOutA(dc, x, y, options, rect, ansi.c_str(), static_cast<UINT>(ansi.size()), dx);
+}
+
+int WideDrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
+  if (WideApiAvailable) return DrawTextW(dc, text, count, rect, format);
+  std::string ansi = WideToAnsi(WideStrFromBuffer(text, count));
+  return DrawTextA(dc, ansi.c_str(), -1, rect, format);
+}
+
+BOOL WideSetWindowText(HWND wnd, const std::u16string& text) {
+  if (WideApiAvailable) return SetWindowTextW(wnd, text.c_str());
+  return SetWindowTextA(wnd, WideToAnsi(text).c_str());
+}
+
+SIZE WideGetTextExtent(HDC dc, const std::u16string& text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+bool IsIntResource(const void* value) {
+  return (reinterpret_cast<uintptr_t>(value) >> 16) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Shell folder functions
+
+// The platform links its shell in: the wide entry points are always there, so they are
+// called directly rather than looked up in a module on first use.
+LPITEMIDLIST WideSHBrowseForFolder(BROWSEINFOW* info) {
+  return SHBrowseForFolderW(info);
+}
+
+BOOL WideSHGetPathFromIDList(PCIDLIST_ABSOLUTE list, LPWSTR buffer) {
+  return SHGetPathFromIDListW(list, buffer);
 }

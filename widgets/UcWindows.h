@@ -2,10 +2,14 @@
 // wide text and calls the wide entry point while WideApiAvailable is set; otherwise it
 // converts the text to the system ANSI code page, calls the ANSI entry point and widens
 // what comes back. These wrappers are the only places where the layer's file and path
-// routines reach the platform.
+// routines reach the platform. Also the drawing wrappers (text on a device context,
+// window texts) and the shell's folder functions.
 #pragma once
 
 #include "platform/rtl/WinBase.h"
+#include "platform/win/CommDlg.h"
+#include "platform/win/WinGdi.h"
+#include "platform/win/WinUser.h"
 
 #include <string>
 #include <string_view>
@@ -39,3 +43,29 @@ DWORD FitAnsiResultToWideBuffer(std::u16string_view text, LPWSTR buffer, DWORD s
 
 // The wide string of length characters at p, or up to the first zero when length is -1.
 std::u16string WideStrFromBuffer(const WCHAR* p, int length);
+
+// ---------------------------------------------------------------------------
+// Drawing and window texts
+
+// ExtTextOutW; the ANSI fallback draws the text up to its first zero in ANSI, with its
+// ANSI length as count.
+BOOL WideExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                    const INT* dx);
+// DrawTextW; the ANSI fallback draws the first count characters (-1: up to the zero) in
+// ANSI with DrawTextA.
+int WideDrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
+BOOL WideSetWindowText(HWND wnd, const std::u16string& text);
+// The extent of the whole text (0 by 0 for an empty one).
+SIZE WideGetTextExtent(HDC dc, const std::u16string& text);
+
+// Whether a pointer-sized value is a resource or atom number rather than a name (its high
+// bits above the low 16 are 0).
+bool IsIntResource(const void* value);
+
+// ---------------------------------------------------------------------------
+// Shell folder functions
+
+// The folder browser with a wide record.
+LPITEMIDLIST WideSHBrowseForFolder(BROWSEINFOW* info);
+// The path of an item-id list into buffer (260 characters); FALSE for none.
+BOOL WideSHGetPathFromIDList(PCIDLIST_ABSOLUTE list, LPWSTR buffer);

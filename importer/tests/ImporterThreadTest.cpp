@@ -431,6 +431,27 @@ TEST(ImporterThread, PauseCancelAndFailingHandlers) {
   }
 }
 
+TEST(ImporterThread, ReportsNameTheLastPageStored) {
+  // Pages of mixed sizes under a small memory limit: batches end both by page count and by
+  // bytes, at places that are not multiples of the report interval.
+  std::string pages;
+  for (int i = 1; i <= 700; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i),
+                     std::string(i % 97 == 0 ? 300000 : 100 + i % 50, 'a' + i % 26));
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(DumpXml(pages)));
+  const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 4 << 20, 50);
+  ASSERT_EQ(run.ErrorText, "");
+  size_t pageReports = 0;
+  for (const TProgressDetails& report : run.Reports) {
+    if (report.Stage != 0) continue;
+    ++pageReports;
+    EXPECT_EQ(report.Title, "Page " + std::to_string(report.PageCount));
+  }
+  EXPECT_EQ(pageReports, 14u);
+  EXPECT_EQ(run.Reports.back().Title, "Page 700");
+}
+
 TEST(ImporterThread, PausedImportWaitsAndContinues) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(ManyPages(2000)));

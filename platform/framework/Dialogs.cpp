@@ -39,9 +39,85 @@ std::string NameOf(IShellItem* item) {
 
 } // namespace
 
+uint32_t Win32MajorVersion = [] {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof(v);
+  return GetVersionExA(&v) ? v.dwMajorVersion : 0;
+}();
+uint32_t Win32MinorVersion = [] {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof(v);
+  return GetVersionExA(&v) ? v.dwMinorVersion : 0;
+}();
+bool UseLatestCommonDialogs = true;
+
+TTaskWindowList DisableTaskWindows(HWND activeWindow) {
+  TTaskWindowList list;
+  for (int32_t i = 0; i < Screen->GetFormCount(); ++i) {
+    TCustomForm* f = Screen->GetForm(i);
+    if (!f->HandleAllocated()) continue;
+    HWND h = f->GetHandle();
+    if (h != activeWindow && IsWindowVisible(h) && IsWindowEnabled(h)) {
+      EnableWindow(h, FALSE);
+      list.push_back(h);
+    }
+  }
+  return list;
+}
+
+void EnableTaskWindows(const TTaskWindowList& list) {
+  for (HWND h : list)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+}
+
 HWND TCommonDialog::OwnerWindow() {
   if (TCustomForm* f = Screen->GetActiveForm(); f && f->HandleAllocated()) return f->GetHandle();
   return Application->GetHandle();
+}
+
+BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
+  HWND active = GetActiveWindow();
+  HWND focus = GetFocus();
+  TTaskWindowList windows = DisableTaskWindows(nullptr);
+  auto restore = [&] {
+    EnableTaskWindows(windows);
+    if (active && IsWindow(active)) SetActiveWindow(active);
+    if (focus && IsWindow(focus)) SetFocus(focus);
+    FHandle = nullptr;
+  };
+  BOOL r;
+  try {
+    r = func();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return r;
+}
+
+namespace {
+constexpr LPCWSTR kDialogProp = u"VellumorOpenDialog";
+constexpr DWORD kMaxFile = 32767;
+} // namespace
+
+// The hook of the classic dialog: binds the hook window to its TOpenDialog (the record's
+// lCustData) and hands every message to the dialog's WndProc.
+UINT_PTR OpenDialogHook(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* d = reinterpret_cast<TOpenDialog*>(reinterpret_cast<OPENFILENAMEW*>(lParam)->lCustData);
+    SetPropW(wnd, kDialogProp, d);
+    d->FHandle = wnd;
+  }
+  auto* d = static_cast<TOpenDialog*>(GetPropW(wnd, kDialogProp));
+  if (!d) return 0;
+  TMessage m{msg, wParam, lParam, 0};
+  try {
+    d->WndProc(m);
+  } catch (...) {
+    Application->HandleException(d);
+  }
+  return static_cast<UINT_PTR>(m.Result);
 }
 
 TOpenDialog::TOpenDialog(TComponent* owner)
@@ -55,18 +131,143 @@ void TOpenDialog::SetInitialDir(const std::string& value) {
 }
 
 bool TOpenDialog::UseItemDialog() {
-  OSVERSIONINFOA v{};
-  v.dwOSVersionInfoSize = sizeof(v);
-  return GetVersionExA(&v) && v.dwMajorVersion >= 6;
+  return Win32MajorVersion >= 6 && UseLatestCommonDialogs;
 }
 
 bool TOpenDialog::Execute() {
+  return Execute(OwnerWindow());
+}
+
+bool TOpenDialog::Execute(HWND parent) {
   if (OnShow) OnShow(this);
-  HWND owner = OwnerWindow();
-  bool r = UseItemDialog() && !(Options & ofOldStyleDialog) ? ExecuteItemDialog(owner)
-                                                           : ExecuteClassic(owner);
+  bool r = UseItemDialog() && !(Options & ofOldStyleDialog) && Template.empty()
+               ? ExecuteItemDialog(parent)
+               : ExecuteClassic(parent);
   if (OnClose) OnClose(this);
   return r;
+}
+
+bool TOpenDialog::DoExecute(const TDialogFunc& func, HWND parent) {
+  auto filters = SplitFilter(Filter);
+  FRecFilter.clear();
+  for (auto& f : filters) FRecFilter += f.first + u'\0' + f.second + u'\0';
+  FRecFilter.push_back(u'\0');
+  FRecFile.assign(kMaxFile + 1, u'\0');
+  std::u16string initial = AnsiToWide(FileName).substr(0, kMaxFile);
+  std::copy(initial.begin(), initial.end(), FRecFile.begin());
+  FRecInitialDir = AnsiToWide(FInitialDir);
+  FRecTitle = AnsiToWide(Title);
+  FRecDefExt = AnsiToWide(DefaultExt);
+  FRecTemplate = AnsiToWide(Template);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = parent;
+  ofn.lpstrFilter = filters.empty() ? nullptr : FRecFilter.c_str();
+  ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
+  ofn.lpstrFile = FRecFile.data();
+  ofn.nMaxFile = kMaxFile;
+  ofn.lpstrInitialDir = FRecInitialDir.empty() ? nullptr : FRecInitialDir.c_str();
+  ofn.lpstrTitle = FRecTitle.empty() ? nullptr : FRecTitle.c_str();
+  ofn.lpstrDefExt = FRecDefExt.empty() ? nullptr : FRecDefExt.c_str();
+  ofn.lpTemplateName = FRecTemplate.empty() ? nullptr : FRecTemplate.c_str();
+  ofn.Flags = (Options & ~static_cast<TOpenOptions>(ofOldStyleDialog)) | OFN_ENABLEHOOK |
+              ((Options & ofOldStyleDialog) ? 0 : OFN_EXPLORER | OFN_ENABLESIZING);
+  ofn.FlagsEx = OptionsEx;
+  ofn.lCustData = reinterpret_cast<LPARAM>(this);
+  ofn.lpfnHook = OpenDialogHook;
+  FFiles->Clear();
+  if (!func(ofn)) return false;
+  GetFileNames(ofn);
+  if (ofn.Flags & OFN_EXTENSIONDIFFERENT) Options |= ofExtensionDifferent;
+  else Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
+  if (ofn.Flags & OFN_READONLY) Options |= ofReadOnly;
+  else Options &= ~static_cast<TOpenOptions>(ofReadOnly);
+  FilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
+  return true;
+}
+
+void TOpenDialog::GetFileNames(const OPENFILENAMEW& record) {
+  FFiles->Clear();
+  const char16_t sep = (record.Flags & OFN_EXPLORER) ? u'\0' : u' ';
+  std::u16string text(record.lpstrFile);
+  if (sep == u' ' && !(Options & ofAllowMultiSelect)) {
+    FileName = WideToAnsi(text);
+    FFiles->Add(FileName);
+    return;
+  }
+  // The entries up to the first empty one.
+  std::vector<std::u16string> entries;
+  for (const char16_t* p = record.lpstrFile; *p;) {
+    const char16_t* e = p;
+    while (*e && *e != sep) ++e;
+    if (e == p) break;
+    entries.emplace_back(p, e);
+    p = *e ? e + 1 : e;
+  }
+  if (entries.size() <= 1) {
+    FFiles->Add(entries.empty() ? std::string() : WideToAnsi(entries[0]));
+  } else {
+    std::u16string folder = entries[0];
+    if (folder.back() != u'/') folder.push_back(u'/');
+    for (size_t i = 1; i < entries.size(); ++i)
+      FFiles->Add(WideToAnsi(entries[i][0] == u'/' ? entries[i] : folder + entries[i]));
+  }
+  FileName = FFiles->Get(0);
+}
+
+void TOpenDialog::WndProc(TMessage& message) {
+  message.Result = 0;
+  if (message.Msg != WM_NOTIFY) return;
+  const auto* n = reinterpret_cast<const OFNOTIFYW*>(message.LParam);
+  switch (n->hdr.code) {
+  case CDN_FILEOK:
+    GetFileNames(*n->lpOFN);
+    if (!DoCanClose()) {
+      message.Result = 1;
+      SetWindowLongA(FHandle, DWL_MSGRESULT, 1);
+    }
+    break;
+  case CDN_FOLDERCHANGE:
+    DoFolderChange();
+    break;
+  case CDN_SELCHANGE:
+    DoSelectionChange();
+    break;
+  case CDN_TYPECHANGE:
+    FilterIndex = static_cast<int32_t>(n->lpOFN->nFilterIndex);
+    DoTypeChange();
+    break;
+  case CDN_INCLUDEITEM: {
+    bool include = true;
+    DoIncludeItem(*reinterpret_cast<const OFNOTIFYEXW*>(message.LParam), include);
+    message.Result = include ? 1 : 0;
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+bool TOpenDialog::DoCanClose() {
+  bool canClose = true;
+  if (OnCanClose) OnCanClose(this, canClose);
+  return canClose;
+}
+
+void TOpenDialog::DoFolderChange() {
+  if (OnFolderChange) OnFolderChange(this);
+}
+
+void TOpenDialog::DoSelectionChange() {
+  if (OnSelectionChange) OnSelectionChange(this);
+}
+
+void TOpenDialog::DoTypeChange() {
+  if (OnTypeChange) OnTypeChange(this);
+}
+
+void TOpenDialog::DoIncludeItem(const OFNOTIFYEXW& notify, bool& include) {
+  if (OnIncludeItem) OnIncludeItem(this, notify, include);
 }
 
 bool TOpenDialog::ExecuteItemDialog(HWND owner) {
@@ -136,40 +337,9 @@ bool TOpenDialog::ExecuteItemDialog(HWND owner) {
 }
 
 bool TOpenDialog::ExecuteClassic(HWND owner) {
-  auto filters = SplitFilter(Filter);
-  std::u16string filter;
-  for (auto& f : filters) filter += f.first + u'\0' + f.second + u'\0';
-  filter.push_back(u'\0');
-  std::vector<char16_t> file(32768, u'\0');
-  std::u16string initial = AnsiToWide(FileName);
-  std::copy(initial.begin(), initial.begin() + std::min<size_t>(initial.size(), 32000), file.begin());
-  std::u16string dir = AnsiToWide(FInitialDir), title = AnsiToWide(Title), ext = AnsiToWide(DefaultExt);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
-  ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
-  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
-  ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
-  ofn.Flags = (Options & 0xFFFF) | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return false;
-  FFiles->Clear();
-  std::u16string first(file.data());
-  const char16_t* p = file.data() + first.size() + 1;
-  if (!*p) {
-    FFiles->Add(WideToAnsi(first));
-  } else {
-    for (; *p; p += std::char_traits<char16_t>::length(p) + 1)
-      FFiles->Add(WideToAnsi(first + u"/" + p));
-  }
-  FileName = FFiles->Get(0);
-  FilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
-  if (ofn.Flags & OFN_EXTENSIONDIFFERENT) Options |= ofExtensionDifferent;
-  else Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
-  return true;
+  return DoExecute([this](OPENFILENAMEW& ofn) {
+    return TaskModalDialog([&ofn] { return GetOpenFileNameW(&ofn); });
+  }, owner);
 }
 
 bool TFontDialog::Execute() {

@@ -42,8 +42,8 @@ struct OPENFILENAMEW {
   WORD nFileExtension;
   LPCWSTR lpstrDefExt;
   LPARAM lCustData;
-  LPOFNHOOKPROC lpfnHook;
-  LPCWSTR lpTemplateName;
+  LPOFNHOOKPROC lpfnHook;    // gets WM_INITDIALOG (LPARAM: this record) and the notifications
+  LPCWSTR lpTemplateName;    // no templates here: the dialog looks the same with one
   void* pvReserved;
   DWORD dwReserved;
   DWORD FlagsEx;
@@ -58,8 +58,19 @@ constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x00000400;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
+constexpr DWORD OFN_SHAREAWARE = 0x00004000;
+constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
+constexpr DWORD OFN_NOTESTFILECREATE = 0x00010000;
+// Without it the dialog is old-style: several chosen names come back separated by blanks.
 constexpr DWORD OFN_EXPLORER = 0x00080000;
+constexpr DWORD OFN_NODEREFERENCELINKS = 0x00100000;
+// The hook is asked (CDN_INCLUDEITEM) for every entry the list would show.
+constexpr DWORD OFN_ENABLEINCLUDENOTIFY = 0x00400000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
+constexpr DWORD OFN_DONTADDTORECENT = 0x02000000;
+constexpr DWORD OFN_FORCESHOWHIDDEN = 0x10000000;
 constexpr DWORD OFN_EX_NOPLACESBAR = 0x00000001;
 
 // Notifications to the hook (WM_NOTIFY with an OFNOTIFYW) and messages to the dialog.
@@ -74,8 +85,20 @@ constexpr UINT CDN_SELCHANGE = CDN_FIRST - 1;
 constexpr UINT CDN_FOLDERCHANGE = CDN_FIRST - 2;
 constexpr UINT CDN_FILEOK = CDN_FIRST - 5;
 constexpr UINT CDN_TYPECHANGE = CDN_FIRST - 6;
+// Asked for each entry of the list with an OFNOTIFYEXW; an answer of 0 leaves it out.
+constexpr UINT CDN_INCLUDEITEM = CDN_FIRST - 7;
 constexpr UINT CDM_GETFILEPATH = WM_USER + 101;
 constexpr UINT CDM_GETFOLDERPATH = WM_USER + 102;
+
+struct ITEMIDLIST;
+// The include-item notification: pidl is the entry's item-id list (see the folder
+// browser below), valid during the call; psf is not used.
+struct OFNOTIFYEXW {
+  NMHDR hdr;
+  OPENFILENAMEW* lpOFN;
+  void* psf;
+  ITEMIDLIST* pidl;
+};
 
 // Shows the dialog; TRUE when the user chose a file (the record then holds it). FALSE on
 // cancel (CommDlgExtendedError 0) or when the file buffer is too small (FNERR_BUFFERTOOSMALL,
@@ -170,6 +193,10 @@ public:
 protected:
   ~IUnknown() = default;
 };
+
+// Reads a GUID written as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hexadecimal digits of
+// either case); E_INVALIDARG (guid untouched) for any other text.
+HRESULT CLSIDFromString(LPCWSTR text, CLSID* guid);
 
 void* CoTaskMemAlloc(size_t bytes);
 void CoTaskMemFree(void* memory);

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+LPITEMIDLIST MakeIdList(const std::u16string& path);
+
 // ---------------------------------------------------------------------------
 // The chooser
 
@@ -42,6 +44,8 @@ struct ChooserParams {
   std::function<void()> onSelectionChange;
   std::function<void()> onTypeChange;
   std::function<void(HWND dialog)> onInit;
+  // Answers false to leave an entry (a full path) out of the list.
+  std::function<bool(const std::u16string& path)> onIncludeItem;
 };
 
 constexpr LPCWSTR kChooserClass = u"VellumorFileChooser";
@@ -135,13 +139,15 @@ void Fill(Chooser& c) {
     std::u16string n = UTF8Decode(it->path().filename().string());
     if (n.empty() || n[0] == u'.') continue;
     std::error_code e2;
-    if (it->is_directory(e2))
-      dirs.push_back(n);
-    else if (!c.p->pickFolders) {
+    bool dir = it->is_directory(e2);
+    if (!dir && c.p->pickFolders) continue;
+    if (!dir) {
       auto pats = Patterns(c);
-      if (std::any_of(pats.begin(), pats.end(), [&](const auto& pat) { return Match(n, pat); }))
-        files.push_back(n);
+      if (std::none_of(pats.begin(), pats.end(), [&](const auto& pat) { return Match(n, pat); }))
+        continue;
     }
+    if (c.p->onIncludeItem && !c.p->onIncludeItem(Join(c.folder, n))) continue;
+    (dir ? dirs : files).push_back(n);
   }
   auto byName = [](const auto& a, const auto& b) { return Lower(a) < Lower(b); };
   std::sort(dirs.begin(), dirs.end(), byName);
@@ -393,14 +399,15 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
   p.filterIndex = std::clamp(p.filterIndex, 1, std::max<int>(1, static_cast<int>(p.filters.size())));
   SendMessageW(c.type, CB_SETCURSEL, static_cast<WPARAM>(p.filterIndex - 1), 0);
   c.folder = StartFolder(p.folder);
-  Fill(c);
   bool ownerEnabled = p.owner && IsWindowEnabled(p.owner);
   if (ownerEnabled) EnableWindow(p.owner, FALSE);
   ShowWindow(c.dlg, SW_SHOW);
   SetActiveWindow(c.dlg);
   SetFocus(c.name);
   SendMessageW(c.name, EM_SETSEL, 0, -1);
+  // The hook is initialised before the list is filled, so that it can choose its entries.
   if (p.onInit) p.onInit(hookChild);
+  Fill(c);
   vctl::RunDialogLoop(c.dlg, c.done);
   if (ownerEnabled) EnableWindow(p.owner, TRUE);
   RemovePropW(c.dlg, kChooserClass);
@@ -415,6 +422,51 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
 // GetOpenFileNameW
 
 thread_local DWORD gExtendedError = 0;
+
+// Writes the chosen files into the record: one file as its path; several as the folder,
+// then each name (relative to the folder, else the full path), each ended by NUL, then
+// NUL; an old-style dialog separates them by blanks instead and ends with one NUL. Also
+// the offsets, the file title and the extension flag. FALSE (FNERR_BUFFERTOOSMALL, the
+// first unit of the buffer then holding the size needed) when the buffer is too small.
+BOOL WriteFileNames(OPENFILENAMEW& ofn, const std::vector<std::u16string>& files,
+                    const std::u16string& folder) {
+  std::u16string out;
+  const char16_t sep = (ofn.Flags & OFN_EXPLORER) ? u'\0' : u' ';
+  std::u16string prefix = folder == u"/" ? folder : folder + u"/";
+  if (files.size() == 1) {
+    out = files[0];
+    out.push_back(sep);
+  } else {
+    out = folder + sep;
+    for (auto& f : files)
+      out += (f.rfind(prefix, 0) == 0 ? f.substr(prefix.size()) : f) + sep;
+  }
+  if (sep == u' ') out.back() = u'\0';
+  out.push_back(u'\0');
+  if (out.size() > ofn.nMaxFile) {
+    gExtendedError = FNERR_BUFFERTOOSMALL;
+    if (ofn.nMaxFile >= 1) *reinterpret_cast<WORD*>(ofn.lpstrFile) = static_cast<WORD>(std::min<size_t>(out.size(), 0xFFFF));
+    return FALSE;
+  }
+  std::memcpy(ofn.lpstrFile, out.data(), out.size() * sizeof(char16_t));
+  const std::u16string& first = files[0];
+  size_t slash = first.rfind(u'/');
+  ofn.nFileOffset = static_cast<WORD>(files.size() == 1 ? slash + 1 : folder.size() + 1);
+  size_t dot = first.rfind(u'.');
+  ofn.nFileExtension =
+      static_cast<WORD>(files.size() == 1 && dot != std::u16string::npos && dot > slash ? dot + 1 : 0);
+  if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
+    std::u16string t = first.substr(slash + 1);
+    size_t n = std::min<size_t>(t.size(), ofn.nMaxFileTitle - 1);
+    std::memcpy(ofn.lpstrFileTitle, t.data(), n * sizeof(char16_t));
+    ofn.lpstrFileTitle[n] = 0;
+  }
+  bool different = ofn.lpstrDefExt && ofn.nFileExtension &&
+                   Lower(first.substr(ofn.nFileExtension)) != Lower(ofn.lpstrDefExt);
+  if (different) ofn.Flags |= OFN_EXTENSIONDIFFERENT;
+  else ofn.Flags &= ~OFN_EXTENSIONDIFFERENT;
+  return TRUE;
+}
 
 BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
   gExtendedError = 0;
@@ -463,47 +515,30 @@ BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
     ofn->nFilterIndex = static_cast<DWORD>(p.filterIndex);
     notify(CDN_TYPECHANGE, nullptr);
   };
+  // The record gets the names before the hook is told of them, as its callers read them
+  // from there.
   p.onFileOk = [&](const std::vector<std::u16string>& files) {
+    char16_t folder[1024] = {};
+    SendMessageW(GetParent(hookWnd), CDM_GETFOLDERPATH, 1024, reinterpret_cast<LPARAM>(folder));
+    if (!WriteFileNames(*ofn, files, folder)) return true;
     return notify(CDN_FILEOK, files.empty() ? nullptr : &files[0]) == 0;
   };
+  if (ofn->Flags & OFN_ENABLEINCLUDENOTIFY)
+    p.onIncludeItem = [&](const std::u16string& path) {
+      if (!(ofn->Flags & OFN_ENABLEHOOK) || !ofn->lpfnHook || !hookWnd) return true;
+      LPITEMIDLIST pidl = MakeIdList(path);
+      OFNOTIFYEXW n{NMHDR{GetParent(hookWnd), 0, CDN_INCLUDEITEM}, ofn, nullptr, pidl};
+      UINT_PTR include = ofn->lpfnHook(hookWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+      CoTaskMemFree(pidl);
+      return include != 0;
+    };
   std::vector<std::u16string> files;
   std::u16string folder;
   if (!RunChooser(p, files, &folder) || files.empty()) return FALSE;
   ofn->nFilterIndex = static_cast<DWORD>(p.filterIndex);
-  // One file: its path. Several: the folder, then each name, each ended by NUL, then NUL.
-  std::u16string out;
-  if (files.size() == 1) {
-    out = files[0];
-    out.push_back(u'\0');
-  } else {
-    out = folder + u'\0';
-    for (auto& f : files) out += f.substr(f.rfind(u'/') + 1) + u'\0';
-  }
-  out.push_back(u'\0');
-  if (out.size() > ofn->nMaxFile) {
-    gExtendedError = FNERR_BUFFERTOOSMALL;
-    if (ofn->nMaxFile >= 1) *reinterpret_cast<WORD*>(ofn->lpstrFile) = static_cast<WORD>(std::min<size_t>(out.size(), 0xFFFF));
-    return FALSE;
-  }
-  std::memcpy(ofn->lpstrFile, out.data(), out.size() * sizeof(char16_t));
-  const std::u16string& first = files[0];
-  size_t slash = first.rfind(u'/');
-  ofn->nFileOffset = static_cast<WORD>(files.size() == 1 ? slash + 1 : folder.size() + 1);
-  size_t dot = first.rfind(u'.');
-  ofn->nFileExtension =
-      static_cast<WORD>(files.size() == 1 && dot != std::u16string::npos && dot > slash ? dot + 1 : 0);
-  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
-    std::u16string t = first.substr(slash + 1);
-    size_t n = std::min<size_t>(t.size(), ofn->nMaxFileTitle - 1);
-    std::memcpy(ofn->lpstrFileTitle, t.data(), n * sizeof(char16_t));
-    ofn->lpstrFileTitle[n] = 0;
-  }
-  bool different = ofn->lpstrDefExt && ofn->nFileExtension &&
-                   Lower(first.substr(ofn->nFileExtension)) != Lower(ofn->lpstrDefExt);
-  if (different) ofn->Flags |= OFN_EXTENSIONDIFFERENT;
-  else ofn->Flags &= ~OFN_EXTENSIONDIFFERENT;
-  return TRUE;
+  return WriteFileNames(*ofn, files, folder);
 }
+
 
 // ---------------------------------------------------------------------------
 // Shell items
@@ -961,6 +996,34 @@ const IID IID_IFileOpenDialog = {0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 
 const IID IID_IShellItem = {0x43826D1E, 0xE718, 0x42EE, {0xBC, 0x55, 0xA1, 0xE2, 0x61, 0xC3, 0x7B, 0xFE}};
 const IID IID_IShellItemArray = {0xB63EA76D, 0x1F85, 0x456F, {0xA1, 0x9C, 0x48, 0x15, 0x9E, 0xFA, 0x85, 0x8B}};
 const IID IID_IOleWindow = {0x00000114, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+HRESULT CLSIDFromString(LPCWSTR text, CLSID* guid) {
+  if (!text || !guid) return E_INVALIDARG;
+  std::u16string t = text;
+  // Digits of each field: 8, 4, 4, then 4 and 12 making up the last eight bytes.
+  if (t.size() != 38 || t[0] != u'{' || t[37] != u'}' || t[9] != u'-' || t[14] != u'-' ||
+      t[19] != u'-' || t[24] != u'-')
+    return E_INVALIDARG;
+  std::vector<int> digits;
+  for (size_t i = 1; i < 37; ++i) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) continue;
+    int v = t[i] < 128 ? HexDigitValue(static_cast<char>(t[i])) : -1;
+    if (v < 0) return E_INVALIDARG;
+    digits.push_back(v);
+  }
+  auto number = [&](size_t from, size_t count) {
+    uint32_t n = 0;
+    for (size_t i = from; i < from + count; ++i) n = n * 16 + static_cast<uint32_t>(digits[i]);
+    return n;
+  };
+  CLSID g{};
+  g.Data1 = number(0, 8);
+  g.Data2 = static_cast<uint16_t>(number(8, 4));
+  g.Data3 = static_cast<uint16_t>(number(12, 4));
+  for (size_t b = 0; b < 8; ++b) g.Data4[b] = static_cast<uint8_t>(number(16 + 2 * b, 2));
+  *guid = g;
+  return S_OK;
+}
 
 void* CoTaskMemAlloc(size_t bytes) {
   return std::malloc(bytes ? bytes : 1);

@@ -1322,7 +1322,12 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
       cairo_surface_destroy(old);
     }
   }
-  if (visible && !(flags & SWP_NOREDRAW)) {
+  if (visible && !wasVisible && !(flags & SWP_NOREDRAW)) {
+    // A window that appears shows none of its old pixels: it and all its children,
+    // clipped away from their parents' painting or not, paint again.
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (w->parent) InvalidateParentArea(w, newRect);
+  } else if (visible && !(flags & SWP_NOREDRAW)) {
     if (sized || (flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || zChanged ||
         (moved && w->parent)) {
       InvalidateRect(wnd, nullptr, TRUE);

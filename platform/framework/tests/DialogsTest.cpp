@@ -9,6 +9,7 @@
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 
+#include "platform/framework/tests/DialogScript.h"
 #include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,43 +19,6 @@
 #include <vector>
 
 namespace {
-
-using Step = std::function<void(HWND)>;
-
-// Runs the steps one per idle moment of the dialogs' loops; afterwards Escape.
-class Script {
-public:
-  explicit Script(std::vector<Step> steps) : FSteps(std::move(steps)) {
-    SetDialogHook([this](HWND d) {
-      if (FAt < FSteps.size())
-        FSteps[FAt++](d);
-      else
-        WinDriver::Key(VK_ESCAPE, true);
-    });
-  }
-  ~Script() { SetDialogHook({}); }
-  bool Done() const { return FAt == FSteps.size(); }
-
-private:
-  std::vector<Step> FSteps;
-  size_t FAt = 0;
-};
-
-// Replaces the text of the focused edit and presses Enter.
-Step Enter(std::u16string text) {
-  return [text](HWND) {
-    SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
-    WinDriver::Text(text);
-    WinDriver::Key(VK_RETURN, true);
-    WinDriver::Key(VK_RETURN, false);
-  };
-}
-Step Key(WORD vk) {
-  return [vk](HWND) {
-    WinDriver::Key(vk, true);
-    WinDriver::Key(vk, false);
-  };
-}
 
 class DialogsTest : public ::testing::Test {
 protected:
@@ -151,6 +115,31 @@ TEST_F(DialogsTest, ClassicRecordReportsOffsetsAndItsHookCanRefuseTheFile) {
   Script s2({Enter(u"c.doc")});
   EXPECT_FALSE(GetOpenFileNameW(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+}
+
+TEST_F(DialogsTest, ClassicWayOnAnOlderVersionAsksCanCloseAndWhichItemsToList) {
+  Win32MajorVersion = 5;
+  TOpenDialog d(nullptr);
+  d.Filter = "All files|*";
+  d.SetInitialDir(FRoot);
+  d.Options = ofEnableIncludeNotify;
+  std::vector<std::string> asked;
+  d.OnCanClose = [&](TObject*, bool& canClose) {
+    asked.push_back(d.FileName);
+    canClose = asked.size() > 1;
+  };
+  d.OnIncludeItem = [](TObject*, const OFNOTIFYEXW& n, bool& include) {
+    char16_t path[260];
+    ASSERT_TRUE(SHGetPathFromIDListW(n.pidl, path));
+    include = std::u16string(path).find(u"b.txt") == std::u16string::npos;
+  };
+  std::vector<std::u16string> listed;
+  Script s({[&](HWND dlg) { listed = ListedEntries(dlg); }, Enter(u"a.txt"), Enter(u"c.doc")});
+  EXPECT_TRUE(d.Execute());
+  Win32MajorVersion = 6;
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"..", u"sub/", u"a.txt", u"c.doc"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{FRoot + "/a.txt", FRoot + "/c.doc"}));
+  EXPECT_EQ(d.FileName, FRoot + "/c.doc");
 }
 
 // An event sink that records what the item-based dialog tells it.

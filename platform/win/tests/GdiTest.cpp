@@ -287,6 +287,109 @@ TEST(Gdi, MonochromeBitmapsConvertWithTheContextColours) {
   DeleteDC(mono);
 }
 
+// A BITMAPINFO with room for a colour table.
+struct IndexedInfo {
+  BITMAPINFOHEADER h{};
+  RGBQUAD colors[256]{};
+  IndexedInfo(int w, int height, int bits) {
+    h.biSize = sizeof h;
+    h.biWidth = w;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bits);
+  }
+  BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+TEST(Gdi, IndexedDibSectionsKeepIndicesAndMapDrawingToTheirTable) {
+  // A bottom-up 8-bit section with three colours: the caller's indices show as the
+  // table's colours, drawing stores the nearest entry, and GetDIBits of the same depth
+  // gives the indices and table back.
+  IndexedInfo info(3, 2, 8);
+  info.h.biClrUsed = 3;
+  info.colors[0] = RGBQUAD{0, 0, 0, 0};
+  info.colors[1] = RGBQUAD{0, 0, 255, 0};   // red
+  info.colors[2] = RGBQUAD{255, 0, 0, 0};   // blue
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  auto* px = static_cast<BYTE*>(bits);
+  px[0] = 1; // bottom row first: bottom-left red
+  px[4 + 2] = 2; // top-right blue (rows are 4 bytes)
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  SetPixel(dc, 1, 0, RGB(230, 20, 10));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(px[4 + 1], 1);
+  RGBQUAD table[4];
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 4, table), 3u);
+  SelectObject(dc, old);
+  IndexedInfo back(3, -2, 8);
+  BYTE rows[8]{};
+  EXPECT_EQ(GetDIBits(dc, dib, 0, 2, rows, back.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(rows[0], 0);
+  EXPECT_EQ(rows[1], 1);
+  EXPECT_EQ(rows[2], 2);
+  EXPECT_EQ(rows[4], 1);
+  EXPECT_EQ(back.colors[2].rgbBlue, 255);
+  // Read from a colour bitmap at 8 bits with a palette selected: the palette's entries
+  // become the table and each pixel its nearest entry.
+  Canvas color(2, 1);
+  SetPixel(color.dc, 0, 0, RGB(0, 250, 0));
+  struct {
+    LOGPALETTE lp;
+    PALETTEENTRY more[1];
+  } two{};
+  two.lp.palVersion = 0x300;
+  two.lp.palNumEntries = 2;
+  two.lp.palPalEntry[0] = PALETTEENTRY{255, 255, 255, 0};
+  two.more[0] = PALETTEENTRY{0, 255, 0, 0};
+  HPALETTE pal = CreatePalette(&two.lp);
+  HPALETTE oldPal = SelectPalette(dc, pal, FALSE);
+  IndexedInfo mapped(2, 1, 8);
+  BYTE row[4]{};
+  SelectObject(color.dc, color.old); // a bitmap is read while no context holds it
+  EXPECT_EQ(GetDIBits(dc, color.bmp, 0, 1, row, mapped.Info(), DIB_RGB_COLORS), 1);
+  color.old = SelectObject(color.dc, color.bmp);
+  EXPECT_EQ(row[0], 1);
+  EXPECT_EQ(row[1], 0);
+  EXPECT_EQ(mapped.colors[1].rgbGreen, 255);
+  EXPECT_EQ(mapped.colors[1].rgbRed, 0);
+  SelectPalette(dc, oldPal, FALSE);
+  DeleteObject(pal);
+  DeleteDC(dc);
+  DeleteObject(dib);
+  // Depths and tables a section cannot have are refused.
+  IndexedInfo bad(2, 2, 8);
+  bad.h.biClrUsed = 300;
+  EXPECT_EQ(CreateDIBSection(nullptr, bad.Info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  IndexedInfo odd(2, 2, 7);
+  EXPECT_EQ(CreateDIBSection(nullptr, odd.Info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
+TEST(Gdi, MaskBltTakesAOneBitSectionAsMask) {
+  // Mask bits 1 take the foreground operation (copy), 0 the background one (keep).
+  IndexedInfo info(3, -1, 1);
+  info.colors[1] = RGBQUAD{255, 255, 255, 0};
+  void* bits = nullptr;
+  HBITMAP mask = CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(mask, nullptr);
+  static_cast<BYTE*>(bits)[0] = 0xA0; // 1 0 1
+  Canvas src(3, 1), dst(3, 1);
+  RECT all{0, 0, 3, 1};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(src.dc, &all, red);
+  DeleteObject(red);
+  EXPECT_TRUE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_EQ(dst.Pixels(), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0)}));
+  // A colour bitmap is no mask.
+  EXPECT_FALSE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, src.bmp, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  DeleteObject(mask);
+}
+
 TEST(Gdi, StretchingMirroringClippingAndMapping) {
   Canvas src(2, 1);
   SetPixel(src.dc, 0, 0, RGB(255, 0, 0));

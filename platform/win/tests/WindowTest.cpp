@@ -331,6 +331,48 @@ TEST_F(WindowTest, InvalidatedAreasArePaintedOnceAndOnlyThere) {
   EXPECT_EQ(gPaints[1].right, 30); // the child, all of it
 }
 
+TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
+  // Two pages in one place, each with a child of its own colour; every page clips its
+  // children, as tab pages and panels do.
+  auto reg = [](const char16_t* name, COLORREF color) {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.hbrBackground = CreateSolidBrush(color);
+    c.lpszClassName = name;
+    RegisterClassW(&c);
+  };
+  static bool once = (reg(u"PageW", RGB(200, 200, 200)), reg(u"RedW", RGB(255, 0, 0)),
+                      reg(u"BlueW", RGB(0, 0, 255)), true);
+  ASSERT_TRUE(once);
+  HWND top = Make(u"PageW", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 100, 60);
+  HWND one = Make(u"PageW", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 100, 60, top);
+  Make(u"RedW", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, one);
+  HWND two = Make(u"PageW", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 100, 60, top);
+  Make(u"BlueW", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, two);
+  ShowWindow(top, SW_SHOW);
+  auto at = [&](int x, int y) {
+    WinDriver::ProcessMessages();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = WinDriver::Capture(top, w, h);
+    return px[static_cast<size_t>(y) * w + x];
+  };
+  EXPECT_EQ(at(15, 15), 0xFF0000u);
+  ShowWindow(one, SW_HIDE);
+  ShowWindow(two, SW_SHOW);
+  EXPECT_EQ(at(15, 15), 0x0000FFu);
+  ShowWindow(two, SW_HIDE);
+  ShowWindow(one, SW_SHOWNA);
+  EXPECT_EQ(at(15, 15), 0xFF0000u);
+  EXPECT_EQ(at(50, 50), 0xC8C8C8u);
+  // The same through SetWindowPos.
+  SetWindowPos(one, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(two, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(at(15, 15), 0x0000FFu);
+  SetWindowPos(two, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(one, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(at(15, 15), 0xFF0000u);
+}
+
 TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {
   HWND top = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200);
   HWND child = Make(u"TestW", WS_CHILD | WS_VISIBLE | WS_BORDER, 50, 40, 100, 80, top);

@@ -1,0 +1,251 @@
+// Form streams: reading and writing property lists with defined stream properties.
+#include "platform/framework/Filer.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+[[noreturn]] void InvalidValue() {
+  throw EReadError(SInvalidPropertyValue);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TReader
+
+std::string TReader::ReadBytes(uint32_t count) {
+  // A length beyond what the stream holds is a damaged stream, not a huge allocation.
+  if (static_cast<int64_t>(count) > FStream->GetSize() - FStream->GetPosition()) throw EReadError(SReadError);
+  std::string s(count, '\0');
+  FStream->ReadBuffer(s.data(), count);
+  return s;
+}
+
+uint32_t TReader::ReadLength() {
+  uint8_t b[4];
+  FStream->ReadBuffer(b, 4);
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+TValueType TReader::NextValue() {
+  TValueType t = ReadValue();
+  FStream->Seek(-1, TSeekOrigin::soCurrent);
+  return t;
+}
+
+TValueType TReader::ReadValue() {
+  uint8_t b = 0;
+  FStream->ReadBuffer(&b, 1);
+  return static_cast<TValueType>(b);
+}
+
+std::string TReader::ReadName() {
+  uint8_t n = 0;
+  FStream->ReadBuffer(&n, 1);
+  return ReadBytes(n);
+}
+
+std::string TReader::ReadString() {
+  switch (NextValue()) {
+  case TValueType::vaWString:
+  case TValueType::vaUTF8String:
+    return WideToAnsi(ReadWideString());
+  case TValueType::vaString: {
+    ReadValue();
+    uint8_t n = 0;
+    FStream->ReadBuffer(&n, 1);
+    return ReadBytes(n);
+  }
+  case TValueType::vaLString:
+    ReadValue();
+    return ReadBytes(ReadLength());
+  default:
+    InvalidValue();
+  }
+}
+
+std::u16string TReader::ReadWideString() {
+  switch (NextValue()) {
+  case TValueType::vaWString: {
+    ReadValue();
+    uint32_t n = ReadLength();
+    if (static_cast<int64_t>(n) > (FStream->GetSize() - FStream->GetPosition()) / 2) throw EReadError(SReadError);
+    std::string bytes = ReadBytes(n * 2);
+    std::u16string w(n, u'\0');
+    for (uint32_t i = 0; i < n; ++i)
+      w[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                   static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    return w;
+  }
+  case TValueType::vaUTF8String:
+    ReadValue();
+    return UTF8Decode(ReadBytes(ReadLength()));
+  case TValueType::vaString:
+  case TValueType::vaLString:
+    return AnsiToWide(ReadString());
+  default:
+    InvalidValue();
+  }
+}
+
+int32_t TReader::ReadInteger() {
+  switch (ReadValue()) {
+  case TValueType::vaInt8: {
+    int8_t v = 0;
+    FStream->ReadBuffer(&v, 1);
+    return v;
+  }
+  case TValueType::vaInt32:
+    return static_cast<int32_t>(ReadLength());
+  default:
+    InvalidValue();
+  }
+}
+
+bool TReader::ReadBoolean() {
+  TValueType t = ReadValue();
+  if (t != TValueType::vaTrue && t != TValueType::vaFalse) InvalidValue();
+  return t == TValueType::vaTrue;
+}
+
+void TReader::ReadListBegin() {
+  if (ReadValue() != TValueType::vaList) InvalidValue();
+}
+
+void TReader::ReadListEnd() {
+  if (ReadValue() != TValueType::vaNull) InvalidValue();
+}
+
+void TReader::SkipValue() {
+  // Nested lists are skipped with a depth count, not by recursion.
+  int depth = 0;
+  do {
+    switch (ReadValue()) {
+    case TValueType::vaNull:
+      if (depth == 0) InvalidValue();
+      --depth;
+      break;
+    case TValueType::vaList: ++depth; break;
+    case TValueType::vaInt8: ReadBytes(1); break;
+    case TValueType::vaInt32: ReadBytes(4); break;
+    case TValueType::vaFalse:
+    case TValueType::vaTrue: break;
+    case TValueType::vaString: {
+      uint8_t n = 0;
+      FStream->ReadBuffer(&n, 1);
+      ReadBytes(n);
+      break;
+    }
+    case TValueType::vaLString:
+    case TValueType::vaUTF8String: ReadBytes(ReadLength()); break;
+    case TValueType::vaWString: {
+      uint32_t n = ReadLength();
+      if (static_cast<int64_t>(n) > (FStream->GetSize() - FStream->GetPosition()) / 2) throw EReadError(SReadError);
+      ReadBytes(n * 2);
+      break;
+    }
+    default: InvalidValue();
+    }
+  } while (depth > 0);
+}
+
+void TReader::DefineProperty(const std::string& name, TReaderProc readData, TWriterProc,
+                             bool) {
+  if (FPropHandled || !SameText(name, FPropName) || !readData) return;
+  FPropHandled = true;
+  readData(*this);
+}
+
+void TReader::ReadProperties(IStreamPersist* instance) {
+  for (;;) {
+    std::string name = ReadName();
+    if (name.empty()) break;
+    FPropName = name;
+    FPropHandled = false;
+    instance->DefineProperties(this);
+    if (!FPropHandled && !instance->ReadProperty(*this, name))
+      throw EReadError(Format(SUnknownProperty, {name}));
+  }
+  FPropName.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TWriter
+
+void TWriter::WriteValue(TValueType type) {
+  uint8_t b = static_cast<uint8_t>(type);
+  FStream->WriteBuffer(&b, 1);
+}
+
+void TWriter::WriteLength(uint32_t n) {
+  uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                  static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+  FStream->WriteBuffer(b, 4);
+}
+
+void TWriter::WriteName(const std::string& name) {
+  if (name.size() > 255) throw EWriteError(SWriteError);
+  uint8_t n = static_cast<uint8_t>(name.size());
+  FStream->WriteBuffer(&n, 1);
+  FStream->WriteBuffer(name.data(), n);
+}
+
+void TWriter::WriteString(const std::string& value) {
+  if (value.size() <= 255) {
+    WriteValue(TValueType::vaString);
+    uint8_t n = static_cast<uint8_t>(value.size());
+    FStream->WriteBuffer(&n, 1);
+  } else {
+    WriteValue(TValueType::vaLString);
+    WriteLength(static_cast<uint32_t>(value.size()));
+  }
+  FStream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+}
+
+void TWriter::WriteWideString(const std::u16string& value) {
+  WriteValue(TValueType::vaWString);
+  WriteLength(static_cast<uint32_t>(value.size()));
+  std::string bytes;
+  bytes.reserve(value.size() * 2);
+  for (char16_t c : value) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  FStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TWriter::WriteInteger(int32_t value) {
+  if (value >= -128 && value <= 127) {
+    WriteValue(TValueType::vaInt8);
+    int8_t v = static_cast<int8_t>(value);
+    FStream->WriteBuffer(&v, 1);
+  } else {
+    WriteValue(TValueType::vaInt32);
+    WriteLength(static_cast<uint32_t>(value));
+  }
+}
+
+void TWriter::WriteBoolean(bool value) {
+  WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse);
+}
+
+void TWriter::WriteListBegin() {
+  WriteValue(TValueType::vaList);
+}
+
+void TWriter::WriteListEnd() {
+  WriteValue(TValueType::vaNull);
+}
+
+void TWriter::DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData,
+                             bool hasData) {
+  if (!hasData || !writeData) return;
+  WriteName(name);
+  writeData(*this);
+}
+
+void TWriter::WriteProperties(IStreamPersist* instance) {
+  instance->WriteProperties(*this);
+  instance->DefineProperties(this);
+  WriteName("");
+}

@@ -1,0 +1,118 @@
+// Form streams: the values a persistent object writes of itself and reads back, each
+// property a name followed by one typed value, the list ended by an empty name. Besides
+// its ordinary properties an object may define extra stream properties with a read and
+// a write procedure (DefineProperties); the reader calls the read procedure of the one
+// whose name it meets, the writer writes those that say they have data.
+//
+// The stream format is the framework's own: a name is a byte with its length and its
+// bytes; a value is a one-byte kind and its data (32-bit little-endian lengths and
+// integers, UTF-16 little-endian wide strings); a list is its values up to a null value.
+#pragma once
+
+#include "platform/rtl/Classes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class TValueType : uint8_t {
+  vaNull = 0,
+  vaList = 1,
+  vaInt8 = 2,
+  vaInt32 = 4,
+  vaString = 6,
+  vaFalse = 8,
+  vaTrue = 9,
+  vaLString = 12,
+  vaWString = 18,
+  vaUTF8String = 20,
+};
+
+inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
+inline constexpr const char* SUnknownProperty = "Property %s does not exist";
+
+class TFiler;
+class TReader;
+class TWriter;
+using TReaderProc = std::function<void(TReader& reader)>;
+using TWriterProc = std::function<void(TWriter& writer)>;
+
+// An object that can be read from and written to form streams.
+class IStreamPersist {
+public:
+  virtual ~IStreamPersist() = default;
+  // Defines the extra stream properties (TFiler::DefineProperty).
+  virtual void DefineProperties(TFiler* filer) = 0;
+  // Reads the ordinary property name from the reader; false when there is none of that name.
+  virtual bool ReadProperty(TReader& reader, const std::string& name) = 0;
+  // Writes the ordinary properties (TWriter::WriteName, then one value each).
+  virtual void WriteProperties(TWriter& writer) = 0;
+};
+
+class TFiler : public TObject {
+public:
+  explicit TFiler(TStream* stream) : FStream(stream) {}
+  // A stream property: readData is called when the reader meets name, writeData writes
+  // its value when hasData is set.
+  virtual void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData,
+                              bool hasData) = 0;
+
+protected:
+  TStream* FStream;
+};
+
+class TReader : public TFiler {
+public:
+  explicit TReader(TStream* stream) : TFiler(stream) {}
+  void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData,
+                      bool hasData) override;
+  // Reads the property list into instance: for each name the defined property of that
+  // name, else the instance's ordinary property; an unknown name raises EReadError
+  // "Property %s does not exist", a value of the wrong kind "Invalid property value".
+  void ReadProperties(IStreamPersist* instance);
+
+  // The kind of the next value, without reading it.
+  TValueType NextValue();
+  TValueType ReadValue();
+  // A byte string (vaString, vaLString; a wide or UTF-8 value converted to ANSI).
+  std::string ReadString();
+  // A wide string (vaWString; a byte string widened from ANSI, UTF-8 decoded).
+  std::u16string ReadWideString();
+  int32_t ReadInteger();
+  bool ReadBoolean();
+  void ReadListBegin();
+  void ReadListEnd();
+  bool EndOfList() { return NextValue() == TValueType::vaNull; }
+  // Reads and drops the next value, lists included.
+  void SkipValue();
+  std::string ReadName();
+
+private:
+  std::string ReadBytes(uint32_t count);
+  uint32_t ReadLength();
+  std::string FPropName;
+  bool FPropHandled = false;
+};
+
+class TWriter : public TFiler {
+public:
+  explicit TWriter(TStream* stream) : TFiler(stream) {}
+  void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData,
+                      bool hasData) override;
+  // Writes the instance's ordinary properties, its defined properties that have data,
+  // and the empty name that ends the list.
+  void WriteProperties(IStreamPersist* instance);
+
+  void WriteName(const std::string& name);
+  void WriteString(const std::string& value);
+  void WriteWideString(const std::u16string& value);
+  void WriteInteger(int32_t value);
+  void WriteBoolean(bool value);
+  void WriteListBegin();
+  void WriteListEnd();
+
+private:
+  void WriteValue(TValueType type);
+  void WriteLength(uint32_t n);
+};

@@ -1,0 +1,436 @@
+// The item-based file dialog component and the wide open dialog.
+#include "widgets/UcDialogs.h"
+
+#include <atomic>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// File types and favourite places
+
+namespace {
+
+// A task-memory copy of text with its terminating zero.
+LPWSTR TaskMemCopy(const std::u16string& text) {
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(char16_t)));
+  if (!copy) throw EOutOfMemory("Out of memory");
+  std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  return copy;
+}
+
+// The name of a shell item: its file-system path, else its display name.
+HRESULT ShellItemName(IShellItem* item, TWideFileName& name) {
+  LPWSTR text = nullptr;
+  HRESULT hr = item->GetDisplayName(SIGDN_FILESYSPATH, &text);
+  if (FAILED(hr)) hr = item->GetDisplayName(SIGDN_NORMALDISPLAY, &text);
+  if (SUCCEEDED(hr)) {
+    name = text;
+    CoTaskMemFree(text);
+  }
+  return hr;
+}
+
+// A shell item for path, or null when it names none.
+IShellItem* ShellItemOf(const std::u16string& path) {
+  IShellItem* item = nullptr;
+  if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem,
+                                         reinterpret_cast<void**>(&item))))
+    return nullptr;
+  return item;
+}
+
+} // namespace
+
+TFileTypeItem::~TFileTypeItem() {
+  CoTaskMemFree(FDisplayNameCopy);
+  CoTaskMemFree(FFileMaskCopy);
+}
+
+std::string TFileTypeItem::GetDisplayName() const {
+  return DisplayName.empty() ? TCollectionItem::GetDisplayName() : WideToAnsi(DisplayName);
+}
+
+COMDLG_FILTERSPEC TFileTypeItem::MakeFilterSpec() {
+  LPWSTR name = TaskMemCopy(DisplayName);
+  LPWSTR mask;
+  try {
+    mask = TaskMemCopy(FileMask);
+  } catch (...) {
+    CoTaskMemFree(name);
+    throw;
+  }
+  CoTaskMemFree(FDisplayNameCopy);
+  CoTaskMemFree(FFileMaskCopy);
+  FDisplayNameCopy = name;
+  FFileMaskCopy = mask;
+  return {FDisplayNameCopy, FFileMaskCopy};
+}
+
+TFileTypeItems::TFileTypeItems(TPersistent* owner)
+    : TCollection(owner, [](TCollection* c) { return new TFileTypeItem(c); }) {}
+
+std::vector<COMDLG_FILTERSPEC> TFileTypeItems::FilterSpecArray() {
+  std::vector<COMDLG_FILTERSPEC> specs;
+  for (int32_t i = 0; i < GetCount(); ++i) specs.push_back(GetItem(i)->MakeFilterSpec());
+  return specs;
+}
+
+std::string TFavoriteLinkItem::GetDisplayName() const {
+  return Location.empty() ? TCollectionItem::GetDisplayName() : WideToAnsi(Location);
+}
+
+TFavoriteLinkItems::TFavoriteLinkItems(TPersistent* owner)
+    : TCollection(owner, [](TCollection* c) { return new TFavoriteLinkItem(c); }) {}
+
+DWORD FileDialogOptionsToFos(TFileDialogOptions options) {
+  static constexpr std::pair<TFileDialogOption, DWORD> kFlags[] = {
+      {fdoOverWritePrompt, FOS_OVERWRITEPROMPT},   {fdoStrictFileTypes, FOS_STRICTFILETYPES},
+      {fdoNoChangeDir, FOS_NOCHANGEDIR},           {fdoPickFolders, FOS_PICKFOLDERS},
+      {fdoForceFileSystem, FOS_FORCEFILESYSTEM},   {fdoAllNonStorageItems, FOS_ALLNONSTORAGEITEMS},
+      {fdoNoValidate, FOS_NOVALIDATE},             {fdoAllowMultiSelect, FOS_ALLOWMULTISELECT},
+      {fdoPathMustExist, FOS_PATHMUSTEXIST},       {fdoFileMustExist, FOS_FILEMUSTEXIST},
+      {fdoCreatePrompt, FOS_CREATEPROMPT},         {fdoShareAware, FOS_SHAREAWARE},
+      {fdoNoReadOnlyReturn, FOS_NOREADONLYRETURN}, {fdoNoTestFileCreate, FOS_NOTESTFILECREATE},
+      {fdoHideMRUPlaces, FOS_HIDEMRUPLACES},       {fdoHidePinnedPlaces, FOS_HIDEPINNEDPLACES},
+      {fdoNoDereferenceLinks, FOS_NODEREFERENCELINKS}, {fdoDontAddToRecent, FOS_DONTADDTORECENT},
+      {fdoForceShowHidden, FOS_FORCESHOWHIDDEN},   {fdoDefaultNoMiniMode, FOS_DEFAULTNOMINIMODE},
+      {fdoForcePreviewPaneOn, FOS_FORCEPREVIEWPANEON},
+  };
+  DWORD fos = 0;
+  for (const auto& [option, flag] : kFlags)
+    if (options & option) fos |= flag;
+  return fos;
+}
+
+// ---------------------------------------------------------------------------
+// The event sink
+
+// Passes the dialog's notifications to its component while the matching event handler
+// is assigned; otherwise E_NOTIMPL lets the shell behave by default.
+class TFileDialogEvents final : public IFileDialogEvents {
+public:
+  explicit TFileDialogEvents(TCustomFileDialog* dialog) : FFileDialog(dialog) {}
+  HRESULT QueryInterface(const IID& iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = iid == IID_IUnknown ? static_cast<IUnknown*>(this) : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++FRefs; }
+  ULONG Release() override {
+    ULONG r = --FRefs;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT OnFileOk(IFileDialog*) override {
+    return Pass(bool(FFileDialog->OnFileOkClick), [this] { return FFileDialog->FileOkClick(); });
+  }
+  HRESULT OnFolderChanging(IFileDialog*, IShellItem* folder) override {
+    return Pass(bool(FFileDialog->OnFolderChanging),
+                [this, folder] { return FFileDialog->FolderChanging(folder); });
+  }
+  HRESULT OnFolderChange(IFileDialog*) override {
+    return Pass(bool(FFileDialog->OnFolderChange), [this] { return FFileDialog->FolderChange(); });
+  }
+  HRESULT OnSelectionChange(IFileDialog*) override {
+    if (!FFileDialog->OnSelectionChange) return E_NOTIMPL;
+    RetrieveHandleOnce();
+    return Pass(true, [this] { return FFileDialog->SelectionChange(); });
+  }
+  HRESULT OnShareViolation(IFileDialog*, IShellItem* item,
+                           FDE_SHAREVIOLATION_RESPONSE* response) override {
+    if (!response) return E_POINTER;
+    return Pass(bool(FFileDialog->OnShareViolation),
+                [this, item, response] { return FFileDialog->ShareViolation(item, *response); });
+  }
+  HRESULT OnTypeChange(IFileDialog*) override {
+    if (!FFileDialog->OnTypeChange) return E_NOTIMPL;
+    RetrieveHandleOnce();
+    return Pass(true, [this] { return FFileDialog->TypeChange(); });
+  }
+  HRESULT OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override {
+    return E_NOTIMPL;
+  }
+
+private:
+  ~TFileDialogEvents() = default;
+  // Runs handle when assigned, releasing the current shell items afterwards; an
+  // exception of an event handler goes to the application and fails the notification.
+  template <class F>
+  HRESULT Pass(bool assigned, F handle) {
+    if (!assigned) return E_NOTIMPL;
+    HRESULT hr;
+    try {
+      hr = handle();
+    } catch (...) {
+      FFileDialog->ReleaseCurrentItems();
+      Application->HandleException(FFileDialog);
+      return E_FAIL;
+    }
+    FFileDialog->ReleaseCurrentItems();
+    return hr;
+  }
+  void RetrieveHandleOnce() {
+    if (!FRetrieveHandle) return;
+    FRetrieveHandle = false;
+    FFileDialog->RetrieveHandle();
+  }
+
+  TCustomFileDialog* FFileDialog;
+  bool FRetrieveHandle = true;
+  std::atomic<ULONG> FRefs{1};
+};
+
+// ---------------------------------------------------------------------------
+// TCustomFileDialog
+
+TCustomFileDialog::TCustomFileDialog(TComponent* owner)
+    : TComponent(owner), FFavoriteLinks(std::make_unique<TFavoriteLinkItems>(this)),
+      FFiles(std::make_unique<TUcStringList>()),
+      FFileTypes(std::make_unique<TFileTypeItems>(this)) {}
+
+TCustomFileDialog::~TCustomFileDialog() {
+  ReleaseCurrentItems();
+}
+
+void TCustomFileDialog::SetClientGuid(const std::string& value) {
+  if (value == FClientGuid) return;
+  CLSID guid;
+  if (!value.empty() && FAILED(CLSIDFromString(AnsiToWide(value).c_str(), &guid)))
+    throw EConvertError("'" + value + "' is not a valid GUID value");
+  FClientGuid = value;
+}
+
+void TCustomFileDialog::SetDefaultFolder(const std::u16string& value) {
+  if (value != FDefaultFolder) FDefaultFolder = value;
+}
+
+void TCustomFileDialog::SetFileName(const TWideFileName& value) {
+  if (value != FFileName) FFileName = value;
+}
+
+void TCustomFileDialog::SetFavoriteLinks(TFavoriteLinkItems* value) {
+  if (value) FFavoriteLinks->Assign(value);
+}
+
+void TCustomFileDialog::SetFileTypes(TFileTypeItems* value) {
+  if (value) FFileTypes->Assign(value);
+}
+
+bool TCustomFileDialog::Execute() {
+  TCustomForm* active = Screen->GetActiveForm();
+  HWND parent = Application->GetModalLevel() > 0 && active && active->HandleAllocated()
+                    ? active->GetHandle()
+                    : Application->GetHandle();
+  return Execute(parent);
+}
+
+bool TCustomFileDialog::Execute(HWND parent) {
+  if (Win32MajorVersion < 6)
+    throw EPlatformVersionException(ClassName() + " requires Windows Vista or later");
+  FDialog = CreateFileDialog();
+  if (!FDialog) return false;
+  FHandle = nullptr;
+  FHandleRetrieved = false;
+  struct DialogRelease {
+    TCustomFileDialog* self;
+    ~DialogRelease() {
+      self->ReleaseCurrentItems();
+      self->FDialog->Release();
+      self->FDialog = nullptr;
+    }
+  } releaseDialog{this};
+
+  auto ok = [](HRESULT hr) { return SUCCEEDED(hr); };
+  if (!FClientGuid.empty()) {
+    CLSID guid{};
+    CLSIDFromString(AnsiToWide(FClientGuid).c_str(), &guid);
+    if (!ok(FDialog->SetClientGuid(guid))) return false;
+  }
+  if (!FDefaultExtension.empty() && !ok(FDialog->SetDefaultExtension(FDefaultExtension.c_str())))
+    return false;
+  if (!FFileName.empty() && !ok(FDialog->SetFileName(FFileName.c_str()))) return false;
+  if (!FFileNameLabel.empty() && !ok(FDialog->SetFileNameLabel(FFileNameLabel.c_str())))
+    return false;
+  if (!FOkButtonLabel.empty() && !ok(FDialog->SetOkButtonLabel(FOkButtonLabel.c_str())))
+    return false;
+  if (!FTitle.empty() && !ok(FDialog->SetTitle(FTitle.c_str()))) return false;
+  if (!FDefaultFolder.empty())
+    if (IShellItem* folder = ShellItemOf(FDefaultFolder)) {
+      HRESULT hr = FDialog->SetFolder(folder);
+      folder->Release();
+      if (!ok(hr)) return false;
+    }
+  if (FFileTypes->GetCount() > 0) {
+    std::vector<COMDLG_FILTERSPEC> specs = FFileTypes->FilterSpecArray();
+    if (!ok(FDialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data())) ||
+        !ok(FDialog->SetFileTypeIndex(FFileTypeIndex)))
+      return false;
+  }
+  if (!ok(FDialog->SetOptions(FileDialogOptionsToFos(FOptions)))) return false;
+  for (int32_t i = 0; i < FFavoriteLinks->GetCount(); ++i)
+    if (IShellItem* place = ShellItemOf(FFavoriteLinks->GetItem(i)->Location)) {
+      FDialog->AddPlace(place, FDAP_BOTTOM);
+      place->Release();
+    }
+  if (OnExecute) OnExecute(this);
+
+  TTaskWindowList windows = DisableTaskWindows(parent);
+  HWND focus = GetFocus();
+  auto* events = new TFileDialogEvents(this);
+  DWORD cookie = 0;
+  HRESULT advised = FDialog->Advise(events, &cookie);
+  events->Release();
+  auto restore = [&] {
+    if (SUCCEEDED(advised)) FDialog->Unadvise(cookie);
+    EnableTaskWindows(windows);
+    if (parent && IsWindow(parent)) SetActiveWindow(parent);
+    if (focus && IsWindow(focus)) SetFocus(focus);
+  };
+  bool result;
+  try {
+    result = ok(advised) && ok(FDialog->Show(parent)) && ok(GetResults());
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}
+
+HRESULT TCustomFileDialog::GetItemName(IShellItem* item, TWideFileName& name) {
+  if (!item) return E_POINTER;
+  return ShellItemName(item, name);
+}
+
+HRESULT TCustomFileDialog::SetSingleResult(IShellItem* item) {
+  HRESULT hr = GetItemName(item, FFileName);
+  if (SUCCEEDED(hr)) {
+    FFiles->Clear();
+    FFiles->Add(FFileName);
+  }
+  return hr;
+}
+
+HRESULT TCustomFileDialog::GetResults() {
+  ReleaseCurrentItems();
+  HRESULT hr = FDialog->GetResult(&FShellItem);
+  return SUCCEEDED(hr) ? SetSingleResult(FShellItem) : hr;
+}
+
+void TCustomFileDialog::ReleaseCurrentItems() {
+  if (FShellItem) FShellItem->Release();
+  if (FShellItems) FShellItems->Release();
+  FShellItem = nullptr;
+  FShellItems = nullptr;
+}
+
+void TCustomFileDialog::RetrieveHandle() {
+  IOleWindow* window = nullptr;
+  if (SUCCEEDED(FDialog->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+    HWND handle = nullptr;
+    if (SUCCEEDED(window->GetWindow(&handle))) FHandle = handle;
+    window->Release();
+  }
+}
+
+HRESULT TCustomFileDialog::FileOkClick() {
+  HRESULT hr = GetResults();
+  if (FAILED(hr)) return hr;
+  bool canClose = true;
+  OnFileOkClick(this, canClose);
+  FFiles->Clear();
+  return canClose ? S_OK : S_FALSE;
+}
+
+HRESULT TCustomFileDialog::FolderChanging(IShellItem* folder) {
+  FFileName.clear();
+  HRESULT hr = GetItemName(folder, FFileName);
+  if (FAILED(hr)) return hr;
+  bool canChange = true;
+  OnFolderChanging(this, canChange);
+  return canChange ? S_OK : S_FALSE;
+}
+
+HRESULT TCustomFileDialog::FolderChange() {
+  FFileName.clear();
+  HRESULT hr = FDialog->GetFolder(&FShellItem);
+  if (SUCCEEDED(hr)) hr = GetItemName(FShellItem, FFileName);
+  if (SUCCEEDED(hr)) OnFolderChange(this);
+  return hr;
+}
+
+HRESULT TCustomFileDialog::SelectionChange() {
+  FFileName.clear();
+  HRESULT hr = FDialog->GetCurrentSelection(&FShellItem);
+  if (SUCCEEDED(hr)) hr = GetItemName(FShellItem, FFileName);
+  if (SUCCEEDED(hr)) OnSelectionChange(this);
+  return hr;
+}
+
+HRESULT TCustomFileDialog::ShareViolation(IShellItem* item, FDE_SHAREVIOLATION_RESPONSE& response) {
+  FFileName.clear();
+  HRESULT hr = GetItemName(item, FFileName);
+  if (SUCCEEDED(hr)) {
+    response = FDESVR_ACCEPT;
+    OnShareViolation(this, response);
+  }
+  return hr;
+}
+
+HRESULT TCustomFileDialog::TypeChange() {
+  UINT index = 0;
+  HRESULT hr = FDialog->GetFileTypeIndex(&index);
+  if (FAILED(hr)) return hr;
+  FFileTypeIndex = index;
+  hr = FDialog->GetFileTypeIndex(&index);
+  if (SUCCEEDED(hr)) OnTypeChange(this);
+  return hr;
+}
+
+// ---------------------------------------------------------------------------
+// TCustomFileOpenDialog
+
+IFileDialog* TCustomFileOpenDialog::CreateFileDialog() {
+  IFileOpenDialog* dialog = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog))))
+    return nullptr;
+  return dialog;
+}
+
+HRESULT TCustomFileOpenDialog::SetResultsFromArray(IShellItemArray* items) {
+  GetFiles()->Clear();
+  IEnumShellItems* enumerator = nullptr;
+  HRESULT hr = items->EnumItems(&enumerator);
+  if (FAILED(hr)) return hr;
+  IShellItem* item = nullptr;
+  ULONG fetched = 0;
+  while (SUCCEEDED(enumerator->Next(1, &item, &fetched)) && fetched == 1 && item) {
+    TWideFileName name;
+    hr = GetItemName(item, name);
+    item->Release();
+    item = nullptr;
+    if (FAILED(hr)) break;
+    GetFiles()->Add(name);
+  }
+  enumerator->Release();
+  if (GetFiles()->GetCount() > 0) SetFileName(GetFiles()->Get(0));
+  return hr;
+}
+
+HRESULT TCustomFileOpenDialog::GetResults() {
+  if (!(GetOptions() & fdoAllowMultiSelect)) return TCustomFileDialog::GetResults();
+  ReleaseCurrentItems();
+  HRESULT hr = static_cast<IFileOpenDialog*>(FDialog)->GetResults(&FShellItems);
+  return SUCCEEDED(hr) ? SetResultsFromArray(FShellItems) : hr;
+}
+
+HRESULT TCustomFileOpenDialog::SelectionChange() {
+  if (!(GetOptions() & fdoAllowMultiSelect)) return TCustomFileDialog::SelectionChange();
+  HRESULT hr = static_cast<IFileOpenDialog*>(FDialog)->GetSelectedItems(&FShellItems);
+  if (SUCCEEDED(hr)) hr = SetResultsFromArray(FShellItems);
+  if (SUCCEEDED(hr)) hr = FDialog->GetCurrentSelection(&FShellItem);
+  if (SUCCEEDED(hr)) OnSelectionChange(this);
+  return hr;
+}

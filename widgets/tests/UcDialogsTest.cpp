@@ -1,0 +1,135 @@
+// The wide open dialogs answered through the dialog hook of the off-screen backend:
+// chosen files in folders and names beyond the ANSI code page and with blanks, several
+// files, file types of several patterns, the default extension, must-exist refusals,
+// cancel, the events of the item-based dialog, and the version checks.
+#include "widgets/UcDialogs.h"
+
+#include "platform/framework/tests/DialogScript.h"
+#include "platform/rtl/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class UcDialogsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(FDir.Path() / UTF8Encode(kFolder) / "sub");
+    for (const char16_t* f : {u"日本 語.txt", u"b.doc", u"c.text"})
+      FDir.Write(UTF8Encode(std::u16string(kFolder) + u"/" + f), "x");
+    FFolder = FDir.Wide() + kFolder;
+  }
+  std::u16string In(const std::u16string& name) const { return FFolder + u"/" + name; }
+  static std::vector<std::u16string> Items(TUcStrings* list) {
+    std::vector<std::u16string> r;
+    for (int32_t i = 0; i < list->GetCount(); ++i) r.push_back(list->Get(i));
+    return r;
+  }
+
+  static constexpr const char16_t* kFolder = u"Ordner mit Blank ЖЁ";
+  TempFolder FDir;
+  std::u16string FFolder;
+};
+
+TEST_F(UcDialogsTest, FileOpenDialogReturnsTheChosenItems) {
+  struct Case {
+    const char* name;
+    TFileDialogOptions options;
+    std::vector<Step> steps;
+    bool result;
+    std::vector<std::u16string> files;
+  };
+  std::vector<Case> cases = {
+      {"one file", 0, {Enter(u"日本 語.txt")}, true, {u"日本 語.txt"}},
+      {"several", fdoAllowMultiSelect, {Enter(u"\"日本 語.txt\" \"b.doc\"")}, true,
+       {u"日本 語.txt", u"b.doc"}},
+      {"default extension", 0, {Enter(u"neu")}, true, {u"neu.txt"}},
+      {"must exist", fdoFileMustExist, {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.doc")}, true,
+       {u"b.doc"}},
+      {"cancel", 0, {Key(VK_ESCAPE)}, false, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileOpenDialog d(nullptr);
+    d.SetDefaultFolder(FFolder);
+    d.SetDefaultExtension(u"txt");
+    d.SetOptions(c.options);
+    Script s(c.steps);
+    EXPECT_EQ(d.Execute(), c.result);
+    EXPECT_TRUE(s.Done());
+    std::vector<std::u16string> want;
+    for (auto& f : c.files) want.push_back(In(f));
+    EXPECT_EQ(Items(d.GetFiles()), want);
+    EXPECT_EQ(d.GetFileName(), want.empty() ? u"" : want[0]);
+  }
+}
+
+TEST_F(UcDialogsTest, FileTypesOfSeveralPatternsFilterTheListAndReportTheirIndex) {
+  TFileOpenDialog d(nullptr);
+  d.SetDefaultFolder(FFolder);
+  TFileTypeItem* text = d.GetFileTypes()->Add();
+  text->DisplayName = u"Text";
+  text->FileMask = u"*.txt;*.text";
+  TFileTypeItem* docs = d.GetFileTypes()->Add();
+  docs->DisplayName = u"Docs";
+  docs->FileMask = u"*.doc";
+  int typeChanges = 0;
+  d.OnTypeChange = [&](TObject*) { ++typeChanges; };
+  std::vector<std::u16string> first, second;
+  Script s({[&](HWND dlg) {
+              first = ListedEntries(dlg);
+              HWND types = GetDlgItem(dlg, 102);
+              SendMessageW(types, CB_SETCURSEL, 1, 0);
+              SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(types));
+              second = ListedEntries(dlg);
+            },
+            Enter(u"b.doc")});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(first, (std::vector<std::u16string>{u"..", u"sub/", u"c.text", u"日本 語.txt"}));
+  EXPECT_EQ(second, (std::vector<std::u16string>{u"..", u"sub/", u"b.doc"}));
+  EXPECT_EQ(typeChanges, 1);
+  EXPECT_EQ(d.GetFileTypeIndex(), 2u);
+  EXPECT_EQ(text->GetDisplayName(), "Text");
+  EXPECT_EQ(d.GetFileTypes()->Add()->GetDisplayName(), "TFileTypeItem");
+}
+
+TEST_F(UcDialogsTest, FileOkEventCanKeepTheDialogOpenAndFolderEventsNameTheFolder) {
+  TFileOpenDialog d(nullptr);
+  d.SetDefaultFolder(FFolder);
+  std::vector<std::u16string> log;
+  d.OnFolderChange = [&](TObject*) { log.push_back(u"folder " + d.GetFileName()); };
+  d.OnFileOkClick = [&](TObject*, bool& canClose) {
+    log.push_back(u"ok " + d.GetFileName());
+    canClose = d.GetFileName() != In(u"b.doc");
+  };
+  Script s({Enter(u"b.doc"), Enter(u"sub"), Enter(u"x.txt")});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(log, (std::vector<std::u16string>{u"ok " + In(u"b.doc"), u"folder " + In(u"sub"),
+                                              u"ok " + In(u"sub/x.txt")}));
+  EXPECT_EQ(Items(d.GetFiles()), std::vector<std::u16string>{In(u"sub/x.txt")});
+}
+
+TEST_F(UcDialogsTest, ItemDialogRefusesOldVersionsAndMalformedClientGuids) {
+  TFileOpenDialog d(nullptr);
+  Win32MajorVersion = 5;
+  try {
+    d.Execute(nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (const EPlatformVersionException& e) {
+    EXPECT_EQ(e.GetMessage(), "TFileOpenDialog requires Windows Vista or later");
+  }
+  Win32MajorVersion = 6;
+  EXPECT_THROW(d.SetClientGuid("{not-a-guid}"), EConvertError);
+  EXPECT_EQ(d.GetClientGuid(), "");
+  d.SetClientGuid("{59d0ae37-8161-4ad6-9102-14B28E5761EB}");
+  EXPECT_EQ(d.GetClientGuid(), "{59d0ae37-8161-4ad6-9102-14B28E5761EB}");
+  Script s({Key(VK_ESCAPE)});
+  EXPECT_FALSE(d.Execute(nullptr));
+}
+
+} // namespace
