@@ -2,6 +2,8 @@
 // and the reduction of a whole bitmap.
 #include "htmlview/Dither.h"
 
+#include "htmlview/HtmlPlatform.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -44,17 +46,19 @@ TDIBReader::TDIBReader(TBitmap* bitmap) : TDIB(bitmap, TPixelFormat::pf24bit) {
   bitmap->SetPixelFormat(TPixelFormat::pf24bit);
 }
 
-TDIBWriter::TDIBWriter(TBitmap* bitmap, const std::vector<PALETTEENTRY>& palette)
-    : TDIB(bitmap, TPixelFormat::pf8bit), FPalette(palette) {}
+TDIBWriter::TDIBWriter(TBitmap* bitmap) : TDIB(bitmap, TPixelFormat::pf8bit) {}
 
 void TDIBWriter::MakeDib() {
   if (FBitmap->Empty()) throw GIFException("Bitmap image is not valid");
-  FDibBits.assign(static_cast<size_t>(FBitmap->GetWidth()) * static_cast<size_t>(FBitmap->GetHeight()), 0);
+  if (FBitmap->GetPixelFormat() != TPixelFormat::pf8bit) throw GIFException("Invalid pixel format");
+  const size_t w = static_cast<size_t>(FBitmap->GetWidth());
+  FDibBits.resize(w * static_cast<size_t>(FBitmap->GetHeight()));
+  for (int32_t y = 0; y < FBitmap->GetHeight(); ++y)
+    std::copy_n(static_cast<const uint8_t*>(FBitmap->GetScanLine(y)), w, &FDibBits[static_cast<size_t>(y) * w]);
 }
 
 uint8_t* TDIBWriter::Scanline(int32_t row) {
   if (FDibBits.empty()) MakeDib();
-  if (FDibBits.empty()) throw GIFException("Image has no DIB");
   if (row < 0 || row >= FBitmap->GetHeight())
     throw EInvalidGraphicOperation("Scan line index out of range");
   return &FDibBits[static_cast<size_t>(row) * static_cast<size_t>(FBitmap->GetWidth())];
@@ -62,17 +66,9 @@ uint8_t* TDIBWriter::Scanline(int32_t row) {
 
 TDIBWriter::~TDIBWriter() {
   if (FDibBits.empty()) return;
-  const int32_t w = FBitmap->GetWidth(), h = FBitmap->GetHeight();
-  std::vector<uint32_t> pixels(FDibBits.size());
-  for (size_t i = 0; i < FDibBits.size(); ++i) {
-    uint8_t index = FDibBits[i];
-    if (index < FPalette.size()) {
-      const PALETTEENTRY& e = FPalette[index];
-      pixels[i] = (static_cast<uint32_t>(e.peRed) << 16) | (static_cast<uint32_t>(e.peGreen) << 8) | e.peBlue;
-    }
-  }
-  FBitmap->SetPixels(w, h, pixels.data());
-  FBitmap->SetPixelFormat(TPixelFormat::pf8bit);
+  const size_t w = static_cast<size_t>(FBitmap->GetWidth());
+  for (int32_t y = 0; y < FBitmap->GetHeight(); ++y)
+    std::copy_n(&FDibBits[static_cast<size_t>(y) * w], w, static_cast<uint8_t*>(FBitmap->GetScanLine(y)));
 }
 
 // ---------------------------------------------------------------------------
@@ -191,10 +187,10 @@ TColorQuantizer::~TColorQuantizer() {
 void TColorQuantizer::ScanImage(TDIBReader& reader) {
   TBitmap* bitmap = reader.Bitmap();
   for (int32_t y = 0; y < bitmap->GetHeight(); ++y) {
-    const uint32_t* row = reader.Scanline(y);
+    const uint8_t* row = reader.Scanline(y);
     for (int32_t x = 0; x < bitmap->GetWidth(); ++x) {
-      const uint32_t p = row[x];
-      InsertColor(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p));
+      const uint8_t* p = row + 3 * x;
+      InsertColor(p[2], p[1], p[0]);
       while (LeafTotal > ColorLimit && LeafTotal > 1) MergeDeepest();
     }
   }
@@ -318,6 +314,10 @@ HPALETTE MakeOptimizedPaletteFromBitmap(TBitmap* bitmap, int32_t colors, int32_t
 // ---------------------------------------------------------------------------
 // Reduction
 
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, uint8_t ditherMode) {
+  return ReduceBitmapColors(bitmap, reduction, ditherMode, ScreenPalette());
+}
+
 std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, uint8_t ditherMode,
                                             HPALETTE screenPalette) {
   auto result = std::make_unique<TBitmap>();
@@ -327,9 +327,9 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, 
     return result;
   }
   const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
+  result->SetPixelFormat(TPixelFormat::pf8bit);
   std::vector<uint32_t> blank(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   result->SetPixels(w, h, blank.data());
-  result->SetPixelFormat(TPixelFormat::pf8bit);
   TDIBReader reader(bitmap);
 
   HPALETTE palette = nullptr;
@@ -349,17 +349,16 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, 
   default:
     return result;
   }
-  // The reduced bitmap keeps the palette's colours in its pixels; the palette handle
-  // itself is not kept with it.
-  const std::vector<PALETTEENTRY> entries = EntriesOf(palette);
-  if (palette) DeleteObject(palette);
+  // the bitmap owns the palette from here on
+  result->SetPalette(palette);
+  if (!palette || w <= 0 || h <= 0) return result;
 
   std::unique_ptr<TColorLookup> matcher;
   if (reduction == rmNetscape)
     matcher = std::make_unique<TNetscapeColorLookup>();
   else
-    matcher = std::make_unique<TFastColorLookup>(entries);
-  if (matcher->ColorCount == 0 || w <= 0 || h <= 0) return result;
+    matcher = std::make_unique<TFastColorLookup>(palette);
+  if (matcher->ColorCount == 0) return result;
 
   std::unique_ptr<TDitherEngine> engine;
   if (ditherMode == dmNearest)
@@ -369,20 +368,23 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, 
   else
     return result;
 
-  TDIBWriter writer(result.get(), entries);
+  TDIBWriter writer(result.get());
   for (int32_t y = 0; y < h; ++y) {
-    const uint32_t* src = reader.Scanline(y);
+    const uint8_t* src = reader.Scanline(y);
     uint8_t* dst = writer.Scanline(y);
     uint8_t r, g, b;
     while (engine->Column >= 0 && engine->Column < w) {
       const int32_t x = engine->Column;
-      const uint32_t p = src[x];
-      dst[x] = engine->MapPixel(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                static_cast<uint8_t>(p), r, g, b);
+      const uint8_t* p = src + 3 * x;
+      dst[x] = engine->MapPixel(p[2], p[1], p[0], r, g, b);
     }
     engine->EndRow();
   }
   return result;
+}
+
+std::unique_ptr<TBitmap> DitherForScreen(TBitmap* bitmap) {
+  return DitherForScreen(bitmap, ScreenColorBits(), ScreenPalette());
 }
 
 std::unique_ptr<TBitmap> DitherForScreen(TBitmap* bitmap, int32_t screenColorBits,

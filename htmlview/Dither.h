@@ -4,9 +4,9 @@
 // error diffusion along rows that alternate direction. The viewer needs it only on
 // screens of 8 bits per pixel or fewer; the platform's screen is true-colour.
 //
-// Pixels are read from the framework bitmap's rows (0x00RRGGBB) and the palette indexes
-// are collected in a private buffer that is written back into the bitmap, as the colours
-// of the palette, when the writer is freed.
+// Pixels are read from the framework bitmap's 24-bit rows (blue, green, red bytes) and
+// the palette indexes are collected in a private buffer that is written back into the
+// 8-bit bitmap once, when the writer is freed.
 #pragma once
 
 #include "platform/framework/Graphics.h"
@@ -45,27 +45,27 @@ protected:
   TPixelFormat FPixelFormat;
 };
 
-// Reads rows of true-colour pixels (0x00RRGGBB) straight from the bitmap.
+// Reads rows of 24-bit pixels (blue, green, red) straight from the bitmap, which it
+// converts to 24 bits per pixel.
 class TDIBReader : public TDIB {
 public:
   explicit TDIBReader(TBitmap* bitmap);
-  const uint32_t* Scanline(int32_t row) { return FBitmap->GetScanLine(row); }
+  const uint8_t* Scanline(int32_t row) { return static_cast<const uint8_t*>(FBitmap->GetScanLine(row)); }
 };
 
-// Collects one palette index per pixel in a private copy, made on the first Scanline
-// call; when freed, the bitmap's pixels become the palette colours of the indexes.
+// Collects one palette index per pixel of an 8-bit bitmap in a private copy, made on the
+// first Scanline call from the bitmap's pixels and written back when the writer is freed.
 class TDIBWriter : public TDIB {
 public:
-  // Palette: the entries the indexes refer to (copied).
-  TDIBWriter(TBitmap* bitmap, const std::vector<PALETTEENTRY>& palette);
+  explicit TDIBWriter(TBitmap* bitmap);
   ~TDIBWriter() override;
-  // Row of indexes; a row outside the bitmap raises EInvalidGraphicOperation "Scan line
-  // index out of range"; a bitmap without pixels raises GIFException "Image has no DIB".
+  // Row of indexes; a bitmap without pixels raises GIFException "Bitmap image is not
+  // valid"; a row outside the bitmap raises EInvalidGraphicOperation "Scan line index out
+  // of range".
   uint8_t* Scanline(int32_t row);
 
 private:
   void MakeDib();
-  std::vector<PALETTEENTRY> FPalette;
   std::vector<uint8_t> FDibBits;
 };
 
@@ -176,14 +176,19 @@ HPALETTE MakeOptimizedPaletteFromBitmap(TBitmap* bitmap, int32_t colors, int32_t
                                         bool windowsColors);
 
 // A new bitmap of the same size with Bitmap's colours reduced (the caller owns it).
-// Reduction 0 answers a 24-bit copy; 1, 3, 4 and 5 map onto their palettes with the
-// dither mode; mode 2, an unknown mode, a palette without colours or an unknown dither
-// mode give a blank 8-bit bitmap. ScreenPalette is the palette of mode 4.
+// Reduction 0 answers a 24-bit copy; 1, 3, 4 and 5 give an 8-bit bitmap with their
+// palette, mapped with the dither mode; mode 2, an unknown mode, a palette without colours
+// or an unknown dither mode give a blank 8-bit bitmap. Mode 4 takes a copy of the screen
+// palette (none unless the screen has 8 bits per pixel).
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, uint8_t ditherMode);
+// The same with ScreenPalette standing for the screen's palette.
 std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, uint8_t ditherMode,
-                                            HPALETTE screenPalette = nullptr);
+                                            HPALETTE screenPalette);
 
-// The bitmap for a screen of ScreenColorBits bits per pixel: null for an empty bitmap;
-// a copy when the bitmap already has the screen's format; otherwise the Windows colours
-// (screens below 8 bits) or ScreenPalette, with Floyd-Steinberg diffusion.
+// The bitmap for the screen: null for an empty bitmap; a copy when the bitmap has the
+// device format; otherwise the Windows colours (screens below 8 bits per pixel) or the
+// screen palette, with Floyd-Steinberg diffusion.
+std::unique_ptr<TBitmap> DitherForScreen(TBitmap* bitmap);
+// The same for a screen of ScreenColorBits bits per pixel with ScreenPalette.
 std::unique_ptr<TBitmap> DitherForScreen(TBitmap* bitmap, int32_t screenColorBits,
                                          HPALETTE screenPalette);

@@ -2,7 +2,6 @@
 // timer ticks, and copies that share the strip.
 #include "htmlview/GifAnimation.h"
 
-#include "platform/framework/GraphicsMasked.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>

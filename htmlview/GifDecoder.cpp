@@ -499,13 +499,13 @@ void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
     }
   }
 
-  strip->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), colour.data());
   strip->SetPixelFormat(TPixelFormat::pf24bit);
+  strip->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), colour.data());
   if (masked) {
     colour.clear();
     colour.shrink_to_fit();
     *mask = std::make_unique<TBitmap>();
+    (*mask)->SetMonochrome(true);
     (*mask)->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), maskPixels.data());
-    (*mask)->SetPixelFormat(TPixelFormat::pf1bit);
   }
 }

@@ -16,9 +16,7 @@ std::unique_ptr<TBitmap> Bitmap(int w, int h, const std::vector<uint32_t>& pixel
 }
 
 std::vector<uint32_t> Pixels(TBitmap& b) {
-  std::vector<uint32_t> v;
-  for (int y = 0; y < b.GetHeight(); ++y) v.insert(v.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
-  return v;
+  return b.ReadPixels();
 }
 
 HPALETTE Palette(const std::vector<uint32_t>& rgb) {
@@ -142,6 +140,9 @@ TEST(Dither, ReductionModes) {
 
   auto web = ReduceBitmapColors(b.get(), rmNetscape, dmNearest);
   EXPECT_EQ(Pixels(*web), (std::vector<uint32_t>{0x000033, 0xCCCCCC, 0x336699, 0x000000}));
+  EXPECT_EQ(web->GetPixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_EQ(Entries(web->GetPalette()).size(), 216u);
+  EXPECT_EQ(static_cast<const uint8_t*>(web->GetScanLine(0))[1], 36 * 4 + 6 * 4 + 4);
   EXPECT_EQ(b->GetPixelFormat(), TPixelFormat::pf24bit); // the reader converts the source
 
   // an optimised palette holds the image's own four colours exactly
@@ -189,9 +190,9 @@ TEST(Dither, OctreeQuantizer) {
   TDIBReader bigReader(big.get());
   TColorQuantizer limited(236, 8);
   for (int y = 0; y < 64; ++y) {
-    const uint32_t* row = bigReader.Scanline(y);
+    const uint8_t* row = bigReader.Scanline(y);
     for (int x = 0; x < 64; ++x) {
-      limited.InsertColor(row[x] >> 16, (row[x] >> 8) & 0xFF, row[x] & 0xFF);
+      limited.InsertColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
       while (limited.LeafTotal > 236) limited.MergeDeepest();
       ASSERT_LE(limited.LeafTotal, 236);
     }
@@ -234,10 +235,20 @@ TEST(Dither, DitherForScreen) {
 
 TEST(Dither, WriterRows) {
   TBitmap empty;
-  TDIBWriter none(&empty, {});
+  TDIBWriter none(&empty);
   EXPECT_THROW(none.Scanline(0), GIFException);
   auto b = Bitmap(2, 2, {K, K, K, K});
-  TDIBWriter writer(b.get(), {PALETTEENTRY{1, 2, 3, 0}});
-  EXPECT_THROW(writer.Scanline(2), EInvalidGraphicOperation);
-  EXPECT_THROW(writer.Scanline(-1), EInvalidGraphicOperation);
+  b->SetPixelFormat(TPixelFormat::pf8bit);
+  HPALETTE p = Palette({K, 0x0000FF, 0xFF0000});
+  b->SetPalette(p);
+  {
+    TDIBWriter writer(b.get());
+    EXPECT_THROW(writer.Scanline(2), EInvalidGraphicOperation);
+    EXPECT_THROW(writer.Scanline(-1), EInvalidGraphicOperation);
+    writer.Scanline(0)[1] = 2;
+    writer.Scanline(1)[0] = 1;
+    // the pixels change only when the writer is freed
+    EXPECT_EQ(Pixels(*b), (std::vector<uint32_t>{K, K, K, K}));
+  }
+  EXPECT_EQ(Pixels(*b), (std::vector<uint32_t>{K, 0xFF0000, 0x0000FF, K}));
 }

@@ -163,7 +163,7 @@ TEST(GifAnimation, CopiesAnimateByThemselvesAndShareTheStrip) {
   std::vector<uint32_t> white(4, 0xFFFFFF);
   target.SetPixels(2, 2, white.data());
   copy->Draw(target.GetCanvas(), 0, 0, 2, 2);
-  EXPECT_EQ(target.GetScanLine(0)[0], 0x00FF00u);
+  EXPECT_EQ(target.ReadPixels()[0], 0x00FF00u);
 }
 
 TEST(GifAnimation, FrameIndexWrapsAround) {
@@ -191,14 +191,13 @@ TEST(GifAnimation, FirstFrameBitmapAndMask) {
   TBitmap* first = image->GetFirstFrameBitmap();
   EXPECT_EQ(first, image->GetFirstFrameBitmap());
   EXPECT_EQ(first->GetWidth(), 2);
-  EXPECT_EQ(first->GetScanLine(0)[0], 0u);
-  EXPECT_EQ(first->GetScanLine(0)[1], 0xFF0000u);
+  EXPECT_EQ(first->ReadPixels(), (std::vector<uint32_t>{0, 0xFF0000}));
   EXPECT_FALSE(first->GetTransparent());
   TBitmap* mask = image->GetFirstFrameMask();
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->GetWidth(), 2);
-  EXPECT_EQ(mask->GetScanLine(0)[0], 0xFFFFFFu);
-  EXPECT_EQ(mask->GetScanLine(0)[1], 0u);
+  EXPECT_TRUE(mask->GetMonochrome());
+  EXPECT_EQ(mask->ReadPixels(), (std::vector<uint32_t>{0xFFFFFF, 0}));
 
   auto opaque = Decode(ThreeFrames(""));
   EXPECT_EQ(opaque->GetFirstFrameMask(), nullptr);
@@ -232,7 +231,8 @@ TEST(GifAnimation, DrawsFramesThroughTheMask) {
   TPngImage png;
   png.Assign(&target);
   png.SaveToFile("gif_animation_frames.png");
-  auto at = [&](int x, int y) { return target.GetScanLine(y)[x]; };
+  const std::vector<uint32_t> drawn = target.ReadPixels();
+  auto at = [&](int x, int y) { return drawn[static_cast<size_t>(y * 48 + x)]; };
   EXPECT_EQ(at(1, 1), 0xFF0000u);   // ring
   EXPECT_EQ(at(12, 12), 0xC0C0C0u); // hole: background shows
   EXPECT_EQ(at(25, 1), 0xC0C0C0u);  // frame 2: the ring's area is transparent
@@ -243,5 +243,5 @@ TEST(GifAnimation, DrawsFramesThroughTheMask) {
   TBitmap other;
   other.SetPixels(2, 2, white.data());
   image->Draw(other.GetCanvas(), 0, 0, 2, 2);
-  EXPECT_EQ(other.GetScanLine(0)[0], 0xFFFFFFu);
+  EXPECT_EQ(other.ReadPixels()[0], 0xFFFFFFu);
 }

@@ -367,6 +367,8 @@ TEST(GifDecoder, StripComposesFrames) {
   std::unique_ptr<TBitmap> mask;
   gif.BuildStrip(&strip, &mask);
   ASSERT_TRUE(mask);
+  EXPECT_EQ(strip.GetPixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_TRUE(mask->GetMonochrome());
   ASSERT_EQ(strip.GetWidth(), 8);
   ASSERT_EQ(strip.GetHeight(), 2);
   const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, K = 0;
@@ -376,8 +378,9 @@ TEST(GifDecoder, StripComposesFrames) {
   // then the pixels frame 1 paints are opaque
   const std::vector<uint32_t> masks[2] = {{K, W, W, K, W, W, W, W}, {K, K, K, K, W, W, K, K}};
   for (int y = 0; y < 2; ++y) {
-    std::vector<uint32_t> c(strip.GetScanLine(y), strip.GetScanLine(y) + 8);
-    std::vector<uint32_t> m(mask->GetScanLine(y), mask->GetScanLine(y) + 8);
+    std::vector<uint32_t> all = strip.ReadPixels(), allMask = mask->ReadPixels();
+    std::vector<uint32_t> c(all.begin() + 8 * y, all.begin() + 8 * y + 8);
+    std::vector<uint32_t> m(allMask.begin() + 8 * y, allMask.begin() + 8 * y + 8);
     EXPECT_EQ(c, colours[y]) << y;
     EXPECT_EQ(m, masks[y]) << y;
   }
