@@ -368,3 +368,86 @@ void PercentDecode(std::string& s);
 // "file:///", "file://" or "file:/" (in this order, without regard to case) becomes the
 // root "/" and every "|" becomes ":".
 std::string FileUrlToPath(const std::string& url);
+
+// ###########################################################################
+// Images, image maps and drawing primitives (HtmlBaseDrawing.cpp, HtmlBaseImages.cpp,
+// HtmlBaseMaps.cpp)
+// ###########################################################################
+
+#include "platform/framework/Graphics.h"
+
+#include <array>
+
+// ===========================================================================
+// Drawing primitives and border drawing (HtmlBaseDrawing.cpp)
+//
+// All routines draw in the canvas's logical coordinates.
+
+// A pixel buffer for device-independent copies of bitmaps.
+struct AllocRec {
+  uint8_t* memory = nullptr;
+  int32_t size = 0;
+};
+// Sizes from kLargeBufferSize on are large buffers: when one cannot be had the operation
+// is abandoned silently (EAbort); a smaller one that cannot be had raises as usual.
+constexpr int32_t kLargeBufferSize = 65280;
+AllocRec* AllocateBuffer(int32_t size);
+void FreeBuffer(AllocRec* rec);
+
+// Clips the canvas to Rect, intersected with the clip region it had. OldRegion receives
+// the previous clip region (null when there was none) and NewRegion the one selected;
+// the caller selects OldRegion back and deletes both. With Printing the rectangle is
+// scaled from the window to the viewport extents.
+void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegion, HRGN& newRegion);
+
+// Fills the rectangle with a solid brush of Colour; the brush is restored.
+void FillRectangle(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   TColor colour);
+
+// The printed look of a form control: filled with the button face (ButtonFace) or Colour,
+// edges silver and button shadow (Raised swaps them); one black pixel wide when MonoPrint
+// and the device is monochrome.
+void FormControlFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                      bool raised, bool monoPrint, bool buttonFace, TColor colour);
+
+// One-pixel frame: left and top in ColourA when Raised (else ColourB), right and bottom in
+// the other.
+void ThinFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               TColor colourA, TColor colourB, bool raised);
+
+// A 3D frame of Width pixels around the rectangle, outside it.
+void Draw3DFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 TColor light, TColor dark, bool raised, int32_t width);
+
+// The colours of the four sides of a border, left, top, right, bottom.
+using htColorArray = std::array<TColor, 4>;
+htColorArray MakeColours(TColor a, TColor b, TColor c, TColor d);
+// Four border style codes (BorderStyleCode) packed into an integer, A in the lowest byte.
+uint32_t PackStyles(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+
+// Draws a CSS border in the ring between Outer and Inner: each side in its colour and
+// style (none, solid, inset, outset, groove, ridge, dashed, dotted, double). Background,
+// when not clNone, fills the ring first when a side is dashed, dotted or double.
+void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& colours,
+                uint32_t styles, TColor background, bool printing);
+
+// The colour with red, green and blue at 0.75 (system colours resolved first).
+TColor Darker(TColor colour);
+
+// The region of all pixels whose colour is not TransparentColour, mapped through
+// Transform; null when every pixel is transparent.
+HRGN RegionFromBitmap(TBitmap* bitmap, const XFORM& transform, TColor transparentColour);
+
+// Stretches a bitmap onto a printer canvas through a device-independent copy.
+void PrintBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                 HBITMAP bitmap);
+
+// Prints the rows FirstRow .. FirstRow + RowCount - 1 of Image into (X, Y, Width, Height),
+// leaving out the pixels that are white in Mask.
+void PrintMaskedBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                       TBitmap* image, TBitmap* mask, int32_t firstRow, int32_t rowCount);
+
+// Draws Image stretched into (X, Y, Width, Height) where Mask is black; nothing on a
+// monochrome device.
+void StretchDrawMasked(HDC dc, TBitmap* image, TBitmap* mask, int32_t x, int32_t y, int32_t width,
+                       int32_t height);
