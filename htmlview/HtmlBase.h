@@ -451,3 +451,110 @@ void PrintMaskedBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int
 // monochrome device.
 void StretchDrawMasked(HDC dc, TBitmap* image, TBitmap* mask, int32_t x, int32_t y, int32_t width,
                        int32_t height);
+
+// ===========================================================================
+// Image cache and image loading (HtmlBaseImages.cpp)
+
+// A decoded image in the cache: a TBitmap or a TGIFImage, with its optional mask.
+class TBitmapItem : public TObject {
+public:
+  // Transparency: 0 none, 1 by the bitmap's corner colour, 2 by the GIF's own.
+  TBitmapItem(std::unique_ptr<TPersistent> image, std::unique_ptr<TBitmap> mask, uint8_t transparency);
+  int32_t age = 0;      // document loads since the image was last handed out
+  int32_t useCount = 0; // images of the current documents that use it
+  uint8_t transparency = 0;
+  std::unique_ptr<TPersistent> image;
+  std::unique_ptr<TBitmap> mask;
+};
+
+// The cache key of an image URL: trimmed and upper-cased, except that names beginning
+// with "/math/" keep their letter case (the formulas "\delta" and "\Delta" are two
+// pictures).
+std::string ImageCacheKey(const std::string& url);
+
+// The decoded images by cache key, kept across documents; owns its TBitmapItem objects.
+// Keys compare with letter case, so that formula names that differ only in case stay
+// apart (other keys are upper-cased by ImageCacheKey).
+class TStringBitmapList : public TStringList {
+public:
+  TStringBitmapList();
+  ~TStringBitmapList() override;
+  void Clear() override;
+  // Adds the entry; a TBitmapItem's useCount grows by 1.
+  int32_t AddObject(const std::string& url, TObject* item) override;
+  // Hands out the image of entry Index: its age becomes 0 and its useCount grows by 1.
+  TPersistent* GetImage(int32_t index);
+  // One use of the image of Url has ended.
+  void Release(const std::string& url);
+  // One document load has happened: every entry ages; unused ones older than maxAge go.
+  void AgeEntries();
+  // Drops at once the unused entries older than N, then sets maxAge to N.
+  void SetMaxAge(int32_t n);
+  int32_t GetMaxAge() const { return maxAge; }
+
+private:
+  void DeleteEntry(int32_t index);
+  int32_t maxAge = 4;
+};
+
+// Image kinds by their first bytes.
+enum : uint8_t { ikUnknown = 0, ikBmp = 1, ikGif87 = 2, ikGif89 = 3, ikPng = 4, ikJpeg = 5 };
+uint8_t DetectImageKind(const uint8_t* buffer, size_t size);
+// 0 when the file does not exist or is shorter than 10 bytes.
+uint8_t DetectFileImageKind(const std::string& fileName);
+
+// A BMP or JPEG image read from a file or a memory stream, ready for the screen; null for
+// a missing file, a stream shorter than 20 bytes, any other kind (GIFs go to the GIF
+// reader; PNG is recognised but not decoded) and data that cannot be decoded. With
+// Transparency 1 on entry Mask receives the mask of the bottom-left pixel's colour; a
+// JPEG comes back with Transparency 0.
+std::unique_ptr<TBitmap> LoadImageFile(const std::string& fileName, uint8_t& transparency,
+                                       std::unique_ptr<TBitmap>& mask);
+std::unique_ptr<TBitmap> LoadImageStream(TMemoryStream* stream, uint8_t& transparency,
+                                         std::unique_ptr<TBitmap>& mask);
+
+// The monochrome mask of the pixels of the transparent colour (Colour when UseColour,
+// else the bottom-left pixel's); null when it cannot be made.
+std::unique_ptr<TBitmap> MakeTransparencyMask(TBitmap* bitmap, bool useColour, TColor colour);
+
+// The bitmap in a form the screen draws well: reduced onto the screen's palette on
+// screens of 8 bits or fewer, made a device bitmap when it is one or has 1, 4 or 8 bits
+// per pixel, else unchanged.
+std::unique_ptr<TBitmap> ConvertForScreen(std::unique_ptr<TBitmap> bitmap);
+
+// A new bitmap for a background: a side of 1 pixel becomes min(100, the requested size)
+// long, the image stretched over it; other sides keep their size.
+std::unique_ptr<TBitmap> EnlargeSinglePixel(TBitmap* image, int32_t width, int32_t height);
+
+VELLUMOR_DECLARE_EXCEPTION(EGDIPlus, Exception);
+// The size of a TBitmap or a TGIFImage; any other object raises EGDIPlus.
+int32_t ImageWidth(TPersistent* image);
+int32_t ImageHeight(TPersistent* image);
+
+// The device-independent copy of a bitmap: header with colour table and pixels (1, 4, 8
+// or 24 bits per pixel; 16 and 32 bits are kept as 24).
+class TDib {
+public:
+  // Raises EOutOfMemory when the pixels cannot be read.
+  TDib(HDC dc, TBitmap* bitmap);
+  ~TDib();
+  TDib(const TDib&) = delete;
+  TDib& operator=(const TDib&) = delete;
+  // A device bitmap made from the copy on the screen's context; the caller owns it.
+  HBITMAP CreateDeviceBitmap() const;
+
+private:
+  std::vector<uint8_t> FInfo; // BITMAPINFO with its colour table
+  AllocRec* FBits = nullptr;
+};
+
+// The pictures the viewer draws itself, made on first use and kept to the program's end:
+// the placeholder for an image still to come (or while images are not shown), and the
+// error picture for an image that cannot be loaded, with its mask.
+TBitmap* PlaceholderBitmap();
+TBitmap* ErrorBitmap();
+TBitmap* ErrorBitmapMask();
+// The stream an image-request handler hands back to mark an image as pending.
+TMemoryStream* PendingImageStream();
+// The wide text functions can be used (the system is not of the Windows 9x family).
+bool UseWideText();
