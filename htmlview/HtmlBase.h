@@ -558,3 +558,37 @@ TBitmap* ErrorBitmapMask();
 TMemoryStream* PendingImageStream();
 // The wide text functions can be used (the system is not of the Windows 9x family).
 bool UseWideText();
+
+// ===========================================================================
+// Client-side image maps (HtmlBaseMaps.cpp)
+
+// A MAP element: its AREA elements as clickable regions, each with a link (empty for
+// NOHREF or no HREF), a target and a title. At most kMaxMapAreas areas.
+constexpr int32_t kMaxMapAreas = 1000;
+class TMapItem : public TObject {
+public:
+  TMapItem();
+  ~TMapItem() override;
+  TMapItem(const TMapItem&) = delete;
+  TMapItem& operator=(const TMapItem&) = delete;
+
+  // Adds the area of an AREA tag's attributes (TITLE, HREF, NOHREF, TARGET, SHAPE "rect",
+  // "circle" or "poly" by its first four letters, COORDS); an area with too few numbers
+  // for its shape is not added.
+  void AddArea(const TAttributeList* attributes);
+  // The first area (in the order added) that contains (X, Y), relative to the image:
+  // with a link, Link receives a new link target (the caller's) and Title the area's
+  // title, and the answer is true; without a link, or outside every area, false.
+  bool HitTest(int32_t x, int32_t y, std::string& title, std::unique_ptr<TUrlTarget>& link) const;
+  int32_t AreaCount() const { return static_cast<int32_t>(regions.size()); }
+
+  std::string mapName;
+  TStringList areas;       // one link per area
+  TStringList areaTargets; // one TARGET text per area
+  TStringList areaTitles;  // one TITLE text per area
+  std::vector<HRGN> regions; // one region per area, owned
+};
+
+// The numbers of a COORDS text: pieces end at a comma or a blank, further commas and
+// blanks are skipped, a piece that is no number reads 0; at most 301 numbers.
+std::vector<int32_t> ParseMapCoords(const std::string& coords);

@@ -2,6 +2,7 @@
 // composed into the strip, the first frame cut out) and loaded by the image loader as a
 // BMP or JPEG file; each either gives a picture or nothing, and never crashes.
 #include "htmlview/GifAnimation.h"
+#include "htmlview/HtmlBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gif->GetFirstFrameBitmap();
     gif->GetFirstFrameMask();
   }
+  uint8_t transparency = 1;
+  std::unique_ptr<TBitmap> mask;
+  LoadImageStream(&s, transparency, mask);
   return 0;
 }
