@@ -272,6 +272,10 @@ int32_t TColorQuantizer::FillColorTable(std::vector<RGBQUAD>& table) const {
 // ---------------------------------------------------------------------------
 // Palettes
 
+HPALETTE CopyPalette(HPALETTE palette) {
+  return palette ? PaletteOf(EntriesOf(palette)) : nullptr;
+}
+
 HPALETTE CreateWebPalette() {
   std::vector<PALETTEENTRY> entries;
   for (int i = 0; i < 6; ++i)
@@ -341,7 +345,7 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, 
     palette = CreateWebPalette();
     break;
   case rmScreen:
-    if (screenPalette) palette = PaletteOf(EntriesOf(screenPalette));
+    palette = CopyPalette(screenPalette);
     break;
   case rmOptimized:
     palette = MakeOptimizedPaletteFromBitmap(bitmap, 256, 8, true);

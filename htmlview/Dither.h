@@ -167,6 +167,9 @@ private:
   int32_t Depth;
 };
 
+// A new palette with the entries of Palette (up to 256); null for none.
+HPALETTE CopyPalette(HPALETTE palette);
+
 // The 216-colour web palette (entry 36i + 6j + k = 51i, 51j, 51k).
 HPALETTE CreateWebPalette();
 // A palette of Colors entries from the image's colours; with WindowsColors the 20

@@ -2,6 +2,9 @@
 // timer ticks, and copies that share the strip.
 #include "htmlview/GifAnimation.h"
 
+#include "htmlview/Dither.h"
+#include "htmlview/HtmlPlatform.h"
+
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -16,10 +19,15 @@ void ThtBitmap::Draw(TCanvas* canvas, const RECT& r) {
 void ThtBitmap::StretchDrawPart(TCanvas* canvas, const RECT& destRect, const RECT& sourceRect) {
   if (Empty()) return;
   HDC dc = canvas->GetHandle();
+  HPALETTE oldPalette = nullptr;
+  if (HPALETTE palette = GetPalette()) {
+    oldPalette = SelectPalette(dc, palette, TRUE);
+    RealizePalette(dc);
+  }
   const TPixelFormat format = GetPixelFormat();
   const bool fewColours = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8;
   if (fewColours && (format == TPixelFormat::pf15bit || format == TPixelFormat::pf16bit ||
-                     format == TPixelFormat::pf24bit)) {
+                     format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit)) {
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
   } else if (format != TPixelFormat::pf1bit) {
@@ -34,6 +42,7 @@ void ThtBitmap::StretchDrawPart(TCanvas* canvas, const RECT& destRect, const REC
   else
     StretchBlt(dc, destRect.left, destRect.top, w, h, src, sourceRect.left, sourceRect.top, sw, sh,
                canvas->CopyMode);
+  if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -60,6 +69,8 @@ std::unique_ptr<TGIFImage> DecodeGifImage(bool& singleFrame, TStream* stream) {
     auto strip = std::make_shared<ThtBitmap>();
     gif.BuildStrip(strip.get(), &strip->MaskBitmap);
     strip->HasMask = strip->MaskBitmap != nullptr;
+    // the strip draws with the viewer's palette (there is one on 8-bit screens only)
+    strip->SetPalette(CopyPalette(ScreenPalette()));
     image->FFrameStrip = std::move(strip);
 
     for (int32_t i = 0; i < image->FrameCount; ++i) {

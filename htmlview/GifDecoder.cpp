@@ -499,7 +499,9 @@ void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
     }
   }
 
-  strip->SetPixelFormat(TPixelFormat::pf24bit);
+  // The strip is held in the window system's own 32-bit format, which takes the pixels
+  // without a conversion; its size limit is that of the 24-bit picture.
+  strip->SetPixelFormat(TPixelFormat::pf32bit);
   strip->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), colour.data());
   if (masked) {
     colour.clear();

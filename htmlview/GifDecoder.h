@@ -141,7 +141,7 @@ public:
   const TGifExtension* GraphicControl(int32_t index) const;
   bool HasTransparency() const;
 
-  // All frames composed into one 24-bit strip in Strip (frame k in columns
+  // All frames composed into one true-colour strip in Strip (frame k in columns
   // k * ScreenWidth ..), each frame drawn over the one before; Mask receives the strip's
   // mask (white = transparent, black = opaque) when some frame is transparent, else null.
   // Raises message 25 when the strip would be too large.

@@ -73,18 +73,6 @@ SystemPictures::SystemPictures() {
   }
 }
 
-// A copy of the viewer's screen palette (the caller owns it).
-HPALETTE CopyOfScreenPalette() {
-  std::vector<PALETTEENTRY> entries(256);
-  entries.resize(GetPaletteEntries(ScreenPalette(), 0, 256, entries.data()));
-  std::vector<uint8_t> buffer(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
-  auto* lp = reinterpret_cast<LOGPALETTE*>(buffer.data());
-  lp->palVersion = 0x300;
-  lp->palNumEntries = static_cast<WORD>(entries.size());
-  std::copy(entries.begin(), entries.end(), lp->palPalEntry);
-  return CreatePalette(lp);
-}
-
 SystemPictures& Pictures() {
   static SystemPictures pictures;
   return pictures;
@@ -211,7 +199,7 @@ std::unique_ptr<TBitmap> LoadImageStream(TMemoryStream* stream, uint8_t& transpa
         bitmap->SetPixelFormat(TPixelFormat::pf24bit);
       } else {
         bitmap->SetPixelFormat(TPixelFormat::pf8bit);
-        if (ScreenPalette()) bitmap->SetPalette(CopyOfScreenPalette());
+        if (ScreenPalette()) bitmap->SetPalette(CopyPalette(ScreenPalette()));
       }
     } else {
       bitmap->LoadFromStream(stream);
@@ -313,7 +301,7 @@ std::unique_ptr<TBitmap> ConvertForScreen(std::unique_ptr<TBitmap> bitmap) {
   DeleteDC(dc);
   auto result = std::make_unique<TBitmap>();
   result->SetHandle(device);
-  if (ScreenColorBits() == 8 && ScreenPalette()) result->SetPalette(CopyOfScreenPalette());
+  if (ScreenColorBits() == 8 && ScreenPalette()) result->SetPalette(CopyPalette(ScreenPalette()));
   return result;
 }
 

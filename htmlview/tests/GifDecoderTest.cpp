@@ -367,7 +367,7 @@ TEST(GifDecoder, StripComposesFrames) {
   std::unique_ptr<TBitmap> mask;
   gif.BuildStrip(&strip, &mask);
   ASSERT_TRUE(mask);
-  EXPECT_EQ(strip.GetPixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(strip.GetPixelFormat(), TPixelFormat::pf32bit);
   EXPECT_TRUE(mask->GetMonochrome());
   ASSERT_EQ(strip.GetWidth(), 8);
   ASSERT_EQ(strip.GetHeight(), 2);
