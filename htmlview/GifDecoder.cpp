@@ -482,7 +482,7 @@ void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
         if (masked && (k == 0 || p != transparent)) maskPixels[at] = p == transparent ? 0xFFFFFF : 0;
       }
     }
-    if (k + 1 < n) {
+    if (k + 1 < n && w > 0) {
       for (int64_t y = 0; y < h; ++y) {
         const size_t from = static_cast<size_t>(y * stripWidth + k * w);
         std::copy_n(&colour[from], w, &colour[from + static_cast<size_t>(w)]);

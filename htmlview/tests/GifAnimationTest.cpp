@@ -3,7 +3,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/tests/GifDecoderTestFiles.h"
 
-#include "platform/rtl/WinBase.h"
+#include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +39,11 @@ std::unique_ptr<TGIFImage> Decode(const std::string& bytes) {
   return Decode(bytes, single);
 }
 
-// A virtual millisecond clock for the animation's timing.
+// The window system's virtual clock (the tests run off-screen), started before use.
 class Clock {
 public:
-  Clock() {
-    SetTickCountSource([this] { return FNow; });
-  }
-  ~Clock() { SetTickCountSource(nullptr); }
-  void Advance(ULONGLONG ms) { FNow += ms; }
-
-private:
-  ULONGLONG FNow = 1000;
+  Clock() { WinDriver::ProcessMessages(); }
+  void Advance(DWORD ms) { WinDriver::AdvanceClock(ms); }
 };
 
 std::string ThreeFrames(const std::string& netscape) {

@@ -391,6 +391,16 @@ TEST(GifDecoder, StripComposesFrames) {
   EXPECT_EQ(mask, nullptr);
 }
 
+TEST(GifDecoder, StripOfAnEmptyScreen) {
+  // a logical screen 0 pixels wide: every frame is cut away, the strip is empty
+  TGif gif;
+  Load(gif, Header(0, 3, kFour) + ImageBlock(Plain(2, 2)) + ImageBlock(Plain(2, 2)) + ";");
+  TBitmap strip;
+  std::unique_ptr<TBitmap> mask;
+  gif.BuildStrip(&strip, &mask);
+  EXPECT_TRUE(strip.Empty());
+}
+
 TEST(GifDecoder, StripSizeLimit) {
   // 10000 x 5000 pixels: 150,000,054 bytes; refused with transparency only
   Frame f = Plain(1, 1);
