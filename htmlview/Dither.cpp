@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -52,7 +53,11 @@ void TDIBWriter::MakeDib() {
   if (FBitmap->Empty()) throw GIFException("Bitmap image is not valid");
   if (FBitmap->GetPixelFormat() != TPixelFormat::pf8bit) throw GIFException("Invalid pixel format");
   const size_t w = static_cast<size_t>(FBitmap->GetWidth());
-  FDibBits.resize(w * static_cast<size_t>(FBitmap->GetHeight()));
+  try {
+    FDibBits.resize(w * static_cast<size_t>(FBitmap->GetHeight()));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Failed to allocate memory for GIF DIB");
+  }
   for (int32_t y = 0; y < FBitmap->GetHeight(); ++y)
     std::copy_n(static_cast<const uint8_t*>(FBitmap->GetScanLine(y)), w, &FDibBits[static_cast<size_t>(y) * w]);
 }

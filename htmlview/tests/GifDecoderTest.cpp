@@ -148,6 +148,13 @@ TEST(GifDecoder, FrameDataAndExtensions) {
   TGif gif;
   Load(gif, file);
   ASSERT_EQ(gif.CountImages(), 3);
+  EXPECT_EQ(gif.Signature(), "GIF89a");
+  EXPECT_TRUE(gif.Screen().GlobalColorTable);
+  EXPECT_EQ(gif.Screen().GlobalTableSize, 4);
+  EXPECT_EQ(gif.Screen().ColorResolution, 8);
+  EXPECT_EQ(gif.Screen().GlobalTableIndex, 0);
+  EXPECT_EQ(gif.ColorTable(0).Entries[1], 0x00FF00); // green, red in the low byte
+  EXPECT_EQ(gif.ColorTable(0).Entries[2], 0xFF0000); // blue
   EXPECT_EQ(gif.RepeatCount(), 2);
   EXPECT_TRUE(gif.HasTransparency());
   EXPECT_EQ(gif.FrameDelay(0), 1);
