@@ -69,41 +69,31 @@ void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side
 }
 
 // Strokes the middle line Points (a path of axis-parallel segments) Width pixels wide,
-// dashed (dashes of three widths with square ends, gaps of one width) or dotted (round
-// dots of one width, one width apart), the pattern running on round the corners.
+// dashed (dashes three widths long, two widths apart) or dotted (round dots one width
+// across, one width apart), the pattern running on round the corners.
 void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool dotted, COLORREF colour) {
   if (width <= 0 || points.size() < 2) return;
-  const int on = dotted ? width : 3 * width;
-  const int period = on + (dotted ? width : width);
+  // the pattern along the line: a mark begins where the phase is 0; the square or dot of
+  // the pen's width drawn at each step of a dash covers width - 1 pixels beyond the step
+  const int period = dotted ? 2 * width : 5 * width;
+  const int steps = dotted ? 1 : 3 * width - (width - 1);
   HBRUSH brush = CreateSolidBrush(colour);
-  HPEN nullPen = static_cast<HPEN>(GetStockObject(NULL_PEN));
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, nullPen);
-  const int lo = width / 2, hi = width - lo;
+  const int lo = width / 2;
   int64_t travelled = 0;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
     const POINT a = points[i], b = points[i + 1];
     const int length = std::abs(b.x - a.x) + std::abs(b.y - a.y);
     const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
     for (int s = 0; s < length; ++s) {
-      const int phase = static_cast<int>((travelled + s) % period);
-      if (dotted) {
-        if (phase != 0) continue;
-        const int cx = a.x + dx * s, cy = a.y + dy * s;
-        if (width <= 2)
-          PatBlt(dc, cx - lo, cy - lo, width, width, PATCOPY);
-        else
-          Ellipse(dc, cx - lo, cy - lo, cx + hi + 1, cy + hi + 1);
-      } else if (phase < on) {
-        const int cx = a.x + dx * s, cy = a.y + dy * s;
-        // one step of the dash: a square of the pen's width centred on the line
-        PatBlt(dc, cx - lo, cy - lo, width, width, PATCOPY);
-      }
+      if ((travelled + s) % period >= steps) continue;
+      const int left = a.x + dx * s - lo, top = a.y + dy * s - lo;
+      HRGN mark = dotted && width > 2 ? CreateEllipticRgn(left, top, left + width + 1, top + width + 1)
+                                      : CreateRectRgn(left, top, left + width, top + width);
+      FillRgn(dc, mark, brush);
+      DeleteObject(mark);
     }
     travelled += length;
   }
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
   DeleteObject(brush);
 }
 
