@@ -13,6 +13,7 @@
 // PropStack are unguarded globals.
 #pragma once
 
+#include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlPlatform.h"
 #include "platform/framework/Graphics.h"
 #include "platform/rtl/Classes.h"
@@ -336,14 +337,10 @@ private:
 // The parser's stack of the open elements' properties; entry 0 is the document root.
 // Deleting an entry frees its properties. Selector matching and link-state computation
 // walk it.
-class TPropStack : public TList {
+class TPropStack : public TFreeList {
 public:
-  ~TPropStack() override { Clear(); }
   TProperties* Items(int32_t index) const { return static_cast<TProperties*>(Get(index)); }
   TProperties* Top() const { return static_cast<TProperties*>(Last()); }
-
-protected:
-  void Notify(void* item, TListNotification action) override;
 };
 
 // The stack of the current parse (one parse at a time).

@@ -4,7 +4,7 @@
 #include "htmlview/CssStyle.h"
 #include "htmlview/CssStyleInternal.h"
 
-#include <cstdio>
+#include <charconv>
 
 const std::array<const char*, PropCount> PropertyNames = {
     "font-family", "font-size", "font-style", "font-weight", "text-align",
@@ -68,9 +68,10 @@ std::string StyleValue::ToText() const {
   if (IsString()) return std::get<3>(FValue);
   if (IsInteger()) return IntToStr(std::get<1>(FValue));
   if (IsFloat()) {
+    // The shortest text that reads back as the same number, "." as separator.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", std::get<2>(FValue));
-    return buffer;
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<2>(FValue));
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
   }
   return {};
 }
@@ -531,11 +532,4 @@ BorderStyleCode BorderStyleFromName(const std::string& text) {
   for (int i = 0; i <= bssDouble; ++i)
     if (text == names[i]) return static_cast<BorderStyleCode>(i);
   return bssNone;
-}
-
-// ---------------------------------------------------------------------------
-// TPropStack
-
-void TPropStack::Notify(void* item, TListNotification action) {
-  if (action == TListNotification::lnDeleted) delete static_cast<TProperties*>(item);
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TCanvas;
@@ -73,24 +74,40 @@ public:
   int32_t charPos;
 };
 
-// The document's ids and anchor names, sorted and looked up without regard to letter
-// case, each with its TIDObject. The list owns only its TChPosObj entries; the other
-// targets belong to the document's sections.
+// The document's ids and anchor names, each with its TIDObject, looked up without regard to
+// letter case. The list keeps its entries in the order they were entered and finds them
+// through a hash index, so that a page with many ids is read in linear time. It owns only
+// its TChPosObj entries; the other targets belong to the document's sections.
 class TIDNameList : public TStringList {
 public:
   explicit TIDNameList(TAnchorDocument* owner);
   ~TIDNameList() override;
 
-  // Enters Name with Target. A name already present is replaced: its old entry is deleted
-  // and the old object freed when it is a TChPosObj. Answers the index of the new entry.
+  // Enters Name with Target. A name already present is replaced in place: the old object is
+  // freed when it is a TChPosObj. Answers the index of the entry.
   int32_t AddObject(const std::string& name, TObject* target) override;
   // Enters Name as an anchor at source position Pos (a new TChPosObj).
   void AddChPosObject(const std::string& name, int32_t pos);
   // Frees the TChPosObj entries and empties the list. Exceptions raised while the
   // anchors are freed are swallowed, so that a damaged entry never stops a reset.
   void Clear() override;
+  // The index of Name (any letter case), -1 when absent.
+  int32_t IndexOf(const std::string& name) const override;
+  bool Find(const std::string& name, int32_t& index) const override;
 
   TAnchorDocument* owner;
+
+protected:
+  void Changed() override;
+
+private:
+  // The name as the index keys it: widened and lower-cased.
+  static std::u16string KeyOf(const std::string& name);
+  void RebuildIndex() const;
+
+  mutable std::unordered_map<std::u16string, int32_t> FIndex;
+  mutable bool FIndexValid = true;
+  bool FIndexing = false;  // a change this class makes in step with its index
 };
 
 // ===========================================================================
@@ -118,7 +135,7 @@ public:
   ~TAttributeList() override;
 
   TAttribute* Items(int32_t index) const { return static_cast<TAttribute*>(Get(index)); }
-  // Frees the entries and forgets the cached id.
+  // Frees the entries and forgets the cached id; the style properties stay.
   void Clear();
   // The first attribute with Symbol: True with Attribute set, else False.
   bool Find(THtmlSymbol symbol, TAttribute*& attribute) const;
@@ -132,8 +149,13 @@ public:
   std::string GetId();
   // The TITLE text, empty without one.
   std::string GetTitle() const;
+  // The properties of the STYLE attribute, read anew by the CSS parser's declaration
+  // reader and owned by the list; none without a STYLE attribute (earlier properties then
+  // stay owned).
+  TProperties* GetStyle();
 
-  std::string savedId;  // the lower-cased ID, cached by GetId
+  std::unique_ptr<TProperties> styleProps;  // made by GetStyle; kept by Clear
+  std::string savedId;                      // the lower-cased ID, cached by GetId
 };
 
 // A range of character indices; both -1 while unset.

@@ -4,6 +4,7 @@
 // manager that records the edges taken by floats.
 #include "htmlview/HtmlBase.h"
 
+#include "htmlview/CssParser.h"
 #include "htmlview/HtmlParser.h"
 
 #include <algorithm>
@@ -40,17 +41,54 @@ void FreeOwnedAnchor(TObject* object) {
 
 }  // namespace
 
-TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) { SetSorted(true); }
+TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
 
 TIDNameList::~TIDNameList() { Clear(); }
 
+std::u16string TIDNameList::KeyOf(const std::string& name) { return WideLowerCase(AnsiToWide(name)); }
+
+void TIDNameList::RebuildIndex() const {
+  FIndex.clear();
+  for (int32_t i = 0; i < GetCount(); ++i) FIndex.emplace(KeyOf(Get(i)), i);
+  FIndexValid = true;
+}
+
+void TIDNameList::Changed() {
+  if (!FIndexing) FIndexValid = false;
+  TStringList::Changed();
+}
+
+int32_t TIDNameList::IndexOf(const std::string& name) const {
+  if (!FIndexValid) RebuildIndex();
+  auto it = FIndex.find(KeyOf(name));
+  return it == FIndex.end() ? -1 : it->second;
+}
+
+bool TIDNameList::Find(const std::string& name, int32_t& index) const {
+  index = IndexOf(name);
+  return index >= 0;
+}
+
 int32_t TIDNameList::AddObject(const std::string& name, TObject* target) {
-  int32_t index;
-  if (Find(name, index)) {
+  if (!FIndexValid) RebuildIndex();
+  std::u16string key = KeyOf(name);
+  // The changes below keep the index in step themselves.
+  struct Indexing {
+    bool& flag;
+    explicit Indexing(bool& f) : flag(f) { flag = true; }
+    ~Indexing() { flag = false; }
+  } indexing(FIndexing);
+  auto it = FIndex.find(key);
+  if (it != FIndex.end()) {
+    int32_t index = it->second;
     FreeOwnedAnchor(GetObject(index));
-    Delete(index);
+    Put(index, name);
+    PutObject(index, target);
+    return index;
   }
-  return TStringList::AddObject(name, target);
+  int32_t index = TStringList::AddObject(name, target);
+  FIndex.emplace(std::move(key), index);
+  return index;
 }
 
 void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
@@ -60,12 +98,17 @@ void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
 void TIDNameList::Clear() {
   for (int32_t i = 0; i < GetCount(); ++i) FreeOwnedAnchor(GetObject(i));
   TStringList::Clear();
+  FIndex.clear();
+  FIndexValid = true;
 }
 
 // ---------------------------------------------------------------------------
 // Attributes
 
-TAttributeList::~TAttributeList() { TFreeList::Clear(); }
+TAttributeList::~TAttributeList() {
+  styleProps.reset();
+  TFreeList::Clear();
+}
 
 void TAttributeList::Clear() {
   TFreeList::Clear();
@@ -121,6 +164,14 @@ std::string TAttributeList::GetId() {
 std::string TAttributeList::GetTitle() const {
   TAttribute* attribute;
   return Find(symTitle, attribute) ? attribute->text : std::string();
+}
+
+TProperties* TAttributeList::GetStyle() {
+  TAttribute* attribute;
+  if (!Find(symStyle, attribute)) return nullptr;
+  styleProps = std::make_unique<TProperties>();
+  ParseStyleAttribute(attribute->text, styleProps.get());
+  return styleProps.get();
 }
 
 // ---------------------------------------------------------------------------

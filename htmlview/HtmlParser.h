@@ -11,6 +11,7 @@
 // user-interface thread; an event handler called during a parse must not start another.
 #pragma once
 
+#include "htmlview/CssStyle.h"
 #include "htmlview/HtmlBase.h"
 
 #include <cstdint>
@@ -292,6 +293,7 @@ struct THtmlScanState {
   int32_t headingLevel = 0;       // 1 to 6 after a heading tag, else 0
   TokenObj token;                 // the text of the current text symbol
   std::unique_ptr<TAttributeList> attributes;  // the current tag's, created per parse
+  bool openCommentAtEnd = false;  // the text ended in a comment after the current text run
   bool charsetFixed = false;      // a UTF-8 byte order mark fixed the page's character set
   bool jisConverted = false;      // the source was converted to Shift_JIS
 
@@ -302,6 +304,10 @@ struct THtmlScanState {
   // Reports parse progress: the bytes read of the source and its length. Called about once
   // per 4096 bytes while set.
   std::function<void(int64_t done, int64_t total)> onProgress;
+
+  // The work of this parse: bytes taken and peeked, characters given to the text token and
+  // bytes given to attribute values. It grows linearly with the source.
+  int64_t steps = 0;
 };
 
 extern THtmlScanState HtmlScan;
@@ -357,5 +363,5 @@ void PrepareSource();
 // CP866 866), else 0. "euc-jp" also converts the source from EUC-JP to Shift_JIS (once per
 // parse) and answers 128. False, leaving both untouched, when no row matches.
 bool FindCharsetName(const std::string& text, uint8_t& charset, int32_t& codePage);
-// Applies Charset (and CodePage when not 0) from FindCharsetName to the top of PropStack.
-void ApplyCharset(uint8_t charset, int32_t codePage);
+// Applies Charset (and CodePage when not 0) from FindCharsetName to Properties.
+void ApplyCharset(TProperties* properties, uint8_t charset, int32_t codePage);

@@ -45,6 +45,9 @@ const TXmlLibrary XmlLibrary;
 constexpr int32_t DumpReadBufferSize = 524288;
 constexpr int EngineProgressSteps = 1024;
 constexpr uint32_t EngineReportIntervalMs = 250;
+// A parser that failed with at most this many of the dump's bytes left unparsed failed at
+// the end of the document (it holds back an unfinished tag or character reference).
+constexpr int64_t CutDocumentSlack = 256;
 // XML node types of the pull reader.
 constexpr int NodeElement = 1;
 constexpr int NodeText = 3;
@@ -144,21 +147,39 @@ public:
       : FDatabase(Database), FStoredTitle(StoredTitle), FPageCount(PageCount),
         FPageStored(std::move(PageStored)), FBatch(BatchBudget, CompressorHelpers()) {}
 
-  // Compresses the pages read so far and stores them in their order, each followed by the
+  // Stores the pages of the batch flushed before and starts compressing the pages read
+  // since; with Drain, stores every page read. Each page stored is followed by the
   // page-stored call. Raises for a text that cannot be compressed and for engine errors.
-  void Flush() {
-    FBatch.Flush([this](const TPendingPage& Page) {
+  void Flush(bool Drain = false) {
+    const auto store = [this](const TPendingPage& Page) {
       FDatabase.AddPage(Page.Title, Page.Timestamp, static_cast<int32_t>(Page.CompressedLength),
                         Page.Compressed.Data(), Page.Id);
       FStoredTitle = Page.Title;
       ++FPageCount;
       FPageStored();
-    });
+    };
+    if (Drain)
+      FBatch.Drain(store);
+    else
+      FBatch.Flush(store);
   }
+
+  // Whether the document's root element has begun, and whether it has ended.
+  bool RootBegun() const { return FRootBegun; }
+  bool RootEnded() const { return FRootEnded; }
 
   // Handles the node the reader stands on.
   void Node(xmlTextReaderPtr Reader) {
-    switch (xmlTextReaderNodeType(Reader)) {
+    const int type = xmlTextReaderNodeType(Reader);
+    if (xmlTextReaderDepth(Reader) == 0) {
+      if (type == NodeElement) {
+        FRootBegun = true;
+        FRootEnded = xmlTextReaderIsEmptyElement(Reader) == 1;
+      } else if (type == NodeEndElement) {
+        FRootEnded = true;
+      }
+    }
+    switch (type) {
     case NodeElement: {
       const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(Reader));
       if (name == nullptr) return;
@@ -345,6 +366,8 @@ private:
   std::string FText;
   // Pages read and not yet stored.
   TPageBatch FBatch;
+  bool FRootBegun = false;
+  bool FRootEnded = false;
 };
 
 // True when the two names lead to one file (the same path, or links to one file).
@@ -538,7 +561,7 @@ void TImporterThread::DoProgress() {
   const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
   details.Percent =
       DumpSize > 0 && context != nullptr
-          ? 100.0 * static_cast<double>(context->BytesRead) / static_cast<double>(DumpSize)
+          ? 100.0 * static_cast<double>(context->BytesRead()) / static_cast<double>(DumpSize)
           : 0.0;
   sqlite3_int64 used = 0, highwater = 0;
   sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
@@ -559,8 +582,24 @@ void TImporterThread::Execute() {
   }
 }
 
+std::string TImporterThread::ReadFailure(bool RootBegun, bool RootEnded, int64_t Consumed) const {
+  const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
+  // A failing input comes first: the XML library's complaint is only its consequence.
+  if (context != nullptr && !context->ErrorText.empty()) return context->ErrorText;
+  if (!RootBegun) return Format(SDumpHoldsNoXml, {DumpName});
+  // The whole input was handed out and the parser failed at its very end, with the root
+  // element still open: the document was cut off. A mismatched end tag is a fault of the
+  // document itself, wherever it stands.
+  if (!RootEnded && context != nullptr && context->InputEnded &&
+      XmlErrorCode != XML_ERR_TAG_NAME_MISMATCH && Consumed >= 0 &&
+      context->BytesDelivered - Consumed <= CutDocumentSlack)
+    return Format(SDumpEndsEarly, {DumpName}) + ": " + XmlErrorText;
+  return XmlErrorText;
+}
+
 void TImporterThread::Import() {
-  const std::string dumpName = WideToUtf8(XmlFileName);
+  DumpName = WideToUtf8(XmlFileName);
+  const std::string& dumpName = DumpName;
   if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
   // Creating the database deletes an existing file: never the dump itself.
   if (SameFile(XmlFileName, DatabaseFileName))
@@ -582,7 +621,11 @@ void TImporterThread::Import() {
 
   Database = std::make_unique<TWikiDb>();
   Database->SetDatabaseName(DatabaseFileName);
-  Database->CreateDatabase();
+  try {
+    Database->CreateDatabase();
+  } catch (const ESQLite3& e) {
+    throw Exception(Format(SCannotCreateDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()}));
+  }
   Database->ApplyImportPragmas();
   Database->SetMemoryLimit(
       static_cast<int64_t>(std::min<uint64_t>(EngineMemoryLimit(MemoryLimit), INT64_MAX)));
@@ -591,7 +634,7 @@ void TImporterThread::Import() {
   if (dump == INVALID_HANDLE_VALUE)
     throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
   DumpSize = GetFileSize64(dump);
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize);
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads);
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
@@ -620,16 +663,11 @@ void TImporterThread::Import() {
     while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
       dumpReader.Node(reader);
     if (Terminated()) throw Exception(STerminatedByUser);
-    if (result != 0 || !XmlErrorText.empty()) {
-      std::string text = SXmlParserError + IntToStr(result);
-      const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
-      if (context != nullptr && !context->ErrorText.empty())
-        text += ": " + context->ErrorText;
-      else if (!XmlErrorText.empty())
-        text += ": " + XmlErrorText;
-      throw Exception(text);
-    }
-    dumpReader.Flush();
+    if (result != 0 || !XmlErrorText.empty())
+      throw Exception(SXmlParserError + IntToStr(result) + ": " +
+                      ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
+                                  xmlTextReaderByteConsumed(reader)));
+    dumpReader.Flush(true);
 
     Stage = 1;
     Report();
@@ -685,11 +723,13 @@ void XmlErrorHandler(void* Thread, xmlErrorPtr Error) {
     std::string message = Error->message != nullptr ? Error->message : "";
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
-    std::string text = message + " in file " + (Error->file != nullptr ? Error->file : "") +
+    // The reader reads from a callback, not from a named file: the dump's own name stands in.
+    std::string text = message + " in file " + (Error->file != nullptr ? Error->file : thread.DumpName) +
                        " line " + IntToStr(Error->line) + " column " + IntToStr(Error->int2);
     for (const char* extra : {Error->str1, Error->str2, Error->str3})
       if (extra != nullptr) text += std::string(" ") + extra;
     thread.XmlErrorText = text;
+    thread.XmlErrorCode = Error->code;
   } catch (...) {
     // Out of memory while recording a message: the read result still reports the failure.
   }

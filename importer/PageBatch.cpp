@@ -26,16 +26,15 @@ constexpr size_t CompressionGranule = 4096;
 
 } // namespace
 
-// Threads that deflate the texts of a batch of pages together with the calling thread, each
-// with a deflater of its own. The stored bytes do not depend on which thread compressed a
-// text.
+// Threads that deflate the texts of a batch of pages while the worker reads on, each with a
+// deflater of its own. The stored bytes do not depend on which thread compressed a text.
 class TCompressorPool {
 public:
   using TJob = std::function<void(size_t Index, TRawDeflater& Deflater)>;
 
-  // Helpers: the threads besides the caller.
-  explicit TCompressorPool(unsigned Helpers) {
-    for (unsigned i = 0; i < Helpers; ++i)
+  // Threads: the compressing threads; with none, the caller compresses.
+  explicit TCompressorPool(unsigned Threads) {
+    for (unsigned i = 0; i < Threads; ++i)
       FThreads.emplace_back([this] { Help(); });
   }
   ~TCompressorPool() {
@@ -50,9 +49,14 @@ public:
   TCompressorPool(const TCompressorPool&) = delete;
   TCompressorPool& operator=(const TCompressorPool&) = delete;
 
-  // Runs Job for every index below Count, spread over the helpers and the caller; returns
-  // when every index is done. Job must not raise.
-  void Run(size_t Count, const TJob& Job) {
+  // Starts Job for every index below Count on the threads (Job must stay valid until Wait
+  // returns, and must not raise); without threads, runs it here. One job at a time.
+  void Start(size_t Count, const TJob& Job) {
+    if (FThreads.empty()) {
+      for (size_t i = 0; i < Count; ++i)
+        Job(i, FOwn);
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FJob = &Job;
@@ -62,7 +66,9 @@ public:
       ++FGeneration;
     }
     FWork.notify_all();
-    Work(Job, Count, FOwn);
+  }
+  // Waits until the job started last is done.
+  void Wait() {
     std::unique_lock<std::mutex> lock(FMutex);
     FDone.wait(lock, [this] { return FBusy == 0; });
     FJob = nullptr;
@@ -165,14 +171,21 @@ unsigned CompressorHelpers() {
 
 
 TPageBatch::TPageBatch(size_t Budget, unsigned Helpers)
-    : FBudget(Budget), FPool(std::make_unique<TCompressorPool>(Helpers)) {}
+    : FBudget(Budget), FPool(std::make_unique<TCompressorPool>(Helpers)) {
+  for (int i = 0; i < 2; ++i)
+    FCompress[i] = [this, i](size_t Index, TRawDeflater& Deflater) {
+      CompressPage(FPages[i][Index], Deflater);
+    };
+}
 
 TPageBatch::~TPageBatch() = default;
 
 bool TPageBatch::Add(const std::string& Title, const std::string& Timestamp, std::string& Text,
                      int64_t Id) {
-  if (FCount == FPages.size()) FPages.emplace_back();
-  TPendingPage& page = FPages[FCount++];
+  std::vector<TPendingPage>& pages = FPages[FFilling];
+  size_t& count = FCount[FFilling];
+  if (count == pages.size()) pages.emplace_back();
+  TPendingPage& page = pages[count++];
   page.Title = Title;
   page.Timestamp = Timestamp;
   page.Id = Id;
@@ -183,36 +196,55 @@ bool TPageBatch::Add(const std::string& Title, const std::string& Timestamp, std
   else
     Text.clear();
   FTextBytes += page.Text.size();
-  // The compressed texts take about as many bytes again as the texts.
-  return FCount >= MaxPages || FTextBytes >= FBudget / 2;
+  // Two batches are held at a time, and compressed texts take about as many bytes again as
+  // the texts: a quarter of the budget for the texts of each.
+  return count >= MaxPages || FTextBytes >= FBudget / 4;
 }
 
 void TPageBatch::Flush(const std::function<void(const TPendingPage&)>& Store) {
-  FPool->Run(FCount, [this](size_t Index, TRawDeflater& Deflater) {
-    CompressPage(FPages[Index], Deflater);
-  });
-  const size_t count = std::exchange(FCount, 0);
+  // The batch handed over before is stored first, so that its compression overlapped the
+  // reading of this one.
+  StoreCompressed(Store);
+  const int gathered = FFilling;
   FTextBytes = 0;
+  FPool->Start(FCount[gathered], FCompress[gathered]);
+  FCompressing = true;
+  FFilling = 1 - gathered;
+}
+
+void TPageBatch::Drain(const std::function<void(const TPendingPage&)>& Store) {
+  Flush(Store);
+  StoreCompressed(Store);
+}
+
+void TPageBatch::StoreCompressed(const std::function<void(const TPendingPage&)>& Store) {
+  if (!FCompressing) return;
+  FPool->Wait();
+  FCompressing = false;
+  // The batch being compressed is the one not being filled.
+  const int ready = 1 - FFilling;
+  const size_t count = std::exchange(FCount[ready], 0);
   struct TTrimmer {
-    TPageBatch& Batch;
-    ~TTrimmer() { Batch.Trim(); }
-  } trimmer{*this};
+    std::vector<TPendingPage>& Pages;
+    size_t Keep;
+    ~TTrimmer() { Trim(Pages, Keep); }
+  } trimmer{FPages[ready], FBudget / 4};
   for (size_t i = 0; i < count; ++i) {
-    const TPendingPage& page = FPages[i];
+    const TPendingPage& page = FPages[ready][i];
     if (page.Result != 1)
       throw Exception(Format(SCompressionFailed, {page.Title, int64_t(page.Result)}));
     Store(page);
   }
 }
 
-void TPageBatch::Trim() {
-  // The slots keep their buffers, in their order, while the total stays within half the
-  // budget; the other slots give theirs back. Without this every slot would keep the
-  // largest page it ever held.
+void TPageBatch::Trim(std::vector<TPendingPage>& Pages, size_t Keep) {
+  // The slots keep their buffers, in their order, while the total stays within Keep; the
+  // other slots give theirs back. Without this every slot would keep the largest page it
+  // ever held.
   size_t kept = 0;
-  for (TPendingPage& page : FPages) {
+  for (TPendingPage& page : Pages) {
     const size_t bytes = page.Text.capacity() + page.Compressed.Capacity();
-    if (kept + bytes <= FBudget / 2) {
+    if (kept + bytes <= Keep) {
       kept += bytes;
       page.Text.clear();
     } else {
@@ -224,7 +256,8 @@ void TPageBatch::Trim() {
 
 size_t TPageBatch::BufferBytes() const {
   size_t bytes = 0;
-  for (const TPendingPage& page : FPages)
-    bytes += page.Text.capacity() + page.Compressed.Capacity();
+  for (const std::vector<TPendingPage>& pages : FPages)
+    for (const TPendingPage& page : pages)
+      bytes += page.Text.capacity() + page.Compressed.Capacity();
   return bytes;
 }

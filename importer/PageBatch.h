@@ -1,6 +1,7 @@
 // The batches in which the import worker stores its pages: pages read from the dump wait in
-// a batch until it is full, then their texts are deflated on several threads at once and
-// the pages are handed on for storing in the dump's order. A batch is bounded by its page
+// a batch until it is full, then their texts are deflated on several threads at once while
+// the worker reads the next batch, and the pages are handed on for storing in the dump's
+// order. A batch is bounded by its page
 // count and by bytes: the texts it gathers and the buffers it keeps for the next batch fit
 // in a budget taken from the import's memory limit, so that pages of any size never hold
 // more than that budget between batches.
@@ -45,10 +46,13 @@ size_t BatchBudget(uint64_t MemoryLimit);
 uint64_t EngineMemoryLimit(uint64_t MemoryLimit);
 
 class TCompressorPool;
+class TRawDeflater;
 
+// Pages wait in one batch while the batch before is compressed on other threads; when the
+// batch is full, the one before is stored and the full one goes to compression.
 class TPageBatch {
 public:
-  // Budget: see BatchBudget. Helpers: threads that compress besides the caller.
+  // Budget: see BatchBudget. Helpers: threads that compress (none: the caller does).
   TPageBatch(size_t Budget, unsigned Helpers);
   ~TPageBatch();
   TPageBatch(const TPageBatch&) = delete;
@@ -57,28 +61,35 @@ public:
   // Adds a page, taking over Text's bytes (Text is left empty, with at most a small buffer).
   // True when the batch is full and must be flushed before the next page.
   bool Add(const std::string& Title, const std::string& Timestamp, std::string& Text, int64_t Id);
-  // Deflates the texts of the pages added since the last flush, then calls Store for each
-  // page in the order of adding. Raises for a text that could not be compressed (the pages
-  // before it are stored). Afterwards the batch is empty and keeps buffers of at most half
-  // its budget for the next batch.
+  // Stores the pages of the batch flushed before (once compressed), calling Store for each
+  // in the order of adding, and starts compressing the pages added since. Raises for a text
+  // that could not be compressed (the pages before it are stored).
   void Flush(const std::function<void(const TPendingPage&)>& Store);
-  size_t Count() const { return FCount; }
-  // Bytes of text and compression buffers the batch holds.
+  // Flush, then stores the pages just flushed too: afterwards every page added is stored.
+  void Drain(const std::function<void(const TPendingPage&)>& Store);
+  // Pages added and not yet flushed.
+  size_t Count() const { return FCount[FFilling]; }
+  // Bytes of text and compression buffers the batch holds; between flushes at most half the
+  // budget beyond the pages gathered.
   size_t BufferBytes() const;
 
   // Pages in a batch at most.
   static constexpr size_t MaxPages = 256;
 
 private:
-  void Trim();
+  void StoreCompressed(const std::function<void(const TPendingPage&)>& Store);
+  static void Trim(std::vector<TPendingPage>& Pages, size_t Keep);
 
   size_t FBudget;
-  std::vector<TPendingPage> FPages;
-  size_t FCount = 0;
+  // The two batches: the one filled (FFilling) and the one compressed or stored.
+  std::vector<TPendingPage> FPages[2];
+  size_t FCount[2] = {0, 0};
+  std::function<void(size_t, TRawDeflater&)> FCompress[2];
+  int FFilling = 0;
+  bool FCompressing = false;
   size_t FTextBytes = 0;
   std::unique_ptr<TCompressorPool> FPool;
 };
 
-// The threads that compress page texts besides the worker: one per further processor, at
-// most 7.
+// The threads that compress page texts: one per further processor, at most 7.
 unsigned CompressorHelpers();

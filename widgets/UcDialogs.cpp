@@ -1,6 +1,8 @@
 // The item-based file dialog component and the wide open dialog.
 #include "widgets/UcDialogs.h"
 
+#include "widgets/UcShlObj.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -32,8 +34,8 @@ HRESULT ShellItemName(IShellItem* item, TWideFileName& name) {
 // A shell item for path, or null when it names none.
 IShellItem* ShellItemOf(const std::u16string& path) {
   IShellItem* item = nullptr;
-  if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem,
-                                         reinterpret_cast<void**>(&item))))
+  if (FAILED(WideSHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem,
+                                             reinterpret_cast<void**>(&item))))
     return nullptr;
   return item;
 }
@@ -433,4 +435,294 @@ HRESULT TCustomFileOpenDialog::SelectionChange() {
   if (SUCCEEDED(hr)) hr = FDialog->GetCurrentSelection(&FShellItem);
   if (SUCCEEDED(hr)) OnSelectionChange(this);
   return hr;
+}
+
+// ---------------------------------------------------------------------------
+// TUcOpenDialog
+
+const std::u16string WideButtonNames[11] = {u"Yes",   u"No",     u"OK",     u"Cancel",
+                                            u"Abort", u"Retry",  u"Ignore", u"All",
+                                            u"NoToAll", u"YesToAll", u"Help"};
+
+namespace {
+constexpr size_t kMaxPath = 260;
+} // namespace
+
+TUcOpenDialog::TUcOpenDialog(TComponent* owner)
+    : TOpenDialog(owner), FFiles(std::make_unique<TUcStringList>()) {}
+
+TUcOpenDialog::~TUcOpenDialog() = default;
+
+std::u16string TUcOpenDialog::GetDefaultExt() {
+  return GetSyncedWideString(FDefaultExt, DefaultExt);
+}
+
+void TUcOpenDialog::SetDefaultExt(const std::u16string& value) {
+  SetSyncedWideString(value, FDefaultExt, DefaultExt,
+                      [this](const std::string& v) { DefaultExt = v; });
+}
+
+TWideFileName TUcOpenDialog::GetFileName() {
+  if (WideApiAvailable && FHandle && IsWindow(FHandle)) {
+    char16_t path[kMaxPath + 1] = {};
+    SendMessageW(GetParent(FHandle), CDM_GETFILEPATH, kMaxPath + 1, reinterpret_cast<LPARAM>(path));
+    return path;
+  }
+  return GetSyncedWideString(FFileName, FileName);
+}
+
+void TUcOpenDialog::SetFileName(const TWideFileName& value) {
+  FFileName = value;
+  FileName = WideToAnsi(value);
+}
+
+std::u16string TUcOpenDialog::GetFilter() {
+  return GetSyncedWideString(FFilter, Filter);
+}
+
+void TUcOpenDialog::SetFilter(const std::u16string& value) {
+  SetSyncedWideString(value, FFilter, Filter, [this](const std::string& v) { Filter = v; });
+}
+
+std::u16string TUcOpenDialog::GetInitialDir() {
+  return GetSyncedWideString(FInitialDir, TOpenDialog::GetInitialDir());
+}
+
+void TUcOpenDialog::SetInitialDir(const std::u16string& value) {
+  std::u16string dir = value;
+  if (dir.size() > 1 && dir.back() == WidePathDelim) dir.pop_back();
+  SetSyncedWideString(dir, FInitialDir, TOpenDialog::GetInitialDir(),
+                      [this](const std::string& v) { TOpenDialog::SetInitialDir(v); });
+}
+
+std::u16string TUcOpenDialog::GetTitle() {
+  return GetSyncedWideString(FTitle, Title);
+}
+
+void TUcOpenDialog::SetTitle(const std::u16string& value) {
+  SetSyncedWideString(value, FTitle, Title, [this](const std::string& v) { Title = v; });
+}
+
+TUcStrings* TUcOpenDialog::GetFiles() {
+  if (!WideApiAvailable) {
+    FFiles->Clear();
+    TStrings* ansi = TOpenDialog::GetFiles();
+    for (int32_t i = 0; i < ansi->GetCount(); ++i) FFiles->Add(AnsiToWide(ansi->Get(i)));
+  }
+  return FFiles.get();
+}
+
+bool TUcOpenDialog::Execute() {
+  TCustomForm* active = Screen->GetActiveForm();
+  HWND parent = Application->GetModalLevel() > 0 && active && active->HandleAllocated()
+                    ? active->GetHandle()
+                    : Application->GetHandle();
+  return Execute(parent);
+}
+
+bool TUcOpenDialog::Execute(HWND parent) {
+  if (!WideApiAvailable) return TOpenDialog::Execute(parent);
+  if (Win32MajorVersion < 6 || !UseLatestCommonDialogs || !Template.empty())
+    return ExecuteClassic(parent);
+  return ExecuteItemBased(parent);
+}
+
+bool TUcOpenDialog::ExecuteClassic(HWND parent) {
+  FFiles->Clear();
+  // The framework prepares the record as it would show it; this copy is made wide.
+  DoExecute([this](OPENFILENAMEW& record) {
+    FOpenFileName = record;
+    return FALSE;
+  }, parent);
+  OPENFILENAMEW record = FOpenFileName;
+  if (!IsWindow(record.hwndOwner)) record.hwndOwner = parent;
+  std::u16string filter = GetFilter() + std::u16string(2, u'\0');
+  std::replace(filter.begin(), filter.end(), u'|', u'\0');
+  record.lpstrFilter = filter.c_str();
+  std::u16string file(static_cast<size_t>(record.nMaxFile) + 2, u'\0');
+  std::u16string name = GetFileName().substr(0, record.nMaxFile);
+  std::copy(name.begin(), name.end(), file.begin());
+  record.lpstrFile = file.data();
+  std::u16string initialDir = GetInitialDir();
+  record.lpstrInitialDir = initialDir.c_str();
+  std::u16string title = GetTitle();
+  record.lpstrTitle = title.c_str();
+  std::u16string defExt = GetDefaultExt();
+  if (defExt.empty() && !(record.Flags & OFN_EXPLORER)) {
+    defExt = WideExtractFileExt(GetFileName());
+    if (!defExt.empty()) defExt.erase(0, 1);
+  }
+  if (!defExt.empty()) record.lpstrDefExt = defExt.c_str();
+  std::u16string templateName = AnsiToWide(Template);
+  record.lpTemplateName = templateName.empty() ? nullptr : templateName.c_str();
+
+  if (!TaskModalDialog([&record] { return GetOpenFileNameW(&record); })) return false;
+  GetFileNames(record);
+  if (record.Flags & OFN_EXTENSIONDIFFERENT) Options |= ofExtensionDifferent;
+  else Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
+  if (record.Flags & OFN_READONLY) Options |= ofReadOnly;
+  else Options &= ~static_cast<TOpenOptions>(ofReadOnly);
+  FilterIndex = static_cast<int32_t>(record.nFilterIndex);
+  return true;
+}
+
+void TUcOpenDialog::GetFileNames(const OPENFILENAMEW& record) {
+  FFiles->Clear();
+  const bool multi = Options & ofAllowMultiSelect;
+  const char16_t separator = multi && (Options & ofOldStyleDialog) ? u' ' : u'\0';
+  if (multi) {
+    std::vector<std::u16string> entries;
+    for (const char16_t* p = record.lpstrFile;;) {
+      const char16_t* e = p;
+      while (*e && *e != separator) ++e;
+      if (e == p) break;
+      entries.emplace_back(p, e);
+      if (!*e && separator != u'\0') break;
+      p = e + 1;
+    }
+    if (entries.size() <= 1) {
+      FFiles->Add(entries.empty() ? std::u16string() : entries[0]);
+    } else {
+      std::u16string folder = entries[0];
+      if (folder.back() != WidePathDelim) folder.push_back(WidePathDelim);
+      for (size_t i = 1; i < entries.size(); ++i)
+        FFiles->Add(entries[i][0] == WidePathDelim ? entries[i] : folder + entries[i]);
+    }
+    SetFileName(FFiles->Get(0));
+  } else {
+    SetFileName(record.lpstrFile);
+    FFiles->Add(GetFileName());
+  }
+  CopyWideFilesToAnsi();
+}
+
+void TUcOpenDialog::CopyWideFilesToAnsi() {
+  TStrings* ansi = TOpenDialog::GetFiles();
+  ansi->Clear();
+  for (int32_t i = 0; i < FFiles->GetCount(); ++i) ansi->Add(WideToAnsi(FFiles->Get(i)));
+}
+
+void TUcOpenDialog::WndProc(TMessage& message) {
+  message.Result = 0;
+  if (message.Msg == WM_INITDIALOG && !(Options & ofOldStyleDialog)) return;
+  if (WideApiAvailable && message.Msg == WM_NOTIFY &&
+      reinterpret_cast<const NMHDR*>(message.LParam)->code == CDN_FILEOK) {
+    GetFileNames(*reinterpret_cast<const OFNOTIFYW*>(message.LParam)->lpOFN);
+    FAllowDoCanClose = true;
+    bool canClose;
+    try {
+      canClose = DoCanClose();
+    } catch (...) {
+      FAllowDoCanClose = false;
+      throw;
+    }
+    FAllowDoCanClose = false;
+    FFiles->Clear();
+    TOpenDialog::GetFiles()->Clear();
+    if (!canClose) {
+      message.Result = 1;
+      SetWindowLongA(FHandle, DWL_MSGRESULT, 1);
+    }
+    return;
+  }
+  TOpenDialog::WndProc(message);
+}
+
+bool TUcOpenDialog::DoCanClose() {
+  if (!FAllowDoCanClose && WideApiAvailable) return true;
+  return TOpenDialog::DoCanClose();
+}
+
+void TUcOpenDialog::DoIncludeItem(const OFNOTIFYEXW& notify, bool& include) {
+  if (!WideApiAvailable) {
+    TOpenDialog::DoIncludeItem(notify, include);
+    return;
+  }
+  if (OnIncludeItem) OnIncludeItem(this, notify, include);
+}
+
+bool TUcOpenDialog::ExecuteItemBased(HWND parent) {
+  TFileOpenDialogWrapper wrapper(this);
+  return wrapper.Execute(parent);
+}
+
+// ---------------------------------------------------------------------------
+// The wrapper
+
+std::unique_ptr<TCustomFileDialog> TFileOpenDialogWrapper::CreateFileDialog() {
+  return std::make_unique<TFileOpenDialog>(nullptr);
+}
+
+bool TFileDialogWrapper::Execute(HWND parent) {
+  FFileDialog = CreateFileDialog();
+  TUcOpenDialog* od = FOpenDialog;
+  TCustomFileDialog* fd = FFileDialog.get();
+  fd->SetDefaultExtension(od->GetDefaultExt());
+  fd->SetDefaultFolder(od->GetInitialDir());
+  fd->SetFileName(od->GetFileName());
+  fd->SetFileTypeIndex(static_cast<uint32_t>(od->FilterIndex));
+  fd->SetTitle(od->GetTitle());
+
+  auto takeFiles = [od, fd] {
+    od->FFiles->Assign(fd->GetFiles());
+    od->CopyWideFilesToAnsi();
+  };
+  if (od->OnCanClose)
+    fd->OnFileOkClick = [od, fd, takeFiles](TObject*, bool& canClose) {
+      od->SetFileName(fd->GetFileName());
+      takeFiles();
+      od->OnCanClose(od, canClose);
+    };
+  if (od->OnFolderChange)
+    fd->OnFolderChange = [od, fd](TObject*) {
+      od->SetFileName(fd->GetFileName());
+      od->OnFolderChange(od);
+    };
+  if (od->OnSelectionChange)
+    fd->OnSelectionChange = [od, fd, takeFiles](TObject*) {
+      od->SetFileName(fd->GetFileName());
+      takeFiles();
+      od->OnSelectionChange(od);
+    };
+  if (od->OnTypeChange)
+    fd->OnTypeChange = [od, fd](TObject*) {
+      od->FilterIndex = static_cast<int32_t>(fd->GetFileTypeIndex());
+      od->OnTypeChange(od);
+    };
+
+  // "name|mask|name|mask": each name with the mask after it is one file type; a name
+  // without a mask is dropped.
+  std::u16string filter = od->GetFilter();
+  for (size_t at = 0; at < filter.size();) {
+    size_t bar = filter.find(u'|', at);
+    if (bar == std::u16string::npos) break;
+    size_t end = filter.find(u'|', bar + 1);
+    TFileTypeItem* type = fd->GetFileTypes()->Add();
+    type->DisplayName = filter.substr(at, bar - at);
+    type->FileMask = filter.substr(bar + 1, end == std::u16string::npos ? end : end - bar - 1);
+    at = end == std::u16string::npos ? filter.size() : end + 1;
+  }
+
+  static constexpr std::pair<TOpenOptionFlag, TFileDialogOption> kOptions[] = {
+      {ofOverwritePrompt, fdoOverWritePrompt},     {ofNoChangeDir, fdoNoChangeDir},
+      {ofNoValidate, fdoNoValidate},               {ofAllowMultiSelect, fdoAllowMultiSelect},
+      {ofExtensionDifferent, fdoStrictFileTypes},  {ofPathMustExist, fdoPathMustExist},
+      {ofFileMustExist, fdoFileMustExist},         {ofCreatePrompt, fdoCreatePrompt},
+      {ofShareAware, fdoShareAware},               {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
+      {ofNoTestFileCreate, fdoNoTestFileCreate},   {ofNoDereferenceLinks, fdoNoDereferenceLinks},
+      {ofDontAddToRecent, fdoDontAddToRecent},     {ofForceShowHidden, fdoForceShowHidden},
+  };
+  TFileDialogOptions options = 0;
+  for (const auto& [open, file] : kOptions)
+    if (od->Options & open) options |= file;
+  if (od->OptionsEx & ofExNoPlacesBar) options |= fdoHidePinnedPlaces;
+  fd->SetOptions(options);
+
+  bool result = fd->Execute(parent);
+  if (result) {
+    od->SetFileName(fd->GetFileName());
+    takeFiles();
+  }
+  od->FilterIndex = static_cast<int32_t>(fd->GetFileTypeIndex());
+  return result;
 }

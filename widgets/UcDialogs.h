@@ -220,3 +220,93 @@ class TFileOpenDialog : public TCustomFileOpenDialog {
 public:
   using TCustomFileOpenDialog::TCustomFileOpenDialog;
 };
+
+// ---------------------------------------------------------------------------
+// The wide open dialog
+
+using TIncludeItemEventW = TIncludeItemEvent;
+
+// The names of the message-dialog buttons, in the order of the framework's button kinds:
+// Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help.
+extern const std::u16string WideButtonNames[11];
+
+class TUcOpenDialog : public TOpenDialog {
+public:
+  explicit TUcOpenDialog(TComponent* owner);
+  ~TUcOpenDialog() override;
+
+  // Over the active form while the application shows a form modally, else over the
+  // application window.
+  bool Execute() override;
+  // Without wide platform calls the framework's ANSI dialog; otherwise the classic
+  // dialog before Windows 6, with the newest dialogs switched off or with a Template,
+  // else the item-based dialog. True when the user chose a file.
+  bool Execute(HWND parent) override;
+
+  // Wide copies of the framework's ANSI properties; a change made on the ANSI side wins.
+  std::u16string GetDefaultExt();
+  void SetDefaultExt(const std::u16string& value);
+  // While the classic dialog shows: the path typed or selected in it (at most 260
+  // characters).
+  TWideFileName GetFileName();
+  void SetFileName(const TWideFileName& value);
+  std::u16string GetFilter();
+  void SetFilter(const std::u16string& value);
+  std::u16string GetInitialDir();
+  // A final "/" is dropped unless the value is the root itself.
+  void SetInitialDir(const std::u16string& value);
+  std::u16string GetTitle();
+  void SetTitle(const std::u16string& value);
+  // The chosen files.
+  TUcStrings* GetFiles();
+
+  // With ofEnableIncludeNotify, asked for every entry the classic dialog would list
+  // (used in place of the framework's event on wide platforms).
+  TIncludeItemEventW OnIncludeItem;
+
+protected:
+  void WndProc(TMessage& message) override;
+  // Asks OnCanClose only while the layer's own file-OK handling asks it.
+  bool DoCanClose() override;
+  void DoIncludeItem(const OFNOTIFYEXW& notify, bool& include) override;
+
+private:
+  friend class TFileDialogWrapper;
+  bool ExecuteClassic(HWND parent);
+  bool ExecuteItemBased(HWND parent);
+  // FileName and both file lists from a classic record.
+  void GetFileNames(const OPENFILENAMEW& record);
+  void CopyWideFilesToAnsi();
+
+  std::u16string FDefaultExt;
+  TWideFileName FFileName;
+  std::u16string FFilter;
+  std::u16string FInitialDir;
+  std::u16string FTitle;
+  std::unique_ptr<TUcStringList> FFiles;
+  OPENFILENAMEW FOpenFileName{};
+  bool FAllowDoCanClose = false;
+};
+
+// Shows a TUcOpenDialog through an item-based file dialog that it owns.
+class TFileDialogWrapper {
+public:
+  explicit TFileDialogWrapper(TUcOpenDialog* openDialog) : FOpenDialog(openDialog) {}
+  virtual ~TFileDialogWrapper() = default;
+  // Copies the open dialog's properties and events to the file dialog, shows it and
+  // copies the choice back; FilterIndex is taken over in every case.
+  bool Execute(HWND parent);
+
+protected:
+  virtual std::unique_ptr<TCustomFileDialog> CreateFileDialog() = 0;
+  TUcOpenDialog* FOpenDialog;
+  std::unique_ptr<TCustomFileDialog> FFileDialog;
+};
+
+class TFileOpenDialogWrapper : public TFileDialogWrapper {
+public:
+  using TFileDialogWrapper::TFileDialogWrapper;
+
+protected:
+  std::unique_ptr<TCustomFileDialog> CreateFileDialog() override;
+};

@@ -258,6 +258,7 @@ mwFunctionRec* TmwTemplate::RegisterFunction(const std::string& name, bool caseI
 
 mwFunctionRec* TmwTemplate::FindFunction(const char* text, uint32_t len) const {
   for (mwFunctionRec* rec = FFunctions; rec; rec = rec->Next) {
+    if (rec->Name.size() != len) continue; // only names of the same length can be equal
     int32_t cmp = rec->CaseInsensitive ? mwStrCompareTextBuf(rec->Name, text, len)
                                        : mwStrCompareBuf(rec->Name, text, len);
     if (cmp == 0) return rec;
@@ -713,9 +714,10 @@ mwTemplateArgRec* TmwTemplate::FindFrameArg(mwTemplateFrameRec& frame, const mwS
     for (mwTemplateArgRec* arg = frame.Args; arg && count < kIndexFrom; arg = arg->Next)
       ++count;
     if (count < kIndexFrom) {
+      const std::string_view wanted = trimmed(name);
       mwTemplateArgRec* chosen = nullptr;
       for (mwTemplateArgRec* arg = frame.Args; arg; arg = arg->Next)
-        if (mwSliceCompareTrimmed(arg->Name, name, mwTrimSet) == 0) chosen = arg;
+        if (trimmed(arg->Name) == wanted) chosen = arg;
       return chosen;
     }
     frame.ArgIndex = std::make_unique<std::unordered_map<std::string_view, mwTemplateArgRec*>>();
@@ -843,9 +845,9 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
   }
 }
 
-const TmwTemplate::CallScan& TmwTemplate::ScanCallAt(const mwSliceRec& cur,
-                                                     const mwSliceRec& whole, Scanner& scanner,
-                                                     const ScanRef& ref, CallScan& fresh) {
+const TmwTemplate::CallScan& TmwTemplate::ScanCallAt(const mwSliceRec& cur, const mwSliceRec& whole,
+                                                     Scanner& scanner, const ScanRef& ref,
+                                                     CallScan& fresh) {
   uint64_t key = 0;
   if (ref.Scans) {
     key = (static_cast<uint64_t>(cur.Text - ref.Base) << 32) |

@@ -101,9 +101,10 @@ void AddArticleFamily(std::vector<TestWikiPage>& pages, int64_t& id, const std::
   pages.push_back({id++, "Template:" + top, body});
   pages.push_back({id++, "Template:" + top + "/row",
                    "{{#if:{{{data|}}}|\n{{!}}-\n! {{{label}}}\n{{!}} "
-                   "{{" + top + "/cell|{{{data}}}|style={{{style|}}}}}}}"});
-  pages.push_back({id++, "Template:" + top + "/cell",
-                   "<span style=\"{{{style|}}}\">{{{1}}}</span>"});
+                   "{{" +
+                       top + "/cell|{{{data}}}|style={{{style|}}}}}}}"});
+  pages.push_back(
+      {id++, "Template:" + top + "/cell", "<span style=\"{{{style|}}}\">{{{1}}}</span>"});
 }
 
 // One call of Top with Count named arguments: a line each for the boxes' many arguments,
@@ -187,11 +188,8 @@ int main() {
     const char* Name;
     std::string Text;
   } const pages[] = {
-      {"infobox", InfoboxPage()},
-      {"citations", CitationPage()},
-      {"navboxes", NavboxPage()},
-      {"distinct", DistinctPage()},
-      {"article", ArticlePage()},
+      {"infobox", InfoboxPage()},   {"citations", CitationPage()}, {"navboxes", NavboxPage()},
+      {"distinct", DistinctPage()}, {"article", ArticlePage()},
   };
   for (const auto& page : pages) {
     double best = 1e300;

@@ -2,7 +2,11 @@
 // per inch, and the character sets of elements.
 #include "htmlview/CssStyle.h"
 
+#include "platform/framework/Forms.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -46,11 +50,27 @@ TEST(CssFonts, DescribeFont) {
   }
 }
 
-// Tahoma at 12 points is 16 pixels high at 96 pixels per inch; the window system reports
-// height 19, descent 3 and internal leading 3 for it, so the em is 16 pixels.
+// The font's height comes from the screen's pixels per inch; its metrics and the em are
+// those the window system measures for that font.
 TEST(CssFonts, MakeFontMeasuresTheFont) {
+  const int ppi = Screen->GetPixelsPerInch();
+  const int32_t height = -static_cast<int32_t>(std::nearbyint(ppi * 12.0 / 72));
+  TFont reference;
+  reference.SetName("Tahoma");
+  reference.SetHeight(height);
+  reference.SetStyle(fsBold);
+  TEXTMETRICW tm{};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, reference.GetHandle());
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  const int32_t em = tm.tmHeight - tm.tmInternalLeading;
+  ASSERT_GT(em, 0);
+
   const std::pair<StyleValue, int32_t> spacings[] = {
-      {"0.25em", 4}, {"normal", 0}, {3, 3}, {"2px", 2}, {StyleValue(), 0}};
+      {"0.25em", static_cast<int32_t>(std::nearbyint(em * 0.25))}, {"normal", 0}, {3, 3},
+      {"2px", 2}, {StyleValue(), 0}};
   for (const auto& [spacing, extra] : spacings) {
     TProperties p;
     p.values[piFontFamily] = "Tahoma";
@@ -59,12 +79,15 @@ TEST(CssFonts, MakeFontMeasuresTheFont) {
     p.values[piFontWeight] = "bold";
     std::unique_ptr<TMyFont> font = p.MakeFont();
     EXPECT_EQ(font->GetName(), "Tahoma");
-    EXPECT_EQ(font->GetHeight(), -16);
+    EXPECT_EQ(font->GetHeight(), height);
     EXPECT_EQ(font->GetStyle(), fsBold);
-    EXPECT_EQ(font->height, 19);
-    EXPECT_EQ(font->descent, 3);
-    EXPECT_EQ(p.emSize, 16);
-    EXPECT_EQ(p.exSize, 8);
+    EXPECT_EQ(font->height, tm.tmHeight);
+    EXPECT_EQ(font->descent, tm.tmDescent);
+    EXPECT_EQ(font->externalLeading, tm.tmExternalLeading);
+    EXPECT_EQ(font->averageCharWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(font->maxCharWidth, tm.tmMaxCharWidth);
+    EXPECT_EQ(p.emSize, em);
+    EXPECT_EQ(p.exSize, em / 2);
     EXPECT_EQ(font->charExtra, extra) << spacing.ToText();
     // The element keeps its own copy; each call hands out a new one.
     ASSERT_NE(p.cachedFont, nullptr);

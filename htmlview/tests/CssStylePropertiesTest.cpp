@@ -160,6 +160,17 @@ TEST(CssProperties, Getters) {
   EXPECT_TRUE(p.GetFloatSide(align));
   EXPECT_EQ(align, akRight);
 
+  std::string image = "x";
+  EXPECT_FALSE(p.GetBackgroundImageName(image));
+  p.values[piBackgroundImage] = "none";
+  EXPECT_TRUE(p.GetBackgroundImageName(image));
+  EXPECT_EQ(image, "");
+  p.values[piBackgroundImage] = "url(\"Sky.png\")";
+  EXPECT_TRUE(p.GetBackgroundImageName(image));
+  EXPECT_EQ(image, "Sky.png");
+  p.values[piBackgroundImage] = "url()";
+  EXPECT_FALSE(p.GetBackgroundImageName(image));
+
   p.values[piZIndex] = "7";
   EXPECT_EQ(p.GetStackLevel(), 7);
   p.values[piZIndex] = "x";
@@ -312,6 +323,10 @@ TEST(CssProperties, PlainFunctions) {
       {"right", akRight}, {"bottom", akBottom}, {"baseline", akBaseline},
       {"justify", akJustify}, {"char", akNone}};
   for (auto [text, kind] : aligns) EXPECT_EQ(AlignFromName(text), kind) << text;
+
+  const std::pair<StyleValue, const char*> texts[] = {
+      {StyleValue(), ""}, {7, "7"}, {14.4, "14.4"}, {0.5, "0.5"}, {"x y", "x y"}};
+  for (const auto& [value, text] : texts) EXPECT_EQ(value.ToText(), text);
 
   EXPECT_EQ(BorderStyleFromName("double"), bssDouble);
   EXPECT_EQ(BorderStyleFromName("wavy"), bssNone);

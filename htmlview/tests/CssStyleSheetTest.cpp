@@ -144,6 +144,29 @@ TEST_F(StyleSheet, LinksAndTheirStates) {
   EXPECT_TRUE(b->linkStates->info[0].style & fsBold);
 }
 
+// An element taken out of the middle of the stack: the entries above it re-inherit, and
+// their link states follow whether they are still inside a link.
+TEST_F(StyleSheet, RefreshFollowsTheNewParent) {
+  Sheet({{"a:hover", "color", "red"}});
+  TProperties* a = Open("a", "", "", "link");
+  TProperties* b = Open("b");
+  ASSERT_NE(b->linkStates, nullptr);
+  b->MakeFont();
+  TProperties* root = PropStack.Items(0);
+  b->Refresh(*root, &styles, 2);
+  EXPECT_EQ(b->cachedFont, nullptr);
+  EXPECT_EQ(b->linkStates, nullptr);  // no longer inside a link
+  EXPECT_FALSE(b->inLink);
+
+  a->values[piColor] = 0x010203;  // a link refreshed over its parent computes its states anew
+  a->own[piColor] = false;
+  a->Refresh(*root, &styles, 1);
+  ASSERT_NE(a->linkStates, nullptr);
+  EXPECT_EQ(a->values[piColor], root->values[piColor]);
+  EXPECT_EQ(a->linkStates->info[2].colour, 0x0000FF);
+  EXPECT_EQ(PropStack.GetCount(), 3);  // the temporary entries are gone
+}
+
 TEST_F(StyleSheet, LinkColourRulesRecolourTheDefaults) {
   auto colourOf = [&](const char* key) {
     int32_t i = -1;

@@ -69,6 +69,30 @@ TEST(IDNameListTest, ASecondEntryReplacesTheFirstAndFreesAnOwnedAnchor) {
   EXPECT_EQ(anchor->charPos, 9);
 }
 
+TEST(IDNameListTest, NamesAreFoundWithoutRegardToCaseAfterAnyChange) {
+  SectionTarget a, b, c;
+  TIDNameList ids(nullptr);
+  ids.AddObject("Intro", &a);
+  ids.AddObject("\xC3\x89t\xC3\xA9", &b);  // UTF-8 names fold beyond ASCII
+  ids.AddObject("cite_note-1", &c);
+  int32_t index = -1;
+  EXPECT_TRUE(ids.Find("INTRO", index));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ids.IndexOf("\xC3\xA9T\xC3\x89"), 1);
+  EXPECT_EQ(ids.IndexOf("cite_note-2"), -1);
+  // Replacing keeps the entry's place and takes the new spelling.
+  EXPECT_EQ(ids.AddObject("intro", &c), 0);
+  EXPECT_EQ(ids.Get(0), "intro");
+  EXPECT_EQ(ids.GetObject(0), &c);
+  // Changes made through the plain list operations are seen too.
+  ids.Delete(0);
+  EXPECT_EQ(ids.IndexOf("cite_note-1"), 1);
+  EXPECT_EQ(ids.IndexOf("intro"), -1);
+  ids.Insert(0, "Top");
+  EXPECT_EQ(ids.IndexOf("top"), 0);
+  EXPECT_EQ(ids.IndexOf("CITE_NOTE-1"), 2);
+}
+
 TEST(IDNameListTest, ClearFreesOnlyAnchors) {
   int freed = 0;
   SectionTarget section;
@@ -77,7 +101,7 @@ TEST(IDNameListTest, ClearFreesOnlyAnchors) {
     ids.AddObject("b", new CountedAnchor(&freed, 1));
     ids.AddObject("a", &section);
     ids.AddObject("c", new CountedAnchor(&freed, 2));
-    EXPECT_EQ(ids.Get(0), "a");  // sorted
+    EXPECT_EQ(ids.IndexOf("A"), 1);
     ids.Clear();
     EXPECT_EQ(freed, 2);
     EXPECT_EQ(ids.GetCount(), 0);
@@ -164,6 +188,27 @@ TEST(AttributeListTest, FindTitleAndTheStringList) {
   ASSERT_EQ(lines->GetCount(), 3);
   EXPECT_EQ(lines->Get(1), "TITLE=A title");
   EXPECT_EQ(lines->Get(2), "ALT=second");
+}
+
+TEST(AttributeListTest, TheStyleAttributeIsReadIntoPropertiesTheListOwns) {
+  TAttributeList list;
+  EXPECT_EQ(list.GetStyle(), nullptr);
+  AddAttribute(list, symStyle, "STYLE", "COLOR: Red; margin: 1px 2px");
+  TProperties* props = list.GetStyle();
+  ASSERT_NE(props, nullptr);
+  EXPECT_EQ(props, list.styleProps.get());
+  EXPECT_TRUE(props->values[piColor].IsInteger(0x0000FF));
+  EXPECT_TRUE(props->values[piMarginTop].Is("1px"));
+  EXPECT_TRUE(props->values[piMarginRight].Is("2px"));
+  EXPECT_TRUE(props->values[piMarginLeft].Is("2px"));
+  // A tag without STYLE answers none and leaves the earlier properties with the list.
+  list.Clear();
+  EXPECT_EQ(list.GetStyle(), nullptr);
+  EXPECT_EQ(list.styleProps.get(), props);
+  AddAttribute(list, symStyle, "STYLE", "color: blue");
+  TProperties* next = list.GetStyle();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->values[piColor].IsInteger(0xFF0000));
 }
 
 TEST(UrlTargetTest, AssignCopyClearAndLinkIds) {

@@ -25,7 +25,7 @@ TEST(PageBatch, FullByPagesOrBytesAndStoredInOrder) {
     EXPECT_EQ(full, i + 1 == TPageBatch::MaxPages);
   }
   size_t stored = 0;
-  batch.Flush([&](const TPendingPage& Page) {
+  batch.Drain([&](const TPendingPage& Page) {
     EXPECT_EQ(Page.Id, static_cast<int64_t>(stored));
     EXPECT_EQ(Page.Title, "T" + std::to_string(stored));
     EXPECT_EQ(Inflate(Page.Compressed.Data(), static_cast<int>(Page.CompressedLength)),
@@ -35,22 +35,27 @@ TEST(PageBatch, FullByPagesOrBytesAndStoredInOrder) {
   EXPECT_EQ(stored, TPageBatch::MaxPages);
   EXPECT_EQ(batch.Count(), 0u);
 
-  // Large pages: full once the texts reach half the budget.
-  for (int i = 0; i < 3; ++i) {
+  // Large pages: full once the texts reach a quarter of the budget (two batches are held,
+  // each with its compressed texts).
+  for (int i = 0; i < 2; ++i) {
     std::string text(200000, 'a');
-    EXPECT_EQ(batch.Add("L", "", text, i), i == 2);
+    EXPECT_EQ(batch.Add("L", "", text, i), i == 1);
   }
   // An empty text is stored as zero bytes (with a buffer, so that it is not NULL).
   std::string empty;
   batch.Add("E", "", empty, 9);
   std::vector<uint32_t> lengths;
-  batch.Flush([&](const TPendingPage& Page) {
+  const auto store = [&](const TPendingPage& Page) {
     lengths.push_back(Page.CompressedLength);
     EXPECT_NE(Page.Compressed.Data(), nullptr);
-  });
-  ASSERT_EQ(lengths.size(), 4u);
+  };
+  // A flush stores the batch flushed before it: nothing yet.
+  batch.Flush(store);
+  EXPECT_TRUE(lengths.empty());
+  batch.Drain(store);
+  ASSERT_EQ(lengths.size(), 3u);
   EXPECT_GT(lengths[0], 0u);
-  EXPECT_EQ(lengths[3], 0u);
+  EXPECT_EQ(lengths[2], 0u);
 }
 
 TEST(PageBatch, BuffersKeptBetweenBatchesStayWithinTheBudget) {
@@ -63,7 +68,7 @@ TEST(PageBatch, BuffersKeptBetweenBatchesStayWithinTheBudget) {
       std::string text = i == round ? std::string(300000, 'x') : "small " + std::to_string(i);
       if (batch.Add("P", "", text, static_cast<int64_t>(i))) break;
     }
-    batch.Flush([](const TPendingPage&) {});
+    batch.Drain([](const TPendingPage&) {});
     EXPECT_LE(batch.BufferBytes(), budget / 2) << "after batch " << round;
   }
 }

@@ -551,6 +551,7 @@ void TWinControl::CreateWnd() {
   if (!p.WndParent && (p.Style & WS_CHILD))
     throw EInvalidOperation(Format("Control '%s' has no parent window", {GetName()}));
   FDefWndProc = p.WindowClass.lpfnWndProc;
+  FOwnClass = FDefWndProc == DefWindowProcA || FDefWndProc == DefWindowProcW;
   // The framework's class: the initial procedure in place of the real one.
   WNDCLASSA existing{};
   if (!GetClassInfoA(nullptr, p.WinClassName.c_str(), &existing)) {
@@ -739,8 +740,7 @@ void TWinControl::WMPaint(TMessage& m) {
   bool hasGraphic = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
     return dynamic_cast<TGraphicControl*>(c) != nullptr;
   });
-  bool ownClass = FDefWndProc == DefWindowProcA || FDefWndProc == DefWindowProcW;
-  if (!ownClass) {
+  if (!FOwnClass) {
     // A standard control paints itself; graphic children are drawn over it.
     DefaultHandler(m);
     if (hasGraphic) {
@@ -998,10 +998,12 @@ bool TWinControl::DoKeyUp(TMessage& m) {
 bool TWinControl::DoKeyPress(TMessage& m) {
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->GetKeyPreview() && form->DoKeyPress(m)) return true;
-  if (m.WParam > 0xFF) return false; // a character beyond the ANSI byte range passes on
-  char c = static_cast<char>(m.WParam);
+  // A character beyond the ANSI byte range passes on; only the character's word counts
+  // and changes (a layer above may carry more in the high word).
+  if (LOWORD(m.WParam) > 0xFF) return false;
+  char c = static_cast<char>(LOWORD(m.WParam));
   KeyPress(c);
-  m.WParam = static_cast<BYTE>(c);
+  m.WParam = (m.WParam & ~static_cast<WPARAM>(0xFFFF)) | static_cast<BYTE>(c);
   return c == 0;
 }
 
@@ -1047,7 +1049,7 @@ void TWinControl::WndProc(TMessage& m) {
     WMPaint(m);
     return;
   case WM_ERASEBKGND:
-    if (FDefWndProc == DefWindowProcA || FDefWndProc == DefWindowProcW) {
+    if (FOwnClass) {
       RECT r = GetClientRect();
       FillRect(reinterpret_cast<HDC>(m.WParam), &r, FBrush.GetHandle());
       m.Result = 1;

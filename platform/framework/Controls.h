@@ -132,6 +132,18 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
+// The state of an owner-drawn item (of a list, combo box or menu).
+enum TOwnerDrawStateFlag : uint16_t {
+  odSelected = 0x1,
+  odGrayed = 0x2,
+  odDisabled = 0x4,
+  odChecked = 0x8,
+  odFocused = 0x10,
+  odDefault = 0x20,
+  odNoAccel = 0x100,
+};
+using TOwnerDrawState = uint16_t;
+
 // The shift state of a key message's moment (from the keyboard state).
 TShiftState KeyboardStateToShiftState();
 // The shift state of mouse message key flags.
@@ -397,6 +409,9 @@ protected:
 
   HWND FHandle = nullptr;
   WNDPROC FDefWndProc = nullptr;
+  // The window is of the framework's own class (painted by the control), not a standard
+  // control's; decided at creation, whatever procedure a layer puts in DefWndProc later.
+  bool FOwnClass = true;
   TBrush FBrush;
   TControl* FMouseControl = nullptr;
 

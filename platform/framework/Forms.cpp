@@ -780,10 +780,11 @@ void TApplication::ActivateHint(POINT cursorPos) {
   info.CursorRect = c->GetClientRect();
   info.HideTimeout = HintHidePause;
   info.HintStr = GetShortHint(c->GetHint());
+  info.HintWindowClass = THintWindowClassOf<THintWindow>{};
+  bool canShow = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+  // The action's shortcut follows the hint the control settled on.
   if (auto* a = dynamic_cast<TCustomAction*>(c->GetAction()); a && HintShortCuts && a->GetShortCut())
     info.HintStr = Format("%s (%s)", {info.HintStr, ShortCutToText(a->GetShortCut())});
-  info.HintWindowClass = [](TComponent* owner) { return new THintWindow(owner); };
-  bool canShow = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
   // The window of the class the hint information names (CM_HINTSHOW may change it).

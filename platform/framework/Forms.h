@@ -162,6 +162,13 @@ protected:
   void Paint() override;
 };
 
+// The hint window class the framework names in the hint information: makes a window of
+// class T owned by owner. (A layer can tell the framework's own class by this type.)
+template <class T>
+struct THintWindowClassOf {
+  THintWindow* operator()(TComponent* owner) const { return new T(owner); }
+};
+
 // What CM_HINTSHOW gives the control to change before a hint shows.
 struct THintInfo {
   TControl* HintControl = nullptr;

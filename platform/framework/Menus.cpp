@@ -52,7 +52,7 @@ char GetHotkey(const std::string& caption) {
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(gNextCommand++) {
   FActionLink.OnChange = [this](TBasicAction* a) {
-    if (a) ActionChange(a);
+    if (a) ActionChange(a, false);
   };
 }
 
@@ -211,7 +211,7 @@ void TMenuItem::SetShortCut(TShortCut value) {
   Changed();
 }
 
-void TMenuItem::ActionChange(TBasicAction* action) {
+void TMenuItem::ActionChange(TBasicAction* action, bool) {
   auto* a = dynamic_cast<TCustomAction*>(action);
   if (!a) return;
   FCaption = a->GetCaption();
@@ -259,6 +259,11 @@ TMenuItem* FindIn(TMenuItem* item, const Pred& pred) {
 
 } // namespace
 
+TMenuItem* TMenu::FindItem(HMENU handle) const {
+  if (!handle) return nullptr;
+  return FindIn(FItems, [&](TMenuItem* c) { return c->FHandle == handle; });
+}
+
 TMenuItem* TMenu::FindItem(UINT value, TFindItemKind kind) const {
   return FindIn(FItems, [&](TMenuItem* c) {
     return kind == TFindItemKind::fkShortCut ? c->GetShortCut() == value
@@ -299,13 +304,62 @@ void TMainMenu::MenuChanged() {
     f->GetMenuBar()->Invalidate();
 }
 
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {
+  PopupList->Add(this);
+}
+
+TPopupMenu::~TPopupMenu() {
+  PopupList->Remove(this);
+}
+
 void TPopupMenu::Popup(int x, int y) {
   if (OnPopup) OnPopup(this);
   HWND owner = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(PopupComponent); w && w->HandleAllocated())
     owner = w->GetHandle();
-  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false)) chosen->Click();
+  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow()))
+    chosen->Click();
 }
+
+// ---------------------------------------------------------------------------
+// The popup list
+
+LRESULT PopupListWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* list = reinterpret_cast<TPopupList*>(GetWindowLongPtrW(wnd, GWL_USERDATA));
+  if (!list) return DefWindowProcW(wnd, msg, wp, lp);
+  TMessage m{msg, wp, lp, 0};
+  list->WndProc(m);
+  return m.Result;
+}
+
+TPopupList::~TPopupList() {
+  if (FWindow) DestroyWindow(FWindow);
+}
+
+void TPopupList::Remove(TPopupMenu* menu) {
+  FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), menu), FMenus.end());
+}
+
+HWND TPopupList::GetWindow() {
+  if (FWindow) return FWindow;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PopupListWndProc;
+    wc.lpszClassName = u"VellumorPopupList";
+    RegisterClassW(&wc);
+  });
+  FWindow = CreateWindowExW(0, u"VellumorPopupList", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            nullptr, nullptr);
+  SetWindowLongPtrW(FWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return FWindow;
+}
+
+void TPopupList::WndProc(TMessage& m) {
+  m.Result = DefWindowProcW(FWindow, m.Msg, m.WParam, m.LParam);
+}
+
+TPopupList* PopupList = new TPopupList;
 
 // ---------------------------------------------------------------------------
 // Popup menu windows and their loop
@@ -351,12 +405,63 @@ std::u16string StripMarks(const std::u16string& caption) {
   return r;
 }
 
+// Draws an item of a popup level: the highlight of a selected item, the check mark, the
+// texts through drawText and a submenu's arrow.
+void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
+                      const std::function<void(const std::u16string&, RECT&, UINT)>& drawText) {
+  if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+  COLORREF text = !it->GetEnabled() ? GetSysColor(COLOR_GRAYTEXT)
+                  : sel             ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                    : GetSysColor(COLOR_MENUTEXT);
+  SetTextColor(dc, text);
+  SetBkMode(dc, TRANSPARENT);
+  if (it->GetChecked()) {
+    int cx = r.left + kCheckWidth / 2, cy = (r.top + r.bottom) / 2;
+    HBRUSH b = CreateSolidBrush(text);
+    if (it->RadioItem) {
+      HGDIOBJ ob = SelectObject(dc, b);
+      HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
+      Ellipse(dc, cx - 3, cy - 3, cx + 4, cy + 4);
+      SelectObject(dc, op);
+      SelectObject(dc, ob);
+    } else {
+      HPEN pen = CreatePen(PS_SOLID, 2, text);
+      HGDIOBJ op = SelectObject(dc, pen);
+      MoveToEx(dc, cx - 4, cy, nullptr);
+      LineTo(dc, cx - 1, cy + 3);
+      LineTo(dc, cx + 4, cy - 3);
+      SelectObject(dc, op);
+      DeleteObject(pen);
+    }
+    DeleteObject(b);
+  }
+  RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
+  auto [cap, sc] = ShownParts(it);
+  drawText(cap, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (!sc.empty()) {
+    t = RECT{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
+    drawText(sc, t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if (it->GetCount() > 0) {
+    int ax = r.right - kArrowWidth / 2 - 2, ay = (r.top + r.bottom) / 2;
+    POINT tri[3] = {{ax - 2, ay - 4}, {ax + 2, ay}, {ax - 2, ay + 4}};
+    HBRUSH b = CreateSolidBrush(text);
+    HGDIOBJ ob = SelectObject(dc, b);
+    HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, tri, 3);
+    SelectObject(dc, op);
+    SelectObject(dc, ob);
+    DeleteObject(b);
+  }
+}
+
 void PaintLevel(Level& l, HDC dc) {
   RECT cr;
   GetClientRect(l.wnd, &cr);
   FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
   HGDIOBJ old = SelectObject(dc, MenuFont());
   SetBkMode(dc, TRANSPARENT);
+  TMenu* menu = l.item->GetMenu();
   for (size_t i = 0; i < l.items.size(); ++i) {
     TMenuItem* it = l.items[i];
     RECT r = l.rects[i];
@@ -366,48 +471,21 @@ void PaintLevel(Level& l, HDC dc) {
       continue;
     }
     bool sel = static_cast<int>(i) == l.selected;
-    if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-    COLORREF text = !it->GetEnabled() ? GetSysColor(COLOR_GRAYTEXT)
-                    : sel             ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                      : GetSysColor(COLOR_MENUTEXT);
-    SetTextColor(dc, text);
-    if (it->GetChecked()) {
-      int cx = r.left + kCheckWidth / 2, cy = (r.top + r.bottom) / 2;
-      HBRUSH b = CreateSolidBrush(text);
-      if (it->RadioItem) {
-        HGDIOBJ ob = SelectObject(dc, b);
-        HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
-        Ellipse(dc, cx - 3, cy - 3, cx + 4, cy + 4);
-        SelectObject(dc, op);
-        SelectObject(dc, ob);
-      } else {
-        HPEN pen = CreatePen(PS_SOLID, 2, text);
-        HGDIOBJ op = SelectObject(dc, pen);
-        MoveToEx(dc, cx - 4, cy, nullptr);
-        LineTo(dc, cx - 1, cy + 3);
-        LineTo(dc, cx + 4, cy - 3);
-        SelectObject(dc, op);
-        DeleteObject(pen);
-      }
-      DeleteObject(b);
+    if (menu && menu->OwnerDraw) {
+      TOwnerDrawState state = (sel ? odSelected : 0) | (it->GetChecked() ? odChecked : 0) |
+                              (it->GetEnabled() ? 0 : odDisabled | odGrayed) |
+                              (it->Default ? odDefault : 0);
+      TCanvas canvas;
+      canvas.SetHandle(dc);
+      canvas.GetFont()->Assign(Screen->GetMenuFont());
+      it->AdvancedDrawItem(&canvas, r, state, false);
+      canvas.SetHandle(nullptr);
+      SelectObject(dc, MenuFont());
+      continue;
     }
-    RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
-    auto [cap, sc] = ShownParts(it);
-    DrawTextW(dc, cap.c_str(), static_cast<int>(cap.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    if (!sc.empty())
-      DrawTextW(dc, sc.c_str(), static_cast<int>(sc.size()), &t,
-                DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (it->GetCount() > 0) {
-      int ax = r.right - kArrowWidth / 2 - 2, ay = (r.top + r.bottom) / 2;
-      POINT tri[3] = {{ax - 2, ay - 4}, {ax + 2, ay}, {ax - 2, ay + 4}};
-      HBRUSH b = CreateSolidBrush(text);
-      HGDIOBJ ob = SelectObject(dc, b);
-      HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
-      Polygon(dc, tri, 3);
-      SelectObject(dc, op);
-      SelectObject(dc, ob);
-      DeleteObject(b);
-    }
+    DrawMenuItemFace(dc, it, r, sel, [dc](const std::u16string& text, RECT& t, UINT flags) {
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t, flags);
+    });
   }
   SelectObject(dc, old);
 }
@@ -444,7 +522,7 @@ bool Selectable(TMenuItem* it) {
 
 class MenuLoop {
 public:
-  explicit MenuLoop(HWND owner) : FOwner(owner) {}
+  MenuLoop(HWND owner, HWND notify) : FOwner(owner), FNotify(notify) {}
   ~MenuLoop() {
     while (!FLevels.empty()) CloseLevel();
   }
@@ -464,12 +542,27 @@ public:
       textW = std::max(textW, TextWidthW(dc, StripMarks(cap)));
       scW = std::max(scW, TextWidthW(dc, sc));
     }
+    int width = kCheckWidth + textW + (scW ? scW + 24 : 0) + kArrowWidth + 4;
+    // Items of an owner-drawn menu give their own sizes.
+    std::vector<int> heights;
+    TMenu* menu = item->GetMenu();
+    for (TMenuItem* it : l->items) {
+      int w = 0, h = it->IsLine() ? kLineHeight : kItemHeight;
+      if (menu && menu->OwnerDraw && !it->IsLine()) {
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        canvas.GetFont()->Assign(Screen->GetMenuFont());
+        it->MeasureItem(&canvas, w, h);
+        canvas.SetHandle(nullptr);
+        SelectObject(dc, MenuFont());
+        width = std::max(width, w);
+      }
+      heights.push_back(h);
+    }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    int width = kCheckWidth + textW + (scW ? scW + 24 : 0) + kArrowWidth + 4;
     int y0 = 0;
-    for (TMenuItem* it : l->items) {
-      int h = it->IsLine() ? kLineHeight : kItemHeight;
+    for (int h : heights) {
       l->rects.push_back(RECT{0, y0, width, y0 + h});
       y0 += h;
     }
@@ -512,6 +605,12 @@ public:
     if (l.selected == index) return;
     l.selected = index;
     InvalidateRect(l.wnd, nullptr, TRUE);
+    if (index < 0 || !FNotify) return;
+    TMenuItem* it = l.items[static_cast<size_t>(index)];
+    UINT flags = (it->GetEnabled() ? 0 : MF_GRAYED) | (it->GetChecked() ? MF_CHECKED : 0);
+    WPARAM wp = it->GetCount() > 0 ? MAKEWPARAM(index, static_cast<int>(flags | MF_POPUP))
+                                   : MAKEWPARAM(static_cast<int>(it->GetCommand()), static_cast<int>(flags));
+    SendMessageW(FNotify, WM_MENUSELECT, wp, reinterpret_cast<LPARAM>(l.item->GetHandle()));
   }
 
   // Opens the submenu of the innermost level's selected item; false when it has none.
@@ -683,28 +782,36 @@ public:
 
 private:
   HWND FOwner;
+  HWND FNotify;
   std::vector<std::unique_ptr<Level>> FLevels;
   bool FDone = false;
   MSG FReplay{};
   bool FHasReplay = false;
 };
 
-TMenuItem* TrackMenuEx(TMenuItem* item, HWND owner, int x, int y, bool keyboard, int& exitDir) {
-  MenuLoop loop(owner);
+TMenuItem* TrackMenuEx(TMenuItem* item, HWND owner, int x, int y, bool keyboard, int& exitDir,
+                       HWND notify) {
+  if (!notify) notify = owner;
+  MenuLoop loop(owner, notify);
   exitDir = 0;
+  if (notify) SendMessageW(notify, WM_ENTERMENULOOP, TRUE, 0);
   if (!loop.OpenLevel(item, x, y, keyboard)) return nullptr;
   HWND capture = GetCapture();
   if (capture) ReleaseCapture();
   loop.Run();
+  if (notify && IsWindow(notify)) {
+    SendMessageW(notify, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    SendMessageW(notify, WM_EXITMENULOOP, TRUE, 0);
+  }
   exitDir = loop.FChosen ? 0 : loop.FExit;
   return loop.FChosen;
 }
 
 } // namespace
 
-TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard) {
+TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard, HWND notify) {
   int dir = 0;
-  return TrackMenuEx(item, owner, x, y, keyboard, dir);
+  return TrackMenuEx(item, owner, x, y, keyboard, dir, notify);
 }
 
 // ---------------------------------------------------------------------------
@@ -802,7 +909,9 @@ void TMenuBar::OpenItem(int32_t index, bool keyboard) {
     }
     POINT p = ClientToScreen(POINT{rects[static_cast<size_t>(index)].left, FHeight});
     int dir = 0;
-    chosen = TrackMenuEx(it, GetHandle(), p.x, p.y, keyboard, dir);
+    TCustomForm* form = GetParentForm(this);
+    chosen = TrackMenuEx(it, GetHandle(), p.x, p.y, keyboard, dir,
+                         form && form->HandleAllocated() ? form->GetHandle() : nullptr);
     if (dir == 0) break;
     index += dir;
     keyboard = true;
@@ -832,4 +941,42 @@ void TMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (GetCapture() == FHandle) ReleaseCapture();
   int32_t i = ItemAtX(x);
   if (i >= 0 && FMenu->GetItems()->GetItem(i)->GetEnabled()) OpenItem(i, false);
+}
+
+// ---------------------------------------------------------------------------
+// Owner-drawn items
+
+void TMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect, bool,
+                           UINT flags) {
+  HDC dc = canvas->GetHandle();
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
+}
+
+void TMenuItem::AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
+                                 bool) {
+  if (OnAdvancedDrawItem) {
+    OnAdvancedDrawItem(this, canvas, rect, state);
+    return;
+  }
+  bool selected = state & odSelected;
+  canvas->RequiredState(csHandleValid | csFontValid);
+  DrawMenuItemFace(canvas->GetHandle(), this, rect, selected,
+                   [&](const std::u16string& text, RECT& r, UINT flags) {
+                     DoDrawText(canvas, text, r, selected, flags);
+                   });
+}
+
+void TMenuItem::MeasureItem(TCanvas* canvas, int& width, int& height) {
+  canvas->RequiredState(csHandleValid | csFontValid);
+  HDC dc = canvas->GetHandle();
+  std::u16string shown = GetShownText();
+  size_t tab = shown.find(u'\t');
+  SIZE cap{0, 0}, sc{0, 0};
+  std::u16string caption = shown.substr(0, tab);
+  GetTextExtentPoint32W(dc, caption.data(), static_cast<int>(caption.size()), &cap);
+  if (tab != std::u16string::npos)
+    GetTextExtentPoint32W(dc, shown.data() + tab + 1, static_cast<int>(shown.size() - tab - 1), &sc);
+  width = kCheckWidth + cap.cx + (sc.cx ? sc.cx + 24 : 0) + kArrowWidth + 4;
+  height = std::max(height, static_cast<int>(cap.cy) + 6);
+  if (OnMeasureItem) OnMeasureItem(this, canvas, width, height);
 }

@@ -17,6 +17,12 @@ VELLUMOR_DECLARE_EXCEPTION(EMenuError, Exception);
 constexpr const char* cLineCaption = "-";
 
 class TMenu;
+class TCanvas;
+
+using TAdvancedMenuDrawItemEvent = std::function<void(TObject* sender, TCanvas* canvas,
+                                                      const RECT& rect, TOwnerDrawState state)>;
+using TMenuMeasureItemEvent =
+    std::function<void(TObject* sender, TCanvas* canvas, int& width, int& height)>;
 
 class TMenuItem : public TComponent {
 public:
@@ -77,10 +83,25 @@ public:
   virtual void Click();
   TNotifyEvent OnClick;
 
+  // An item of an owner-drawn menu draws itself into rect of canvas (OnAdvancedDrawItem
+  // when assigned; else background, check mark, caption and shortcut through DoDrawText)
+  // and gives its size (the measured texts; then OnMeasureItem may change it).
+  virtual void AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
+                                bool topLevel);
+  virtual void MeasureItem(TCanvas* canvas, int& width, int& height);
+  TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
+  TMenuMeasureItemEvent OnMeasureItem;
+
+protected:
+  // Takes over the action's properties (all of them unless checkDefaults).
+  virtual void ActionChange(TBasicAction* action, bool checkDefaults);
+  // Draws one text of the item (caption or shortcut) into rect with DrawText flags.
+  virtual void DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect, bool selected,
+                          UINT flags);
+
 private:
   friend class TMenu;
   void Changed();
-  void ActionChange(TBasicAction* action);
   void Rebuild();
 
   std::string FCaption;
@@ -106,6 +127,10 @@ public:
   HMENU GetHandle() const { return FItems->GetHandle(); }
   // The item with that command number (fkCommand) or shortcut (fkShortCut), or nullptr.
   TMenuItem* FindItem(UINT value, TFindItemKind kind) const;
+  // The item whose submenu has that handle (fkHandle), or nullptr.
+  TMenuItem* FindItem(HMENU handle) const;
+  // The items draw and measure themselves (TMenuItem::AdvancedDrawItem, MeasureItem).
+  bool OwnerDraw = false;
   // Clicks the enabled item of that shortcut; true when there was one.
   bool IsShortCut(WORD key, TShiftState shift);
   // Clicks the item of that command; true when there was one.
@@ -130,7 +155,9 @@ protected:
 
 class TPopupMenu : public TMenu {
 public:
-  explicit TPopupMenu(TComponent* owner) : TMenu(owner) {}
+  // Enters the menu into the popup list, which its menu loops report to.
+  explicit TPopupMenu(TComponent* owner);
+  ~TPopupMenu() override;
   // Shows the menu at screen point (x, y) and returns when it is closed (after the chosen
   // item's Click).
   virtual void Popup(int x, int y);
@@ -147,8 +174,36 @@ char GetHotkey(const std::string& caption);
 // Runs a popup menu of item's children at screen point (x, y) over owner, until an item
 // is chosen (it is returned, not clicked) or the menu is left (nullptr). keyboard: the first
 // item is selected at once. Off-screen tests drive it with injected input from
-// Application->OnIdle.
-TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard);
+// Application->OnIdle. notify (else owner) is sent WM_ENTERMENULOOP, WM_MENUSELECT for
+// each item selected (command id, or position with MF_POPUP for an item with a submenu,
+// and the menu handle) and, when the menu closes, WM_MENUSELECT with flags 0xFFFF and no
+// menu, then WM_EXITMENULOOP.
+TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard,
+                     HWND notify = nullptr);
+
+// The popup menus and the window their menu loops report to.
+class TPopupList : public TObject {
+public:
+  ~TPopupList() override;
+  void Add(TPopupMenu* menu) { FMenus.push_back(menu); }
+  void Remove(TPopupMenu* menu);
+  int32_t GetCount() const { return static_cast<int32_t>(FMenus.size()); }
+  TPopupMenu* GetItem(int32_t index) const { return FMenus.at(static_cast<size_t>(index)); }
+  // The list's message window (made on first use).
+  HWND GetWindow();
+
+protected:
+  // Messages of the list's window; by default the window's default handling.
+  virtual void WndProc(TMessage& message);
+
+private:
+  friend LRESULT PopupListWndProc(HWND, UINT, WPARAM, LPARAM);
+  std::vector<TPopupMenu*> FMenus;
+  HWND FWindow = nullptr;
+};
+
+// The popup list popup menus enter and report to (a layer may put its own in place).
+extern TPopupList* PopupList;
 
 // The menu bar of a form: the top-level items of its main menu in a row.
 class TMenuBar : public TCustomControl {

@@ -279,8 +279,6 @@ private:
 };
 
 enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed };
-enum TOwnerDrawStateFlag : uint16_t { odSelected = 1, odDisabled = 4, odChecked = 8, odFocused = 16 };
-using TOwnerDrawState = uint16_t;
 using TDrawItemEvent =
     std::function<void(TWinControl* control, int32_t index, RECT rect, TOwnerDrawState state)>;
 

@@ -129,6 +129,11 @@ public:
     if (!win) {
       Uint32 flags = SDL_WINDOW_SHOWN | ((top->style & WS_THICKFRAME) ? SDL_WINDOW_RESIZABLE : 0);
       if (!(top->style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+      // Pop-ups shown without activation (drop-down lists, hints) are windows the window
+      // manager neither decorates nor focuses.
+      if (top->noActivate && !(top->style & WS_CAPTION))
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+      SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, top->noActivate ? "1" : "0");
       win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left, top->rect.top,
                              std::max<int>(1, top->rect.right - top->rect.left),
                              std::max<int>(1, top->rect.bottom - top->rect.top), flags);
@@ -141,7 +146,21 @@ public:
     Present(top, RECT{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
   }
   void TopHidden(Window* top) override {
-    if (auto* win = static_cast<SDL_Window*>(top->backendData)) SDL_HideWindow(win);
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win) return;
+    bool hadKeyboard = SDL_GetKeyboardFocus() == win;
+    SDL_HideWindow(win);
+    // Without a window manager the keyboard stays nowhere: it goes back to the active
+    // window.
+    Window* active = FindWindowRec(GetActiveWindow());
+    if (hadKeyboard && active && active != top)
+      if (auto* aw = static_cast<SDL_Window*>(active->backendData)) SDL_SetWindowInputFocus(aw);
+  }
+  void TopActivated(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win || FFromEvent || top->noActivate) return;
+    SDL_RaiseWindow(win);
+    SDL_SetWindowInputFocus(win);
   }
   void TopMoved(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
@@ -191,6 +210,9 @@ public:
     }
     while (SDL_PollEvent(&e))
       Handle(e);
+    // Focus that left one of the windows and reached none of them went to another program.
+    if (FFocusLost && !SDL_GetKeyboardFocus()) InputDeactivateApp();
+    FFocusLost = false;
   }
   void Wake() override {
     SDL_Event e{};
@@ -299,7 +321,20 @@ private:
         Present(w, RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        SetActiveWindow(h);
+        FFocusLost = false;
+        InputActivate(h);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        FFocusLost = true;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        InputWindowState(h, SIZE_MINIMIZED);
+        break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        InputWindowState(h, SIZE_MAXIMIZED);
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+        InputWindowState(h, SIZE_RESTORED);
         break;
       default:
         break;
@@ -314,6 +349,7 @@ private:
 
   Uint32 FWakeEvent = 0;
   bool FFromEvent = false;
+  bool FFocusLost = false;
   std::map<Uint32, HWND> FWindows;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
 };

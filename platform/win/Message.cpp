@@ -2,6 +2,7 @@
 // retrieval in Windows' order (sent, posted, input, quit, paint, timer), WH_GETMESSAGE
 // hooks, translation of key messages into characters, dispatching, timers, the default
 // window procedure, and the routing of mouse and keyboard input to windows.
+#include "platform/win/KeyNames.h"
 #include "platform/win/WinInternal.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -826,6 +827,7 @@ BOOL GetKeyboardState(BYTE* state) {
   return TRUE;
 }
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
+  if (mapType == MAPVK_VK_TO_VSC) return vwin::ScanCodeOfVirtualKey(code);
   if (mapType != MAPVK_VK_TO_CHAR) return 0;
   if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == VK_SPACE) return code;
   static const struct {

@@ -355,6 +355,7 @@ constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
@@ -880,8 +881,15 @@ BOOL EnableScrollBar(HWND wnd, UINT bar, UINT arrows);
 int16_t GetKeyState(int vk);
 int16_t GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* state); // 256 bytes, bit 7 down, bit 0 toggled
+// MAPVK_VK_TO_VSC: the key's scan code (0x100 added for keys of the extended block);
+// MAPVK_VK_TO_CHAR: its unshifted character.
 UINT MapVirtualKeyW(UINT code, UINT mapType);
+constexpr UINT MAPVK_VK_TO_VSC = 0;
 constexpr UINT MAPVK_VK_TO_CHAR = 2;
+// The name of the key whose scan code is in bits 16..23 of lParam (bit 24: the extended
+// key of that code) into buffer (size characters with the zero); returns its length, 0
+// for a key without a name.
+int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);

@@ -1305,6 +1305,8 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
       !(flags & SWP_NOREDRAW))
     InvalidateParentArea(w, oldRect);
   w->rect = newRect;
+  if ((flags & SWP_SHOWWINDOW) && !wasVisible)
+    w->noActivate = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   if (flags & SWP_FRAMECHANGED) w->ncDirty = true;
@@ -1362,7 +1364,9 @@ BOOL ShowWindow(HWND wnd, int cmdShow) {
   if (!w) return FALSE;
   bool wasVisible = w->style & WS_VISIBLE;
   bool show = cmdShow != SW_HIDE;
-  UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+  bool activate = !w->parent && show && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
+                  cmdShow != SW_SHOWMINNOACTIVE && !w->messageOnly;
+  UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
   if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE)
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
   else if (cmdShow == SW_MAXIMIZE)
@@ -1378,16 +1382,18 @@ BOOL ShowWindow(HWND wnd, int cmdShow) {
     SIZE s = CurrentBackend().ScreenSize();
     SetWindowPos(wnd, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER);
   }
-  bool activate = !w->parent && show && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
-                  cmdShow != SW_SHOWMINNOACTIVE && !w->messageOnly;
   if (activate) SetActiveWindow(wnd);
   if (!show && !w->parent && gActive == wnd) {
+    // Activation passes to the owner, else to the topmost window that can take it.
     gActive = nullptr;
+    auto takes = [w](Window* t) {
+      return t && t != w && (t->style & WS_VISIBLE) && !t->parent && !t->messageOnly &&
+             !t->noActivate && !(t->style & WS_DISABLED);
+    };
+    Window* next = takes(FindWindowRec(w->owner)) ? FindWindowRec(w->owner) : nullptr;
     for (Window* t : gTopOrder)
-      if (t != w && (t->style & WS_VISIBLE) && !t->messageOnly && !(t->style & WS_DISABLED)) {
-        SetActiveWindow(t->handle);
-        break;
-      }
+      if (!next && takes(t)) next = t;
+    if (next) SetActiveWindow(next->handle);
   }
   if (!show && gFocus && (gFocus == wnd || IsChild(wnd, gFocus)) && w->parent)
     SetFocus(GetAncestor(wnd, GA_ROOT));
@@ -1457,6 +1463,7 @@ HWND SetActiveWindow(HWND wnd) {
     SendMessageInternal(wnd, WM_NCACTIVATE, TRUE, 0, true);
     SendMessageInternal(wnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(wnd) ? 1 : 0),
                         reinterpret_cast<LPARAM>(old), true);
+    if (Window* t = FindWindowRec(wnd)) CurrentBackend().TopActivated(t);
   }
   return old;
 }
@@ -1639,3 +1646,69 @@ int MulDiv(int number, int numerator, int denominator) {
   if (q > INT32_MAX || q < INT32_MIN) return -1;
   return static_cast<int>(q);
 }
+
+// ---------------------------------------------------------------------------
+// Activation and window states from the window manager
+
+namespace vwin {
+namespace {
+bool gAppInactive = false;
+
+void TellAppActivation(bool active) {
+  if (gAppInactive == !active) return;
+  gAppInactive = !active;
+  std::vector<HWND> tops;
+  for (Window* t : gTopOrder)
+    if (!t->messageOnly) tops.push_back(t->handle);
+  for (HWND h : tops)
+    if (IsWindow(h)) SendMessageInternal(h, WM_ACTIVATEAPP, active, 0, true);
+}
+} // namespace
+
+void InputActivate(HWND top) {
+  Window* w = FindWindowRec(top);
+  if (!w || w->parent || w->messageOnly || w->noActivate) return;
+  TellAppActivation(true);
+  if (w->style & WS_DISABLED) {
+    for (Window* t : gTopOrder)
+      if (t->owner == top && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) &&
+          !t->noActivate) {
+        SetActiveWindow(t->handle);
+        return;
+      }
+    return;
+  }
+  if (gActive == top) {
+    // Back from another program: the window takes its focus again.
+    if (!gFocus) SendMessageInternal(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
+    return;
+  }
+  SetActiveWindow(top);
+}
+
+void InputDeactivateApp() {
+  if (!gActive) return;
+  HWND old = gActive;
+  HWND focus = gFocus;
+  gFocus = nullptr;
+  if (focus && IsWindow(focus)) SendMessageInternal(focus, WM_KILLFOCUS, 0, 0, true);
+  if (IsWindow(old)) {
+    SendMessageInternal(old, WM_NCACTIVATE, FALSE, 0, true);
+    SendMessageInternal(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0, true);
+  }
+  TellAppActivation(false);
+}
+
+void InputWindowState(HWND top, WPARAM kind) {
+  Window* w = FindWindowRec(top);
+  if (!w || w->parent) return;
+  w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  if (kind == SIZE_MINIMIZED) w->style |= WS_MINIMIZE;
+  if (kind == SIZE_MAXIMIZED) w->style |= WS_MAXIMIZE;
+  RECT cr{};
+  GetClientRect(top, &cr);
+  SendMessageInternal(top, WM_SIZE, kind,
+                      kind == SIZE_MINIMIZED ? 0 : MAKELPARAM(cr.right, cr.bottom), true);
+}
+
+} // namespace vwin

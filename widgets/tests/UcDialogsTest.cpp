@@ -133,3 +133,123 @@ TEST_F(UcDialogsTest, ItemDialogRefusesOldVersionsAndMalformedClientGuids) {
 }
 
 } // namespace
+
+namespace {
+
+// The wide open dialog, through the classic way (version 5) and the item-based way.
+class UcOpenDialogTest : public UcDialogsTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+  void SetUp() override {
+    UcDialogsTest::SetUp();
+    Win32MajorVersion = GetParam();
+  }
+  void TearDown() override { Win32MajorVersion = 6; }
+};
+
+TEST_P(UcOpenDialogTest, ChoosesFilesWithWideNamesFiltersAndDefaultExtension) {
+  struct Case {
+    const char* name;
+    TOpenOptions options;
+    int32_t filterIndex;
+    std::vector<Step> steps;
+    bool result;
+    std::vector<std::u16string> files;
+  };
+  std::vector<Case> cases = {
+      {"one file", 0, 1, {Enter(u"日本 語.txt")}, true, {u"日本 語.txt"}},
+      {"several", ofAllowMultiSelect, 1, {Enter(u"\"日本 語.txt\" \"b.doc\"")}, true,
+       {u"日本 語.txt", u"b.doc"}},
+      {"default extension", 0, 1, {Enter(u"neu")}, true, {u"neu.txt"}},
+      {"must exist", ofFileMustExist, 1, {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.doc")},
+       true, {u"b.doc"}},
+      {"second file type", 0, 2, {Enter(u"b.doc")}, true, {u"b.doc"}},
+      {"cancel", 0, 1, {Key(VK_ESCAPE)}, false, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TUcOpenDialog d(nullptr);
+    d.SetFilter(u"Text|*.txt;*.text|Docs|*.doc");
+    d.FilterIndex = c.filterIndex;
+    d.SetDefaultExt(u"txt");
+    d.SetInitialDir(FFolder + u"/");
+    d.SetFileName(u"vorher");
+    d.Options = c.options;
+    // The first step also notes the way taken (only the classic dialog has the hook's
+    // window) and the entries listed.
+    bool classic = false;
+    std::vector<std::u16string> listed;
+    std::vector<Step> steps = c.steps;
+    steps[0] = [&, first = c.steps[0]](HWND dlg) {
+      classic = d.GetHandle() != nullptr;
+      listed = ListedEntries(dlg);
+      first(dlg);
+    };
+    Script s(steps);
+    EXPECT_EQ(d.Execute(), c.result);
+    EXPECT_TRUE(s.Done());
+    EXPECT_EQ(classic, GetParam() < 6);
+    EXPECT_EQ(listed, c.filterIndex == 1
+                          ? (std::vector<std::u16string>{u"..", u"sub/", u"c.text", u"日本 語.txt"})
+                          : (std::vector<std::u16string>{u"..", u"sub/", u"b.doc"}));
+    std::vector<std::u16string> want;
+    for (auto& f : c.files) want.push_back(In(f));
+    EXPECT_EQ(Items(d.GetFiles()), want);
+    EXPECT_EQ(d.GetFileName(), c.result ? want[0] : u"vorher");
+    EXPECT_EQ(d.FileName, WideToAnsi(d.GetFileName()));
+    EXPECT_EQ(d.TOpenDialog::GetFiles()->GetCount(), static_cast<int32_t>(want.size()));
+    EXPECT_EQ(d.FilterIndex, c.filterIndex);
+  }
+}
+
+TEST_P(UcOpenDialogTest, CanCloseAnsweringFalseKeepsTheDialogOpen) {
+  TUcOpenDialog d(nullptr);
+  d.SetInitialDir(FFolder);
+  std::vector<std::u16string> asked;
+  d.OnCanClose = [&](TObject*, bool& canClose) {
+    asked.push_back(d.GetFiles()->Get(0));
+    canClose = asked.size() > 1;
+  };
+  size_t filesAfterRefusal = 99;
+  Script s({Enter(u"b.doc"), [&](HWND dlg) {
+              filesAfterRefusal = static_cast<size_t>(d.GetFiles()->GetCount());
+              Enter(u"日本 語.txt")(dlg);
+            }});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(asked, (std::vector<std::u16string>{In(u"b.doc"), In(u"日本 語.txt")}));
+  EXPECT_EQ(Items(d.GetFiles()), std::vector<std::u16string>{In(u"日本 語.txt")});
+  if (GetParam() < 6) {
+    EXPECT_EQ(filesAfterRefusal, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UcOpenDialogTest, ::testing::Values(5u, 6u));
+
+TEST_F(UcDialogsTest, OpenDialogWithATemplateTakesTheClassicWayAndTellsItsCurrentPath) {
+  TUcOpenDialog d(nullptr);
+  d.SetInitialDir(FFolder);
+  d.Template = "CUSTOMDLG";
+  std::u16string whileOpen;
+  Script s({[](HWND) { WinDriver::Text(u"日本"); },
+            [&](HWND dlg) {
+              whileOpen = d.GetFileName();
+              Enter(u"b.doc")(dlg);
+            }});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(whileOpen, In(u"日本"));
+  EXPECT_EQ(d.GetFileName(), In(u"b.doc"));
+}
+
+TEST_F(UcDialogsTest, InitialDirDropsAFinalDelimiterExceptTheRoot) {
+  TUcOpenDialog d(nullptr);
+  for (auto [given, kept] : {std::pair<std::u16string, std::u16string>{u"/", u"/"},
+                             {u"/tmp/ЖЁ/", u"/tmp/ЖЁ"},
+                             {u"/tmp/x", u"/tmp/x"}}) {
+    d.SetInitialDir(given);
+    EXPECT_EQ(d.GetInitialDir(), kept);
+  }
+  // A change made through the framework's ANSI property wins.
+  d.TOpenDialog::SetInitialDir("/usr");
+  EXPECT_EQ(d.GetInitialDir(), u"/usr");
+}
+
+} // namespace

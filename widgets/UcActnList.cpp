@@ -1,0 +1,145 @@
+// Wide actions: the helper with the wide texts and the pushing of a wide change through
+// the framework's ANSI caption and hint.
+#include "widgets/UcActnList.h"
+
+#include "widgets/UcControls.h"
+
+TCustomActionHelper::TCustomActionHelper(TCustomAction* action)
+    : TComponent(action), Action(action) {}
+
+TCustomActionHelper* GetActionHelper(TBasicAction* action) {
+  auto* custom = dynamic_cast<TCustomAction*>(action);
+  if (!custom || !dynamic_cast<IWideAction*>(action)) return nullptr;
+  for (int32_t i = 0; i < custom->GetComponentCount(); ++i)
+    if (auto* helper = dynamic_cast<TCustomActionHelper*>(custom->GetComponent(i))) return helper;
+  return new TCustomActionHelper(custom);
+}
+
+namespace {
+
+// The four fields of one text (caption or hint) of a helper, and the action's ANSI side.
+struct TextFields {
+  std::u16string& wide;
+  bool& changing;
+  std::u16string& previous;
+  std::string& newAnsi;
+  std::string (*ansi)(TCustomAction*);
+  void (*setAnsi)(TCustomAction*, const std::string&);
+};
+
+TextFields CaptionFields(TCustomActionHelper* h) {
+  return {h->WideCaption, h->CaptionChanging, h->PreviousWideCaption, h->NewAnsiCaption,
+          [](TCustomAction* a) { return a->GetCaption(); },
+          [](TCustomAction* a, const std::string& s) { a->SetCaption(s); }};
+}
+
+TextFields HintFields(TCustomActionHelper* h) {
+  return {h->WideHint, h->HintChanging, h->PreviousWideHint, h->NewAnsiHint,
+          [](TCustomAction* a) { return a->GetHint(); },
+          [](TCustomAction* a, const std::string& s) { a->SetHint(s); }};
+}
+
+// The framework is telling the clients about a text it has not stored yet.
+bool InTransition(TCustomActionHelper* h, const TextFields& f) {
+  return f.changing && f.ansi(h->Action) != f.newAnsi;
+}
+
+std::u16string GetHelperText(TCustomActionHelper* h, const TextFields& f) {
+  if (InTransition(h, f)) return f.previous;
+  return GetSyncedWideString(f.wide, f.ansi(h->Action));
+}
+
+void SetHelperText(TCustomActionHelper* h, const TextFields& f, const std::u16string& text) {
+  f.previous = GetHelperText(h, f);
+  f.newAnsi = WideToAnsi(text);
+  f.changing = true;
+  try {
+    SetSyncedWideString(text, f.wide, f.ansi(h->Action), [h, &f](const std::string& value) {
+      f.setAnsi(h->Action, value);
+      // The clients were told the empty text: the previous wide text follows them.
+      if (value.empty() && !f.newAnsi.empty()) f.previous.clear();
+    });
+  } catch (...) {
+    f.changing = false;
+    throw;
+  }
+  f.changing = false;
+}
+
+std::u16string TextForClient(TBasicAction* action, const std::u16string& given,
+                             TextFields (*fields)(TCustomActionHelper*)) {
+  TCustomActionHelper* h = GetActionHelper(action);
+  if (!h) return given;
+  TextFields f = fields(h);
+  return InTransition(h, f) ? f.wide : given;
+}
+
+} // namespace
+
+std::u16string GetActionWideCaption(TBasicAction* action) {
+  if (TCustomActionHelper* h = GetActionHelper(action)) return GetHelperText(h, CaptionFields(h));
+  auto* custom = dynamic_cast<TCustomAction*>(action);
+  return custom ? AnsiToWide(custom->GetCaption()) : u"";
+}
+
+std::u16string GetActionWideHint(TBasicAction* action) {
+  if (TCustomActionHelper* h = GetActionHelper(action)) return GetHelperText(h, HintFields(h));
+  auto* custom = dynamic_cast<TCustomAction*>(action);
+  return custom ? AnsiToWide(custom->GetHint()) : u"";
+}
+
+void SetActionWideCaption(TBasicAction* action, const std::u16string& text) {
+  if (TCustomActionHelper* h = GetActionHelper(action))
+    SetHelperText(h, CaptionFields(h), text);
+  else if (auto* custom = dynamic_cast<TCustomAction*>(action))
+    custom->SetCaption(WideToAnsi(text));
+}
+
+void SetActionWideHint(TBasicAction* action, const std::u16string& text) {
+  if (TCustomActionHelper* h = GetActionHelper(action))
+    SetHelperText(h, HintFields(h), text);
+  else if (auto* custom = dynamic_cast<TCustomAction*>(action))
+    custom->SetHint(WideToAnsi(text));
+}
+
+std::u16string WideCaptionForClient(TBasicAction* action, const std::u16string& ansiCaption) {
+  return TextForClient(action, ansiCaption, CaptionFields);
+}
+
+std::u16string WideHintForClient(TBasicAction* action, const std::u16string& ansiHint) {
+  return TextForClient(action, ansiHint, HintFields);
+}
+
+void CopyWideActionTexts(TBasicAction* dest, TObject* source) {
+  // A wide destination takes the texts whole; any other gets their ANSI forms.
+  if (auto* action = dynamic_cast<TBasicAction*>(source)) {
+    SetActionWideCaption(dest, GetActionWideCaption(action));
+    SetActionWideHint(dest, GetActionWideHint(action));
+  } else if (auto* control = dynamic_cast<TControl*>(source)) {
+    SetActionWideCaption(dest, GetControlWideText(control));
+    SetActionWideHint(dest, GetControlWideHint(control));
+  }
+}
+
+void WideControlActionChange(TControl* control, TBasicAction* action, bool checkDefaults) {
+  if (!dynamic_cast<TCustomAction*>(action) || !dynamic_cast<IWideAction*>(action)) return;
+  std::u16string text = GetControlWideText(control);
+  if (!checkDefaults || text.empty() || text == AnsiToWide(control->GetName()))
+    SetControlWideText(control, GetActionWideCaption(action));
+  if (!checkDefaults || GetControlWideHint(control).empty())
+    SetControlWideHint(control, GetActionWideHint(action));
+}
+
+void TUcAction::Assign(TPersistent* source) {
+  // The framework's actions copy nothing of their own; the wide texts are what is taken.
+  if (dynamic_cast<TBasicAction*>(source) || dynamic_cast<TControl*>(source)) {
+    CopyWideActionTexts(this, source);
+    return;
+  }
+  TAction::Assign(source);
+}
+
+std::vector<TWidePropInfo> TUcAction::GetWidePublishedProperties() {
+  return {{"Caption", TWidePropKind::tkWString, nullptr},
+          {"Hint", TWidePropKind::tkWString, nullptr}};
+}

@@ -1,0 +1,193 @@
+// Wide forms, the wide application with its message hook, and the accelerator test.
+#include "widgets/UcForms.h"
+
+#include "platform/framework/ActnList.h"
+#include "platform/framework/Menus.h"
+#include "platform/win/WinMenu.h"
+#include "widgets/UcActnList.h"
+#include "widgets/UcMenus.h"
+#include "widgets/UcSysUtils.h"
+#include "widgets/UcSystem.h"
+
+namespace {
+
+// An action list whose one action updates the wide application hint whenever the
+// framework updates actions (at idle time).
+class TIdleHintUpdater : public TActionList {
+public:
+  explicit TIdleHintUpdater(TComponent* owner) : TActionList(owner) {
+    auto* action = new TUcAction(this);
+    auto update = [](TObject*) { UnicodeApplication()->UpdateWideHint(); };
+    action->OnExecute = update;
+    action->OnUpdate = update;
+    action->SetActionList(this);
+  }
+};
+
+// The control under the mouse, as the application's hint follows it.
+TControl* ControlUnderMouse() {
+  POINT p;
+  GetCursorPos(&p);
+  TWinControl* w = FindControl(WindowFromPoint(p));
+  if (!w) return nullptr;
+  if (TControl* g = w->ControlAtPos(w->ScreenToClient(p), true)) return g;
+  return w;
+}
+
+std::u16string MouseHint() {
+  TControl* c = ControlUnderMouse();
+  return c ? WideLongHint(GetEffectiveWideHint(c)) : u"";
+}
+
+HHOOK gWideCharHook = nullptr;
+
+LRESULT WideCharGetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code >= 0 && wParam == PM_REMOVE) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    // The framework's own loop then sees nothing in its place.
+    if (UnicodeApplication()->ProcessWideCharMessage(*msg)) msg->message = WM_NULL;
+  }
+  return CallNextHookEx(gWideCharHook, code, wParam, lParam);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TUcForm
+
+TUcForm::TUcForm(TComponent* owner) : TForm(owner) {
+  UnicodeApplication();
+  new TIdleHintUpdater(this);
+}
+
+std::vector<TWidePropInfo> TUcForm::GetWidePublishedProperties() {
+  return {{"Caption", TWidePropKind::tkWString, nullptr},
+          {"Hint", TWidePropKind::tkWString, nullptr}};
+}
+
+void TUcForm::CreateWindowHandle(const TCreateParams& params) {
+  if (!WideApiAvailable) {
+    TForm::CreateWindowHandle(params);
+    return;
+  }
+  if (GetFormStyle() == TFormStyle::fsMDIChild)
+    throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  TCreateParams p = params;
+  p.ExStyle &= ~WS_EX_LAYERED;
+  CreateUnicodeWindowHandle(this, p, u"");
+}
+
+void TUcForm::WndProc(TMessage& m) {
+  if (m.Msg == WM_MENUSELECT && GetMenu()) {
+    WORD flags = HIWORD(m.WParam), id = LOWORD(m.WParam);
+    auto menu = reinterpret_cast<HMENU>(m.LParam);
+    TMenuItem* item = nullptr;
+    if (!(flags == 0xFFFF && menu == nullptr)) {
+      if (flags & MF_POPUP)
+        item = GetMenu()->FindItem(GetSubMenu(menu, id));
+      else
+        item = GetMenu()->FindItem(id, TFindItemKind::fkCommand);
+    }
+    UnicodeApplication()->SetHint(item ? WideLongHint(GetMenuItemWideHint(item)) : u"");
+  }
+  TForm::WndProc(m);
+}
+
+void TUcForm::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  WideControlActionChange(this, sender, checkDefaults);
+  TForm::ActionChange(sender, checkDefaults);
+}
+
+// ---------------------------------------------------------------------------
+// TUcApplication
+
+TUcApplication* UnicodeApplication() {
+  static TUcApplication* application = [] {
+    auto* a = new TUcApplication;
+    if (WideApiAvailable) {
+      gWideCharHook = SetWindowsHookExW(WH_GETMESSAGE, WideCharGetMessageHook, nullptr,
+                                        GetCurrentThreadId());
+      if (!gWideCharHook) RaiseLastOSError();
+    }
+    return a;
+  }();
+  return application;
+}
+
+TUcApplication::TUcApplication() : TComponent(nullptr) {}
+
+TUcApplication::~TUcApplication() = default;
+
+std::u16string TUcApplication::GetTitle() {
+  if (!WideApiAvailable) return GetSyncedWideString(FWideTitle, Application->GetTitle());
+  HWND wnd = Application->GetHandle();
+  auto length = static_cast<int>(DefWindowProcW(wnd, WM_GETTEXTLENGTH, 0, 0));
+  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+  DefWindowProcW(wnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                 reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+void TUcApplication::SetTitle(const std::u16string& value) {
+  if (!WideApiAvailable) {
+    SetSyncedWideString(value, FWideTitle, Application->GetTitle(),
+                        [](const std::string& s) { Application->SetTitle(s); });
+    return;
+  }
+  if (GetTitle() != value || !FWideTitle.empty()) {
+    DefWindowProcW(Application->GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+    FWideTitle.clear();
+  }
+}
+
+std::u16string TUcApplication::GetHint() {
+  std::u16string mouse = MouseHint();
+  if (Application->GetHint() == WideToAnsi(mouse)) FWideHint = mouse;
+  return GetSyncedWideString(FWideHint, Application->GetHint());
+}
+
+void TUcApplication::SetHint(const std::u16string& value) {
+  SetSyncedWideString(value, FWideHint, Application->GetHint(),
+                      [](const std::string& s) { Application->SetHint(s); });
+}
+
+void TUcApplication::UpdateWideHint() {
+  std::u16string mouse = MouseHint();
+  if (Application->GetHint() == WideToAnsi(mouse)) SetHint(mouse);
+}
+
+bool TUcApplication::ProcessWideCharMessage(MSG& msg) {
+  if (!Application) return false;
+  if (!FMainFormChecked && Application->GetMainForm()) {
+    if (!dynamic_cast<TUcForm*>(Application->GetMainForm()))
+      new TUcAppIdleEventControl(Application->GetMainForm());
+    FMainFormChecked = true;
+  }
+  if (msg.message != WM_CHAR || msg.wParam < 256 || !IsWindowUnicode(msg.hwnd)) return false;
+  bool handled = false;
+  if (Application->OnMessage) Application->OnMessage(msg, handled);
+  Application->CancelHint();
+  if (!handled) DispatchMessageW(&msg);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The idle-event control
+
+TUcAppIdleEventControl::TUcAppIdleEventControl(TComponent* owner) : TControl(owner) {
+  SetParentFont(false);
+  if (auto* form = Application->GetMainForm()) SetParent(form);
+  SetVisible(true);
+  new TIdleHintUpdater(this);
+}
+
+// ---------------------------------------------------------------------------
+// Accelerators
+
+bool WideAccelCharMatches(char16_t key, const std::u16string& caption) {
+  char16_t wide = key >= 256 ? key : WideCharFromKeyboard(key);
+  std::u16string accel = HotKeyCharOf(caption);
+  if (accel.empty()) return false;
+  return WideUpperCaseText(std::u16string(1, wide)) == WideUpperCaseText(accel);
+}

@@ -1,0 +1,71 @@
+// Wide forms and the wide application. TUcForm is a form whose window is a Unicode window
+// and whose Caption and Hint are wide; TUcApplication keeps the application's wide Title
+// and Hint and, through a message hook, dispatches typed characters beyond the ANSI range
+// to Unicode windows whole. Also the accelerator test of the layer's controls.
+#pragma once
+
+#include "platform/framework/Forms.h"
+#include "widgets/UcClasses.h"
+#include "widgets/UcControls.h"
+
+#include <string>
+
+// A form with a Unicode window and a wide Caption and Hint.
+class TUcForm : public TForm, public IWidePublished {
+public:
+  explicit TUcForm(TComponent* owner);
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  // A Unicode window (without the layered style); an MDI child raises EInvalidOperation
+  // "Cannot create form. No MDI forms are currently active" (there are no MDI forms).
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // WM_MENUSELECT of the form's main menu sets the wide application hint to the long part
+  // of the selected item's wide hint, and clears it when the menu closes.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+
+};
+
+// The companion of the framework's application: wide Title and Hint.
+class TUcApplication : public TComponent {
+public:
+  TUcApplication();
+  ~TUcApplication() override;
+  // The title of the application window (the wide copy while it has none).
+  std::u16string GetTitle();
+  void SetTitle(const std::u16string& value);
+  // The wide application hint: the long hint of the control under the mouse while the
+  // framework's ANSI hint is that hint's ANSI form.
+  std::u16string GetHint();
+  void SetHint(const std::u16string& value);
+  // Sets the wide hint from the control under the mouse when the framework's hint is its
+  // ANSI form.
+  void UpdateWideHint();
+  // A WM_CHAR of a character of 256 or more for a Unicode window: OnMessage, the hint
+  // cancelled and the message dispatched whole (DispatchMessageW); true when done so.
+  bool ProcessWideCharMessage(MSG& msg);
+
+private:
+  bool FMainFormChecked = false;
+  std::u16string FWideHint;
+  std::u16string FWideTitle;
+};
+
+// The single wide application (made on first use, with the thread's message hook).
+TUcApplication* UnicodeApplication();
+
+// Updates the wide hint at every idle time of a main form that is not a TUcForm.
+class TUcAppIdleEventControl : public TControl {
+public:
+  explicit TUcAppIdleEventControl(TComponent* owner);
+};
+
+// Whether the typed key character is the accelerator of caption (ignoring case); a caption
+// without one never matches. Characters below 256 are read in the keyboard's code page.
+bool WideAccelCharMatches(char16_t key, const std::u16string& caption);

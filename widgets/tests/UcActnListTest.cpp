@@ -1,0 +1,120 @@
+// Tests of wide actions and their wide texts reaching linked controls.
+#include "widgets/UcActnList.h"
+#include "widgets/UcControls.h"
+
+#include "platform/framework/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A wide push button as the wide controls are built: a Unicode BUTTON window whose
+// ActionChange takes the action's wide texts first.
+class TTestWideButton : public TButton {
+public:
+  explicit TTestWideButton(TComponent* owner) : TButton(owner) {}
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override {
+    CreateUnicodeWindowHandle(this, params, u"BUTTON");
+  }
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override {
+    WideControlActionChange(this, sender, checkDefaults);
+    TButton::ActionChange(sender, checkDefaults);
+  }
+};
+
+class WideActions : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(0, 0, 300, 200);
+    FButton = new TTestWideButton(FForm.get());
+    FButton->SetBounds(10, 10, 120, 25);
+    FButton->SetParent(FForm.get());
+    FLabel = new TLabel(FForm.get());
+    FLabel->SetParent(FForm.get());
+    FAction = new TUcAction(FForm.get());
+  }
+  std::unique_ptr<TForm> FForm;
+  TTestWideButton* FButton;
+  TLabel* FLabel;
+  TUcAction* FAction;
+};
+
+TEST_F(WideActions, WideKeepsActionTextsFollowingIntoLinkedControls) {
+  FButton->SetAction(FAction);
+  FButton->HandleNeeded();
+  // Each value with the one before differing only where ANSI has no character: the
+  // framework must still see a change.
+  const std::u16string captions[] = {u"\u4E2D\u6587", u"\u0416\u0443\u043A", u"\u6587\u4E2D",
+                                     u"plain"};
+  for (const auto& caption : captions) {
+    FAction->SetCaption(caption);
+    FAction->SetHint(caption + u"|long " + caption);
+    EXPECT_EQ(FAction->GetCaption(), caption);
+    EXPECT_EQ(GetControlWideText(FButton), caption);
+    EXPECT_EQ(GetControlWideHint(FButton), caption + u"|long " + caption);
+    EXPECT_FALSE(ControlStoresCaption(FButton));
+  }
+}
+
+TEST_F(WideActions, ActionChangeWithDefaultsKeepsACaptionOfItsOwn) {
+  FAction->SetCaption(u"\u4E2D action");
+  FAction->SetHint(u"\u4E2D hint");
+  struct Case {
+    std::u16string before, hintBefore;
+    std::u16string after, hintAfter;
+  } cases[] = {
+      {u"", u"", u"\u4E2D action", u"\u4E2D hint"},
+      {u"Button1", u"own hint", u"\u4E2D action", u"own hint"},
+      {u"own", u"", u"own", u"\u4E2D hint"},
+  };
+  FButton->SetName("Button1");
+  for (const auto& c : cases) {
+    SetControlWideText(FButton, c.before);
+    SetControlWideHint(FButton, c.hintBefore);
+    WideControlActionChange(FButton, FAction, true);
+    EXPECT_EQ(GetControlWideText(FButton), c.after);
+    EXPECT_EQ(GetControlWideHint(FButton), c.hintAfter);
+  }
+  // An action without wide texts changes nothing.
+  TAction plain(nullptr);
+  plain.SetCaption("plain");
+  WideControlActionChange(FButton, &plain, false);
+  EXPECT_EQ(GetControlWideText(FButton), u"own");
+}
+
+TEST_F(WideActions, AssignTakesTheWideTextsOfAnActionOrAControl) {
+  FAction->SetCaption(u"\u4E2D caption");
+  FAction->SetHint(u"\u4E2D hint");
+  TUcAction copy(nullptr);
+  copy.Assign(FAction);
+  EXPECT_EQ(copy.GetCaption(), u"\u4E2D caption");
+  EXPECT_EQ(copy.GetHint(), u"\u4E2D hint");
+  SetControlWideText(FLabel, u"\u0416 label");
+  SetControlWideHint(FLabel, u"\u0416 hint");
+  copy.Assign(FLabel);
+  EXPECT_EQ(copy.GetCaption(), u"\u0416 label");
+  EXPECT_EQ(copy.GetHint(), u"\u0416 hint");
+  // A plain action gets the ANSI forms.
+  TAction plain(nullptr);
+  CopyWideActionTexts(&plain, FAction);
+  EXPECT_EQ(plain.GetCaption(), WideToAnsi(u"\u4E2D caption"));
+  TStringList notAnAction;
+  EXPECT_THROW(copy.Assign(&notAnAction), EConvertError);
+}
+
+TEST_F(WideActions, ANonWideActionGivesItsAnsiTextsWidened) {
+  TAction plain(nullptr);
+  plain.SetCaption("Open");
+  EXPECT_EQ(GetActionHelper(&plain), nullptr);
+  EXPECT_EQ(GetActionWideCaption(&plain), u"Open");
+  SetActionWideHint(&plain, u"Opens");
+  EXPECT_EQ(plain.GetHint(), "Opens");
+  EXPECT_EQ(WideCaptionForClient(&plain, u"given"), u"given");
+}
+
+} // namespace

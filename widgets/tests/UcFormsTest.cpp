@@ -1,0 +1,139 @@
+// Tests of wide forms, the wide application (title, hint, typed characters beyond the
+// ANSI range) and the accelerator test.
+#include "widgets/UcForms.h"
+#include "widgets/UcMenus.h"
+
+#include "platform/framework/StdCtrls.h"
+#include "platform/win/WinDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Pump() {
+  Application->ProcessMessages();
+}
+
+class TTestWideEdit : public TEdit {
+public:
+  explicit TTestWideEdit(TComponent* owner) : TEdit(owner) {}
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override {
+    CreateUnicodeWindowHandle(this, params, u"EDIT");
+  }
+};
+
+class WideForms : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TUcForm>(nullptr);
+    FForm->SetBounds(30, 30, 360, 200);
+  }
+  void TearDown() override {
+    Application->OnMessage = nullptr;
+    FForm.reset();
+    Pump();
+  }
+  std::unique_ptr<TUcForm> FForm;
+};
+
+TEST_F(WideForms, WideKeepsTheFormsCaptionInItsUnicodeWindow) {
+  const std::u16string caption = u"\u0412\u0438\u043A\u0438 \u4E2D\u6587 \u05E2\u05D1 \u03A9";
+  FForm->SetCaption(caption);
+  FForm->Show();
+  Pump();
+  HWND wnd = FForm->GetHandle();
+  EXPECT_TRUE(IsWindowUnicode(wnd));
+  char16_t buffer[64] = {};
+  GetWindowTextW(wnd, buffer, 64);
+  EXPECT_EQ(std::u16string(buffer), caption);
+  EXPECT_EQ(FForm->GetCaption(), caption);
+  EXPECT_EQ(FForm->GetText(), WideToAnsi(caption));
+  std::vector<TWidePropInfo> props = FForm->GetWidePublishedProperties();
+  ASSERT_EQ(props.size(), 2u);
+  EXPECT_EQ(props[0].Name, "Caption");
+}
+
+TEST_F(WideForms, MdiChildrenCannotBeCreatedWithoutAnMdiForm) {
+  FForm->SetFormStyle(TFormStyle::fsMDIChild);
+  try {
+    FForm->HandleNeeded();
+    FAIL() << "no exception";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_STREQ(e.what(), "Cannot create form. No MDI forms are currently active");
+  }
+}
+
+TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
+  auto* edit = new TTestWideEdit(FForm.get());
+  edit->SetBounds(10, 10, 200, 24);
+  edit->SetParent(FForm.get());
+  FForm->Show();
+  Pump();
+  edit->SetFocus();
+  Pump();
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  Application->OnMessage = [&](MSG& msg, bool&) {
+    if (msg.message == WM_CHAR || msg.message == WM_NULL) seen.emplace_back(msg.message, msg.wParam);
+  };
+  WinDriver::Text(u"a\u4E2D\U0001F600");
+  Pump();
+  EXPECT_EQ(GetControlWideText(edit), u"a\u4E2D\U0001F600");
+  // The hook hands each wide character to OnMessage and the framework's loop then sees a
+  // null message in its place; "a" goes through the framework's loop unchanged.
+  std::vector<std::pair<UINT, WPARAM>> expected = {
+      {WM_CHAR, 'a'},   {WM_CHAR, 0x4E2D}, {WM_NULL, 0x4E2D},
+      {WM_CHAR, 0xD83D}, {WM_NULL, 0xD83D}, {WM_CHAR, 0xDE00}, {WM_NULL, 0xDE00}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(WideForms, TheWideTitleIsTheApplicationWindowsText) {
+  UnicodeApplication()->SetTitle(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
+  EXPECT_EQ(UnicodeApplication()->GetTitle(), u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
+  char16_t buffer[32] = {};
+  GetWindowTextW(Application->GetHandle(), buffer, 32);
+  EXPECT_EQ(std::u16string(buffer), u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
+  UnicodeApplication()->SetTitle(u"Vellumor");
+  EXPECT_EQ(UnicodeApplication()->GetTitle(), u"Vellumor");
+}
+
+TEST_F(WideForms, PointingAtAControlMakesItsLongWideHintTheApplications) {
+  auto* edit = new TTestWideEdit(FForm.get());
+  edit->SetBounds(10, 10, 200, 24);
+  edit->SetParent(FForm.get());
+  SetControlWideHint(edit, u"\u0416 short|\u4E2D\u6587 long");
+  std::vector<std::u16string> told;
+  Application->OnHint = [&](TObject*) { told.push_back(UnicodeApplication()->GetHint()); };
+  FForm->Show();
+  Pump();
+  WinDriver::MouseMove(edit->GetHandle(), 5, 5);
+  Pump();
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  Application->HandleMessage(); // idle: hints and actions are updated
+  Application->OnIdle = nullptr;
+  Application->OnHint = nullptr;
+  EXPECT_EQ(UnicodeApplication()->GetHint(), u"\u4E2D\u6587 long");
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), u"\u4E2D\u6587 long");
+  UnicodeApplication()->SetHint(u"\u05E2\u05D1");
+  EXPECT_EQ(UnicodeApplication()->GetHint(), u"\u05E2\u05D1");
+}
+
+TEST(WideAccelChars, MatchTheCaptionsAcceleratorIgnoringCase) {
+  struct Case {
+    char16_t key;
+    std::u16string caption;
+    bool matches;
+  } cases[] = {
+      {u'f', u"&File", true},       {u'F', u"&file", true},     {u'x', u"&File", false},
+      {u'\u0444', u"&\u0424\u0430\u0439\u043B", true},         {u'a', u"A&&B", false},
+      {u'b', u"A&&&B", true},       {u'q', u"Quit", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WideAccelCharMatches(c.key, c.caption), c.matches);
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// Tests of wide menus: captions and accelerators, shortcut texts from key names, wide
+// texts in menu handles, menu hints, owner-drawn items and actions reaching items.
+#include "widgets/UcActnList.h"
+#include "widgets/UcForms.h"
+#include "widgets/UcMenus.h"
+
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Pump() {
+  Application->ProcessMessages();
+}
+
+TEST(MenuCaptions, AcceleratorsAndMarks) {
+  struct Case {
+    std::u16string caption;
+    int32_t pos;
+    std::u16string hotKey, stripped;
+  } cases[] = {
+      {u"&\u0424\u0430\u0439\u043B", 2, u"\u0424", u"\u0424\u0430\u0439\u043B"},
+      {u"\u4E2D&\u6587", 3, u"\u6587", u"\u4E2D\u6587"},
+      {u"Save && &Quit", 10, u"Q", u"Save & Quit"},
+      {u"A&&B", 0, u"", u"A&B"},
+      {u"End&", 0, u"", u"End"},
+      {u"&a&b", 4, u"b", u"ab"},
+      {u"", 0, u"", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HotKeyCharPos(c.caption), c.pos);
+    EXPECT_EQ(HotKeyCharOf(c.caption), c.hotKey);
+    EXPECT_EQ(RemoveHotKeyMarks(c.caption), c.stripped);
+  }
+  EXPECT_TRUE(CaptionsMatch(u"&Open", u"Op&en"));
+  EXPECT_FALSE(CaptionsMatch(u"&Open", u"&open"));
+  EXPECT_TRUE(CaptionsMatchIgnoringCase(u"&\u0416\u0443\u043A", u"\u0436&\u0443\u043A"));
+}
+
+TEST(ShortCutTexts, ComeFromTheKeyboardsKeyNames) {
+  struct Case {
+    TShortCut shortCut;
+    std::u16string text;
+  } cases[] = {
+      {ShortCut('O', ssCtrl), u"Ctrl+O"},
+      {ShortCut(VK_F1, ssCtrl | ssShift), u"Ctrl+Shift+F1"},
+      {ShortCut(VK_DELETE, ssAlt), u"Alt+Delete"},
+      {ShortCut(VK_NEXT, 0), u"Page down"},
+      {ShortCut(VK_ESCAPE, 0), u"Esc"},
+      {ShortCut(VK_BACK, 0), u"Backspace"},
+      {ShortCut(VK_RETURN, ssCtrl | ssAlt), u"Ctrl+Alt+Enter"},
+      {ShortCut(VK_LEFT, 0), u"Left"},
+      {ShortCut('5', ssCtrl), u"Ctrl+5"},
+      {ShortCut(VK_OEM_PLUS, ssCtrl), u"Ctrl+="},
+      {ShortCut(0x07, 0), u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortCutToWideText(c.shortCut), c.text);
+}
+
+class WideMenus : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TUcForm>(nullptr);
+    FForm->SetBounds(20, 20, 400, 240);
+    FMenu = new TUcMainMenu(FForm.get());
+    FFile = Item(FMenu->GetItems(), u"&\u0424\u0430\u0439\u043B", u"\u0424\u0430\u0439\u043B|Files");
+    FOpen = Item(FFile, u"\u4E2D&\u6587 \u0416", u"Opens|\u041E\u0442\u043A\u0440\u044B\u0442\u044C");
+    FOpen->SetShortCut(ShortCut('O', ssCtrl));
+    Item(FFile, u"-", u"");
+    FQuit = Item(FFile, u"&Quit \u00E9", u"");
+    FHelp = Item(FMenu->GetItems(), u"&\u03B2\u03BF\u03AE\u03B8\u03B5\u03B9\u03B1", u"");
+    FForm->SetMenu(FMenu);
+  }
+  void TearDown() override {
+    FForm.reset();
+    Pump();
+  }
+  TUcMenuItem* Item(TMenuItem* parent, const std::u16string& caption, const std::u16string& hint) {
+    auto* item = new TUcMenuItem(FForm.get());
+    item->SetCaption(caption);
+    item->SetHint(hint);
+    parent->Add(item);
+    return item;
+  }
+  static std::u16string Shown(TMenuItem* parent, TMenuItem* item) {
+    HMENU h = parent->GetHandle();
+    char16_t buffer[128] = {};
+    GetMenuStringW(h, item->GetCommand(), buffer, 128, MF_BYCOMMAND);
+    return buffer;
+  }
+  std::unique_ptr<TUcForm> FForm;
+  TUcMainMenu* FMenu;
+  TUcMenuItem *FFile, *FOpen, *FQuit, *FHelp;
+};
+
+TEST_F(WideMenus, WideKeepsCaptionsAndShortcutTextsInTheMenuHandles) {
+  EXPECT_EQ(Shown(FMenu->GetItems(), FFile), u"&\u0424\u0430\u0439\u043B");
+  EXPECT_EQ(Shown(FMenu->GetItems(), FHelp), u"&\u03B2\u03BF\u03AE\u03B8\u03B5\u03B9\u03B1");
+  EXPECT_EQ(Shown(FFile, FOpen), u"\u4E2D&\u6587 \u0416\tCtrl+O");
+  EXPECT_EQ(Shown(FFile, FQuit), u"&Quit \u00E9");
+  // A change of the item keeps the wide text in the rebuilt handle.
+  FOpen->SetChecked(true);
+  FOpen->SetCaption(u"\u6587&\u4E2D");
+  EXPECT_EQ(Shown(FFile, FOpen), u"\u6587&\u4E2D\tCtrl+O");
+  EXPECT_EQ(FOpen->GetShownText(), u"\u6587&\u4E2D\tCtrl+O");
+  // A picture of the menu bar to look at.
+  FForm->Show();
+  Pump();
+  WinDriver::SaveWindowPng(FForm->GetHandle(), ::testing::TempDir() + "wide-menu-bar.png");
+}
+
+TEST_F(WideMenus, WideKeepsCharactersWhenTheFrameworkMovesTheAccelerator) {
+  FQuit->SetCaption(u"\u0416\u0443&\u043A");
+  // The framework gives the ANSI caption its accelerator elsewhere.
+  std::string ansi = WideToAnsi(u"\u0416\u0443\u043A");
+  FQuit->TMenuItem::SetCaption("&" + ansi);
+  EXPECT_EQ(FQuit->GetCaption(), u"&\u0416\u0443\u043A");
+  // A caption changed to other text is taken as it is.
+  FQuit->TMenuItem::SetCaption("Other");
+  EXPECT_EQ(FQuit->GetCaption(), u"Other");
+}
+
+TEST_F(WideMenus, SelectingMainMenuItemsSetsTheWideApplicationHint) {
+  FForm->Show();
+  Pump();
+  HWND wnd = FForm->GetHandle();
+  SendMessageW(wnd, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(FOpen->GetCommand()), 0),
+               reinterpret_cast<LPARAM>(FFile->GetHandle()));
+  EXPECT_EQ(UnicodeApplication()->GetHint(), u"\u041E\u0442\u043A\u0440\u044B\u0442\u044C");
+  SendMessageW(wnd, WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP),
+               reinterpret_cast<LPARAM>(FMenu->GetItems()->GetHandle()));
+  EXPECT_EQ(UnicodeApplication()->GetHint(), u"Files");
+  SendMessageW(wnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(UnicodeApplication()->GetHint(), u"");
+}
+
+// Runs steps one by one from the idle time of the menu loop.
+class Script {
+public:
+  explicit Script(std::vector<std::function<void(HWND)>> steps) : FSteps(std::move(steps)) {
+    SetDialogHook([this](HWND dialog) {
+      if (FAt < FSteps.size())
+        FSteps[FAt++](dialog);
+      else
+        WinDriver::Key(VK_ESCAPE, true);
+    });
+  }
+  ~Script() { SetDialogHook({}); }
+
+private:
+  std::vector<std::function<void(HWND)>> FSteps;
+  size_t FAt = 0;
+};
+
+TEST_F(WideMenus, PopupMenuItemsSetTheWideHintAndLeavingClearsIt) {
+  auto* popup = new TUcPopupMenu(FForm.get());
+  auto* first = new TUcMenuItem(FForm.get());
+  first->SetCaption(u"\u0416 first");
+  first->SetHint(u"short|\u0414\u043B\u0438\u043D\u043D\u0430\u044F");
+  popup->GetItems()->Add(first);
+  auto* second = new TUcMenuItem(FForm.get());
+  second->SetCaption(u"second");
+  second->SetShortCut(ShortCut('S', ssCtrl));
+  popup->GetItems()->Add(second);
+  EXPECT_EQ(Shown(popup->GetItems(), second), u"second\tCtrl+S");
+  FForm->Show();
+  Pump();
+  std::u16string hintWhileSelected;
+  HWND menuWindow = nullptr;
+  {
+    Script script({
+        [](HWND) { WinDriver::Key(VK_DOWN, true); },
+        [&](HWND menu) {
+          hintWhileSelected = UnicodeApplication()->GetHint();
+          menuWindow = menu;
+          WinDriver::Key(VK_ESCAPE, true);
+        },
+    });
+    popup->Popup(100, 100);
+  }
+  EXPECT_EQ(hintWhileSelected, u"\u0414\u043B\u0438\u043D\u043D\u0430\u044F");
+  EXPECT_NE(menuWindow, nullptr);
+  EXPECT_EQ(UnicodeApplication()->GetHint(), u"");
+  EXPECT_EQ(PopupList, UcPopupList()->GetFrameworkList());
+}
+
+TEST_F(WideMenus, AnOwnerDrawnItemDrawsItsWideCaption) {
+  auto* popup = new TUcPopupMenu(FForm.get());
+  popup->OwnerDraw = true;
+  auto* item = new TUcMenuItem(FForm.get());
+  item->SetCaption(u"\u0416\u0443\u0440\u043D\u0430\u043B \u03B1\u03B2\u03B3");
+  item->SetShortCut(ShortCut('J', ssCtrl));
+  item->Default = true;
+  popup->GetItems()->Add(item);
+  auto* plain = new TUcMenuItem(FForm.get());
+  plain->SetCaption(u"plain");
+  plain->SetEnabled(false);
+  popup->GetItems()->Add(plain);
+  FForm->Show();
+  Pump();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  {
+    Script script({
+        [&](HWND menu) {
+          pixels = WinDriver::Capture(menu, width, height);
+          WinDriver::SaveWindowPng(menu, ::testing::TempDir() + "wide-owner-drawn.png");
+          WinDriver::Key(VK_ESCAPE, true);
+        },
+    });
+    popup->Popup(100, 100);
+  }
+  ASSERT_GT(width, 40);
+  // The wide caption is drawn from 32 pixels on in the menu text colour.
+  int dark = 0;
+  for (int y = 0; y < std::min(height, 20); ++y)
+    for (int x = 32; x < width; ++x)
+      if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) < 0x404040) ++dark;
+  EXPECT_GT(dark, 20);
+}
+
+TEST_F(WideMenus, AnActionsWideCaptionAndHintFollowIntoAMenuItem) {
+  auto* action = new TUcAction(FForm.get());
+  action->SetCaption(u"\u4E2D action");
+  action->SetHint(u"\u4E2D|\u6587 hint");
+  FQuit->SetAction(action);
+  EXPECT_EQ(FQuit->GetCaption(), u"\u4E2D action");
+  EXPECT_EQ(FQuit->GetHint(), u"\u4E2D|\u6587 hint");
+  action->SetCaption(u"\u6587 changed");
+  EXPECT_EQ(FQuit->GetCaption(), u"\u6587 changed");
+  EXPECT_EQ(Shown(FFile, FQuit), u"\u6587 changed");
+  EXPECT_EQ(GetMenuItemWideHint(FQuit), u"\u4E2D|\u6587 hint");
+}
+
+} // namespace
