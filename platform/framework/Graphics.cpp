@@ -291,7 +291,12 @@ void TCanvas::RequiredState(uint8_t state) {
   if ((state & csPenValid) && !(FState & csPenValid)) {
     HGDIOBJ old = SelectObject(FHandle, FPen.GetHandle());
     if (!FOldPen) FOldPen = old;
-    SetROP2(FHandle, static_cast<int>(FPen.GetMode()) + 1);
+    // The binary raster operation of each pen mode, in the order of TPenMode.
+    static constexpr int kPenModes[16] = {
+        R2_BLACK,       R2_WHITE,     R2_NOP,        R2_NOT,        R2_COPYPEN,    R2_NOTCOPYPEN,
+        R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,   R2_NOTMERGEPEN,
+        R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,     R2_NOTXORPEN};
+    SetROP2(FHandle, kPenModes[static_cast<int>(FPen.GetMode())]);
     FState |= csPenValid;
   }
   if ((state & csBrushValid) && !(FState & csBrushValid)) {
