@@ -234,7 +234,7 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   ASSERT_EQ(png.GetHeight(), h);
   int differing = 0;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* row = png.GetBitmap()->GetScanLine(y);
+    const auto* row = static_cast<const uint32_t*>(png.GetBitmap()->GetScanLine(y));
     for (int x = 0; x < w; ++x)
       if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
   }

@@ -170,7 +170,7 @@ std::vector<uint32_t> Painted(TUcLabel* label) {
   label->Perform(WM_PAINT, reinterpret_cast<WPARAM>(b.GetCanvas()->GetHandle()), 0);
   std::vector<uint32_t> r;
   for (int y = 0; y < b.GetHeight(); ++y)
-    r.insert(r.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
+    r.insert(r.end(), static_cast<const uint32_t*>(b.GetScanLine(y)), static_cast<const uint32_t*>(b.GetScanLine(y)) + b.GetWidth());
   return r;
 }
 
@@ -187,7 +187,7 @@ std::vector<uint32_t> Drawn(TUcLabel* label, const std::u16string& text, UINT fl
   DrawTextW(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
   std::vector<uint32_t> p;
   for (int y = 0; y < b.GetHeight(); ++y)
-    p.insert(p.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
+    p.insert(p.end(), static_cast<const uint32_t*>(b.GetScanLine(y)), static_cast<const uint32_t*>(b.GetScanLine(y)) + b.GetWidth());
   return p;
 }
 
