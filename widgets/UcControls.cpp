@@ -171,21 +171,35 @@ void TWinControlTrap::DetachFromWindow() {
   if (!control->IsDestroying()) Lists().pendingTraps.Add(this);
 }
 
-LRESULT TWinControlTrap::TrapWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  ++FNestingLevel;
-  FLastWindowMessage = msg;
-  LRESULT result = 0;
-  try {
-    result = CallWindowProcW(FSavedWndProc, FWindowHandle, msg, wParam, lParam);
-  } catch (...) {
-    if (--FNestingLevel == 0 && FFreePending) delete this;
-    throw;
+// Counts a call of one of the trap's procedures; the trap whose control went away
+// meanwhile is freed when the outermost call returns.
+class TrapCall {
+public:
+  explicit TrapCall(TWinControlTrap* trap, int32_t& level, bool& freePending)
+      : FTrap(trap), FLevel(level), FFreePending(freePending) {
+    ++FLevel;
   }
-  if (--FNestingLevel == 0 && FFreePending) delete this;
-  return result;
+  ~TrapCall() {
+    if (--FLevel == 0 && FFreePending) delete FTrap;
+  }
+  TrapCall(const TrapCall&) = delete;
+  TrapCall& operator=(const TrapCall&) = delete;
+
+private:
+  TWinControlTrap* FTrap;
+  int32_t& FLevel;
+  bool& FFreePending;
+};
+
+LRESULT TWinControlTrap::TrapWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TrapCall call(this, FNestingLevel, FFreePending);
+  FLastWindowMessage = msg;
+  return CallWindowProcW(FSavedWndProc, FWindowHandle, msg, wParam, lParam);
 }
 
 void TWinControlTrap::HookedWindowProc(TMessage& m) {
+  // Messages performed on the control count too: the control may be freed by one.
+  TrapCall call(this, FNestingLevel, FFreePending);
   if (m.Msg == 0 && FProbeActive) FProbeSeen = true;
   if (!Control->HandleAllocated()) {
     Control->WndProc(m);

@@ -941,12 +941,13 @@ LRESULT DefWindowProcW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // Cursors
 
-HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   auto id = reinterpret_cast<uintptr_t>(name);
-  if (id < 32512 || id > 32651) return nullptr;
+  if (!IS_INTRESOURCE(name) || id < 32512 || id > 32651) return LoadIconW(instance, name);
   return reinterpret_cast<HCURSOR>(id);
 }
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return LoadIconA(instance, name);
   return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(name));
 }
 
