@@ -138,14 +138,20 @@ int main(int argc, char** argv) {
   if (std::system(("bzip2 -dc '" + dump + "' > /dev/null").c_str()) != 0) return 1;
   const double decode = Seconds(start);
 
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   start = Clock::now();
   bool done = false;
+  int64_t engineHighwater = 0;
   std::string error;
   uint32_t pages = 0;
   TImporterThread* thread = new TImporterThread();
   thread->XmlFileName = SystemNameToWide(dump);
   thread->DatabaseFileName = SystemNameToWide(database);
   thread->SetMemoryLimit(memoryLimit);
+  thread->OnProgress = [&](const TProgressDetails& Details) {
+    engineHighwater = Details.MemoryHighwater;
+  };
   thread->OnTerminate = [&](TThread* Sender) {
     error = static_cast<TImporterThread*>(Sender)->ErrorText;
     pages = static_cast<TImporterThread*>(Sender)->PageCount;
@@ -168,8 +174,17 @@ int main(int argc, char** argv) {
               import / decode);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %.1f MB (memory limit %.1f MB)\n",
+  const auto cpu = [](const rusage& Usage) {
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  };
+  // On a machine shared with other work the wall times depend on the processors left free;
+  // the processor time tells what the import itself needed.
+  std::printf("import processor time: %.2f s on all threads\n", cpu(usage) - cpu(before));
+  std::printf("peak resident memory: %.1f MB (memory limit %.1f MB; database engine at most "
+              "%.1f MB)\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0,
-              static_cast<double>(memoryLimit) / 1048576.0);
+              static_cast<double>(memoryLimit) / 1048576.0,
+              static_cast<double>(engineHighwater) / 1048576.0);
   return 0;
 }
