@@ -4,7 +4,8 @@
 // machine, and prints one line per figure: the import's speed in MB/s of compressed input
 // and in pages per second, its time as a multiple of the decode time (what one thread pays
 // just to decompress), and the program's peak resident memory against the memory limit.
-// Usage: import_bench [uncompressed MB] [dump path].
+// Usage: import_bench [uncompressed MB] [dump path] [decoding threads: 0 one per processor
+// (the default), 1 the single-thread path].
 #include "importer/ImporterThread.h"
 #include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
                                     : (std::filesystem::temp_directory_path() /
                                        ("vellumor-bench-" + std::to_string(megabytes) + "mb.xml.bz2"))
                                           .string();
+  const uint32_t decoderThreads = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
   const std::string database = dump + ".dorv";
   if (!std::filesystem::exists(dump)) {
     std::fprintf(stderr, "writing %s (%zu MB of XML)...\n", dump.c_str(), megabytes);
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
   thread->XmlFileName = SystemNameToWide(dump);
   thread->DatabaseFileName = SystemNameToWide(database);
   thread->SetMemoryLimit(memoryLimit);
+  thread->DecoderThreads = decoderThreads;
   thread->OnProgress = [&](const TProgressDetails& Details) {
     engineHighwater = Details.MemoryHighwater;
   };
