@@ -19,6 +19,7 @@
 #include "widgets/UcClasses.h"
 
 #include <string>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Window creation
