@@ -455,3 +455,19 @@ TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UcStdCtrls, LabelShowsTheShortPartOfItsWideHint) {
+  auto* label = Add<TUcLabel>(10, 10, 100, 20);
+  label->SetHint(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9|\u0414\u043B\u0438\u043D\u043D\u043E");
+  THintInfo info;
+  info.HintControl = label;
+  info.HintWindowClass = THintWindowClassOf<THintWindow>{};
+  info.HintStr = label->TControl::GetHint();
+  label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr, WideToAnsi(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9"));
+  EXPECT_TRUE(IsLayerHintData(info.HintData));
+}
+
+} // namespace
