@@ -170,11 +170,13 @@ void TKySQLite3Database::Commit() {
 
 void TKySQLite3Database::Rollback() {
   if (!InTransaction()) return;
-  if (TransactionCount == 1) {
+  // The count drops before the engine is asked: a refused ROLLBACK (the engine has ended
+  // the transaction on its own, or the connection is gone) leaves no transaction counted
+  // that nothing could end any more.
+  if (--TransactionCount == 0) {
     CheckActive();
     CheckResult(ExecOne(Handle, "ROLLBACK TRANSACTION;"));
   }
-  --TransactionCount;
 }
 
 int64_t TKySQLite3Database::GetCacheSize() const {

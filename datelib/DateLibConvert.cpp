@@ -108,27 +108,33 @@ void WeekdayMove(DateLibTime* t) {
   r.WeekdayPending = 0;
 }
 
+// Moves by SpecialCount working days, Monday to Friday: the move never ends on a Saturday
+// or Sunday, and from a weekend day the first step goes to the next (forward) or the
+// previous (backward) working day. Zero working days moves a weekend day to Monday.
 void WorkingDayMove(DateLibTime* t) {
-  int64_t n = t->Relative.SpecialCount;
+  const int64_t n = t->Relative.SpecialCount;
   int64_t w = DateLibDayOfWeek(t->Year, t->Month, t->Day);
   if (n == 0) {
     if (w == 6) t->Day += 2;
     if (w == 0) t->Day += 1;
-  } else if (n > 0) {
-    if (w == 5) t->Day += 2;
-    if (w == 6) t->Day += 1;
-    t->Day = SatAdd(t->Day, SatMul(7, n / 5));
-    int64_t w2 = DateLibDayOfWeek(t->Year, t->Month, t->Day);
-    t->Day = SatAdd(t->Day, n % 5);
-    if (n % 5 + w2 > 5) t->Day = SatAdd(t->Day, 2);
-  } else {
-    if (w == 1) t->Day -= 2;
-    if (w == 0) t->Day -= 1;
-    t->Day = SatAdd(t->Day, SatMul(7, n / 5));
-    int64_t w2 = DateLibDayOfWeek(t->Year, t->Month, t->Day);
-    t->Day = SatAdd(t->Day, n % 5);
-    if (n % 5 + w2 < 1) t->Day = SatSub(t->Day, 2);
+    return;
   }
+  // A weekend day counts as the Friday before it going forward, the Monday after it
+  // going back; whole weeks keep the day of the week.
+  if (n > 0 && (w == 6 || w == 0)) {
+    t->Day -= w == 6 ? 1 : 2;
+    w = 5;
+  } else if (n < 0 && (w == 6 || w == 0)) {
+    t->Day += w == 6 ? 2 : 1;
+    w = 1;
+  }
+  t->Day = SatAdd(t->Day, SatMul(7, n / 5));
+  const int64_t rest = n % 5;
+  // The rest of the days passes a weekend when it runs beyond Friday or before Monday.
+  if (w + rest > 5 || w + rest < 1)
+    t->Day = SatAdd(t->Day, rest > 0 ? rest + 2 : rest - 2);
+  else
+    t->Day = SatAdd(t->Day, rest);
 }
 
 // Offset west of UTC in minutes of an offset or abbreviation zone.

@@ -9,6 +9,7 @@
 
 #include "database/KySQLite3Tokenizer.h"
 #include "importer/KyXmlBZip2.h"
+#include "importer/PageBatch.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 #include "widgets/UcSysUtils.h"
@@ -42,20 +43,11 @@ struct TXmlLibrary {
 const TXmlLibrary XmlLibrary;
 
 constexpr int32_t DumpReadBufferSize = 524288;
-constexpr size_t InitialCompressionBuffer = 20480;
 constexpr int EngineProgressSteps = 1024;
 constexpr uint32_t EngineReportIntervalMs = 250;
-// Pages are compressed in batches of this many pages or text bytes, whichever comes first.
-constexpr size_t BatchPages = 256;
-constexpr size_t BatchBytes = 8 << 20;
-
-// The threads that compress page texts besides the worker: one per further processor, at
-// most 7.
-unsigned CompressorHelpers() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors > 1 ? std::min(processors - 1, 7u) : 0;
-}
-
+// A parser that failed with at most this many of the dump's bytes left unparsed failed at
+// the end of the document (it holds back an unfinished tag or character reference).
+constexpr int64_t CutDocumentSlack = 256;
 // XML node types of the pull reader.
 constexpr int NodeElement = 1;
 constexpr int NodeText = 3;
@@ -144,167 +136,50 @@ void StepAndReset(sqlite3_stmt* Statement) {
   CheckStmtResult(sqlite3_reset(Statement), Statement);
 }
 
-// The compression buffer of the import: reused, only grows.
-class TCompressionBuffer {
-public:
-  unsigned char* Data() const { return FData.get(); }
-  void Reserve(size_t Size) {
-    if (Size <= FCapacity) return;
-    FData = std::make_unique<unsigned char[]>(Size);
-    FCapacity = Size;
-  }
-
-private:
-  std::unique_ptr<unsigned char[]> FData;
-  size_t FCapacity = 0;
-};
-
-// A page read from the dump, waiting to be compressed and stored.
-struct TPendingPage {
-  std::string Title;
-  std::string Timestamp;
-  std::string Text;
-  int64_t Id = 0;
-  TCompressionBuffer Compressed;
-  uint32_t CompressedLength = 0;
-  // CompressText's result: 1 for success.
-  int Result = 1;
-};
-
-// Threads that deflate the texts of a batch of pages together with the calling thread, each
-// with a deflater of its own. The stored bytes do not depend on which thread compressed a
-// text.
-class TCompressorPool {
-public:
-  using TJob = std::function<void(size_t Index, TRawDeflater& Deflater)>;
-
-  // Helpers: the threads besides the caller.
-  explicit TCompressorPool(unsigned Helpers) {
-    for (unsigned i = 0; i < Helpers; ++i)
-      FThreads.emplace_back([this] { Help(); });
-  }
-  ~TCompressorPool() {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FStop = true;
-    }
-    FWork.notify_all();
-    for (std::thread& thread : FThreads)
-      thread.join();
-  }
-  TCompressorPool(const TCompressorPool&) = delete;
-  TCompressorPool& operator=(const TCompressorPool&) = delete;
-
-  // Runs Job for every index below Count, spread over the helpers and the caller; returns
-  // when every index is done. Job must not raise.
-  void Run(size_t Count, const TJob& Job) {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FJob = &Job;
-      FCount = Count;
-      FNext = 0;
-      FBusy = FThreads.size();
-      ++FGeneration;
-    }
-    FWork.notify_all();
-    Work(Job, Count, FOwn);
-    std::unique_lock<std::mutex> lock(FMutex);
-    FDone.wait(lock, [this] { return FBusy == 0; });
-    FJob = nullptr;
-  }
-
-private:
-  void Work(const TJob& Job, size_t Count, TRawDeflater& Deflater) {
-    for (size_t i = FNext++; i < Count; i = FNext++)
-      Job(i, Deflater);
-  }
-
-  void Help() {
-    TRawDeflater deflater;
-    uint64_t seen = 0;
-    for (;;) {
-      const TJob* job = nullptr;
-      size_t count = 0;
-      {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FWork.wait(lock, [&] { return FStop || FGeneration != seen; });
-        if (FStop) return;
-        seen = FGeneration;
-        job = FJob;
-        count = FCount;
-      }
-      Work(*job, count, deflater);
-      std::lock_guard<std::mutex> lock(FMutex);
-      if (--FBusy == 0) FDone.notify_all();
-    }
-  }
-
-  std::vector<std::thread> FThreads;
-  std::mutex FMutex;
-  std::condition_variable FWork, FDone;
-  const TJob* FJob = nullptr;
-  size_t FCount = 0;
-  std::atomic<size_t> FNext{0};
-  size_t FBusy = 0;
-  uint64_t FGeneration = 0;
-  bool FStop = false;
-  TRawDeflater FOwn;
-};
-
-// Deflates Page's text into its buffer; an empty text stays zero bytes long. Never raises:
-// a failure is left in Page.Result.
-void CompressPage(TPendingPage& Page, TRawDeflater& Deflater) {
-  Page.CompressedLength = 0;
-  Page.Result = 1;
-  try {
-    // A zero-length blob needs a buffer: without one the engine would store NULL.
-    const size_t needed =
-        Page.Text.empty() ? 1 : compressBound(static_cast<uLong>(Page.Text.size()));
-    Page.Compressed.Reserve(std::max(needed, InitialCompressionBuffer));
-    if (Page.Text.empty()) return;
-    if (Page.Text.size() > static_cast<size_t>(INT32_MAX)) {
-      Page.Result = Z_BUF_ERROR;
-      return;
-    }
-    uint32_t length = static_cast<uint32_t>(needed);
-    Page.Result = Deflater.Compress(Page.Text.data(), static_cast<int32_t>(Page.Text.size()),
-                                    length, Page.Compressed.Data());
-    if (Page.Result == 1) Page.CompressedLength = length;
-  } catch (...) {
-    Page.Result = Z_MEM_ERROR;
-  }
-}
-
 // The state machine over the dump's nodes, with the values read so far.
 class TDumpReader {
 public:
-  TDumpReader(TWikiDb& Database, std::string& Title, uint32_t& PageCount,
-              std::function<void()> PageStored)
-      : FDatabase(Database), FTitle(Title), FPageCount(PageCount),
-        FPageStored(std::move(PageStored)), FPool(CompressorHelpers()) {}
+  // StoredTitle and PageCount are the worker's: the title of the last page stored and the
+  // count of pages stored, both set before each page-stored call. BatchBudget: the bytes
+  // the batch of pages may hold.
+  TDumpReader(TWikiDb& Database, std::string& StoredTitle, uint32_t& PageCount,
+              size_t BatchBudget, std::function<void()> PageStored)
+      : FDatabase(Database), FStoredTitle(StoredTitle), FPageCount(PageCount),
+        FPageStored(std::move(PageStored)), FBatch(BatchBudget, CompressorHelpers()) {}
 
-  // Compresses the pages read so far and stores them in their order, each followed by the
+  // Stores the pages of the batch flushed before and starts compressing the pages read
+  // since; with Drain, stores every page read. Each page stored is followed by the
   // page-stored call. Raises for a text that cannot be compressed and for engine errors.
-  void Flush() {
-    FPool.Run(FBatchCount, [this](size_t Index, TRawDeflater& Deflater) {
-      CompressPage(FBatch[Index], Deflater);
-    });
-    const size_t count = std::exchange(FBatchCount, 0);
-    FBatchBytes = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const TPendingPage& page = FBatch[i];
-      if (page.Result != 1)
-        throw Exception(Format(SCompressionFailed, {page.Title, int64_t(page.Result)}));
-      FDatabase.AddPage(page.Title, page.Timestamp, static_cast<int32_t>(page.CompressedLength),
-                        page.Compressed.Data(), page.Id);
+  void Flush(bool Drain = false) {
+    const auto store = [this](const TPendingPage& Page) {
+      FDatabase.AddPage(Page.Title, Page.Timestamp, static_cast<int32_t>(Page.CompressedLength),
+                        Page.Compressed.Data(), Page.Id);
+      FStoredTitle = Page.Title;
       ++FPageCount;
       FPageStored();
-    }
+    };
+    if (Drain)
+      FBatch.Drain(store);
+    else
+      FBatch.Flush(store);
   }
+
+  // Whether the document's root element has begun, and whether it has ended.
+  bool RootBegun() const { return FRootBegun; }
+  bool RootEnded() const { return FRootEnded; }
 
   // Handles the node the reader stands on.
   void Node(xmlTextReaderPtr Reader) {
-    switch (xmlTextReaderNodeType(Reader)) {
+    const int type = xmlTextReaderNodeType(Reader);
+    if (xmlTextReaderDepth(Reader) == 0) {
+      if (type == NodeElement) {
+        FRootBegun = true;
+        FRootEnded = xmlTextReaderIsEmptyElement(Reader) == 1;
+      } else if (type == NodeEndElement) {
+        FRootEnded = true;
+      }
+    }
+    switch (type) {
     case NodeElement: {
       const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(Reader));
       if (name == nullptr) return;
@@ -471,19 +346,11 @@ private:
 
   // Adds the page just read to the batch; a full batch is flushed.
   void Queue() {
-    if (FBatchCount == FBatch.size()) FBatch.emplace_back();
-    TPendingPage& page = FBatch[FBatchCount++];
-    page.Title = FTitle;
-    page.Timestamp = FTimestamp;
-    page.Id = FPageId;
-    page.Text.swap(FText);
-    FText.clear();
-    FBatchBytes += page.Text.size();
-    if (FBatchCount >= BatchPages || FBatchBytes >= BatchBytes) Flush();
+    if (FBatch.Add(FTitle, FTimestamp, FText, FPageId)) Flush();
   }
 
   TWikiDb& FDatabase;
-  std::string& FTitle;
+  std::string& FStoredTitle;
   uint32_t& FPageCount;
   std::function<void()> FPageStored;
   TReadState FState = rsStart;
@@ -493,13 +360,14 @@ private:
   int64_t FPageId = 0;
   bool FHasPageId = false;
   std::string FTimestamp;
+  // The title of the page being read.
+  std::string FTitle;
   // The text of the page's last revision read so far.
   std::string FText;
-  // Pages read and not yet stored: the first FBatchCount of FBatch (reused).
-  std::vector<TPendingPage> FBatch;
-  size_t FBatchCount = 0;
-  size_t FBatchBytes = 0;
-  TCompressorPool FPool;
+  // Pages read and not yet stored.
+  TPageBatch FBatch;
+  bool FRootBegun = false;
+  bool FRootEnded = false;
 };
 
 // True when the two names lead to one file (the same path, or links to one file).
@@ -675,7 +543,8 @@ void TImporterThread::SetMemoryLimit(uint64_t Value) {
   if (Value == MemoryLimit) return;
   MemoryLimit = Value;
   if (Database)
-    Database->SetMemoryLimit(static_cast<int64_t>(std::min<uint64_t>(Value, INT64_MAX)));
+    Database->SetMemoryLimit(
+        static_cast<int64_t>(std::min<uint64_t>(EngineMemoryLimit(Value), INT64_MAX)));
 }
 
 int TImporterThread::CompressText(const char* Text, int32_t Len, uint32_t& OutLen,
@@ -692,7 +561,7 @@ void TImporterThread::DoProgress() {
   const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
   details.Percent =
       DumpSize > 0 && context != nullptr
-          ? 100.0 * static_cast<double>(context->BytesRead) / static_cast<double>(DumpSize)
+          ? 100.0 * static_cast<double>(context->BytesRead()) / static_cast<double>(DumpSize)
           : 0.0;
   sqlite3_int64 used = 0, highwater = 0;
   sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
@@ -713,8 +582,24 @@ void TImporterThread::Execute() {
   }
 }
 
+std::string TImporterThread::ReadFailure(bool RootBegun, bool RootEnded, int64_t Consumed) const {
+  const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
+  // A failing input comes first: the XML library's complaint is only its consequence.
+  if (context != nullptr && !context->ErrorText.empty()) return context->ErrorText;
+  if (!RootBegun) return Format(SDumpHoldsNoXml, {DumpName});
+  // The whole input was handed out and the parser failed at its very end, with the root
+  // element still open: the document was cut off. A mismatched end tag is a fault of the
+  // document itself, wherever it stands.
+  if (!RootEnded && context != nullptr && context->InputEnded &&
+      XmlErrorCode != XML_ERR_TAG_NAME_MISMATCH && Consumed >= 0 &&
+      context->BytesDelivered - Consumed <= CutDocumentSlack)
+    return Format(SDumpEndsEarly, {DumpName}) + ": " + XmlErrorText;
+  return XmlErrorText;
+}
+
 void TImporterThread::Import() {
-  const std::string dumpName = WideToUtf8(XmlFileName);
+  DumpName = WideToUtf8(XmlFileName);
+  const std::string& dumpName = DumpName;
   if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
   // Creating the database deletes an existing file: never the dump itself.
   if (SameFile(XmlFileName, DatabaseFileName))
@@ -736,15 +621,20 @@ void TImporterThread::Import() {
 
   Database = std::make_unique<TWikiDb>();
   Database->SetDatabaseName(DatabaseFileName);
-  Database->CreateDatabase();
+  try {
+    Database->CreateDatabase();
+  } catch (const ESQLite3& e) {
+    throw Exception(Format(SCannotCreateDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()}));
+  }
   Database->ApplyImportPragmas();
-  Database->SetMemoryLimit(static_cast<int64_t>(std::min<uint64_t>(MemoryLimit, INT64_MAX)));
+  Database->SetMemoryLimit(
+      static_cast<int64_t>(std::min<uint64_t>(EngineMemoryLimit(MemoryLimit), INT64_MAX)));
 
   HANDLE dump = WideFileOpen(XmlFileName, fmOpenRead | fmShareDenyWrite);
   if (dump == INVALID_HANDLE_VALUE)
     throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
   DumpSize = GetFileSize64(dump);
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize);
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads);
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
@@ -763,7 +653,7 @@ void TImporterThread::Import() {
   PageCount = 0;
   Database->StartTransaction(0);
   try {
-    TDumpReader dumpReader(*Database, Title, PageCount, [this] {
+    TDumpReader dumpReader(*Database, Title, PageCount, BatchBudget(MemoryLimit), [this] {
       if (ProgressInterval != 0 && PageCount % ProgressInterval == 0) {
         Report();
         Database->EnforceMemoryLimit();
@@ -773,16 +663,11 @@ void TImporterThread::Import() {
     while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
       dumpReader.Node(reader);
     if (Terminated()) throw Exception(STerminatedByUser);
-    if (result != 0 || !XmlErrorText.empty()) {
-      std::string text = SXmlParserError + IntToStr(result);
-      const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
-      if (context != nullptr && !context->ErrorText.empty())
-        text += ": " + context->ErrorText;
-      else if (!XmlErrorText.empty())
-        text += ": " + XmlErrorText;
-      throw Exception(text);
-    }
-    dumpReader.Flush();
+    if (result != 0 || !XmlErrorText.empty())
+      throw Exception(SXmlParserError + IntToStr(result) + ": " +
+                      ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
+                                  xmlTextReaderByteConsumed(reader)));
+    dumpReader.Flush(true);
 
     Stage = 1;
     Report();
@@ -838,11 +723,13 @@ void XmlErrorHandler(void* Thread, xmlErrorPtr Error) {
     std::string message = Error->message != nullptr ? Error->message : "";
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
-    std::string text = message + " in file " + (Error->file != nullptr ? Error->file : "") +
+    // The reader reads from a callback, not from a named file: the dump's own name stands in.
+    std::string text = message + " in file " + (Error->file != nullptr ? Error->file : thread.DumpName) +
                        " line " + IntToStr(Error->line) + " column " + IntToStr(Error->int2);
     for (const char* extra : {Error->str1, Error->str2, Error->str3})
       if (extra != nullptr) text += std::string(" ") + extra;
     thread.XmlErrorText = text;
+    thread.XmlErrorCode = Error->code;
   } catch (...) {
     // Out of memory while recording a message: the read result still reports the failure.
   }

@@ -40,6 +40,9 @@ inline constexpr const char* SXmlParserError = "XML Parser Error ";
 inline constexpr const char* SDumpIsDatabase = "The database file must not be the dump file: %s";
 inline constexpr const char* SPageWithoutId = "Page without id: \"%s\"";
 inline constexpr const char* SNamespaceWithoutKey = "Namespace without key: \"%s\"";
+inline constexpr const char* SDumpHoldsNoXml = "The dump %s holds no XML";
+inline constexpr const char* SDumpEndsEarly = "The dump %s ends before the document does";
+inline constexpr const char* SCannotCreateDatabase = "Cannot create the database file %s: %s";
 inline constexpr const char* SCompressionFailed =
     "Cannot compress the text of page \"%s\" (zlib error %d)";
 
@@ -115,7 +118,7 @@ private:
 // A progress report of the import; valid only during the handler's call.
 struct TProgressDetails {
   uint8_t Stage;           // 0 inserting pages, 1 creating the index, 2 committing
-  std::string Title;       // title of the last page read (UTF-8)
+  std::string Title;       // title of the last page stored (UTF-8)
   uint32_t PageCount;      // pages stored so far
   double Percent;          // of the compressed dump read; 0 when its size is unknown
   int64_t MemoryUsed;      // bytes the database engine has in use
@@ -151,6 +154,9 @@ public:
   uint32_t ProgressInterval = 512;
   uint8_t Stage = 0;
   int64_t DumpSize = -1;
+  // Threads that decode the dump: 0 (the default) one per processor; 1 decodes it as one
+  // sequence on a single thread. Set before the start.
+  uint32_t DecoderThreads = 0;
   TImportProgressEvent OnProgress;
 
 protected:
@@ -164,14 +170,22 @@ private:
 
   // The import proper (Execute catches what it raises).
   void Import();
+  // The text of a read loop that ended with an error: the input's failure, a dump without
+  // any XML element, a document cut off (with the XML library's message after it), or the
+  // XML library's message. RootBegun/RootEnded: whether the root element began and ended;
+  // Consumed: the dump's bytes the parser had consumed (-1 when unknown).
+  std::string ReadFailure(bool RootBegun, bool RootEnded, int64_t Consumed) const;
   // Runs DoProgress on the user-interface thread, when a handler is assigned.
   void Report();
 
   std::unique_ptr<TWikiDb> Database;
   xmlParserInputBufferPtr Input = nullptr;
   uint64_t MemoryLimit = 0;
-  // The first error-level message of the XML library.
+  // The dump's name in UTF-8, for the failure texts.
+  std::string DumpName;
+  // The first error-level message of the XML library, and its error code.
   std::string XmlErrorText;
+  int XmlErrorCode = 0;
   // Tick count of the last report made from the engine's progress handler.
   uint32_t LastEngineReport = 0;
   // An exception of a report made from the engine's progress handler, raised again once

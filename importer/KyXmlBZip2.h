@@ -2,90 +2,76 @@
 // callback hands out a bzip2 file decompressed, so that the XML pull reader sees the plain
 // dump while the import counts its progress in compressed bytes read. Files made of
 // several bzip2 streams one after another (what parallel compressors and "multistream"
-// dumps produce) are read stream after stream to the end. Decompression runs on a thread
-// of the input's own, a few blocks ahead of the reader, so that it overlaps the parsing
-// and the database writes instead of adding to them.
+// dumps produce) are read stream after stream to the end.
+//
+// How this differs from a decompressor called by the read callback itself:
+// - The file is not decompressed on the import worker: a decoder of its own
+//   (TBZip2BlockDecoder) reads and scans it on one thread and decodes its blocks on
+//   several others, ahead of the reader. The read callback, which the XML library calls
+//   on the worker, only takes the decoded blocks in file order.
+// - So the bytes are not decompressed straight into the XML library's buffer: each block
+//   is decoded into a buffer of its own and copied from there into the buffer the read
+//   callback is given. The copy costs far less than the decoding it lets run in parallel.
+// - Whatever fails on the decoder's threads (a read error, damaged data, a file that ends
+//   inside a stream) is kept with its text and reported by the read callback, on the
+//   worker, once every byte decoded before the failure has been handed out: the callback
+//   returns -1, the XML library ends the read loop with an error, and the worker ends the
+//   import with "XML Parser Error -1: " and the decoder's text, rolling back its
+//   transaction. No exception crosses a thread or the XML library.
 #pragma once
 
+#include "importer/BZip2Blocks.h"
 #include "platform/rtl/WinTypes.h"
 
-#include <bzlib.h>
 #include <libxml/xmlIO.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-// The state of one compressed input; the context of its callbacks. The decompressor, the
-// read buffer and the file belong to the decoding thread while it runs; the blocks pass
-// to the reader under Mutex.
+// The state of one compressed input; the context of its callbacks, used on the worker.
 struct TXmlBZip2Context {
-  // The decompressor; its input points into ReadBuffer, its output into a block.
-  bz_stream Stream;
-  // Compressed bytes read from the file, owned.
-  char* ReadBuffer = nullptr;
-  int32_t BufferSize = 0;
   // The open dump file, owned from the moment the input exists.
   HANDLE FileHandle = nullptr;
-  // Compressed bytes read from the file so far (readable from any thread).
-  std::atomic<int64_t> BytesRead{0};
-  // True while a stream has begun and not yet ended: the end of the file is then a
-  // truncated dump.
-  bool InStream = false;
-  // Set when the end of a stream has been decoded; the next input starts a new stream.
-  bool StreamEnded = false;
-  // Why the reading failed (empty while it did not); set before the failure is handed on.
+  // The size of the file's reads, and the file's name for the failure texts.
+  int32_t BufferSize = 0;
+  std::string FileName;
+  uint32_t Threads = 0;
+  // The decoder, started by the first read.
+  std::unique_ptr<TBZip2BlockDecoder> Decoder;
+  // The decoded block being handed out and the position in it.
+  std::vector<char> Block;
+  size_t BlockPos = 0;
+  // Decompressed bytes handed to the XML library so far.
+  int64_t BytesDelivered = 0;
+  // Set when the read callback has reported the end of the input (0).
+  bool InputEnded = false;
+  // Why the reading failed (empty while it did not); set before -1 is returned.
   std::string ErrorText;
 
-  // The decoding thread, started by the first read.
-  std::thread Decoder;
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  // A block of decompressed bytes: Size of them at Data.
-  struct TBlock {
-    std::unique_ptr<char[]> Data;
-    size_t Size = 0;
-  };
-  // Decompressed blocks in file order, waiting for the reader; and emptied ones to reuse.
-  std::deque<TBlock> Ready;
-  std::vector<TBlock> Spare;
-  // Set by the decoder after its last block: the end (0) or a failure (-1).
-  bool Finished = false;
-  int FinalResult = 0;
-  // Set by the close callback: the decoder stops at once.
-  bool Stop = false;
-  // The block the reader is handing out and its position in it.
-  TBlock Current;
-  size_t CurrentPos = 0;
+  // Compressed bytes read from the file so far; the worker's percentage is 100 x this / the
+  // file size.
+  int64_t BytesRead() const { return Decoder ? Decoder->BytesRead() : 0; }
 };
 
-// Texts of the read failures, kept in TXmlBZip2Context::ErrorText.
-inline constexpr const char* SBZip2ReadError = "Cannot read the compressed dump (system error %d)";
-inline constexpr const char* SBZip2DataError =
-    "Damaged bzip2 data at compressed byte %d (bzip2 error %d)";
-inline constexpr const char* SBZip2Truncated =
-    "The compressed dump ends in the middle of a bzip2 stream (after %d bytes)";
-
-// An XML parser input buffer reading the bzip2-compressed file Handle through a read buffer
-// of BufferSize bytes (the XML library detects the character encoding itself), or nullptr
-// when it cannot be made; the handle then stays with the caller. Otherwise the input owns
-// the handle and closes it when xmlFreeParserInputBuffer frees the input.
-xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize);
+// An XML parser input buffer reading the bzip2-compressed file Handle in reads of
+// BufferSize bytes (the XML library detects the character encoding itself), or nullptr when
+// it cannot be made; the handle then stays with the caller. Otherwise the input owns the
+// handle and closes it when xmlFreeParserInputBuffer frees the input. FileName names the
+// file in the failure texts. Threads: the decoding threads, 0 for one per processor; with
+// one, the file is decoded as a single sequence, without block scanning.
+xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
+                                            const std::string& FileName = "the dump",
+                                            uint32_t Threads = 0);
 
 // The read callback: up to Length decompressed bytes into Destination, waiting for the
 // decoder when it has none ready. Returns the bytes written (Length unless the data ends),
-// 0 at the end of the file after a complete stream (or of an empty file), or -1 for a read
+// 0 at the end of the file after complete streams (or of an empty file), or -1 for a read
 // error, damaged data or a file that ends inside a stream (with the reason in the
 // context's ErrorText), once every byte decoded before the failure has been handed out.
 int XmlBZip2Read(void* Context, char* Destination, int Length);
-// The close callback: stops and joins the decoder, ends the decompressor, frees the read
-// buffer, closes the file and frees the context. Returns 0.
+// The close callback: stops the decoder, closes the file and frees the context. Returns 0.
 int XmlBZip2Close(void* Context);
 
 // The context of Input when it was made by CreateXmlBZip2Input, else nullptr.

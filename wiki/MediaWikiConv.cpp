@@ -61,7 +61,7 @@ mwTreeNodeRec* const TMediaWikiConverter::ConsumedNoNode =
 mwTreeNodeRec* const TMediaWikiConverter::DroppedBlock =
     reinterpret_cast<mwTreeNodeRec*>(const_cast<char*>(&kBlank[1]));
 
-TMediaWikiConverter::TMediaWikiConverter() : FStops(mwMaxStopDepth) {}
+TMediaWikiConverter::TMediaWikiConverter() : FStops(new mwStopRec[mwMaxStopDepth]) {}
 
 TMediaWikiConverter::~TMediaWikiConverter() = default;
 
@@ -161,48 +161,81 @@ void TMediaWikiConverter::RememberFailure(uint32_t construct, const mwSliceRec& 
   FFailed.Set(MemoKey(construct, s), 1);
 }
 
+namespace {
+
+constexpr size_t kMaxSpareMemoTables = 8;
+constexpr size_t kMaxSpareMemoSlots = size_t(1) << 16;
+
+} // namespace
+
+std::vector<TMediaWikiConverter::MemoTable::Storage>& TMediaWikiConverter::MemoTable::Spare() {
+  thread_local std::vector<Storage> spare;
+  return spare;
+}
+
+TMediaWikiConverter::MemoTable::MemoTable() {
+  auto& spare = Spare();
+  if (!spare.empty()) {
+    F = std::move(spare.back());
+    spare.pop_back();
+  }
+}
+
+TMediaWikiConverter::MemoTable::~MemoTable() {
+  auto& spare = Spare();
+  if (spare.size() < kMaxSpareMemoTables && F.Keys.capacity() <= kMaxSpareMemoSlots &&
+      F.SpareKeys.capacity() <= kMaxSpareMemoSlots) {
+    Clear();
+    spare.push_back(std::move(F));
+  }
+}
+
 void TMediaWikiConverter::MemoTable::Clear() {
-  FKeys.clear();
-  FValues.clear();
+  F.Keys.clear();
+  F.Values.clear();
   FCount = 0;
 }
 
 const uint32_t* TMediaWikiConverter::MemoTable::Find(uint64_t key) const {
-  if (FKeys.empty()) return nullptr;
+  if (F.Keys.empty()) return nullptr;
   if (!key) key = 1;
-  size_t mask = FKeys.size() - 1;
+  size_t mask = F.Keys.size() - 1;
   for (size_t i = static_cast<size_t>(key) & mask;; i = (i + 1) & mask) {
-    if (FKeys[i] == key) return &FValues[i];
-    if (!FKeys[i]) return nullptr;
+    if (F.Keys[i] == key) return &F.Values[i];
+    if (!F.Keys[i]) return nullptr;
   }
 }
 
 void TMediaWikiConverter::MemoTable::Set(uint64_t key, uint32_t value) {
   if (!key) key = 1;
-  if (2 * (FCount + 1) > FKeys.size()) {
-    std::vector<uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
-    std::vector<uint32_t> values(keys.size());
+  if (2 * (FCount + 1) > F.Keys.size()) {
+    // Rehashed into the spare blocks, which then become the table's (keeping their
+    // capacity for the next growth).
+    std::vector<uint64_t>& keys = F.SpareKeys;
+    std::vector<uint32_t>& values = F.SpareValues;
+    keys.assign(F.Keys.empty() ? 64 : F.Keys.size() * 2, 0);
+    values.assign(keys.size(), 0);
     size_t mask = keys.size() - 1;
-    for (size_t j = 0; j < FKeys.size(); ++j) {
-      if (!FKeys[j]) continue;
-      size_t i = static_cast<size_t>(FKeys[j]) & mask;
+    for (size_t j = 0; j < F.Keys.size(); ++j) {
+      if (!F.Keys[j]) continue;
+      size_t i = static_cast<size_t>(F.Keys[j]) & mask;
       while (keys[i])
         i = (i + 1) & mask;
-      keys[i] = FKeys[j];
-      values[i] = FValues[j];
+      keys[i] = F.Keys[j];
+      values[i] = F.Values[j];
     }
-    FKeys.swap(keys);
-    FValues.swap(values);
+    F.Keys.swap(keys);
+    F.Values.swap(values);
   }
-  size_t mask = FKeys.size() - 1;
+  size_t mask = F.Keys.size() - 1;
   size_t i = static_cast<size_t>(key) & mask;
-  while (FKeys[i] && FKeys[i] != key)
+  while (F.Keys[i] && F.Keys[i] != key)
     i = (i + 1) & mask;
-  if (!FKeys[i]) {
-    FKeys[i] = key;
+  if (!F.Keys[i]) {
+    F.Keys[i] = key;
     ++FCount;
   }
-  FValues[i] = value;
+  F.Values[i] = value;
 }
 
 // ---------------------------------------------------------------------------

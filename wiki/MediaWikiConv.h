@@ -98,16 +98,33 @@ private:
   static bool IsMarker(const mwTreeNodeRec* n) { return n == ConsumedNoNode || n == DroppedBlock; }
 
   // The memo tables: 64-bit keys (already mixed) to 32-bit values, open addressing.
+  // The storage of a table comes from the thread's spare storage and goes back to it, so
+  // that a converter per page neither allocates its tables anew nor hands large blocks
+  // back to the system after each page.
   class MemoTable {
   public:
+    MemoTable();
+    ~MemoTable();
+    MemoTable(const MemoTable&) = delete;
+    MemoTable& operator=(const MemoTable&) = delete;
     void Clear();
     // The value stored for Key, or nullptr.
     const uint32_t* Find(uint64_t key) const;
     void Set(uint64_t key, uint32_t value);
 
+    struct Storage {
+      std::vector<uint64_t> Keys; // 0 marks an empty slot; key 0 is stored as 1
+      std::vector<uint32_t> Values;
+      std::vector<uint64_t> SpareKeys; // the blocks the table grows into
+      std::vector<uint32_t> SpareValues;
+    };
+
   private:
-    std::vector<uint64_t> FKeys; // 0 marks an empty slot; key 0 is stored as 1
-    std::vector<uint32_t> FValues;
+    // Spare storage of this thread: a few tables' worth, of modest blocks only, so that
+    // what is kept stays small beside a page.
+    static std::vector<Storage>& Spare();
+
+    Storage F;
     size_t FCount = 0;
   };
 
@@ -221,6 +238,9 @@ private:
   mwTreeNodeRec* ParseCellContent(mwSliceRec& s, mwStopTest separator);
   mwTreeAttrRec* ParseAttrList(mwSliceRec s);
   uint32_t TableAttrGap(const mwSliceRec& s);
+  // At a "<" inside a quoted attribute value: a comment or a nowiki tag, stepped over
+  // whole so that its ">" does not end the value.
+  uint32_t AttrValueSkip(const mwSliceRec& s);
   uint32_t IsTableStart(const mwSliceRec& s);
   uint32_t TableLineMarker(const mwSliceRec& s, char first, const char* more);
   uint32_t IsTableEnd(const mwSliceRec& s);
@@ -247,7 +267,8 @@ private:
   const char* FLow = nullptr;
   const char* FHigh = nullptr;
   int32_t FStopDepth = 0;
-  std::vector<mwStopRec> FStops; // storage of the stop stack, one slot per depth
+  // Storage of the stop stack, one slot per depth; each slot is filled when pushed.
+  std::unique_ptr<mwStopRec[]> FStops;
   uint64_t FSteps = 0;
   uint64_t FBudget = 0; // steps at which OverBudget starts to hold
   bool FOverBudget = false;

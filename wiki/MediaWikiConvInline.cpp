@@ -252,13 +252,29 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
           continue;
         }
       }
-      mwTreeNodeRec* n = ParseMagicWord(s);
-      if (!n) n = ParseMagicLink(s, "ISBN", 7, nkIsbn, true);
-      if (!n) n = ParseMagicLink(s, "PMID", 6, nkPmid, false);
-      if (!n) n = ParseMagicLink(s, "RFC", 5, nkRfc, false);
-      if (!n) n = ParseInternalLink(s);
-      if (!n) n = ParseExternalLink(s);
-      if (!n) n = ParseBareUrl(s);
+      // Each construct has its own first byte; a bare URL starts a word.
+      mwTreeNodeRec* n = nullptr;
+      switch (s.Text[0]) {
+      case '_':
+        n = ParseMagicWord(s);
+        break;
+      case 'I':
+        n = ParseMagicLink(s, "ISBN", 7, nkIsbn, true);
+        break;
+      case 'P':
+        n = ParseMagicLink(s, "PMID", 6, nkPmid, false);
+        break;
+      case 'R':
+        n = ParseMagicLink(s, "RFC", 5, nkRfc, false);
+        break;
+      case '[':
+        n = ParseInternalLink(s);
+        if (!n) n = ParseExternalLink(s);
+        break;
+      default:
+        break;
+      }
+      if (!n && !(s.Text > FLow && IsAlnum(s.Text[-1]))) n = ParseBareUrl(s);
       if (n) {
         addNode(n);
         continue;

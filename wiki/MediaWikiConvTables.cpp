@@ -154,18 +154,19 @@ uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAt
   return static_cast<uint32_t>(FLow + result - s.Text) + 1;
 }
 
+uint32_t TMediaWikiConverter::AttrValueSkip(const mwSliceRec& s) {
+  uint32_t n = Comment(s);
+  if (!n) n = StrictTag(s, tnNowiki, false);
+  if (!n) n = StrictTag(s, tnNowiki, true);
+  return n;
+}
+
 uint32_t TMediaWikiConverter::TableAttrGap(const mwSliceRec& s) {
   uint32_t i = 0;
   while (i < s.Len) {
     char c = s.Text[i];
     if (c == '"' || c == '\'' || c == '=' || IsAsciiLetter(c)) break;
-    uint32_t n = 0;
-    if (c == '<') {
-      mwSliceRec r{s.Text + i, s.Len - i};
-      n = Comment(r);
-      if (!n) n = StrictTag(r, tnNowiki, false);
-      if (!n) n = StrictTag(r, tnNowiki, true);
-    }
+    uint32_t n = c == '<' ? AttrValueSkip({s.Text + i, s.Len - i}) : 0;
     i += n ? n : 1;
   }
   FSteps += i / 16;
@@ -176,10 +177,11 @@ mwTreeAttrRec* TMediaWikiConverter::ParseAttrList(mwSliceRec s) {
   mwTreeAttrRec* head = nullptr;
   mwTreeAttrRec* last = nullptr;
   const mwRecogniser gap = mwRecogniser::Bind<&TMediaWikiConverter::TableAttrGap>(this);
+  const mwRecogniser valueSkip = mwRecogniser::Bind<&TMediaWikiConverter::AttrValueSkip>(this);
   while (s.Len) {
     ++FSteps;
     mwNameValueRec nv;
-    uint32_t n = mwParseAttribute(s, nv, gap);
+    uint32_t n = mwParseAttribute(s, nv, gap, valueSkip);
     if (n) {
       AppendAttr(head, last, nv);
       mwSliceAdvance(s, n);

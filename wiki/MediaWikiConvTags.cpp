@@ -120,6 +120,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
   mwTreeAttrRec* lastAttr = nullptr;
   bool selfClosing = false;
   const mwRecogniser gap = mwRecogniser::Bind<&TMediaWikiConverter::TagAttrGap>(this);
+  const mwRecogniser valueSkip = mwRecogniser::Bind<&TMediaWikiConverter::AttrValueSkip>(this);
   try {
     while (c.Len) {
       ++FSteps;
@@ -132,7 +133,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
       }
       if (c.Text[0] == '<' || c.Text[0] == '>') break;
       mwNameValueRec nv;
-      if (uint32_t n = mwParseAttribute(c, nv, gap)) {
+      if (uint32_t n = mwParseAttribute(c, nv, gap, valueSkip)) {
         AppendAttr(attrs, lastAttr, nv);
         mwSliceAdvance(c, n);
       } else {
@@ -278,6 +279,14 @@ uint32_t TMediaWikiConverter::InlineElementEnds(const mwSliceRec& s, const mwSto
 }
 
 uint32_t TMediaWikiConverter::BlockElementEnds(const mwSliceRec& s, const mwStopRec* e) {
+  // Only white space and comments before a tag, a rule or a heading end the element; the
+  // first bytes tell most positions apart (a word, or one blank before a word) without
+  // measuring anything.
+  auto mayEnd = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '-' || c == '=';
+  };
+  if (!s.Len || !mayEnd(s.Text[0])) return 0;
+  if ((s.Text[0] == ' ' || s.Text[0] == '\t') && s.Len > 1 && !mayEnd(s.Text[1])) return 0;
   const int32_t a = e->TagIndex;
   mwSliceRec c = s;
   uint32_t ws = WhiteSpace(c);

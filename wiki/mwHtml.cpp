@@ -2,6 +2,7 @@
 // heading texts and anchors, the attributes, the table of contents and the category box.
 #include "wiki/mwHtml.h"
 
+#include "wiki/mwIs.h"
 #include "wiki/mwTagExtension.h"
 #include "wiki/mwTags.h"
 #include "wiki/mwTitle.h"
@@ -9,6 +10,7 @@
 #include "wiki/mwWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -76,15 +78,19 @@ void AddHeadingTag(TmwWriter& w, const char* open, int32_t level) {
   w.AddChar('>');
 }
 
-// "<a href=\"scheme://N\">Label N</a>" for the magic links.
-void AddMagicLink(TmwWriter& w, const char* scheme, const char* label, const mwSliceRec& number) {
-  w.AddStr("<a href=\"");
-  w.AddStr(scheme);
-  w.AddHtmlSlice(number);
-  w.AddStr("\">");
+// "<a href=\"scheme://N\">Label N</a>" for the magic links; inside a link only "Label N".
+void AddMagicLink(const mwRenderContext& c, const char* scheme, const char* label,
+                  const mwSliceRec& number) {
+  TmwWriter& w = *c.Writer;
+  if (!c.OpenLink) {
+    w.AddStr("<a href=\"");
+    w.AddStr(scheme);
+    w.AddHtmlSlice(number);
+    w.AddStr("\">");
+  }
   w.AddStr(label);
   w.AddHtmlSlice(number);
-  w.AddStr("</a>");
+  if (!c.OpenLink) w.AddStr("</a>");
 }
 
 // An internal link: the resolved target, or the link as written between "[[" and "]]"
@@ -100,10 +106,13 @@ Visit EnterLink(const mwTreeNodeRec* n, mwRenderContext& c) {
     return Visit::Done;
   }
   try {
-    w.AddStr("<a href=\"");
-    w.AddTitleLink(target, *c.Wiki, tlEncodeNameSpace | tlEncodeTitle | tlEncodeFragment);
+    if (!c.OpenLink) {
+      w.AddStr("<a href=\"");
+      w.AddTitleLink(target, *c.Wiki, tlEncodeNameSpace | tlEncodeTitle | tlEncodeFragment);
+      w.AddStr("\">");
+      c.OpenLink = n;
+    }
     mwFreeTitle(target);
-    w.AddStr("\">");
     if (!n->FirstChild) w.AddHtmlSlice(display);
   } catch (...) {
     mwFreeTitle(target);
@@ -249,9 +258,12 @@ Visit EnterNode(const mwTreeNodeRec* n, mwRenderContext& c) {
     w.AddStr("}}");
     return Visit::Done;
   case nkExternalLink:
-    w.AddStr("<a href=\"");
-    w.AddHtmlSlice(n->Text);
-    w.AddStr("\">");
+    if (!c.OpenLink) {
+      w.AddStr("<a href=\"");
+      w.AddHtmlSlice(n->Text);
+      w.AddStr("\">");
+      c.OpenLink = n;
+    }
     if (!n->FirstChild) {
       w.AddChar('[');
       w.AddInteger(++c.LinkNumber);
@@ -259,13 +271,13 @@ Visit EnterNode(const mwTreeNodeRec* n, mwRenderContext& c) {
     }
     return Visit::Children;
   case nkIsbn:
-    AddMagicLink(w, "isbn://", "ISBN ", n->Text);
+    AddMagicLink(c, "isbn://", "ISBN ", n->Text);
     return Visit::Done;
   case nkPmid:
-    AddMagicLink(w, "pmid://", "PMID ", n->Text);
+    AddMagicLink(c, "pmid://", "PMID ", n->Text);
     return Visit::Done;
   case nkRfc:
-    AddMagicLink(w, "rfc://", "RFC ", n->Text);
+    AddMagicLink(c, "rfc://", "RFC ", n->Text);
     return Visit::Done;
   case nkImage:
     w.AddStr("[Image: ");
@@ -345,7 +357,10 @@ void LeaveNode(const mwTreeNodeRec* n, mwRenderContext& c) {
   case nkExternalLink:
   case nkLink:
   case nkLanguageLink:
-    w.AddStr("</a>");
+    if (n == c.OpenLink) {
+      w.AddStr("</a>");
+      c.OpenLink = nullptr;
+    }
     break;
   case nkImage:
     w.AddChar(']');
@@ -453,16 +468,79 @@ void RenderHeadingText(const mwTreeNodeRec* heading, TmwWriter& writer, bool asA
       [](const mwTreeNodeRec*) {});
 }
 
+namespace {
+
+// Calls Run(text, len) for each stretch of Value outside the comments and nowiki tags that
+// a quoted value may hold: they are markup of the wiki text, not part of the value.
+template <class Run>
+void ForEachValueRun(const mwSliceRec& value, Run run) {
+  const char* end = value.Text + value.Len;
+  TmwCommentScanner scanner(end);
+  const char* from = value.Text;
+  const char* p = value.Text;
+  while (p < end) {
+    const void* lt = std::memchr(p, '<', static_cast<size_t>(end - p));
+    if (!lt) break;
+    p = static_cast<const char*>(lt);
+    uint32_t n = scanner.Comment(p);
+    if (!n) n = scanner.Tag(p, "nowiki", false);
+    if (!n) n = scanner.Tag(p, "nowiki", true);
+    if (n == 0 || p + n > end) {
+      ++p;
+      continue;
+    }
+    if (p > from) run(from, static_cast<size_t>(p - from));
+    p += n;
+    from = p;
+  }
+  if (end > from) run(from, static_cast<size_t>(end - from));
+}
+
+// True for an attribute through which wiki text could run script or load something: an
+// event handler (a name beginning "on") or a style whose value holds "javascript:",
+// "expression(" or "url(" in any case, read as a browser would: character references
+// decoded, blanks, backslashes and CSS comments not counted.
+bool IsUnsafeAttribute(const mwTreeAttrRec* attr) {
+  const mwSliceRec& name = attr->Name;
+  if (name.Len >= 2 && mwAsciiLower(name.Text[0]) == 'o' && mwAsciiLower(name.Text[1]) == 'n')
+    return true;
+  if (mwSliceCompareTextZ(name, "style") != 0 || !attr->Value.Text) return false;
+  TmwWriter decoded;
+  ForEachValueRun(attr->Value,
+                  [&decoded](const char* text, size_t len) { decoded.AddHtml(text, len); });
+  std::string folded;
+  const char* p = decoded.GetBuffer();
+  const char* end = p + decoded.Length();
+  while (p < end) {
+    if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+      const char* close = static_cast<const char*>(memmem(p + 2, end - p - 2, "*/", 2));
+      p = close ? close + 2 : end;
+      continue;
+    }
+    const char c = *p++;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\\' && c != 0)
+      folded += mwAsciiLower(c);
+  }
+  for (const char* danger : {"javascript:", "expression(", "url("})
+    if (folded.find(danger) != std::string::npos) return true;
+  return false;
+}
+
+} // namespace
+
 void RenderAttributes(const mwTreeAttrRec* attr, mwRenderContext& context) {
   TmwWriter& w = *context.Writer;
   for (; attr; attr = attr->Next) {
-    if (attr->Name.Len == 0) continue;
+    if (attr->Name.Len == 0 || IsUnsafeAttribute(attr)) continue;
     w.AddChar(' ');
     w.AddSlice(attr->Name);
     w.AddStr("=\"");
     // A value written with "=" stays as written, also when empty; a bare name is its
     // own value.
-    w.AddHtmlSlice(attr->Value.Text ? attr->Value : attr->Name);
+    if (attr->Value.Text)
+      ForEachValueRun(attr->Value, [&w](const char* text, size_t len) { w.AddHtml(text, len); });
+    else
+      w.AddHtmlSlice(attr->Name);
     w.AddChar('"');
   }
 }

@@ -38,6 +38,9 @@ struct mwRenderContext {
   mwTitleRec PageTitle;    // the page, the reference point of relative links
   uint32_t LinkNumber = 0; // external links written as numbers so far
   bool TocDone = false;    // the table of contents was placed or ruled out
+  // The link whose "a" element is open: a link in its text is written as text only,
+  // since an "a" element must not hold another.
+  const mwTreeNodeRec* OpenLink = nullptr;
 };
 
 // Writes the tree Root (nothing for nullptr) as HTML. Every extension, in order, gets

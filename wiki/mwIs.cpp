@@ -318,7 +318,8 @@ const mwCharSet AttrValueSet = mwCharSet::Range('!', '~') - mwCharSet::Of("\"'+/
 
 } // namespace
 
-uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRecogniser& skip) {
+uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRecogniser& skip,
+                          const mwRecogniser& valueSkip) {
   if (s.Len == 0 || !IsAsciiLetter(s.Text[0])) return 0;
   mwSliceRec rest = s;
   mwSliceRec name{s.Text, mwSkipSet(rest, AttrNameSet)};
@@ -335,8 +336,14 @@ uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRec
     if (quote == '"' || quote == '\'') {
       mwSliceNext(rest);
       value.Text = rest.Text;
-      value.Len =
-          mwSkipToSet(rest, mwCharSet::Of(std::string_view(&quote, 1)) + mwCharSet::Of(">"));
+      const mwCharSet ends = mwCharSet::Of(std::string_view(&quote, 1)) + mwCharSet::Of("<>");
+      for (;;) {
+        mwSkipToSet(rest, ends);
+        if (rest.Len == 0 || rest.Text[0] != '<') break;
+        uint32_t n = valueSkip ? valueSkip(rest) : 0;
+        mwSliceAdvance(rest, n ? n : 1);
+      }
+      value.Len = static_cast<uint32_t>(rest.Text - value.Text);
       mwEatChar(rest, quote);
     } else {
       value.Text = rest.Text;
@@ -395,7 +402,7 @@ int32_t UnifoldNextChar(const char* p, int64_t left, uint32_t& c) {
   c = 0x80000000u | static_cast<unsigned char>(*p);
   return 1;
 }
-}  // namespace
+} // namespace
 
 int UnifoldCompare(void*, int len1, const void* text1, int len2, const void* text2) {
   const char* p1 = static_cast<const char*>(text1);

@@ -96,9 +96,12 @@ uint32_t mwStrBeginsWith(const std::string& s, const char* prefix);
 // (both UTF-8; code points above U+FFFF only when equal), else 0; 0 for an empty prefix.
 uint32_t mwBeginsWithFolded(const char* text, uint32_t len, const char* prefix, uint32_t prefixLen);
 // One HTML attribute (name, optional "=" and value) at the start of the slice; Skip is
-// stepped over between the name and "=". The bytes consumed, 0 when no attribute starts
-// here (Attr is then untouched).
-uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRecogniser& skip);
+// stepped over between the name and "=". A quoted value ends at its quote or at ">";
+// what ValueSkip matches at a "<" inside it (comments, nowiki tags) is stepped over whole
+// and stays part of the value. The bytes consumed, 0 when no attribute starts here (Attr
+// is then untouched).
+uint32_t mwParseAttribute(const mwSliceRec& s, mwNameValueRec& attr, const mwRecogniser& skip,
+                          const mwRecogniser& valueSkip = mwRecogniser());
 // "<" Name white-space ">" with the name in any ASCII case: its length, else 0.
 uint32_t mwIsOpenTag(const mwSliceRec& s, const char* name, uint32_t nameLen);
 // "</" Name and anything up to the next ">": its length, else 0.

@@ -53,11 +53,12 @@ void TmwTagExtension_Cite::Reset() {
   FLast = nullptr;
   FCount = 0;
   FByName.clear();
-  ListWritten = false;
+  FLastListed = nullptr;
+  FListedCount = 0;
 }
 
 void TmwTagExtension_Cite::EndPage(TmwWiki& wiki, TmwWriter& writer) {
-  if (!ListWritten) WriteReferences(wiki, writer);
+  WriteReferences(wiki, writer);
   // The page is complete: its references are listed and need not outlive it.
   Reset();
 }
@@ -103,7 +104,6 @@ uint32_t TmwTagExtension_Cite::AddReference(const mwSliceRec& name, const mwSlic
       mwReferenceRec* rec = found->second.first;
       if (rec->Text.empty() && text.Len) {
         rec->Text.assign(mwSliceView(text));
-        rec->Rendered = false;
       }
       useCount = ++rec->UseCount;
       return found->second.second;
@@ -123,13 +123,14 @@ uint32_t TmwTagExtension_Cite::AddReference(const mwSliceRec& name, const mwSlic
 }
 
 void TmwTagExtension_Cite::WriteReferences(TmwWiki& wiki, TmwWriter& writer) {
-  if (!References) return;
+  mwReferenceRec* first = FLastListed ? FLastListed->Next : References;
+  if (!first) return;
   writer.AddStr("<ol class=\"references\">");
   // One converter serves every reference of the list: each parse starts afresh.
   TMediaWikiConverter converter;
   converter.Wiki = &wiki;
-  uint32_t index = 0;
-  for (mwReferenceRec* rec = References; rec; rec = rec->Next, ++index) {
+  uint32_t index = FListedCount;
+  for (mwReferenceRec* rec = first; rec; rec = rec->Next, ++index) {
     const bool named = !rec->Name.empty();
     auto addId = [&] {
       if (named)
@@ -159,20 +160,15 @@ void TmwTagExtension_Cite::WriteReferences(TmwWiki& wiki, TmwWriter& writer) {
         writer.AddStr("</a></sup> ");
       }
     }
-    if (!rec->Rendered) {
-      rec->Text.erase(0, rec->Text.find_first_not_of(" \t"));
-      std::unique_ptr<mwTreeNodeRec, void (*)(mwTreeNodeRec*)> list(
-          converter.ParseFragment(mwMakeSlice(rec->Text)), mwFreeTree);
-      TmwWriter html;
-      if (list) RenderTree(list.get(), wiki, html, {}, 0, std::string());
-      rec->Html = html.GetAsString();
-      rec->Rendered = true;
-    }
-    writer.AddStr(rec->Html);
+    rec->Text.erase(0, rec->Text.find_first_not_of(" \t"));
+    std::unique_ptr<mwTreeNodeRec, void (*)(mwTreeNodeRec*)> list(
+        converter.ParseFragment(mwMakeSlice(rec->Text)), mwFreeTree);
+    if (list) RenderTree(list.get(), wiki, writer, {}, 0, std::string());
     writer.AddStr("</li>");
+    FLastListed = rec;
   }
+  FListedCount = index;
   writer.AddStr("</ol>");
-  ListWritten = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,16 +46,13 @@ struct mwReferenceRec {
   std::string Name; // the "name" attribute; empty for an unnamed reference
   std::string Text; // the raw wiki text; empty while no use of the name carried text
   uint32_t UseCount = 0;
-  // The HTML of Text once written in a list, so that a list repeated by further
-  // "references" tags costs no new conversion; Rendered is cleared when Text changes.
-  std::string Html;
-  bool Rendered = false;
 };
 
-// "ref" marks and the "references" list. A page's references are numbered in the order
-// of their first use; uses of one name share a number. The list is written where a
-// "references" tag stands, or at the end of the page when no such tag wrote it; the
-// records are freed when the page ends.
+// "ref" marks and the "references" lists. A page's references are numbered in the order
+// of their first use; uses of one name share a number. A "references" tag lists the
+// references that no earlier list of the page listed, so a page with a list of notes and
+// a list of references shows each reference once; the end of the page lists those that
+// are still unlisted. The records are freed when the page ends.
 class TmwTagExtension_Cite : public TmwTagExtension {
 public:
   ~TmwTagExtension_Cite() override;
@@ -70,8 +67,9 @@ public:
   // text takes Text; an empty Name always makes a new record. UseCount receives the
   // record's uses so far, this one included.
   uint32_t AddReference(const mwSliceRec& name, const mwSliceRec& text, uint32_t& useCount);
-  // Writes the list of all references recorded so far; nothing when there are none.
-  // Each reference's text is converted and written without extensions and flags.
+  // Writes the list of the references recorded since the last list; nothing when there
+  // are none. Each reference's text is converted and written without extensions and
+  // flags.
   void WriteReferences(TmwWiki& wiki, TmwWriter& writer);
 
   const mwReferenceRec* GetReferences() const { return References; }
@@ -81,7 +79,8 @@ private:
   mwReferenceRec* FLast = nullptr;
   uint32_t FCount = 0;
   std::unordered_map<std::string_view, std::pair<mwReferenceRec*, uint32_t>> FByName;
-  bool ListWritten = false;
+  mwReferenceRec* FLastListed = nullptr; // the last record a list wrote
+  uint32_t FListedCount = 0;             // the records the lists wrote
 };
 
 // "imagemap": the placeholder "[ImageMap]".

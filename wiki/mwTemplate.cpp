@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,11 +26,12 @@ std::function<TDateTime()>& Clock() {
   return clock;
 }
 
-// A growing writer whose first block holds Len bytes (4096 for none).
-std::unique_ptr<TmwWriter> NewWriter(size_t len) {
-  constexpr size_t kMaxFirstBlock = size_t(1) << 24;
-  if (len == 0) return std::make_unique<TmwWriter>(0);
-  return std::make_unique<TmwWriter>(-static_cast<int32_t>(std::min(len, kMaxFirstBlock)));
+// True when expanding Text would write it unchanged: only "{" starts a call and only
+// "<" a comment or tag, so a text with neither has nothing to replace.
+bool IsPlainText(const mwSliceRec& text) {
+  for (uint32_t i = 0; i < text.Len; ++i)
+    if (text.Text[i] == '{' || text.Text[i] == '<') return false;
+  return true;
 }
 
 void FreeArgs(mwTemplateArgRec* arg) {
@@ -127,16 +129,39 @@ struct TmwTemplate::Scanner {
   TmwCommentScanner Comments;
 };
 
-// The parts of a call as the scanners found them, before anything is expanded.
+// The parts of a call as the scanners found them, before anything is expanded, as
+// offsets from the call's first "{".
 struct TmwTemplate::CallParts {
+  struct Part {
+    uint32_t Off = 0;
+    uint32_t Len = 0;
+  };
   struct Arg {
-    mwSliceRec Name;
+    Part Name;
     bool Named = false;
-    mwSliceRec Value;
+    Part Value;
   };
   uint32_t Length = 0; // from the first "{" to the end of the closing braces
-  mwSliceRec Name;
+  Part Name;
   std::vector<Arg> Args;
+};
+
+// What the brace scanners find at one position of a text: 2 for a template call, 3 for a
+// parameter, any other value for no call; for a call, whether it is complete and its
+// parts; and the scanning steps it took.
+struct TmwTemplate::CallScan {
+  uint32_t Braces = 0;
+  bool Complete = false;
+  CallParts Parts;
+  int64_t Steps = 0;
+};
+
+// The scans of one template text, kept for the page: the same body is expanded for every
+// call of its template, and a scan depends only on the bytes from its position to the
+// end of the text being expanded. Keyed by both offsets from the text's start.
+struct mwTextScans {
+  size_t TextLen = 0;
+  std::unordered_map<uint64_t, TmwTemplate::CallScan> At;
 };
 
 // ---------------------------------------------------------------------------
@@ -233,6 +258,7 @@ mwFunctionRec* TmwTemplate::RegisterFunction(const std::string& name, bool caseI
 
 mwFunctionRec* TmwTemplate::FindFunction(const char* text, uint32_t len) const {
   for (mwFunctionRec* rec = FFunctions; rec; rec = rec->Next) {
+    if (rec->Name.size() != len) continue; // only names of the same length can be equal
     int32_t cmp = rec->CaseInsensitive ? mwStrCompareTextBuf(rec->Name, text, len)
                                        : mwStrCompareBuf(rec->Name, text, len);
     if (cmp == 0) return rec;
@@ -279,7 +305,7 @@ void TmwTemplate::Expand(const std::string& pageTitle, const std::string& text, 
     ClearStacks();
     throw;
   }
-  PopFrame();
+  ClearStacks();
 }
 
 void TmwTemplate::ClearStacks() {
@@ -290,6 +316,8 @@ void TmwTemplate::ClearStacks() {
     FFrames = FLiveFrames.back();
     PopFrame();
   }
+  FTextScans.clear();
+  FResolved.clear();
 }
 
 mwTemplateFrameRec* TmwTemplate::PageFrame() const {
@@ -300,7 +328,13 @@ mwTemplateFrameRec* TmwTemplate::PageFrame() const {
 // Frames and states
 
 void TmwTemplate::PushFrame(mwTemplateCallRec& call, TmwArticle* article) {
-  auto* frame = new mwTemplateFrameRec;
+  mwTemplateFrameRec* frame;
+  if (FSpareFrames.empty()) {
+    frame = new mwTemplateFrameRec;
+  } else {
+    frame = FSpareFrames.back().release();
+    FSpareFrames.pop_back();
+  }
   frame->Next = FFrames;
   frame->Title = call.Name;
   frame->Args = call.Args;
@@ -319,13 +353,20 @@ void TmwTemplate::PopFrame() {
   mwFreeSlice(frame->Title);
   FreeArgs(frame->Args);
   TmwArticle* article = frame->Article;
-  delete frame;
+  *frame = {};
+  FSpareFrames.emplace_back(frame);
   if (article) Wiki->ReleaseArticle(article);
 }
 
 void TmwTemplate::PushState(const mwSliceRec& rest, const mwSliceRec& whole,
                             const mwSliceRec& callText) {
-  auto* state = new mwTemplateStateRec;
+  mwTemplateStateRec* state;
+  if (FSpareStates.empty()) {
+    state = new mwTemplateStateRec;
+  } else {
+    state = FSpareStates.back().release();
+    FSpareStates.pop_back();
+  }
   state->Next = FStates;
   state->Frame = FFrames;
   state->Rest = rest;
@@ -343,11 +384,12 @@ void TmwTemplate::PopState(mwSliceRec& rest, mwSliceRec& whole) {
   FStates = state->Next;
   FFrames = state->Frame;
   FOnlyIncludeActive = state->OnlyInclude;
-  delete FWriter;
+  GiveBackWriter(FWriter);
   FWriter = state->Writer;
   rest = state->Rest;
   whole = state->Whole;
-  delete state;
+  *state = {};
+  FSpareStates.emplace_back(state);
   --FDepth;
 }
 
@@ -404,7 +446,8 @@ void TmwTemplate::AppendResult(TmwWriter& target, const TmwWriter& result,
 void TmwTemplate::ExpandText(mwSliceRec text) {
   mwSliceRec whole = text; // the text Cur lies in
   mwSliceRec cur = text;
-  auto scanner = std::make_unique<Scanner>(whole);
+  std::optional<Scanner> scanner(std::in_place, whole);
+  ScanRef scans = ScansFor(whole);
   for (;;) {
     while (cur.Len > 0) {
       const char* p = cur.Text;
@@ -458,11 +501,12 @@ void TmwTemplate::ExpandText(mwSliceRec text) {
       }
       if (c == '{') {
         const mwSliceRec before = whole;
-        if (!ExpandCall(cur, whole, *scanner)) {
+        if (!ExpandCall(cur, whole, *scanner, scans)) {
           FWriter->AddChar(c);
           mwSliceNext(cur);
         } else if (whole.Text != before.Text || whole.Len != before.Len) {
-          scanner = std::make_unique<Scanner>(whole);
+          scanner.emplace(whole);
+          scans = ScansFor(whole);
         }
         continue;
       }
@@ -483,14 +527,16 @@ void TmwTemplate::ExpandText(mwSliceRec text) {
     AppendResult(saved, *FWriter, FStates->CallText);
     PopFrame();
     PopState(cur, whole);
-    scanner = std::make_unique<Scanner>(whole);
+    scanner.emplace(whole);
+    scans = ScansFor(whole);
   }
 }
 
 // Handles the braces at the start of Cur. False when they start no call (the caller then
 // writes one "{"); otherwise the call is consumed: its value written, or its template
 // body made the current text (Cur and Whole changed).
-bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanner) {
+bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanner,
+                             const ScanRef& ref) {
   uint32_t n = mwCountChar(cur, '{');
   if (!ScanBudgetLeft()) {
     if (!FScanReported) {
@@ -501,7 +547,9 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
     mwSliceAdvance(cur, n - 1);
     return false;
   }
-  if (n >= 3) n = MatchBraces(cur, scanner);
+  CallScan fresh;
+  const CallScan& scan = ScanCallAt(cur, whole, scanner, ref, fresh);
+  n = scan.Braces;
   if (n != 2 && n != 3) return false;
 
   const char* limitMessage = nullptr;
@@ -509,18 +557,17 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
     limitMessage = "Template nesting too deep";
   else if (OutputSize() > Limits.MaxSize)
     limitMessage = "Expanded page too large";
+  if (!scan.Complete) return false;
+  const uint32_t len = scan.Parts.Length;
   if (limitMessage) {
-    CallParts parts;
-    if (!ScanCall(cur, n, parts, scanner)) return false;
-    WriteLimitError(*FWriter, limitMessage, {cur.Text, parts.Length});
-    mwSliceAdvance(cur, parts.Length);
+    WriteLimitError(*FWriter, limitMessage, {cur.Text, len});
+    mwSliceAdvance(cur, len);
     return true;
   }
 
   mwTemplateCallRec call;
   CallGuard guard{call};
-  uint32_t len = ParseCall(cur, n, call, scanner);
-  if (len == 0) return false;
+  ParseCall(cur.Text, n, scan.Parts, call);
   const mwSliceRec callText{cur.Text, len};
   const mwSliceRec rest{cur.Text + len, cur.Len - len};
   if (n == 3) {
@@ -549,9 +596,17 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
       first->Value = mwNewSlice(call.Name.Text + colon, call.Name.Len - colon);
       first->Expanded = true;
       call.Args = first;
-      TmwWriter out(-static_cast<int32_t>(colon));
-      if (fn->Callback(&call, this, &out)) {
-        AppendResult(*FWriter, out, callText);
+      TmwWriter* out = TakeWriter(colon);
+      bool done;
+      try {
+        done = fn->Callback(&call, this, out);
+        if (done) AppendResult(*FWriter, *out, callText);
+      } catch (...) {
+        GiveBackWriter(out);
+        throw;
+      }
+      GiveBackWriter(out);
+      if (done) {
         cur = rest;
         return true;
       }
@@ -562,7 +617,7 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   }
 
   cur = rest;
-  std::string title = ResolveTemplateTitle(call);
+  const std::string& title = ResolveTemplateTitle(call);
   if (title.empty()) {
     FWriter->AddSlice(callText);
     return true;
@@ -606,11 +661,10 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   ++FStats.Expansions;
 
   // Enter the body: the caller's text goes on after the call when the body ends.
-  std::unique_ptr<TmwWriter> bodyWriter = NewWriter(article->Text.size());
   mwFreeSlice(call.Name);
   call.Name = mwNewSliceFromStr(title);
   PushState(rest, whole, callText);
-  FWriter = bodyWriter.release();
+  FWriter = TakeWriter(article->Text.size());
   PushFrame(call, article);
   FOnlyIncludeActive = false;
   whole = mwMakeSlice(article->Text);
@@ -621,9 +675,7 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
 
 // Writes the value of the parameter Call (parsed from CallText) in the current frame.
 void TmwTemplate::ExpandParameter(const mwSliceRec& callText, mwTemplateCallRec& call) {
-  mwTemplateArgRec* chosen = nullptr;
-  for (mwTemplateArgRec* arg = FFrames->Args; arg; arg = arg->Next)
-    if (mwSliceCompareTrimmed(arg->Name, call.Name, mwTrimSet) == 0) chosen = arg;
+  mwTemplateArgRec* chosen = FindFrameArg(*FFrames, call.Name);
   if (chosen) {
     if (!chosen->Expanded) {
       chosen->Value = ExpandToSlice(chosen->Value, true, false);
@@ -649,17 +701,67 @@ void TmwTemplate::ExpandParameter(const mwSliceRec& callText, mwTemplateCallRec&
   }
 }
 
+// The last argument of Frame whose trimmed name equals Name trimmed, or nullptr. Frames
+// of a few arguments are searched in order; larger ones get an index on first use.
+mwTemplateArgRec* TmwTemplate::FindFrameArg(mwTemplateFrameRec& frame, const mwSliceRec& name) {
+  constexpr int kIndexFrom = 8;
+  auto trimmed = [](mwSliceRec s) {
+    mwTrimSlice(s, mwTrimSet);
+    return mwSliceView(s);
+  };
+  if (!frame.ArgIndex) {
+    int count = 0;
+    for (mwTemplateArgRec* arg = frame.Args; arg && count < kIndexFrom; arg = arg->Next)
+      ++count;
+    if (count < kIndexFrom) {
+      const std::string_view wanted = trimmed(name);
+      mwTemplateArgRec* chosen = nullptr;
+      for (mwTemplateArgRec* arg = frame.Args; arg; arg = arg->Next)
+        if (trimmed(arg->Name) == wanted) chosen = arg;
+      return chosen;
+    }
+    frame.ArgIndex = std::make_unique<std::unordered_map<std::string_view, mwTemplateArgRec*>>();
+    for (mwTemplateArgRec* arg = frame.Args; arg; arg = arg->Next)
+      (*frame.ArgIndex)[trimmed(arg->Name)] = arg;
+  }
+  auto found = frame.ArgIndex->find(trimmed(name));
+  return found == frame.ArgIndex->end() ? nullptr : found->second;
+}
+
+TmwWriter* TmwTemplate::TakeWriter(size_t len) {
+  if (!FSpareWriters.empty()) {
+    TmwWriter* writer = FSpareWriters.back().release();
+    FSpareWriters.pop_back();
+    return writer;
+  }
+  // A first block of the text's length (4096 bytes for none), up to 16 MiB.
+  constexpr size_t kMaxFirstBlock = size_t(1) << 24;
+  return new TmwWriter(-static_cast<int32_t>(std::min(len, kMaxFirstBlock)));
+}
+
+void TmwTemplate::GiveBackWriter(TmwWriter* writer) {
+  // Only writers of modest blocks are kept, and only as many as deep nesting needs.
+  constexpr size_t kMaxKeptBlock = size_t(1) << 20;
+  constexpr size_t kMaxKept = 64;
+  if (writer && writer->GetCapacity() <= kMaxKeptBlock && FSpareWriters.size() < kMaxKept) {
+    writer->Clear();
+    FSpareWriters.emplace_back(writer);
+  } else {
+    delete writer;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Nested expansion and arguments
 
 mwSliceRec TmwTemplate::ExpandToSlice(const mwSliceRec& text, bool useCaller, bool trim) {
   mwSliceRec s = text;
   if (trim) mwTrimSlice(s, mwTrimSet);
-  std::unique_ptr<TmwWriter> writer = NewWriter(s.Len);
+  if (IsPlainText(s)) return mwCopySlice(s);
   PushState({}, {}, {});
   FStates->Stop = true;
   if (useCaller && FFrames && FFrames->Next) FFrames = FFrames->Next;
-  FWriter = writer.release();
+  FWriter = TakeWriter(s.Len);
   ExpandText(s);
   mwSliceRec result = trim ? FWriter->GetAsSliceTrimmed(mwTrimSet) : FWriter->GetAsSlice();
   mwSliceRec rest, whole;
@@ -698,8 +800,11 @@ bool TmwTemplate::ScanCall(const mwSliceRec& s, uint32_t count, CallParts& parts
                            Scanner& scanner) {
   if (CountUpTo(s.Text, s.Text + s.Len, '{', count) < count) return false;
   mwSliceRec cur{s.Text + count, s.Len - count};
+  auto part = [&s, &cur](uint32_t len) {
+    return CallParts::Part{static_cast<uint32_t>(cur.Text - s.Text), len};
+  };
   uint32_t n = ScanPart(cur, count, kBarSet, scanner);
-  parts.Name = {cur.Text, n};
+  parts.Name = part(n);
   mwSliceAdvance(cur, n);
   while (cur.Len > 0 && *cur.Text == '|') {
     mwSliceNext(cur);
@@ -707,11 +812,11 @@ bool TmwTemplate::ScanCall(const mwSliceRec& s, uint32_t count, CallParts& parts
     n = ScanPart(cur, count, kNameSet, scanner);
     if (n < cur.Len && cur.Text[n] == '=') {
       arg.Named = true;
-      arg.Name = {cur.Text, n};
+      arg.Name = part(n);
       mwSliceAdvance(cur, n + 1);
       n = ScanPart(cur, count, kBarSet, scanner);
     }
-    arg.Value = {cur.Text, n};
+    arg.Value = part(n);
     mwSliceAdvance(cur, n);
     parts.Args.push_back(arg);
     mwSliceAdvance(cur, scanner.CommentRun(cur.Text, cur.Text + cur.Len));
@@ -721,11 +826,12 @@ bool TmwTemplate::ScanCall(const mwSliceRec& s, uint32_t count, CallParts& parts
   return true;
 }
 
-uint32_t TmwTemplate::ParseCall(const mwSliceRec& s, uint32_t count, mwTemplateCallRec& call,
-                                Scanner& scanner) {
-  CallParts parts;
-  if (!ScanCall(s, count, parts, scanner)) return 0;
-  call.Name = ExpandToSlice(parts.Name, false, count == 2);
+void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& parts,
+                            mwTemplateCallRec& call) {
+  auto slice = [start](const CallParts::Part& part) {
+    return mwSliceRec{start + part.Off, part.Len};
+  };
+  call.Name = ExpandToSlice(slice(parts.Name), false, count == 2);
   mwTemplateArgRec** tail = &call.Args;
   int32_t unnamed = 0;
   for (const CallParts::Arg& part : parts.Args) {
@@ -733,10 +839,55 @@ uint32_t TmwTemplate::ParseCall(const mwSliceRec& s, uint32_t count, mwTemplateC
     *tail = arg;
     tail = &arg->Next;
     arg->Named = part.Named;
-    arg->Name = part.Named ? ExpandToSlice(part.Name, false, false) : mwNewSliceFromInt(++unnamed);
-    arg->Value = part.Value;
+    arg->Name =
+        part.Named ? ExpandToSlice(slice(part.Name), false, false) : mwNewSliceFromInt(++unnamed);
+    arg->Value = slice(part.Value);
   }
-  return parts.Length;
+}
+
+const TmwTemplate::CallScan& TmwTemplate::ScanCallAt(const mwSliceRec& cur, const mwSliceRec& whole,
+                                                     Scanner& scanner, const ScanRef& ref,
+                                                     CallScan& fresh) {
+  uint64_t key = 0;
+  if (ref.Scans) {
+    key = (static_cast<uint64_t>(cur.Text - ref.Base) << 32) |
+          static_cast<uint64_t>(whole.Text + whole.Len - ref.Base);
+    auto found = ref.Scans->At.find(key);
+    // A kept scan stands for a new one only where the new one would not run out of
+    // scanning budget on the way; its steps are counted as if it had run.
+    if (found != ref.Scans->At.end() && found->second.Steps < FScanBudget) {
+      FScanBudget -= found->second.Steps;
+      FStats.ScanSteps += found->second.Steps;
+      return found->second;
+    }
+  }
+  const int64_t budget = FScanBudget;
+  const int64_t steps = FStats.ScanSteps;
+  fresh.Braces = mwCountChar(cur, '{');
+  if (fresh.Braces >= 3) fresh.Braces = MatchBraces(cur, scanner);
+  if (fresh.Braces == 2 || fresh.Braces == 3)
+    fresh.Complete = ScanCall(cur, fresh.Braces, fresh.Parts, scanner);
+  fresh.Steps = FStats.ScanSteps - steps;
+  if (ref.Scans && fresh.Steps < budget) return ref.Scans->At[key] = fresh;
+  return fresh;
+}
+
+TmwTemplate::ScanRef TmwTemplate::ScansFor(const mwSliceRec& whole) {
+  mwTemplateFrameRec* frame = FFrames;
+  if (!frame || !frame->Article) return {};
+  const std::string& text = frame->Article->Text;
+  if (whole.Text < text.data() || whole.Text + whole.Len > text.data() + text.size()) return {};
+  if (!frame->Scans) {
+    const std::string_view title = mwSliceView(frame->Title);
+    auto found = FTextScans.find(title);
+    if (found == FTextScans.end()) {
+      found = FTextScans.emplace(std::string(title), std::make_unique<mwTextScans>()).first;
+      found->second->TextLen = text.size();
+    }
+    if (found->second->TextLen != text.size()) return {};
+    frame->Scans = found->second.get();
+  }
+  return {frame->Scans, text.data()};
 }
 
 void TmwTemplate::PushBrace(uint32_t count, int32_t depth) {
@@ -876,15 +1027,22 @@ uint32_t TmwTemplate::MatchBraces(const mwSliceRec& s, Scanner& scanner) {
 // ---------------------------------------------------------------------------
 // Titles and the loop check
 
-std::string TmwTemplate::ResolveTemplateTitle(const mwTemplateCallRec& call) {
+const std::string& TmwTemplate::ResolveTemplateTitle(const mwTemplateCallRec& call) {
   mwTemplateFrameRec* frame = FFrames;
+  // The result depends on the name and the title of the frame (for subpage names) only,
+  // so each pair is resolved once a page.
+  FResolveKey.assign(call.Name.Text, call.Name.Len);
+  FResolveKey += '\0';
+  FResolveKey.append(frame->Title.Text, frame->Title.Len);
+  auto found = FResolved.find(FResolveKey);
+  if (found != FResolved.end()) return found->second;
   if (!frame->TitleParsed && Wiki->ParseTitle(frame->Title, frame->TitleRec)) {
     if (!frame->TitleRec.NameSpace) frame->TitleRec.NameSpace = Wiki->NameSpaceById(0);
     frame->TitleParsed = true;
   }
+  std::string& title = FResolved[FResolveKey];
   mwTitleRec target;
-  if (!Wiki->ResolveTitle(frame->TitleRec, call.Name, target)) return "";
-  std::string title;
+  if (!Wiki->ResolveTitle(frame->TitleRec, call.Name, target)) return title;
   if (target.Title.Len > 0) {
     if (!target.NameSpace) target.NameSpace = Wiki->NameSpaceById(10);
     title = Wiki->TitleToText(target);

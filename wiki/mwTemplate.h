@@ -19,10 +19,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TmwTemplate;
+struct mwTextScans;
 
 // One argument of a call. Name and an expanded Value are owned by the argument; an
 // unexpanded Value points into the caller's text.
@@ -60,6 +64,10 @@ struct mwTemplateFrameRec {
   mwTitleRec TitleRec;                // Title parsed, on first need
   bool TitleParsed = false;
   TmwArticle* Article = nullptr; // the body's article; released when the frame is popped
+  // Args by trimmed name, the last of each name; made on the first lookup of a frame
+  // with many arguments, so that a parameter needs no walk over all of them.
+  std::unique_ptr<std::unordered_map<std::string_view, mwTemplateArgRec*>> ArgIndex;
+  mwTextScans* Scans = nullptr; // what the scanners found in the body's text, by title
 };
 
 // A saved context: where the loop goes on when the current text ends.
@@ -155,12 +163,23 @@ public:
 private:
   struct Scanner;
   struct CallParts;
+  struct CallScan;
 
   void ExpandText(mwSliceRec text);
-  bool ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanner);
+  // The kept scans of the text a slice lies in, and where that text starts.
+  struct ScanRef {
+    mwTextScans* Scans = nullptr;
+    const char* Base = nullptr;
+  };
+  friend struct mwTextScans;
+
+  bool ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanner, const ScanRef& ref);
+  const CallScan& ScanCallAt(const mwSliceRec& cur, const mwSliceRec& whole, Scanner& scanner,
+                             const ScanRef& ref, CallScan& fresh);
+  ScanRef ScansFor(const mwSliceRec& whole);
   void ExpandParameter(const mwSliceRec& callText, mwTemplateCallRec& call);
-  uint32_t ParseCall(const mwSliceRec& s, uint32_t count, mwTemplateCallRec& call,
-                     Scanner& scanner);
+  void ParseCall(const char* start, uint32_t count, const CallParts& parts,
+                 mwTemplateCallRec& call);
   bool ScanCall(const mwSliceRec& s, uint32_t count, CallParts& parts, Scanner& scanner);
   uint32_t ScanPart(const mwSliceRec& s, uint32_t count, const mwCharSet& stopSet,
                     Scanner& scanner);
@@ -169,7 +188,7 @@ private:
   // sections, a run of two or more "{", which is pushed, and "[["): the bytes, 0 for none.
   uint32_t ScanOpen(const char* p, const char* end, int32_t& depth, int32_t& links,
                     Scanner& scanner);
-  std::string ResolveTemplateTitle(const mwTemplateCallRec& call);
+  const std::string& ResolveTemplateTitle(const mwTemplateCallRec& call);
   bool IsLoop(const std::string& title) const;
   void PushFrame(mwTemplateCallRec& call, TmwArticle* article);
   void PopFrame();
@@ -183,6 +202,11 @@ private:
   void WriteLimitError(TmwWriter& writer, const char* message, const mwSliceRec& callText);
   void AppendResult(TmwWriter& target, const TmwWriter& result, const mwSliceRec& callText);
   void ClearStacks();
+  mwTemplateArgRec* FindFrameArg(mwTemplateFrameRec& frame, const mwSliceRec& name);
+  // Writers for bodies, nested expansions and function results come from a pool of
+  // cleared ones and go back to it, so that their blocks are allocated once per page.
+  TmwWriter* TakeWriter(size_t len);
+  void GiveBackWriter(TmwWriter* writer);
 
   mwFunctionRec* FFunctions = nullptr;
   bool FOnlyIncludeActive = false;
@@ -197,6 +221,21 @@ private:
   int64_t FScanBudget = 0;    // brace-scanning steps left
   bool FScanReported = false; // the scan budget's error span was written
   mwTemplateStats FStats;
+  std::vector<std::unique_ptr<TmwWriter>> FSpareWriters;
+  // Popped states and frames, cleared, for the next push.
+  std::vector<std::unique_ptr<mwTemplateStateRec>> FSpareStates;
+  std::vector<std::unique_ptr<mwTemplateFrameRec>> FSpareFrames;
+  // Kept for the page: the scans of each template text by title, and the titles that
+  // call names resolve to (by name alone, or by name and page title where subpages count).
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<mwTextScans>, TextHash, std::equal_to<>>
+      FTextScans;
+  std::unordered_map<std::string, std::string> FResolved;
+  std::string FResolveKey;
+  std::string FResolvedTitle;
 };
 
 // The argument at 0-based position N of the call (0: the text after a function's ":"),

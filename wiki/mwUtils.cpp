@@ -3,6 +3,7 @@
 
 #include "wiki/mwIs.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -292,7 +293,9 @@ mwSliceRec mwNewSliceFromStrTrimmed(const std::string& s, const mwCharSet& set) 
 }
 
 mwSliceRec mwNewSliceFromInt(int32_t value) {
-  return mwNewSliceFromStr(std::to_string(value));
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return mwNewSlice(digits, static_cast<uint32_t>(end - digits));
 }
 
 void mwFreeSlice(mwSliceRec& s) {

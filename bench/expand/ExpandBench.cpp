@@ -4,8 +4,13 @@
 //   citations  400 citation calls with named arguments through a shared core template
 //   navboxes   navigation boxes nested 30 deep, each passing its groups on
 //   distinct   one call each of 400 different templates (more than the store caches)
-// One line per page: milliseconds per expansion (best of the runs), output bytes,
-// templates fetched per expansion and the article cache's hit rate over those fetches.
+//   article    a large article: 300 KB of text with 500 calls of infobox, citation and
+//              navigation-box templates of 30 to 80 named arguments each, every one
+//              passing its arguments on through two more templates (nested three deep)
+// One line per page: milliseconds per expansion (best of the runs), output bytes, a
+// checksum of the output (so that a change of the expander's speed can be shown to keep
+// its output), templates fetched per expansion and the article cache's hit rate over
+// those fetches.
 #include "wiki/mwTemplate.h"
 #include "wiki/mwWikiDB.h"
 #include "wiki/tests/TestWikiFile.h"
@@ -82,6 +87,54 @@ std::string DistinctPage() {
   return page;
 }
 
+// A family of three templates nested three deep: Top takes Count named arguments
+// "<prefix>N" and writes a table whose rows come from Row, which writes each value
+// through Cell. Every level passes its arguments on by name.
+void AddArticleFamily(std::vector<TestWikiPage>& pages, int64_t& id, const std::string& top,
+                      const std::string& prefix, int count) {
+  std::string body = "{| class=\"" + prefix + "\"\n! colspan=2 | {{{title|{{PAGENAME}}}}}\n";
+  for (int i = 0; i < count; ++i) {
+    std::string p = prefix + std::to_string(i);
+    body += "{{" + top + "/row|label=" + p + "|data={{{" + p + "|}}}|style={{{style|}}}}}\n";
+  }
+  body += "|}<noinclude>Documentation.</noinclude>";
+  pages.push_back({id++, "Template:" + top, body});
+  pages.push_back({id++, "Template:" + top + "/row",
+                   "{{#if:{{{data|}}}|\n{{!}}-\n! {{{label}}}\n{{!}} "
+                   "{{" +
+                       top + "/cell|{{{data}}}|style={{{style|}}}}}}}"});
+  pages.push_back(
+      {id++, "Template:" + top + "/cell", "<span style=\"{{{style|}}}\">{{{1}}}</span>"});
+}
+
+// One call of Top with Count named arguments: a line each for the boxes' many arguments,
+// a run on one line for a citation's.
+std::string ArticleCall(const std::string& top, const std::string& prefix, int count, int n) {
+  std::string call = "{{" + top + "\n| title = " + top + " " + std::to_string(n) + "\n";
+  for (int i = 0; i < count; ++i)
+    if (count > 40)
+      call += "| " + prefix + std::to_string(i) + " = [[L" + std::to_string(i) + "]] " +
+              std::to_string(n) + "\n";
+    else
+      call += " |" + prefix + std::to_string(i) + "=" + std::to_string(n);
+  return call + "}}";
+}
+
+std::string ArticlePage() {
+  std::string page;
+  for (int n = 0; n < 500; ++n) {
+    page += "\n== Section " + std::to_string(n) + " ==\nThe '''subject''' of section " +
+            std::to_string(n) + " has a [[link]] and ''quoted'' text in it.\n";
+    if (n % 25 == 0)
+      page += ArticleCall("Infobox article", "field", 80, n);
+    else if (n % 25 == 1)
+      page += ArticleCall("Navbox article", "list", 60, n);
+    else
+      page += "<ref>" + ArticleCall("Cite article", "part", 30 + n % 11, n) + "</ref>";
+  }
+  return page + "\n== References ==\n<references/>\n";
+}
+
 std::vector<TestWikiPage> Templates() {
   std::vector<TestWikiPage> pages;
   int64_t id = 1;
@@ -105,7 +158,18 @@ std::vector<TestWikiPage> Templates() {
   add("Template:Nav30", "{{{list}}}");
   for (int i = 0; i < 400; ++i)
     add("Template:Distinct " + std::to_string(i), "<span>{{{1}}} " + std::to_string(i) + "</span>");
+  AddArticleFamily(pages, id, "Infobox article", "field", 80);
+  AddArticleFamily(pages, id, "Navbox article", "list", 60);
+  AddArticleFamily(pages, id, "Cite article", "part", 40);
   return pages;
+}
+
+// FNV-1a of the writer's contents.
+uint64_t Checksum(const TmwWriter& writer) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < writer.Length(); ++i)
+    hash = (hash ^ static_cast<unsigned char>(writer.GetBuffer()[i])) * 1099511628211ull;
+  return hash;
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
@@ -124,14 +188,13 @@ int main() {
     const char* Name;
     std::string Text;
   } const pages[] = {
-      {"infobox", InfoboxPage()},
-      {"citations", CitationPage()},
-      {"navboxes", NavboxPage()},
-      {"distinct", DistinctPage()},
+      {"infobox", InfoboxPage()},   {"citations", CitationPage()}, {"navboxes", NavboxPage()},
+      {"distinct", DistinctPage()}, {"article", ArticlePage()},
   };
   for (const auto& page : pages) {
     double best = 1e300;
     size_t bytes = 0;
+    uint64_t checksum = 0;
     int64_t fetches = 0;
     for (int run = 0; run < Runs; ++run) {
       TmwTemplate tpl;
@@ -141,6 +204,7 @@ int main() {
       tpl.Expand(page.Name, page.Text, &writer);
       best = std::min(best, Milliseconds(std::chrono::steady_clock::now() - start));
       bytes = writer.Length();
+      checksum = Checksum(writer);
       fetches = tpl.GetStats().Fetches;
     }
     // One more run, untimed, to see which fetches the warm cache answers.
@@ -153,9 +217,10 @@ int main() {
       tpl.Expand(page.Name, page.Text, &writer);
     }
     store.Counting = false;
-    std::printf("expand %-9s: %8.3f ms/page, %8zu bytes out, %5lld fetches/page, cache hit "
-                "rate %5.1f%%\n",
-                page.Name, best, bytes, static_cast<long long>(fetches),
+    std::printf("expand %-9s (%7zu bytes): %8.3f ms/page, %8zu bytes out (checksum %016llx), "
+                "%5lld fetches/page, cache hit rate %5.1f%%\n",
+                page.Name, page.Text.size(), best, bytes, static_cast<unsigned long long>(checksum),
+                static_cast<long long>(fetches),
                 store.Fetches ? 100.0 * double(store.Hits) / double(store.Fetches) : 0.0);
   }
   store.Close();

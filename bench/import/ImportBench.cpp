@@ -1,9 +1,10 @@
-// Import throughput. Generates a dump of wiki-like pages (at least 200 MB of XML by default,
-// compressed with bzip2; kept beside the program and reused by later runs), times
-// `bzip2 -dc` of it and an import of it into a database file on the same machine, and
-// prints one line per figure: the import's speed in MB/s of compressed input and in pages
-// per second, and its time as a multiple of the decode time (what one thread pays just to
-// decompress). Usage: import_bench [uncompressed MB] [dump path].
+// Import throughput. Generates a dump of wiki-like pages (at least 500 MB of XML by default,
+// compressed with bzip2 as one stream; kept in the temporary folder and reused by later
+// runs), times `bzip2 -dc` of it and an import of it into a database file on the same
+// machine, and prints one line per figure: the import's speed in MB/s of compressed input
+// and in pages per second, its time as a multiple of the decode time (what one thread pays
+// just to decompress), and the program's peak resident memory against the memory limit.
+// Usage: import_bench [uncompressed MB] [dump path].
 #include "importer/ImporterThread.h"
 #include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
@@ -17,6 +18,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -115,7 +118,8 @@ uint32_t WriteDump(const std::string& Path, size_t Megabytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+  const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
+  constexpr uint64_t memoryLimit = 256 << 20;
   const std::string dump = argc > 2 ? argv[2]
                                     : (std::filesystem::temp_directory_path() /
                                        ("vellumor-bench-" + std::to_string(megabytes) + "mb.xml.bz2"))
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
   TImporterThread* thread = new TImporterThread();
   thread->XmlFileName = SystemNameToWide(dump);
   thread->DatabaseFileName = SystemNameToWide(database);
-  thread->SetMemoryLimit(256 << 20);
+  thread->SetMemoryLimit(memoryLimit);
   thread->OnTerminate = [&](TThread* Sender) {
     error = static_cast<TImporterThread*>(Sender)->ErrorText;
     pages = static_cast<TImporterThread*>(Sender)->PageCount;
@@ -160,6 +164,12 @@ int main(int argc, char** argv) {
   std::printf("import: %.2f s\n", import);
   std::printf("import throughput: %.2f MB/s of compressed input\n", compressedMB / import);
   std::printf("import throughput: %.0f pages/s\n", pages / import);
-  std::printf("import time / bzip2 -dc time: %.2fx (target at most 1.5x)\n", import / decode);
+  std::printf("import time / bzip2 -dc time: %.2fx (target at most 0.5x on 8 processors)\n",
+              import / decode);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.1f MB (memory limit %.1f MB)\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0,
+              static_cast<double>(memoryLimit) / 1048576.0);
   return 0;
 }

@@ -142,6 +142,15 @@ TEST_F(BulkDatabase, NestedTransactionsEndOnlyAtTheOutermostCall) {
   db.Rollback();
   EXPECT_EQ(Count("t"), 1);
   EXPECT_EQ(ErrorOf([&] { db.StartTransaction(3); }), "SQLite Error 21");
+
+  // A refused ROLLBACK still ends the count: here the engine's transaction was ended
+  // behind the object's back.
+  db.StartTransaction(0);
+  db.Execute("COMMIT");
+  EXPECT_EQ(ErrorOf([&] { db.Rollback(); }),
+            "SQLite Error 1 - cannot rollback - no transaction is active");
+  EXPECT_EQ(db.TransactionCount, 0);
+  EXPECT_FALSE(db.InTransaction());
 }
 
 TEST_F(BulkDatabase, CacheAndPageSizePragmas) {

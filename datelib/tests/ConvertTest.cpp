@@ -142,6 +142,15 @@ TEST(DateLibConvert, WeekdayAndWorkingDayMoves) {
       {"3 working days from wednesday", {2008, 7, 2, 0, 0, 0}, -1, 0, 1, 3, {2008, 7, 7, 0, 0, 0}},
       {"-3 working days from monday", {2008, 7, 7, 0, 0, 0}, -1, 0, 1, -3, {2008, 7, 2, 0, 0, 0}},
       {"10 working days from monday", {2008, 7, 7, 0, 0, 0}, -1, 0, 1, 10, {2008, 7, 21, 0, 0, 0}},
+      // Working days never end on a weekend, and a weekend start steps to the nearest
+      // working day in the direction of the move.
+      {"5 working days from friday", {2008, 7, 4, 0, 0, 0}, -1, 0, 1, 5, {2008, 7, 11, 0, 0, 0}},
+      {"10 working days from friday", {2008, 7, 4, 0, 0, 0}, -1, 0, 1, 10, {2008, 7, 18, 0, 0, 0}},
+      {"7 working days from thursday", {2008, 7, 3, 0, 0, 0}, -1, 0, 1, 7, {2008, 7, 14, 0, 0, 0}},
+      {"-5 working days from monday", {2008, 7, 7, 0, 0, 0}, -1, 0, 1, -5, {2008, 6, 30, 0, 0, 0}},
+      {"-1 working day from saturday", {2008, 7, 5, 0, 0, 0}, -1, 0, 1, -1, {2008, 7, 4, 0, 0, 0}},
+      {"-6 working days from sunday", {2008, 7, 6, 0, 0, 0}, -1, 0, 1, -6, {2008, 6, 27, 0, 0, 0}},
+      {"1 working day from sunday", {2008, 7, 6, 0, 0, 0}, -1, 0, 1, 1, {2008, 7, 7, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -28,6 +28,33 @@ std::string Bzip2(const std::string& Data, int BlockSize) {
   return out;
 }
 
+std::vector<int64_t> BitPositions(const std::string& Bytes, uint64_t Pattern) {
+  std::vector<int64_t> positions;
+  uint64_t window = 0;
+  const int64_t bits = static_cast<int64_t>(Bytes.size()) * 8;
+  for (int64_t bit = 0; bit < bits; ++bit) {
+    window = ((window << 1) | ((static_cast<uint8_t>(Bytes[bit / 8]) >> (7 - bit % 8)) & 1)) &
+             ((uint64_t(1) << 48) - 1);
+    if (bit >= 47 && window == Pattern) positions.push_back(bit - 47);
+  }
+  return positions;
+}
+
+std::string FalseMagicText(size_t Length) {
+  // Bytes 64-79 used as 0x3141 (bit 15 - j set for byte 64 + j), 80-95 as 0x5926, 96-111 as
+  // 0x5359: the three maps follow the 16-bit map of used groups (groups 4, 5 and 6 only).
+  const std::string letters = "BCGIO" "QSTWZ]^" "acfgiklo";
+  std::string text;
+  uint32_t x = 12345;
+  while (text.size() < Length) {
+    x = x * 1103515245 + 12345;
+    const char letter = letters[(x >> 16) % letters.size()];
+    // No byte twice in a row: runs of four would add run lengths (other bytes) to the block.
+    if (text.empty() || text.back() != letter) text += letter;
+  }
+  return text;
+}
+
 TTempFile::TTempFile(const std::string& Suffix) {
   static std::atomic<int> counter{0};
   FPath = (std::filesystem::temp_directory_path() / ("vellumor-import-" + std::to_string(getpid()) +
@@ -59,7 +86,8 @@ std::string TTempFile::Read() const {
 TImportRun
 RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit,
           uint32_t ProgressInterval,
-          std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport) {
+          std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport,
+          uint32_t DecoderThreads) {
   TImportRun run;
   bool done = false;
   TImporterThread* thread = new TImporterThread();
@@ -67,6 +95,7 @@ RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t M
   thread->DatabaseFileName = Database;
   thread->SetMemoryLimit(MemoryLimit);
   thread->ProgressInterval = ProgressInterval;
+  thread->DecoderThreads = DecoderThreads;
   thread->OnProgress = [&](const TProgressDetails& Details) {
     run.Reports.push_back(Details);
     if (OnReport) OnReport(*thread, Details, run.Reports.size() - 1);

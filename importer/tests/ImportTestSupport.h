@@ -15,6 +15,15 @@
 // data compressed as one bzip2 stream (block size 1 = 100 kB).
 std::string Bzip2(const std::string& Data, int BlockSize = 1);
 
+// The bit positions at which the 48-bit Pattern occurs in Bytes (most significant bit of
+// each byte first): 0x314159265359 opens a bzip2 block, 0x177245385090 ends a stream.
+std::vector<int64_t> BitPositions(const std::string& Bytes, uint64_t Pattern);
+inline constexpr uint64_t BlockMagicBits = 0x314159265359ULL;
+inline constexpr uint64_t EndMagicBits = 0x177245385090ULL;
+// Length characters drawn from the twenty letters whose use maps, in the header of a bzip2
+// block holding nothing else, read 0x3141 0x5926 0x5359: the block magic inside the block.
+std::string FalseMagicText(size_t Length);
+
 // A file in the temporary folder, deleted with the object.
 class TTempFile {
 public:
@@ -38,12 +47,13 @@ struct TImportRun {
   std::vector<TProgressDetails> Reports;
 };
 
-// Runs one import of Dump into Database to its end. OnReport, when given, runs inside each
+// Runs one import of Dump into Database to its end (DecoderThreads as the thread's field). OnReport, when given, runs inside each
 // progress report on the test thread with the thread, the report and its number (0-based).
 TImportRun RunImport(
     const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit = 64 << 20,
     uint32_t ProgressInterval = 512,
-    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr);
+    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr,
+    uint32_t DecoderThreads = 0);
 
 // A dump document with the given pages' XML after a fixed site information.
 std::string DumpXml(const std::string& Pages,

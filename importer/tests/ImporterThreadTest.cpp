@@ -304,19 +304,40 @@ int64_t CommittedPages(const std::string& Path) {
 TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
   const std::string good = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
   const std::string compressed = Bzip2(good);
+  // Many pages over several blocks, the CRC of a late block altered: the decoding fails
+  // after pages have been stored, and the import still ends with the decoder's text.
+  std::string many;
+  for (int i = 1; i <= 2000; ++i)
+    many += PageXml(i, "Page " + std::to_string(i), "Text " + std::to_string(i * 7919) + " of it.");
+  std::string lateBlock = Bzip2(DumpXml(many));
+  const std::vector<int64_t> magics = BitPositions(lateBlock, BlockMagicBits);
+  EXPECT_GE(magics.size(), 3u);
+  const int64_t crcBit = magics.back() + 48;
+  lateBlock[crcBit / 8] ^= static_cast<char>(0x80 >> (crcBit % 8));
+  // The texts name the dump: "%s" stands for its path.
   struct Case {
     const char* name;
     std::string file;
     std::string error; // the beginning of the error text
   } cases[] = {
       {"truncated bzip2", compressed.substr(0, compressed.size() - 20),
-       "XML Parser Error -1: The compressed dump ends in the middle of a bzip2 stream"},
-      {"not compressed", good, "XML Parser Error -1: Damaged bzip2 data"},
+       "XML Parser Error -1: %s ends in the middle of a bzip2 stream"},
+      {"not compressed", good, "XML Parser Error -1: %s is not a bzip2 file"},
+      {"a damaged block after many pages", lateBlock,
+       "XML Parser Error -1: CRC error in the bzip2 block at byte " +
+           std::to_string(magics.back() / 8) + " (bit " + std::to_string(magics.back() % 8) +
+           ") of %s"},
       {"bad XML", Bzip2(DumpXml(PageXml(1, "A", "a") + "<page><title>B</titel></page>")),
-       "XML Parser Error -1: Opening and ending tag mismatch: title line 23 and titel in file  "
+       "XML Parser Error -1: Opening and ending tag mismatch: title line 23 and titel in file %s "
        "line 23 column 23 title titel"},
-      {"document cut short", Bzip2(good.substr(0, good.size() / 2)), "XML Parser Error -1: "},
-      {"empty dump", "", "XML Parser Error -1: "},
+      {"document cut short", Bzip2(good.substr(0, good.size() / 2)),
+       "XML Parser Error -1: The dump %s ends before the document does: "
+       "Extra content at the end of the document in file %s line"},
+      {"document cut inside a tag", Bzip2(good.substr(0, good.find("<title>B") + 4)),
+       "XML Parser Error -1: The dump %s ends before the document does: "},
+      {"empty file", "", "XML Parser Error -1: The dump %s holds no XML"},
+      {"empty document", Bzip2(""), "XML Parser Error -1: The dump %s holds no XML"},
+      {"white space only", Bzip2(" \n\n "), "XML Parser Error -1: The dump %s holds no XML"},
       {"a page without an id",
        Bzip2(DumpXml("<page><title>Lost</title><revision><text>x</text>"
                      "</revision></page>")),
@@ -340,8 +361,11 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
     SCOPED_TRACE(c.name);
     TTempFile dump(".xml.bz2"), db(".dorv");
     dump.Write(c.file);
+    std::string error = c.error;
+    for (size_t at = error.find("%s"); at != std::string::npos; at = error.find("%s"))
+      error.replace(at, 2, dump.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 1);
-    EXPECT_EQ(run.ErrorText.substr(0, c.error.size()), c.error) << run.ErrorText;
+    EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
     EXPECT_EQ(CommittedPages(db.Path()), 0);
   }
 }
@@ -369,7 +393,8 @@ TEST(ImporterThread, FilesThatCannotBeImported) {
 
   // A database in a folder that does not exist.
   run = RunImport(dump.WidePath(), SystemNameToWide("/nonexistent-folder/x.dorv"));
-  EXPECT_EQ(run.ErrorText.rfind("SQLite Error 14", 0), 0u) << run.ErrorText;
+  EXPECT_EQ(run.ErrorText, "Cannot create the database file /nonexistent-folder/x.dorv: "
+                           "SQLite Error 14 - unable to open database file");
 
   // An existing database is replaced.
   run = RunImport(dump.WidePath(), db.WidePath());
@@ -429,6 +454,47 @@ TEST(ImporterThread, PauseCancelAndFailingHandlers) {
     EXPECT_EQ(run.ErrorText, c.error);
     EXPECT_EQ(CommittedPages(db.Path()), 0);
   }
+}
+
+TEST(ImporterThread, ReportsNameTheLastPageStored) {
+  // Pages of mixed sizes under a small memory limit: batches end both by page count and by
+  // bytes, at places that are not multiples of the report interval.
+  std::string pages;
+  for (int i = 1; i <= 700; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i),
+                     std::string(i % 97 == 0 ? 300000 : 100 + i % 50, 'a' + i % 26));
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(DumpXml(pages)));
+  const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 4 << 20, 50);
+  ASSERT_EQ(run.ErrorText, "");
+  size_t pageReports = 0;
+  for (const TProgressDetails& report : run.Reports) {
+    if (report.Stage != 0) continue;
+    ++pageReports;
+    EXPECT_EQ(report.Title, "Page " + std::to_string(report.PageCount));
+  }
+  EXPECT_EQ(pageReports, 14u);
+  EXPECT_EQ(run.Reports.back().Title, "Page 700");
+}
+
+TEST(ImporterThread, ParallelDecodingWritesTheDatabaseOfTheSequentialOne) {
+  // Pages over many blocks, one of them holding the block magic inside it, in two streams
+  // of different block sizes.
+  std::string pages;
+  for (int i = 1; i <= 1500; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i),
+                     i == 700 ? FalseMagicText(400000) : "Text of page " + std::to_string(i * 31));
+  const std::string xml = DumpXml(pages);
+  TTempFile dump(".xml.bz2"), sequential(".dorv"), parallel(".dorv");
+  dump.Write(Bzip2(xml.substr(0, xml.size() / 3), 9) + Bzip2(xml.substr(xml.size() / 3), 1));
+  TImportRun run = RunImport(dump.WidePath(), sequential.WidePath(), 64 << 20, 512, nullptr, 1);
+  ASSERT_EQ(run.ErrorText, "");
+  run = RunImport(dump.WidePath(), parallel.WidePath(), 64 << 20, 512, nullptr, 0);
+  ASSERT_EQ(run.ErrorText, "");
+  EXPECT_EQ(run.PageCount, 1500u);
+  const std::string a = sequential.Read(), b = parallel.Read();
+  EXPECT_GT(a.size(), 100000u);
+  EXPECT_TRUE(a == b);
 }
 
 TEST(ImporterThread, PausedImportWaitsAndContinues) {

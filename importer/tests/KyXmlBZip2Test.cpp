@@ -36,11 +36,12 @@ struct TReadResult {
 
 // Reads File through the input's callback in requests of RequestSize bytes until a call
 // gives 0 or -1.
-TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize) {
+TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize,
+                    uint32_t Threads = 0) {
   TReadResult result;
   HANDLE handle = WideFileOpen(File.WidePath(), fmOpenRead | fmShareDenyWrite);
   EXPECT_NE(handle, INVALID_HANDLE_VALUE);
-  xmlParserInputBufferPtr input = CreateXmlBZip2Input(handle, BufferSize);
+  xmlParserInputBufferPtr input = CreateXmlBZip2Input(handle, BufferSize, "dump.bz2", Threads);
   EXPECT_NE(input, nullptr);
   const TXmlBZip2Context* context = XmlBZip2ContextOf(input);
   EXPECT_NE(context, nullptr);
@@ -55,7 +56,7 @@ TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize) 
     }
     result.Data.append(chunk.data(), static_cast<size_t>(n));
   }
-  result.BytesRead = context->BytesRead;
+  result.BytesRead = context->BytesRead();
   result.ErrorText = context->ErrorText;
   xmlFreeParserInputBuffer(input); // closes the file
   return result;
@@ -63,6 +64,10 @@ TReadResult ReadAll(const TTempFile& File, int32_t BufferSize, int RequestSize) 
 
 TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
   const std::string one = Text(250000, 'a'), two = Text(1000, 'b'), three = Text(77, 'c');
+  // A block decoding to far more than a worker keeps (runs of one byte), between others.
+  const std::string runs = Text(1000, 'd') + std::string(3000000, 'r') + Text(1000, 'e');
+  // A text whose middle block holds the block magic inside it.
+  const std::string falseMagic = Text(150000, 'f') + FalseMagicText(300000) + Text(150000, 'g');
   struct Case {
     const char* name;
     std::string file;
@@ -71,12 +76,18 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
       {"one stream over several blocks", Bzip2(one), one},
       {"three streams", Bzip2(one) + Bzip2(two) + Bzip2(three), one + two + three},
       {"three small streams", Bzip2(two) + Bzip2(three) + Bzip2(two), two + three + two},
+      {"streams of different block sizes", Bzip2(one, 9) + Bzip2(one, 1) + Bzip2(two, 5),
+       one + one + two},
       {"a stream of an empty text between two", Bzip2(two) + Bzip2("") + Bzip2(three), two + three},
       {"an empty file", "", ""},
+      {"a block larger than a worker keeps", Bzip2(runs), runs},
+      {"the block magic inside a block", Bzip2(falseMagic), falseMagic},
   };
   for (const Case& c : cases) {
     TTempFile file(".bz2");
     file.Write(c.file);
+    // Decoded in parallel (at two thread counts) and as one sequence.
+    for (uint32_t threads : {0u, 3u, 1u})
     for (int32_t bufferSize : {1, 7, 4096, 524288})
       for (int requestSize : {1, 1000, 65536}) {
         // Byte-sized reads and requests on the small files only, to keep the test quick.
@@ -84,8 +95,8 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
             (bufferSize < 4096 && c.file.size() > 10000))
           continue;
         SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize) + ", request " +
-                     std::to_string(requestSize));
-        const TReadResult result = ReadAll(file, bufferSize, requestSize);
+                     std::to_string(requestSize) + ", threads " + std::to_string(threads));
+        const TReadResult result = ReadAll(file, bufferSize, requestSize, threads);
         EXPECT_EQ(result.Last, 0);
         EXPECT_TRUE(result.ErrorText.empty()) << result.ErrorText;
         EXPECT_EQ(result.Data.size(), c.expected.size());
@@ -95,24 +106,59 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
   }
 }
 
+TEST(KyXmlBZip2, TheFalseMagicFixtureHoldsOne) {
+  // Blocks of 100 kB: the second and third hold only the twenty letters, and the magic of
+  // each is followed 121 bits later (after its CRC, the randomised bit, the origin pointer
+  // and the map of used groups) by the magic the maps spell.
+  const std::string file = Bzip2(Text(150000, 'f') + FalseMagicText(300000) + Text(150000, 'g'));
+  const std::vector<int64_t> magics = BitPositions(file, BlockMagicBits);
+  int falseOnes = 0;
+  for (size_t i = 1; i < magics.size(); ++i)
+    if (magics[i] - magics[i - 1] == 121) ++falseOnes;
+  EXPECT_GE(falseOnes, 1);
+}
+
 TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
   const std::string whole = Bzip2(Text(50000, 'd'));
   std::string flipped = whole;
   flipped[whole.size() / 2] ^= 0x55;
+  // Three blocks; the stored CRC of the second one altered (it starts at some bit of a
+  // byte, found by its magic).
+  const std::string blocks = Bzip2(Text(250000, 'h'));
+  const std::vector<int64_t> magics = BitPositions(blocks, BlockMagicBits);
+  EXPECT_EQ(magics.size(), 3u);
+  std::string badCrc = blocks;
+  const int64_t crcBit = magics[1] + 48 + 5;
+  badCrc[crcBit / 8] ^= static_cast<char>(0x80 >> (crcBit % 8));
+  // The stream's combined CRC altered.
+  std::string badCombined = whole;
+  badCombined[BitPositions(whole, EndMagicBits)[0] / 8 + 8] ^= 0x01;
+  const auto at = [](int64_t Bit) {
+    return "at byte " + std::to_string(Bit / 8) + " (bit " + std::to_string(Bit % 8) + ") of dump.bz2";
+  };
   struct Case {
     const char* name;
     std::string file;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {"cut in the middle", whole.substr(0, whole.size() / 2),
-       "The compressed dump ends in the middle of a bzip2 stream"},
+       "dump.bz2 ends in the middle of a bzip2 stream (after " + std::to_string(whole.size() / 2) +
+           " bytes)"},
       {"cut before its last byte", whole.substr(0, whole.size() - 1),
-       "The compressed dump ends in the middle of a bzip2 stream"},
-      {"only the stream header", whole.substr(0, 4),
-       "The compressed dump ends in the middle of a bzip2 stream"},
-      {"a damaged byte", flipped, "Damaged bzip2 data"},
-      {"not bzip2 at all", "<mediawiki></mediawiki>", "Damaged bzip2 data"},
-      {"garbage after a stream", whole + "garbage!", "Damaged bzip2 data"},
+       "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"cut after the stream header", whole.substr(0, 4),
+       "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"cut after the second stream's header", whole + whole.substr(0, 4),
+       "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"a damaged byte", flipped, "CRC error in the bzip2 block at byte 4 (bit 0) of dump.bz2"},
+      {"a block with a wrong CRC", badCrc, "CRC error in the bzip2 block " + at(magics[1])},
+      {"a stream with a wrong combined CRC", badCombined,
+       "CRC error in the bzip2 stream ending at byte " + std::to_string(whole.size()) +
+           " of dump.bz2"},
+      {"not bzip2 at all", "<mediawiki></mediawiki>", "dump.bz2 is not a bzip2 file"},
+      {"two bytes", "BZ", "dump.bz2 is not a bzip2 file"},
+      {"garbage after a stream", whole + "garbage!",
+       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +166,33 @@ TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
     file.Write(c.file);
     const TReadResult result = ReadAll(file, 4096, 8192);
     EXPECT_EQ(result.Last, -1);
-    EXPECT_EQ(result.ErrorText.rfind(c.reason, 0), 0u) << result.ErrorText;
+    EXPECT_EQ(result.ErrorText.substr(0, c.reason.size()), c.reason);
+  }
+}
+
+TEST(KyXmlBZip2, SequentialDecodingFailsWithAReason) {
+  const std::string whole = Bzip2(Text(50000, 'd'));
+  std::string flipped = whole;
+  flipped[whole.size() / 2] ^= 0x55;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"cut in the middle", whole.substr(0, whole.size() / 2),
+       "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"a damaged byte", flipped, "Damaged bzip2 data before byte"},
+      {"not bzip2 at all", "<mediawiki></mediawiki>", "dump.bz2 is not a bzip2 file"},
+      {"garbage after a stream", whole + "garbage!",
+       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile file(".bz2");
+    file.Write(c.file);
+    const TReadResult result = ReadAll(file, 4096, 8192, 1);
+    EXPECT_EQ(result.Last, -1);
+    EXPECT_EQ(result.ErrorText.substr(0, c.reason.size()), c.reason);
   }
 }
 

@@ -444,6 +444,14 @@ void TCustomForm::WndProc(TMessage& m) {
   case WM_CLOSE:
     Close();
     return;
+  case WM_SIZE:
+    // The window manager may minimize, maximize or restore the shown form.
+    if (FHandle && IsWindowVisible(FHandle) &&
+        (m.WParam == SIZE_MINIMIZED || m.WParam == SIZE_MAXIMIZED || m.WParam == SIZE_RESTORED))
+      FWindowState = m.WParam == SIZE_MINIMIZED   ? TWindowState::wsMinimized
+                     : m.WParam == SIZE_MAXIMIZED ? TWindowState::wsMaximized
+                                                  : TWindowState::wsNormal;
+    break;
   case CM_RELEASE:
     delete this;
     return;

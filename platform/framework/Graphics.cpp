@@ -291,7 +291,12 @@ void TCanvas::RequiredState(uint8_t state) {
   if ((state & csPenValid) && !(FState & csPenValid)) {
     HGDIOBJ old = SelectObject(FHandle, FPen.GetHandle());
     if (!FOldPen) FOldPen = old;
-    SetROP2(FHandle, static_cast<int>(FPen.GetMode()) + 1);
+    // The binary raster operation of each pen mode, in the order of TPenMode.
+    static constexpr int kPenModes[16] = {
+        R2_BLACK,       R2_WHITE,     R2_NOP,        R2_NOT,        R2_COPYPEN,    R2_NOTCOPYPEN,
+        R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,   R2_NOTMERGEPEN,
+        R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,     R2_NOTXORPEN};
+    SetROP2(FHandle, kPenModes[static_cast<int>(FPen.GetMode())]);
     FState |= csPenValid;
   }
   if ((state & csBrushValid) && !(FState & csBrushValid)) {
@@ -500,11 +505,90 @@ void TBitmapCanvas::CreateHandle() {
   SetHandle(dc);
 }
 
+void TBitmapCanvas::Changed() {
+  FBitmap->FreeMask();
+  TCanvas::Changed();
+}
+
+namespace {
+
+int FormatBits(TPixelFormat f) {
+  switch (f) {
+  case TPixelFormat::pf1bit:
+    return 1;
+  case TPixelFormat::pf4bit:
+    return 4;
+  case TPixelFormat::pf8bit:
+    return 8;
+  case TPixelFormat::pf15bit:
+  case TPixelFormat::pf16bit:
+    return 16;
+  case TPixelFormat::pf24bit:
+    return 24;
+  default:
+    return 32;
+  }
+}
+
+int RowBytes(int width, int bits) {
+  return ((width * bits + 31) / 32) * 4;
+}
+
+// A BITMAPINFO with room for a whole colour table.
+struct DibInfo {
+  BITMAPINFOHEADER header{};
+  RGBQUAD colors[256]{};
+  BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+DibInfo TopDownInfo(int width, int height, int bits) {
+  DibInfo d;
+  d.header.biSize = sizeof(BITMAPINFOHEADER);
+  d.header.biWidth = width;
+  d.header.biHeight = -height;
+  d.header.biPlanes = 1;
+  d.header.biBitCount = static_cast<WORD>(bits);
+  d.header.biCompression = BI_RGB;
+  return d;
+}
+
+std::vector<RGBQUAD> PaletteColors(HPALETTE palette, int bits) {
+  std::vector<PALETTEENTRY> entries(static_cast<size_t>(1) << bits);
+  UINT n = GetPaletteEntries(palette, 0, static_cast<UINT>(entries.size()), entries.data());
+  std::vector<RGBQUAD> colors;
+  for (UINT i = 0; i < n; ++i)
+    colors.push_back(RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
+  return colors;
+}
+
+// The colour table a bitmap of this depth gets without one of its own: the palette's
+// entries, or the window system's default colours.
+std::vector<RGBQUAD> DefaultColors(int bits, HPALETTE palette) {
+  if (palette) {
+    std::vector<RGBQUAD> colors = PaletteColors(palette, bits);
+    if (!colors.empty()) return colors;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP one = CreateBitmap(1, 1, 1, 32, nullptr);
+  DibInfo d = TopDownInfo(1, 1, bits);
+  uint32_t row = 0;
+  GetDIBits(dc, one, 0, 1, &row, d.Info(), DIB_RGB_COLORS);
+  DeleteObject(one);
+  DeleteDC(dc);
+  return std::vector<RGBQUAD>(d.colors, d.colors + (1 << bits));
+}
+
+const std::vector<RGBQUAD> kBlackWhite{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+
+} // namespace
+
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() {
   FCanvas.reset();
   FreeHandle();
+  FreeMask();
+  if (FPalette) DeleteObject(FPalette);
 }
 
 void TBitmap::FreeHandle() {
@@ -514,78 +598,306 @@ void TBitmap::FreeHandle() {
   FBits = nullptr;
 }
 
-void TBitmap::SetSize(int32_t width, int32_t height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
-  if (width == FWidth && height == FHeight) return;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
-                               0x00FFFFFFu);
-  for (int32_t y = 0; y < std::min(height, FHeight); ++y)
-    std::memcpy(&pixels[static_cast<size_t>(y) * static_cast<size_t>(width)], GetScanLine(y),
-                static_cast<size_t>(std::min(width, FWidth)) * 4);
-  SetPixels(width, height, pixels.data());
+void TBitmap::FreeMask() {
+  if (FMask) DeleteObject(FMask);
+  FMask = nullptr;
 }
 
-void TBitmap::SetPixels(int32_t width, int32_t height, const uint32_t* pixels) {
+int TBitmap::BitsPerPixel() const {
+  return FormatBits(FPixelFormat);
+}
+
+int TBitmap::Stride() const {
+  return RowBytes(FWidth, BitsPerPixel());
+}
+
+void TBitmap::Rebuild(int32_t width, int32_t height, TPixelFormat format,
+                      std::vector<RGBQUAD> colors, const uint32_t* rgb, const uint8_t* raw) {
   FreeHandle();
-  FWidth = width;
-  FHeight = height;
-  if (width > 0 && height > 0) {
-    GetHandle();
-    std::memcpy(FBits, pixels, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  FreeMask();
+  FWidth = std::max(0, width);
+  FHeight = std::max(0, height);
+  FPixelFormat = format;
+  int bits = BitsPerPixel();
+  if (bits > 8) colors.clear();
+  colors.resize(std::min<size_t>(colors.size(), static_cast<size_t>(1) << std::min(bits, 8)));
+  if (bits <= 8 && colors.empty()) colors = DefaultColors(bits, nullptr);
+  if (FColors.size() != colors.size() ||
+      !std::equal(colors.begin(), colors.end(), FColors.begin(), [](RGBQUAD a, RGBQUAD b) {
+        return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+      })) {
+    // The palette made from the old colour table no longer describes the pixels.
+    if (FPalette && !colors.empty()) {
+      DeleteObject(FPalette);
+      FPalette = nullptr;
+    }
+  }
+  FColors = std::move(colors);
+  if (FWidth == 0 || FHeight == 0) {
+    Changed();
+    return;
+  }
+  DibInfo d = TopDownInfo(FWidth, FHeight, bits);
+  std::copy(FColors.begin(), FColors.end(), d.colors);
+  d.header.biClrUsed = static_cast<DWORD>(FColors.size());
+  void* p = nullptr;
+  FHandle = CreateDIBSection(nullptr, d.Info(), DIB_RGB_COLORS, &p, nullptr, 0);
+  if (!FHandle) throw EOutOfMemory("Out of system resources");
+  FBits = static_cast<uint8_t*>(p);
+  size_t size = static_cast<size_t>(Stride()) * static_cast<size_t>(FHeight);
+  if (raw) {
+    std::memcpy(FBits, raw, size);
+  } else {
+    std::vector<uint32_t> white;
+    if (!rgb) {
+      white.assign(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), 0x00FFFFFFu);
+      rgb = white.data();
+    }
+    if (bits == 32) {
+      std::memcpy(FBits, rgb, size);
+    } else {
+      DibInfo src = TopDownInfo(FWidth, FHeight, 32);
+      HDC dc = CreateCompatibleDC(nullptr);
+      SetDIBits(dc, FHandle, 0, static_cast<UINT>(FHeight), rgb, src.Info(), DIB_RGB_COLORS);
+      DeleteDC(dc);
+    }
   }
   Changed();
 }
 
-HBITMAP TBitmap::GetHandle() {
-  if (!FHandle && FWidth > 0 && FHeight > 0) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = FWidth;
-    bi.bmiHeader.biHeight = -FHeight;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    FHandle = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!FHandle) throw EOutOfMemory("Out of system resources");
-    FBits = static_cast<uint32_t*>(bits);
-    std::fill(FBits, FBits + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight),
-              0x00FFFFFFu);
+std::vector<uint32_t> TBitmap::ReadPixels() const {
+  std::vector<uint32_t> pixels(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+  if (pixels.empty()) return pixels;
+  GdiFlush();
+  if (BitsPerPixel() == 32) {
+    std::memcpy(pixels.data(), FBits, pixels.size() * 4);
+  } else {
+    DibInfo d = TopDownInfo(FWidth, FHeight, 32);
+    HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, FHandle, 0, static_cast<UINT>(FHeight), pixels.data(), d.Info(), DIB_RGB_COLORS);
+    DeleteDC(dc);
   }
+  for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+  return pixels;
+}
+
+void TBitmap::SetSize(int32_t width, int32_t height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (width == FWidth && height == FHeight) return;
+  std::vector<uint32_t> old = ReadPixels();
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
+                               0x00FFFFFFu);
+  for (int32_t y = 0; y < std::min(height, FHeight); ++y)
+    std::memcpy(&pixels[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                &old[static_cast<size_t>(y) * static_cast<size_t>(FWidth)],
+                static_cast<size_t>(std::min(width, FWidth)) * 4);
+  Rebuild(width, height, FPixelFormat, FColors, pixels.data(), nullptr);
+}
+
+void TBitmap::SetPixels(int32_t width, int32_t height, const uint32_t* pixels) {
+  Rebuild(width, height, FPixelFormat, FColors, pixels, nullptr);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat value) {
+  if (value == FPixelFormat) return;
+  int bits = FormatBits(value);
+  std::vector<RGBQUAD> colors;
+  if (bits <= 8) colors = DefaultColors(bits, FPalette);
+  std::vector<uint32_t> pixels = ReadPixels();
+  Rebuild(FWidth, FHeight, value, std::move(colors), pixels.data(), nullptr);
+}
+
+void TBitmap::SetMonochrome(bool value) {
+  if (value == GetMonochrome()) return;
+  if (!value) {
+    SetPixelFormat(TPixelFormat::pfDevice);
+    return;
+  }
+  std::vector<uint32_t> pixels = ReadPixels();
+  for (uint32_t& p : pixels) p = p == 0x00FFFFFFu ? p : 0;
+  Rebuild(FWidth, FHeight, TPixelFormat::pf1bit, kBlackWhite, pixels.data(), nullptr);
+}
+
+TBitmapHandleType TBitmap::GetHandleType() const {
+  return FPixelFormat == TPixelFormat::pfDevice ? TBitmapHandleType::bmDDB
+                                                : TBitmapHandleType::bmDIB;
+}
+
+void TBitmap::SetHandleType(TBitmapHandleType value) {
+  if (value == GetHandleType()) return;
+  SetPixelFormat(value == TBitmapHandleType::bmDDB ? TPixelFormat::pfDevice
+                                                   : TPixelFormat::pf32bit);
+}
+
+HPALETTE TBitmap::GetPalette() {
+  if (!FPalette && !FColors.empty()) {
+    std::vector<unsigned char> buf(sizeof(LOGPALETTE) + FColors.size() * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = static_cast<WORD>(FColors.size());
+    for (size_t i = 0; i < FColors.size(); ++i)
+      lp->palPalEntry[i] = PALETTEENTRY{FColors[i].rgbRed, FColors[i].rgbGreen, FColors[i].rgbBlue, 0};
+    FPalette = CreatePalette(lp);
+  }
+  return FPalette;
+}
+
+void TBitmap::SetPalette(HPALETTE value) {
+  if (value == FPalette) return;
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = value;
+  int bits = BitsPerPixel();
+  if (value && bits <= 8) {
+    std::vector<RGBQUAD> colors = PaletteColors(value, bits);
+    if (!colors.empty()) {
+      std::vector<uint32_t> pixels = ReadPixels();
+      FColors = colors; // the palette stays: it describes the new table
+      Rebuild(FWidth, FHeight, FPixelFormat, std::move(colors), pixels.data(), nullptr);
+      return;
+    }
+  }
+  Changed();
+}
+
+HPALETTE TBitmap::ReleasePalette() {
+  HPALETTE p = GetPalette();
+  FPalette = nullptr;
+  return p;
+}
+
+void TBitmap::WithDC(const std::function<void(HDC)>& use) {
+  // A bitmap is selected into one context at a time: the canvas's, when it has one.
+  if (FCanvas && FCanvas->HandleAllocated()) {
+    use(FCanvas->GetHandle());
+    return;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetHandle());
+  use(dc);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+HBITMAP TBitmap::GetMaskHandle() {
+  if (!FMask && !Empty()) {
+    HBITMAP mask = CreateBitmap(FWidth, FHeight, 1, 1, nullptr);
+    COLORREF key = ColorToRGB(GetTransparentColor());
+    HDC dst = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldDst = SelectObject(dst, mask);
+    WithDC([&](HDC src) {
+      // Onto a monochrome bitmap the source's background colour becomes white.
+      COLORREF oldBk = SetBkColor(src, key);
+      BitBlt(dst, 0, 0, FWidth, FHeight, src, 0, 0, SRCCOPY);
+      SetBkColor(src, oldBk);
+    });
+    SelectObject(dst, oldDst);
+    DeleteDC(dst);
+    FMask = mask;
+  }
+  return FMask;
+}
+
+void TBitmap::SetMaskHandle(HBITMAP value) {
+  if (value == FMask) return;
+  FreeMask();
+  FMask = value;
+}
+
+HBITMAP TBitmap::ReleaseMaskHandle() {
+  HBITMAP m = GetMaskHandle();
+  FMask = nullptr;
+  return m;
+}
+
+void TBitmap::SetTransparentMode(TTransparentMode value) {
+  if (value == FTransparentMode) return;
+  FTransparentMode = value;
+  if (value == TTransparentMode::tmAuto) FTransparentColor = clDefault;
+  FreeMask();
+  Changed();
+}
+
+void TBitmap::SetTransparentColor(TColor value) {
+  FTransparentColor = value;
+  FTransparentMode = value == clDefault ? TTransparentMode::tmAuto : TTransparentMode::tmFixed;
+  FreeMask();
+  Changed();
+}
+
+TColor TBitmap::GetTransparentColor() const {
+  if (FTransparentMode == TTransparentMode::tmFixed || Empty()) return FTransparentColor;
+  // The default: the colour of the bottom-left pixel.
+  DibInfo d = TopDownInfo(FWidth, FHeight, 32);
+  std::vector<uint32_t> row(static_cast<size_t>(FWidth));
+  HDC dc = CreateCompatibleDC(nullptr);
+  // Scan line 0 of a top-down request is the top row: ask for the last one.
+  GetDIBits(dc, FHandle, static_cast<UINT>(FHeight - 1), 1, row.data(), d.Info(), DIB_RGB_COLORS);
+  DeleteDC(dc);
+  uint32_t p = row[0];
+  return static_cast<TColor>(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+}
+
+HBITMAP TBitmap::GetHandle() {
+  if (!FHandle && FWidth > 0 && FHeight > 0)
+    Rebuild(FWidth, FHeight, FPixelFormat, FColors, nullptr, nullptr);
   return FHandle;
 }
 
-uint32_t* TBitmap::GetScanLine(int32_t y) {
+void* TBitmap::GetScanLine(int32_t y) {
   if (y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
   GetHandle();
   GdiFlush();
-  return FBits + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+  FreeMask();
+  return FBits + static_cast<size_t>(y) * static_cast<size_t>(Stride());
 }
 
 void TBitmap::SetHandle(HBITMAP value) {
   if (!value) {
-    SetPixels(0, 0, nullptr);
+    Rebuild(0, 0, TPixelFormat::pfDevice, {}, nullptr, nullptr);
     return;
   }
-  BITMAP bm{};
-  GetObjectW(value, sizeof(bm), &bm);
-  std::vector<uint32_t> pixels(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = bm.bmWidth;
-  bi.bmiHeader.biHeight = -bm.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  DIBSECTION ds{};
+  int n = GetObjectW(value, sizeof(ds), &ds);
+  int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+  TPixelFormat format = TPixelFormat::pfDevice;
+  std::vector<RGBQUAD> colors;
+  if (n == static_cast<int>(sizeof(DIBSECTION))) {
+    switch (ds.dsBmih.biBitCount) {
+    case 1: format = TPixelFormat::pf1bit; break;
+    case 4: format = TPixelFormat::pf4bit; break;
+    case 8: format = TPixelFormat::pf8bit; break;
+    case 16: format = TPixelFormat::pf15bit; break;
+    case 24: format = TPixelFormat::pf24bit; break;
+    default: format = TPixelFormat::pf32bit; break;
+    }
+    if (ds.dsBmih.biBitCount <= 8) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, value);
+      colors.resize(static_cast<size_t>(1) << ds.dsBmih.biBitCount);
+      colors.resize(GetDIBColorTable(dc, 0, static_cast<UINT>(colors.size()), colors.data()));
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+  } else if (ds.dsBm.bmBitsPixel == 1) {
+    format = TPixelFormat::pf1bit;
+    colors = kBlackWhite;
+  }
+  int bits = FormatBits(format);
+  std::vector<uint8_t> raw(static_cast<size_t>(RowBytes(w, bits)) * static_cast<size_t>(h));
+  DibInfo d = TopDownInfo(w, h, bits);
   HDC dc = CreateCompatibleDC(nullptr);
-  GetDIBits(dc, value, 0, static_cast<UINT>(bm.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+  GetDIBits(dc, value, 0, static_cast<UINT>(h), raw.data(), d.Info(), DIB_RGB_COLORS);
   DeleteDC(dc);
+  if (bits <= 8 && colors.empty()) colors.assign(d.colors, d.colors + (1 << bits));
   DeleteObject(value);
-  SetPixels(bm.bmWidth, bm.bmHeight, pixels.data());
+  Rebuild(w, h, format, std::move(colors), nullptr, raw.data());
 }
 
 HBITMAP TBitmap::ReleaseHandle() {
   GetHandle();
   if (FCanvas) FCanvas->FreeContext();
+  FreeMask();
   HBITMAP h = FHandle;
   FHandle = nullptr;
   FBits = nullptr;
@@ -598,25 +910,27 @@ TCanvas* TBitmap::GetCanvas() {
   return FCanvas.get();
 }
 
-TColor TBitmap::GetTransparentColor() const {
-  if (FTransparentColor != clDefault || Empty()) return FTransparentColor;
-  // The default: the colour of the bottom-left pixel.
-  uint32_t p = FBits[static_cast<size_t>(FHeight - 1) * static_cast<size_t>(FWidth)];
-  return static_cast<TColor>(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-}
-
 void TBitmap::Assign(TPersistent* source) {
   if (auto* b = dynamic_cast<TBitmap*>(source)) {
     if (b == this) return;
-    std::vector<uint32_t> pixels;
-    for (int32_t y = 0; y < b->FHeight; ++y) {
-      uint32_t* row = b->GetScanLine(y);
-      pixels.insert(pixels.end(), row, row + b->FWidth);
-    }
-    FPixelFormat = b->FPixelFormat;
     FTransparent = b->FTransparent;
+    FTransparentMode = b->FTransparentMode;
     FTransparentColor = b->FTransparentColor;
-    SetPixels(b->FWidth, b->FHeight, pixels.data());
+    if (FPalette) DeleteObject(FPalette);
+    FPalette = nullptr;
+    if (b->FPalette) {
+      // A copy of the source's palette.
+      std::vector<PALETTEENTRY> e(256);
+      UINT n = GetPaletteEntries(b->FPalette, 0, 256, e.data());
+      std::vector<unsigned char> buf(sizeof(LOGPALETTE) + n * sizeof(PALETTEENTRY));
+      auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+      lp->palVersion = 0x300;
+      lp->palNumEntries = static_cast<WORD>(n);
+      std::copy_n(e.begin(), n, lp->palPalEntry);
+      FPalette = CreatePalette(lp);
+    }
+    if (b->FHandle) GdiFlush();
+    Rebuild(b->FWidth, b->FHeight, b->FPixelFormat, b->FColors, nullptr, b->FBits);
     return;
   }
   if (auto* r = dynamic_cast<TRasterImage*>(source)) {
@@ -629,16 +943,55 @@ void TBitmap::Assign(TPersistent* source) {
 void TBitmap::Draw(TCanvas* canvas, const RECT& r) {
   if (Empty()) return;
   HDC dst = canvas->GetHandle();
-  HDC src = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(src, GetHandle());
   int w = r.right - r.left, h = r.bottom - r.top;
-  if (FTransparent)
-    TransparentBlt(dst, r.left, r.top, w, h, src, 0, 0, FWidth, FHeight,
-                   ColorToRGB(GetTransparentColor()));
-  else
-    StretchBlt(dst, r.left, r.top, w, h, src, 0, 0, FWidth, FHeight, canvas->CopyMode);
-  SelectObject(src, old);
-  DeleteDC(src);
+  HBITMAP maskBmp = FTransparent ? GetMaskHandle() : nullptr;
+  WithDC([&](HDC src) {
+    if (maskBmp) {
+      HDC mask = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldMask = SelectObject(mask, maskBmp);
+      TransparentStretchBlt(dst, r.left, r.top, w, h, src, 0, 0, FWidth, FHeight, mask, 0, 0);
+      SelectObject(mask, oldMask);
+      DeleteDC(mask);
+    } else {
+      StretchBlt(dst, r.left, r.top, w, h, src, 0, 0, FWidth, FHeight, canvas->CopyMode);
+    }
+  });
+}
+
+void TransparentStretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
+                           int ySrc, int srcWidth, int srcHeight, HDC mask, int xMask, int yMask) {
+  if (width == 0 || height == 0) return;
+  int w = std::abs(width), h = std::abs(height);
+  // The source and the mask at the destination's size; masked-out pixels of the source
+  // become black, then the mask's black part of the destination is cleared and the
+  // source painted in.
+  HDC image = CreateCompatibleDC(nullptr);
+  HBITMAP imageBmp = CreateBitmap(w, h, 1, 32, nullptr);
+  HGDIOBJ oldImage = SelectObject(image, imageBmp);
+  HDC cut = CreateCompatibleDC(nullptr);
+  HBITMAP cutBmp = CreateBitmap(w, h, 1, 1, nullptr);
+  HGDIOBJ oldCut = SelectObject(cut, cutBmp);
+  // A negative extent mirrors: it covers the pixels from its origin back.
+  int x0 = width < 0 ? w - 1 : 0, y0 = height < 0 ? h - 1 : 0;
+  StretchBlt(image, x0, y0, width, height, src, xSrc, ySrc, srcWidth, srcHeight, SRCCOPY);
+  StretchBlt(cut, x0, y0, width, height, mask, xMask, yMask, srcWidth, srcHeight, SRCCOPY);
+  SetTextColor(image, RGB(0, 0, 0));
+  SetBkColor(image, RGB(255, 255, 255));
+  COLORREF oldText = GetTextColor(dst), oldBk = GetBkColor(dst);
+  SetTextColor(dst, RGB(0, 0, 0));
+  SetBkColor(dst, RGB(255, 255, 255));
+  BitBlt(image, 0, 0, w, h, cut, 0, 0, 0x00220326); // image AND NOT mask
+  int left = width < 0 ? x + width + 1 : x, top = height < 0 ? y + height + 1 : y;
+  BitBlt(dst, left, top, w, h, cut, 0, 0, SRCAND);
+  BitBlt(dst, left, top, w, h, image, 0, 0, SRCPAINT);
+  SetTextColor(dst, oldText);
+  SetBkColor(dst, oldBk);
+  SelectObject(cut, oldCut);
+  SelectObject(image, oldImage);
+  DeleteObject(cutBmp);
+  DeleteObject(imageBmp);
+  DeleteDC(cut);
+  DeleteDC(image);
 }
 
 namespace {
@@ -702,60 +1055,69 @@ void TBitmap::LoadFromStream(TStream* stream) {
   uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
   if (offBits > d.size() || stride * static_cast<uint64_t>(rows) > d.size() - offBits)
     BadBitmap();
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(rows));
+  // The rows keep their format, top row first.
+  std::vector<uint8_t> raw(static_cast<size_t>(stride) * static_cast<size_t>(rows));
   for (int32_t y = 0; y < rows; ++y) {
     const unsigned char* row = &d[offBits + stride * static_cast<uint64_t>(topDown ? y : rows - 1 - y)];
-    uint32_t* out = &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
-    for (int32_t x = 0; x < width; ++x) {
-      uint32_t v;
-      if (bpp == 32) {
-        v = Le32(row + x * 4) & 0x00FFFFFFu;
-      } else if (bpp == 24) {
-        v = static_cast<uint32_t>(row[x * 3]) | (static_cast<uint32_t>(row[x * 3 + 1]) << 8) |
-            (static_cast<uint32_t>(row[x * 3 + 2]) << 16);
-      } else {
-        int bit = x * bpp;
-        unsigned idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-        v = idx < palette.size() ? palette[idx] : 0;
-      }
-      out[x] = v;
-    }
+    uint8_t* out = &raw[static_cast<size_t>(stride) * static_cast<size_t>(y)];
+    std::memcpy(out, row, static_cast<size_t>(stride));
+    if (bpp == 32)
+      for (int32_t x = 0; x < width; ++x) out[x * 4 + 3] = 0;
   }
-  SetPixelFormat(bpp == 32 ? TPixelFormat::pf32bit
-                 : bpp == 24 ? TPixelFormat::pf24bit
-                 : bpp == 8  ? TPixelFormat::pf8bit
-                 : bpp == 4  ? TPixelFormat::pf4bit
-                             : TPixelFormat::pf1bit);
-  SetPixels(width, rows, pixels.data());
+  std::vector<RGBQUAD> colors;
+  for (uint32_t c : palette)
+    colors.push_back(RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
+                             static_cast<BYTE>(c >> 16), 0});
+  Rebuild(width, rows,
+          bpp == 32   ? TPixelFormat::pf32bit
+          : bpp == 24 ? TPixelFormat::pf24bit
+          : bpp == 8  ? TPixelFormat::pf8bit
+          : bpp == 4  ? TPixelFormat::pf4bit
+                      : TPixelFormat::pf1bit,
+          std::move(colors), nullptr, raw.data());
 }
 
+// Writes a bottom-up BMP file in the bitmap's own format (the device format as 24 bits).
 void TBitmap::SaveToStream(TStream* stream) {
-  uint32_t stride = ((static_cast<uint32_t>(FWidth) * 24 + 31) / 32) * 4;
+  bool device = FPixelFormat == TPixelFormat::pfDevice;
+  int bits = device ? 24 : BitsPerPixel();
+  auto stride = static_cast<uint32_t>(RowBytes(FWidth, bits));
   uint32_t imageSize = stride * static_cast<uint32_t>(FHeight);
+  auto tableSize = static_cast<uint32_t>(FColors.size() * 4);
   std::vector<unsigned char> d;
   d.push_back('B');
   d.push_back('M');
-  Put32(d, 54 + imageSize);
+  Put32(d, 54 + tableSize + imageSize);
   Put32(d, 0);
-  Put32(d, 54);
+  Put32(d, 54 + tableSize);
   Put32(d, 40);
   Put32(d, static_cast<uint32_t>(FWidth));
   Put32(d, static_cast<uint32_t>(FHeight));
   Put16(d, 1);
-  Put16(d, 24);
+  Put16(d, static_cast<uint16_t>(bits));
   Put32(d, BI_RGB);
   Put32(d, imageSize);
   Put32(d, 3780);
   Put32(d, 3780);
+  Put32(d, static_cast<uint32_t>(FColors.size()));
   Put32(d, 0);
-  Put32(d, 0);
+  for (const RGBQUAD& q : FColors) {
+    d.push_back(q.rgbBlue);
+    d.push_back(q.rgbGreen);
+    d.push_back(q.rgbRed);
+    d.push_back(0);
+  }
   for (int32_t y = FHeight - 1; y >= 0; --y) {
-    const uint32_t* row = GetScanLine(y);
+    const auto* row = static_cast<const unsigned char*>(GetScanLine(y));
     size_t start = d.size();
-    for (int32_t x = 0; x < FWidth; ++x) {
-      d.push_back(static_cast<unsigned char>(row[x]));
-      d.push_back(static_cast<unsigned char>(row[x] >> 8));
-      d.push_back(static_cast<unsigned char>(row[x] >> 16));
+    if (device) {
+      for (int32_t x = 0; x < FWidth; ++x) {
+        d.push_back(row[x * 4]);
+        d.push_back(row[x * 4 + 1]);
+        d.push_back(row[x * 4 + 2]);
+      }
+    } else {
+      d.insert(d.end(), row, row + stride);
     }
     d.resize(start + stride, 0);
   }
@@ -842,9 +1204,10 @@ void TPngImage::SaveToStream(TStream* stream) {
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
+  std::vector<uint32_t> pixels = FBitmap->ReadPixels();
   for (int y = 0; y < h; ++y)
-    std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, FBitmap->GetScanLine(y),
-                static_cast<size_t>(w) * 4);
+    std::memcpy(data + static_cast<ptrdiff_t>(y) * stride,
+                &pixels[static_cast<size_t>(y) * static_cast<size_t>(w)], static_cast<size_t>(w) * 4);
   cairo_surface_mark_dirty(s);
   std::vector<unsigned char> out;
   cairo_status_t st = cairo_surface_write_to_png_stream(s, WritePng, &out);
@@ -915,6 +1278,7 @@ bool EncodeJpeg(TBitmap* bmp, int quality, std::vector<unsigned char>& out) {
   unsigned char* mem = nullptr;
   unsigned long size = 0;
   std::vector<unsigned char> row(static_cast<size_t>(bmp->GetWidth()) * 3);
+  std::vector<uint32_t> pixels = bmp->ReadPixels();
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&info);
     free(mem);
@@ -930,7 +1294,8 @@ bool EncodeJpeg(TBitmap* bmp, int quality, std::vector<unsigned char>& out) {
   jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    const uint32_t* src = bmp->GetScanLine(static_cast<int32_t>(info.next_scanline));
+    const uint32_t* src =
+        &pixels[static_cast<size_t>(info.next_scanline) * static_cast<size_t>(bmp->GetWidth())];
     for (size_t x = 0; x < row.size() / 3; ++x) {
       row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
       row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);

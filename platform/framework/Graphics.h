@@ -1,7 +1,8 @@
 // The framework's drawing classes over the window system's graphics: colours (with the
 // system colours as negative-range values), fonts, pens and brushes that create their
 // handles when first asked, the canvas that draws with them on a device context, and
-// graphics: bitmaps (32-bit, read and written as BMP), PNG and JPEG images, and the
+// graphics: bitmaps (in pixel formats of 1 to 32 bits, with palettes and transparency
+// masks, read and written as BMP), PNG and JPEG images, and the
 // picture that loads any registered format by file extension.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 VELLUMOR_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
@@ -250,7 +252,7 @@ public:
   // ready (TCanvasState flags), and announces a change before and after drawing.
   void RequiredState(uint8_t state);
   void Changing();
-  void Changed();
+  virtual void Changed();
 
 protected:
   // Called when a handle is needed and none is set.
@@ -309,14 +311,23 @@ public:
 
 protected:
   void CreateHandle() override;
+  // Drawing changes the bitmap: its mask is made again.
+  void Changed() override;
 
 private:
   TBitmap* FBitmap;
   HGDIOBJ FOldBitmap = nullptr;
 };
 
-// A 32-bit device-independent bitmap with a canvas. BMP files of 1, 4, 8, 24 and 32 bits
-// per pixel load; bitmaps save as 24-bit BMP.
+enum class TBitmapHandleType { bmDIB, bmDDB };
+enum class TTransparentMode { tmAuto, tmFixed };
+
+// A bitmap with a canvas, held as a top-down DIB section in its pixel format: pfDevice (the
+// screen's 32 bits, the device-dependent form) and pf32bit keep 0x00RRGGBB words per pixel,
+// pf24bit blue-green-red bytes, pf15bit and pf16bit 5-5-5 words, pf1bit, pf4bit and pf8bit
+// indices into the bitmap's colour table (its palette). Changing the format converts the
+// pixels (to indexed formats: the nearest colour of the palette). BMP files of 1, 4, 8, 24
+// and 32 bits per pixel load in their own format and save in it (the device format as 24).
 class TBitmap : public TGraphic {
 public:
   TBitmap();
@@ -329,35 +340,81 @@ public:
   void SetHeight(int32_t value) override { SetSize(FWidth, value); }
   // Keeps the pixels that still fit; new pixels are white.
   void SetSize(int32_t width, int32_t height);
+  // Draws stretched into r; a transparent bitmap leaves out the pixels its mask marks.
   void Draw(TCanvas* canvas, const RECT& r) override;
   void LoadFromStream(TStream* stream) override;
   void SaveToStream(TStream* stream) override;
   TCanvas* GetCanvas();
   HBITMAP GetHandle();
-  // Takes ownership of a bitmap handle (its pixels are copied into the bitmap's own).
+  // Takes ownership of a bitmap handle (its pixels are copied into the bitmap's own); a
+  // DIB section keeps its pixel format and colours, any other bitmap becomes pfDevice.
   void SetHandle(HBITMAP value);
   // Hands the handle to the caller, who then owns it; the bitmap becomes empty.
   HBITMAP ReleaseHandle();
   TPixelFormat GetPixelFormat() const { return FPixelFormat; }
-  void SetPixelFormat(TPixelFormat value) { FPixelFormat = value; }
+  void SetPixelFormat(TPixelFormat value);
+  // One bit per pixel, black and white. Made monochrome, white pixels stay white and all
+  // others become black (as a copy onto a monochrome bitmap does).
+  bool GetMonochrome() const { return FPixelFormat == TPixelFormat::pf1bit; }
+  void SetMonochrome(bool value);
+  // bmDDB is the device format; making a device bitmap bmDIB gives it 32 bits per pixel.
+  TBitmapHandleType GetHandleType() const;
+  void SetHandleType(TBitmapHandleType value);
+  // The palette of an indexed bitmap (made from its colour table on first use; none for
+  // other formats unless one was set). The bitmap owns it. Setting a palette takes it over
+  // and, for an indexed bitmap, makes its entries the colour table, mapping the pixels.
+  HPALETTE GetPalette();
+  void SetPalette(HPALETTE value);
+  // Hands the palette to the caller, who then owns it.
+  HPALETTE ReleasePalette();
+  // The monochrome mask: white where the pixel has the transparent colour, black
+  // elsewhere; made on first use and again after the pixels or the colour change. The
+  // bitmap owns it; a mask that is set replaces it until the pixels change.
+  HBITMAP GetMaskHandle();
+  void SetMaskHandle(HBITMAP value);
+  HBITMAP ReleaseMaskHandle();
+  // tmAuto takes the bottom-left pixel's colour; setting a colour makes the mode tmFixed
+  // (clDefault makes it tmAuto again).
+  TTransparentMode GetTransparentMode() const { return FTransparentMode; }
+  void SetTransparentMode(TTransparentMode value);
   TColor GetTransparentColor() const;
-  void SetTransparentColor(TColor value) { FTransparentColor = value; }
-  // Row y of the pixels (0x00RRGGBB, top row 0).
-  uint32_t* GetScanLine(int32_t y);
-  // Sets the pixels from 0x00RRGGBB rows (top first).
+  void SetTransparentColor(TColor value);
+  // Row y (top row 0) in the layout of the pixel format.
+  void* GetScanLine(int32_t y);
+  // Sets the pixels from 0x00RRGGBB rows (top first), keeping the pixel format.
   void SetPixels(int32_t width, int32_t height, const uint32_t* pixels);
+  // The pixels as 0x00RRGGBB rows (top first), whatever the pixel format.
+  std::vector<uint32_t> ReadPixels() const;
 
 private:
   friend class TBitmapCanvas;
   void FreeHandle();
+  void FreeMask();
+  // Calls use with a device context holding the bitmap.
+  void WithDC(const std::function<void(HDC)>& use);
+  // Makes the DIB section of the given size, format and colour table and fills it from
+  // 0x00RRGGBB rows (rgb), from rows already in the format (raw), or white.
+  void Rebuild(int32_t width, int32_t height, TPixelFormat format, std::vector<RGBQUAD> colors,
+               const uint32_t* rgb, const uint8_t* raw);
+  int BitsPerPixel() const;
+  int Stride() const;
 
   HBITMAP FHandle = nullptr;
-  uint32_t* FBits = nullptr;
+  uint8_t* FBits = nullptr;
   int32_t FWidth = 0, FHeight = 0;
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
+  std::vector<RGBQUAD> FColors;
+  HPALETTE FPalette = nullptr;
+  HBITMAP FMask = nullptr;
+  TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
   TColor FTransparentColor = clDefault;
   std::unique_ptr<TBitmapCanvas> FCanvas;
 };
+
+// Copies the source rectangle stretched onto the destination rectangle, leaving out the
+// pixels that are white in the monochrome mask (read at the same source rectangle).
+void TransparentStretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
+                           int ySrc, int srcWidth, int srcHeight, HDC mask, int xMask, int yMask);
 
 // An image decoded into a bitmap when loaded (PNG, JPEG and formats registered by others).
 class TRasterImage : public TGraphic {

@@ -23,7 +23,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -56,6 +59,7 @@ DWORD ErrnoToWinError(int err) {
   case ENOSPC: return ERROR_DISK_FULL;
   case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
   case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+  case EPIPE: return ERROR_BROKEN_PIPE;
   default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -576,6 +580,18 @@ struct FileObject {
   DWORD share;
   dev_t dev;
   ino_t ino;
+  bool pipe = false; // an end of an anonymous pipe
+};
+
+// A started program: its process id and, once it has ended, its exit code. Shared by its
+// process and thread handles.
+struct ProcessObject {
+  pid_t pid = 0;
+  std::mutex mutex;
+  bool done = false;
+  DWORD exitCode = STILL_ACTIVE;
+  bool terminated = false;
+  DWORD terminateCode = 0;
 };
 
 // A directory search: every matching entry, read when the search began.
@@ -588,6 +604,7 @@ struct FindObject {
 struct KernelObject {
   std::unique_ptr<FileObject> file;
   std::unique_ptr<FindObject> find;
+  std::shared_ptr<ProcessObject> process;
 };
 
 std::mutex gHandleMutex;
@@ -871,13 +888,29 @@ BOOL Transfer(HANDLE file, DWORD right, char* buffer, DWORD count, DWORD* moved,
   int fd = DescriptorFor(file, right);
   if (fd < 0) return FALSE;
   bool reading = right == GENERIC_READ;
+  bool pipe = false;
+  {
+    std::lock_guard<std::mutex> lock(gHandleMutex);
+    if (FileObject* f = FileOf(file)) pipe = f->pipe;
+  }
   DWORD done = 0;
   BOOL ok = TRUE;
   while (done < count) {
     ssize_t n = reading ? ::read(fd, buffer + done, count - done)
                         : ::write(fd, buffer + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && reading && pipe) {
+      // Every writer is gone and the data is read: the pipe has ended.
+      SetLastError(ERROR_BROKEN_PIPE);
+      ok = FALSE;
+      break;
+    }
     if (n == 0 && reading) break;
+    if (n > 0 && reading && pipe) {
+      // A pipe read returns what has arrived.
+      done += static_cast<DWORD>(n);
+      break;
+    }
     if (n <= 0) {
       SetLastError(n == 0 ? ERROR_DISK_FULL : ErrnoToWinError(errno));
       ok = FALSE;
@@ -981,19 +1014,28 @@ BOOL FlushFileBuffers(HANDLE file) {
   return TRUE;
 }
 
+namespace {
+// Collects the exit status of a process that nobody waits for any more, so that no
+// finished child is left behind.
+void ReapLater(std::shared_ptr<ProcessObject> process);
+} // namespace
+
 BOOL CloseHandle(HANDLE handle) {
   std::unique_ptr<FileObject> file;
+  std::shared_ptr<ProcessObject> process;
   {
     std::lock_guard<std::mutex> lock(gHandleMutex);
     auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == gHandles.end() || !it->second.file) {
+    if (it == gHandles.end() || (!it->second.file && !it->second.process)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
     file = std::move(it->second.file);
+    process = std::move(it->second.process);
     gHandles.erase(it);
   }
-  close(file->fd);
+  if (file) close(file->fd);
+  if (process && process.use_count() == 1) ReapLater(std::move(process));
   return TRUE;
 }
 
@@ -1568,5 +1610,363 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
   status->ullTotalVirtual = UserAddressSpace;
   status->ullAvailVirtual = used < UserAddressSpace ? UserAddressSpace - used : 0;
   status->ullAvailExtendedVirtual = 0;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Processes and pipes
+
+extern char** environ;
+
+namespace {
+
+void IgnoreBrokenPipes() {
+  // A write to a pipe nobody reads fails with EPIPE instead of ending the process.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &ignore, nullptr);
+    }
+  });
+}
+
+void ReapLater(std::shared_ptr<ProcessObject> process) {
+  {
+    std::lock_guard<std::mutex> lock(process->mutex);
+    if (process->done) return;
+  }
+  std::thread([process] {
+    int status = 0;
+    while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+std::shared_ptr<ProcessObject> ProcessOf(HANDLE handle) {
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == gHandles.end() || !it->second.process) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return it->second.process;
+}
+
+// Collects the process's status when it has ended (waiting for it when block is set);
+// true when it has ended. The process's mutex must be held.
+bool Collect(ProcessObject& p, bool block) {
+  if (p.done) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(p.pid, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  p.done = true;
+  if (r < 0)
+    p.exitCode = p.terminated ? p.terminateCode : 0;
+  else if (p.terminated)
+    p.exitCode = p.terminateCode;
+  else if (WIFEXITED(status))
+    p.exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+  else
+    p.exitCode = 128u + static_cast<DWORD>(WTERMSIG(status));
+  return true;
+}
+
+bool IsProgram(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program file for a name: a name with a folder as it stands, one without in the
+// program's folder, the current folder and the folders of PATH; each name is also tried
+// without a ".exe" ending and in lower case. Empty when none is found.
+std::string FindProgram(const std::string& name) {
+  std::vector<std::string> names{name};
+  std::string base = name;
+  if (base.size() > 4) {
+    std::string end = base.substr(base.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (end == ".exe") base.resize(base.size() - 4);
+  }
+  std::string lower = base;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const std::string& n : {base, lower})
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  if (name.find('/') != std::string::npos) {
+    for (const std::string& n : names)
+      if (IsProgram(n)) return n;
+    return "";
+  }
+  std::vector<std::string> folders;
+  std::string self;
+  if (ModulePath(nullptr, self)) folders.push_back(self.substr(0, self.rfind('/') + 1));
+  folders.push_back("./");
+  if (const char* path = std::getenv("PATH")) {
+    std::string all = path;
+    for (size_t at = 0; at <= all.size();) {
+      size_t colon = all.find(':', at);
+      if (colon == std::string::npos) colon = all.size();
+      std::string folder = all.substr(at, colon - at);
+      folders.push_back(folder.empty() ? "./" : folder + "/");
+      at = colon + 1;
+    }
+  }
+  for (const std::string& folder : folders)
+    for (const std::string& n : names)
+      if (IsProgram(folder + n)) return folder + n;
+  return "";
+}
+
+// An environment block: "NAME=value" texts each ended by a zero, the block by another.
+template <class Char>
+std::vector<std::string> EnvironmentOf(const Char* block) {
+  std::vector<std::string> env;
+  for (const Char* p = block; *p;) {
+    const Char* end = p;
+    while (*end) ++end;
+    if constexpr (sizeof(Char) == 2)
+      env.push_back(UTF8Encode(std::u16string_view(reinterpret_cast<const char16_t*>(p),
+                                                   static_cast<size_t>(end - p))));
+    else
+      env.push_back(UTF8Encode(AnsiToWide(std::string_view(p, static_cast<size_t>(end - p)))));
+    p = end + 1;
+  }
+  return env;
+}
+
+HANDLE AddProcessHandle(const std::shared_ptr<ProcessObject>& process) {
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  KernelObject object;
+  object.process = process;
+  return NewHandle(std::move(object));
+}
+
+struct SpawnRequest {
+  std::u16string app;
+  std::u16string commandLine;
+  std::u16string folder;
+  bool hasFolder = false;
+  std::vector<std::string> environment; // empty: the caller's
+  bool customEnvironment = false;
+  bool stdHandles = false;
+  HANDLE std[3]{};
+};
+
+BOOL Spawn(const SpawnRequest& r, PROCESS_INFORMATION* info) {
+  std::vector<std::u16string> args = SplitCommandLine(r.commandLine);
+  if (args.empty() && r.app.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string program = FindProgram(WideNameToSystem(r.app.empty() ? args[0] : r.app));
+  if (program.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (args.empty()) args.push_back(r.app);
+  std::vector<std::string> argStore;
+  for (const auto& a : args) argStore.push_back(UTF8Encode(a));
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = r.environment;
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (r.stdHandles) {
+    for (int n = 0; n < 3; ++n) {
+      int fd = -1;
+      if (r.std[n] && r.std[n] != INVALID_HANDLE_VALUE) {
+        std::lock_guard<std::mutex> lock(gHandleMutex);
+        auto it = gHandles.find(reinterpret_cast<uintptr_t>(r.std[n]));
+        if (it != gHandles.end() && it->second.file) fd = it->second.file->fd;
+      }
+      if (fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, fd, n);
+      else
+        posix_spawn_file_actions_addopen(&actions, n, "/dev/null", O_RDWR, 0);
+    }
+  }
+  if (r.hasFolder) {
+    std::string folder = WideNameToSystem(r.folder);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  }
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                        r.customEnvironment ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) {
+    SetLastError(ErrnoToWinError(err));
+    return FALSE;
+  }
+  auto process = std::make_shared<ProcessObject>();
+  process->pid = pid;
+  if (info) {
+    info->hProcess = AddProcessHandle(process);
+    info->hThread = AddProcessHandle(process);
+    info->dwProcessId = static_cast<DWORD>(pid);
+    info->dwThreadId = static_cast<DWORD>(pid);
+  } else {
+    ReapLater(process);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+template <class Startup>
+void TakeStartup(SpawnRequest& r, const Startup* startup) {
+  if (startup && (startup->dwFlags & STARTF_USESTDHANDLES)) {
+    r.stdHandles = true;
+    r.std[0] = startup->hStdInput;
+    r.std[1] = startup->hStdOutput;
+    r.std[2] = startup->hStdError;
+  }
+}
+
+} // namespace
+
+BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, LPSECURITY_ATTRIBUTES, DWORD) {
+  if (!readEnd || !writeEnd) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  IgnoreBrokenPipes();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    SetLastError(ErrnoToWinError(errno));
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  HANDLE ends[2];
+  for (int i = 0; i < 2; ++i) {
+    struct stat st {};
+    fstat(fds[i], &st);
+    KernelObject object;
+    object.file.reset(new FileObject{fds[i], i == 0 ? GENERIC_READ : GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, st.st_dev, st.st_ino,
+                                     true});
+    ends[i] = NewHandle(std::move(object));
+  }
+  *readEnd = ends[0];
+  *writeEnd = ends[1];
+  return TRUE;
+}
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> args;
+  size_t i = 0, n = line.size();
+  while (true) {
+    while (i < n && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    if (i >= n) break;
+    std::u16string arg;
+    bool quoted = false;
+    while (i < n && (quoted || (line[i] != u' ' && line[i] != u'\t'))) {
+      size_t slashes = 0;
+      while (i < n && line[i] == u'\\') {
+        ++slashes;
+        ++i;
+      }
+      if (i < n && line[i] == u'"') {
+        arg.append(slashes / 2, u'\\');
+        if (slashes % 2) {
+          arg += u'"';
+        } else if (quoted && i + 1 < n && line[i + 1] == u'"') {
+          // "" inside quotes is a literal quote
+          arg += u'"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        arg.append(slashes, u'\\');
+        if (i < n && (quoted || (line[i] != u' ' && line[i] != u'\t'))) arg += line[i++];
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+BOOL CreateProcessW(LPCWSTR appName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID environment, LPCWSTR folder,
+                    STARTUPINFOW* startup, PROCESS_INFORMATION* info) {
+  SpawnRequest r;
+  r.app = std::u16string(WideZ(appName));
+  r.commandLine = std::u16string(WideZ(commandLine));
+  r.hasFolder = folder && *folder;
+  r.folder = std::u16string(WideZ(folder));
+  if (environment) {
+    r.customEnvironment = true;
+    r.environment = (flags & CREATE_UNICODE_ENVIRONMENT)
+                        ? EnvironmentOf(static_cast<const char16_t*>(environment))
+                        : EnvironmentOf(static_cast<const char*>(environment));
+  }
+  TakeStartup(r, startup);
+  return Spawn(r, info);
+}
+
+BOOL CreateProcessA(LPCSTR appName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID environment, LPCSTR folder,
+                    STARTUPINFOA* startup, PROCESS_INFORMATION* info) {
+  SpawnRequest r;
+  r.app = appName ? AnsiToWide(appName) : u"";
+  r.commandLine = commandLine ? AnsiToWide(commandLine) : u"";
+  r.hasFolder = folder && *folder;
+  r.folder = folder ? AnsiToWide(folder) : u"";
+  if (environment) {
+    r.customEnvironment = true;
+    r.environment = (flags & CREATE_UNICODE_ENVIRONMENT)
+                        ? EnvironmentOf(static_cast<const char16_t*>(environment))
+                        : EnvironmentOf(static_cast<const char*>(environment));
+  }
+  TakeStartup(r, startup);
+  return Spawn(r, info);
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  std::shared_ptr<ProcessObject> p = ProcessOf(handle);
+  if (!p) return WAIT_FAILED;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(p->mutex);
+      if (Collect(*p, milliseconds == INFINITE)) return WAIT_OBJECT_0;
+    }
+    if (std::chrono::steady_clock::now() >= until) return WAIT_TIMEOUT;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+  std::shared_ptr<ProcessObject> p = ProcessOf(process);
+  if (!p || !exitCode) {
+    if (p) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(p->mutex);
+  *exitCode = Collect(*p, false) ? p->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+  std::shared_ptr<ProcessObject> p = ProcessOf(process);
+  if (!p) return FALSE;
+  std::lock_guard<std::mutex> lock(p->mutex);
+  if (Collect(*p, false)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  p->terminated = true;
+  p->terminateCode = exitCode;
+  kill(p->pid, SIGKILL);
   return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -335,3 +336,89 @@ struct MEMORYSTATUSEX {
 // VmSize). FALSE with ERROR_INVALID_PARAMETER when status is null or its dwLength is not
 // sizeof(MEMORYSTATUSEX); FALSE with the system's error when the counters cannot be read.
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+
+// ---------------------------------------------------------------------------
+// Processes and pipes
+
+constexpr DWORD ERROR_BROKEN_PIPE = 109;
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+constexpr DWORD STARTF_USESTDHANDLES = 0x00000100;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
+constexpr DWORD CREATE_UNICODE_ENVIRONMENT = 0x00000400;
+
+struct STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  BYTE* lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+};
+struct STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  BYTE* lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+};
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+
+// An anonymous pipe: ReadFile on the read end returns what is there (at least one byte,
+// waiting for it) and fails with ERROR_BROKEN_PIPE once every write end is closed and the
+// data is read. Writing to a pipe nobody reads fails instead of ending the process.
+BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, LPSECURITY_ATTRIBUTES security, DWORD size);
+
+// Splits a command line into arguments by the Windows rules (blanks separate, double
+// quotes group, 2n backslashes before a quote are n and the quote groups, 2n + 1 are n and
+// a literal quote); the inverse of JoinCommandLine.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
+
+// Starts a program with an argument vector split from the command line, never through a
+// shell. The program (appName, else the first argument) without a folder is searched in
+// the caller's program folder, the current folder and the search path (PATH); a name that
+// is not found is tried without a ".exe" ending and then in lower case. With
+// STARTF_USESTDHANDLES the child's standard input, output and error are the given
+// handles (a missing one reads and writes nothing); otherwise it shares the caller's.
+// The window flags mean nothing for the programs started here. Fails with
+// ERROR_FILE_NOT_FOUND for a program that is not found.
+BOOL CreateProcessW(LPCWSTR appName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
+                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD flags,
+                    LPVOID environment, LPCWSTR folder, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* info);
+BOOL CreateProcessA(LPCSTR appName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
+                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD flags,
+                    LPVOID environment, LPCSTR folder, STARTUPINFOA* startup,
+                    PROCESS_INFORMATION* info);
+// Waits for a process (or its thread handle) to end: WAIT_OBJECT_0, WAIT_TIMEOUT, or
+// WAIT_FAILED for a handle that is not a process.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// STILL_ACTIVE while running; the exit status, the code given to TerminateProcess, or
+// 128 + the signal's number for a program a signal ended.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+// Ends the process at once; its exit code becomes exitCode. A process that has already
+// ended gives ERROR_ACCESS_DENIED.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);

@@ -1,7 +1,7 @@
 // The SDL2 backend: each shown top-level window is an SDL window that shows its surface;
 // SDL events become window input (virtual-key codes, UTF-16 text), and titles, cursors
 // and the clipboard go through SDL.
-#include "platform/win/WinInternal.h"
+#include "platform/win/GdiInternal.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -114,6 +114,8 @@ public:
   ~SdlBackend() override {
     for (auto& [id, c] : FCursors)
       SDL_FreeCursor(c);
+    for (auto& [rec, c] : FImageCursors)
+      if (c) SDL_FreeCursor(c);
     SDL_Quit();
   }
   const char* Name() const override { return "sdl"; }
@@ -129,6 +131,11 @@ public:
     if (!win) {
       Uint32 flags = SDL_WINDOW_SHOWN | ((top->style & WS_THICKFRAME) ? SDL_WINDOW_RESIZABLE : 0);
       if (!(top->style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+      // Pop-ups shown without activation (drop-down lists, hints) are windows the window
+      // manager neither decorates nor focuses.
+      if (top->noActivate && !(top->style & WS_CAPTION))
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+      SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, top->noActivate ? "1" : "0");
       win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left, top->rect.top,
                              std::max<int>(1, top->rect.right - top->rect.left),
                              std::max<int>(1, top->rect.bottom - top->rect.top), flags);
@@ -141,7 +148,21 @@ public:
     Present(top, RECT{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
   }
   void TopHidden(Window* top) override {
-    if (auto* win = static_cast<SDL_Window*>(top->backendData)) SDL_HideWindow(win);
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win) return;
+    bool hadKeyboard = SDL_GetKeyboardFocus() == win;
+    SDL_HideWindow(win);
+    // Without a window manager the keyboard stays nowhere: it goes back to the active
+    // window.
+    Window* active = FindWindowRec(GetActiveWindow());
+    if (hadKeyboard && active && active != top)
+      if (auto* aw = static_cast<SDL_Window*>(active->backendData)) SDL_SetWindowInputFocus(aw);
+  }
+  void TopActivated(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win || FFromEvent || top->noActivate) return;
+    SDL_RaiseWindow(win);
+    SDL_SetWindowInputFocus(win);
   }
   void TopMoved(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
@@ -191,6 +212,9 @@ public:
     }
     while (SDL_PollEvent(&e))
       Handle(e);
+    // Focus that left one of the windows and reached none of them went to another program.
+    if (FFocusLost && !SDL_GetKeyboardFocus()) InputDeactivateApp();
+    FFocusLost = false;
   }
   void Wake() override {
     SDL_Event e{};
@@ -198,6 +222,26 @@ public:
     SDL_PushEvent(&e);
   }
   void SetCursorShape(LPCWSTR id) override {
+    if (IconRec* r = FindIcon(reinterpret_cast<HCURSOR>(const_cast<char16_t*>(id)))) {
+      if (r->standard) {
+        SetCursorShape(r->standard);
+        return;
+      }
+      // A cursor of the program's own: SDL shows its image.
+      SDL_ShowCursor(SDL_ENABLE);
+      auto it = FImageCursors.find(r);
+      if (it == FImageCursors.end()) {
+        cairo_surface_flush(r->image);
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(r->image), r->width, r->height, 32,
+            cairo_image_surface_get_stride(r->image), SDL_PIXELFORMAT_ARGB8888);
+        SDL_Cursor* c = img ? SDL_CreateColorCursor(img, r->hotspot.x, r->hotspot.y) : nullptr;
+        if (img) SDL_FreeSurface(img);
+        it = FImageCursors.emplace(r, c).first;
+      }
+      if (it->second) SDL_SetCursor(it->second);
+      return;
+    }
     auto v = reinterpret_cast<uintptr_t>(id);
     SDL_SystemCursor c = SDL_SYSTEM_CURSOR_ARROW;
     if (id == IDC_IBEAM)
@@ -230,6 +274,13 @@ public:
     auto it = FCursors.find(c);
     if (it == FCursors.end()) it = FCursors.emplace(c, SDL_CreateSystemCursor(c)).first;
     if (it->second) SDL_SetCursor(it->second);
+  }
+  void CursorDestroyed(HCURSOR cursor) override {
+    auto it = FImageCursors.find(reinterpret_cast<IconRec*>(cursor));
+    if (it == FImageCursors.end()) return;
+    if (SDL_GetCursor() == it->second) SDL_SetCursor(SDL_GetDefaultCursor());
+    if (it->second) SDL_FreeCursor(it->second);
+    FImageCursors.erase(it);
   }
   bool GetClipboardText(std::u16string& text) override {
     char* t = SDL_GetClipboardText();
@@ -299,7 +350,20 @@ private:
         Present(w, RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        SetActiveWindow(h);
+        FFocusLost = false;
+        InputActivate(h);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        FFocusLost = true;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        InputWindowState(h, SIZE_MINIMIZED);
+        break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        InputWindowState(h, SIZE_MAXIMIZED);
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+        InputWindowState(h, SIZE_RESTORED);
         break;
       default:
         break;
@@ -314,8 +378,10 @@ private:
 
   Uint32 FWakeEvent = 0;
   bool FFromEvent = false;
+  bool FFocusLost = false;
   std::map<Uint32, HWND> FWindows;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
+  std::map<IconRec*, SDL_Cursor*> FImageCursors;
 };
 
 } // namespace

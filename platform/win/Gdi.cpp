@@ -180,12 +180,6 @@ HBITMAP DefaultBitmap() {
   return gDefaultBitmap;
 }
 
-void FlipRows(uint32_t* dst, const uint32_t* src, int width, int height, int dstStride) {
-  for (int y = 0; y < height; y++)
-    std::memcpy(dst + static_cast<size_t>(y) * dstStride,
-                src + static_cast<size_t>(height - 1 - y) * width, static_cast<size_t>(width) * 4);
-}
-
 } // namespace
 
 HDC CreateScreenDC() {
@@ -226,13 +220,7 @@ cairo_surface_t* DCSurface(DCObj* dc) {
   case DCType::Memory: {
     auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
     if (!b) return nullptr;
-    if (b->bottomUp) {
-      cairo_surface_flush(b->surface);
-      auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
-      FlipRows(data, b->flipped.data(), b->width, b->height,
-               cairo_image_surface_get_stride(b->surface) / 4);
-      cairo_surface_mark_dirty(b->surface);
-    }
+    if (!b->bits.empty()) DibToSurface(b);
     return b->surface;
   }
   }
@@ -243,14 +231,7 @@ void DCDrew(DCObj* dc, const cairo_rectangle_int_t& box) {
   if (box.width <= 0 || box.height <= 0) return;
   if (dc->type == DCType::Memory) {
     auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
-    if (b && b->bottomUp) {
-      cairo_surface_flush(b->surface);
-      auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
-      int stride = cairo_image_surface_get_stride(b->surface) / 4;
-      for (int y = 0; y < b->height; y++)
-        std::memcpy(b->flipped.data() + static_cast<size_t>(b->height - 1 - y) * b->width,
-                    data + static_cast<size_t>(y) * stride, static_cast<size_t>(b->width) * 4);
-    }
+    if (b && !b->bits.empty()) SurfaceToDib(b);
     return;
   }
   RECT r{box.x, box.y, box.x + box.width, box.y + box.height};
@@ -779,14 +760,18 @@ int GetObjectW(HGDIOBJ obj, int size, LPVOID buffer) {
     ds.dsBm.bmBitsPixel = static_cast<WORD>(b->bpp);
     ds.dsBm.bmWidthBytes = b->bpp == 1 ? ((b->width + 15) / 16) * 2 : b->width * 4;
     if (b->dib) {
-      ds.dsBm.bmBits = b->bottomUp ? static_cast<void*>(b->flipped.data())
-                                   : static_cast<void*>(cairo_image_surface_get_data(b->surface));
+      // DIB rows are padded to 4 bytes.
+      ds.dsBm.bmWidthBytes = ((b->width * b->bpp + 31) / 32) * 4;
+      ds.dsBm.bmBits = !b->bits.empty()
+                           ? static_cast<void*>(b->bits.data())
+                           : static_cast<void*>(cairo_image_surface_get_data(b->surface));
       ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
       ds.dsBmih.biWidth = b->width;
       ds.dsBmih.biHeight = b->bottomUp ? b->height : -b->height;
       ds.dsBmih.biPlanes = 1;
-      ds.dsBmih.biBitCount = 32;
-      ds.dsBmih.biSizeImage = static_cast<DWORD>(b->width * b->height * 4);
+      ds.dsBmih.biBitCount = static_cast<WORD>(b->bpp);
+      ds.dsBmih.biClrUsed = static_cast<DWORD>(b->colors.size());
+      ds.dsBmih.biSizeImage = static_cast<DWORD>(ds.dsBm.bmWidthBytes * b->height);
     }
     if (!buffer) return b->dib ? sizeof(DIBSECTION) : sizeof(BITMAP);
     int n = (b->dib && size >= static_cast<int>(sizeof(DIBSECTION))) ? sizeof(DIBSECTION)
@@ -859,7 +844,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   if (!bm) return nullptr;
   auto b = std::make_unique<BrushObj>();
   b->style = BS_PATTERN;
-  b->monoPattern = bm->bpp == 1;
+  b->monoPattern = IsMonoBitmap(bm);
   cairo_surface_t* src = BitmapSurface(bitmap);
   b->pattern = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm->width, bm->height);
   cairo_t* cr = cairo_create(b->pattern);

@@ -54,13 +54,26 @@ struct BitmapObj : GdiObject {
   ~BitmapObj() override;
   int width = 0;
   int height = 0;
-  int bpp = 32; // 1 (monochrome, kept as black and white pixels) or 32
-  cairo_surface_t* surface = nullptr;
+  // Bits per pixel as callers see them: device bitmaps have 1 (monochrome, kept as black
+  // and white pixels) or 32; DIB sections 1, 4, 8, 16, 24 or 32.
+  int bpp = 32;
+  cairo_surface_t* surface = nullptr; // the pixels as drawing sees them
   bool dib = false;
   bool bottomUp = false;
-  std::vector<uint32_t> flipped; // the caller's pixels of a bottom-up DIB section
+  std::vector<RGBQUAD> colors; // colour table of a DIB section of 8 bits or fewer
+  // The caller's pixels of a DIB section laid out otherwise than the surface (bottom-up or
+  // not 32 bits per pixel): brought into the surface before drawing, written back after.
+  std::vector<uint8_t> bits;
   HDC selectedInto = nullptr;
 };
+
+// A bitmap that raster operations treat as monochrome: a device bitmap of 1 bit per pixel,
+// or a DIB section of 1 bit per pixel whose colours are black and white.
+bool IsMonoBitmap(const BitmapObj* b);
+// Between a DIB section's own pixels and its surface; pixels of indexed DIB sections take
+// the colour table entry nearest to them.
+void DibToSurface(BitmapObj* b);
+void SurfaceToDib(BitmapObj* b);
 
 struct RegionObj : GdiObject {
   RegionObj() : GdiObject(ObjKind::Region), rgn(cairo_region_create()) {}
@@ -123,6 +136,21 @@ struct DCObj : GdiObject {
   bool dirty = false;
   RECT dirtyBox{};
 };
+
+// An icon or cursor made of an image: premultiplied ARGB pixels and, for cursors, the hot
+// spot; a cursor registered from a standard one keeps that shape.
+struct IconRec {
+  ~IconRec();
+  int width = 0;
+  int height = 0;
+  cairo_surface_t* image = nullptr;
+  POINT hotspot{};
+  bool cursor = false;
+  bool shared = false; // standard or registered: DestroyIcon leaves it
+  LPCWSTR standard = nullptr;
+};
+// The record behind an icon or cursor handle made of an image, or nullptr.
+IconRec* FindIcon(HICON icon);
 
 // Handle table
 void* AddObject(std::unique_ptr<GdiObject> obj);

@@ -534,10 +534,13 @@ BOOL RedrawWindow(HWND wnd, const RECT* update, void*, UINT flags) {
   if (!w) return FALSE;
   if (flags & RDW_INVALIDATE) {
     InvalidateRect(wnd, update, (flags & RDW_ERASE) != 0);
-    if ((flags & RDW_ALLCHILDREN) && (w->style & WS_CLIPCHILDREN))
+    // Invalidation reaches children only where the parent does not clip them; with
+    // RDW_ALLCHILDREN every visible child at any depth is invalidated.
+    if (flags & RDW_ALLCHILDREN)
       for (Window* c : w->children)
-        RedrawWindow(c->handle, nullptr, nullptr,
-                     RDW_INVALIDATE | (flags & RDW_ERASE) | RDW_ALLCHILDREN);
+        if (c->style & WS_VISIBLE)
+          RedrawWindow(c->handle, nullptr, nullptr,
+                       RDW_INVALIDATE | (flags & (RDW_ERASE | RDW_FRAME)) | RDW_ALLCHILDREN);
   }
   if (flags & RDW_FRAME) w->ncDirty = true;
   if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
@@ -938,12 +941,13 @@ LRESULT DefWindowProcW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // Cursors
 
-HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   auto id = reinterpret_cast<uintptr_t>(name);
-  if (id < 32512 || id > 32651) return nullptr;
+  if (!IS_INTRESOURCE(name) || id < 32512 || id > 32651) return LoadIconW(instance, name);
   return reinterpret_cast<HCURSOR>(id);
 }
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return LoadIconA(instance, name);
   return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(name));
 }
 

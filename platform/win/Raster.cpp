@@ -1,5 +1,5 @@
 // Bitmaps and raster operations: device-dependent bitmaps (32-bit colour and monochrome),
-// 32-bit DIB sections, DIB transfers in 1, 4, 8, 24 and 32 bits per pixel, and the
+// DIB sections of 1, 4, 8, 16, 24 and 32 bits per pixel with their colour tables, DIB transfers in 1, 4, 8, 24 and 32 bits per pixel, and the
 // ternary raster operations of BitBlt, StretchBlt, PatBlt and MaskBlt as pixel loops on
 // 32-bit buffers, with Windows' colour/monochrome conversions.
 #include "platform/win/GdiInternal.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace vwin {
 namespace {
@@ -85,8 +86,7 @@ struct View {
 
 bool IsMonoDC(DCObj* dc) {
   if (dc->type != DCType::Memory) return false;
-  auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
-  return b && b->bpp == 1;
+  return IsMonoBitmap(GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap));
 }
 
 View ViewOf(DCObj* dc) {
@@ -371,10 +371,10 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
     return TRUE;
   }
   auto* m = GetAs<BitmapObj>(maskBmp, ObjKind::Bitmap);
-  if (!m || m->bpp != 1) return FALSE;
-  cairo_surface_flush(m->surface);
-  auto* md = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m->surface));
-  int ms = cairo_image_surface_get_stride(m->surface) / 4;
+  if (!IsMonoBitmap(m)) return FALSE;
+  cairo_surface_t* msurf = BitmapSurface(maskBmp);
+  auto* md = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(msurf));
+  int ms = cairo_image_surface_get_stride(msurf) / 4;
   int vw = vis.right - vis.left, vh = vis.bottom - vis.top;
   std::vector<uint8_t> mask(static_cast<size_t>(vw) * vh, 0);
   for (int yy = 0; yy < vh; yy++)
@@ -473,7 +473,143 @@ bool DecodeDib(const void* bits, const BITMAPINFO* info, UINT startScan, UINT li
   return true;
 }
 
+uint32_t QuadPixel(const RGBQUAD& q) {
+  return (static_cast<uint32_t>(q.rgbRed) << 16) | (static_cast<uint32_t>(q.rgbGreen) << 8) |
+         q.rgbBlue;
+}
+
+// Finds the colour table entry nearest to 0x00RRGGBB pixels (the sum of the component
+// differences; the first of equals wins), remembering the answers of the colours it met.
+class NearestIndex {
+public:
+  explicit NearestIndex(const std::vector<RGBQUAD>& colors) : colors_(colors) {}
+  unsigned operator()(uint32_t p) {
+    auto it = cache_.find(p);
+    if (it != cache_.end()) return it->second;
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    unsigned best = 0;
+    int bestDist = 1 << 30;
+    for (size_t i = 0; i < colors_.size(); i++) {
+      const RGBQUAD& q = colors_[i];
+      int d = std::abs(q.rgbRed - r) + std::abs(q.rgbGreen - g) + std::abs(q.rgbBlue - b);
+      if (d < bestDist) {
+        bestDist = d;
+        best = static_cast<unsigned>(i);
+        if (d == 0) break;
+      }
+    }
+    cache_.emplace(p, best);
+    return best;
+  }
+
+private:
+  const std::vector<RGBQUAD>& colors_;
+  std::unordered_map<uint32_t, unsigned> cache_;
+};
+
+// Writes pixel x of a DIB row from 0x00RRGGBB (indexed formats through nearest).
+void PutDibPixel(BYTE* row, int x, int bits, uint32_t p, NearestIndex& nearest) {
+  switch (bits) {
+  case 1: {
+    BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+    row[x / 8] = static_cast<BYTE>(nearest(p) ? row[x / 8] | bit : row[x / 8] & ~bit);
+    break;
+  }
+  case 4: {
+    unsigned i = nearest(p) & 0xF;
+    row[x / 2] = static_cast<BYTE>((x % 2) ? (row[x / 2] & 0xF0) | i : (row[x / 2] & 0x0F) | (i << 4));
+    break;
+  }
+  case 8:
+    row[x] = static_cast<BYTE>(nearest(p));
+    break;
+  case 16: {
+    auto v = static_cast<uint16_t>((((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31));
+    row[2 * x] = static_cast<BYTE>(v);
+    row[2 * x + 1] = static_cast<BYTE>(v >> 8);
+    break;
+  }
+  case 24:
+    row[3 * x] = static_cast<BYTE>(p);
+    row[3 * x + 1] = static_cast<BYTE>(p >> 8);
+    row[3 * x + 2] = static_cast<BYTE>(p >> 16);
+    break;
+  default:
+    std::memcpy(row + 4 * x, &p, 4);
+    break;
+  }
+}
+
+// The colour table GetDIBits gives a device bitmap read at 8 bits or fewer: black and white
+// for 1 bit; otherwise the selected palette, or without one the 20 static colours (the
+// 16 standard ones for 4 bits) with black between them.
+std::vector<RGBQUAD> DefaultColorTable(DCObj* dc, int bits) {
+  int n = 1 << bits;
+  std::vector<RGBQUAD> t(static_cast<size_t>(n), RGBQUAD{0, 0, 0, 0});
+  if (bits == 1) {
+    t[1] = RGBQUAD{255, 255, 255, 0};
+    return t;
+  }
+  HGDIOBJ stock = GetStockObject(DEFAULT_PALETTE);
+  auto* pal = GetAs<PaletteObj>(dc ? dc->s.palette : nullptr, ObjKind::Palette);
+  auto quad = [](const PALETTEENTRY& e) { return RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0}; };
+  if (pal && pal->handle != stock) {
+    for (size_t i = 0; i < pal->entries.size() && i < t.size(); i++) t[i] = quad(pal->entries[i]);
+    return t;
+  }
+  const auto& e = GetAs<PaletteObj>(stock, ObjKind::Palette)->entries;
+  int half = bits == 4 ? 8 : 10, skip = bits == 4 ? 2 : 0;
+  for (int i = 0; i < half; i++) {
+    t[static_cast<size_t>(i)] = quad(e[static_cast<size_t>(i)]);
+    t[static_cast<size_t>(n - half + i)] = quad(e[static_cast<size_t>(10 + skip + i)]);
+  }
+  return t;
+}
+
 } // namespace
+
+bool IsMonoBitmap(const BitmapObj* b) {
+  if (!b || b->bpp != 1) return false;
+  if (!b->dib) return true;
+  return b->colors.size() == 2 && QuadPixel(b->colors[0]) == 0 &&
+         QuadPixel(b->colors[1]) == 0xFFFFFF;
+}
+
+void DibToSurface(BitmapObj* b) {
+  cairo_surface_flush(b->surface);
+  auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b->surface));
+  int st = cairo_image_surface_get_stride(b->surface) / 4;
+  int stride = DibStride(b->width, b->bpp);
+  for (int y = 0; y < b->height; y++) {
+    const BYTE* row = b->bits.data() + static_cast<size_t>(b->bottomUp ? b->height - 1 - y : y) * stride;
+    uint32_t* out = d + static_cast<size_t>(y) * st;
+    if (b->bpp == 32) {
+      std::memcpy(out, row, static_cast<size_t>(b->width) * 4);
+      continue;
+    }
+    for (int x = 0; x < b->width; x++)
+      out[x] = DibPixel(row, x, b->bpp, b->colors.data(), static_cast<int>(b->colors.size()));
+  }
+  cairo_surface_mark_dirty(b->surface);
+}
+
+void SurfaceToDib(BitmapObj* b) {
+  cairo_surface_flush(b->surface);
+  const auto* d = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b->surface));
+  int st = cairo_image_surface_get_stride(b->surface) / 4;
+  int stride = DibStride(b->width, b->bpp);
+  NearestIndex nearest(b->colors);
+  for (int y = 0; y < b->height; y++) {
+    BYTE* row = b->bits.data() + static_cast<size_t>(b->bottomUp ? b->height - 1 - y : y) * stride;
+    const uint32_t* in = d + static_cast<size_t>(y) * st;
+    if (b->bpp == 32) {
+      std::memcpy(row, in, static_cast<size_t>(b->width) * 4);
+      continue;
+    }
+    for (int x = 0; x < b->width; x++) PutDibPixel(row, x, b->bpp, in[x] & 0xFFFFFF, nearest);
+  }
+}
+
 } // namespace vwin
 
 using namespace vwin;
@@ -514,7 +650,7 @@ HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
   bool mono = false;
   if (dc->type == DCType::Memory) {
     auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
-    mono = b && b->bpp == 1;
+    mono = IsMonoBitmap(b);
   }
   return CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr);
 }
@@ -522,20 +658,53 @@ HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
   if (!info) return nullptr;
   const auto& h = info->bmiHeader;
-  if (h.biBitCount != 32 || h.biWidth <= 0 || h.biHeight == 0 ||
-      (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
+  int bpp = h.biBitCount;
+  bool known = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+  if (!known || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
+      (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && bpp == 32)) ||
+      (bpp <= 8 && ColorCount(h) > (1 << bpp))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto b = NewBitmap(h.biWidth, std::abs(h.biHeight), 32);
   if (!b) return nullptr;
   b->dib = true;
+  b->bpp = bpp;
   b->bottomUp = h.biHeight > 0;
-  if (b->bottomUp) b->flipped.assign(static_cast<size_t>(b->width) * b->height, 0);
+  if (bpp <= 8) {
+    b->colors.assign(info->bmiColors, info->bmiColors + ColorCount(h));
+    for (auto& q : b->colors) q.rgbReserved = 0;
+  }
+  if (b->bottomUp || bpp != 32) {
+    b->bits.assign(static_cast<size_t>(DibStride(b->width, bpp)) * b->height, 0);
+    DibToSurface(b.get());
+  }
   if (bits)
-    *bits = b->bottomUp ? static_cast<void*>(b->flipped.data())
-                        : static_cast<void*>(cairo_image_surface_get_data(b->surface));
+    *bits = !b->bits.empty() ? static_cast<void*>(b->bits.data())
+                             : static_cast<void*>(cairo_image_surface_get_data(b->surface));
   return static_cast<HBITMAP>(AddObject(std::move(b)));
+}
+
+UINT GetDIBColorTable(HDC h, UINT start, UINT count, RGBQUAD* colors) {
+  DCObj* dc = GetDC_(h);
+  auto* b = dc ? GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap) : nullptr;
+  if (!b || !colors || start >= b->colors.size()) return 0;
+  UINT n = std::min<UINT>(count, static_cast<UINT>(b->colors.size()) - start);
+  std::copy_n(b->colors.begin() + start, n, colors);
+  return n;
+}
+
+UINT SetDIBColorTable(HDC h, UINT start, UINT count, const RGBQUAD* colors) {
+  DCObj* dc = GetDC_(h);
+  auto* b = dc ? GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap) : nullptr;
+  if (!b || !b->dib || b->bpp > 8 || !colors || start >= (1u << b->bpp)) return 0;
+  UINT n = std::min<UINT>(count, (1u << b->bpp) - start);
+  if (b->colors.size() < start + n) b->colors.resize(start + n, RGBQUAD{0, 0, 0, 0});
+  for (UINT i = 0; i < n; i++) {
+    b->colors[start + i] = colors[i];
+    b->colors[start + i].rgbReserved = 0;
+  }
+  return n;
 }
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
@@ -565,17 +734,21 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     if (y >= b->height) continue;
     for (int x = 0; x < std::min(w, b->width); x++) {
       uint32_t p = px[static_cast<size_t>(y) * w + x];
-      d[y * st + x] = b->bpp == 1 ? (p == 0xFFFFFF ? 0xFFFFFF : 0) : p;
+      d[y * st + x] = (b->bpp == 1 && !b->dib) ? (p == 0xFFFFFF ? 0xFFFFFF : 0) : p;
     }
   }
   BitmapChanged(bitmap);
   return static_cast<int>(lines);
 }
 
-int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT) {
   auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
   if (!b || !info) return 0;
   auto& h = info->bmiHeader;
+  auto writeTable = [&](const std::vector<RGBQUAD>& table) {
+    std::copy(table.begin(), table.end(), info->bmiColors);
+  };
   if (!bits) {
     // Fill in the format of the bitmap.
     h.biWidth = b->width;
@@ -584,19 +757,35 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     h.biBitCount = static_cast<WORD>(b->bpp);
     h.biCompression = BI_RGB;
     h.biSizeImage = static_cast<DWORD>(DibStride(b->width, b->bpp) * b->height);
-    if (b->bpp == 1) {
-      info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
-      (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
+    h.biClrUsed = 0;
+    if (b->bpp <= 8) {
+      std::vector<RGBQUAD> table = b->dib ? b->colors : DefaultColorTable(GetDC_(hdc), b->bpp);
+      table.resize(static_cast<size_t>(1) << b->bpp, RGBQUAD{0, 0, 0, 0});
+      writeTable(table);
     }
     return 1;
   }
-  if (h.biBitCount != 32 && h.biBitCount != 24) return 0;
+  int outBits = h.biBitCount;
+  if (outBits != 1 && outBits != 4 && outBits != 8 && outBits != 16 && outBits != 24 &&
+      outBits != 32)
+    return 0;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
+  // Indexed output: a DIB section of the same depth gives its own table, anything else the
+  // selected palette's colours or the default ones.
+  std::vector<RGBQUAD> table;
+  if (outBits <= 8) {
+    table = (b->dib && b->bpp == outBits) ? b->colors : DefaultColorTable(GetDC_(hdc), outBits);
+    table.resize(static_cast<size_t>(1) << outBits, RGBQUAD{0, 0, 0, 0});
+    writeTable(table);
+    h.biClrUsed = 0;
+  }
+  NearestIndex nearest(table);
   cairo_surface_t* s = BitmapSurface(bitmap);
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;
   int width = h.biWidth, height = std::abs(h.biHeight);
   bool bottomUp = h.biHeight > 0;
-  int stride = DibStride(width, h.biBitCount);
+  int stride = DibStride(width, outBits);
   auto* out = static_cast<BYTE*>(bits);
   UINT done = 0;
   for (UINT i = 0; i < lines; i++) {
@@ -605,14 +794,16 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     int y = bottomUp ? height - 1 - scan : scan;
     BYTE* row = out + static_cast<size_t>(i) * stride;
     std::memset(row, 0, static_cast<size_t>(stride));
-    for (int x = 0; x < width; x++) {
-      uint32_t p = (x < b->width && y < b->height) ? d[y * st + x] & 0xFFFFFF : 0;
-      if (h.biBitCount == 32) {
-        std::memcpy(row + 4 * x, &p, 4);
-      } else {
-        row[3 * x] = p & 0xFF;
-        row[3 * x + 1] = (p >> 8) & 0xFF;
-        row[3 * x + 2] = (p >> 16) & 0xFF;
+    bool sameDib = b->dib && b->bpp == outBits && !b->bits.empty() && width == b->width &&
+                   y < b->height;
+    if (sameDib) {
+      // The caller's own pixels, indices unchanged.
+      int own = b->bottomUp ? b->height - 1 - y : y;
+      std::memcpy(row, b->bits.data() + static_cast<size_t>(own) * stride, static_cast<size_t>(stride));
+    } else {
+      for (int x = 0; x < width; x++) {
+        uint32_t p = (x < b->width && y < b->height) ? d[y * st + x] & 0xFFFFFF : 0;
+        PutDibPixel(row, x, outBits, p, nearest);
       }
     }
     done++;

@@ -177,7 +177,7 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& lf) {
   std::string family = UTF8Encode(name);
   std::string key = family + "|" + IntToStr(lf.lfHeight) + "|" + IntToStr(lf.lfWeight) + "|" +
                     IntToStr(lf.lfItalic) + "|" + IntToStr(lf.lfUnderline) + "|" +
-                    IntToStr(lf.lfStrikeOut);
+                    IntToStr(lf.lfStrikeOut) + "|" + IntToStr(lf.lfCharSet);
   {
     std::lock_guard lock(gFacesMutex);
     auto it = gFaces.find(key);

@@ -646,12 +646,21 @@ BOOL RectVisible(HDC dc, const RECT* rect);
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
-// 32-bit DIB sections (biHeight < 0 top-down, > 0 bottom-up); bits receives the pixels.
+// DIB sections of 1, 4, 8, 16 (5-5-5), 24 and 32 bits per pixel (biHeight < 0 top-down,
+// > 0 bottom-up) with the colour table of info for 8 bits or fewer; bits receives the
+// pixels. Drawing on an indexed section stores the nearest colour of its table.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// The colour table of the DIB section selected into a memory DC.
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 constexpr DWORD CBM_INIT = 0x04;
+// Reads rows in 1, 4, 8, 16, 24 or 32 bits per pixel; for 8 bits or fewer info's colour
+// table receives the section's own table (same depth) or the DC's selected palette (the
+// static colours without one) and pixels take its nearest entry. info must have room for
+// the whole table. Without bits, fills in the bitmap's format.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,

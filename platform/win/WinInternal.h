@@ -82,6 +82,15 @@ struct Window {
   ScrollBar hscroll, vscroll;
   ScrollTrack track;
   int showState = SW_SHOWNORMAL;
+  // Shown without activation (SW_SHOWNA, SWP_NOACTIVATE, WS_EX_NOACTIVATE): the window
+  // manager's focus does not make it the active window.
+  bool noActivate = false;
+  // Placement: the rectangle the window has when neither minimized nor maximized, the
+  // positions of those states, and whether it was maximized before being minimized.
+  RECT normal{};
+  POINT minPos{-1, -1};
+  POINT maxPos{-1, -1};
+  bool restoreToMax = false;
   // Top-level windows: the pixels of the whole window and the backend's companion.
   cairo_surface_t* surface = nullptr;
   void* backendData = nullptr;
@@ -174,6 +183,16 @@ void InputMouseWheel(HWND top, int x, int y, int delta);
 void InputKey(WORD vk, bool down);
 void InputText(const std::u16string& text);
 void InputClose(HWND top);
+// The window manager gave a top-level window the keyboard: it becomes the active window,
+// unless it is shown not to activate; a disabled window passes activation to the enabled
+// window it owns (its modal dialog).
+void InputActivate(HWND top);
+// The keyboard went to another program: the active window is deactivated, the focus
+// window loses the focus, and top-level windows hear WM_ACTIVATEAPP.
+void InputDeactivateApp();
+// The window manager minimized, maximized or restored a top-level window (SIZE_MINIMIZED,
+// SIZE_MAXIMIZED or SIZE_RESTORED): its style follows and it gets WM_SIZE.
+void InputWindowState(HWND top, WPARAM kind);
 
 // ---------------------------------------------------------------------------
 // Backends
@@ -190,6 +209,8 @@ public:
   virtual void TopMoved(Window* top) = 0;
   virtual void TopDestroyed(Window* top) = 0;
   virtual void TopTitle(Window* top) = 0;
+  // The program made a top-level window the active one.
+  virtual void TopActivated(Window*) {}
   // Pixels of the top-level surface changed inside the rectangle (window coordinates).
   virtual void Present(Window* top, const RECT& rect) = 0;
   // Delivers pending backend events as input; waits up to timeoutMs (-1: until an event
@@ -198,6 +219,8 @@ public:
   // Called from any thread: makes a Pump of the user-interface thread return.
   virtual void Wake() = 0;
   virtual void SetCursorShape(LPCWSTR id) = 0;
+  // A cursor made of an image is destroyed: anything made from it goes.
+  virtual void CursorDestroyed(HCURSOR) {}
   virtual bool GetClipboardText(std::u16string& text) = 0;
   virtual void SetClipboardText(const std::u16string& text) = 0;
 };

@@ -286,6 +286,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
     height = (style & WS_CHILD) ? 0 : 480;
   }
   rec->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  rec->normal = rec->rect;
   rec->ncDirty = true;
   HWND h = rec->handle;
   {
@@ -858,6 +859,58 @@ BOOL IsChild(HWND parent, HWND wnd) {
   return FALSE;
 }
 
+BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* p) {
+  Window* w = FindWindowRec(wnd);
+  if (!w || !p) return FALSE;
+  p->length = sizeof(WINDOWPLACEMENT);
+  p->flags = (w->style & WS_MINIMIZE) && w->restoreToMax ? WPF_RESTORETOMAXIMIZED : 0;
+  p->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+               : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                          : SW_SHOWNORMAL;
+  p->ptMinPosition = w->minPos;
+  p->ptMaxPosition = w->maxPos;
+  p->rcNormalPosition = w->normal;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* p) {
+  Window* w = FindWindowRec(wnd);
+  if (!w) return FALSE;
+  if (!p || p->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (p->flags & WPF_SETMINPOSITION) w->minPos = p->ptMinPosition;
+  w->maxPos = p->ptMaxPosition;
+  RECT n = p->rcNormalPosition;
+  if (n.right < n.left) n.right = n.left;
+  if (n.bottom < n.top) n.bottom = n.top;
+  if (w->style & (WS_MINIMIZE | WS_MAXIMIZE))
+    w->normal = n;
+  else
+    SetWindowPos(wnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!IsWindow(wnd)) return FALSE;
+  switch (p->showCmd) {
+  case SW_HIDE:
+    ShowWindow(wnd, SW_HIDE);
+    break;
+  case SW_SHOWMINIMIZED:
+  case SW_MINIMIZE:
+  case SW_SHOWMINNOACTIVE:
+    if (p->flags & WPF_RESTORETOMAXIMIZED) w->style |= WS_MAXIMIZE;
+    ShowWindow(wnd, static_cast<int>(p->showCmd));
+    break;
+  case SW_SHOWMAXIMIZED:
+    ShowWindow(wnd, SW_MAXIMIZE);
+    break;
+  default:
+    ShowWindow(wnd, static_cast<int>(p->showCmd));
+    break;
+  }
+  return TRUE;
+}
+
 BOOL IsIconic(HWND wnd) {
   Window* w = FindWindowRec(wnd);
   return w && (w->style & WS_MINIMIZE);
@@ -1305,6 +1358,9 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
       !(flags & SWP_NOREDRAW))
     InvalidateParentArea(w, oldRect);
   w->rect = newRect;
+  if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newRect;
+  if ((flags & SWP_SHOWWINDOW) && !wasVisible)
+    w->noActivate = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   if (flags & SWP_FRAMECHANGED) w->ncDirty = true;
@@ -1322,7 +1378,12 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
       cairo_surface_destroy(old);
     }
   }
-  if (visible && !(flags & SWP_NOREDRAW)) {
+  if (visible && !wasVisible && !(flags & SWP_NOREDRAW)) {
+    // A window that appears shows none of its old pixels: it and all its children,
+    // clipped away from their parents' painting or not, paint again.
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (w->parent) InvalidateParentArea(w, newRect);
+  } else if (visible && !(flags & SWP_NOREDRAW)) {
     if (sized || (flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || zChanged ||
         (moved && w->parent)) {
       InvalidateRect(wnd, nullptr, TRUE);
@@ -1357,32 +1418,47 @@ BOOL ShowWindow(HWND wnd, int cmdShow) {
   if (!w) return FALSE;
   bool wasVisible = w->style & WS_VISIBLE;
   bool show = cmdShow != SW_HIDE;
-  UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
-  if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE)
+  bool activate = !w->parent && show && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
+                  cmdShow != SW_SHOWMINNOACTIVE && !w->messageOnly;
+  UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
+  bool restore = false;
+  if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE) {
+    if (!(w->style & WS_MINIMIZE)) w->restoreToMax = (w->style & WS_MAXIMIZE) != 0;
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-  else if (cmdShow == SW_MAXIMIZE)
+  } else if (cmdShow == SW_MAXIMIZE) {
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-  else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL)
+  } else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) {
+    // Restoring a minimized window that was maximized maximizes it again.
+    bool toMax = cmdShow == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restoreToMax;
+    restore = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && !toMax;
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    if (toMax) w->style |= WS_MAXIMIZE;
+  }
   if (show != wasVisible) {
     SendMessageInternal(wnd, WM_SHOWWINDOW, show, 0, true);
     if (!IsWindow(wnd)) return FALSE;
     SetWindowPos(wnd, nullptr, 0, 0, 0, 0, flags | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
   }
-  if (cmdShow == SW_MAXIMIZE && !w->parent) {
+  if ((w->style & WS_MAXIMIZE) && !w->parent) {
     SIZE s = CurrentBackend().ScreenSize();
-    SetWindowPos(wnd, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER);
+    SetWindowPos(wnd, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (restore) {
+    const RECT& n = w->normal;
+    SetWindowPos(wnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  bool activate = !w->parent && show && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
-                  cmdShow != SW_SHOWMINNOACTIVE && !w->messageOnly;
   if (activate) SetActiveWindow(wnd);
   if (!show && !w->parent && gActive == wnd) {
+    // Activation passes to the owner, else to the topmost window that can take it.
     gActive = nullptr;
+    auto takes = [w](Window* t) {
+      return t && t != w && (t->style & WS_VISIBLE) && !t->parent && !t->messageOnly &&
+             !t->noActivate && !(t->style & WS_DISABLED);
+    };
+    Window* next = takes(FindWindowRec(w->owner)) ? FindWindowRec(w->owner) : nullptr;
     for (Window* t : gTopOrder)
-      if (t != w && (t->style & WS_VISIBLE) && !t->messageOnly && !(t->style & WS_DISABLED)) {
-        SetActiveWindow(t->handle);
-        break;
-      }
+      if (!next && takes(t)) next = t;
+    if (next) SetActiveWindow(next->handle);
   }
   if (!show && gFocus && (gFocus == wnd || IsChild(wnd, gFocus)) && w->parent)
     SetFocus(GetAncestor(wnd, GA_ROOT));
@@ -1452,6 +1528,7 @@ HWND SetActiveWindow(HWND wnd) {
     SendMessageInternal(wnd, WM_NCACTIVATE, TRUE, 0, true);
     SendMessageInternal(wnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(wnd) ? 1 : 0),
                         reinterpret_cast<LPARAM>(old), true);
+    if (Window* t = FindWindowRec(wnd)) CurrentBackend().TopActivated(t);
   }
   return old;
 }
@@ -1634,3 +1711,69 @@ int MulDiv(int number, int numerator, int denominator) {
   if (q > INT32_MAX || q < INT32_MIN) return -1;
   return static_cast<int>(q);
 }
+
+// ---------------------------------------------------------------------------
+// Activation and window states from the window manager
+
+namespace vwin {
+namespace {
+bool gAppInactive = false;
+
+void TellAppActivation(bool active) {
+  if (gAppInactive == !active) return;
+  gAppInactive = !active;
+  std::vector<HWND> tops;
+  for (Window* t : gTopOrder)
+    if (!t->messageOnly) tops.push_back(t->handle);
+  for (HWND h : tops)
+    if (IsWindow(h)) SendMessageInternal(h, WM_ACTIVATEAPP, active, 0, true);
+}
+} // namespace
+
+void InputActivate(HWND top) {
+  Window* w = FindWindowRec(top);
+  if (!w || w->parent || w->messageOnly || w->noActivate) return;
+  TellAppActivation(true);
+  if (w->style & WS_DISABLED) {
+    for (Window* t : gTopOrder)
+      if (t->owner == top && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) &&
+          !t->noActivate) {
+        SetActiveWindow(t->handle);
+        return;
+      }
+    return;
+  }
+  if (gActive == top) {
+    // Back from another program: the window takes its focus again.
+    if (!gFocus) SendMessageInternal(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
+    return;
+  }
+  SetActiveWindow(top);
+}
+
+void InputDeactivateApp() {
+  if (!gActive) return;
+  HWND old = gActive;
+  HWND focus = gFocus;
+  gFocus = nullptr;
+  if (focus && IsWindow(focus)) SendMessageInternal(focus, WM_KILLFOCUS, 0, 0, true);
+  if (IsWindow(old)) {
+    SendMessageInternal(old, WM_NCACTIVATE, FALSE, 0, true);
+    SendMessageInternal(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0, true);
+  }
+  TellAppActivation(false);
+}
+
+void InputWindowState(HWND top, WPARAM kind) {
+  Window* w = FindWindowRec(top);
+  if (!w || w->parent) return;
+  w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  if (kind == SIZE_MINIMIZED) w->style |= WS_MINIMIZE;
+  if (kind == SIZE_MAXIMIZED) w->style |= WS_MAXIMIZE;
+  RECT cr{};
+  GetClientRect(top, &cr);
+  SendMessageInternal(top, WM_SIZE, kind,
+                      kind == SIZE_MINIMIZED ? 0 : MAKELPARAM(cr.right, cr.bottom), true);
+}
+
+} // namespace vwin

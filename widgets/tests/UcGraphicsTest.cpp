@@ -22,7 +22,7 @@ std::vector<uint32_t> Pixels(Draw draw) {
   draw(canvas);
   std::vector<uint32_t> pixels;
   for (int y = 0; y < 30; ++y) {
-    const uint32_t* row = bitmap.GetScanLine(y);
+    const auto* row = static_cast<const uint32_t*>(bitmap.GetScanLine(y));
     pixels.insert(pixels.end(), row, row + 200);
   }
   return pixels;

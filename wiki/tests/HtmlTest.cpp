@@ -42,6 +42,17 @@ TEST(Html, InlineKinds) {
   });
 }
 
+TEST(Html, LinksNeverNest) {
+  // A link inside a link's text is written as its text: an "a" element never holds another.
+  RunCases({
+      {"[[a|b [[c|d]] e]]", 0, R"(<p><a href="/wiki/a">b d e</a></p>)"},
+      // Numbered links inside keep their numbers.
+      {"[[a|b [http://x y] [http://z] ISBN 0123456789 c]] [http://w]", 0,
+       R"(<p><a href="/wiki/a">b y [1] ISBN 0123456789 c</a> <a href="http://w">[2]</a></p>)"},
+      {"[http://x a [[c|d]] [[e]] b]", 0, R"(<p><a href="http://x">a d e b</a></p>)"},
+  });
+}
+
 TEST(Html, ElementsAndAttributes) {
   RunCases({
       {"<BR>", 0, "<br/>"},
@@ -50,6 +61,21 @@ TEST(Html, ElementsAndAttributes) {
       // A value written empty stays empty; a bare name is its own value.
       {"a<span class=\"\" title>x</span>", 0, R"(<p>a<span class="" title="title">x</span></p>)"},
       {"a<span title=\"&quot;&lt;\">x</span>", 0, R"(<p>a<span title="&quot;&lt;">x</span></p>)"},
+      // Comments and nowiki tags inside a quoted value belong to the wiki text: the value
+      // goes on after their ">", and they are left out of it.
+      {"a<span class=\"r<nowiki> </nowiki>b<!-- > -->c\" title=x>y</span>", 0,
+       R"(<p>a<span class="r bc" title="x">y</span></p>)"},
+      {"{| class=\"a<nowiki> </nowiki>b\"\n| c\n|}", 0,
+       R"(<table class="a b"><tr><td>c</td></tr></table>)"},
+      // Event handlers and styles that could run script or load something are dropped.
+      {"a<span onclick=\"alert(1)\" ONMOUSEOVER=x title=\"on\" style=\"color:red\">y</span>", 0,
+       R"(<p>a<span title="on" style="color:red">y</span></p>)"},
+      {"a<span style=\"background:URL(x.png)\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"a<span style=\"width:e/**/xpression(alert(1))\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"a<span style=\"b:u\\rl (x)\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"a<span style=\"b:java&#115;cript:x\">y</span>", 0, "<p>a<span>y</span></p>"},
+      {"{| onclick=x style=\"background:url(y)\" class=t\n| c\n|}", 0,
+       R"(<table class="t"><tr><td>c</td></tr></table>)"},
       {"{| class=\"w\"\n|+ cap\n|-\n! h\n| nowrap | c\n|\n|}", 0,
        R"(<table class="w"><caption>cap</caption><tr><th>h</th><td nowrap="nowrap">c</td><td></td></tr></table>)"},
       // Extension tags that no extension takes are visible text.

@@ -57,22 +57,23 @@ TEST(TagExtension, References) {
       // A references tag before any reference writes nothing; the list follows the page.
       {"<references/>\na<ref>x</ref>",
        "<p>a" + Mark("0", "0", 1) + "</p><ol class=\"references\">" + Note(0, "x") + "</ol>"},
-      // Where it follows the references it writes the list in place, again for a second
-      // tag, and nothing follows the page; later references are not listed.
+      // Where it follows the references it writes the list in place; a second tag lists
+      // only the references no list listed yet (none here, so it writes nothing), and
+      // the end of the page lists the ones still unlisted, keeping their numbers.
       {"a<ref>x</ref>\n<references/>\n<references/>\nb<ref>y</ref>",
-       "<p>a" + Mark("0", "0", 1) + " <ol class=\"references\">" + Note(0, "x") +
-           "</ol> <ol class=\"references\">" + Note(0, "x") + "</ol> b" + Mark("1", "1", 2) +
-           "</p>"},
-      // A list written while a name has no text yet shows it empty; a later list shows
-      // the text a later use gave it.
+       "<p>a" + Mark("0", "0", 1) + " <ol class=\"references\">" + Note(0, "x") + "</ol>  b" +
+           Mark("1", "1", 2) + "</p><ol class=\"references\">" + Note(1, "y") + "</ol>"},
+      // A notes list and a references list: each reference is listed once, in the first
+      // list after it.
+      {"a<ref>x</ref>\n<references/>\nb<ref>y</ref>\n<references/>",
+       "<p>a" + Mark("0", "0", 1) + " <ol class=\"references\">" + Note(0, "x") + "</ol> b" +
+           Mark("1", "1", 2) + " <ol class=\"references\">" + Note(1, "y") + "</ol></p>"},
+      // A name listed while it had no text yet is not listed again by a later list.
       {"a<ref name=\"n\"/><references/>b<ref name=\"n\">x</ref><references/>",
        "<p>a" + Mark("n_0", "n", 1) +
            "<ol class=\"references\"><li id=\"cite_note-n\"><a href=\"#cite_ref-n_0\">\u2191</a> "
            "</li></ol>b" +
-           Mark("n_1", "n", 1) +
-           "<ol class=\"references\"><li id=\"cite_note-n\">\u2191 <sup><a "
-           "href=\"#cite_ref-n_0\">1.0</a></sup> "
-           "<sup><a href=\"#cite_ref-n_1\">1.1</a></sup> x</li></ol></p>"},
+           Mark("n_1", "n", 1) + "</p>"},
       // A reference's text is converted and written on its own: leading blanks dropped,
       // links numbered from 1, no extensions inside.
       {"[http://a]<ref> \t[http://b] ''i'' <math>q</math></ref>",

@@ -200,6 +200,11 @@ TEST(mwIs, ParseAttribute) {
   mwNameValueRec untouched{{"n", 1}, {"v", 1}};
   EXPECT_EQ(mwParseAttribute(S("9a=1"), untouched, TmwIs::Blanks), 0u);
   EXPECT_EQ(mwSliceToStr(untouched.Name), "n");
+  // What ValueSkip matches inside a quoted value is stepped over whole: its ">" does not
+  // end the value.
+  mwNameValueRec skipped;
+  EXPECT_EQ(mwParseAttribute(S("t=\"a<!-->-->b\">"), skipped, mwRecogniser(), TmwIs::Comment), 14u);
+  EXPECT_EQ(mwSliceToStr(skipped.Value), "a<!-->-->b");
 }
 
 TEST(mwIs, OpenAndCloseTags) {

@@ -172,6 +172,42 @@ TEST_F(ControlsTest, ScrollBarsAndTrackBarsMoveByLinePageThumbAndKeys) {
   EXPECT_EQ(changes, 3);
 }
 
+TEST_F(ControlsTest, PagesShownAgainShowTheirOwnControls) {
+  auto* pages = Add<TPageControl>(10, 10, 300, 200);
+  TTabSheet* sheets[2];
+  for (int i = 0; i < 2; ++i) {
+    sheets[i] = new TTabSheet(FForm.get());
+    sheets[i]->SetPageControl(pages);
+    auto* block = new TPanel(FForm.get());
+    block->SetBounds(20, 20, 60, 40);
+    block->SetColor(i == 0 ? clRed : clBlue);
+    block->SetParent(sheets[i]);
+  }
+  FForm->Show();
+  Pump();
+  auto shot = [&] {
+    int w = 0, h = 0;
+    return WinDriver::Capture(FForm->GetHandle(), w, h);
+  };
+  std::vector<uint32_t> first = shot();
+  pages->SetActivePage(sheets[1]);
+  Pump();
+  std::vector<uint32_t> second = shot();
+  EXPECT_NE(second, first);
+  pages->SetActivePage(sheets[0]);
+  Pump();
+  EXPECT_EQ(shot(), first);
+  pages->SetActivePage(sheets[1]);
+  Pump();
+  EXPECT_EQ(shot(), second);
+  // A hidden form shown again is whole as well.
+  FForm->Hide();
+  Pump();
+  FForm->Show();
+  Pump();
+  EXPECT_EQ(shot(), second);
+}
+
 TEST_F(ControlsTest, StatusPanelsPagesAndProgressKeepTheirState) {
   auto* status = Add<TStatusBar>(0, 0, 0, 19);
   status->GetPanels()->Add()->SetWidth(100);
@@ -546,7 +582,7 @@ TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
   ASSERT_EQ(png.GetHeight(), h);
   int differing = 0;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* row = png.GetBitmap()->GetScanLine(y);
+    const auto* row = static_cast<const uint32_t*>(png.GetBitmap()->GetScanLine(y));
     for (int x = 0; x < w; ++x)
       if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
   }

@@ -63,7 +63,7 @@ TEST(GraphicsTest, BitmapsRoundTripThroughBmpPngAndJpeg) {
   c->MoveTo(0, 29);
   c->LineTo(40, 29);
   EXPECT_EQ(c->GetPixel(5, 5), clRed);
-  EXPECT_EQ(b.GetScanLine(5)[5] & 0xFFFFFF, 0xFF0000u); // rows hold 0x00RRGGBB
+  EXPECT_EQ(static_cast<uint32_t*>(b.GetScanLine(5))[5] & 0xFFFFFF, 0xFF0000u); // rows hold 0x00RRGGBB
   EXPECT_EQ(c->GetPixel(30, 5), clWhite);
   std::string bmp = dir.Path().string() + "/b.bmp";
   b.SaveToFile(bmp);

@@ -87,6 +87,21 @@ TEST(Gdi, TextMetricsHaveWindowsMeaning) {
   DeleteObject(cell);
 }
 
+// Fonts that differ only in their character set report each its own: text code reads the
+// code page of a page's characters from the selected font.
+TEST(Gdi, TextMetricsReportTheFontsOwnCharacterSet) {
+  Canvas c(4, 4);
+  for (BYTE charSet : {BYTE(ANSI_CHARSET), BYTE(204), BYTE(161), BYTE(ANSI_CHARSET)}) {
+    HFONT f = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ old = SelectObject(c.dc, f);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+    EXPECT_EQ(tm.tmCharSet, charSet);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+  }
+}
+
 int Width(HDC dc, const std::u16string& s) {
   SIZE sz{};
   EXPECT_TRUE(GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &sz));
@@ -285,6 +300,224 @@ TEST(Gdi, MonochromeBitmapsConvertWithTheContextColours) {
   SelectObject(mono, old);
   DeleteObject(mbmp);
   DeleteDC(mono);
+}
+
+// A BITMAPINFO with room for a colour table.
+struct IndexedInfo {
+  BITMAPINFOHEADER h{};
+  RGBQUAD colors[256]{};
+  IndexedInfo(int w, int height, int bits) {
+    h.biSize = sizeof h;
+    h.biWidth = w;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bits);
+  }
+  BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+TEST(Gdi, IndexedDibSectionsKeepIndicesAndMapDrawingToTheirTable) {
+  // A bottom-up 8-bit section with three colours: the caller's indices show as the
+  // table's colours, drawing stores the nearest entry, and GetDIBits of the same depth
+  // gives the indices and table back.
+  IndexedInfo info(3, 2, 8);
+  info.h.biClrUsed = 3;
+  info.colors[0] = RGBQUAD{0, 0, 0, 0};
+  info.colors[1] = RGBQUAD{0, 0, 255, 0};   // red
+  info.colors[2] = RGBQUAD{255, 0, 0, 0};   // blue
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  auto* px = static_cast<BYTE*>(bits);
+  px[0] = 1; // bottom row first: bottom-left red
+  px[4 + 2] = 2; // top-right blue (rows are 4 bytes)
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  SetPixel(dc, 1, 0, RGB(230, 20, 10));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(px[4 + 1], 1);
+  RGBQUAD table[4];
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 4, table), 3u);
+  SelectObject(dc, old);
+  IndexedInfo back(3, -2, 8);
+  BYTE rows[8]{};
+  EXPECT_EQ(GetDIBits(dc, dib, 0, 2, rows, back.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(rows[0], 0);
+  EXPECT_EQ(rows[1], 1);
+  EXPECT_EQ(rows[2], 2);
+  EXPECT_EQ(rows[4], 1);
+  EXPECT_EQ(back.colors[2].rgbBlue, 255);
+  // Read from a colour bitmap at 8 bits with a palette selected: the palette's entries
+  // become the table and each pixel its nearest entry.
+  Canvas color(2, 1);
+  SetPixel(color.dc, 0, 0, RGB(0, 250, 0));
+  struct {
+    LOGPALETTE lp;
+    PALETTEENTRY more[1];
+  } two{};
+  two.lp.palVersion = 0x300;
+  two.lp.palNumEntries = 2;
+  two.lp.palPalEntry[0] = PALETTEENTRY{255, 255, 255, 0};
+  two.more[0] = PALETTEENTRY{0, 255, 0, 0};
+  HPALETTE pal = CreatePalette(&two.lp);
+  HPALETTE oldPal = SelectPalette(dc, pal, FALSE);
+  IndexedInfo mapped(2, 1, 8);
+  BYTE row[4]{};
+  SelectObject(color.dc, color.old); // a bitmap is read while no context holds it
+  EXPECT_EQ(GetDIBits(dc, color.bmp, 0, 1, row, mapped.Info(), DIB_RGB_COLORS), 1);
+  color.old = SelectObject(color.dc, color.bmp);
+  EXPECT_EQ(row[0], 1);
+  EXPECT_EQ(row[1], 0);
+  EXPECT_EQ(mapped.colors[1].rgbGreen, 255);
+  EXPECT_EQ(mapped.colors[1].rgbRed, 0);
+  SelectPalette(dc, oldPal, FALSE);
+  DeleteObject(pal);
+  DeleteDC(dc);
+  DeleteObject(dib);
+  // Depths and tables a section cannot have are refused.
+  IndexedInfo bad(2, 2, 8);
+  bad.h.biClrUsed = 300;
+  EXPECT_EQ(CreateDIBSection(nullptr, bad.Info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  IndexedInfo odd(2, 2, 7);
+  EXPECT_EQ(CreateDIBSection(nullptr, odd.Info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
+TEST(Gdi, MaskBltTakesAOneBitSectionAsMask) {
+  // Mask bits 1 take the foreground operation (copy), 0 the background one (keep).
+  IndexedInfo info(3, -1, 1);
+  info.colors[1] = RGBQUAD{255, 255, 255, 0};
+  void* bits = nullptr;
+  HBITMAP mask = CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(mask, nullptr);
+  static_cast<BYTE*>(bits)[0] = 0xA0; // 1 0 1
+  Canvas src(3, 1), dst(3, 1);
+  RECT all{0, 0, 3, 1};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(src.dc, &all, red);
+  DeleteObject(red);
+  EXPECT_TRUE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_EQ(dst.Pixels(), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0)}));
+  // A colour bitmap is no mask.
+  EXPECT_FALSE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, src.bmp, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  DeleteObject(mask);
+}
+
+TEST(Gdi, StandardIconsDrawWithTheirColoursAndSoftEdges) {
+  // Each standard icon on a grey ground: its own colour in the middle, the ground in the
+  // corners, and pixels between the two at its edge.
+  struct Case {
+    LPCWSTR id;
+    COLORREF probe; // colour near the centre's side
+    int px, py;
+  };
+  const Case cases[] = {{IDI_HAND, RGB(217, 26, 26), 6, 16},
+                        {IDI_QUESTION, RGB(38, 89, 204), 6, 16},
+                        {IDI_EXCLAMATION, RGB(255, 217, 26), 9, 25},
+                        {IDI_ASTERISK, RGB(38, 115, 217), 6, 16},
+                        {IDI_APPLICATION, RGB(255, 255, 255), 10, 20}};
+  Canvas all(5 * 40, 40);
+  RECT r{0, 0, 200, 40};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(all.dc, &r, grey);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    HICON icon = LoadIconW(nullptr, cases[i].id);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, LoadIconW(nullptr, cases[i].id)); // shared
+    int x = static_cast<int>(i) * 40 + 4;
+    EXPECT_TRUE(DrawIcon(all.dc, x, 4, icon));
+    COLORREF p = GetPixel(all.dc, x + cases[i].px, 4 + cases[i].py);
+    EXPECT_LE(std::abs(GetRValue(p) - GetRValue(cases[i].probe)), 8) << i;
+    EXPECT_LE(std::abs(GetBValue(p) - GetBValue(cases[i].probe)), 8) << i;
+    EXPECT_EQ(GetPixel(all.dc, x, 4), RGB(128, 128, 128)) << i;
+    EXPECT_TRUE(DestroyIcon(icon)); // a shared icon stays
+    EXPECT_EQ(LoadIconW(nullptr, cases[i].id), icon);
+  }
+  // The disc's rim blends into the ground.
+  COLORREF rim = GetPixel(all.dc, 4 + 16, 4 + 1);
+  EXPECT_NE(rim, RGB(128, 128, 128));
+  // Stretched and mask-only drawing.
+  EXPECT_TRUE(DrawIconEx(all.dc, 0, 0, LoadIconW(nullptr, IDI_HAND), 8, 8, 0, nullptr, DI_MASK));
+  EXPECT_EQ(GetPixel(all.dc, 4, 4), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(all.dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_FALSE(DrawIcon(all.dc, 0, 0, nullptr));
+  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+    std::string file = std::string(dir) + "/icons.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 40);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        COLORREF c = GetPixel(all.dc, x, y);
+        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
+            (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      }
+    cairo_surface_mark_dirty(s);
+    cairo_surface_write_to_png(s, file.c_str());
+    cairo_surface_destroy(s);
+  }
+  DeleteObject(grey);
+}
+
+TEST(Gdi, IconsAndCursorsFromBitmapsPlanesAndResources) {
+  // A 2 x 1 icon: an opaque red pixel and a transparent one.
+  HBITMAP color = CreateBitmap(2, 1, 1, 32, nullptr);
+  HBITMAP mask = CreateBitmap(2, 1, 1, 1, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, color);
+  SetPixel(dc, 0, 0, RGB(255, 0, 0));
+  SelectObject(dc, mask);
+  SetPixel(dc, 1, 0, RGB(255, 255, 255));
+  SelectObject(dc, old);
+  ICONINFO info{TRUE, 0, 0, mask, color};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  Canvas c(2, 1);
+  RECT all{0, 0, 2, 1};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(c.dc, &all, green);
+  DeleteObject(green);
+  DrawIcon(c.dc, 0, 0, icon);
+  EXPECT_EQ(c.Pixels(), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0)}));
+  ICONINFO back{};
+  ASSERT_TRUE(GetIconInfo(icon, &back));
+  SelectObject(dc, back.hbmMask);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(back.hbmMask);
+  DeleteObject(back.hbmColor);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+  DeleteObject(color);
+  DeleteObject(mask);
+  DeleteDC(dc);
+
+  // A cursor from planes: transparent, black, white (one 16-bit word per row).
+  const BYTE andPlane[2] = {0x80, 0x00}, xorPlane[2] = {0x20, 0x00};
+  HCURSOR cur = CreateCursor(nullptr, 1, 0, 3, 1, andPlane, xorPlane);
+  ASSERT_NE(cur, nullptr);
+  Canvas k(3, 1);
+  SetPixel(k.dc, 0, 0, RGB(1, 2, 3));
+  DrawIcon(k.dc, 0, 0, cur);
+  EXPECT_EQ(k.Pixels(), (std::vector<COLORREF>{RGB(1, 2, 3), RGB(0, 0, 0), RGB(255, 255, 255)}));
+  EXPECT_EQ(CreateCursor(nullptr, 0, 0, 0, 1, andPlane, xorPlane), nullptr);
+
+  // The program's own resources by number and by name; a standard cursor keeps its shape.
+  HINSTANCE self = nullptr; // the program is one module
+  EXPECT_EQ(LoadCursorW(self, MAKEINTRESOURCEW(1003)), nullptr);
+  ASSERT_TRUE(RegisterIconResource(MAKEINTRESOURCEW(1003), LoadCursorW(nullptr, IDC_HAND)));
+  ASSERT_TRUE(RegisterIconResource(u"UpDownCursor", cur));
+  HCURSOR hand = LoadCursorW(self, MAKEINTRESOURCEW(1003));
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(StandardCursorOf(hand), IDC_HAND);
+  EXPECT_EQ(LoadCursorA(self, "UPDOWNCURSOR"), cur);
+  SetCursor(cur);
+  EXPECT_EQ(GetCursor(), cur);
+  EXPECT_TRUE(DestroyCursor(cur)); // registered: it stays
+  EXPECT_EQ(LoadCursorA(self, "UpDownCursor"), cur);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 TEST(Gdi, StretchingMirroringClippingAndMapping) {

@@ -1,0 +1,418 @@
+// The viewer's style model: CSS lengths, font sizes and colours turned into pixels, points
+// and colour values; the computed style of an element (TProperties) with inheritance from
+// its parent and the stack of the open elements' styles; fonts, link-state fonts and
+// character sets made from a style; and the document's style sheet (TStyleList) with its
+// default rules, its selector keys and the merge of matching rules into an element.
+//
+// The sources are split by topic: CssStyleLengths.cpp (lengths, font sizes, colours),
+// CssStyleProperties.cpp (values, inheritance, getters, box conversions),
+// CssStyleFonts.cpp (fonts, link states, character sets) and CssStyleSheet.cpp (the style
+// sheet, selector matching and the cascade).
+//
+// Everything here runs on the user-interface thread; the colour cache, DefaultFontSize and
+// PropStack are unguarded globals.
+#pragma once
+
+#include "htmlview/HtmlBase.h"
+#include "htmlview/HtmlPlatform.h"
+#include "platform/framework/Graphics.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Lists.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+class TSectionList;
+class TStyleList;
+
+// ---------------------------------------------------------------------------
+// Shared markers and codes
+
+// No length given (box properties).
+inline constexpr int32_t NotSet = -12345678;
+// "auto" given by a default rule; vertical margins with it resolve to 14 pixels.
+inline constexpr int32_t AutoMark = -12348766;
+// What the box conversions answer for "auto" and for unresolved lengths that fall back to it.
+inline constexpr int32_t AutoLength = -12348765;
+// No colour.
+inline constexpr int32_t NoColor = 0x1FFFFFFF;
+
+enum AlignKind : uint8_t {
+  akNone = 0, akTop = 1, akMiddle = 2, akBaseline = 3, akBottom = 4,
+  akLeft = 5, akRight = 6, akJustify = 7, akSub = 8, akSuper = 9
+};
+
+// The position in the list none, solid, inset, outset, groove, ridge, dashed, dotted, double.
+enum BorderStyleCode : uint8_t {
+  bssNone, bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDashed, bssDotted, bssDouble
+};
+
+enum DisplayKind : uint8_t {
+  pdUnassigned = 0, pdBlock = 1, pdInline = 2, pdInlineBlock = 3, pdListItem = 4, pdRunIn = 5,
+  pdNone = 6
+};
+
+// The position in the list blank, circle, decimal, disc, lower-alpha, lower-roman, none,
+// square, upper-alpha, upper-roman.
+enum ListStyleKind : uint8_t {
+  lbBlank, lbCircle, lbDecimal, lbDisc, lbLowerAlpha, lbLowerRoman, lbNone, lbSquare,
+  lbUpperAlpha, lbUpperRoman
+};
+
+enum ClearSide : uint8_t { clrNone = 0, clrLeft = 1, clrRight = 2, clrBoth = 3 };
+enum PositionKind : uint8_t { posStatic = 0, posAbsolute = 1, posRelative = 2 };
+enum VisibilityKind : uint8_t { viHidden = 1, viVisible = 2 };
+enum CaseTransform : uint8_t { ctNone = 0, ctUpper = 1, ctLower = 2 };
+enum PlacementKind : uint8_t {
+  bpTop = 0, bpCenter = 1, bpBottom = 2, bpLeft = 3, bpRight = 4, bpPercent = 5, bpLength = 6
+};
+
+struct BackgroundPlacement {
+  PlacementKind kind = bpLength;
+  int32_t value = 0;
+  bool repeat = false;
+  bool fixed = false;
+};
+
+// Property indices: the 61 CSS properties of the style model, in the order of
+// PropertyNames.
+enum PropIndex : uint8_t {
+  piFontFamily, piFontSize, piFontStyle, piFontWeight, piTextAlign, piTextDecoration,
+  piLetterSpacing, piBorderStyle, piColor, piBackgroundColor, piBorderColor,
+  piMarginTop, piMarginRight, piMarginBottom, piMarginLeft,
+  piPaddingTop, piPaddingRight, piPaddingBottom, piPaddingLeft,
+  piBorderTopWidth, piBorderRightWidth, piBorderBottomWidth, piBorderLeftWidth,
+  piBorderTopColor, piBorderRightColor, piBorderBottomColor, piBorderLeftColor,
+  piBorderTopStyle, piBorderRightStyle, piBorderBottomStyle, piBorderLeftStyle,
+  piWidth, piHeight, piTop, piBottom, piRight, piLeft,
+  piVisibility, piLineHeight, piBackgroundImage, piBackgroundPosition, piBackgroundRepeat,
+  piBackgroundAttachment, piVerticalAlign, piPosition, piZIndex, piListStyleType,
+  piListStyleImage, piFloat, piClear, piTextIndent, piPageBreakBefore, piPageBreakAfter,
+  piPageBreakInside, piTextTransform, piWordWrap, piFontVariant, piBorderCollapse,
+  piOverflow, piDisplay, piEmptyCells
+};
+inline constexpr int PropCount = 61;
+
+// The CSS property names by index.
+extern const std::array<const char*, PropCount> PropertyNames;
+
+// ---------------------------------------------------------------------------
+// Property values
+
+// One property value: unassigned, a 32-bit integer (small codes and colours included), a
+// floating-point number or a text.
+class StyleValue {
+public:
+  StyleValue() = default;
+  StyleValue(int32_t v) : FValue(v) {}
+  StyleValue(double v) : FValue(v) {}
+  StyleValue(std::string v) : FValue(std::move(v)) {}
+  StyleValue(const char* v) : FValue(std::string(v)) {}
+
+  bool IsAssigned() const { return FValue.index() != 0; }
+  bool IsInteger() const { return FValue.index() == 1; }
+  bool IsFloat() const { return FValue.index() == 2; }
+  bool IsString() const { return FValue.index() == 3; }
+  // The integer; 0 when the value is of another kind.
+  int32_t AsInteger() const { return IsInteger() ? std::get<1>(FValue) : 0; }
+  // The number (an integer counts); 0 for a text or nothing.
+  double AsFloat() const;
+  // The text; empty when the value is of another kind.
+  const std::string& AsString() const;
+  // The value as text: a text itself, numbers in decimal with "." as separator, nothing
+  // as the empty text.
+  std::string ToText() const;
+  // Exact, case-sensitive comparison with a keyword; false when not a text.
+  bool Is(const char* keyword) const { return IsString() && std::get<3>(FValue) == keyword; }
+  // An integer equal to v.
+  bool IsInteger(int32_t v) const { return IsInteger() && std::get<1>(FValue) == v; }
+  void Clear() { FValue = std::monostate{}; }
+  bool operator==(const StyleValue& other) const = default;
+
+private:
+  std::variant<std::monostate, int32_t, double, std::string> FValue;
+};
+
+// ---------------------------------------------------------------------------
+// Lengths, font sizes and colours
+
+// The document's default font size in points; set by TStyleList::LoadDefaults.
+extern double DefaultFontSize;
+
+// A CSS length to pixels: in, cm, mm, pt, px, pc by the screen's pixels per inch, em and ex
+// by the given sizes, % of Base, a bare number as Base times it when Relative, else as
+// pixels; any other unit gives Default. Rounded to the nearest, halves to even.
+int32_t LengthToPixels(const std::string& text, bool relative, int32_t base, int32_t emSize,
+                       int32_t exSize, int32_t defaultValue);
+// A CSS font size to points; Base is the inherited size in points. Units as for lengths
+// (a bare number counts as pixels), the keywords smaller, larger and xx-small ... xx-large;
+// any other text gives DefaultFontSize.
+double FontSizeToPoints(const std::string& text, double base);
+// A colour text to a colour value: a name (176 of them, "transparent" gives NoColor,
+// system colours 0xFF000000 + index), hex digits with or without "#" (PaletteFlag OR-ed
+// in; without "#" only when NeedHash is false) or rgb(). False when the text is none.
+bool ParseColor(const std::string& text, bool needHash, int32_t& colour);
+// The part of an rgb() text after "rgb": three components, integers or percentages
+// (p% gives p x 255 / 100 rounded), each clamped to 0-255.
+bool ParseRgb(const std::string& text, int32_t& colour);
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+// A plain font description.
+class ThtFontInfo {
+public:
+  std::string name;
+  double size = 0;           // points
+  TFontStyles style = 0;     // fsBold, fsItalic, fsUnderline, fsStrikeOut
+  int32_t colour = 0;
+  int32_t textBackground = NoColor;
+  uint8_t charset = 0;
+  StyleValue letterSpacing;  // the "letter-spacing" value as stored
+};
+
+// The fonts of the four link states: 0 link, 1 visited, 2 hover, 3 visited and hovered.
+class TFontInfoArray {
+public:
+  std::array<ThtFontInfo, 4> info;
+  void Assign(const TFontInfoArray& source) { info = source.info; }
+};
+
+// A framework font with the metrics the layout needs.
+class TMyFont : public TFont {
+public:
+  int32_t textBackground = NoColor;
+  int32_t height = 0;  // text metric height
+  int32_t descent = 0;
+  int32_t externalLeading = 0;
+  int32_t averageCharWidth = 0;
+  int32_t maxCharWidth = 0;
+  uint8_t measuredCharset = 0;  // the character set the system chose
+  int32_t charExtra = 0;        // extra pixels between characters (letter-spacing)
+
+  // Copies the added fields when source is a TMyFont, then the font itself.
+  void Assign(TPersistent* source) override;
+};
+
+// Selects Font into the canvas and sets its device context's character extra.
+void SelectFontWithSpacing(TMyFont* font, TCanvas* canvas);
+
+// The code page of a Windows character set; Otherwise for a set without one.
+int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise);
+
+// The first family of a CSS font list that is installed (generic names mapped: serif,
+// sans-serif, monospace, cursive, Helvetica; quotes removed); empty when none.
+std::string FirstInstalledFont(const std::string& familyList);
+
+// ---------------------------------------------------------------------------
+// Computed style of an element
+
+// Box values indexed 9-36 (CopyBoxValues) and their pixel results.
+using TBoxValues = std::array<StyleValue, 37>;
+using TBoxLengths = std::array<int32_t, 37>;
+
+class TProperties : public TObject {
+public:
+  std::unique_ptr<TMyFont> cachedFont;  // made by MakeFont
+  bool inLink = false;                   // a link or inside one; linkStates present
+  std::string defaultFontName;           // used when no family of the list is installed
+  std::string tag;                       // lower-case tag; "default" for the root
+  std::string className;                 // several classes joined by "."
+  std::string id;
+  std::string pseudo;                    // "link" for a link, "visited"/"hover" while computing
+  std::string title;                     // inherited when the element has none
+  TProperties* inlineStyle = nullptr;    // the style attribute's properties; not owned
+  int32_t textBackground = NoColor;
+  uint8_t charset = 0;                   // Windows character set
+  int32_t codePage = 0;                  // code page matching charset
+  int32_t emSize = 0;                    // font height minus internal leading, pixels
+  int32_t exSize = 0;                    // emSize div 2
+  std::array<StyleValue, PropCount> values;
+  std::array<bool, PropCount> own{};     // set by a rule, the style attribute or an HTML attribute
+  std::unique_ptr<TFontInfoArray> linkStates;
+  int32_t serial = 0;                    // from a process-wide counter
+
+  // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
+  // z-index 0, everything else unassigned.
+  TProperties();
+  ~TProperties() override;
+  TProperties(const TProperties&) = delete;
+  TProperties& operator=(const TProperties&) = delete;
+
+  // Copies the 61 values; own flags and the other fields stay.
+  void CopyValuesFrom(const TProperties& source);
+  // The document root from the default rule: values, charset, default font; tag "default".
+  void InitFromDefault(const TProperties& source);
+  // Fills a new element's values from its parent: inherited values copied, others
+  // unassigned or NotSet; a span's child takes all but border-style, a child of thead,
+  // tbody or tfoot all values with their own flags.
+  void InheritFrom(const std::string& newTag, const TProperties& parent);
+  // Re-inherits every value this element did not set itself after Parent changed, drops
+  // the cached font and brings the link states up to date. StackIndex is this element's
+  // index in PropStack.
+  void Refresh(const TProperties& parent, TStyleList* styles, int32_t stackIndex);
+
+  // Stores one declaration text by index (colours parsed, keywords mapped; see the table
+  // of the model) or by name (nothing for an unknown name).
+  void SetByIndex(int index, const std::string& text);
+  void SetByName(const std::string& name, const std::string& text);
+  // A presentational HTML attribute: stored unless a rule already set the index; updates
+  // the link-state fonts' name, size or colour.
+  void SetUnlessOwn(int index, const StyleValue& value);
+
+  // Getters; none raises, none changes the object but TakeClear.
+  bool GetBackgroundImageName(std::string& name) const;
+  std::string GetListImageName() const;
+  bool GetVerticalAlign(AlignKind& align) const;
+  bool GetFloatSide(AlignKind& align) const;
+  // The clear side, once: the value is dropped after it was read.
+  bool TakeClear(ClearSide& side);
+  DisplayKind GetDisplayKind() const;
+  ListStyleKind GetListStyleKind() const;
+  PositionKind GetPositionKind() const;
+  VisibilityKind GetVisibilityKind() const;
+  int32_t GetStackLevel() const;
+  bool CollapsesBorders() const;
+  bool IsOverflowHidden() const;
+  bool ShowsEmptyCells() const;
+  CaseTransform GetCaseTransform() const;
+  std::string GetFontVariant() const;
+  void GetPageBreaks(bool& before, bool& after, bool& avoidInside) const;
+  int32_t GetOwnBackground() const;
+  int32_t GetOwnColor() const;
+  BorderStyleCode GetBorderStyle() const;
+  bool HasBorderStyle() const;
+  void PickUpTextBackground();
+  // Line height in pixels: a bare number times Base, a length, -1 when none.
+  int32_t GetLineSpacing(int32_t base) const;
+  // First-line indent in pixels, or the percentage with Percent set.
+  int32_t GetFirstLineIndent(bool& percent) const;
+
+  // Box conversions: values 9-36 with 27-30 as BorderStyleCode integers.
+  void CopyBoxValues(TBoxValues& box) const;
+  // Vertical margins (11, 13) in pixels; AutoMark gives 14 and sets that side's flag.
+  void ResolveVerticalMargins(const TBoxValues& box, int32_t base, int32_t emSize,
+                              int32_t exSize, TBoxLengths& result, bool& topAuto,
+                              bool& bottomAuto) const;
+  // Background position (index 0 horizontal, 1 vertical), repeat and attachment.
+  void GetBackgroundPlacement(int32_t emSize, int32_t exSize,
+                              std::array<BackgroundPlacement, 2>& p) const;
+
+  // Merges the style sheet's rules that match the element into it (the cascade), then
+  // the inline style; converts font-size to points; computes link states for a link.
+  // ParentIndex is the PropStack index of the entry the element inherited from.
+  void ApplyStyles(TStyleList* styles, const std::string& newTag, const std::string& newClass,
+                   const std::string& newId, const std::string& newPseudo,
+                   const std::string& newTitle, TProperties* newInlineStyle,
+                   int32_t parentIndex);
+  // Copies every assigned value of Rule (NotSet box values skipped) and sets own flags;
+  // keeps the link-state fonts in step.
+  void MergeRule(const TProperties& rule);
+
+  // Fonts (link states, character sets).
+  void DescribeFont(ThtFontInfo& info) const;
+  // A new measured font owned by the caller; the element keeps its own in cachedFont and
+  // takes its em and ex sizes from it.
+  std::unique_ptr<TMyFont> MakeFont();
+  // Fills linkStates with the fonts of the four link states; StackIndex is the PropStack
+  // index of the entry this element inherits from.
+  void ComputeLinkStates(TStyleList* styles, int32_t stackIndex);
+  void CopyLinkStatesTo(TFontInfoArray& target) const;
+  void SetCharset(uint8_t newCharset);
+  void SetUtf8();
+
+private:
+  struct ClassTexts;
+  void ApplyRulesFor(TStyleList* styles, const std::string& key);
+  void ApplyDescendantRules(TStyleList* styles, const std::string& prefix,
+                            const ClassTexts& classes, int32_t parentIndex);
+  void EnsureLinkStates();
+  void UpdateLinkStates(int index);
+};
+
+// The parser's stack of the open elements' properties; entry 0 is the document root.
+// Deleting an entry frees its properties. Selector matching and link-state computation
+// walk it.
+class TPropStack : public TFreeList {
+public:
+  TProperties* Items(int32_t index) const { return static_cast<TProperties*>(Get(index)); }
+  TProperties* Top() const { return static_cast<TProperties*>(Last()); }
+};
+
+// The stack of the current parse (one parse at a time).
+extern TPropStack PropStack;
+
+// ---------------------------------------------------------------------------
+// Plain functions of the model
+
+// Exact lookup of a property name; false when unknown.
+bool FindPropertyIndex(const std::string& name, int& index);
+// An HTML align or valign attribute (any case) to an AlignKind.
+AlignKind AlignFromName(const std::string& text);
+// The address inside a url() text value (quotes removed); empty for anything else.
+std::string StripUrl(const StyleValue& value);
+BorderStyleCode BorderStyleFromName(const std::string& text);
+
+void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
+                       int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result);
+// Paddings (15-18); a percentage p comes back as -p, nothing as -1.
+void ResolvePaddings(const TBoxValues& box, int32_t emSize, int32_t exSize, TBoxLengths& result);
+void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize,
+                             int32_t exSize, TBoxLengths& result);
+
+// ---------------------------------------------------------------------------
+// Style sheet
+
+// The style sheet of one document: a sorted, case-insensitive list of selector keys with
+// duplicates, each owning its rule. Keys are written by the CSS parser: a compound
+// selector as tag.class#id:pseudo, a descendant selector as the subject, a blank, the
+// count of ancestors followed by a sequence number, then the ancestors from the nearest
+// outward, each followed by a blank (">" ends an ancestor that must be the parent).
+class TStyleList : public TStringList {
+public:
+  explicit TStyleList(TSectionList* owner);
+  ~TStyleList() override;
+
+  TSectionList* owner;
+  int32_t sequence = 10;
+  TProperties* defaults = nullptr;  // the rule "default"
+  // Set when a rule names :hover, so that the document restyles links under the mouse.
+  bool overLinksActive = false;
+
+  // Frees every rule, empties the list, restarts the sequence.
+  void Clear() override;
+  // The sequence number as text; the counter grows by one.
+  std::string NextSequence();
+  // Adds a rule (owned by the list from now on) and writes its key into its tag.
+  int32_t AddObject(const std::string& key, TObject* rule) override;
+  // Adds under Key a new rule with the values of Rule.
+  TProperties* AddCopy(const std::string& key, const TProperties& rule);
+  // The colour of the link-state rule "::" + Pseudo, when there is one.
+  void SetLinkStateColor(const std::string& pseudo, int32_t colour);
+  // One declaration of a style sheet under a selector key.
+  void AddOrModify(const std::string& key, const std::string& propertyName,
+                   const std::string& valueText);
+  // Resets the sheet to the default rules of a document.
+  void LoadDefaults(const std::string& fontName, const std::string& monoFontName,
+                    int32_t size, int32_t textColour, int32_t linkColour,
+                    int32_t visitedColour, int32_t hoverColour, bool underlineLinks,
+                    uint8_t charset, int32_t marginHeight, int32_t marginWidth);
+  TProperties* Rule(int32_t index) const { return static_cast<TProperties*>(GetObject(index)); }
+  // Keys compare without regard to ASCII letter case, byte by byte otherwise, so that the
+  // keys beginning with a prefix stand together.
+  int CompareStrings(const std::string& a, const std::string& b) const override;
+};
+
+// A selector key split into its compound selectors: the subject first, then the
+// ancestors from the nearest; at most 10.
+struct TSelectorRec {
+  std::string tag, className, id, pseudo;
+  bool child = false;  // the next record must match the immediate parent
+};
+std::vector<TSelectorRec> SplitSelector(const std::string& key);
+// True when every "."-separated class of A is among those of B.
+bool ClassListContains(const std::string& a, const std::string& b);

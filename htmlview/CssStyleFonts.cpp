@@ -1,0 +1,247 @@
+// Fonts made from an element's style: the plain description, the measured screen font with
+// the metrics the layout uses, the four link-state fonts of a link, and the element's
+// Windows character set with its code page.
+#include "htmlview/CssStyle.h"
+#include "htmlview/CssStyleInternal.h"
+
+#include "platform/framework/Forms.h"
+
+#include <algorithm>
+
+namespace {
+
+// Windows character sets and their code pages, searched in this order.
+constexpr std::pair<uint8_t, int32_t> kCharsetCodePages[] = {
+    {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},
+    {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258},
+    {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250},
+    {255, 1}};
+
+// The character set that marks Latin-2 pages: charset 238 with code page 28592.
+constexpr uint8_t kLatin2Mark = 31;
+
+// Reads the text metrics of Font on a screen device context.
+TEXTMETRICW MeasureFont(TFont& font) {
+  TEXTMETRICW tm{};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font.GetHandle());
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return tm;
+}
+
+// A font-weight that is bold: a text containing "bold" or a weight of 600 or more.
+bool IsBoldWeight(const StyleValue& v) {
+  if (v.IsString())
+    return v.AsString().find("bold") != std::string::npos || StrToIntDef(Trim(v.AsString()), 0) >= 600;
+  return v.AsInteger() >= 600;
+}
+
+bool IsInstalledFamily(const std::string& name) {
+  const auto& fonts = Screen->GetFonts();
+  return std::any_of(fonts.begin(), fonts.end(),
+                     [&](const std::string& f) { return SameText(f, name); });
+}
+
+} // namespace
+
+void TMyFont::Assign(TPersistent* source) {
+  if (auto* font = dynamic_cast<TMyFont*>(source)) {
+    textBackground = font->textBackground;
+    height = font->height;
+    descent = font->descent;
+    externalLeading = font->externalLeading;
+    averageCharWidth = font->averageCharWidth;
+    maxCharWidth = font->maxCharWidth;
+    measuredCharset = font->measuredCharset;
+    charExtra = font->charExtra;
+  }
+  TFont::Assign(source);
+}
+
+void SelectFontWithSpacing(TMyFont* font, TCanvas* canvas) {
+  canvas->SetFont(font);
+  SetTextCharacterExtra(canvas->GetHandle(), font->charExtra);
+}
+
+std::string FirstInstalledFont(const std::string& familyList) {
+  static const std::pair<const char*, const char*> generics[] = {
+      {"serif", "Times New Roman"}, {"monospace", "Courier New"}, {"sans-serif", "Arial"},
+      {"cursive", "Lucida Handwriting"}, {"Helvetica", "Arial"}};
+  std::string rest = familyList;
+  for (;;) {
+    size_t comma = rest.find(',');
+    std::string name = Trim(rest.substr(0, comma));
+    rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    for (auto [generic, face] : generics)
+      if (SameText(name, generic)) name = face;
+    if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.pop_back();
+    if (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.erase(0, 1);
+    if (name.empty()) return {};
+    if (IsInstalledFamily(name)) return name;
+  }
+}
+
+void TProperties::DescribeFont(ThtFontInfo& info) const {
+  info.textBackground = textBackground;
+  info.colour = values[piColor].AsInteger();
+  const StyleValue& weight = values[piFontWeight];
+  const StyleValue& style = values[piFontStyle];
+  const StyleValue& decoration = values[piTextDecoration];
+  info.style = 0;
+  if (IsBoldWeight(weight)) info.style |= fsBold;
+  if (style.Is("italic") || style.Is("oblique")) info.style |= fsItalic;
+  if (decoration.Is("underline")) info.style |= fsUnderline;
+  else if (decoration.Is("line-through")) info.style |= fsStrikeOut;
+  info.size = values[piFontSize].AsFloat();
+  info.charset = charset;
+  info.letterSpacing = values[piLetterSpacing];
+  std::string name = FirstInstalledFont(values[piFontFamily].ToText());
+  if (!name.empty()) info.name = name;
+  if (info.name.empty()) info.name = defaultFontName;
+}
+
+std::unique_ptr<TMyFont> TProperties::MakeFont() {
+  if (!cachedFont) {
+    ThtFontInfo info;
+    DescribeFont(info);
+    auto font = std::make_unique<TMyFont>();
+    font->SetName(info.name);
+    font->SetHeight(-RoundToInt(Screen->GetPixelsPerInch() * info.size / 72));
+    font->SetStyle(info.style);
+    font->textBackground = info.textBackground;
+    font->SetColor(info.colour);
+    font->SetCharset(info.charset);
+
+    uint8_t wanted = font->GetCharset();
+    font->SetCharset(DEFAULT_CHARSET);
+    TEXTMETRICW tm = MeasureFont(*font);
+    if (tm.tmCharSet != SYMBOL_CHARSET) {
+      font->SetCharset(wanted);
+      if (wanted != DEFAULT_CHARSET) tm = MeasureFont(*font);
+    } else {
+      font->SetCharset(SYMBOL_CHARSET);
+    }
+    emSize = tm.tmHeight - tm.tmInternalLeading;
+    exSize = emSize / 2;
+    font->height = tm.tmHeight;
+    font->descent = tm.tmDescent;
+    font->externalLeading = tm.tmExternalLeading;
+    font->averageCharWidth = tm.tmAveCharWidth;
+    font->maxCharWidth = tm.tmMaxCharWidth;
+    font->measuredCharset = tm.tmCharSet;
+
+    const StyleValue& spacing = values[piLetterSpacing];
+    if (spacing.IsInteger()) font->charExtra = spacing.AsInteger();
+    else if (spacing.IsString() && !spacing.Is("normal"))
+      font->charExtra = LengthToPixels(spacing.AsString(), false, emSize, emSize, exSize, 0);
+    else font->charExtra = 0;
+    cachedFont = std::move(font);
+  }
+  auto copy = std::make_unique<TMyFont>();
+  copy->Assign(cachedFont.get());
+  return copy;
+}
+
+void TProperties::EnsureLinkStates() {
+  if (!linkStates) linkStates = std::make_unique<TFontInfoArray>();
+}
+
+void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
+  EnsureLinkStates();
+  PropStack.Items(stackIndex)->PickUpTextBackground();
+  DescribeFont(linkStates->info[0]);
+
+  // A temporary entry styled as this link in one pseudo-class, inheriting from Parent.
+  auto describeState = [&](int32_t at, int32_t parent, const char* state, ThtFontInfo& info) {
+    auto* temp = new TProperties;
+    PropStack.Insert(at, temp);
+    temp->InheritFrom("", *PropStack.Items(parent));
+    temp->ApplyStyles(styles, tag, className, id, state, title, inlineStyle, parent);
+    temp->PickUpTextBackground();
+    temp->DescribeFont(info);
+  };
+  describeState(stackIndex + 1, stackIndex, "visited", linkStates->info[1]);
+  describeState(stackIndex + 2, stackIndex + 1, "hover", linkStates->info[3]);
+  PropStack.Delete(stackIndex + 2);
+  PropStack.Delete(stackIndex + 1);
+  describeState(stackIndex + 1, stackIndex, "hover", linkStates->info[2]);
+  PropStack.Delete(stackIndex + 1);
+}
+
+void TProperties::CopyLinkStatesTo(TFontInfoArray& target) const {
+  if (linkStates) target.Assign(*linkStates);
+}
+
+void TProperties::SetCharset(uint8_t newCharset) {
+  if (newCharset == kLatin2Mark) {
+    charset = 238;
+    codePage = 28592;
+    if (linkStates)
+      for (ThtFontInfo& info : linkStates->info) info.charset = charset;
+    return;
+  }
+  TFont font;
+  font.SetName("");
+  font.SetCharset(newCharset);
+  TEXTMETRICW tm = MeasureFont(font);
+  charset = newCharset == DEFAULT_CHARSET ? DEFAULT_CHARSET : tm.tmCharSet;
+  if (linkStates)
+    for (ThtFontInfo& info : linkStates->info) info.charset = charset;
+  codePage = CodePageOfCharset(tm.tmCharSet, codePage);
+}
+
+int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise) {
+  for (auto [set, page] : kCharsetCodePages)
+    if (set == charset) return page;
+  return otherwise;
+}
+
+void TProperties::SetUtf8() {
+  codePage = 65001;
+  charset = 0;
+}
+
+// Keeps the four link-state fonts in step with a value just merged into the element.
+void TProperties::UpdateLinkStates(int index) {
+  if (!linkStates) return;
+  const StyleValue& v = values[index];
+  for (ThtFontInfo& info : linkStates->info) switch (index) {
+    case piFontFamily: {
+      std::string name = FirstInstalledFont(v.ToText());
+      if (!name.empty()) info.name = name;
+      break;
+    }
+    case piFontSize:
+      // A number here is a size already converted to points.
+      info.size = v.IsString() ? FontSizeToPoints(v.AsString(), info.size) : v.AsFloat();
+      break;
+    case piFontStyle:
+      if (v.Is("italic") || v.Is("oblique")) info.style |= fsItalic;
+      else if (v.Is("normal")) info.style &= ~fsItalic;
+      break;
+    case piFontWeight: {
+      const std::string& text = v.AsString();
+      if (text.find("bold") == std::string::npos && text.find("normal") != std::string::npos)
+        info.style &= ~fsBold;
+      else if (IsBoldWeight(v))
+        info.style |= fsBold;
+      break;
+    }
+    case piTextDecoration:
+      if (v.Is("underline")) info.style |= fsUnderline;
+      else if (v.Is("line-through")) info.style |= fsStrikeOut;
+      else if (v.Is("none")) info.style &= ~(fsUnderline | fsStrikeOut);
+      break;
+    case piLetterSpacing:
+      info.letterSpacing = v;
+      break;
+    case piColor:
+      info.colour = v.AsInteger();
+      break;
+    case piBackgroundColor:
+      info.textBackground = v.AsInteger();
+      break;
+    }
+}

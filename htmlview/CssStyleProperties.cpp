@@ -1,0 +1,535 @@
+// Property values, an element's computed style with inheritance from its parent, the
+// declarations stored by index, the getters the layout reads, and the box conversions
+// that turn margins, paddings, borders and sizes into pixels.
+#include "htmlview/CssStyle.h"
+#include "htmlview/CssStyleInternal.h"
+
+#include <charconv>
+
+const std::array<const char*, PropCount> PropertyNames = {
+    "font-family", "font-size", "font-style", "font-weight", "text-align",
+    "text-decoration", "letter-spacing", "border-style", "color", "background-color",
+    "border-color", "margin-top", "margin-right", "margin-bottom", "margin-left",
+    "padding-top", "padding-right", "padding-bottom", "padding-left", "border-top-width",
+    "border-right-width", "border-bottom-width", "border-left-width", "border-top-color",
+    "border-right-color", "border-bottom-color", "border-left-color", "border-top-style",
+    "border-right-style", "border-bottom-style", "border-left-style", "width", "height",
+    "top", "bottom", "right", "left", "visibility", "line-height", "background-image",
+    "background-position", "background-repeat", "background-attachment", "vertical-align",
+    "position", "z-index", "list-style-type", "list-style-image", "float", "clear",
+    "text-indent", "page-break-before", "page-break-after", "page-break-inside",
+    "text-transform", "word-wrap", "font-variant", "border-collapse", "overflow", "display",
+    "empty-cells"};
+
+TPropStack PropStack;
+
+namespace {
+
+int32_t gSerial = 0;
+
+// How InheritFrom treats each index: copied from the parent, left unassigned, or NotSet.
+enum class Inherit : uint8_t { Copy, None, Reset };
+
+Inherit InheritanceOf(int index) {
+  if (index >= piMarginTop && index <= piLeft) return Inherit::Reset;
+  switch (index) {
+  case piFontFamily: case piFontSize: case piFontStyle: case piFontWeight: case piTextAlign:
+  case piTextDecoration: case piLetterSpacing: case piColor: case piVisibility:
+  case piLineHeight: case piVerticalAlign: case piZIndex: case piListStyleType:
+  case piListStyleImage: case piTextIndent: case piTextTransform: case piWordWrap:
+  case piFontVariant: case piEmptyCells:
+    return Inherit::Copy;
+  default:
+    return Inherit::None;
+  }
+}
+
+bool Contains(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// StyleValue
+
+double StyleValue::AsFloat() const {
+  if (IsFloat()) return std::get<2>(FValue);
+  if (IsInteger()) return std::get<1>(FValue);
+  return 0;
+}
+
+const std::string& StyleValue::AsString() const {
+  static const std::string empty;
+  return IsString() ? std::get<3>(FValue) : empty;
+}
+
+std::string StyleValue::ToText() const {
+  if (IsString()) return std::get<3>(FValue);
+  if (IsInteger()) return IntToStr(std::get<1>(FValue));
+  if (IsFloat()) {
+    // The shortest text that reads back as the same number, "." as separator.
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<2>(FValue));
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Creation and inheritance
+
+TProperties::TProperties() : serial(gSerial++) {
+  for (int i = piMarginTop; i <= piLeft; ++i) values[i] = NotSet;
+  values[piZIndex] = 0;
+}
+
+TProperties::~TProperties() = default;
+
+void TProperties::CopyValuesFrom(const TProperties& source) {
+  values = source.values;
+}
+
+void TProperties::InitFromDefault(const TProperties& source) {
+  values = source.values;
+  SetCharset(source.charset);
+  defaultFontName = source.defaultFontName;
+  tag = "default";
+}
+
+void TProperties::InheritFrom(const std::string& newTag, const TProperties& parent) {
+  if (parent.tag == "span") {
+    for (int i = 0; i < PropCount; ++i)
+      if (i != piBorderStyle) values[i] = parent.values[i];
+  } else if (parent.tag == "thead" || parent.tag == "tbody" || parent.tag == "tfoot") {
+    values = parent.values;
+    own = parent.own;
+  } else {
+    for (int i = 0; i < PropCount; ++i) switch (InheritanceOf(i)) {
+      case Inherit::Copy: values[i] = parent.values[i]; break;
+      case Inherit::None: values[i].Clear(); break;
+      case Inherit::Reset: values[i] = NotSet; break;
+      }
+    if (newTag == "table") values[piWordWrap] = "normal";
+  }
+  defaultFontName = parent.defaultFontName;
+  textBackground = parent.textBackground;
+  charset = parent.charset;
+  codePage = parent.codePage;
+  title = parent.title;
+  inLink = parent.inLink;
+  if (inLink && parent.linkStates) {
+    EnsureLinkStates();
+    linkStates->Assign(*parent.linkStates);
+  }
+  emSize = parent.emSize;
+  exSize = emSize / 2;
+}
+
+void TProperties::Refresh(const TProperties& parent, TStyleList* styles, int32_t stackIndex) {
+  for (int i = 0; i < PropCount; ++i)
+    if (!own[i]) values[i] = parent.values[i];
+  cachedFont.reset();
+  if (!linkStates) return;
+  if (parent.inLink && parent.linkStates) {
+    linkStates->Assign(*parent.linkStates);
+  } else if (pseudo == "link") {
+    ComputeLinkStates(styles, stackIndex);
+  } else {
+    linkStates.reset();
+    inLink = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+
+void TProperties::SetByIndex(int index, const std::string& text) {
+  int32_t colour;
+  switch (index) {
+  case piColor:
+    values[index] = ParseColor(text, false, colour) ? colour : 0;
+    break;
+  case piBackgroundColor:
+    values[index] = ParseColor(text, false, colour) ? colour : NoColor;
+    break;
+  case piBorderColor:
+    if (ParseColor(text, false, colour)) {
+      values[piBorderColor] = colour;
+      for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i) values[i] = colour;
+    }
+    break;
+  case piBorderTopColor: case piBorderRightColor: case piBorderBottomColor:
+  case piBorderLeftColor:
+    if (ParseColor(text, false, colour)) values[index] = colour;
+    break;
+  case piBorderStyle:
+    values[piBorderStyle] = text;
+    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i) values[i] = text;
+    break;
+  case piBorderTopStyle: case piBorderRightStyle: case piBorderBottomStyle:
+  case piBorderLeftStyle:
+    if (text != "none") values[piBorderStyle] = text;
+    values[index] = text;
+    break;
+  case piVisibility:
+    if (text == "visible") values[index] = int32_t(viVisible);
+    else if (text == "hidden") values[index] = int32_t(viHidden);
+    break;
+  case piTextTransform:
+    values[index] = int32_t(text == "uppercase" ? ctUpper : text == "lowercase" ? ctLower : ctNone);
+    break;
+  case piWordWrap:
+    values[index] = text == "break-word" ? "break-word" : "normal";
+    break;
+  case piFontVariant:
+    if (text == "small-caps" || text == "normal") values[index] = text;
+    break;
+  default:
+    if (index >= 0 && index < PropCount) values[index] = text;
+  }
+}
+
+void TProperties::SetByName(const std::string& name, const std::string& text) {
+  int index;
+  if (FindPropertyIndex(name, index)) SetByIndex(index, text);
+}
+
+void TProperties::SetUnlessOwn(int index, const StyleValue& value) {
+  if (index < 0 || index >= PropCount || own[index]) return;
+  values[index] = value;
+  own[index] = true;
+  if (!inLink || !linkStates) return;
+  for (ThtFontInfo& info : linkStates->info) {
+    if (index == piFontFamily) info.name = value.ToText();
+    else if (index == piFontSize) info.size = value.AsFloat();
+    else if (index == piColor) info.colour = value.AsInteger();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Getters
+
+bool TProperties::GetBackgroundImageName(std::string& name) const {
+  const StyleValue& v = values[piBackgroundImage];
+  if (!v.IsString()) return false;
+  if (v.Is("none")) {
+    name.clear();
+    return true;
+  }
+  name = StripUrl(v);
+  return !name.empty();
+}
+
+std::string TProperties::GetListImageName() const {
+  return StripUrl(values[piListStyleImage]);
+}
+
+bool TProperties::GetVerticalAlign(AlignKind& align) const {
+  const StyleValue& v = values[piVerticalAlign];
+  if (v.Is("top") || v.Is("text-top")) align = akTop;
+  else if (v.Is("middle")) align = akMiddle;
+  else if (v.Is("baseline")) align = akBaseline;
+  else if (v.Is("bottom")) align = akBottom;
+  else if (v.Is("sub")) align = akSub;
+  else if (v.Is("super")) align = akSuper;
+  else return false;
+  return true;
+}
+
+bool TProperties::GetFloatSide(AlignKind& align) const {
+  const StyleValue& v = values[piFloat];
+  if (v.Is("left")) align = akLeft;
+  else if (v.Is("right")) align = akRight;
+  else if (v.Is("none")) align = akNone;
+  else return false;
+  return true;
+}
+
+bool TProperties::TakeClear(ClearSide& side) {
+  StyleValue& v = values[piClear];
+  if (!v.IsString()) return false;
+  bool known = true;
+  if (v.Is("left")) side = clrLeft;
+  else if (v.Is("right")) side = clrRight;
+  else if (v.Is("both")) side = clrBoth;
+  else if (v.Is("none")) side = clrNone;
+  else known = false;
+  v.Clear();
+  return known;
+}
+
+DisplayKind TProperties::GetDisplayKind() const {
+  static const char* const kinds[] = {"", "block", "inline", "inline-block", "list-item", "run-in", "none"};
+  for (int k = pdNone; k >= pdBlock; --k)
+    if (values[piDisplay].Is(kinds[k])) return static_cast<DisplayKind>(k);
+  return pdUnassigned;
+}
+
+ListStyleKind TProperties::GetListStyleKind() const {
+  static const char* const kinds[] = {"blank", "circle", "decimal", "disc", "lower-alpha",
+                                      "lower-roman", "none", "square", "upper-alpha", "upper-roman"};
+  for (int k = 0; k <= lbUpperRoman; ++k)
+    if (values[piListStyleType].Is(kinds[k])) return static_cast<ListStyleKind>(k);
+  return lbBlank;
+}
+
+PositionKind TProperties::GetPositionKind() const {
+  if (values[piPosition].Is("absolute")) return posAbsolute;
+  if (values[piPosition].Is("relative")) return posRelative;
+  return posStatic;
+}
+
+VisibilityKind TProperties::GetVisibilityKind() const {
+  return values[piVisibility].IsInteger(viHidden) ? viHidden : viVisible;
+}
+
+int32_t TProperties::GetStackLevel() const {
+  const StyleValue& v = values[piZIndex];
+  if (v.IsInteger()) return v.AsInteger();
+  if (v.IsString()) return StrToIntDef(v.AsString(), 0);
+  return 0;
+}
+
+bool TProperties::CollapsesBorders() const {
+  return values[piBorderCollapse].Is("collapse");
+}
+
+bool TProperties::IsOverflowHidden() const {
+  return values[piOverflow].Is("hidden");
+}
+
+bool TProperties::ShowsEmptyCells() const {
+  return values[piEmptyCells].Is("show");
+}
+
+CaseTransform TProperties::GetCaseTransform() const {
+  int32_t v = values[piTextTransform].AsInteger();
+  return v == ctUpper || v == ctLower ? static_cast<CaseTransform>(v) : ctNone;
+}
+
+std::string TProperties::GetFontVariant() const {
+  const StyleValue& v = values[piFontVariant];
+  return v.IsString() ? v.AsString() : "normal";
+}
+
+void TProperties::GetPageBreaks(bool& before, bool& after, bool& avoidInside) const {
+  before = values[piPageBreakBefore].Is("always");
+  after = values[piPageBreakAfter].Is("always");
+  avoidInside = values[piPageBreakInside].Is("avoid");
+}
+
+int32_t TProperties::GetOwnBackground() const {
+  return values[piBackgroundColor].IsInteger() && own[piBackgroundColor]
+             ? values[piBackgroundColor].AsInteger()
+             : NoColor;
+}
+
+int32_t TProperties::GetOwnColor() const {
+  return values[piColor].IsInteger() && own[piColor] ? values[piColor].AsInteger() : NoColor;
+}
+
+BorderStyleCode TProperties::GetBorderStyle() const {
+  const StyleValue& v = values[piBorderStyle];
+  return v.IsString() ? BorderStyleFromName(v.AsString()) : bssNone;
+}
+
+bool TProperties::HasBorderStyle() const {
+  return values[piBorderStyle].IsString();
+}
+
+void TProperties::PickUpTextBackground() {
+  if (values[piBackgroundColor].IsInteger() && own[piBackgroundColor])
+    textBackground = values[piBackgroundColor].AsInteger();
+}
+
+int32_t TProperties::GetLineSpacing(int32_t base) const {
+  const StyleValue& v = values[piLineHeight];
+  if (!v.IsString()) return -1;
+  double number;
+  if (TryCssNumber(Trim(v.AsString()), number)) return RoundToInt(base * number);
+  return LengthToPixels(v.AsString(), true, emSize, emSize, exSize, -1);
+}
+
+int32_t TProperties::GetFirstLineIndent(bool& percent) const {
+  const StyleValue& v = values[piTextIndent];
+  if (!v.IsString()) return 0;
+  if (!Contains(v.AsString(), "%")) return LengthToPixels(v.AsString(), false, 0, emSize, emSize, 0);
+  percent = true;
+  return LengthToPixels(v.AsString(), true, 100, emSize, exSize, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Box conversions
+
+void TProperties::CopyBoxValues(TBoxValues& box) const {
+  for (int i = piBackgroundColor; i <= piLeft; ++i) box[i] = values[i];
+  for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
+    box[i] = int32_t(values[i].IsString() ? BorderStyleFromName(values[i].AsString()) : bssNone);
+}
+
+namespace {
+
+// A string as a length; integers as themselves with NotSet giving notSet; anything else
+// gives other.
+int32_t BoxLength(const StyleValue& v, int32_t base, int32_t em, int32_t ex, int32_t def,
+                  int32_t notSet, int32_t other) {
+  if (v.IsString()) return LengthToPixels(v.AsString(), false, base, em, ex, def);
+  if (v.IsInteger()) return v.AsInteger() == NotSet ? notSet : v.AsInteger();
+  return other;
+}
+
+// A border width; a side without a style has none.
+void BorderWidth(const TBoxValues& box, int index, int32_t base, int32_t em, int32_t ex,
+                 TBoxLengths& result) {
+  const StyleValue& v = box[index];
+  if (box[index + (piBorderTopStyle - piBorderTopWidth)].AsInteger() == bssNone) result[index] = 0;
+  else if (v.Is("thin")) result[index] = 2;
+  else if (v.Is("medium")) result[index] = 4;
+  else if (v.Is("thick")) result[index] = 6;
+  else if (v.IsString() || v.IsInteger()) result[index] = BoxLength(v, base, em, ex, 4, 4, 0);
+}
+
+} // namespace
+
+void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
+                       int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
+  autoCount = 0;
+  for (int i : {piBackgroundColor, piBorderColor})
+    result[i] = box[i].IsAssigned() ? box[i].AsInteger() : NoColor;
+  for (int i : {piMarginRight, piMarginLeft}) {
+    if (box[i].Is("auto")) {
+      result[i] = AutoLength;
+      ++autoCount;
+    } else {
+      result[i] = BoxLength(box[i], baseWidth, emSize, exSize, 0, 0, 0);
+    }
+  }
+  for (int i = piPaddingTop; i <= piPaddingLeft; ++i)
+    result[i] = BoxLength(box[i], baseWidth, emSize, exSize, 0, 0, 0);
+  for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+    BorderWidth(box, i, baseWidth, emSize, exSize, result);
+  for (int i = piBorderTopColor; i <= piBorderLeftStyle; ++i)
+    result[i] = BoxLength(box[i], baseWidth, emSize, exSize, 0, 0, 0);
+  result[piWidth] = BoxLength(box[piWidth], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
+  if (result[piWidth] == AutoLength) ++autoCount;
+  result[piHeight] = BoxLength(box[piHeight], baseHeight, emSize, exSize, 0, 0, 0);
+  if (box[piHeight].IsString() && Contains(box[piHeight].AsString(), "%"))
+    result[piHeight] -= result[piBorderTopWidth] + result[piBorderBottomWidth] +
+                        result[piPaddingTop] + result[piPaddingBottom];
+  result[piTop] = BoxLength(box[piTop], baseHeight, emSize, exSize, AutoLength, AutoLength, AutoLength);
+  for (int i : {piBottom, piRight, piLeft})
+    result[i] = BoxLength(box[i], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
+}
+
+void ResolvePaddings(const TBoxValues& box, int32_t emSize, int32_t exSize, TBoxLengths& result) {
+  for (int i = piPaddingTop; i <= piPaddingLeft; ++i)
+    result[i] = BoxLength(box[i], -100, emSize, exSize, 0, -1, -1);
+}
+
+void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize,
+                             int32_t exSize, TBoxLengths& result) {
+  for (int i = piMarginTop; i <= piMarginLeft; ++i)
+    result[i] = BoxLength(box[i], base, emSize, exSize, 0, NotSet, NotSet);
+  for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+    BorderWidth(box, i, base, emSize, exSize, result);
+  for (int i : {piWidth, piHeight})
+    result[i] = BoxLength(box[i], base, emSize, exSize, AutoLength, NotSet, NotSet);
+}
+
+void TProperties::ResolveVerticalMargins(const TBoxValues& box, int32_t base, int32_t emSize,
+                                         int32_t exSize, TBoxLengths& result, bool& topAuto,
+                                         bool& bottomAuto) const {
+  topAuto = bottomAuto = false;
+  for (int i : {piMarginTop, piMarginBottom}) {
+    if (box[i].IsInteger(AutoMark)) {
+      result[i] = 14;
+      (i == piMarginTop ? topAuto : bottomAuto) = true;
+    } else {
+      result[i] = BoxLength(box[i], base, emSize, exSize, 0, 0, 0);
+    }
+  }
+}
+
+void TProperties::GetBackgroundPlacement(int32_t emSize, int32_t exSize,
+                                         std::array<BackgroundPlacement, 2>& p) const {
+  p = {};
+  const StyleValue& position = values[piBackgroundPosition];
+  if (position.IsString()) {
+    std::string text = Trim(position.AsString());
+    std::vector<std::string> words;
+    size_t blank = text.find(' ');
+    words.push_back(text.substr(0, blank));
+    if (blank != std::string::npos) words.push_back(Trim(text.substr(blank + 1)));
+    size_t k = 0;
+    bool verticalFirst = false;
+    for (const std::string& word : words) {
+      p[k].kind = bpLength;
+      if (word == "center") {
+        p[k].kind = bpCenter;
+      } else if (Contains(word, "%")) {
+        p[k].kind = bpPercent;
+        p[k].value = LengthToPixels(word, false, 100, emSize, exSize, 0);
+      } else if (word == "left" || word == "right") {
+        if (k == 1) p[1] = p[0];
+        p[0].kind = word == "left" ? bpLeft : bpRight;
+      } else if (word == "top" || word == "bottom") {
+        p[1].kind = word == "top" ? bpTop : bpBottom;
+        if (k == 0) {
+          verticalFirst = true;
+          continue;
+        }
+      } else {
+        p[k].value = LengthToPixels(word, false, 100, emSize, exSize, 0);
+      }
+      ++k;
+    }
+    if (words.size() == 1) (verticalFirst ? p[0] : p[1]).kind = bpCenter;
+  }
+  p[0].repeat = p[1].repeat = true;
+  std::string repeat = Trim(values[piBackgroundRepeat].ToText());
+  if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
+  else if (repeat == "repeat-x") p[1].repeat = false;
+  else if (repeat == "repeat-y") p[0].repeat = false;
+  p[0].fixed = p[1].fixed = Trim(values[piBackgroundAttachment].ToText()) == "fixed";
+}
+
+// ---------------------------------------------------------------------------
+// Plain functions
+
+bool FindPropertyIndex(const std::string& name, int& index) {
+  for (int i = 0; i < PropCount; ++i)
+    if (name == PropertyNames[i]) {
+      index = i;
+      return true;
+    }
+  return false;
+}
+
+AlignKind AlignFromName(const std::string& text) {
+  std::string s = LowerCase(text);
+  if (s == "top") return akTop;
+  if (s == "middle" || s == "absmiddle" || s == "center") return akMiddle;
+  if (s == "left") return akLeft;
+  if (s == "right") return akRight;
+  if (s == "bottom") return akBottom;
+  if (s == "baseline") return akBaseline;
+  if (s == "justify") return akJustify;
+  return akNone;
+}
+
+std::string StripUrl(const StyleValue& value) {
+  if (!value.IsString() || !Contains(value.AsString(), "url(")) return {};
+  std::string s = value.AsString().substr(4);
+  s = s.substr(0, s.find(')'));
+  if (s.size() > 2 && (s[0] == '"' || s[0] == '\'')) s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+BorderStyleCode BorderStyleFromName(const std::string& text) {
+  static const char* const names[] = {"none", "solid", "inset", "outset", "groove",
+                                      "ridge", "dashed", "dotted", "double"};
+  for (int i = 0; i <= bssDouble; ++i)
+    if (text == names[i]) return static_cast<BorderStyleCode>(i);
+  return bssNone;
+}

@@ -1,0 +1,399 @@
+// The shared base classes of the viewer: the owning object list, ids and anchors, the
+// attribute list of the current tag, link targets, the character buffers through which
+// the tokenizer turns source bytes into wide text with source positions, and the indent
+// manager that records the edges taken by floats.
+#include "htmlview/HtmlBase.h"
+
+#include "htmlview/CssParser.h"
+#include "htmlview/HtmlParser.h"
+
+#include <algorithm>
+#include <climits>
+
+// ---------------------------------------------------------------------------
+// TFreeList
+
+TFreeList::~TFreeList() { Clear(); }
+
+void TFreeList::Notify(void* item, TListNotification action) {
+  if (action == TListNotification::lnDeleted) delete static_cast<TObject*>(item);
+}
+
+// ---------------------------------------------------------------------------
+// Anchors and the id list
+
+int32_t TChPosObj::YOfObject() {
+  if (!document) return 0;
+  int32_t pos = document->DocPosOfSource(charPos, false);
+  int32_t x = 0, y = 0;
+  return document->PointOfPosition(nullptr, pos, x, y) ? y : 0;
+}
+
+namespace {
+
+// Frees Object when it is an anchor the list owns; whatever it raises is swallowed.
+void FreeOwnedAnchor(TObject* object) {
+  try {
+    delete dynamic_cast<TChPosObj*>(object);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
+
+TIDNameList::~TIDNameList() { Clear(); }
+
+std::u16string TIDNameList::KeyOf(const std::string& name) { return WideLowerCase(AnsiToWide(name)); }
+
+void TIDNameList::RebuildIndex() const {
+  FIndex.clear();
+  for (int32_t i = 0; i < GetCount(); ++i) FIndex.emplace(KeyOf(Get(i)), i);
+  FIndexValid = true;
+}
+
+void TIDNameList::Changed() {
+  if (!FIndexing) FIndexValid = false;
+  TStringList::Changed();
+}
+
+int32_t TIDNameList::IndexOf(const std::string& name) const {
+  if (!FIndexValid) RebuildIndex();
+  auto it = FIndex.find(KeyOf(name));
+  return it == FIndex.end() ? -1 : it->second;
+}
+
+bool TIDNameList::Find(const std::string& name, int32_t& index) const {
+  index = IndexOf(name);
+  return index >= 0;
+}
+
+int32_t TIDNameList::AddObject(const std::string& name, TObject* target) {
+  if (!FIndexValid) RebuildIndex();
+  std::u16string key = KeyOf(name);
+  // The changes below keep the index in step themselves.
+  struct Indexing {
+    bool& flag;
+    explicit Indexing(bool& f) : flag(f) { flag = true; }
+    ~Indexing() { flag = false; }
+  } indexing(FIndexing);
+  auto it = FIndex.find(key);
+  if (it != FIndex.end()) {
+    int32_t index = it->second;
+    FreeOwnedAnchor(GetObject(index));
+    Put(index, name);
+    PutObject(index, target);
+    return index;
+  }
+  int32_t index = TStringList::AddObject(name, target);
+  FIndex.emplace(std::move(key), index);
+  return index;
+}
+
+void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
+  AddObject(name, new TChPosObj(owner, pos));
+}
+
+void TIDNameList::Clear() {
+  for (int32_t i = 0; i < GetCount(); ++i) FreeOwnedAnchor(GetObject(i));
+  TStringList::Clear();
+  FIndex.clear();
+  FIndexValid = true;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+TAttributeList::~TAttributeList() {
+  styleProps.reset();
+  TFreeList::Clear();
+}
+
+void TAttributeList::Clear() {
+  TFreeList::Clear();
+  savedId.clear();
+}
+
+bool TAttributeList::Find(THtmlSymbol symbol, TAttribute*& attribute) const {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    if (Items(i)->symbol == symbol) {
+      attribute = Items(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<TStringList> TAttributeList::CreateStringList() const {
+  auto list = std::make_unique<TStringList>();
+  for (int32_t i = 0; i < GetCount(); ++i) list->Add(Items(i)->name + "=" + Items(i)->text);
+  return list;
+}
+
+std::string TAttributeList::GetClass() const {
+  TAttribute* attribute;
+  if (!Find(symClassAttr, attribute)) return {};
+  std::string text = LowerCase(Trim(attribute->text));
+  if (text.find(' ') == std::string::npos) return text;
+  TStringList names;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    if (end > i) names.Add(text.substr(i, end - i));
+    i = end + 1;
+  }
+  names.Sort();
+  std::string joined;
+  for (int32_t k = 0; k < names.GetCount(); ++k) {
+    if (k > 0) joined += '.';
+    joined += names.Get(k);
+  }
+  return joined;
+}
+
+std::string TAttributeList::GetId() {
+  if (savedId.empty()) {
+    TAttribute* attribute;
+    if (Find(symIdAttr, attribute)) savedId = LowerCase(attribute->text);
+  }
+  return savedId;
+}
+
+std::string TAttributeList::GetTitle() const {
+  TAttribute* attribute;
+  return Find(symTitle, attribute) ? attribute->text : std::string();
+}
+
+TProperties* TAttributeList::GetStyle() {
+  TAttribute* attribute;
+  if (!Find(symStyle, attribute)) return nullptr;
+  styleProps = std::make_unique<TProperties>();
+  ParseStyleAttribute(attribute->text, styleProps.get());
+  return styleProps.get();
+}
+
+// ---------------------------------------------------------------------------
+// Link targets
+
+namespace {
+
+int32_t gLinkCounter = 10;
+
+}  // namespace
+
+void TUrlTarget::Assign(const std::string& url, const std::string& target,
+                        const TAttributeList* attributes, int32_t start) {
+  this->url = url;
+  this->target = target;
+  linkId = gLinkCounter++;
+  characters.start = start;
+  std::unique_ptr<TStringList> lines = attributes->CreateStringList();
+  this->attributes = lines->GetText();
+}
+
+void TUrlTarget::Copy(const TUrlTarget& source) {
+  url = source.url;
+  target = source.target;
+  linkId = source.linkId;
+  attributes = source.attributes;
+  characters = source.characters;
+  tabIndex = source.tabIndex;
+}
+
+void TUrlTarget::Clear() {
+  url.clear();
+  target.clear();
+  attributes.clear();
+  linkId = 0;
+  tabIndex = 0;
+  characters = TutText();
+}
+
+void TUrlTarget::SetLast(int32_t runCount, const std::function<TUrlTarget*(int32_t)>& runTarget,
+                         int32_t last) {
+  characters.last = last;
+  for (int32_t i = runCount - 1; i >= 0; --i) {
+    TUrlTarget* target = runTarget(i);
+    if (!target || target->linkId != linkId) break;
+    target->characters.last = last;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Character buffers
+
+namespace {
+
+constexpr int32_t InitialBufferCapacity = 300;
+constexpr int32_t BufferGrowth = 50;
+
+}  // namespace
+
+TCharCollection::TCharCollection()
+    : chars(InitialBufferCapacity, '\0'), positions(InitialBufferCapacity, 0) {}
+
+void TCharCollection::Add(char ch, int32_t pos) {
+  if (count == Capacity()) {
+    chars.resize(static_cast<size_t>(count + BufferGrowth));
+    positions.resize(static_cast<size_t>(count + BufferGrowth));
+  }
+  chars[static_cast<size_t>(count)] = ch;
+  positions[static_cast<size_t>(count)] = pos;
+  ++count;
+}
+
+void TCharCollection::Clear() {
+  count = 0;
+  chars.clear();
+  positions.clear();
+}
+
+void TCharCollection::Concat(const TCharCollection& other) {
+  int32_t total = count + other.count;
+  if (total >= Capacity()) {
+    chars.resize(static_cast<size_t>(total + BufferGrowth));
+    positions.resize(static_cast<size_t>(total + BufferGrowth));
+  }
+  std::copy_n(other.chars.begin(), other.count, chars.begin() + count);
+  std::copy_n(other.positions.begin(), other.count, positions.begin() + count);
+  count = total;
+}
+
+TokenObj::TokenObj()
+    : chars(InitialBufferCapacity, 0), positions(InitialBufferCapacity, 0),
+      capacity(InitialBufferCapacity) {}
+
+void TokenObj::AddChar(char16_t ch, int32_t pos) {
+  if (count >= capacity) {
+    capacity += BufferGrowth;
+    chars.resize(static_cast<size_t>(capacity));
+    positions.resize(static_cast<size_t>(capacity));
+  }
+  chars[static_cast<size_t>(count)] = ch;
+  positions[static_cast<size_t>(count)] = pos;
+  ++count;
+  cacheValid = false;
+}
+
+void TokenObj::Clear() {
+  count = 0;
+  cache.clear();
+  cacheValid = true;
+}
+
+const std::u16string& TokenObj::AsWideString() {
+  if (!cacheValid) {
+    cache.assign(chars.data(), static_cast<size_t>(count));
+    cacheValid = true;
+  }
+  return cache;
+}
+
+void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage) {
+  int32_t n = collection.count;
+  if (n == 0) return;
+  std::u16string w = ToWideWithCodePage(codePage, collection.AsString());
+  if (static_cast<int32_t>(w.size()) == n) {
+    for (int32_t i = 0; i < n; ++i) AddChar(w[static_cast<size_t>(i)], collection.positions[static_cast<size_t>(i)]);
+    return;
+  }
+  // Fewer (or more) characters than bytes: walk the bytes beside the characters. Past the
+  // collection's end (malformed or unusual text) the characters keep the last position.
+  int32_t byte = 0;
+  int32_t pos = collection.positions[0];
+  for (size_t i = 0; i < w.size(); ++i) {
+    char16_t ch = w[i];
+    bool lowHalf = ch >= 0xDC00 && ch <= 0xDFFF && i > 0 && w[i - 1] >= 0xD800 && w[i - 1] <= 0xDBFF;
+    if (!lowHalf && byte < n) {
+      pos = collection.positions[static_cast<size_t>(byte)];
+      int32_t length = CharLengthInCodePage(codePage, collection.chars.data() + byte, n - byte);
+      byte += std::max(length, 1);
+    }
+    AddChar(ch, pos);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Indent manager
+
+namespace {
+
+constexpr int32_t OpenBottom = 9999999;
+
+}  // namespace
+
+bool IndentManagerBasic::Applies(const IndentRec* rec, int32_t y) const {
+  return rec->top <= y && y < rec->bottom && (!rec->owner || rec->owner == current);
+}
+
+void IndentManagerBasic::Clear() {
+  leftEdges.Clear();
+  rightEdges.Clear();
+  current = nullptr;
+}
+
+void IndentManagerBasic::Reset(int32_t leftEdge, int32_t rightEdge) {
+  this->leftEdge = leftEdge;
+  this->rightEdge = rightEdge;
+  current = nullptr;
+}
+
+int32_t IndentManagerBasic::LeftIndent(int32_t y) const {
+  int32_t x = 0;
+  for (int32_t i = 0; i < leftEdges.GetCount(); ++i)
+    if (Applies(LeftAt(i), y)) x = std::max(x, LeftAt(i)->x);
+  return x + leftEdge;
+}
+
+int32_t IndentManagerBasic::RightSide(int32_t y) const {
+  int32_t x = INT32_MAX;
+  for (int32_t i = 0; i < rightEdges.GetCount(); ++i)
+    if (Applies(RightAt(i), y)) x = std::min(x, RightAt(i)->x);
+  return x == INT32_MAX ? rightEdge : x + leftEdge;
+}
+
+int32_t IndentManagerBasic::ImageBottom() const {
+  int32_t bottom = 0;
+  for (int32_t i = 0; i < leftEdges.GetCount(); ++i)
+    if (!LeftAt(i)->owner) bottom = std::max(bottom, LeftAt(i)->bottom);
+  for (int32_t i = 0; i < rightEdges.GetCount(); ++i)
+    if (!RightAt(i)->owner) bottom = std::max(bottom, RightAt(i)->bottom);
+  return bottom;
+}
+
+void IndentManagerBasic::GetClearY(int32_t& leftY, int32_t& rightY) const {
+  leftY = -1;
+  for (int32_t i = 0; i < leftEdges.GetCount(); ++i)
+    if (!LeftAt(i)->owner) leftY = std::max(leftY, LeftAt(i)->bottom);
+  rightY = -1;
+  for (int32_t i = 0; i < rightEdges.GetCount(); ++i)
+    if (!RightAt(i)->owner) rightY = std::max(rightY, RightAt(i)->bottom);
+  ++leftY;
+  ++rightY;
+}
+
+int32_t IndentManagerBasic::GetNextWiderY(int32_t y) const {
+  int32_t next = INT32_MAX;
+  for (const TFreeList* list : {&leftEdges, &rightEdges}) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      auto* rec = static_cast<const IndentRec*>(list->Get(i));
+      if (!rec->owner && rec->bottom > y) next = std::min(next, rec->bottom);
+    }
+  }
+  return next == INT32_MAX ? y : next;
+}
+
+int32_t IndentManagerBasic::Add(TFreeList& list, int32_t x, int32_t y) {
+  auto* rec = new IndentRec;
+  rec->x = x;
+  rec->top = y;
+  rec->bottom = OpenBottom;
+  rec->owner = current;
+  return list.Add(rec);
+}
+
+int32_t IndentManagerBasic::AddLeft(int32_t x, int32_t y) { return Add(leftEdges, x, y); }
+
+int32_t IndentManagerBasic::AddRight(int32_t x, int32_t y) { return Add(rightEdges, x, y); }

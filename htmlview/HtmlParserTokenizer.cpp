@@ -1,0 +1,858 @@
+// The HTML tokenizer: reads the document one byte at a time, folds line breaks and tabs,
+// drops comments, declarations and "<%" blocks, reads included text in place of include
+// comments, recognises tags and attributes against fixed tables, collects runs of text with
+// white space collapsed and decodes character references.
+//
+// Every reading loop stops at the end of the text (a zero character), so that malformed
+// input ends in symEof; nothing here recurses, and each byte of the source is taken once.
+#include "htmlview/HtmlParser.h"
+
+#include "platform/rtl/WinBase.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+THtmlScanState HtmlScan;
+
+namespace {
+
+THtmlScanState& S = HtmlScan;
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+constexpr int32_t MaxTagName = 255;
+constexpr int32_t MaxEntityName = 11;
+constexpr int64_t ProgressInterval = 4096;
+constexpr const char* SOpenComment = "Open Comment at End of HTML File";
+
+struct TTagEntry {
+  const char* name;
+  THtmlSymbol start;
+  THtmlSymbol end;
+};
+
+struct TAttributeEntry {
+  const char* name;
+  THtmlSymbol symbol;
+};
+
+// Tag table: the 57 tags with start and end symbols, then the 23 with a start symbol only.
+const TTagEntry TagTable[80] = {
+    {"HTML", symHtml, symHtmlEnd},
+    {"TITLE", symTitle, symTitleEnd},
+    {"BODY", symBody, symBodyEnd},
+    {"HEAD", symHead, symHeadEnd},
+    {"B", symB, symBEnd},
+    {"I", symI, symIEnd},
+    {"H", symH, symHEnd},
+    {"EM", symEm, symEmEnd},
+    {"STRONG", symStrong, symStrongEnd},
+    {"U", symU, symUEnd},
+    {"CITE", symCite, symCiteEnd},
+    {"VAR", symVar, symVarEnd},
+    {"TT", symTt, symTtEnd},
+    {"CODE", symCode, symCodeEnd},
+    {"KBD", symKbd, symKbdEnd},
+    {"SAMP", symSamp, symSampEnd},
+    {"OL", symOl, symOlEnd},
+    {"UL", symUl, symUlEnd},
+    {"DIR", symDir, symDirEnd},
+    {"MENU", symMenu, symMenuEnd},
+    {"DL", symDl, symDlEnd},
+    {"A", symA, symAEnd},
+    {"ADDRESS", symAddress, symAddressEnd},
+    {"BLOCKQUOTE", symBlockquote, symBlockquoteEnd},
+    {"PRE", symPre, symPreEnd},
+    {"CENTER", symCenter, symCenterEnd},
+    {"TABLE", symTable, symTableEnd},
+    {"TD", symTd, symTdEnd},
+    {"TH", symTh, symThEnd},
+    {"CAPTION", symCaption, symCaptionEnd},
+    {"FORM", symForm, symFormEnd},
+    {"TEXTAREA", symTextarea, symTextareaEnd},
+    {"SELECT", symSelect, symSelectEnd},
+    {"OPTION", symOption, symOptionEnd},
+    {"FONT", symFont, symFontEnd},
+    {"SUB", symSub, symSubEnd},
+    {"SUP", symSup, symSupEnd},
+    {"BIG", symBig, symBigEnd},
+    {"SMALL", symSmall, symSmallEnd},
+    {"P", symP, symPEnd},
+    {"MAP", symMap, symMapEnd},
+    {"FRAMESET", symFrameset, symFramesetEnd},
+    {"NOFRAMES", symNoframes, symNoframesEnd},
+    {"SCRIPT", symScript, symScriptEnd},
+    {"DIV", symDiv, symDivEnd},
+    {"S", symS, symSEnd},
+    {"STRIKE", symStrike, symStrikeEnd},
+    {"TR", symTr, symTrEnd},
+    {"NOBR", symNobr, symNobrEnd},
+    {"STYLE", symStyle, symStyleEnd},
+    {"SPAN", symSpan, symSpanEnd},
+    {"COLGROUP", symColgroup, symColgroupEnd},
+    {"LABEL", symLabel, symLabelEnd},
+    {"THEAD", symThead, symTheadEnd},
+    {"TBODY", symTbody, symTbodyEnd},
+    {"TFOOT", symTfoot, symTfootEnd},
+    {"OBJECT", symObject, symObjectEnd},
+    {"LI", symLi, symUnknownTag},
+    {"BR", symBr, symUnknownTag},
+    {"HR", symHr, symUnknownTag},
+    {"DD", symDd, symUnknownTag},
+    {"DT", symDt, symUnknownTag},
+    {"IMG", symImg, symUnknownTag},
+    {"BASE", symBase, symUnknownTag},
+    {"BUTTON", symButton, symUnknownTag},
+    {"INPUT", symInput, symUnknownTag},
+    {"SELECTED", symSelected, symUnknownTag},
+    {"BASEFONT", symBasefont, symUnknownTag},
+    {"AREA", symArea, symUnknownTag},
+    {"FRAME", symFrame, symUnknownTag},
+    {"PAGE", symPage, symUnknownTag},
+    {"BGSOUND", symBgsound, symUnknownTag},
+    {"WRAP", symWrap, symUnknownTag},
+    {"META", symMeta, symUnknownTag},
+    {"PANEL", symPanel, symUnknownTag},
+    {"WBR", symWbr, symUnknownTag},
+    {"LINK", symLink, symUnknownTag},
+    {"COL", symCol, symUnknownTag},
+    {"PARAM", symParam, symUnknownTag},
+    {"READONLY", symReadonly, symUnknownTag},
+};
+const TAttributeEntry AttributeTable[84] = {
+    {"HREF", symHrefAttr},
+    {"NAME", symNameAttr},
+    {"SRC", symSrcAttr},
+    {"ALT", symAltAttr},
+    {"ALIGN", symAlignAttr},
+    {"TEXT", symText},
+    {"BGCOLOR", symBgcolorAttr},
+    {"LINK", symLink},
+    {"BACKGROUND", symBackgroundAttr},
+    {"COLSPAN", symColspanAttr},
+    {"ROWSPAN", symRowspanAttr},
+    {"BORDER", symBorderAttr},
+    {"CELLPADDING", symCellpaddingAttr},
+    {"CELLSPACING", symCellspacingAttr},
+    {"VALIGN", symValignAttr},
+    {"WIDTH", symWidthAttr},
+    {"START", symStartAttr},
+    {"VALUE", symValueAttr},
+    {"TYPE", symTypeAttr},
+    {"CHECKBOX", symCheckboxAttr},
+    {"RADIO", symRadioAttr},
+    {"METHOD", symMethodAttr},
+    {"ACTION", symActionAttr},
+    {"CHECKED", symCheckedAttr},
+    {"SIZE", symSizeAttr},
+    {"MAXLENGTH", symMaxlengthAttr},
+    {"COLS", symColsAttr},
+    {"ROWS", symRowsAttr},
+    {"MULTIPLE", symMultipleAttr},
+    {"VALUE", symValueAttr},
+    {"SELECTED", symSelected},
+    {"FACE", symFaceAttr},
+    {"COLOR", symColorAttr},
+    {"TRANSP", symTranspAttr},
+    {"CLEAR", symClearAttr},
+    {"ISMAP", symIsmapAttr},
+    {"BORDERCOLOR", symBordercolorAttr},
+    {"USEMAP", symUsemapAttr},
+    {"SHAPE", symShapeAttr},
+    {"COORDS", symCoordsAttr},
+    {"NOHREF", symNohrefAttr},
+    {"HEIGHT", symHeightAttr},
+    {"PLAIN", symPlainAttr},
+    {"TARGET", symTargetAttr},
+    {"NORESIZE", symNoresizeAttr},
+    {"SCROLLING", symScrollingAttr},
+    {"HSPACE", symHspaceAttr},
+    {"LANGUAGE", symLanguageAttr},
+    {"FRAMEBORDER", symFrameborderAttr},
+    {"MARGINWIDTH", symMarginwidthAttr},
+    {"MARGINHEIGHT", symMarginheightAttr},
+    {"LOOP", symLoopAttr},
+    {"ONCLICK", symOnclickAttr},
+    {"WRAP", symWrap},
+    {"NOSHADE", symNoshadeAttr},
+    {"HTTP-EQUIV", symHttpEquivAttr},
+    {"CONTENT", symContentAttr},
+    {"ENCTYPE", symEnctypeAttr},
+    {"VLINK", symVlinkAttr},
+    {"OLINK", symOlinkAttr},
+    {"ACTIVE", symActiveAttr},
+    {"VSPACE", symVspaceAttr},
+    {"CLASS", symClassAttr},
+    {"ID", symIdAttr},
+    {"STYLE", symStyle},
+    {"REL", symRelAttr},
+    {"REV", symRevAttr},
+    {"NOWRAP", symNowrapAttr},
+    {"BORDERCOLORLIGHT", symBordercolorlightAttr},
+    {"BORDERCOLORDARK", symBordercolordarkAttr},
+    {"CHARSET", symCharsetAttr},
+    {"RATIO", symRatioAttr},
+    {"TITLE", symTitle},
+    {"ONFOCUS", symOnfocusAttr},
+    {"ONBLUR", symOnblurAttr},
+    {"ONCHANGE", symOnchangeAttr},
+    {"SPAN", symSpan},
+    {"TABINDEX", symTabindexAttr},
+    {"BGPROPERTIES", symBgpropertiesAttr},
+    {"DISABLED", symDisabledAttr},
+    {"TOPMARGIN", symTopmarginAttr},
+    {"LEFTMARGIN", symLeftmarginAttr},
+    {"LABEL", symLabel},
+    {"READONLY", symReadonly},
+};
+
+struct TEntity {
+  const char* name;
+  char32_t code;
+};
+
+// The character entities of HTML 4.01 and "apos" (U+2019), sorted by their bytes.
+const TEntity Entities[] = {
+    {"AElig", 198}, {"Aacute", 193}, {"Acirc", 194}, {"Agrave", 192}, {"Alpha", 913},
+    {"Aring", 197}, {"Atilde", 195}, {"Auml", 196}, {"Beta", 914}, {"Ccedil", 199}, {"Chi", 935},
+    {"Dagger", 8225}, {"Delta", 916}, {"ETH", 208}, {"Eacute", 201}, {"Ecirc", 202},
+    {"Egrave", 200}, {"Epsilon", 917}, {"Eta", 919}, {"Euml", 203}, {"Gamma", 915},
+    {"Iacute", 205}, {"Icirc", 206}, {"Igrave", 204}, {"Iota", 921}, {"Iuml", 207},
+    {"Kappa", 922}, {"Lambda", 923}, {"Mu", 924}, {"Ntilde", 209}, {"Nu", 925}, {"OElig", 338},
+    {"Oacute", 211}, {"Ocirc", 212}, {"Ograve", 210}, {"Omega", 937}, {"Omicron", 927},
+    {"Oslash", 216}, {"Otilde", 213}, {"Ouml", 214}, {"Phi", 934}, {"Pi", 928}, {"Prime", 8243},
+    {"Psi", 936}, {"Rho", 929}, {"Scaron", 352}, {"Sigma", 931}, {"THORN", 222}, {"Tau", 932},
+    {"Theta", 920}, {"Uacute", 218}, {"Ucirc", 219}, {"Ugrave", 217}, {"Upsilon", 933},
+    {"Uuml", 220}, {"Xi", 926}, {"Yacute", 221}, {"Yuml", 376}, {"Zeta", 918}, {"aacute", 225},
+    {"acirc", 226}, {"acute", 180}, {"aelig", 230}, {"agrave", 224}, {"alefsym", 8501},
+    {"alpha", 945}, {"amp", 38}, {"and", 8743}, {"ang", 8736}, {"apos", 8217}, {"aring", 229},
+    {"asymp", 8776}, {"atilde", 227}, {"auml", 228}, {"bdquo", 8222}, {"beta", 946},
+    {"brvbar", 166}, {"bull", 8226}, {"cap", 8745}, {"ccedil", 231}, {"cedil", 184},
+    {"cent", 162}, {"chi", 967}, {"circ", 710}, {"clubs", 9827}, {"cong", 8773}, {"copy", 169},
+    {"crarr", 8629}, {"cup", 8746}, {"curren", 164}, {"dArr", 8659}, {"dagger", 8224},
+    {"darr", 8595}, {"deg", 176}, {"delta", 948}, {"diams", 9830}, {"divide", 247},
+    {"eacute", 233}, {"ecirc", 234}, {"egrave", 232}, {"empty", 8709}, {"emsp", 8195},
+    {"ensp", 8194}, {"epsilon", 949}, {"equiv", 8801}, {"eta", 951}, {"eth", 240}, {"euml", 235},
+    {"euro", 8364}, {"exist", 8707}, {"fnof", 402}, {"forall", 8704}, {"frac12", 189},
+    {"frac14", 188}, {"frac34", 190}, {"frasl", 8260}, {"gamma", 947}, {"ge", 8805}, {"gt", 62},
+    {"hArr", 8660}, {"harr", 8596}, {"hearts", 9829}, {"hellip", 8230}, {"iacute", 237},
+    {"icirc", 238}, {"iexcl", 161}, {"igrave", 236}, {"image", 8465}, {"infin", 8734},
+    {"int", 8747}, {"iota", 953}, {"iquest", 191}, {"isin", 8712}, {"iuml", 239}, {"kappa", 954},
+    {"lArr", 8656}, {"lambda", 955}, {"lang", 9001}, {"laquo", 171}, {"larr", 8592},
+    {"lceil", 8968}, {"ldquo", 8220}, {"le", 8804}, {"lfloor", 8970}, {"lowast", 8727},
+    {"loz", 9674}, {"lrm", 8206}, {"lsaquo", 8249}, {"lsquo", 8216}, {"lt", 60}, {"macr", 175},
+    {"mdash", 8212}, {"micro", 181}, {"middot", 183}, {"minus", 8722}, {"mu", 956},
+    {"nabla", 8711}, {"nbsp", 160}, {"ndash", 8211}, {"ne", 8800}, {"ni", 8715}, {"not", 172},
+    {"notin", 8713}, {"nsub", 8836}, {"ntilde", 241}, {"nu", 957}, {"oacute", 243},
+    {"ocirc", 244}, {"oelig", 339}, {"ograve", 242}, {"oline", 8254}, {"omega", 969},
+    {"omicron", 959}, {"oplus", 8853}, {"or", 8744}, {"ordf", 170}, {"ordm", 186},
+    {"oslash", 248}, {"otilde", 245}, {"otimes", 8855}, {"ouml", 246}, {"para", 182},
+    {"part", 8706}, {"permil", 8240}, {"perp", 8869}, {"phi", 966}, {"pi", 960}, {"piv", 982},
+    {"plusmn", 177}, {"pound", 163}, {"prime", 8242}, {"prod", 8719}, {"prop", 8733},
+    {"psi", 968}, {"quot", 34}, {"rArr", 8658}, {"radic", 8730}, {"rang", 9002}, {"raquo", 187},
+    {"rarr", 8594}, {"rceil", 8969}, {"rdquo", 8221}, {"real", 8476}, {"reg", 174},
+    {"rfloor", 8971}, {"rho", 961}, {"rlm", 8207}, {"rsaquo", 8250}, {"rsquo", 8217},
+    {"sbquo", 8218}, {"scaron", 353}, {"sdot", 8901}, {"sect", 167}, {"shy", 173}, {"sigma", 963},
+    {"sigmaf", 962}, {"sim", 8764}, {"spades", 9824}, {"sub", 8834}, {"sube", 8838},
+    {"sum", 8721}, {"sup", 8835}, {"sup1", 185}, {"sup2", 178}, {"sup3", 179}, {"supe", 8839},
+    {"szlig", 223}, {"tau", 964}, {"there4", 8756}, {"theta", 952}, {"thetasym", 977},
+    {"thinsp", 8201}, {"thorn", 254}, {"tilde", 732}, {"times", 215}, {"trade", 8482},
+    {"uArr", 8657}, {"uacute", 250}, {"uarr", 8593}, {"ucirc", 251}, {"ugrave", 249},
+    {"uml", 168}, {"upsih", 978}, {"upsilon", 965}, {"uuml", 252}, {"weierp", 8472}, {"xi", 958},
+    {"yacute", 253}, {"yen", 165}, {"yuml", 255}, {"zeta", 950}, {"zwj", 8205}, {"zwnj", 8204},
+};
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsControl(char c) { return c >= 1 && c <= 8; }
+bool IsBlank(char c) { return c == ' ' || c == CR; }
+
+// A name table sorted for binary search, built once.
+template <class Entry>
+std::vector<const Entry*> SortedByName(const Entry* table, size_t count) {
+  std::vector<const Entry*> sorted;
+  for (size_t i = 0; i < count; ++i) sorted.push_back(&table[i]);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Entry* a, const Entry* b) { return std::strcmp(a->name, b->name) < 0; });
+  return sorted;
+}
+
+template <class Entry>
+const Entry* FindByName(const std::vector<const Entry*>& sorted, const std::string& name) {
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), name, [](const Entry* e, const std::string& n) {
+    return std::strcmp(e->name, n.c_str()) < 0;
+  });
+  return it != sorted.end() && name == (*it)->name ? *it : nullptr;
+}
+
+const TTagEntry* FindTag(const std::string& name) {
+  static const std::vector<const TTagEntry*> sorted = SortedByName(TagTable, 80);
+  return FindByName(sorted, name);
+}
+
+const TAttributeEntry* FindAttribute(const std::string& name) {
+  static const std::vector<const TAttributeEntry*> sorted = SortedByName(AttributeTable, 84);
+  return FindByName(sorted, name);
+}
+
+// The code point of an entity name; 0 when the name is not an entity.
+char32_t FindEntity(const std::string& name) {
+  auto it = std::lower_bound(std::begin(Entities), std::end(Entities), name,
+                             [](const TEntity& e, const std::string& n) { return std::strcmp(e.name, n.c_str()) < 0; });
+  return it != std::end(Entities) && name == it->name ? it->code : 0;
+}
+
+// The wide form of a code: a supplementary character becomes a surrogate pair; a surrogate
+// or a code beyond Unicode becomes U+FFFD.
+std::u16string WideOfCode(char32_t code) {
+  if (code >= 0xD800 && code <= 0xDFFF) return u"\uFFFD";
+  if (code > 0x10FFFF) return u"\uFFFD";
+  if (code < 0x10000) return std::u16string(1, static_cast<char16_t>(code));
+  code -= 0x10000;
+  return {static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+}
+
+// A character reference read after its "&": the forms "&#x" hex, "&#" decimal and "&" name.
+struct TReference {
+  bool recognised = false;
+  bool numeric = false;
+  bool semicolon = false;  // a ";" followed a recognised reference and was consumed
+  char32_t code = 0;
+  std::string raw;         // everything consumed, as written, "&" included
+};
+
+// Reads the reference at the current "&" with Read; a recognised reference takes its ";".
+template <class Reader>
+TReference ReadReference(Reader read) {
+  TReference ref;
+  ref.raw = "&";
+  read();
+  if (S.ch == '#') {
+    ref.raw += '#';
+    read();
+    bool hex = S.ch == 'x' || S.ch == 'X';
+    if (hex) {
+      ref.raw += S.ch;
+      read();
+    }
+    uint64_t code = 0;
+    bool digits = false;
+    for (;;) {
+      int digit = hex ? HexDigitValue(S.ch) : (IsDigit(S.ch) ? S.ch - '0' : -1);
+      if (digit < 0) break;
+      digits = true;
+      code = std::min<uint64_t>(code * (hex ? 16 : 10) + static_cast<uint64_t>(digit), 0x110000);
+      ref.raw += S.ch;
+      read();
+    }
+    if (digits) {
+      ref.recognised = ref.numeric = true;
+      ref.code = static_cast<char32_t>(code);
+    }
+  } else {
+    std::string name;
+    while (static_cast<int32_t>(name.size()) < MaxEntityName && (IsLetter(S.ch) || IsDigit(S.ch))) {
+      name += S.ch;
+      read();
+    }
+    ref.raw += name;
+    ref.code = name.empty() ? 0 : FindEntity(name);
+    ref.recognised = ref.code != 0;
+  }
+  if (ref.recognised && S.ch == ';') {
+    ref.semicolon = true;
+    ref.raw += ';';
+    read();
+  }
+  return ref;
+}
+
+// A code converted to 8-bit text in CodePage: 9 a blank, other codes below 32 "?", numeric
+// codes 127 to 159 that byte, anything else through the code page (its default character
+// for what it lacks).
+std::string CodeToBytes(char32_t code, bool numeric, int32_t codePage) {
+  if (code == 9) return " ";
+  if (code < 32) return "?";
+  if (numeric && code >= 127 && code <= 159) return std::string(1, static_cast<char>(code));
+  return FromWideWithCodePage(codePage, WideOfCode(code));
+}
+
+// Decodes the value reference at the current "&" with Read.
+template <class Reader>
+std::string DecodeValueReferenceWith(int32_t codePage, Reader read) {
+  TReference ref = ReadReference(read);
+  if (!ref.recognised) return ref.raw;
+  // A name above 255 without its ";" stays as written ("&euro" is no euro sign).
+  if (!ref.numeric && !ref.semicolon && ref.code > 255) return ref.raw;
+  return CodeToBytes(ref.code, ref.numeric, codePage);
+}
+
+void CountSteps(int64_t n) { S.steps += n; }
+
+void AppendValue(std::string& value, const std::string& text) {
+  value += text;
+  CountSteps(static_cast<int64_t>(text.size()));
+}
+
+void AppendValue(std::string& value, char c) {
+  value += c;
+  CountSteps(1);
+}
+
+// The decimal number at the start of Text (sign, digits, decimal point and fraction)
+// rounded to the nearest integer, ties to even; what follows the number is ignored, and
+// text without digits gives 0.
+int32_t NumberOf(const std::string& text) {
+  size_t i = 0;
+  std::string number;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) {
+    number += text[i++];
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && IsDigit(text[i])) {
+      number += text[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  if (number[0] == '+') number.erase(0, 1);
+  double value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
+      std::errc::result_out_of_range)
+    value = number[0] == '-' ? INT32_MIN : INT32_MAX;
+  value = std::nearbyint(value);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// ---------------------------------------------------------------------------
+// Comments and include comments
+
+// Skips to the end of a comment: a run of two or more "-", then blanks and line breaks,
+// then at most one "!", then ">". The current character is the ">" afterwards.
+void SkipCommentEnd() {
+  for (;;) {
+    while (S.ch != '-') ReadChar();
+    ReadChar();
+    if (S.ch != '-') continue;
+    while (S.ch == '-') ReadChar();
+    while (IsBlank(S.ch)) ReadChar();
+    if (S.ch == '!') ReadChar();
+    if (S.ch == '>') break;
+  }
+  S.inComment = false;
+}
+
+bool IsCommandChar(char upper) { return IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
+
+// An include comment whose "#" is the current character: reads the command and its
+// parameters, skips to the end of the comment and raises the include event; text it hands
+// back is read next, before the rest of any earlier included text.
+void ReadIncludeComment() {
+  std::string command;
+  ReadChar();
+  while (IsCommandChar(S.chUpper)) {
+    command += S.ch;
+    ReadChar();
+  }
+  auto params = std::make_unique<TStringList>();
+  for (;;) {
+    while (IsBlank(S.ch)) ReadChar();
+    if (!IsLetter(S.ch)) break;
+    std::string name;
+    while (IsLetter(S.ch) || IsDigit(S.ch) || S.ch == '_') {
+      name += S.ch;
+      ReadChar();
+    }
+    while (IsBlank(S.ch)) ReadChar();
+    std::string value;
+    if (S.ch == '=') {
+      ReadChar();
+      while (IsBlank(S.ch)) ReadChar();
+      if (S.ch == '"' || S.ch == '\'') {
+        char quote = S.ch;
+        ReadChar();
+        while (S.ch != quote && S.ch != 0) {
+          if (S.ch == '&') {
+            value += DecodeValueReferenceWith(static_cast<int32_t>(CP_ACP), ReadChar);
+          } else {
+            value += S.ch == CR ? ' ' : S.ch;
+            ReadChar();
+          }
+        }
+        if (S.ch == quote) ReadChar();
+      } else {
+        while (S.ch != 0 && !IsBlank(S.ch) && S.ch != '-' && S.ch != '>') {
+          value += S.ch;
+          ReadChar();
+        }
+      }
+    }
+    params->Add(name + "=" + value);
+  }
+  SkipCommentEnd();
+
+  std::string text;
+  S.onInclude(S.viewer, command, std::move(params), text);
+  if (text.empty()) return;
+  if (S.inputMode == 2 && S.includePtr) text.append(S.includePtr, S.includeEnd);
+  if (S.inputMode != 2) S.savedMode = S.inputMode;
+  S.inputMode = 2;
+  S.included = std::move(text);
+  S.includePtr = S.included.data();
+  S.includeEnd = S.included.data() + S.included.size();
+}
+
+// ---------------------------------------------------------------------------
+// Tags and attributes
+
+// A quoted value at the current quote: up to the same quote or the end. Line breaks become
+// CR LF in TITLE and ALT and vanish elsewhere. References decode in the code page of the
+// current properties, as in plain values, so that a UTF-8 page keeps its characters.
+void ReadQuotedValue(THtmlSymbol symbol, std::string& value, int32_t& number) {
+  char quote = S.ch;
+  bool keepBreaks = symbol == symTitle || symbol == symAltAttr;
+  int32_t codePage = CurrentCodePage();
+  ReadCharSkipping();
+  while (S.ch != quote && S.ch != 0) {
+    if (S.ch == '&') {
+      AppendValue(value, DecodeValueReference(codePage));
+    } else if (S.ch == CR) {
+      if (keepBreaks) AppendValue(value, "\r\n");
+      ReadCharSkipping();
+    } else {
+      AppendValue(value, S.ch);
+      ReadCharSkipping();
+    }
+  }
+  if (S.ch == quote) ReadCharSkipping();
+  std::string trimmed = Trim(value);
+  if (!trimmed.empty() && trimmed.find('%') == trimmed.size() - 1) trimmed.pop_back();
+  char first = trimmed.empty() ? 0 : trimmed[0];
+  number = first == '+' || first == '-' || first == '.' || IsDigit(first) ? NumberOf(trimmed) : 0;
+}
+
+bool EndsPlainValue(char c) { return c == 0 || IsBlank(c) || c == '>'; }
+
+// A number value: a sign and everything up to a blank, "%" or ">"; a "%" after blanks
+// joins the text.
+void ReadNumberValue(std::string& value, int32_t& number) {
+  int32_t codePage = CurrentCodePage();
+  AppendValue(value, S.ch);
+  ReadCharSkipping();
+  while (!EndsPlainValue(S.ch) && S.ch != '%') {
+    if (S.ch == '&') {
+      AppendValue(value, DecodeValueReference(codePage));
+    } else {
+      AppendValue(value, S.ch);
+      ReadCharSkipping();
+    }
+  }
+  number = NumberOf(value);
+  SkipBlanks();
+  if (S.ch == '%') {
+    AppendValue(value, '%');
+    ReadCharSkipping();
+  }
+}
+
+void ReadPlainValue(std::string& value) {
+  int32_t codePage = CurrentCodePage();
+  while (!EndsPlainValue(S.ch)) {
+    if (S.ch == '&') {
+      AppendValue(value, DecodeValueReference(codePage));
+    } else {
+      AppendValue(value, S.ch);
+      ReadCharSkipping();
+    }
+  }
+}
+
+// Reads one attribute into the attribute list; False when none begins here.
+bool ReadAttribute() {
+  SkipBlanks();
+  if (!IsLetter(S.ch)) return false;
+  std::string name;
+  while (IsLetter(S.ch) || IsDigit(S.ch) || S.ch == '-') {
+    name += S.chUpper;
+    CountSteps(1);
+    ReadCharSkipping();
+  }
+  const TAttributeEntry* entry = FindAttribute(name);
+  THtmlSymbol symbol = entry ? entry->symbol : symOtherAttribute;
+  SkipBlanks();
+  std::string value;
+  int32_t number = symbol == symBorderAttr ? 1 : 0;
+  if (S.ch == '=') {
+    ReadCharSkipping();
+    SkipBlanks();
+    if (S.ch == '"' || S.ch == '\'')
+      ReadQuotedValue(symbol, value, number);
+    else if (S.ch == '+' || S.ch == '-' || IsDigit(S.ch))
+      ReadNumberValue(value, number);
+    else
+      ReadPlainValue(value);
+  }
+  if (symbol == symIdAttr && !value.empty() && S.idNames) S.idNames->AddChPosObject(value, S.sourcePos);
+  S.attributes->Add(new TAttribute(symbol, number, name, value, CurrentCodePage()));
+  return true;
+}
+
+bool IsTagNameChar(char upper) { return upper == '/' || IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
+
+// A tag at the current "<".
+void ReadTag() {
+  S.tagPosition = S.sourcePos;
+  ReadCharSkipping();
+  bool endTag = S.ch == '/';
+  if (endTag) ReadCharSkipping();
+  if (!endTag && !(S.chUpper >= 'A' && S.chUpper <= 'Z') && S.ch != '?') {
+    S.symbol = symText;
+    S.token.AddChar(u'<', S.tagPosition);
+    CountSteps(1);
+    return;
+  }
+  S.symbol = symUnknownTag;
+  std::string name;
+  int32_t nameLength = 0;
+  while (IsTagNameChar(S.chUpper)) {
+    if (S.ch == '/' && nameLength > 0) {
+      ReadCharSkipping();
+      break;
+    }
+    if (nameLength < MaxTagName) name += S.chUpper;
+    ++nameLength;
+    ReadCharSkipping();
+    if (name == "H" && S.ch >= '1' && S.ch <= '6') break;
+  }
+  if (const TTagEntry* tag = FindTag(name)) S.symbol = endTag ? tag->end : tag->start;
+  SkipBlanks();
+  if ((S.symbol == symH || S.symbol == symHEnd) && S.ch >= '1' && S.ch <= '6') {
+    S.headingLevel = S.ch - '0';
+    ReadCharSkipping();
+  }
+  S.attributes->Clear();
+  while (ReadAttribute()) {
+  }
+  while (S.ch != '>' && S.ch != 0) ReadCharSkipping();
+  if (S.ch == '>' && S.symbol != symScript && S.symbol != symStyle) ReadCharSkipping();
+}
+
+// A run of text: references decoded, white space collapsed to one blank, bytes converted in
+// the code page of the current properties. When reading fails inside the run (the text ends
+// in a comment, an include handler raises), the run is still delivered and the next symbol
+// raises the error.
+void ReadTextRun() {
+  S.symbol = symText;
+  int32_t codePage = CurrentCodePage();
+  TCharCollection bytes;
+  auto flush = [&] {
+    S.token.AddCollection(bytes, codePage);
+    CountSteps(bytes.Count());
+    bytes.Clear();
+  };
+  try {
+    while (S.ch != '<' && S.ch != 0 && !IsControl(S.ch)) {
+      if (S.ch == '&') {
+        flush();
+        DecodeTextReference(codePage);
+      } else if (IsBlank(S.ch)) {
+        bytes.Add(' ', S.sourcePos);
+        while (IsBlank(S.ch)) ReadCharSkipping();
+      } else {
+        bytes.Add(S.ch, S.sourcePos);
+        ReadCharSkipping();
+      }
+    }
+  } catch (...) {
+    S.pendingError = std::current_exception();
+  }
+  flush();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Character level
+
+uint8_t ReadByte() {
+  ++S.steps;
+  for (;;) {
+    if (S.inputMode == 2) {
+      if (S.includePtr && S.includePtr < S.includeEnd) return static_cast<uint8_t>(*S.includePtr++);
+      S.includePtr = nullptr;
+      S.inputMode = S.savedMode;
+      continue;
+    }
+    if (S.readPtr >= S.endPtr) return 0;
+    auto b = static_cast<uint8_t>(*S.readPtr++);
+    ++S.sourcePos;
+    int64_t done = S.readPtr - S.source.data();
+    if (S.onProgress && done % ProgressInterval == 0)
+      S.onProgress(done, static_cast<int64_t>(S.source.size()));
+    return b;
+  }
+}
+
+uint8_t PeekByte() {
+  ++S.steps;
+  if (S.inputMode == 2 && S.includePtr && S.includePtr < S.includeEnd)
+    return static_cast<uint8_t>(*S.includePtr);
+  return S.readPtr < S.endPtr ? static_cast<uint8_t>(*S.readPtr) : 0;
+}
+
+void ReadChar() {
+  char c = static_cast<char>(ReadByte());
+  if ((c == LF && S.lastLineBreak == 1) || (c == CR && S.lastLineBreak == 2)) c = static_cast<char>(ReadByte());
+  if (c == LF) {
+    c = CR;
+    S.lastLineBreak = 2;
+  } else if (c == CR) {
+    S.lastLineBreak = 1;
+  } else {
+    S.lastLineBreak = 0;
+    if (c == '\t') c = ' ';
+  }
+  S.ch = c;
+  S.chUpper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  if (c == 0 && S.inComment) throw EParseError(SOpenComment);
+}
+
+void ReadCharSkipping() {
+  for (;;) {
+    ReadChar();
+    if (S.ch != '<' || S.rawMode) return;
+    uint8_t next = PeekByte();
+    if (next == '!') {
+      ReadChar();
+      S.inComment = true;
+      ReadChar();
+      if (S.ch == '-' && PeekByte() == '-') {
+        ReadChar();
+        ReadChar();
+        if (S.onInclude && S.ch == '#')
+          ReadIncludeComment();
+        else
+          SkipCommentEnd();
+      } else {
+        while (S.ch != '>') ReadChar();
+        S.inComment = false;
+      }
+    } else if (next == '%') {
+      do {
+        ReadChar();
+      } while (S.ch != 0 && !(S.ch == '%' && PeekByte() == '>'));
+      ReadChar();
+    } else {
+      return;
+    }
+  }
+}
+
+void SkipBlanks() {
+  while (IsBlank(S.ch)) ReadCharSkipping();
+}
+
+// ---------------------------------------------------------------------------
+// Symbol level
+
+std::string TagName(THtmlSymbol symbol) {
+  return symbol < 80 ? LowerCase(TagTable[symbol].name) : std::string();
+}
+
+std::string EndTagName(THtmlSymbol symbol) {
+  return symbol >= symHtmlEnd && symbol < symHtmlEnd + 57 ? LowerCase(TagTable[symbol - symHtmlEnd].name)
+                                                          : std::string();
+}
+
+THtmlSymbol EndSymbolOf(THtmlSymbol symbol) { return symbol < 80 ? TagTable[symbol].end : symUnknownTag; }
+
+int32_t CurrentCodePage() {
+  return PropStack.GetCount() > 0 ? PropStack.Top()->codePage : static_cast<int32_t>(CP_ACP);
+}
+
+void DecodeTextReference(int32_t codePage) {
+  int32_t pos = S.sourcePos;
+  TReference ref = ReadReference(ReadCharSkipping);
+  std::u16string text;
+  if (!ref.recognised)
+    text = CodePageToWide(static_cast<UINT>(codePage), ref.raw);
+  else if (ref.code == 9)
+    text = u" ";
+  else if (ref.code < 32)
+    text = u"?";
+  else if (ref.numeric && ref.code >= 127 && ref.code <= 159)
+    text = ToWideWithCodePage(codePage, std::string(1, static_cast<char>(ref.code)));
+  else
+    text = WideOfCode(ref.code);
+  for (char16_t c : text) S.token.AddChar(c, pos);
+  CountSteps(static_cast<int64_t>(text.size()));
+}
+
+std::string DecodeValueReference(int32_t codePage) {
+  return DecodeValueReferenceWith(codePage, ReadCharSkipping);
+}
+
+void NextSymbol() {
+  S.token.Clear();
+  S.headingLevel = 0;
+  if (S.pendingError) std::rethrow_exception(std::exchange(S.pendingError, nullptr));
+  if (S.ch == 0) {
+    S.symbol = symEof;
+  } else if (S.ch == '<') {
+    ReadTag();
+  } else if (!IsControl(S.ch)) {
+    ReadTextRun();
+  } else {
+    S.ch = '?';
+    S.chUpper = '?';
+    S.symbol = symText;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Parse start and end
+
+void BeginScan(std::string source) {
+  S.source = std::move(source);
+  S.included.clear();
+  S.includePtr = S.includeEnd = nullptr;
+  S.inputMode = S.savedMode = 1;
+  S.sourcePos = -1;
+  S.ch = S.chUpper = 0;
+  S.lastLineBreak = 0;
+  S.inComment = false;
+  S.rawMode = false;
+  S.symbol = symEof;
+  S.tagPosition = 0;
+  S.headingLevel = 0;
+  S.token.Clear();
+  S.pendingError = nullptr;
+  S.charsetFixed = false;
+  S.jisConverted = false;
+  S.onInclude = nullptr;
+  S.steps = 0;
+  S.attributes = std::make_unique<TAttributeList>();
+  PrepareSource();
+}
+
+void EndScan() {
+  S.source.clear();
+  S.source.shrink_to_fit();
+  S.included.clear();
+  S.readPtr = S.endPtr = nullptr;
+  S.includePtr = S.includeEnd = nullptr;
+  S.attributes.reset();
+  S.viewer = nullptr;
+  S.idNames = nullptr;
+  S.onInclude = nullptr;
+  S.onProgress = nullptr;
+}
