@@ -209,7 +209,7 @@ bool SaveComposite(TCustomForm* form, THintWindow* hint, const std::string& file
   TPngImage png;
   png.GetBitmap()->SetSize(fw, fh);
   for (int y = 0; y < fh; ++y) {
-    uint32_t* row = png.GetBitmap()->GetScanLine(y);
+    auto* row = static_cast<uint32_t*>(png.GetBitmap()->GetScanLine(y));
     for (int x = 0; x < fw; ++x) row[x] = formPixels[static_cast<size_t>(y * fw + x)];
   }
   png.SaveToFile(fileName);

@@ -168,10 +168,7 @@ std::vector<uint32_t> Painted(TUcLabel* label) {
   TBitmap b;
   b.SetSize(label->GetWidth(), label->GetHeight());
   label->Perform(WM_PAINT, reinterpret_cast<WPARAM>(b.GetCanvas()->GetHandle()), 0);
-  std::vector<uint32_t> r;
-  for (int y = 0; y < b.GetHeight(); ++y)
-    r.insert(r.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
-  return r;
+  return b.ReadPixels();
 }
 
 // The pixels of text drawn with DrawTextW and flags on the label's background and font.
@@ -185,10 +182,7 @@ std::vector<uint32_t> Drawn(TUcLabel* label, const std::u16string& text, UINT fl
   c->GetBrush()->SetStyle(TBrushStyle::bsClear);
   c->SetFont(label->GetFont());
   DrawTextW(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
-  std::vector<uint32_t> p;
-  for (int y = 0; y < b.GetHeight(); ++y)
-    p.insert(p.end(), b.GetScanLine(y), b.GetScanLine(y) + b.GetWidth());
-  return p;
+  return b.ReadPixels();
 }
 
 TEST_F(UcStdCtrls, LabelShortensItsTextWithEachEllipsis) {
@@ -445,11 +439,14 @@ TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
   c->SetFont(list->GetFont());
   r.left += 2;
   DrawTextW(c->GetHandle(), u"\u05E2\u05D1\u05E8\u05D9\u05EA", 5, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  std::vector<uint32_t> want = expected.ReadPixels();
   int differing = 0;
   for (int y = 0; y < expected.GetHeight(); ++y)
     for (int x = 0; x < expected.GetWidth(); ++x) {
       int fx = origin.x - formOrigin.x + x, fy = origin.y - formOrigin.y + y;
-      if ((expected.GetScanLine(y)[x] & 0xFFFFFF) != (shown[static_cast<size_t>(fy * w + fx)] & 0xFFFFFF)) ++differing;
+      if ((want[static_cast<size_t>(y * expected.GetWidth() + x)] & 0xFFFFFF) !=
+          (shown[static_cast<size_t>(fy * w + fx)] & 0xFFFFFF))
+        ++differing;
     }
   EXPECT_EQ(differing, 0);
 }
