@@ -4,6 +4,7 @@
 #include "widgets/UcStdCtrls.h"
 
 #include "platform/framework/Clipbrd.h"
+#include "platform/framework/Filer.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcGraphics.h"
@@ -465,6 +466,46 @@ TEST_F(UcStdCtrls, LabelShowsTheShortPartOfItsWideHint) {
   label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.HintStr, WideToAnsi(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9"));
   EXPECT_TRUE(IsLayerHintData(info.HintData));
+}
+
+} // namespace
+
+namespace {
+
+// Reads a form stream's properties into a wide edit (its stream properties only).
+class EditReader : public IStreamPersist {
+public:
+  explicit EditReader(TUcEdit* edit) : FEdit(edit) {}
+  void DefineProperties(TFiler* filer) override { FEdit->DefineProperties(filer); }
+  bool ReadProperty(TReader&, const std::string&) override { return false; }
+  void WriteProperties(TWriter&) override {}
+
+private:
+  TUcEdit* FEdit;
+};
+
+TEST_F(UcStdCtrls, StoredWidePasswordCharacterIsReadIntoTheEdit) {
+  auto* edit = Add<TUcEdit>(10, 10, 100, 24);
+  auto read = [&](const std::u16string& value) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WriteName("PasswordCharW");
+    writer.WriteWideString(value);
+    writer.WriteName("TextW");
+    writer.WriteString("dropped");
+    writer.WriteName("");
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    EditReader target(edit);
+    reader.ReadProperties(&target);
+  };
+  read(u"\u25CF");
+  EXPECT_EQ(edit->GetPasswordChar(), u'\u25CF');
+  EXPECT_EQ(SendMessageW(edit->GetHandle(), EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+  read(u"");
+  EXPECT_EQ(edit->GetPasswordChar(), 0);
+  EXPECT_THROW(read(u"ab"), EReadError);
+  EXPECT_EQ(edit->GetWideText(), u"");
 }
 
 } // namespace
