@@ -232,12 +232,10 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   png.LoadFromFile(stored);
   ASSERT_EQ(png.GetWidth(), w);
   ASSERT_EQ(png.GetHeight(), h);
+  std::vector<uint32_t> storedPixels = png.GetBitmap()->ReadPixels();
   int differing = 0;
-  for (int y = 0; y < h; ++y) {
-    const auto* row = static_cast<const uint32_t*>(png.GetBitmap()->GetScanLine(y));
-    for (int x = 0; x < w; ++x)
-      if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
-  }
+  for (size_t i = 0; i < now.size(); ++i)
+    if ((storedPixels[i] & 0xFFFFFF) != (now[i] & 0xFFFFFF)) ++differing;
   EXPECT_EQ(differing, 0);
 }
 

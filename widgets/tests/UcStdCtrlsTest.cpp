@@ -4,6 +4,7 @@
 #include "widgets/UcStdCtrls.h"
 
 #include "platform/framework/Clipbrd.h"
+#include "platform/framework/Filer.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcGraphics.h"
@@ -168,10 +169,7 @@ std::vector<uint32_t> Painted(TUcLabel* label) {
   TBitmap b;
   b.SetSize(label->GetWidth(), label->GetHeight());
   label->Perform(WM_PAINT, reinterpret_cast<WPARAM>(b.GetCanvas()->GetHandle()), 0);
-  std::vector<uint32_t> r;
-  for (int y = 0; y < b.GetHeight(); ++y)
-    r.insert(r.end(), static_cast<const uint32_t*>(b.GetScanLine(y)), static_cast<const uint32_t*>(b.GetScanLine(y)) + b.GetWidth());
-  return r;
+  return b.ReadPixels();
 }
 
 // The pixels of text drawn with DrawTextW and flags on the label's background and font.
@@ -185,10 +183,7 @@ std::vector<uint32_t> Drawn(TUcLabel* label, const std::u16string& text, UINT fl
   c->GetBrush()->SetStyle(TBrushStyle::bsClear);
   c->SetFont(label->GetFont());
   DrawTextW(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
-  std::vector<uint32_t> p;
-  for (int y = 0; y < b.GetHeight(); ++y)
-    p.insert(p.end(), static_cast<const uint32_t*>(b.GetScanLine(y)), static_cast<const uint32_t*>(b.GetScanLine(y)) + b.GetWidth());
-  return p;
+  return b.ReadPixels();
 }
 
 TEST_F(UcStdCtrls, LabelShortensItsTextWithEachEllipsis) {
@@ -417,6 +412,100 @@ TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440");
   Type(u"x");
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440x");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
+  auto* list = Add<TUcListBox>(10, 10, 150, 80);
+  list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+  list->GetItems()->Add(u"\u0416\u0443\u043A \u03A9");
+  list->GetItems()->Add(u"\u05E2\u05D1\u05E8\u05D9\u05EA");
+  Pump();
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = WinDriver::Capture(FForm->GetHandle(), w, h);
+  // Item 1 as the list shows it, against its text drawn by hand at 2 pixels in.
+  RECT item = list->ItemRect(1);
+  POINT origin = list->ClientToScreen(POINT{item.left, item.top});
+  POINT formOrigin = FForm->ClientToScreen(POINT{0, 0});
+  TBitmap expected;
+  expected.SetSize(item.right - item.left, item.bottom - item.top);
+  TCanvas* c = expected.GetCanvas();
+  c->GetBrush()->SetColor(list->GetColor());
+  RECT r{0, 0, item.right - item.left, item.bottom - item.top};
+  c->FillRect(r);
+  c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  c->SetFont(list->GetFont());
+  r.left += 2;
+  DrawTextW(c->GetHandle(), u"\u05E2\u05D1\u05E8\u05D9\u05EA", 5, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  std::vector<uint32_t> want = expected.ReadPixels();
+  int differing = 0;
+  for (int y = 0; y < expected.GetHeight(); ++y)
+    for (int x = 0; x < expected.GetWidth(); ++x) {
+      int fx = origin.x - formOrigin.x + x, fy = origin.y - formOrigin.y + y;
+      if ((want[static_cast<size_t>(y * expected.GetWidth() + x)] & 0xFFFFFF) !=
+          (shown[static_cast<size_t>(fy * w + fx)] & 0xFFFFFF))
+        ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UcStdCtrls, LabelShowsTheShortPartOfItsWideHint) {
+  auto* label = Add<TUcLabel>(10, 10, 100, 20);
+  label->SetHint(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9|\u0414\u043B\u0438\u043D\u043D\u043E");
+  THintInfo info;
+  info.HintControl = label;
+  info.HintWindowClass = THintWindowClassOf<THintWindow>{};
+  info.HintStr = label->TControl::GetHint();
+  label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr, WideToAnsi(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9"));
+  EXPECT_TRUE(IsLayerHintData(info.HintData));
+}
+
+} // namespace
+
+namespace {
+
+// Reads a form stream's properties into a wide edit (its stream properties only).
+class EditReader : public IStreamPersist {
+public:
+  explicit EditReader(TUcEdit* edit) : FEdit(edit) {}
+  void DefineProperties(TFiler* filer) override { FEdit->DefineProperties(filer); }
+  bool ReadProperty(TReader&, const std::string&) override { return false; }
+  void WriteProperties(TWriter&) override {}
+
+private:
+  TUcEdit* FEdit;
+};
+
+TEST_F(UcStdCtrls, StoredWidePasswordCharacterIsReadIntoTheEdit) {
+  auto* edit = Add<TUcEdit>(10, 10, 100, 24);
+  auto read = [&](const std::u16string& value) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WriteName("PasswordCharW");
+    writer.WriteWideString(value);
+    writer.WriteName("TextW");
+    writer.WriteString("dropped");
+    writer.WriteName("");
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    EditReader target(edit);
+    reader.ReadProperties(&target);
+  };
+  read(u"\u25CF");
+  EXPECT_EQ(edit->GetPasswordChar(), u'\u25CF');
+  EXPECT_EQ(SendMessageW(edit->GetHandle(), EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+  read(u"");
+  EXPECT_EQ(edit->GetPasswordChar(), 0);
+  EXPECT_THROW(read(u"ab"), EReadError);
+  EXPECT_EQ(edit->GetWideText(), u"");
 }
 
 } // namespace
