@@ -160,7 +160,8 @@ struct TmwTemplate::CallScan {
 // call of its template, and a scan depends only on the bytes from its position to the
 // end of the text being expanded. Keyed by both offsets from the text's start.
 struct mwTextScans {
-  size_t TextLen = 0;
+  std::string Text;           // the text scanned, to recognise it in later frames
+  const char* Seen = nullptr; // where a frame last had it
   std::unordered_map<uint64_t, TmwTemplate::CallScan> At;
 };
 
@@ -882,10 +883,17 @@ TmwTemplate::ScanRef TmwTemplate::ScansFor(const mwSliceRec& whole) {
     auto found = FTextScans.find(title);
     if (found == FTextScans.end()) {
       found = FTextScans.emplace(std::string(title), std::make_unique<mwTextScans>()).first;
-      found->second->TextLen = text.size();
+      found->second->Text = text;
+      found->second->Seen = text.data();
     }
-    if (found->second->TextLen != text.size()) return {};
-    frame->Scans = found->second.get();
+    // The kept scans hold for this frame's text only when it is the same text: the same
+    // buffer as last time, or equal bytes.
+    mwTextScans& scans = *found->second;
+    if (scans.Seen != text.data() || scans.Text.size() != text.size()) {
+      if (scans.Text != text) return {};
+      scans.Seen = text.data();
+    }
+    frame->Scans = &scans;
   }
   return {frame->Scans, text.data()};
 }
@@ -1031,8 +1039,8 @@ const std::string& TmwTemplate::ResolveTemplateTitle(const mwTemplateCallRec& ca
   mwTemplateFrameRec* frame = FFrames;
   // The result depends on the name and the title of the frame (for subpage names) only,
   // so each pair is resolved once a page.
-  FResolveKey.assign(call.Name.Text, call.Name.Len);
-  FResolveKey += '\0';
+  FResolveKey.assign(reinterpret_cast<const char*>(&call.Name.Len), sizeof call.Name.Len);
+  FResolveKey.append(call.Name.Text, call.Name.Len);
   FResolveKey.append(frame->Title.Text, frame->Title.Len);
   auto found = FResolved.find(FResolveKey);
   if (found != FResolved.end()) return found->second;
