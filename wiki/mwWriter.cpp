@@ -291,6 +291,16 @@ void TmwWriter::AddHtmlChar(char c) {
 void TmwWriter::AddHtml(const char* text, size_t len) {
   size_t i = 0;
   while (i < len) {
+    // A run of bytes that need no escaping is copied whole.
+    size_t plain = i;
+    while (plain < len && text[plain] != '&' && text[plain] != '<' && text[plain] != '>' &&
+           text[plain] != '"')
+      ++plain;
+    if (plain > i) {
+      AddBuf(text + i, plain - i);
+      i = plain;
+      continue;
+    }
     uint32_t cp;
     size_t avail = len - i;
     uint32_t n =
