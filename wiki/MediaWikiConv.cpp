@@ -482,6 +482,15 @@ uint32_t TMediaWikiConverter::TestStop(const mwStopRec* e, const mwSliceRec& s) 
 }
 
 uint32_t TMediaWikiConverter::AtStop(const mwSliceRec& s, const mwStopRec** which) {
+  // Every stop test wants one of these bytes first: its marker, or blanks, a comment or
+  // a line break before it. So other positions need no test, nor does a blank or two
+  // before any other byte (longer runs of blanks are left to the tests, which measure
+  // them once).
+  static constexpr mwCharSet kMayStop = mwCharSet::Of("\r\n<-=:|!{]#*;");
+  uint32_t first = 0;
+  while (first < s.Len && first < 2 && (s.Text[first] == ' ' || s.Text[first] == '\t'))
+    ++first;
+  if (first == s.Len || !(first == 2 || kMayStop.Contains(s.Text[first]))) return 0;
   // The innermost entry, then the distinct entries further out whose level is higher.
   const mwStopRec* in = StopStack;
   if (!in) return 0;
