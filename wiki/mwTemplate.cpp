@@ -662,10 +662,11 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   ++FStats.Expansions;
 
   // Enter the body: the caller's text goes on after the call when the body ends.
+  std::unique_ptr<TmwWriter> bodyWriter(TakeWriter(article->Text.size()));
   mwFreeSlice(call.Name);
   call.Name = mwNewSliceFromStr(title);
   PushState(rest, whole, callText);
-  FWriter = TakeWriter(article->Text.size());
+  FWriter = bodyWriter.release();
   PushFrame(call, article);
   FOnlyIncludeActive = false;
   whole = mwMakeSlice(article->Text);
@@ -741,9 +742,9 @@ TmwWriter* TmwTemplate::TakeWriter(size_t len) {
 }
 
 void TmwTemplate::GiveBackWriter(TmwWriter* writer) {
-  // Only writers of modest blocks are kept, and only as many as deep nesting needs.
-  constexpr size_t kMaxKeptBlock = size_t(1) << 20;
-  constexpr size_t kMaxKept = 64;
+  // Only writers of modest blocks are kept, and only as many as usual nesting needs.
+  constexpr size_t kMaxKeptBlock = size_t(1) << 18;
+  constexpr size_t kMaxKept = 32;
   if (writer && writer->GetCapacity() <= kMaxKeptBlock && FSpareWriters.size() < kMaxKept) {
     writer->Clear();
     FSpareWriters.emplace_back(writer);
@@ -759,10 +760,11 @@ mwSliceRec TmwTemplate::ExpandToSlice(const mwSliceRec& text, bool useCaller, bo
   mwSliceRec s = text;
   if (trim) mwTrimSlice(s, mwTrimSet);
   if (IsPlainText(s)) return mwCopySlice(s);
+  std::unique_ptr<TmwWriter> writer(TakeWriter(s.Len));
   PushState({}, {}, {});
   FStates->Stop = true;
   if (useCaller && FFrames && FFrames->Next) FFrames = FFrames->Next;
-  FWriter = TakeWriter(s.Len);
+  FWriter = writer.release();
   ExpandText(s);
   mwSliceRec result = trim ? FWriter->GetAsSliceTrimmed(mwTrimSet) : FWriter->GetAsSlice();
   mwSliceRec rest, whole;
