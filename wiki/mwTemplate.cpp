@@ -37,7 +37,7 @@ bool IsPlainText(const mwSliceRec& text) {
 void FreeArgs(mwTemplateArgRec* arg) {
   while (arg) {
     mwTemplateArgRec* next = arg->Next;
-    mwFreeSlice(arg->Name);
+    if (!arg->NameBorrowed) mwFreeSlice(arg->Name);
     if (arg->Expanded) mwFreeSlice(arg->Value);
     delete arg;
     arg = next;
@@ -185,7 +185,11 @@ mwTemplateArgRec* mwNthArg(const mwTemplateCallRec* call, int32_t n) {
 }
 
 void mwFreeCall(mwTemplateCallRec& call) {
-  mwFreeSlice(call.Name);
+  if (call.NameBorrowed)
+    call.Name = {};
+  else
+    mwFreeSlice(call.Name);
+  call.NameBorrowed = false;
   FreeArgs(call.Args);
   call.Args = nullptr;
 }
@@ -329,6 +333,7 @@ mwTemplateFrameRec* TmwTemplate::PageFrame() const {
 // Frames and states
 
 void TmwTemplate::PushFrame(mwTemplateCallRec& call, TmwArticle* article) {
+  assert(!call.NameBorrowed); // the frame owns its title
   mwTemplateFrameRec* frame;
   if (FSpareFrames.empty()) {
     frame = new mwTemplateFrameRec;
@@ -344,6 +349,12 @@ void TmwTemplate::PushFrame(mwTemplateCallRec& call, TmwArticle* article) {
   call.Args = nullptr;
   FLiveFrames.push_back(frame);
   FFrames = frame;
+}
+
+void TmwTemplate::ReplaceName(mwTemplateCallRec& call, mwSliceRec name) {
+  if (!call.NameBorrowed) mwFreeSlice(call.Name);
+  call.Name = name;
+  call.NameBorrowed = false;
 }
 
 void TmwTemplate::PopFrame() {
@@ -584,8 +595,7 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   bool raw = false;
   if (mwRawPrefixLength(call.Name)) {
     mwSliceRec name = mwNewSlice(call.Name.Text + 4, call.Name.Len - 4);
-    mwFreeSlice(call.Name);
-    call.Name = name;
+    ReplaceName(call, name);
     raw = true;
   }
 
@@ -663,8 +673,7 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
 
   // Enter the body: the caller's text goes on after the call when the body ends.
   std::unique_ptr<TmwWriter> bodyWriter(TakeWriter(article->Text.size()));
-  mwFreeSlice(call.Name);
-  call.Name = mwNewSliceFromStr(title);
+  ReplaceName(call, mwNewSliceFromStr(title));
   PushState(rest, whole, callText);
   FWriter = bodyWriter.release();
   PushFrame(call, article);
@@ -834,7 +843,16 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
   auto slice = [start](const CallParts::Part& part) {
     return mwSliceRec{start + part.Off, part.Len};
   };
-  call.Name = ExpandToSlice(slice(parts.Name), false, count == 2);
+  // A name that expansion would leave unchanged is borrowed from the text instead of
+  // copied, as are the positions 1 to 9 of unnamed arguments.
+  // An empty name stays absent, as an expanded one would be.
+  static constexpr char kPositions[] = "123456789";
+  auto borrowed = [](mwSliceRec s) { return s.Len ? s : mwSliceRec(); };
+  mwSliceRec name = slice(parts.Name);
+  if (count == 2) mwTrimSlice(name, mwTrimSet);
+  call.NameBorrowed = IsPlainText(name);
+  call.Name =
+      call.NameBorrowed ? borrowed(name) : ExpandToSlice(slice(parts.Name), false, count == 2);
   mwTemplateArgRec** tail = &call.Args;
   int32_t unnamed = 0;
   for (const CallParts::Arg& part : parts.Args) {
@@ -842,8 +860,16 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
     *tail = arg;
     tail = &arg->Next;
     arg->Named = part.Named;
-    arg->Name =
-        part.Named ? ExpandToSlice(slice(part.Name), false, false) : mwNewSliceFromInt(++unnamed);
+    if (part.Named) {
+      arg->NameBorrowed = IsPlainText(slice(part.Name));
+      arg->Name = arg->NameBorrowed ? borrowed(slice(part.Name))
+                                    : ExpandToSlice(slice(part.Name), false, false);
+    } else if (++unnamed <= 9) {
+      arg->NameBorrowed = true;
+      arg->Name = {kPositions + unnamed - 1, 1};
+    } else {
+      arg->Name = mwNewSliceFromInt(unnamed);
+    }
     arg->Value = slice(part.Value);
   }
 }
