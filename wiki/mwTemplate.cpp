@@ -34,12 +34,46 @@ bool IsPlainText(const mwSliceRec& text) {
   return true;
 }
 
+// Freed argument records of this thread, for the next calls: every call makes one per
+// argument and frees them when its frame ends. At most MaxArgs are kept.
+class TArgPool {
+public:
+  static constexpr size_t MaxArgs = 4096;
+  TArgPool() { FFree.reserve(MaxArgs); }
+  ~TArgPool() {
+    for (mwTemplateArgRec* arg : FFree)
+      delete arg;
+  }
+  mwTemplateArgRec* Take() {
+    if (FFree.empty()) return new mwTemplateArgRec;
+    mwTemplateArgRec* arg = FFree.back();
+    FFree.pop_back();
+    *arg = mwTemplateArgRec();
+    return arg;
+  }
+  void Give(mwTemplateArgRec* arg) {
+    if (FFree.size() < MaxArgs)
+      FFree.push_back(arg); // within the reserved capacity: never allocates
+    else
+      delete arg;
+  }
+
+private:
+  std::vector<mwTemplateArgRec*> FFree;
+};
+
+TArgPool& ArgPool() {
+  thread_local TArgPool pool;
+  return pool;
+}
+
 void FreeArgs(mwTemplateArgRec* arg) {
+  TArgPool& pool = ArgPool();
   while (arg) {
     mwTemplateArgRec* next = arg->Next;
     if (!arg->NameBorrowed) mwFreeSlice(arg->Name);
     if (arg->Expanded) mwFreeSlice(arg->Value);
-    delete arg;
+    pool.Give(arg);
     arg = next;
   }
 }
@@ -602,7 +636,7 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   // A parser function: the name before the first ":" is registered.
   if (uint32_t colon = mwPosChar(call.Name.Text, call.Name.Len, ':')) {
     if (mwFunctionRec* fn = FindFunction(call.Name.Text, colon - 1)) {
-      auto* first = new mwTemplateArgRec;
+      mwTemplateArgRec* first = ArgPool().Take();
       first->Next = call.Args;
       first->Value = mwNewSlice(call.Name.Text + colon, call.Name.Len - colon);
       first->Expanded = true;
@@ -731,12 +765,21 @@ mwTemplateArgRec* TmwTemplate::FindFrameArg(mwTemplateFrameRec& frame, const mwS
         if (trimmed(arg->Name) == wanted) chosen = arg;
       return chosen;
     }
-    frame.ArgIndex = std::make_unique<std::unordered_map<std::string_view, mwTemplateArgRec*>>();
+    // Sorted by name, arguments of one name in the order written: the last of a name's
+    // run is the one that counts.
+    frame.ArgIndex = std::make_unique<std::vector<mwArgIndexEntry>>();
     for (mwTemplateArgRec* arg = frame.Args; arg; arg = arg->Next)
-      (*frame.ArgIndex)[trimmed(arg->Name)] = arg;
+      frame.ArgIndex->push_back({trimmed(arg->Name), arg});
+    std::stable_sort(
+        frame.ArgIndex->begin(), frame.ArgIndex->end(),
+        [](const mwArgIndexEntry& a, const mwArgIndexEntry& b) { return a.first < b.first; });
   }
-  auto found = frame.ArgIndex->find(trimmed(name));
-  return found == frame.ArgIndex->end() ? nullptr : found->second;
+  const std::string_view wanted = trimmed(name);
+  auto after = std::upper_bound(
+      frame.ArgIndex->begin(), frame.ArgIndex->end(), wanted,
+      [](std::string_view key, const mwArgIndexEntry& e) { return key < e.first; });
+  if (after == frame.ArgIndex->begin() || std::prev(after)->first != wanted) return nullptr;
+  return std::prev(after)->second;
 }
 
 TmwWriter* TmwTemplate::TakeWriter(size_t len) {
@@ -856,7 +899,7 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
   mwTemplateArgRec** tail = &call.Args;
   int32_t unnamed = 0;
   for (const CallParts::Arg& part : parts.Args) {
-    auto* arg = new mwTemplateArgRec;
+    mwTemplateArgRec* arg = ArgPool().Take();
     *tail = arg;
     tail = &arg->Next;
     arg->Named = part.Named;

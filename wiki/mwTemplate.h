@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TmwTemplate;
@@ -59,6 +60,9 @@ struct mwFunctionRec {
   mwParserFunction Callback = nullptr;
 };
 
+// An argument under its trimmed name, in a frame's index of its arguments.
+using mwArgIndexEntry = std::pair<std::string_view, mwTemplateArgRec*>;
+
 // One template body being expanded; the bottom frame stands for the page itself.
 struct mwTemplateFrameRec {
   mwTemplateFrameRec* Next = nullptr; // the caller
@@ -67,9 +71,9 @@ struct mwTemplateFrameRec {
   mwTitleRec TitleRec;                // Title parsed, on first need
   bool TitleParsed = false;
   TmwArticle* Article = nullptr; // the body's article; released when the frame is popped
-  // Args by trimmed name, the last of each name; made on the first lookup of a frame
-  // with many arguments, so that a parameter needs no walk over all of them.
-  std::unique_ptr<std::unordered_map<std::string_view, mwTemplateArgRec*>> ArgIndex;
+  // Args by trimmed name; made on the first lookup of a frame with many arguments, so
+  // that a parameter needs no walk over all of them.
+  std::unique_ptr<std::vector<mwArgIndexEntry>> ArgIndex;
   mwTextScans* Scans = nullptr; // what the scanners found in the body's text, by title
 };
 

@@ -77,6 +77,9 @@ const ExpandCase kExpandCases[] = {
     {"NamedAndUnnamedCountedApart", "P", "{{Def|name=n|a}}", "a-n"},
     {"EmptyDefault", "P", "{{Two|a|b}}", "a/b/"},
     {"MissingParamInBody", "P", "{{Two|a}}", "a/{{{2}}}/"},
+    // Many arguments: the last of a name still wins, named or not, names trimmed.
+    {"ManyArgsLastWins", "P", "{{Two|a|b|c|d|e|f|g|h|1=x| 2 =y}}", "x/y/c"},
+    {"ManyArgsNamedThenUnnamed", "P", "{{Two|2=z|a|b|c|d|e|f|g|h}}", "a/b/c"},
     {"ValueInCallerContext", "P", "{{Echo1|{{{1}}}}}", "[{{{1}}}]"},
     {"NestedParameter", "P", "{{Nest|v}}", "<[v]>"},
     {"NestedCallInArgument", "P", "{{Echo1|{{Echo1|z}}}}", "[[z]]"},
