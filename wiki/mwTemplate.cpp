@@ -169,6 +169,7 @@ struct TmwTemplate::CallParts {
   struct Part {
     uint32_t Off = 0;
     uint32_t Len = 0;
+    bool Plain = false; // expansion leaves it unchanged (no "{" and no "<")
   };
   struct Arg {
     Part Name;
@@ -856,7 +857,8 @@ bool TmwTemplate::ScanCall(const mwSliceRec& s, uint32_t count, CallParts& parts
   if (CountUpTo(s.Text, s.Text + s.Len, '{', count) < count) return false;
   mwSliceRec cur{s.Text + count, s.Len - count};
   auto part = [&s, &cur](uint32_t len) {
-    return CallParts::Part{static_cast<uint32_t>(cur.Text - s.Text), len};
+    return CallParts::Part{static_cast<uint32_t>(cur.Text - s.Text), len,
+                           IsPlainText({cur.Text, len})};
   };
   uint32_t n = ScanPart(cur, count, kBarSet, scanner);
   parts.Name = part(n);
@@ -893,7 +895,7 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
   auto borrowed = [](mwSliceRec s) { return s.Len ? s : mwSliceRec(); };
   mwSliceRec name = slice(parts.Name);
   if (count == 2) mwTrimSlice(name, mwTrimSet);
-  call.NameBorrowed = IsPlainText(name);
+  call.NameBorrowed = parts.Name.Plain;
   call.Name =
       call.NameBorrowed ? borrowed(name) : ExpandToSlice(slice(parts.Name), false, count == 2);
   mwTemplateArgRec** tail = &call.Args;
@@ -904,7 +906,7 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
     tail = &arg->Next;
     arg->Named = part.Named;
     if (part.Named) {
-      arg->NameBorrowed = IsPlainText(slice(part.Name));
+      arg->NameBorrowed = part.Name.Plain;
       arg->Name = arg->NameBorrowed ? borrowed(slice(part.Name))
                                     : ExpandToSlice(slice(part.Name), false, false);
     } else if (++unnamed <= 9) {
@@ -1135,7 +1137,7 @@ const std::string& TmwTemplate::ResolveTemplateTitle(const mwTemplateCallRec& ca
 // is not among them, so {{T|{{T|x}}}} expands both calls.
 bool TmwTemplate::IsLoop(const std::string& title) const {
   for (const mwTemplateFrameRec* f = FFrames; f; f = f->Next)
-    if (mwStrCompareSlice(title, f->Title) == 0) return true;
+    if (mwSliceView(f->Title) == title) return true;
   return false;
 }
 
@@ -1276,6 +1278,9 @@ void WritePageWord(TmwWriter& w, const TmwWiki& wiki, const mwSliceRec& text,
 
 bool TmwTemplate::ExpandMagicWord(const mwTemplateCallRec* call) {
   std::string_view name = mwSliceView(call->Name);
+  // Every magic word starts with one of these letters.
+  if (name.empty() || std::string_view("BCFLNPST").find(name[0]) == std::string_view::npos)
+    return false;
   std::string_view suffix;
   if (name.starts_with("CURRENT"))
     suffix = name.substr(7);
