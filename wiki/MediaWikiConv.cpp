@@ -123,6 +123,7 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
     c = RunCache();
   FGtFrom = FGtFound = nullptr;
   FNameAt = nullptr;
+  FTagAt = nullptr;
   FQuoteFrom = FQuoteTo = nullptr;
   FBudget = FSteps + mwStepsBase + mwStepsPerByte * slice.Len;
   FOverBudget = false;
@@ -337,6 +338,15 @@ const char* TMediaWikiConverter::NextGreater(const char* p) {
     }
   }
   return FGtFound;
+}
+
+int32_t TMediaWikiConverter::TagIndexAt(const char* p, uint32_t len) {
+  if (p != FTagAt || len != FTagLen) {
+    FTagAt = p;
+    FTagLen = len;
+    FTagIndex = mwTagIndex(p, len);
+  }
+  return FTagIndex;
 }
 
 uint32_t TMediaWikiConverter::TagNameLength(const char* p) {
@@ -652,7 +662,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseParagraphLines(mwSliceRec& s) {
 uint32_t TMediaWikiConverter::IsBlockTagStart(const mwSliceRec& s) {
   if (s.Len < 2 || s.Text[0] != '<' || !IsAsciiLetter(s.Text[1])) return 0;
   uint32_t n = TagNameLength(s.Text + 1);
-  int32_t t = mwTagIndex(s.Text + 1, n);
+  int32_t t = TagIndexAt(s.Text + 1, n);
   if (t < 0 || !(mwTagTable[t].Allowed & mwTagBlock)) return 0;
   const char* gt = NextGreater(s.Text + 1 + n);
   return gt && gt < s.Text + s.Len ? 1 : 0;
