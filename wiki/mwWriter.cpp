@@ -102,7 +102,7 @@ void TmwWriter::AddChars(char c, uint32_t count) {
     AddChar(c);
 }
 
-void TmwWriter::AddBuf(const char* text, size_t len) {
+void TmwWriter::AddBufGrowing(const char* text, size_t len) {
   while (len > 0) {
     if (FFree == 0) MakeRoom();
     size_t n = len < FFree ? len : FFree;
