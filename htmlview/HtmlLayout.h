@@ -279,6 +279,10 @@ public:
                    TObject*& formControl, std::string& title) override;
   // Ends link hovering.
   void ClearHover();
+  // Enters a link run in Links once; takes one out again. Runs are entered and taken out
+  // near the end of the list, where these look first.
+  void AddLink(TFontObj* run);
+  void RemoveLink(TFontObj* run);
   void SetScrollY(int32_t y);
   // The last section of Positions whose TopY <= Y, its TopY and index; none when none.
   TSectionBase* FindSectionAtY(int32_t y, int32_t& topY, int32_t& index) const;
@@ -385,6 +389,7 @@ public:
   int32_t FontDescent = 0;
   AlignKind ScriptShift = akNone;
   std::unique_ptr<TUrlTarget> Link;
+  bool InLinks = false;  // the run is in its document's Links
 
 private:
   void ComputeMetrics();
@@ -525,6 +530,9 @@ protected:
 
 private:
   friend class TPreFormated;
+  // The index of the first forced break at or after the last line's start (PosCount when
+  // none), found anew only when a line passes it, so that fitting lines stays linear.
+  mutable int32_t FNextBreak = -1;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);

@@ -368,6 +368,8 @@ TSectionList::TSectionList(const TSectionList& source)
 TSectionList::~TSectionList() {
   // The id list looks at its entries as it frees its anchors: it goes while they live.
   IDNames.reset();
+  for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
+  Links.Clear();
   TCellBasic::Clear();
   if (!PrintCopy) delete Inlines;
 }
@@ -382,6 +384,7 @@ void TSectionList::Clear() {
   BgImageName.clear();
   BgRequested = false;
   SelStart = SelEnd = 0;
+  for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
   HoverLink = nullptr;
   TCellBasic::Clear();
@@ -459,6 +462,22 @@ void TSectionList::ClearHover() {
     HoverLink = nullptr;
     if (OnInvalidate) OnInvalidate();
   }
+}
+
+void TSectionList::AddLink(TFontObj* run) {
+  if (run->InLinks) return;
+  Links.Add(run);
+  run->InLinks = true;
+}
+
+void TSectionList::RemoveLink(TFontObj* run) {
+  if (!run->InLinks) return;
+  run->InLinks = false;
+  for (int32_t i = Links.GetCount() - 1; i >= 0; --i)
+    if (Links.Get(i) == run) {
+      Links.Delete(i);
+      return;
+    }
 }
 
 void TSectionList::SetScrollY(int32_t y) {

@@ -66,7 +66,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
       properties->CopyLinkStatesTo(*run->LinkFonts);
       run->ApplyFontInfo(run->LinkFonts->info[0]);
     }
-    if (document) document->Links.Add(run);
+    if (document) document->AddLink(run);
   }
   CssLineHeight = properties->GetLineSpacing(run->Font->height);
   if (firstLineIndentAllowed) {
@@ -109,7 +109,7 @@ TSection::TSection(TSectionList* document, const TSection& source)
 
 TSection::~TSection() {
   if (Document)
-    for (int32_t i = 0; i < FontRuns.GetCount(); ++i) Document->Links.Remove(FontRuns.Items(i));
+    for (int32_t i = 0; i < FontRuns.GetCount(); ++i) Document->RemoveLink(FontRuns.Items(i));
 }
 
 TSectionBase* TSection::Clone(TSectionList* document) const { return new TSection(document, *this); }
@@ -151,7 +151,7 @@ void TSection::StartFontRun(TProperties* properties) {
     run->EnsureLinkFonts();
     properties->CopyLinkStatesTo(*run->LinkFonts);
     run->ApplyFontInfo(run->LinkFonts->info[0]);
-    if (Document && Document->Links.IndexOf(run) < 0) Document->Links.Add(run);
+    if (Document) Document->AddLink(run);
   }
   AlignKind align;
   run->ScriptShift = properties->GetVerticalAlign(align) && (align == akSub || align == akSuper)
@@ -168,10 +168,10 @@ void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
     run->EnsureLinkFonts();
     properties->CopyLinkStatesTo(*run->LinkFonts);
     run->ApplyFontInfo(run->LinkFonts->info[0]);
-    if (Document && Document->Links.IndexOf(run) < 0) Document->Links.Add(run);
+    if (Document) Document->AddLink(run);
   } else {
     run->LinkFonts.reset();
-    if (Document) Document->Links.Remove(run);
+    if (Document) Document->RemoveLink(run);
   }
 }
 
@@ -222,7 +222,7 @@ void TSection::CloseText(int32_t sourceIndex) {
     }
     for (int32_t r = FontRuns.GetCount() - 2; r >= 0; --r)
       if (FontRuns.Items(r)->StartPos == FontRuns.Items(r + 1)->StartPos) {
-        if (Document) Document->Links.Remove(FontRuns.Items(r));
+        if (Document) Document->RemoveLink(FontRuns.Items(r));
         FontRuns.Delete(r);
       }
     if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
@@ -401,15 +401,17 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 
 int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
                            IndentManager* indents, bool firstLine) const {
+  if (FNextBreak < start) {
+    const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
+    FNextBreak = found == std::u16string::npos ? PosCount : static_cast<int32_t>(found);
+  }
   int32_t d = count;
   bool toBreak = false;
-  for (int32_t k = 0; k < count; ++k)
-    if (Text[static_cast<size_t>(start + k)] == BrkChar) {
-      if (k == 0) return 1;
-      d = k;
-      toBreak = true;
-      break;
-    }
+  if (FNextBreak < start + count) {
+    if (FNextBreak == start) return 1;
+    d = FNextBreak - start;
+    toBreak = true;
+  }
   const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
   const int32_t room = indents->RightSide(y) - left;
   if (firstLine && room >= static_cast<int64_t>(d) * FontRuns.Items(0)->MaxCharWidth)
@@ -603,6 +605,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   FirstPos = cursor;
   FlowHeight = 0;
   LineList.Clear();
+  FNextBreak = -1;
   if (PosCount == 0) {
     const int32_t h = ClearHeight(indents, y);
     FlowHeight = PaintHeight = h;

@@ -42,6 +42,36 @@ TEST_F(DocumentLayout, SectionsFollowEachOtherAndFillPositions) {
   EXPECT_EQ(doc->Positions.GetCount(), 3);
 }
 
+TEST_F(DocumentLayout, PrintCopyLaysOutAlike) {
+  TSectionList* source = doc.get();
+  Block(Style("div", {{"float", "right"}, {"width", "60px"}, {"height", "30px"}}));
+  TBlock* b = Block(Style("div", {{"margin-top", "9px"}, {"border-style", "solid"}}));
+  Para(u"aa bb cc dd ee ff", nullptr, b->ContentCell.get());
+  TProperties* a = Style("a", {});
+  a->linkStates = std::make_unique<TFontInfoArray>();
+  for (ThtFontInfo& info : a->linkStates->info) a->DescribeFont(info);
+  a->linkStates->info[1].colour = 0x00FF00;
+  TUrlTarget target;
+  target.url = "http://example.org/";
+  auto* linked = new TSection(source, true, &target, a, nullptr);
+  Fill(linked, u"link");
+  source->AddSection(linked, 4);
+  linked->FontRuns.Items(0)->SetVisited(true);
+  const int32_t height = Layout(200);
+  TSectionList copy(*source);
+  EXPECT_TRUE(copy.PrintCopy);
+  ASSERT_EQ(copy.GetCount(), source->GetCount());
+  int32_t w = 0, cursor = 0;
+  EXPECT_EQ(copy.Layout(&canvas, 0, 200, 600, 0, w, cursor), height);
+  for (int32_t i = 0; i < copy.GetCount(); ++i)
+    EXPECT_EQ(copy.Section(i)->TopY, source->Section(i)->TopY) << i;
+  // Printed links show in their plain link look; the copy keeps no link fonts.
+  auto* printed = static_cast<TSection*>(copy.Section(copy.GetCount() - 1));
+  EXPECT_EQ(printed->FontRuns.Items(0)->Font->GetColor(), a->linkStates->info[0].colour);
+  EXPECT_EQ(printed->FontRuns.Items(0)->LinkFonts, nullptr);
+  EXPECT_EQ(copy.Positions.GetCount(), 0);
+}
+
 TEST_F(DocumentLayout, FloatTallerThanTheTextExtendsTheDocument) {
   Block(Style("div", {{"float", "left"}, {"width", "50px"}, {"height", "300px"}}));
   Para(u"short");

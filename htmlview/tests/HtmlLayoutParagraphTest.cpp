@@ -59,6 +59,8 @@ TEST_F(ParagraphLayout, LineBreaking) {
       {"break-word cuts", u"abcdefghij", u"abcde", true, false, {u"abcde", u"fghij "}},
       {"hyphen", u"well-known fact", u"well-kno", false, false, {u"well-", u"known ", u"fact "}},
       {"forced break", u"aa \b bb", u"aa bb cc dd", false, false, {u"aa\b", u"bb "}},
+      {"two breaks", u"aa\bbb cc dd\bee", u"bb cc", false, false,
+       {u"aa\b", u"bb cc ", u"dd\b", u"ee "}},
       {"CJK", u"\u4E00\u4E8C\u4E09\u56DB", u"\u4E00\u4E8C", false, false,
        {u"\u4E00\u4E8C", u"\u4E09\u56DB "}},
       {"nobr", u"aa bb cc", u"aa b", false, true, {u"aa bb cc "}},
