@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 bool NoBreak = false;
@@ -68,7 +69,8 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
     }
     if (document) document->AddLink(run);
   }
-  CssLineHeight = properties->GetLineSpacing(run->Font->height);
+  // A bare number multiplies the font's size: the absolute value of its (negative) height.
+  CssLineHeight = properties->GetLineSpacing(std::abs(run->Font->GetHeight()));
   if (firstLineIndentAllowed) {
     bool percent = false;
     const int32_t indent = properties->GetFirstLineIndent(percent);

@@ -138,6 +138,12 @@ TEST_F(ParagraphLayout, LineHeights) {
   EXPECT_EQ(s->Line(0)->SpaceAbove, -1);
   EXPECT_EQ(s->Line(0)->SpaceBelow, -2);
   EXPECT_EQ(s->Line(1)->LineY, tight);
+  // A bare number multiplies the font size.
+  doc->Clear();
+  TProperties* doubled = Style("p", {{"line-height", "2"}});
+  const int32_t size = -doubled->MakeFont()->GetHeight();
+  Para(u"aa bb", doubled);
+  EXPECT_EQ(Layout(W(u"aa") + 1), 4 * size);
 }
 
 TEST_F(ParagraphLayout, MeasureWidths) {
