@@ -390,3 +390,227 @@ void PercentDecode(std::string& s);
 // "file:///", "file://" or "file:/" (in this order, without regard to case) becomes the
 // root "/" and every "|" becomes ":".
 std::string FileUrlToPath(const std::string& url);
+
+// ###########################################################################
+// Images, image maps and drawing primitives (HtmlBaseDrawing.cpp, HtmlBaseImages.cpp,
+// HtmlBaseMaps.cpp)
+// ###########################################################################
+
+#include "platform/framework/Graphics.h"
+
+#include <array>
+
+// ===========================================================================
+// Drawing primitives and border drawing (HtmlBaseDrawing.cpp)
+//
+// All routines draw in the canvas's logical coordinates.
+
+// A pixel buffer for device-independent copies of bitmaps.
+struct AllocRec {
+  uint8_t* memory = nullptr;
+  int32_t size = 0;
+};
+// Sizes from kLargeBufferSize on are large buffers: when one cannot be had the operation
+// is abandoned silently (EAbort); a smaller one that cannot be had raises as usual.
+constexpr int32_t kLargeBufferSize = 65280;
+AllocRec* AllocateBuffer(int32_t size);
+void FreeBuffer(AllocRec* rec);
+
+// Clips the canvas to Rect, intersected with the clip region it had. OldRegion receives
+// the previous clip region (null when there was none) and NewRegion the one selected;
+// the caller selects OldRegion back and deletes both. With Printing the rectangle is
+// scaled from the window to the viewport extents.
+void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegion, HRGN& newRegion);
+
+// Fills the rectangle with a solid brush of Colour; the brush is restored.
+void FillRectangle(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   TColor colour);
+
+// The printed look of a form control: filled with the button face (ButtonFace) or Colour,
+// edges silver and button shadow (Raised swaps them); one black pixel wide when MonoPrint
+// and the device is monochrome.
+void FormControlFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                      bool raised, bool monoPrint, bool buttonFace, TColor colour);
+
+// One-pixel frame: left and top in ColourA when Raised (else ColourB), right and bottom in
+// the other.
+void ThinFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               TColor colourA, TColor colourB, bool raised);
+
+// A 3D frame of Width pixels around the rectangle, outside it.
+void Draw3DFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 TColor light, TColor dark, bool raised, int32_t width);
+
+// The colours of the four sides of a border, left, top, right, bottom.
+using htColorArray = std::array<TColor, 4>;
+htColorArray MakeColours(TColor a, TColor b, TColor c, TColor d);
+// Four border style codes (BorderStyleCode) packed into an integer, A in the lowest byte.
+uint32_t PackStyles(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+
+// Draws a CSS border in the ring between Outer and Inner: each side in its colour and
+// style (none, solid, inset, outset, groove, ridge, dashed, dotted, double). Background,
+// when not clNone, fills the ring first when a side is dashed, dotted or double.
+void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& colours,
+                uint32_t styles, TColor background, bool printing);
+
+// The colour with red, green and blue at 0.75 (system colours resolved first).
+TColor Darker(TColor colour);
+
+// The region of all pixels whose colour is not TransparentColour, mapped through
+// Transform; null when every pixel is transparent.
+HRGN RegionFromBitmap(TBitmap* bitmap, const XFORM& transform, TColor transparentColour);
+
+// Stretches a bitmap onto a printer canvas through a device-independent copy.
+void PrintBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                 HBITMAP bitmap);
+
+// Prints the rows FirstRow .. FirstRow + RowCount - 1 of Image into (X, Y, Width, Height),
+// leaving out the pixels that are white in Mask.
+void PrintMaskedBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                       TBitmap* image, TBitmap* mask, int32_t firstRow, int32_t rowCount);
+
+// Draws Image stretched into (X, Y, Width, Height) where Mask is black; nothing on a
+// monochrome device.
+void StretchDrawMasked(HDC dc, TBitmap* image, TBitmap* mask, int32_t x, int32_t y, int32_t width,
+                       int32_t height);
+
+// ===========================================================================
+// Image cache and image loading (HtmlBaseImages.cpp)
+
+// A decoded image in the cache: a TBitmap or a TGIFImage, with its optional mask.
+class TBitmapItem : public TObject {
+public:
+  // Transparency: 0 none, 1 by the bitmap's corner colour, 2 by the GIF's own.
+  TBitmapItem(std::unique_ptr<TPersistent> image, std::unique_ptr<TBitmap> mask, uint8_t transparency);
+  int32_t age = 0;      // document loads since the image was last handed out
+  int32_t useCount = 0; // images of the current documents that use it
+  uint8_t transparency = 0;
+  std::unique_ptr<TPersistent> image;
+  std::unique_ptr<TBitmap> mask;
+};
+
+// The cache key of an image URL: trimmed and upper-cased, except that names beginning
+// with "/math/" keep their letter case (the formulas "\delta" and "\Delta" are two
+// pictures).
+std::string ImageCacheKey(const std::string& url);
+
+// The decoded images by cache key, kept across documents; owns its TBitmapItem objects.
+// Keys compare with letter case, so that formula names that differ only in case stay
+// apart (other keys are upper-cased by ImageCacheKey).
+class TStringBitmapList : public TStringList {
+public:
+  TStringBitmapList();
+  ~TStringBitmapList() override;
+  void Clear() override;
+  // Adds the entry; a TBitmapItem's useCount grows by 1.
+  int32_t AddObject(const std::string& url, TObject* item) override;
+  // Hands out the image of entry Index: its age becomes 0 and its useCount grows by 1.
+  TPersistent* GetImage(int32_t index);
+  // One use of the image of Url has ended.
+  void Release(const std::string& url);
+  // One document load has happened: every entry ages; unused ones older than maxAge go.
+  void AgeEntries();
+  // Drops at once the unused entries older than N, then sets maxAge to N.
+  void SetMaxAge(int32_t n);
+  int32_t GetMaxAge() const { return maxAge; }
+
+private:
+  void DeleteEntry(int32_t index);
+  int32_t maxAge = 4;
+};
+
+// Image kinds by their first bytes.
+enum : uint8_t { ikUnknown = 0, ikBmp = 1, ikGif87 = 2, ikGif89 = 3, ikPng = 4, ikJpeg = 5 };
+uint8_t DetectImageKind(const uint8_t* buffer, size_t size);
+// 0 when the file does not exist or is shorter than 10 bytes.
+uint8_t DetectFileImageKind(const std::string& fileName);
+
+// A BMP or JPEG image read from a file or a memory stream, ready for the screen; null for
+// a missing file, a stream shorter than 20 bytes, any other kind (GIFs go to the GIF
+// reader; PNG is recognised but not decoded) and data that cannot be decoded. With
+// Transparency 1 on entry Mask receives the mask of the bottom-left pixel's colour; a
+// JPEG comes back with Transparency 0.
+std::unique_ptr<TBitmap> LoadImageFile(const std::string& fileName, uint8_t& transparency,
+                                       std::unique_ptr<TBitmap>& mask);
+std::unique_ptr<TBitmap> LoadImageStream(TMemoryStream* stream, uint8_t& transparency,
+                                         std::unique_ptr<TBitmap>& mask);
+
+// The monochrome mask of the pixels of the transparent colour (Colour when UseColour,
+// else the bottom-left pixel's); null when it cannot be made.
+std::unique_ptr<TBitmap> MakeTransparencyMask(TBitmap* bitmap, bool useColour, TColor colour);
+
+// The bitmap in a form the screen draws well: reduced onto the screen's palette on
+// screens of 8 bits or fewer, made a device bitmap when it is one or has 1, 4 or 8 bits
+// per pixel, else unchanged.
+std::unique_ptr<TBitmap> ConvertForScreen(std::unique_ptr<TBitmap> bitmap);
+
+// A new bitmap for a background: a side of 1 pixel becomes min(100, the requested size)
+// long, the image stretched over it; other sides keep their size.
+std::unique_ptr<TBitmap> EnlargeSinglePixel(TBitmap* image, int32_t width, int32_t height);
+
+VELLUMOR_DECLARE_EXCEPTION(EGDIPlus, Exception);
+// The size of a TBitmap or a TGIFImage; any other object raises EGDIPlus.
+int32_t ImageWidth(TPersistent* image);
+int32_t ImageHeight(TPersistent* image);
+
+// The device-independent copy of a bitmap: header with colour table and pixels (1, 4, 8
+// or 24 bits per pixel; 16 and 32 bits are kept as 24).
+class TDib {
+public:
+  // Raises EOutOfMemory when the pixels cannot be read.
+  TDib(HDC dc, TBitmap* bitmap);
+  ~TDib();
+  TDib(const TDib&) = delete;
+  TDib& operator=(const TDib&) = delete;
+  // A device bitmap made from the copy on the screen's context; the caller owns it.
+  HBITMAP CreateDeviceBitmap() const;
+
+private:
+  std::vector<uint8_t> FInfo; // BITMAPINFO with its colour table
+  AllocRec* FBits = nullptr;
+};
+
+// The pictures the viewer draws itself, made on first use and kept to the program's end:
+// the placeholder for an image still to come (or while images are not shown), and the
+// error picture for an image that cannot be loaded, with its mask.
+TBitmap* PlaceholderBitmap();
+TBitmap* ErrorBitmap();
+TBitmap* ErrorBitmapMask();
+// The stream an image-request handler hands back to mark an image as pending.
+TMemoryStream* PendingImageStream();
+// The wide text functions can be used (the system is not of the Windows 9x family).
+bool UseWideText();
+
+// ===========================================================================
+// Client-side image maps (HtmlBaseMaps.cpp)
+
+// A MAP element: its AREA elements as clickable regions, each with a link (empty for
+// NOHREF or no HREF), a target and a title. At most kMaxMapAreas areas.
+constexpr int32_t kMaxMapAreas = 1000;
+class TMapItem : public TObject {
+public:
+  TMapItem();
+  ~TMapItem() override;
+  TMapItem(const TMapItem&) = delete;
+  TMapItem& operator=(const TMapItem&) = delete;
+
+  // Adds the area of an AREA tag's attributes (TITLE, HREF, NOHREF, TARGET, SHAPE "rect",
+  // "circle" or "poly" by its first four letters, COORDS); an area with too few numbers
+  // for its shape is not added.
+  void AddArea(const TAttributeList* attributes);
+  // The first area (in the order added) that contains (X, Y), relative to the image:
+  // with a link, Link receives a new link target (the caller's) and Title the area's
+  // title, and the answer is true; without a link, or outside every area, false.
+  bool HitTest(int32_t x, int32_t y, std::string& title, std::unique_ptr<TUrlTarget>& link) const;
+  int32_t AreaCount() const { return static_cast<int32_t>(regions.size()); }
+
+  std::string mapName;
+  TStringList areas;       // one link per area
+  TStringList areaTargets; // one TARGET text per area
+  TStringList areaTitles;  // one TITLE text per area
+  std::vector<HRGN> regions; // one region per area, owned
+};
+
+// The numbers of a COORDS text: pieces end at a comma or a blank, further commas and
+// blanks are skipped, a piece that is no number reads 0; at most 301 numbers.
+std::vector<int32_t> ParseMapCoords(const std::string& coords);

@@ -15,6 +15,7 @@
 #include "htmlview/HtmlBase.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -293,8 +294,10 @@ struct THtmlScanState {
   int32_t headingLevel = 0;       // 1 to 6 after a heading tag, else 0
   TokenObj token;                 // the text of the current text symbol
   std::unique_ptr<TAttributeList> attributes;  // the current tag's, created per parse
-  bool openCommentAtEnd = false;  // the text ended in a comment after the current text run
-  bool charsetFixed = false;      // a UTF-8 byte order mark fixed the page's character set
+  // An error met while a text run was read (the text ended in a comment, an include
+  // handler failed): the run is delivered first and the next symbol raises the error.
+  std::exception_ptr pendingError;
+  bool charsetFixed = false;      // the bytes fixed the page's encoding (UTF-8 mark, UTF-16)
   bool jisConverted = false;      // the source was converted to Shift_JIS
 
   // Set by the parse entry point for a document being built:
@@ -313,10 +316,12 @@ struct THtmlScanState {
 extern THtmlScanState HtmlScan;
 
 // Starts reading Source: stores it, resets the reading state (input mode, source position,
-// line breaks, comment, raw mode, include and charset flags), creates the attribute list
-// and prepares the source (PrepareSource). PropStack must hold the document root's entry.
+// line breaks, comment, raw mode, charset flags, work count), forgets the include handler,
+// creates the attribute list and prepares the source (PrepareSource). PropStack must hold
+// the document root's entry. The caller then sets the hooks it needs.
 void BeginScan(std::string source);
-// Ends a parse: the source and included text are cleared and the attribute list freed.
+// Ends a parse: the source and included text are cleared, the attribute list freed and the
+// hooks (viewer, id list, include and progress handlers) forgotten.
 void EndScan();
 
 // ===========================================================================

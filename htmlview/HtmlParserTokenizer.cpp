@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 THtmlScanState HtmlScan;
 
@@ -646,8 +647,9 @@ void ReadTag() {
 }
 
 // A run of text: references decoded, white space collapsed to one blank, bytes converted in
-// the code page of the current properties. When the text ends inside a comment that follows
-// the run, the run is still delivered and the next symbol raises the error.
+// the code page of the current properties. When reading fails inside the run (the text ends
+// in a comment, an include handler raises), the run is still delivered and the next symbol
+// raises the error.
 void ReadTextRun() {
   S.symbol = symText;
   int32_t codePage = CurrentCodePage();
@@ -663,16 +665,15 @@ void ReadTextRun() {
         flush();
         DecodeTextReference(codePage);
       } else if (IsBlank(S.ch)) {
-        int32_t pos = S.sourcePos;
+        bytes.Add(' ', S.sourcePos);
         while (IsBlank(S.ch)) ReadCharSkipping();
-        bytes.Add(' ', pos);
       } else {
         bytes.Add(S.ch, S.sourcePos);
         ReadCharSkipping();
       }
     }
-  } catch (const EParseError&) {
-    S.openCommentAtEnd = true;
+  } catch (...) {
+    S.pendingError = std::current_exception();
   }
   flush();
 }
@@ -803,10 +804,7 @@ std::string DecodeValueReference(int32_t codePage) {
 void NextSymbol() {
   S.token.Clear();
   S.headingLevel = 0;
-  if (S.openCommentAtEnd) {
-    S.openCommentAtEnd = false;
-    throw EParseError(SOpenComment);
-  }
+  if (S.pendingError) std::rethrow_exception(std::exchange(S.pendingError, nullptr));
   if (S.ch == 0) {
     S.symbol = symEof;
   } else if (S.ch == '<') {
@@ -837,7 +835,7 @@ void BeginScan(std::string source) {
   S.tagPosition = 0;
   S.headingLevel = 0;
   S.token.Clear();
-  S.openCommentAtEnd = false;
+  S.pendingError = nullptr;
   S.charsetFixed = false;
   S.jisConverted = false;
   S.onInclude = nullptr;

@@ -4,6 +4,7 @@
 #include "widgets/UcControls.h"
 
 #include "platform/framework/ActnList.h"
+#include "platform/framework/StdCtrls.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcGraphics.h"
 #include "widgets/UcMenus.h"
@@ -171,21 +172,35 @@ void TWinControlTrap::DetachFromWindow() {
   if (!control->IsDestroying()) Lists().pendingTraps.Add(this);
 }
 
-LRESULT TWinControlTrap::TrapWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  ++FNestingLevel;
-  FLastWindowMessage = msg;
-  LRESULT result = 0;
-  try {
-    result = CallWindowProcW(FSavedWndProc, FWindowHandle, msg, wParam, lParam);
-  } catch (...) {
-    if (--FNestingLevel == 0 && FFreePending) delete this;
-    throw;
+// Counts a call of one of the trap's procedures; the trap whose control went away
+// meanwhile is freed when the outermost call returns.
+class TrapCall {
+public:
+  explicit TrapCall(TWinControlTrap* trap, int32_t& level, bool& freePending)
+      : FTrap(trap), FLevel(level), FFreePending(freePending) {
+    ++FLevel;
   }
-  if (--FNestingLevel == 0 && FFreePending) delete this;
-  return result;
+  ~TrapCall() {
+    if (--FLevel == 0 && FFreePending) delete FTrap;
+  }
+  TrapCall(const TrapCall&) = delete;
+  TrapCall& operator=(const TrapCall&) = delete;
+
+private:
+  TWinControlTrap* FTrap;
+  int32_t& FLevel;
+  bool& FFreePending;
+};
+
+LRESULT TWinControlTrap::TrapWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TrapCall call(this, FNestingLevel, FFreePending);
+  FLastWindowMessage = msg;
+  return CallWindowProcW(FSavedWndProc, FWindowHandle, msg, wParam, lParam);
 }
 
 void TWinControlTrap::HookedWindowProc(TMessage& m) {
+  // Messages performed on the control count too: the control may be freed by one.
+  TrapCall call(this, FNestingLevel, FFreePending);
   if (m.Msg == 0 && FProbeActive) FProbeSeen = true;
   if (!Control->HandleAllocated()) {
     Control->WndProc(m);
@@ -482,6 +497,18 @@ char16_t GetCharMessageWideChar(const TMessage& message) {
 void SetCharMessageWideChar(TMessage& message, char16_t ch) {
   message.WParam = ch;
   PrepareCharMessageForAnsi(message);
+}
+
+// ---------------------------------------------------------------------------
+// List controls
+
+void WideListControlAddItem(TWinControl* control, const std::u16string& item, TObject* object) {
+  if (auto* wide = dynamic_cast<IWideCustomListControl*>(control))
+    wide->AddItem(item, object);
+  else if (auto* list = dynamic_cast<TCustomListBox*>(control))
+    list->GetItems()->AddObject(WideToAnsi(item), object);
+  else if (auto* combo = dynamic_cast<TCustomComboBox*>(control))
+    combo->GetItems()->AddObject(WideToAnsi(item), object);
 }
 
 // ---------------------------------------------------------------------------

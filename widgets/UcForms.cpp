@@ -6,8 +6,11 @@
 #include "platform/win/WinMenu.h"
 #include "widgets/UcActnList.h"
 #include "widgets/UcMenus.h"
+#include "widgets/UcStdActns.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"
+
+#include <typeinfo>
 
 namespace {
 
@@ -114,9 +117,26 @@ TUcApplication* UnicodeApplication() {
   return application;
 }
 
-TUcApplication::TUcApplication() : TComponent(nullptr) {}
+TUcApplication::TUcApplication() : TComponent(nullptr) {
+  FHookId = Application->HookMainWindow([this](TMessage& m) { return ApplicationWindowHook(m); });
+}
 
-TUcApplication::~TUcApplication() = default;
+TUcApplication::~TUcApplication() {
+  if (Application) Application->UnhookMainWindow(FHookId);
+}
+
+bool TUcApplication::ApplicationWindowHook(TMessage& m) {
+  if (m.Msg != CM_ACTIONEXECUTE) return false;
+  auto* action = reinterpret_cast<TBasicAction*>(m.LParam);
+  if (!action || typeid(*action) != typeid(THintAction)) return false;
+  std::u16string hint = GetHint();
+  if (static_cast<THintAction*>(action)->GetHint() != WideToAnsi(hint)) return false;
+  m.Result = 1;
+  TUcHintAction wide(this);
+  wide.SetHint(hint);
+  wide.Execute();
+  return true;
+}
 
 std::u16string TUcApplication::GetTitle() {
   if (!WideApiAvailable) return GetSyncedWideString(FWideTitle, Application->GetTitle());
@@ -136,6 +156,9 @@ void TUcApplication::SetTitle(const std::u16string& value) {
     return;
   }
   if (GetTitle() != value || !FWideTitle.empty()) {
+    // The framework keeps its ANSI title for its own use (message box captions); the
+    // window then gets the wide text.
+    Application->SetTitle(WideToAnsi(value));
     DefWindowProcW(Application->GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
     FWideTitle.clear();
   }

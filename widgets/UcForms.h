@@ -52,9 +52,15 @@ public:
   bool ProcessWideCharMessage(MSG& msg);
 
 private:
+  // The application window's messages: the framework's hint action carrying the wide
+  // hint's ANSI form is executed as a wide hint action instead. (The title goes to the
+  // window at once: the window is made when the title is first set or read.)
+  bool ApplicationWindowHook(TMessage& message);
+
   bool FMainFormChecked = false;
   std::u16string FWideHint;
   std::u16string FWideTitle;
+  int FHookId = 0;
 };
 
 // The single wide application (made on first use, with the thread's message hook).

@@ -4,8 +4,11 @@
 // Caption, Text and Hint through the layer's wide text storage.
 //
 // Positions and lengths of wide selections count UTF-16 units, as the window does.
-// Sources by topic: UcStdCtrlsEdit.cpp (edit, memo), UcStdCtrlsButtons.cpp (label,
-// buttons).
+// Accelerators (CM_DIALOGCHAR) match the typed character against the accelerator of the
+// wide caption (WideAccelCharMatches).
+//
+// Sources by topic: UcStdCtrlsEdit.cpp (edit, memo), UcStdCtrlsLists.cpp (combo box,
+// list box), UcStdCtrlsButtons.cpp (label, buttons).
 #pragma once
 
 #include "platform/framework/StdCtrls.h"
@@ -128,4 +131,275 @@ private:
 class TUcMemo : public TUcCustomMemo {
 public:
   explicit TUcMemo(TComponent* owner) : TUcCustomMemo(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Label
+
+// Where a label that does not fit shortens its text with "...".
+enum class TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+
+// A label drawn with the wide text functions. Without a window, its wide caption lives
+// in the layer's helper.
+class TUcCustomLabel : public TLabel, public IWidePublished {
+public:
+  explicit TUcCustomLabel(TComponent* owner) : TLabel(owner) {}
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  TEllipsisPosition GetEllipsisPosition() const { return FEllipsisPosition; }
+  void SetEllipsisPosition(TEllipsisPosition value);
+  // Sizes the label to its wide text (one line's height when it is empty).
+  void AdjustBounds();
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  // The wide text to draw: the wide caption.
+  virtual std::u16string WideDisplayText();
+  // Draws (or, with DT_CALCRECT, measures into rect) the wide text with the DrawText
+  // flags: no prefix without ShowAccelChar, the ellipsis of EllipsisPosition when the
+  // size is fixed (a word-wrapped text losing whole words from its end until it fits),
+  // embossed when disabled.
+  virtual void DoDrawText(RECT& rect, UINT flags);
+  void Paint() override;
+  void WndProc(TMessage& message) override;
+  void TextChanged() override { AdjustBounds(); }
+  void FontChanged() override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  // The DrawText flags of the label's alignment and word wrap.
+  UINT DrawFlags() const;
+
+private:
+  TEllipsisPosition FEllipsisPosition = TEllipsisPosition::epNone;
+};
+
+class TUcLabel : public TUcCustomLabel {
+public:
+  explicit TUcLabel(TComponent* owner) : TUcCustomLabel(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+};
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+class TUcButton : public TButton, public IWidePublished {
+public:
+  explicit TUcButton(TComponent* owner) : TButton(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A matching accelerator clicks the button.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+};
+
+class TUcCustomCheckBox : public TCheckBox, public IWidePublished {
+public:
+  explicit TUcCustomCheckBox(TComponent* owner) : TCheckBox(owner) {}
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A matching accelerator focuses the box and toggles it.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+};
+
+class TUcCheckBox : public TUcCustomCheckBox {
+public:
+  explicit TUcCheckBox(TComponent* owner) : TUcCustomCheckBox(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+};
+
+class TUcRadioButton : public TRadioButton, public IWidePublished {
+public:
+  explicit TUcRadioButton(TComponent* owner) : TRadioButton(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A matching accelerator focuses the button.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+};
+
+// ---------------------------------------------------------------------------
+// Combo box and list box
+
+class TUcCustomComboBox;
+class TUcCustomListBox;
+
+// The wide items of a combo box. While its window is a Unicode window, texts are read
+// from and written to the window with wide messages (the framework's item list keeping
+// count, order and objects); otherwise the framework's list with the texts converted.
+class TUcComboBoxStrings : public TUcStrings {
+public:
+  explicit TUcComboBoxStrings(TUcCustomComboBox* comboBox) : FComboBox(comboBox) {}
+  // The item's text; empty for an item that does not exist.
+  std::u16string Get(int32_t index) const override;
+  int32_t GetCount() const override;
+  TObject* GetObject(int32_t index) const override;
+  void PutObject(int32_t index, TObject* object) override;
+  void SetUpdateState(bool updating) override;
+  // EOutOfResources "Unable to insert a line" when the window refuses the item.
+  int32_t Add(const std::u16string& s) override;
+  void Insert(int32_t index, const std::u16string& s) override;
+  void Delete(int32_t index) override;
+  // Removes the items and keeps the wide text.
+  void Clear() override;
+  // The first item equal to s without case, or -1.
+  int32_t IndexOf(const std::u16string& s) const override;
+
+private:
+  TUcCustomComboBox* FComboBox;
+};
+
+class TUcCustomComboBox : public TCustomComboBox, public IWidePublished {
+public:
+  explicit TUcCustomComboBox(TComponent* owner);
+  ~TUcCustomComboBox() override;
+
+  TUcStrings* GetItems() { return FItems.get(); }
+  void SetItems(TUcStrings* value) { AssignWideItems(value); }
+  // The framework's ANSI item list.
+  TStrings* GetAnsiItems() { return TCustomComboBox::GetItems(); }
+  virtual void AssignWideItems(TUcStrings* value);
+  virtual void AddWideItem(const std::u16string& text, TObject* object);
+  std::u16string GetWideText() { return GetControlWideText(this); }
+  void SetWideText(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+
+  // Typing completes the text to the first item that begins with it (edit styles) or
+  // selects that item (list styles, with a pause of 1250 ms starting the search anew).
+  bool AutoComplete = true;
+  // Typing opens the list.
+  bool AutoDropDown = false;
+  // Typing an item's whole text closes the list.
+  bool AutoCloseUp = false;
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void CNCommand(TMessage& message) override;
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  // The auto-completion step for a character typed into the edit field; sets the
+  // message's character to 0 when it consumed it.
+  virtual void HandleEditChar(TMessage& message);
+  virtual bool CompleteWithItemText() { return true; }
+  virtual bool MatchUniquePrefix() { return false; }
+
+private:
+  friend class TUcComboBoxStrings;
+  static LRESULT EditWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Selects the first item beginning with text (without case); true when there is one.
+  bool SelectTypedItem(const std::u16string& text, bool complete);
+  // Click and Select (or Change without an OnSelect handler).
+  void ClickAndSelect();
+  bool HasEditField() const;
+  void SubclassEdit();
+
+  std::unique_ptr<TUcComboBoxStrings> FItems;
+  std::unique_ptr<TUcStringList> FSavedItems;
+  int32_t FSavedItemIndex = -1;
+  std::u16string FFilter;
+  uint32_t FLastTime = 0;
+  HWND FEdit = nullptr;
+  WNDPROC FEditProc = nullptr;
+};
+
+class TUcComboBox : public TUcCustomComboBox {
+public:
+  explicit TUcComboBox(TComponent* owner) : TUcCustomComboBox(owner) {}
+};
+
+// The wide items of a list box (as for the combo box).
+class TUcListBoxStrings : public TUcStrings {
+public:
+  explicit TUcListBoxStrings(TUcCustomListBox* listBox) : FListBox(listBox) {}
+  // EListError "List index out of bounds (%d)" for an item that does not exist.
+  std::u16string Get(int32_t index) const override;
+  int32_t GetCount() const override;
+  TObject* GetObject(int32_t index) const override;
+  void Put(int32_t index, const std::u16string& s) override;
+  void PutObject(int32_t index, TObject* object) override;
+  void SetUpdateState(bool updating) override;
+  int32_t Add(const std::u16string& s) override;
+  void Insert(int32_t index, const std::u16string& s) override;
+  void Delete(int32_t index) override;
+  void Clear() override;
+  // Swaps two items with their objects; the selection moves with its item.
+  void Exchange(int32_t index1, int32_t index2) override;
+  int32_t IndexOf(const std::u16string& s) const override;
+  void Move(int32_t curIndex, int32_t newIndex) override;
+
+private:
+  TUcCustomListBox* FListBox;
+};
+
+// The text of item index of a virtual list box.
+using TLBGetWideDataEvent = std::function<void(TWinControl* control, int32_t index, std::u16string& data)>;
+
+class TUcCustomListBox : public TCustomListBox, public IWidePublished {
+public:
+  explicit TUcCustomListBox(TComponent* owner);
+  ~TUcCustomListBox() override;
+
+  TUcStrings* GetItems() { return FItems.get(); }
+  void SetItems(TUcStrings* value) { FItems->Assign(value); }
+  TStrings* GetAnsiItems() { return TCustomListBox::GetItems(); }
+  virtual void AddWideItem(const std::u16string& text, TObject* object);
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+
+  // A virtual list box holds no items: LB_GETTEXT and LB_GETTEXTLEN ask OnData for the
+  // text of each of its Count items.
+  bool GetVirtual() const { return FVirtual; }
+  void SetVirtual(bool value) { FVirtual = value; }
+  int32_t Count = 0;
+  TLBGetWideDataEvent OnData;
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+
+private:
+  std::unique_ptr<TUcListBoxStrings> FItems;
+  std::unique_ptr<TUcStringList> FSavedItems;
+  int32_t FSavedTopIndex = 0;
+  int32_t FSavedItemIndex = -1;
+  bool FVirtual = false;
+};
+
+class TUcListBox : public TUcCustomListBox {
+public:
+  explicit TUcListBox(TComponent* owner) : TUcCustomListBox(owner) {}
 };

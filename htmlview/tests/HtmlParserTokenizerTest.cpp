@@ -376,6 +376,15 @@ TEST_F(TokenizerTest, IncludeCommentsReadTheirTextInPlace) {
   ASSERT_EQ(commands, (std::vector<std::string>{"include", "nested", "plain"}));
   EXPECT_EQ(params[0], "file=x.htm\r\nn=v\r\n");
   EXPECT_EQ(params[1], "");
+  // A handler that fails ends the parse after the text before the comment.
+  BeginScan("before <!--#fail--> after");
+  HtmlScan.onInclude = [](TObject*, const std::string&, std::unique_ptr<TStringList>, std::string&) {
+    throw Exception("no such file");
+  };
+  ReadCharSkipping();
+  NextSymbol();
+  EXPECT_EQ(HtmlScan.token.AsWideString(), u"before ");
+  EXPECT_THROW(NextSymbol(), Exception);
   // Without a handler the include comment is an ordinary comment.
   EXPECT_EQ(TextOf("a<!--#include file=x -->b"), u"ab");
 }

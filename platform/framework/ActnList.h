@@ -115,6 +115,13 @@ public:
   explicit TAction(TComponent* owner) : TCustomAction(owner) {}
 };
 
+// The action the application executes with its hint when it has no OnHint handler;
+// status bars with AutoHint show its hint.
+class THintAction : public TCustomAction {
+public:
+  explicit THintAction(TComponent* owner) : TCustomAction(owner) {}
+};
+
 using TActionEvent = std::function<void(TBasicAction* action, bool& handled)>;
 
 class TCustomImageList;

@@ -1,6 +1,7 @@
 // Status bar, tab and page controls, progress bar and track bar.
 #include "platform/framework/ComCtrls.h"
 
+#include "platform/framework/ActnList.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinCtrls.h"
 
@@ -203,6 +204,18 @@ void TStatusBar::WndProc(TMessage& m) {
     FCanvas.SetHandle(nullptr);
     m.Result = 1;
     return;
+  }
+  if (m.Msg == CM_ACTIONEXECUTE && AutoHint) {
+    if (auto* hint = dynamic_cast<THintAction*>(reinterpret_cast<TBasicAction*>(m.LParam))) {
+      if (!DoHint()) {
+        if (FSimplePanel || FPanels.GetCount() == 0)
+          SetSimpleText(hint->GetHint());
+        else
+          FPanels.GetItem(0)->SetText(hint->GetHint());
+      }
+      m.Result = 1;
+      return;
+    }
   }
   TWinControl::WndProc(m);
 }

@@ -444,6 +444,14 @@ void TCustomForm::WndProc(TMessage& m) {
   case WM_CLOSE:
     Close();
     return;
+  case WM_SIZE:
+    // The window manager may minimize, maximize or restore the shown form.
+    if (FHandle && IsWindowVisible(FHandle) &&
+        (m.WParam == SIZE_MINIMIZED || m.WParam == SIZE_MAXIMIZED || m.WParam == SIZE_RESTORED))
+      FWindowState = m.WParam == SIZE_MINIMIZED   ? TWindowState::wsMinimized
+                     : m.WParam == SIZE_MAXIMIZED ? TWindowState::wsMaximized
+                                                  : TWindowState::wsNormal;
+    break;
   case CM_RELEASE:
     delete this;
     return;
@@ -582,8 +590,21 @@ LRESULT TApplication::AppWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     HandleException(this);
     return 0;
   }
-  // An action nobody executed or updated stays unhandled.
-  if (msg == CM_ACTIONEXECUTE || msg == CM_ACTIONUPDATE) return 0;
+  // An action nobody else executed goes to the controls of the forms (a status bar shows a
+  // hint action); one nobody executes or updates stays unhandled.
+  if (msg == CM_ACTIONEXECUTE) {
+    std::vector<TControl*> pending;
+    for (int32_t i = 0; i < Screen->GetFormCount(); ++i) pending.push_back(Screen->GetForm(i));
+    while (!pending.empty()) {
+      TControl* c = pending.back();
+      pending.pop_back();
+      if (c->Perform(CM_ACTIONEXECUTE, wp, lp)) return 1;
+      if (auto* w = dynamic_cast<TWinControl*>(c))
+        for (int32_t i = 0; i < w->GetControlCount(); ++i) pending.push_back(w->GetControl(i));
+    }
+    return 0;
+  }
+  if (msg == CM_ACTIONUPDATE) return 0;
   return DefWindowProcA(wnd, msg, wp, lp);
 }
 
@@ -629,7 +650,13 @@ void TApplication::SetTitle(const std::string& value) {
 void TApplication::SetHint(const std::string& value) {
   if (value == FHint) return;
   FHint = value;
-  if (OnHint) OnHint(this);
+  if (OnHint) {
+    OnHint(this);
+    return;
+  }
+  THintAction action(this);
+  action.SetHint(value);
+  action.Execute();
 }
 
 void TApplication::SetShowHint(bool value) {

@@ -1,7 +1,7 @@
 // The SDL2 backend: each shown top-level window is an SDL window that shows its surface;
 // SDL events become window input (virtual-key codes, UTF-16 text), and titles, cursors
 // and the clipboard go through SDL.
-#include "platform/win/WinInternal.h"
+#include "platform/win/GdiInternal.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -114,6 +114,8 @@ public:
   ~SdlBackend() override {
     for (auto& [id, c] : FCursors)
       SDL_FreeCursor(c);
+    for (auto& [rec, c] : FImageCursors)
+      if (c) SDL_FreeCursor(c);
     SDL_Quit();
   }
   const char* Name() const override { return "sdl"; }
@@ -220,6 +222,26 @@ public:
     SDL_PushEvent(&e);
   }
   void SetCursorShape(LPCWSTR id) override {
+    if (IconRec* r = FindIcon(reinterpret_cast<HCURSOR>(const_cast<char16_t*>(id)))) {
+      if (r->standard) {
+        SetCursorShape(r->standard);
+        return;
+      }
+      // A cursor of the program's own: SDL shows its image.
+      SDL_ShowCursor(SDL_ENABLE);
+      auto it = FImageCursors.find(r);
+      if (it == FImageCursors.end()) {
+        cairo_surface_flush(r->image);
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(r->image), r->width, r->height, 32,
+            cairo_image_surface_get_stride(r->image), SDL_PIXELFORMAT_ARGB8888);
+        SDL_Cursor* c = img ? SDL_CreateColorCursor(img, r->hotspot.x, r->hotspot.y) : nullptr;
+        if (img) SDL_FreeSurface(img);
+        it = FImageCursors.emplace(r, c).first;
+      }
+      if (it->second) SDL_SetCursor(it->second);
+      return;
+    }
     auto v = reinterpret_cast<uintptr_t>(id);
     SDL_SystemCursor c = SDL_SYSTEM_CURSOR_ARROW;
     if (id == IDC_IBEAM)
@@ -252,6 +274,13 @@ public:
     auto it = FCursors.find(c);
     if (it == FCursors.end()) it = FCursors.emplace(c, SDL_CreateSystemCursor(c)).first;
     if (it->second) SDL_SetCursor(it->second);
+  }
+  void CursorDestroyed(HCURSOR cursor) override {
+    auto it = FImageCursors.find(reinterpret_cast<IconRec*>(cursor));
+    if (it == FImageCursors.end()) return;
+    if (SDL_GetCursor() == it->second) SDL_SetCursor(SDL_GetDefaultCursor());
+    if (it->second) SDL_FreeCursor(it->second);
+    FImageCursors.erase(it);
   }
   bool GetClipboardText(std::u16string& text) override {
     char* t = SDL_GetClipboardText();
@@ -352,6 +381,7 @@ private:
   bool FFocusLost = false;
   std::map<Uint32, HWND> FWindows;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
+  std::map<IconRec*, SDL_Cursor*> FImageCursors;
 };
 
 } // namespace

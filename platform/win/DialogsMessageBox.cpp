@@ -20,6 +20,7 @@ constexpr LPCWSTR kClass = u"VellumorMessageBox";
 constexpr int kButtonWidth = 75, kButtonHeight = 23, kGap = 6, kMargin = 12;
 
 struct BoxState {
+  HICON icon = nullptr; // the MB_ICON* icon, drawn at the top left
   int result = 0;
   int cancelId = 0; // what Escape and closing answer; 0: they do nothing
   std::vector<HWND> buttons;
@@ -38,6 +39,15 @@ LRESULT BoxProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CLOSE:
     if (s && s->cancelId) s->result = s->cancelId;
     return 0;
+  case WM_PAINT:
+    if (s && s->icon) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(wnd, &ps);
+      DrawIcon(dc, kMargin, kMargin, s->icon);
+      EndPaint(wnd, &ps);
+      return 0;
+    }
+    break;
   default:
     break;
   }
@@ -148,10 +158,20 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
+  switch (type & MB_ICONMASK) {
+  case MB_ICONHAND: state.icon = LoadIconW(nullptr, IDI_HAND); break;
+  case MB_ICONQUESTION: state.icon = LoadIconW(nullptr, IDI_QUESTION); break;
+  case MB_ICONEXCLAMATION: state.icon = LoadIconW(nullptr, IDI_EXCLAMATION); break;
+  case MB_ICONASTERISK: state.icon = LoadIconW(nullptr, IDI_ASTERISK); break;
+  default: break;
+  }
+  // The icon stands left of the text, which is at least as high as the icon.
+  int textX = kMargin + (state.icon ? 32 + kMargin : 0);
+  int textH = state.icon ? std::max<int>(tr.bottom, 32) : tr.bottom;
   int n = static_cast<int>(defs.size());
   int rowWidth = n * kButtonWidth + (n - 1) * kGap;
-  int clientW = std::max<int>(tr.right, rowWidth) + 2 * kMargin;
-  int clientH = kMargin + tr.bottom + kMargin + kButtonHeight + kMargin;
+  int clientW = std::max<int>(textX - kMargin + tr.right, rowWidth) + 2 * kMargin;
+  int clientH = kMargin + textH + kMargin + kButtonHeight + kMargin;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT wr{0, 0, clientW, clientH};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
@@ -165,7 +185,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (!box) return 0;
   SetPropW(box, kClass, &state);
   HWND label = CreateWindowExW(0, u"STATIC", body.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
-                               kMargin, kMargin, tr.right, tr.bottom, box, nullptr, nullptr, nullptr);
+                               textX, kMargin + (textH - tr.bottom) / 2, tr.right, tr.bottom, box,
+                               nullptr, nullptr, nullptr);
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
   int bx = (clientW - rowWidth) / 2, by = clientH - kMargin - kButtonHeight;
   size_t def = std::min<size_t>((type >> 8) & 3, defs.size() - 1);

@@ -137,6 +137,21 @@ struct DCObj : GdiObject {
   RECT dirtyBox{};
 };
 
+// An icon or cursor made of an image: premultiplied ARGB pixels and, for cursors, the hot
+// spot; a cursor registered from a standard one keeps that shape.
+struct IconRec {
+  ~IconRec();
+  int width = 0;
+  int height = 0;
+  cairo_surface_t* image = nullptr;
+  POINT hotspot{};
+  bool cursor = false;
+  bool shared = false; // standard or registered: DestroyIcon leaves it
+  LPCWSTR standard = nullptr;
+};
+// The record behind an icon or cursor handle made of an image, or nullptr.
+IconRec* FindIcon(HICON icon);
+
 // Handle table
 void* AddObject(std::unique_ptr<GdiObject> obj);
 GdiObject* GetObj(void* handle);

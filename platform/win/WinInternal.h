@@ -85,6 +85,12 @@ struct Window {
   // Shown without activation (SW_SHOWNA, SWP_NOACTIVATE, WS_EX_NOACTIVATE): the window
   // manager's focus does not make it the active window.
   bool noActivate = false;
+  // Placement: the rectangle the window has when neither minimized nor maximized, the
+  // positions of those states, and whether it was maximized before being minimized.
+  RECT normal{};
+  POINT minPos{-1, -1};
+  POINT maxPos{-1, -1};
+  bool restoreToMax = false;
   // Top-level windows: the pixels of the whole window and the backend's companion.
   cairo_surface_t* surface = nullptr;
   void* backendData = nullptr;
@@ -213,6 +219,8 @@ public:
   // Called from any thread: makes a Pump of the user-interface thread return.
   virtual void Wake() = 0;
   virtual void SetCursorShape(LPCWSTR id) = 0;
+  // A cursor made of an image is destroyed: anything made from it goes.
+  virtual void CursorDestroyed(HCURSOR) {}
   virtual bool GetClipboardText(std::u16string& text) = 0;
   virtual void SetClipboardText(const std::u16string& text) = 0;
 };

@@ -555,7 +555,6 @@ inline LPCWSTR const IDC_NO = VELLUMOR_CURSOR_ID(32648);
 inline LPCWSTR const IDC_HAND = VELLUMOR_CURSOR_ID(32649);
 inline LPCWSTR const IDC_APPSTARTING = VELLUMOR_CURSOR_ID(32650);
 inline LPCWSTR const IDC_HELP = VELLUMOR_CURSOR_ID(32651);
-#undef VELLUMOR_CURSOR_ID
 
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_BACKGROUND = 1;
@@ -631,6 +630,7 @@ constexpr int SM_CMONITORS = 80;
 // SystemParametersInfo
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029; // value: NONCLIENTMETRICSW/A with cbSize set
 
 // Clipboard formats
 constexpr UINT CF_TEXT = 1;
@@ -712,6 +712,26 @@ BOOL IsWindowUnicode(HWND wnd);
 BOOL IsWindowVisible(HWND wnd);
 BOOL IsWindowEnabled(HWND wnd);
 BOOL IsChild(HWND parent, HWND wnd);
+// The placement of a window: its normal (restored) rectangle, which moving and sizing a
+// window that is neither minimized nor maximized keep up to date, its show state and its
+// minimized and maximized positions ((-1, -1) until set).
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+constexpr UINT WPF_SETMINPOSITION = 0x0001;
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+constexpr UINT WPF_ASYNCWINDOWPLACEMENT = 0x0004;
+// showCmd is SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_SHOWNORMAL (also for a hidden window).
+BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement);
+// Gives the window the normal rectangle and positions, then shows it with showCmd (SW_HIDE
+// hides it); a minimized or maximized window keeps its state's geometry until restored.
+// A length other than the record's size fails with ERROR_INVALID_PARAMETER.
+BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* placement);
 BOOL IsIconic(HWND wnd);
 BOOL IsZoomed(HWND wnd);
 DWORD GetWindowThreadProcessId(HWND wnd, DWORD* processId);
@@ -890,6 +910,76 @@ constexpr UINT MAPVK_VK_TO_CHAR = 2;
 // key of that code) into buffer (size characters with the zero); returns its length, 0
 // for a key without a name.
 int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size);
+
+// ---------------------------------------------------------------------------
+// Icons and cursors made of images
+
+// The standard icons, drawn by this window system (32 x 32 with soft edges).
+inline LPCWSTR const IDI_APPLICATION = VELLUMOR_CURSOR_ID(32512);
+inline LPCWSTR const IDI_HAND = VELLUMOR_CURSOR_ID(32513);
+inline LPCWSTR const IDI_QUESTION = VELLUMOR_CURSOR_ID(32514);
+inline LPCWSTR const IDI_EXCLAMATION = VELLUMOR_CURSOR_ID(32515);
+inline LPCWSTR const IDI_ASTERISK = VELLUMOR_CURSOR_ID(32516);
+inline LPCWSTR const IDI_ERROR = IDI_HAND;
+inline LPCWSTR const IDI_WARNING = IDI_EXCLAMATION;
+inline LPCWSTR const IDI_INFORMATION = IDI_ASTERISK;
+#undef VELLUMOR_CURSOR_ID
+
+struct HBITMAP__;
+// A resource number in the place of a resource name.
+inline LPCWSTR MAKEINTRESOURCEW(int id) {
+  return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(id)));
+}
+inline LPCSTR MAKEINTRESOURCEA(int id) {
+  return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<WORD>(id)));
+}
+struct ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP__* hbmMask;
+  HBITMAP__* hbmColor;
+};
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+
+// LoadIcon gives a standard icon for the IDI_ numbers (shared: DestroyIcon leaves it),
+// otherwise the icon the program registered under that resource name or number (the
+// program is a single module: the module handle does not matter).
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// An icon or cursor from a colour bitmap and a monochrome mask (white: transparent); a
+// missing colour bitmap makes the mask's upper half the AND mask and its lower half the
+// XOR image, as for monochrome icons.
+HICON CreateIconIndirect(ICONINFO* info);
+// Copies of the icon's mask and colour bitmaps, which the caller deletes.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+HICON CopyIcon(HICON icon);
+BOOL DestroyIcon(HICON icon);
+// Draws the icon at (x, y), blending its soft edges; DrawIconEx stretches it to cx x cy
+// (0: its own size, or 32 x 32 with DI_DEFAULTSIZE). DI_IMAGE alone draws the colours
+// without transparency, DI_MASK alone the mask.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker,
+                UINT flags);
+// A cursor from monochrome AND and XOR planes (rows of whole 16-bit words): AND 1 XOR 0 is
+// transparent, AND 0 gives black (XOR 0) or white (XOR 1), AND 1 XOR 1 the inverse of
+// the screen (drawn black).
+HCURSOR CreateCursor(HINSTANCE instance, int xHotspot, int yHotspot, int width, int height,
+                     const void* andPlane, const void* xorPlane);
+BOOL DestroyCursor(HCURSOR cursor);
+// The program's own icon and cursor resources: the icon or cursor answered by
+// LoadIcon/LoadCursor for this resource name (letter case ignored) or number (given as
+// MAKEINTRESOURCE). The registry takes the handle over. A standard cursor may be
+// registered (for instance IDC_HAND for a hand cursor), and is shown as that shape.
+BOOL RegisterIconResource(LPCWSTR name, HICON icon);
+// The standard shape of a cursor registered from a standard one, or nullptr.
+LPCWSTR StandardCursorOf(HCURSOR cursor);
+
+// A standard cursor for the IDC_ numbers, otherwise the cursor the program registered under
+// that resource name or number (RegisterIconResource), or nullptr.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
@@ -914,6 +1004,7 @@ DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni);
+BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
 
 // ---------------------------------------------------------------------------
 // Clipboard and global memory

@@ -286,6 +286,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
     height = (style & WS_CHILD) ? 0 : 480;
   }
   rec->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  rec->normal = rec->rect;
   rec->ncDirty = true;
   HWND h = rec->handle;
   {
@@ -858,6 +859,58 @@ BOOL IsChild(HWND parent, HWND wnd) {
   return FALSE;
 }
 
+BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* p) {
+  Window* w = FindWindowRec(wnd);
+  if (!w || !p) return FALSE;
+  p->length = sizeof(WINDOWPLACEMENT);
+  p->flags = (w->style & WS_MINIMIZE) && w->restoreToMax ? WPF_RESTORETOMAXIMIZED : 0;
+  p->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+               : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                          : SW_SHOWNORMAL;
+  p->ptMinPosition = w->minPos;
+  p->ptMaxPosition = w->maxPos;
+  p->rcNormalPosition = w->normal;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* p) {
+  Window* w = FindWindowRec(wnd);
+  if (!w) return FALSE;
+  if (!p || p->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (p->flags & WPF_SETMINPOSITION) w->minPos = p->ptMinPosition;
+  w->maxPos = p->ptMaxPosition;
+  RECT n = p->rcNormalPosition;
+  if (n.right < n.left) n.right = n.left;
+  if (n.bottom < n.top) n.bottom = n.top;
+  if (w->style & (WS_MINIMIZE | WS_MAXIMIZE))
+    w->normal = n;
+  else
+    SetWindowPos(wnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!IsWindow(wnd)) return FALSE;
+  switch (p->showCmd) {
+  case SW_HIDE:
+    ShowWindow(wnd, SW_HIDE);
+    break;
+  case SW_SHOWMINIMIZED:
+  case SW_MINIMIZE:
+  case SW_SHOWMINNOACTIVE:
+    if (p->flags & WPF_RESTORETOMAXIMIZED) w->style |= WS_MAXIMIZE;
+    ShowWindow(wnd, static_cast<int>(p->showCmd));
+    break;
+  case SW_SHOWMAXIMIZED:
+    ShowWindow(wnd, SW_MAXIMIZE);
+    break;
+  default:
+    ShowWindow(wnd, static_cast<int>(p->showCmd));
+    break;
+  }
+  return TRUE;
+}
+
 BOOL IsIconic(HWND wnd) {
   Window* w = FindWindowRec(wnd);
   return w && (w->style & WS_MINIMIZE);
@@ -1305,6 +1358,7 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
       !(flags & SWP_NOREDRAW))
     InvalidateParentArea(w, oldRect);
   w->rect = newRect;
+  if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newRect;
   if ((flags & SWP_SHOWWINDOW) && !wasVisible)
     w->noActivate = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
@@ -1367,20 +1421,31 @@ BOOL ShowWindow(HWND wnd, int cmdShow) {
   bool activate = !w->parent && show && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
                   cmdShow != SW_SHOWMINNOACTIVE && !w->messageOnly;
   UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
-  if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE)
+  bool restore = false;
+  if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE) {
+    if (!(w->style & WS_MINIMIZE)) w->restoreToMax = (w->style & WS_MAXIMIZE) != 0;
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-  else if (cmdShow == SW_MAXIMIZE)
+  } else if (cmdShow == SW_MAXIMIZE) {
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-  else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL)
+  } else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) {
+    // Restoring a minimized window that was maximized maximizes it again.
+    bool toMax = cmdShow == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restoreToMax;
+    restore = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && !toMax;
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    if (toMax) w->style |= WS_MAXIMIZE;
+  }
   if (show != wasVisible) {
     SendMessageInternal(wnd, WM_SHOWWINDOW, show, 0, true);
     if (!IsWindow(wnd)) return FALSE;
     SetWindowPos(wnd, nullptr, 0, 0, 0, 0, flags | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
   }
-  if (cmdShow == SW_MAXIMIZE && !w->parent) {
+  if ((w->style & WS_MAXIMIZE) && !w->parent) {
     SIZE s = CurrentBackend().ScreenSize();
-    SetWindowPos(wnd, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER);
+    SetWindowPos(wnd, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (restore) {
+    const RECT& n = w->normal;
+    SetWindowPos(wnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (activate) SetActiveWindow(wnd);
   if (!show && !w->parent && gActive == wnd) {

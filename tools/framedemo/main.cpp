@@ -1,6 +1,7 @@
 // framedemo: a form with the framework's standard controls, a main menu, a status bar and
 // pages, shown through the SDL2 backend until it is closed (or for --seconds seconds).
 // With --png FILE the form is drawn off-screen and written as a PNG file instead.
+// framedemo --wide shows the Unicode widget layer's demo instead (WideDemo.cpp).
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
@@ -152,7 +153,11 @@ private:
 
 } // namespace
 
+// The Unicode widget layer's demo (WideDemo.cpp).
+int RunWideDemo(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--wide") == 0) return RunWideDemo(argc, argv);
   const char* png = nullptr;
   int seconds = 0;
   for (int i = 1; i + 1 < argc; ++i) {

@@ -2,11 +2,13 @@
 # Shows the demo window in a real X server (Xvfb) through the SDL2 backend, takes a
 # screenshot of the screen and checks that the window shows exactly the pixels the
 # off-screen backend draws for the same window.
-#   xvfb-check.sh <windemo executable> <work folder>
+#   xvfb-check.sh <demo executable> <work folder> [options the demo takes first...]
 # Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
 set -eu
 demo=$1
 work=$2
+shift 2
+first="$*"
 for tool in xvfb-run import compare identify timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
@@ -18,12 +20,12 @@ cd "$work"
 rm -f shot.png ref.png ready result
 x=50
 y=40
-VELLUMOR_BACKEND=offscreen timeout 30 "$demo" --png ref.png
+VELLUMOR_BACKEND=offscreen timeout 30 "$demo" $first --png ref.png
 size=$(identify -format '%wx%h' ref.png)
 # Inside the X server: start the demo, wait until its window is shown, then compare
 # screenshots with the reference a few times (the server may still be drawing).
 timeout 80 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
-  VELLUMOR_BACKEND=sdl '$demo' --x $x --y $y --seconds 60 --ready ready &
+  VELLUMOR_BACKEND=sdl '$demo' $first --x $x --y $y --seconds 60 --ready ready &
   pid=\$!
   n=0
   while [ ! -e ready ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done

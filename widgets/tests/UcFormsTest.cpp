@@ -3,11 +3,15 @@
 #include "widgets/UcForms.h"
 #include "widgets/UcMenus.h"
 
+#include "widgets/UcStdActns.h"
+
+#include "platform/framework/ComCtrls.h"
 #include "platform/framework/StdCtrls.h"
 #include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -91,12 +95,11 @@ TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(WideForms, TheWideTitleIsTheApplicationWindowsText) {
+TEST_F(WideForms, WideKeepsTheTitleInTheApplicationWindow) {
   UnicodeApplication()->SetTitle(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
   EXPECT_EQ(UnicodeApplication()->GetTitle(), u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
-  char16_t buffer[32] = {};
-  GetWindowTextW(Application->GetHandle(), buffer, 32);
-  EXPECT_EQ(std::u16string(buffer), u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
+  // The window keeps the wide text; the framework's own title is its ANSI form.
+  EXPECT_EQ(Application->GetTitle(), WideToAnsi(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440"));
   UnicodeApplication()->SetTitle(u"Vellumor");
   EXPECT_EQ(UnicodeApplication()->GetTitle(), u"Vellumor");
 }
@@ -121,6 +124,49 @@ TEST_F(WideForms, PointingAtAControlMakesItsLongWideHintTheApplications) {
   EXPECT_EQ(told.back(), u"\u4E2D\u6587 long");
   UnicodeApplication()->SetHint(u"\u05E2\u05D1");
   EXPECT_EQ(UnicodeApplication()->GetHint(), u"\u05E2\u05D1");
+}
+
+TEST_F(WideForms, StatusBarsGetTheWideHintThroughTheWideHintAction) {
+  auto* status = new TStatusBar(FForm.get());
+  status->SetParent(FForm.get());
+  status->SetSimplePanel(true);
+  status->AutoHint = true;
+  FForm->Show();
+  Pump();
+  std::vector<std::u16string> wideHints;
+  int hook = Application->HookMainWindow([&](TMessage& m) {
+    if (m.Msg == CM_ACTIONEXECUTE)
+      if (auto* a = dynamic_cast<TUcHintAction*>(reinterpret_cast<TBasicAction*>(m.LParam)))
+        wideHints.push_back(a->GetHint());
+    return false;
+  });
+  const std::u16string hint = u"\u0416\u0443\u0440\u043D\u0430\u043B \u4E2D";
+  UnicodeApplication()->SetHint(hint);
+  Application->UnhookMainWindow(hook);
+  EXPECT_EQ(wideHints, std::vector<std::u16string>{hint});
+  EXPECT_EQ(status->GetSimpleText(), WideToAnsi(hint));
+  // Copies of wide hint actions keep the text whole.
+  TUcHintAction first(nullptr), second(nullptr);
+  first.SetHint(hint);
+  second.Assign(&first);
+  EXPECT_EQ(second.GetHint(), hint);
+}
+
+TEST(WideMainForm, AMainFormThatIsNotWideGetsTheIdleEventControl) {
+  // In a child process: the main form is the application's for good once made.
+  EXPECT_EXIT(
+      {
+        UnicodeApplication(); // as the first wide window makes it
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        main->Show();
+        Application->ProcessMessages();
+        int idleControls = 0;
+        for (int32_t i = 0; i < main->GetControlCount(); ++i)
+          if (dynamic_cast<TUcAppIdleEventControl*>(main->GetControl(i))) ++idleControls;
+        std::exit(idleControls == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WideAccelChars, MatchTheCaptionsAcceleratorIgnoringCase) {

@@ -6,6 +6,7 @@
 #include "platform/framework/Clipbrd.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
+#include "widgets/UcGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,266 @@ TEST_F(UcStdCtrls, MemoTakesTypedLinesAndSelectsInUnits) {
   Type(u"\x18");
   EXPECT_EQ(memo->GetLines()->Get(0), u"\u0416\U0001F600");
   ASSERT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
+}
+
+} // namespace
+
+namespace {
+
+// The pixels of a label painted on a bitmap of its size.
+std::vector<uint32_t> Painted(TUcLabel* label) {
+  TBitmap b;
+  b.SetSize(label->GetWidth(), label->GetHeight());
+  label->Perform(WM_PAINT, reinterpret_cast<WPARAM>(b.GetCanvas()->GetHandle()), 0);
+  std::vector<uint32_t> r;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    r.insert(r.end(), static_cast<const uint32_t*>(b.GetScanLine(y)), static_cast<const uint32_t*>(b.GetScanLine(y)) + b.GetWidth());
+  return r;
+}
+
+// The pixels of text drawn with DrawTextW and flags on the label's background and font.
+std::vector<uint32_t> Drawn(TUcLabel* label, const std::u16string& text, UINT flags) {
+  TBitmap b;
+  b.SetSize(label->GetWidth(), label->GetHeight());
+  TCanvas* c = b.GetCanvas();
+  c->GetBrush()->SetColor(label->GetColor());
+  RECT r{0, 0, label->GetWidth(), label->GetHeight()};
+  c->FillRect(r);
+  c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  c->SetFont(label->GetFont());
+  DrawTextW(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
+  std::vector<uint32_t> p;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    p.insert(p.end(), static_cast<const uint32_t*>(b.GetScanLine(y)), static_cast<const uint32_t*>(b.GetScanLine(y)) + b.GetWidth());
+  return p;
+}
+
+TEST_F(UcStdCtrls, LabelShortensItsTextWithEachEllipsis) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  label->SetAutoSize(false);
+  label->SetBounds(10, 10, 90, 16);
+  const std::u16string path = u"/heim/\u0416\u0416\u0416/ordner/datei mit langem namen.txt";
+  struct Case {
+    TEllipsisPosition position;
+    UINT flag;
+  };
+  for (auto c : {Case{TEllipsisPosition::epPathEllipsis, DT_PATH_ELLIPSIS},
+                 Case{TEllipsisPosition::epEndEllipsis, DT_END_ELLIPSIS},
+                 Case{TEllipsisPosition::epWordEllipsis, DT_WORD_ELLIPSIS}}) {
+    SCOPED_TRACE(static_cast<int>(c.position));
+    label->SetCaption(path);
+    label->SetEllipsisPosition(c.position);
+    auto painted = Painted(label);
+    EXPECT_EQ(painted, Drawn(label, path, c.flag));
+    EXPECT_NE(painted, Drawn(label, path, 0));
+  }
+}
+
+TEST_F(UcStdCtrls, WrappedLabelLosesWholeWordsUntilTheRestFits) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  label->SetAutoSize(false);
+  label->SetWordWrap(true);
+  label->SetEllipsisPosition(TEllipsisPosition::epEndEllipsis);
+  TBitmap measure;
+  measure.GetCanvas()->SetFont(label->GetFont());
+  int dots = WideCanvasTextWidth(measure.GetCanvas(), u"...");
+  int height = WideCanvasTextHeight(measure.GetCanvas(), u"W");
+  // Room for "eins zwei..." beside the width of "...", not for "eins zwei drei...".
+  int width = WideCanvasTextWidth(measure.GetCanvas(), u"eins zwei...") + dots + 2;
+  ASSERT_GT(WideCanvasTextWidth(measure.GetCanvas(), u"eins zwei drei..."), width - dots);
+  label->SetBounds(10, 10, width, height);
+  label->SetCaption(u"eins zwei drei \u0416\u0416 f\u00FCnf sechs");
+  EXPECT_EQ(Painted(label), Drawn(label, u"eins zwei...", DT_EXPANDTABS | DT_WORDBREAK | DT_END_ELLIPSIS));
+}
+
+TEST_F(UcStdCtrls, AutoSizedLabelsMeasureOneLineWhenEmptyAndTheAmpersandAsABlank) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  TBitmap measure;
+  measure.GetCanvas()->SetFont(label->GetFont());
+  TCanvas* c = measure.GetCanvas();
+  label->SetCaption(u"");
+  EXPECT_EQ(label->GetHeight(), WideCanvasTextHeight(c, u"W"));
+  label->SetCaption(u"&");
+  EXPECT_EQ(label->GetWidth(), WideCanvasTextWidth(c, u" "));
+  label->ShowAccelChar = false;
+  label->SetCaption(u"&&");
+  label->SetCaption(u"&");
+  EXPECT_EQ(label->GetWidth(), WideCanvasTextWidth(c, u"&"));
+  label->SetCaption(u"\u4E2D\u6587");
+  EXPECT_EQ(label->GetWidth(), WideCanvasTextWidth(c, u"\u4E2D\u6587"));
+}
+
+TEST_F(UcStdCtrls, DisabledLabelIsDrawnEmbossed) {
+  auto* label = Add<TUcLabel>(10, 10, 10, 10);
+  label->SetCaption(u"\u0416 Grau");
+  // Pixels lighter than the button face (the highlight copy) and near black.
+  auto lighter = [](const std::vector<uint32_t>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+      return ((p >> 16) & 0xFF) > 0xE8 && ((p >> 8) & 0xFF) > 0xE8 && (p & 0xFF) > 0xE8;
+    });
+  };
+  auto dark = [](const std::vector<uint32_t>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) < 0x404040; });
+  };
+  auto enabled = Painted(label);
+  label->SetEnabled(false);
+  auto disabled = Painted(label);
+  EXPECT_EQ(lighter(enabled), 0);
+  EXPECT_GT(dark(enabled), 5);
+  EXPECT_GT(lighter(disabled), 5);
+  EXPECT_EQ(dark(disabled), 0);
+}
+
+TEST_F(UcStdCtrls, AcceleratorsOfWideCaptionsClickFocusAndToggle) {
+  auto* edit = Add<TUcEdit>(200, 10, 100, 24);
+  auto* label = Add<TUcLabel>(10, 10, 100, 20);
+  label->SetCaption(u"&\u0428rift");
+  label->FocusControl = edit;
+  auto* button = Add<TUcButton>(10, 40, 100, 25);
+  button->SetCaption(u"&\u0414\u0430\u0442\u0430");
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  auto* check = Add<TUcCheckBox>(10, 70, 100, 20);
+  check->SetCaption(u"\u0426 &\u0424");
+  auto* radio = Add<TUcRadioButton>(10, 100, 100, 20);
+  radio->SetCaption(u"&\u042F");
+  auto dialogChar = [&](char16_t key) {
+    TMessage m{CM_DIALOGCHAR, key, 0, 0};
+    FForm->Broadcast(m);
+    Pump();
+    return m.Result;
+  };
+  EXPECT_EQ(dialogChar(u'\u0434'), 1); // lower case matches the upper-case accelerator
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dialogChar(u'\u0444'), 1);
+  EXPECT_TRUE(check->Focused());
+  EXPECT_TRUE(check->GetChecked());
+  EXPECT_EQ(dialogChar(u'\u044F'), 1);
+  EXPECT_TRUE(radio->Focused());
+  EXPECT_FALSE(radio->GetChecked());
+  EXPECT_EQ(dialogChar(u'\u0448'), 1);
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(dialogChar(u'\u0426'), 0); // the first letter of "Ц &Ф" is no accelerator
+  check->SetEnabled(false);
+  EXPECT_EQ(dialogChar(u'\u0444'), 0);
+  EXPECT_EQ(button->TControl::GetCaption(), WideToAnsi(u"&\u0414\u0430\u0442\u0430"));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::u16string> Items(TUcStrings* list) {
+  std::vector<std::u16string> r;
+  for (int32_t i = 0; i < list->GetCount(); ++i) r.push_back(list->Get(i));
+  return r;
+}
+
+TEST_F(UcStdCtrls, ListAndComboItemsWithWideTextsSurviveANewWindow) {
+  const std::vector<std::u16string> texts = {u"\u0416\u0443\u043A", kWide, u"\u4E2D\u6587 b"};
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  for (auto& t : texts) {
+    combo->GetItems()->Add(t);
+    list->GetItems()->Add(t);
+  }
+  combo->SetItemIndex(1);
+  combo->SetWideText(u"eigener \u0416 Text");
+  list->SetItemIndex(2);
+  combo->SetStyle(TComboBoxStyle::csSimple); // a new window
+  list->SetMultiSelect(true);                // a new window
+  EXPECT_EQ(Items(combo->GetItems()), texts);
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  EXPECT_EQ(combo->GetWideText(), u"eigener \u0416 Text");
+  EXPECT_EQ(Items(list->GetItems()), texts);
+  EXPECT_EQ(list->GetItemIndex(), 2);
+  // Found without regard to case; a list box item that does not exist is an error.
+  EXPECT_EQ(combo->GetItems()->IndexOf(u"\u0436\u0423\u043A"), 0);
+  EXPECT_EQ(list->GetItems()->IndexOf(u"\u4E2D\u6587 B"), 2);
+  EXPECT_EQ(combo->GetItems()->Get(9), u"");
+  EXPECT_THROW(list->GetItems()->Get(9), EStringListError);
+  combo->GetItems()->Clear();
+  EXPECT_EQ(combo->GetItems()->GetCount(), 0);
+  EXPECT_EQ(combo->GetWideText(), u"eigener \u0416 Text");
+}
+
+TEST_F(UcStdCtrls, ListBoxExchangeMoveAndPutKeepObjectsAndSelection) {
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  TObject a, b, c;
+  list->GetItems()->AddObject(u"\u0430", &a);
+  list->GetItems()->AddObject(u"\u0431", &b);
+  list->GetItems()->AddObject(u"\u0432", &c);
+  list->SetItemIndex(0);
+  list->GetItems()->Exchange(0, 2);
+  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0432", u"\u0431", u"\u0430"}));
+  EXPECT_EQ(list->GetItems()->GetObject(2), &a);
+  EXPECT_EQ(list->GetItemIndex(), 2);
+  list->GetItems()->Move(0, 1);
+  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0431", u"\u0432", u"\u0430"}));
+  EXPECT_EQ(list->GetItems()->GetObject(1), &c);
+  list->GetItems()->Put(1, kWide);
+  EXPECT_EQ(list->GetItems()->Get(1), kWide);
+  EXPECT_EQ(list->GetItems()->GetObject(1), &c);
+  EXPECT_EQ(list->GetItemIndex(), 2);
+}
+
+TEST_F(UcStdCtrls, VirtualListBoxAsksOnDataForItsTexts) {
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  list->SetVirtual(true);
+  list->Count = 3;
+  HWND h = list->GetHandle();
+  char16_t buffer[32] = {};
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), LB_ERR); // no handler
+  list->OnData = [](TWinControl*, int32_t index, std::u16string& data) {
+    data = u"\u0417\u0430\u043F\u0438\u0441\u044C " + std::u16string(1, static_cast<char16_t>(u'0' + index));
+  };
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), 8);
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(buffer)), 8);
+  EXPECT_EQ(std::u16string(buffer), u"\u0417\u0430\u043F\u0438\u0441\u044C 2");
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), LB_ERR);
+  EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(-1), 0), LB_ERR);
+}
+
+TEST_F(UcStdCtrls, ComboTypeAheadSelectsWithinThePause) {
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D",
+                 u"\u042D\u0445\u043E"})
+    combo->GetItems()->Add(t);
+  int selects = 0;
+  combo->OnSelect = [&](TObject*) { ++selects; };
+  combo->SetFocus();
+  Pump();
+  Type(u"\u0431"); // Б...: the first item beginning with it
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  WinDriver::AdvanceClock(1000);
+  Type(u"\u0435\u0440"); // "бер" within the pause
+  EXPECT_EQ(combo->GetItemIndex(), 2);
+  EXPECT_EQ(selects, 2);
+  WinDriver::AdvanceClock(1250);
+  Type(u"\u044D"); // a pause: the search starts again from this letter alone
+  EXPECT_EQ(combo->GetItemIndex(), 3);
+  EXPECT_EQ(combo->GetWideText(), u"\u042D\u0445\u043E");
+}
+
+TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  for (auto t : {u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D", u"Echo"}) combo->GetItems()->Add(t);
+  combo->SetFocus();
+  Pump();
+  Type(u"\u0431\u0435"); // completed, the added part selected
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0442\u0430");
+  DWORD a = 0, b = 0;
+  SendMessageW(combo->GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 2u);
+  EXPECT_EQ(b, 4u);
+  Type(u"\u0440");
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440\u043D");
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  Type(u"\b"); // backspace is never consumed: it removes the selected completion
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440");
+  Type(u"x");
+  EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440x");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -403,6 +404,147 @@ TEST(Gdi, MaskBltTakesAOneBitSectionAsMask) {
   // A colour bitmap is no mask.
   EXPECT_FALSE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, src.bmp, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
   DeleteObject(mask);
+}
+
+TEST(Gdi, StandardIconsDrawWithTheirColoursAndSoftEdges) {
+  // Each standard icon on a grey ground: its own colour in the middle, the ground in the
+  // corners, and pixels between the two at its edge.
+  struct Case {
+    LPCWSTR id;
+    COLORREF probe; // colour near the centre's side
+    int px, py;
+  };
+  const Case cases[] = {{IDI_HAND, RGB(217, 26, 26), 6, 16},
+                        {IDI_QUESTION, RGB(38, 89, 204), 6, 16},
+                        {IDI_EXCLAMATION, RGB(255, 217, 26), 9, 25},
+                        {IDI_ASTERISK, RGB(38, 115, 217), 6, 16},
+                        {IDI_APPLICATION, RGB(255, 255, 255), 10, 20}};
+  Canvas all(5 * 40, 40);
+  RECT r{0, 0, 200, 40};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(all.dc, &r, grey);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    HICON icon = LoadIconW(nullptr, cases[i].id);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, LoadIconW(nullptr, cases[i].id)); // shared
+    int x = static_cast<int>(i) * 40 + 4;
+    EXPECT_TRUE(DrawIcon(all.dc, x, 4, icon));
+    COLORREF p = GetPixel(all.dc, x + cases[i].px, 4 + cases[i].py);
+    EXPECT_LE(std::abs(GetRValue(p) - GetRValue(cases[i].probe)), 8) << i;
+    EXPECT_LE(std::abs(GetBValue(p) - GetBValue(cases[i].probe)), 8) << i;
+    EXPECT_EQ(GetPixel(all.dc, x, 4), RGB(128, 128, 128)) << i;
+    EXPECT_TRUE(DestroyIcon(icon)); // a shared icon stays
+    EXPECT_EQ(LoadIconW(nullptr, cases[i].id), icon);
+  }
+  // The disc's rim blends into the ground.
+  COLORREF rim = GetPixel(all.dc, 4 + 16, 4 + 1);
+  EXPECT_NE(rim, RGB(128, 128, 128));
+  // Stretched and mask-only drawing.
+  EXPECT_TRUE(DrawIconEx(all.dc, 0, 0, LoadIconW(nullptr, IDI_HAND), 8, 8, 0, nullptr, DI_MASK));
+  EXPECT_EQ(GetPixel(all.dc, 4, 4), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(all.dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_FALSE(DrawIcon(all.dc, 0, 0, nullptr));
+  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+    std::string file = std::string(dir) + "/icons.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 40);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        COLORREF c = GetPixel(all.dc, x, y);
+        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
+            (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      }
+    cairo_surface_mark_dirty(s);
+    cairo_surface_write_to_png(s, file.c_str());
+    cairo_surface_destroy(s);
+  }
+  DeleteObject(grey);
+}
+
+TEST(Gdi, IconsAndCursorsFromBitmapsPlanesAndResources) {
+  // A 2 x 1 icon: an opaque red pixel and a transparent one.
+  HBITMAP color = CreateBitmap(2, 1, 1, 32, nullptr);
+  HBITMAP mask = CreateBitmap(2, 1, 1, 1, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, color);
+  SetPixel(dc, 0, 0, RGB(255, 0, 0));
+  SelectObject(dc, mask);
+  SetPixel(dc, 1, 0, RGB(255, 255, 255));
+  SelectObject(dc, old);
+  ICONINFO info{TRUE, 0, 0, mask, color};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  Canvas c(2, 1);
+  RECT all{0, 0, 2, 1};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(c.dc, &all, green);
+  DeleteObject(green);
+  DrawIcon(c.dc, 0, 0, icon);
+  EXPECT_EQ(c.Pixels(), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0)}));
+  ICONINFO back{};
+  ASSERT_TRUE(GetIconInfo(icon, &back));
+  SelectObject(dc, back.hbmMask);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(back.hbmMask);
+  DeleteObject(back.hbmColor);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+  DeleteObject(color);
+  DeleteObject(mask);
+  DeleteDC(dc);
+
+  // A cursor from planes: transparent, black, white (one 16-bit word per row).
+  const BYTE andPlane[2] = {0x80, 0x00}, xorPlane[2] = {0x20, 0x00};
+  HCURSOR cur = CreateCursor(nullptr, 1, 0, 3, 1, andPlane, xorPlane);
+  ASSERT_NE(cur, nullptr);
+  Canvas k(3, 1);
+  SetPixel(k.dc, 0, 0, RGB(1, 2, 3));
+  DrawIcon(k.dc, 0, 0, cur);
+  EXPECT_EQ(k.Pixels(), (std::vector<COLORREF>{RGB(1, 2, 3), RGB(0, 0, 0), RGB(255, 255, 255)}));
+  EXPECT_EQ(CreateCursor(nullptr, 0, 0, 0, 1, andPlane, xorPlane), nullptr);
+
+  // The program's own resources by number and by name; a standard cursor keeps its shape.
+  HINSTANCE self = nullptr; // the program is one module
+  EXPECT_EQ(LoadCursorW(self, MAKEINTRESOURCEW(1003)), nullptr);
+  ASSERT_TRUE(RegisterIconResource(MAKEINTRESOURCEW(1003), LoadCursorW(nullptr, IDC_HAND)));
+  ASSERT_TRUE(RegisterIconResource(u"UpDownCursor", cur));
+  HCURSOR hand = LoadCursorW(self, MAKEINTRESOURCEW(1003));
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(StandardCursorOf(hand), IDC_HAND);
+  EXPECT_EQ(LoadCursorA(self, "UPDOWNCURSOR"), cur);
+  SetCursor(cur);
+  EXPECT_EQ(GetCursor(), cur);
+  EXPECT_TRUE(DestroyCursor(cur)); // registered: it stays
+  EXPECT_EQ(LoadCursorA(self, "UpDownCursor"), cur);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST(Gdi, NonClientMetricsNameTheMessageFont) {
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof m;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+  EXPECT_EQ(std::u16string(m.lfMessageFont.lfFaceName), u"Tahoma");
+  EXPECT_EQ(m.lfMessageFont.lfHeight, -11);
+  EXPECT_EQ(m.lfCaptionFont.lfWeight, FW_BOLD);
+  EXPECT_EQ(m.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  // The font makes text the size the dialogs measure.
+  HFONT f = CreateFontIndirectW(&m.lfMessageFont);
+  Canvas c(10, 10);
+  SelectObject(c.dc, f);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(c.dc, &tm);
+  EXPECT_GT(tm.tmHeight, 11);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  // The older record without the padded border, the ANSI form, and a wrong size.
+  NONCLIENTMETRICSA a{};
+  a.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, a.cbSize, &a, 0));
+  EXPECT_STREQ(a.lfMessageFont.lfFaceName, "Tahoma");
+  a.cbSize = 10;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 10, &a, 0));
 }
 
 TEST(Gdi, StretchingMirroringClippingAndMapping) {

@@ -1,6 +1,7 @@
 // Windows and messages driven off-screen: ANSI/Unicode text at the boundary, subclassing
 // and hooks, timers on the virtual clock, painting and invalidation, input routing, scroll
 // bars and messages between threads.
+#include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,6 +373,87 @@ TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
   SetWindowPos(two, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   SetWindowPos(one, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   EXPECT_EQ(at(15, 15), 0xFF0000u);
+}
+
+TEST_F(WindowTest, PlacementKeepsTheNormalRectangleThroughMaximizeAndMinimize) {
+  HWND w = Make(u"TestW", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200);
+  WINDOWPLACEMENT p{};
+  ASSERT_TRUE(GetWindowPlacement(w, &p));
+  EXPECT_EQ(p.length, sizeof p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+  RECT normal{10, 20, 310, 220};
+  EXPECT_TRUE(EqualRect(&p.rcNormalPosition, &normal));
+  EXPECT_EQ(p.ptMinPosition.x, -1);
+  // Maximized, minimized and restored twice: back to maximized, then to the normal size.
+  ShowWindow(w, SW_MAXIMIZE);
+  GetWindowPlacement(w, &p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  EXPECT_TRUE(EqualRect(&p.rcNormalPosition, &normal));
+  ShowWindow(w, SW_MINIMIZE);
+  GetWindowPlacement(w, &p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  EXPECT_EQ(p.flags, WPF_RESTORETOMAXIMIZED);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(w));
+  ShowWindow(w, SW_RESTORE);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_TRUE(EqualRect(&r, &normal));
+
+  // A stored placement applied to a hidden window: the rectangle, no showing.
+  HWND other = Make(u"TestW", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50);
+  WINDOWPLACEMENT stored{};
+  stored.length = sizeof stored;
+  stored.flags = WPF_SETMINPOSITION;
+  stored.showCmd = SW_HIDE;
+  stored.ptMinPosition = POINT{3, 4};
+  stored.ptMaxPosition = POINT{-1, -1};
+  stored.rcNormalPosition = RECT{100, 110, 500, 410};
+  ASSERT_TRUE(SetWindowPlacement(other, &stored));
+  EXPECT_FALSE(IsWindowVisible(other));
+  GetWindowRect(other, &r);
+  EXPECT_TRUE(EqualRect(&r, &stored.rcNormalPosition));
+  GetWindowPlacement(other, &p);
+  EXPECT_EQ(p.ptMinPosition.y, 4);
+  // Maximized by the placement, the window keeps the stored normal rectangle for later.
+  stored.showCmd = SW_SHOWMAXIMIZED;
+  stored.rcNormalPosition = RECT{20, 30, 220, 130};
+  ASSERT_TRUE(SetWindowPlacement(other, &stored));
+  EXPECT_TRUE(IsWindowVisible(other));
+  EXPECT_TRUE(IsZoomed(other));
+  ShowWindow(other, SW_SHOWNORMAL);
+  GetWindowRect(other, &r);
+  EXPECT_TRUE(EqualRect(&r, &stored.rcNormalPosition));
+  stored.length = 0;
+  EXPECT_FALSE(SetWindowPlacement(other, &stored));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(WindowTest, MessageBoxesShowTheIconOfTheirType) {
+  struct Case {
+    UINT type;
+    COLORREF color; // of the icon's left side
+  };
+  const Case cases[] = {{MB_ICONERROR, RGB(217, 26, 26)},
+                        {MB_ICONQUESTION, RGB(38, 89, 204)},
+                        {MB_ICONINFORMATION, RGB(38, 115, 217)},
+                        {0, GetSysColor(COLOR_BTNFACE)}};
+  for (const Case& c : cases) {
+    COLORREF seen = CLR_INVALID;
+    SetDialogHook([&](HWND box) {
+      RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      HDC dc = GetDC(box);
+      seen = GetPixel(dc, 12 + 6, 12 + 16); // the margin, then into the disc
+      ReleaseDC(box, dc);
+      if (const char* dir = std::getenv("VELLUMOR_PNG_DIR"))
+        WinDriver::SaveWindowPng(box, std::string(dir) + "/box" + std::to_string(c.type) + ".png");
+      PostMessageW(box, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, u"Something happened.", u"Box", MB_OK | c.type), IDOK);
+    SetDialogHook({});
+    EXPECT_LE(std::abs(GetRValue(seen) - GetRValue(c.color)), 8) << c.type;
+    EXPECT_LE(std::abs(GetBValue(seen) - GetBValue(c.color)), 8) << c.type;
+  }
 }
 
 TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {

@@ -1,0 +1,135 @@
+// The widget layer's status bar and page control: the framework's common controls in
+// Unicode windows switched to Unicode notifications, the status bar keeping a wide text
+// for each panel and for its simple text, the page control giving its tabs the wide
+// captions of its sheets and matching accelerators against them.
+#pragma once
+
+#include "platform/framework/ComCtrls.h"
+#include "widgets/UcClasses.h"
+#include "widgets/UcControls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// CreateUnicodeWindowHandle, then (on wide platforms) CCM_SETUNICODEFORMAT.
+void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams& params,
+                                      const std::u16string& systemClassName);
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+class TUcStatusPanels;
+
+// A panel's wide text beside the framework panel it belongs to.
+class TUcStatusPanel : public TPersistent {
+public:
+  explicit TUcStatusPanel(TStatusPanel* panel) : FPanel(panel) {}
+  // The wide text; a change made to the framework panel's ANSI text wins.
+  std::u16string GetText();
+  void SetText(const std::u16string& value);
+  // The framework panel (width, alignment, style, bevel).
+  TStatusPanel* GetPanel() const { return FPanel; }
+  // The framework's assignment, and the wide text of a TUcStatusPanel.
+  void Assign(TPersistent* source) override;
+
+private:
+  TStatusPanel* FPanel;
+  std::u16string FWideText;
+};
+
+// The panels of a wide status bar, one TUcStatusPanel for each framework panel.
+class TUcStatusPanels {
+public:
+  explicit TUcStatusPanels(TStatusPanels* panels) : FPanels(panels) {}
+  TUcStatusPanel* Add();
+  int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+  // EListError "List index out of bounds (%d)" outside 0..Count-1.
+  TUcStatusPanel* GetItem(int32_t index) const;
+  void Delete(int32_t index);
+  void Clear();
+
+private:
+  TStatusPanels* FPanels;
+  std::vector<std::unique_ptr<TUcStatusPanel>> FItems;
+};
+
+class TUcCustomStatusBar : public TStatusBar, public IWidePublished {
+public:
+  explicit TUcCustomStatusBar(TComponent* owner);
+  ~TUcCustomStatusBar() override;
+  TUcStatusPanels* GetPanels() { return FPanels.get(); }
+  // The wide simple text; it keeps the leading tabs (centre: one, right: two) of the
+  // framework's ANSI simple text.
+  std::u16string GetSimpleText();
+  void SetSimpleText(const std::u16string& value);
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // The framework's SB_SETTEXTA of a text part becomes SB_SETTEXTW with the part's wide
+  // text, given as many leading tabs as the ANSI text has.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+
+private:
+  std::unique_ptr<TUcStatusPanels> FPanels;
+  std::u16string FWideSimpleText;
+};
+
+class TUcStatusBar : public TUcCustomStatusBar {
+public:
+  explicit TUcStatusBar(TComponent* owner) : TUcCustomStatusBar(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Page control
+
+class TUcTabSheet : public TTabSheet, public IWidePublished {
+public:
+  explicit TUcTabSheet(TComponent* owner) : TTabSheet(owner) {}
+  std::u16string GetCaption() { return GetControlWideText(this); }
+  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // A caption set through the framework's ANSI path while the sheet has no window is
+  // stored as the wide caption, unless it is the wide caption's ANSI form already; a
+  // changed caption is shown on the sheet's tab.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+
+private:
+  bool FForceSetText = false;
+};
+
+class TUcPageControl : public TPageControl, public IWidePublished {
+public:
+  explicit TUcPageControl(TComponent* owner) : TPageControl(owner) {}
+  std::u16string GetHint() { return GetControlWideHint(this); }
+  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+
+  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+
+protected:
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // Tabs get their sheets' wide captions; an accelerator of a caption selects its tab.
+  void WndProc(TMessage& message) override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+
+private:
+  // The sheet's wide caption (an ordinary sheet's ANSI caption widened).
+  static std::u16string SheetCaption(TTabSheet* sheet);
+  TTabSheet* SheetOfTab(int32_t tab) const;
+  void DialogChar(TMessage& message);
+};

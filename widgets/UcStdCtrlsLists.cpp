@@ -1,0 +1,478 @@
+// The wide combo box and list box: wide items kept across window re-creation, the combo
+// box's type-ahead and auto-completion, and the list box's virtual data.
+#include "widgets/UcStdCtrls.h"
+
+#include "platform/framework/ExtCtrls.h"
+#include "platform/win/WinCtrls.h"
+#include "widgets/UcActnList.h"
+#include "widgets/UcSysUtils.h"
+#include "wiki/mwUtils.h"
+
+namespace {
+
+// A pause of this many milliseconds between two keys starts the type-ahead text anew.
+constexpr uint32_t kTypeAheadPause = 1250;
+constexpr LPCWSTR kComboEditProp = u"VellumorUcComboEdit";
+
+// Whether control's window is (or, created now, would be) a Unicode window; a control
+// without a window and without a parent keeps its items in the framework's list only.
+bool UnicodeWindow(TWinControl* control) {
+  if (!control->HandleAllocated() && !control->GetParent()) return false;
+  return IsWindowUnicode(control->GetHandle());
+}
+
+LRESULT SendW(TWinControl* control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessageW(control->GetHandle(), msg, wParam, lParam);
+}
+
+// The text of an item of a combo box or list box window, read with the given messages.
+LRESULT ItemText(TWinControl* control, UINT lengthMsg, UINT textMsg, int32_t index,
+                 std::u16string& text) {
+  LRESULT length = SendW(control, lengthMsg, static_cast<WPARAM>(index), 0);
+  if (length < 0) return length;
+  std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
+  LRESULT got = SendW(control, textMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+  if (got < 0) return got;
+  text = buffer.substr(0, std::char_traits<char16_t>::length(buffer.c_str()));
+  return static_cast<LRESULT>(text.size());
+}
+
+// Puts the wide text s into the window's item index, which the framework's list has just
+// inserted with its ANSI form, keeping the item's data.
+int32_t PutWindowItem(TWinControl* control, UINT deleteMsg, UINT insertMsg, UINT setDataMsg,
+                      int32_t index, const std::u16string& s, TObject* object) {
+  SendW(control, deleteMsg, static_cast<WPARAM>(index), 0);
+  LRESULT at = SendW(control, insertMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str()));
+  if (at < 0) throw EOutOfResources("Unable to insert a line");
+  SendW(control, setDataMsg, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(object));
+  return static_cast<int32_t>(at);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TUcComboBoxStrings
+
+std::u16string TUcComboBoxStrings::Get(int32_t index) const {
+  if (!UnicodeWindow(FComboBox)) return AnsiToWide(FComboBox->GetAnsiItems()->Get(index));
+  std::u16string text;
+  if (ItemText(FComboBox, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text) < 0) return u"";
+  return text;
+}
+
+int32_t TUcComboBoxStrings::GetCount() const {
+  return FComboBox->GetAnsiItems()->GetCount();
+}
+
+TObject* TUcComboBoxStrings::GetObject(int32_t index) const {
+  return FComboBox->GetAnsiItems()->GetObject(index);
+}
+
+void TUcComboBoxStrings::PutObject(int32_t index, TObject* object) {
+  FComboBox->GetAnsiItems()->PutObject(index, object);
+}
+
+void TUcComboBoxStrings::SetUpdateState(bool updating) {
+  if (updating) FComboBox->GetAnsiItems()->BeginUpdate();
+  else FComboBox->GetAnsiItems()->EndUpdate();
+}
+
+int32_t TUcComboBoxStrings::Add(const std::u16string& s) {
+  int32_t index = FComboBox->GetAnsiItems()->Add(WideToAnsi(s));
+  if (!UnicodeWindow(FComboBox)) return index;
+  return PutWindowItem(FComboBox, CB_DELETESTRING, CB_INSERTSTRING, CB_SETITEMDATA, index, s, nullptr);
+}
+
+void TUcComboBoxStrings::Insert(int32_t index, const std::u16string& s) {
+  if (FComboBox->GetSorted()) {
+    Add(s);
+    return;
+  }
+  FComboBox->GetAnsiItems()->Insert(index, WideToAnsi(s));
+  if (UnicodeWindow(FComboBox))
+    PutWindowItem(FComboBox, CB_DELETESTRING, CB_INSERTSTRING, CB_SETITEMDATA, index, s, nullptr);
+}
+
+void TUcComboBoxStrings::Delete(int32_t index) {
+  FComboBox->GetAnsiItems()->Delete(index);
+}
+
+void TUcComboBoxStrings::Clear() {
+  std::u16string text = FComboBox->GetWideText();
+  FComboBox->GetAnsiItems()->Clear();
+  FComboBox->SetWideText(text);
+  FComboBox->Invalidate();
+}
+
+int32_t TUcComboBoxStrings::IndexOf(const std::u16string& s) const {
+  if (!UnicodeWindow(FComboBox)) return FComboBox->GetAnsiItems()->IndexOf(WideToAnsi(s));
+  return static_cast<int32_t>(
+      SendW(FComboBox, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str())));
+}
+
+// ---------------------------------------------------------------------------
+// TUcCustomComboBox
+
+TUcCustomComboBox::TUcCustomComboBox(TComponent* owner)
+    : TCustomComboBox(owner), FItems(std::make_unique<TUcComboBoxStrings>(this)) {}
+
+TUcCustomComboBox::~TUcCustomComboBox() = default;
+
+void TUcCustomComboBox::CreateWindowHandle(const TCreateParams& params) {
+  CreateUnicodeWindowHandle(this, params, u"COMBOBOX");
+}
+
+bool TUcCustomComboBox::HasEditField() const {
+  return GetStyle() == TComboBoxStyle::csDropDown || GetStyle() == TComboBoxStyle::csSimple;
+}
+
+void TUcCustomComboBox::DestroyWnd() {
+  std::u16string text;
+  if (WideApiAvailable) {
+    text = GetControlWideText(this);
+    if (FItems->GetCount() > 0) {
+      FSavedItems = std::make_unique<TUcStringList>();
+      FSavedItems->Assign(FItems.get());
+      FSavedItemIndex = GetItemIndex();
+      GetAnsiItems()->Clear();
+    }
+  }
+  TCustomComboBox::DestroyWnd();
+  FEdit = nullptr;
+  SetControlWideText(this, text);
+}
+
+void TUcCustomComboBox::CreateWnd() {
+  std::string ansiText = TCustomComboBox::GetText();
+  TCustomComboBox::CreateWnd();
+  if (!WideApiAvailable) {
+    TCustomComboBox::SetText(ansiText);
+    return;
+  }
+  SubclassEdit();
+  if (FSavedItems) {
+    std::unique_ptr<TUcStringList> saved = std::move(FSavedItems);
+    FItems->Assign(saved.get());
+    if (FSavedItemIndex != -1)
+      SendMessageA(FHandle, CB_SETCURSEL, static_cast<WPARAM>(std::min(FSavedItemIndex, FItems->GetCount() - 1)), 0);
+  }
+  TWideControlHelper* helper = LookupWideControlHelper(this, false);
+  SetControlWideText(this, helper ? helper->WideCaption : AnsiToWide(ansiText));
+}
+
+void TUcCustomComboBox::SubclassEdit() {
+  FEdit = HasEditField() ? GetWindow(FHandle, GW_CHILD) : nullptr;
+  if (!FEdit || !IsWindowUnicode(FEdit)) {
+    FEdit = nullptr;
+    return;
+  }
+  SetPropW(FEdit, kComboEditProp, this);
+  FEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(FEdit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&TUcCustomComboBox::EditWndProc)));
+}
+
+LRESULT TUcCustomComboBox::EditWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* combo = static_cast<TUcCustomComboBox*>(GetPropW(wnd, kComboEditProp));
+  WNDPROC proc = combo->FEditProc;
+  if (msg == WM_NCDESTROY) {
+    RemovePropW(wnd, kComboEditProp);
+    SetWindowLongPtrW(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  } else if (msg == WM_CHAR) {
+    try {
+      TMessage m{msg, wParam, lParam, 0};
+      combo->HandleEditChar(m);
+      if (m.WParam == 0) return 0;
+      if ((wParam == u'\r' || wParam == 27) && combo->GetDroppedDown()) {
+        combo->SetDroppedDown(false);
+        return 0;
+      }
+    } catch (...) {
+      Application->HandleException(combo);
+      return 0;
+    }
+  }
+  return CallWindowProcW(proc, wnd, msg, wParam, lParam);
+}
+
+void TUcCustomComboBox::ClickAndSelect() {
+  Click();
+  if (OnSelect)
+    OnSelect(this);
+  else
+    Change();
+}
+
+bool TUcCustomComboBox::SelectTypedItem(const std::u16string& text, bool complete) {
+  LRESULT found = SendW(this, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  if (found < 0) return false;
+  auto f = static_cast<int32_t>(found);
+  std::u16string item = FItems->Get(f);
+  bool changed = GetStyle() == TComboBoxStyle::csDropDown
+                     ? LocaleCompareStrings(GetWideText(), item, true) != 0
+                     : GetItemIndex() != f;
+  if (AutoCloseUp && FItems->IndexOf(text) != -1) SetDroppedDown(false);
+  SetItemIndex(f);
+  if (HasEditField()) {
+    SetWideText(complete ? text + item.substr(std::min(text.size(), item.size())) : item);
+    SendW(this, CB_SETEDITSEL, 0, MAKELPARAM(text.size(), -1));
+  }
+  if (changed) ClickAndSelect();
+  return true;
+}
+
+void TUcCustomComboBox::HandleEditChar(TMessage& message) {
+  if (!AutoComplete) return;
+  auto key = static_cast<char16_t>(message.WParam);
+  if (key == 8 || key == 27) return;
+  if (key == 9) {
+    if (AutoDropDown && GetDroppedDown()) SetDroppedDown(false);
+    return;
+  }
+  DWORD start = 0, end = 0;
+  SendW(this, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (AutoDropDown && !GetDroppedDown()) {
+    // Opening the list keeps the text and the selection as they are.
+    std::u16string text = GetWideText();
+    SetDroppedDown(true);
+    SetWideText(text);
+    SendW(this, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+  }
+  std::u16string text = GetWideText();
+  if (end != text.size()) return;
+  if (SelectTypedItem(text.substr(0, start) + key, CompleteWithItemText())) message.WParam = 0;
+}
+
+void TUcCustomComboBox::WndProc(TMessage& message) {
+  if (message.Msg == WM_CHAR && AutoComplete && !HasEditField()) {
+    char16_t key = GetCharMessageWideChar(message);
+    switch (key) {
+    case 8:
+      if (!FFilter.empty()) FFilter.pop_back();
+      break;
+    case 27:
+      break;
+    case 9:
+      if (AutoDropDown && GetDroppedDown()) SetDroppedDown(false);
+      break;
+    default: {
+      if (AutoDropDown && !GetDroppedDown()) SetDroppedDown(true);
+      uint32_t now = GetTickCount();
+      if (TickDiff(FLastTime, now) >= kTypeAheadPause) FFilter.clear();
+      FLastTime = now;
+      if (SelectTypedItem(FFilter + key, false)) {
+        FFilter += key;
+        message.Result = 0;
+        return;
+      }
+      break;
+    }
+    }
+  }
+  TCustomComboBox::WndProc(message);
+}
+
+void TUcCustomComboBox::CNCommand(TMessage& message) {
+  if (HIWORD(message.WParam) != CBN_SELCHANGE) {
+    TCustomComboBox::CNCommand(message);
+    return;
+  }
+  int32_t index = GetItemIndex();
+  SetWideText(index == -1 ? std::u16string() : FItems->Get(index));
+  ClickAndSelect();
+}
+
+void TUcCustomComboBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  WideControlActionChange(this, sender, checkDefaults);
+  TCustomComboBox::ActionChange(sender, checkDefaults);
+}
+
+void TUcCustomComboBox::AssignWideItems(TUcStrings* value) {
+  FItems->Assign(value);
+}
+
+void TUcCustomComboBox::AddWideItem(const std::u16string& text, TObject* object) {
+  FItems->AddObject(text, object);
+}
+
+std::vector<TWidePropInfo> TUcCustomComboBox::GetWidePublishedProperties() {
+  return {{"Hint", TWidePropKind::tkWString, {}}, {"Text", TWidePropKind::tkWString, {}}};
+}
+
+// ---------------------------------------------------------------------------
+// TUcListBoxStrings
+
+std::u16string TUcListBoxStrings::Get(int32_t index) const {
+  if (!UnicodeWindow(FListBox)) return AnsiToWide(FListBox->GetAnsiItems()->Get(index));
+  std::u16string text;
+  if (ItemText(FListBox, LB_GETTEXTLEN, LB_GETTEXT, index, text) < 0) Error(SListIndexError, index);
+  return text;
+}
+
+int32_t TUcListBoxStrings::GetCount() const {
+  return FListBox->GetAnsiItems()->GetCount();
+}
+
+TObject* TUcListBoxStrings::GetObject(int32_t index) const {
+  return FListBox->GetAnsiItems()->GetObject(index);
+}
+
+void TUcListBoxStrings::PutObject(int32_t index, TObject* object) {
+  FListBox->GetAnsiItems()->PutObject(index, object);
+}
+
+void TUcListBoxStrings::SetUpdateState(bool updating) {
+  if (updating) FListBox->GetAnsiItems()->BeginUpdate();
+  else FListBox->GetAnsiItems()->EndUpdate();
+}
+
+int32_t TUcListBoxStrings::Add(const std::u16string& s) {
+  int32_t index = FListBox->GetAnsiItems()->Add(WideToAnsi(s));
+  if (!UnicodeWindow(FListBox)) return index;
+  return PutWindowItem(FListBox, LB_DELETESTRING, LB_INSERTSTRING, LB_SETITEMDATA, index, s, nullptr);
+}
+
+void TUcListBoxStrings::Insert(int32_t index, const std::u16string& s) {
+  if (FListBox->GetSorted()) {
+    Add(s);
+    return;
+  }
+  FListBox->GetAnsiItems()->Insert(index, WideToAnsi(s));
+  if (UnicodeWindow(FListBox))
+    PutWindowItem(FListBox, LB_DELETESTRING, LB_INSERTSTRING, LB_SETITEMDATA, index, s, nullptr);
+}
+
+void TUcListBoxStrings::Delete(int32_t index) {
+  FListBox->GetAnsiItems()->Delete(index);
+}
+
+void TUcListBoxStrings::Clear() {
+  FListBox->GetAnsiItems()->Clear();
+}
+
+void TUcListBoxStrings::Put(int32_t index, const std::u16string& s) {
+  int32_t itemIndex = FListBox->GetItemIndex();
+  TObject* data = GetObject(index);
+  PutObject(index, nullptr);
+  Delete(index);
+  InsertObject(index, s, nullptr);
+  PutObject(index, data);
+  FListBox->SetItemIndex(itemIndex);
+}
+
+void TUcListBoxStrings::Exchange(int32_t index1, int32_t index2) {
+  BeginUpdate();
+  try {
+    int32_t itemIndex = FListBox->GetItemIndex();
+    std::u16string s1 = Get(index1), s2 = Get(index2);
+    TObject* o1 = GetObject(index1);
+    TObject* o2 = GetObject(index2);
+    Put(index1, s2);
+    Put(index2, s1);
+    PutObject(index1, o2);
+    PutObject(index2, o1);
+    if (itemIndex == index1)
+      FListBox->SetItemIndex(index2);
+    else if (itemIndex == index2)
+      FListBox->SetItemIndex(index1);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TUcListBoxStrings::Move(int32_t curIndex, int32_t newIndex) {
+  if (curIndex == newIndex) return;
+  BeginUpdate();
+  try {
+    std::u16string s = Get(curIndex);
+    TObject* data = GetObject(curIndex);
+    PutObject(curIndex, nullptr);
+    Delete(curIndex);
+    Insert(newIndex, s);
+    PutObject(newIndex, data);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+int32_t TUcListBoxStrings::IndexOf(const std::u16string& s) const {
+  if (!UnicodeWindow(FListBox)) return FListBox->GetAnsiItems()->IndexOf(WideToAnsi(s));
+  return static_cast<int32_t>(
+      SendW(FListBox, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str())));
+}
+
+// ---------------------------------------------------------------------------
+// TUcCustomListBox
+
+TUcCustomListBox::TUcCustomListBox(TComponent* owner)
+    : TCustomListBox(owner), FItems(std::make_unique<TUcListBoxStrings>(this)) {}
+
+TUcCustomListBox::~TUcCustomListBox() = default;
+
+void TUcCustomListBox::CreateWindowHandle(const TCreateParams& params) {
+  CreateUnicodeWindowHandle(this, params, u"LISTBOX");
+}
+
+void TUcCustomListBox::DestroyWnd() {
+  if (FItems->GetCount() > 0 && !FVirtual) {
+    FSavedItems = std::make_unique<TUcStringList>();
+    FSavedItems->Assign(FItems.get());
+    FSavedTopIndex = GetTopIndex();
+    FSavedItemIndex = GetItemIndex();
+    GetAnsiItems()->Clear();
+  }
+  TCustomListBox::DestroyWnd();
+}
+
+void TUcCustomListBox::CreateWnd() {
+  TCustomListBox::CreateWnd();
+  if (!FSavedItems) return;
+  std::unique_ptr<TUcStringList> saved = std::move(FSavedItems);
+  FItems->Assign(saved.get());
+  SetTopIndex(FSavedTopIndex);
+  SetItemIndex(FSavedItemIndex);
+}
+
+void TUcCustomListBox::WndProc(TMessage& message) {
+  if (FVirtual && (message.Msg == LB_GETTEXT || message.Msg == LB_GETTEXTLEN)) {
+    auto index = static_cast<int32_t>(message.WParam);
+    if (index < 0 || index >= Count || !OnData) {
+      message.Result = LB_ERR;
+      return;
+    }
+    std::u16string text;
+    OnData(this, index, text);
+    if (message.Msg == LB_GETTEXTLEN) {
+      message.Result = static_cast<LRESULT>(WideApiAvailable ? text.size() : WideToAnsi(text).size());
+    } else if (WideApiAvailable) {
+      auto* buffer = reinterpret_cast<char16_t*>(message.LParam);
+      std::copy(text.begin(), text.end(), buffer);
+      buffer[text.size()] = 0;
+      message.Result = static_cast<LRESULT>(text.size());
+    } else {
+      std::string ansi = WideToAnsi(text);
+      auto* buffer = reinterpret_cast<char*>(message.LParam);
+      std::copy(ansi.begin(), ansi.end(), buffer);
+      buffer[ansi.size()] = 0;
+      message.Result = static_cast<LRESULT>(ansi.size());
+    }
+    return;
+  }
+  TCustomListBox::WndProc(message);
+}
+
+void TUcCustomListBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  WideControlActionChange(this, sender, checkDefaults);
+  TCustomListBox::ActionChange(sender, checkDefaults);
+}
+
+void TUcCustomListBox::AddWideItem(const std::u16string& text, TObject* object) {
+  FItems->AddObject(text.substr(0, std::char_traits<char16_t>::length(text.c_str())), object);
+}
+
+std::vector<TWidePropInfo> TUcCustomListBox::GetWidePublishedProperties() {
+  return {{"Hint", TWidePropKind::tkWString, {}}};
+}
