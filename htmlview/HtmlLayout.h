@@ -18,6 +18,7 @@
 #pragma once
 
 #include "htmlview/CssStyle.h"
+#include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlParser.h"
 
@@ -247,8 +248,17 @@ private:
   void Convert();
 };
 
+// The viewer's image events, copied into the document. A bitmap handed back belongs to
+// the document from then on; so does a stream, except the shared PendingImageStream.
+using TGetBitmapEvent =
+    std::function<void(TObject* sender, const std::string& src, TBitmap*& bitmap, TColor& color)>;
+using TGetImageEvent =
+    std::function<void(TObject* sender, const std::string& src, TMemoryStream*& stream)>;
+using TExpandNameEvent =
+    std::function<void(TObject* sender, const std::string& srcName, std::string& result)>;
+
 // The document root: the page's sections and what the page holds as a whole.
-class TSectionList : public TCell, public TAnchorDocument {
+class TSectionList : public TCell, public TAnchorDocument, public TObject {
 public:
   // Viewer is the owning control (the Sender of its events).
   explicit TSectionList(TObject* viewer);
@@ -268,6 +278,16 @@ public:
   // Forgets the current background image and records the new name and its placement.
   void SetBackgroundImage(const std::string& name,
                           const std::array<BackgroundPlacement, 2>& position);
+
+  // The image of Name (a TBitmap or a TGIFImage) from the image cache, from the viewer's
+  // events or from the file of that name; none when there is no cache, the name is empty,
+  // the image is pending (Pending set) or cannot be decoded. Transparent is in and out: 0
+  // none, 1 by the lower left pixel, 2 by the image's own colour, 3 as the cache records.
+  // The cache owns the image and the Mask handed back.
+  TPersistent* RequestImage(const std::string& name, uint8_t& transparent, bool& pending,
+                            bool& fromCache, TBitmap*& mask);
+  // Requests the page background image once, when images are shown.
+  void LoadBackgroundImage();
 
   // The layout pass at Width: every section from Y down; fills Positions once per page.
   int32_t Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
@@ -315,9 +335,18 @@ public:
   TObject* Viewer;
   int32_t BackgroundColor = NoColor;
   std::function<void()> OnBackgroundChange;
+  TBitmap* BgImage = nullptr;         // from the image cache, not owned
+  TBitmap* BgMask = nullptr;
+  TGIFImage* BgAnimation = nullptr;
   std::array<BackgroundPlacement, 2> BgPosition{};
   std::string BgImageName;
   bool BgRequested = false;
+  TList AnimatedGifs;                 // not owned
+  TGetBitmapEvent OnBitmapRequest;
+  TGetImageEvent OnImageRequest;
+  TExpandNameEvent OnExpandName;
+  // The viewer's expansion of an image name into a file name; the name itself when unset.
+  std::function<std::string(const std::string&)> ExpandUrlName;
   SelTextCount* ClipSink = nullptr;
   int32_t PageCut = 0;
   bool PageBreakSet = false;
@@ -328,6 +357,9 @@ public:
   std::unique_ptr<TStyleList> StyleSheet;
   int32_t* FirstBaselineSlot = nullptr;
   std::unique_ptr<TIDNameList> IDNames;
+  TFreeList ImageMaps;                // of TMapItem
+  TStringList PendingImages;          // names the host left pending, with who asked
+  TStringBitmapList* ImageCache = nullptr;  // the viewer's, shared by the print copy
   TList Positions;                    // sections in document order (not owned)
   int32_t ParagraphCount = 0;
   int32_t LayoutCycle = 0;
@@ -345,6 +377,13 @@ public:
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.
   std::function<void()> OnInvalidate;
+
+private:
+  std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
+                                            std::unique_ptr<TBitmap>& mask);
+  std::unique_ptr<TPersistent> LoadFile(const std::string& fileName, uint8_t& transparent,
+                                        std::unique_ptr<TBitmap>& mask);
+  std::string FBgCacheKey;  // the cache entry the background image uses, when loaded
 };
 
 // ===========================================================================

@@ -2,9 +2,159 @@
 // positions of source positions, inline boxes and link hovering.
 #include "HtmlLayoutFixture.h"
 
+#include "htmlview/tests/GifDecoderTestFiles.h"
+
 namespace {
 
 using DocumentLayout = LayoutFixture;
+using namespace giftest;
+
+// A GIF of 2 x 2 pixels, transparent in colour 1 when Transparent; with Frames frames
+// (more than one make it animated).
+std::string Gif(bool transparent, int frames = 1) {
+  std::string file = Header(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  if (frames > 1) file += Netscape(0);
+  for (int i = 0; i < frames; ++i) {
+    Frame f;
+    f.width = f.height = 2;
+    f.pixels = {0, 1, 2, 3};
+    f.hasControl = true;
+    f.delay = 10;
+    f.transparent = transparent ? 1 : -1;
+    file += ImageBlock(f);
+  }
+  return file + ";";
+}
+
+TMemoryStream* StreamOf(const std::string& bytes) {
+  auto* stream = new TMemoryStream();
+  if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return stream;
+}
+
+class DocumentImages : public LayoutFixture {
+protected:
+  DocumentImages() {
+    doc->ImageCache = &cache;
+    doc->ImagesOn = true;
+    doc->OnImageRequest = [this](TObject*, const std::string& src, TMemoryStream*& stream) {
+      requests.push_back(src);
+      stream = answer == "pending" ? PendingImageStream() : answer == "none" ? nullptr
+                                                                             : StreamOf(answer);
+    };
+  }
+  ~DocumentImages() override { doc.reset(); }
+
+  TPersistent* Request(const std::string& name, uint8_t& transparent, bool& pending,
+                       bool& fromCache, TBitmap*& mask) {
+    return doc->RequestImage(name, transparent, pending, fromCache, mask);
+  }
+
+  TStringBitmapList cache;
+  std::string answer;
+  std::vector<std::string> requests;
+};
+
+TEST_F(DocumentImages, AnswersOfTheImageEvent) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool image, pending, masked;
+    uint8_t transparent;
+  };
+  const Case cases[] = {
+      {"still.gif", Gif(false), true, false, false, 0},
+      {"clear.gif", Gif(true), true, false, true, 2},
+      {"empty.gif", "", false, false, false, 0},
+      {"broken.gif", "GIF89a and nothing more", false, false, false, 0},
+      {"later.gif", "pending", false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    answer = c.answer;
+    uint8_t transparent = 0;
+    bool pending = true, fromCache = true;
+    TBitmap* mask = nullptr;
+    TPersistent* image = Request(c.name, transparent, pending, fromCache, mask);
+    EXPECT_EQ(image != nullptr, c.image) << c.name;
+    EXPECT_EQ(dynamic_cast<TBitmap*>(image) != nullptr, c.image) << c.name;
+    EXPECT_EQ(pending, c.pending) << c.name;
+    EXPECT_FALSE(fromCache) << c.name;
+    EXPECT_EQ(mask != nullptr, c.masked) << c.name;
+    EXPECT_EQ(transparent, c.transparent) << c.name;
+    EXPECT_EQ(cache.IndexOf(ImageCacheKey(c.name)) >= 0, c.image) << c.name;
+  }
+}
+
+TEST_F(DocumentImages, NamesDifferingInCaseAndBlanksShareTheCacheEntry) {
+  answer = Gif(true);
+  uint8_t transparent = 0;
+  bool pending, fromCache;
+  TBitmap* mask;
+  TPersistent* first = Request("pics/a.gif", transparent, pending, fromCache, mask);
+  ASSERT_NE(first, nullptr);
+  uint8_t again = 0;
+  TBitmap* mask2 = nullptr;
+  EXPECT_EQ(Request("  PICS/A.GIF ", again, pending, fromCache, mask2), first);
+  EXPECT_TRUE(fromCache);
+  EXPECT_EQ(again, 2);
+  EXPECT_EQ(mask2, mask);
+  EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(DocumentImages, WithoutACacheThereAreNoImages) {
+  doc->ImageCache = nullptr;
+  answer = Gif(false);
+  uint8_t transparent = 0;
+  bool pending, fromCache;
+  TBitmap* mask;
+  EXPECT_EQ(Request("a.gif", transparent, pending, fromCache, mask), nullptr);
+  EXPECT_EQ(Request("", transparent, pending, fromCache, mask), nullptr);
+}
+
+TEST_F(DocumentImages, BitmapEventWithATransparentColour) {
+  doc->OnImageRequest = nullptr;
+  doc->OnBitmapRequest = [](TObject*, const std::string&, TBitmap*& bitmap, TColor& colour) {
+    bitmap = new TBitmap();
+    bitmap->SetSize(3, 3);
+    colour = 0x00FF00;
+  };
+  uint8_t transparent = 0;
+  bool pending, fromCache;
+  TBitmap* mask = nullptr;
+  TPersistent* image = Request("x.bmp", transparent, pending, fromCache, mask);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(transparent, 2);
+  EXPECT_NE(mask, nullptr);
+}
+
+TEST_F(DocumentImages, BackgroundImage) {
+  const std::array<BackgroundPlacement, 2> place{};
+  answer = "pending";
+  doc->SetBackgroundImage("paper.gif", place);
+  doc->LoadBackgroundImage();
+  EXPECT_TRUE(doc->BgRequested);
+  EXPECT_EQ(doc->BgImage, nullptr);
+  ASSERT_EQ(doc->PendingImages.GetCount(), 1);
+  EXPECT_EQ(doc->PendingImages.GetObject(0), doc.get());
+  doc->LoadBackgroundImage();  // requested once only
+  EXPECT_EQ(requests.size(), 1u);
+
+  answer = Gif(false, 3);
+  doc->SetBackgroundImage("moving.gif", place);
+  doc->LoadBackgroundImage();
+  ASSERT_NE(doc->BgAnimation, nullptr);
+  EXPECT_NE(doc->BgImage, nullptr);
+  EXPECT_EQ(doc->AnimatedGifs.GetCount(), 1);
+  EXPECT_TRUE(doc->BgAnimation->GetRunning());
+  const int32_t entry = cache.IndexOf(ImageCacheKey("moving.gif"));
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(static_cast<TBitmapItem*>(cache.GetObject(entry))->useCount, 1);
+  // A new page releases the background's use of the cache entry.
+  doc->Clear();
+  EXPECT_EQ(static_cast<TBitmapItem*>(cache.GetObject(entry))->useCount, 0);
+  EXPECT_EQ(doc->AnimatedGifs.GetCount(), 0);
+  EXPECT_EQ(doc->PendingImages.GetCount(), 0);
+}
 
 TEST_F(DocumentLayout, EmptyPage) {
   EXPECT_EQ(Layout(500), 0);
