@@ -22,6 +22,8 @@
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlParser.h"
 
+#include "platform/framework/ExtCtrls.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -288,6 +290,9 @@ public:
                             bool& fromCache, TBitmap*& mask);
   // Requests the page background image once, when images are shown.
   void LoadBackgroundImage();
+  // The animation clock's tick: the animated images drawn by the last paint advance when
+  // their frame's time has passed; the panel is painted anew when the background moved.
+  void AnimationTick();
 
   // The layout pass at Width: every section from Y down; fills Positions once per page.
   int32_t Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
@@ -333,6 +338,7 @@ public:
   bool PrintBackground = false;
   bool PrintMonochromeBlack = false;
   TObject* Viewer;
+  TWinControl* PaintPanel = nullptr;  // the panel the document is painted on
   int32_t BackgroundColor = NoColor;
   std::function<void()> OnBackgroundChange;
   TBitmap* BgImage = nullptr;         // from the image cache, not owned
@@ -360,6 +366,7 @@ public:
   TFreeList ImageMaps;                // of TMapItem
   TStringList PendingImages;          // names the host left pending, with who asked
   TStringBitmapList* ImageCache = nullptr;  // the viewer's, shared by the print copy
+  std::unique_ptr<TTimer> AnimationTimer;   // made by the first layout of a screen document
   TList Positions;                    // sections in document order (not owned)
   int32_t ParagraphCount = 0;
   int32_t LayoutCycle = 0;

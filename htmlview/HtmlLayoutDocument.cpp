@@ -4,6 +4,8 @@
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
 
+#include "htmlview/HtmlPlatform.h"
+
 #include "platform/framework/Graphics.h"
 #include "platform/win/WinUser.h"
 
@@ -389,6 +391,7 @@ void TSectionList::Clear() {
   BgImageName.clear();
   BgRequested = false;
   AnimatedGifs.Clear();
+  AnimationTimer.reset();
   ImageMaps.Clear();
   PendingImages.Clear();
   SelStart = SelEnd = 0;
@@ -424,6 +427,8 @@ void TSectionList::SetBackgroundImage(const std::string& name,
   BgImage = BgMask = nullptr;
   if (BgAnimation) AnimatedGifs.Remove(BgAnimation);
   BgAnimation = nullptr;
+  if (ImageCache && !FBgCacheKey.empty()) ImageCache->Release(FBgCacheKey);
+  FBgCacheKey.clear();
   BgImageName = name;
   BgPosition = position;
   BgRequested = false;
@@ -569,6 +574,18 @@ void TSectionList::LoadBackgroundImage() {
   BgRequested = true;
 }
 
+void TSectionList::AnimationTick() {
+  if (PrintCopy) return;
+  const int32_t backgroundFrame = BgAnimation ? BgAnimation->GetFrameIndex() : 0;
+  for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i) {
+    auto* gif = static_cast<TGIFImage*>(AnimatedGifs.Get(i));
+    if (gif->Shown) gif->AdvanceOnTick(PaintPanel);
+  }
+  if (BgAnimation && BgAnimation->GetFrameIndex() != backgroundFrame && PaintPanel)
+    PaintPanel->Invalidate();
+  if (AnimationTimer) AnimationTimer->SetInterval(40);
+}
+
 // ---------------------------------------------------------------------------
 // Layout pass
 
@@ -577,10 +594,25 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
   ++LayoutCycle;
   TableDepth = 0;
   TableFinalPass = false;
+  if (AnimationTimer) AnimationTimer->SetEnabled(false);
   SetTextJustification(canvas->GetHandle(), 0, 0);
   Inlines->NeedsConverting = true;
   const int32_t height = TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
                                        cursor);
+  // Every animation starts its current frame's delay again.
+  for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i) {
+    auto* gif = static_cast<TGIFImage*>(AnimatedGifs.Get(i));
+    gif->SetRunning(false);
+    if (!PrintCopy) gif->SetRunning(true);
+  }
+  if (!PrintCopy) {
+    if (!AnimationTimer) {
+      AnimationTimer = std::make_unique<TTimer>(nullptr);
+      AnimationTimer->SetOnTimer([this](TObject*) { AnimationTick(); });
+    }
+    AnimationTimer->SetInterval(50);
+    AnimationTimer->SetEnabled(AnimatedGifs.GetCount() > 0);
+  }
   if (!PrintCopy && Positions.GetCount() == 0) AddToPositions();
   return height;
 }
@@ -592,8 +624,27 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
   FirstOnPage = true;
   TableDepth = 0;
   SkipNextBlock = false;
-  const int32_t result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+  // Only the animations that this paint draws advance; images mark themselves as drawn.
+  if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i)
+    static_cast<TGIFImage*>(AnimatedGifs.Get(i))->Shown = false;
+  if (BgAnimation && !PrintCopy) BgAnimation->Shown = true;
+  HDC dc = canvas->GetHandle();
+  HPALETTE oldPalette = nullptr;
+  if (ScreenColorBits() <= 8 && ScreenPalette()) {
+    oldPalette = SelectPalette(dc, ScreenPalette(), TRUE);
+    RealizePalette(dc);
+  }
+  int32_t result;
+  try {
+    result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+  } catch (...) {
+    if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
+    throw;
+  }
+  if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
   ScrollYChanged = false;
+  if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;
 }
 

@@ -146,6 +146,19 @@ TEST_F(DocumentImages, BackgroundImage) {
   EXPECT_NE(doc->BgImage, nullptr);
   EXPECT_EQ(doc->AnimatedGifs.GetCount(), 1);
   EXPECT_TRUE(doc->BgAnimation->GetRunning());
+  // The animation clock starts with the layout; a paint marks the background shown, and a
+  // tick moves it on once its frame has had its time.
+  Layout(300);
+  ASSERT_NE(doc->AnimationTimer, nullptr);
+  EXPECT_TRUE(doc->AnimationTimer->GetEnabled());
+  EXPECT_EQ(doc->AnimationTimer->GetInterval(), 50u);
+  const RECT clip{0, 0, 300, 300};
+  doc->Draw(&canvas, clip, 6000, 0, 0, 0, 0);
+  EXPECT_TRUE(doc->BgAnimation->Shown);
+  doc->BgAnimation->CurrentInterval = 0;
+  doc->AnimationTick();
+  EXPECT_EQ(doc->BgAnimation->GetFrameIndex(), 2);
+  EXPECT_EQ(doc->AnimationTimer->GetInterval(), 40u);
   const int32_t entry = cache.IndexOf(ImageCacheKey("moving.gif"));
   ASSERT_GE(entry, 0);
   EXPECT_EQ(static_cast<TBitmapItem*>(cache.GetObject(entry))->useCount, 1);
@@ -153,6 +166,7 @@ TEST_F(DocumentImages, BackgroundImage) {
   doc->Clear();
   EXPECT_EQ(static_cast<TBitmapItem*>(cache.GetObject(entry))->useCount, 0);
   EXPECT_EQ(doc->AnimatedGifs.GetCount(), 0);
+  EXPECT_EQ(doc->AnimationTimer, nullptr);
   EXPECT_EQ(doc->PendingImages.GetCount(), 0);
 }
 
