@@ -1,7 +1,8 @@
 // The laid-out document: a tree of sections (paragraphs, blocks and the kinds that later
-// join them) in containers, the document root that runs the layout pass at a width, the
-// font runs of paragraph text, the breaking of paragraphs into lines around floats, and
-// block boxes with margins, borders, padding, widths, floats and clearance.
+// join them) in containers, the document root that runs the layout pass at a width and
+// hands out images and the animation clock, the font runs of paragraph text, the breaking
+// of paragraphs into lines around floats, and block boxes with margins, borders, padding,
+// widths, floats and clearance.
 //
 // All Y values are document pixels from the top of the document; X values are pixels from
 // the left edge of the paint panel. Document positions count the characters of all

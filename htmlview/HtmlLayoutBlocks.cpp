@@ -4,7 +4,6 @@
 // block whose background is the document's.
 #include "htmlview/HtmlLayout.h"
 
-#include "platform/rtl/SysUtils.h"
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
@@ -64,7 +63,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   FloatSide = properties->GetFloatSide(side) ? side : akNone;
   BorderStyle = properties->GetBorderStyle();
   TextColor = properties->values[piColor].AsInteger();
-  properties->MakeFont();  // settles the em and ex sizes
+  if (!properties->cachedFont) properties->MakeFont();  // settles the em and ex sizes
   EmPixels = properties->emSize;
   ExPixels = properties->exSize;
   Title = properties->title;
