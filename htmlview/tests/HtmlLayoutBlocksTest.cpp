@@ -191,6 +191,35 @@ TEST_F(BlockLayout, MeasureWidths) {
   EXPECT_EQ(max, 300);
 }
 
+TEST_F(BlockLayout, DropTrailingDefaultMargin) {
+  EXPECT_FALSE(doc->DropTrailingDefaultMargin());  // no block at all
+  TProperties* defaulted = Style("p", {});
+  defaulted->values[piMarginBottom] = AutoMark;
+  TBlock* a = Block(defaulted);
+  Block(Style("div", {{"position", "absolute"}}));  // passed over
+  Para(u"text");                                       // passed over
+  EXPECT_EQ(a->Box[piMarginBottom], 14);
+  EXPECT_TRUE(doc->DropTrailingDefaultMargin());
+  EXPECT_EQ(a->Box[piMarginBottom], 0);
+  Block(Style("div", {{"margin-bottom", "5px"}}));
+  EXPECT_FALSE(doc->DropTrailingDefaultMargin());
+}
+
+TEST_F(BlockLayout, TitleOfTheBlockUnderThePoint) {
+  TBlock* b = Block(Style("div", {{"height", "40px"}}));
+  b->Title = "Hint";
+  b->BorderRect = RECT{0, 0, 100, 40};
+  Layout(400);
+  TUrlTarget* url = nullptr;
+  TObject* control = nullptr;
+  std::string title;
+  EXPECT_EQ(doc->GetUrlAt(&canvas, 10, 10, url, control, title), 0);
+  EXPECT_EQ(title, "Hint");
+  title.clear();
+  doc->GetUrlAt(&canvas, 150, 10, url, control, title);
+  EXPECT_EQ(title, "");
+}
+
 TEST_F(BlockLayout, DeepNestingLaysOut) {
   TCellBasic* cell = doc.get();
   TProperties* style = Style("div", {{"margin-left", "1px"}});

@@ -293,6 +293,25 @@ TEST_F(DocumentLayout, InlineBoxesConvertToDocumentPositions) {
   EXPECT_EQ(doc->Inlines->Items[0].MargArray[piBorderLeftWidth], 2);
 }
 
+TEST_F(DocumentLayout, TableCellAnswersWithItsOwnLinkAndTitle) {
+  TCellObjCell cell(doc.get());
+  cell.HitRect = RECT{10, 10, 50, 50};
+  cell.Title = "Cell title";
+  cell.Url = "http://example.org/cell";
+  cell.Target = "_blank";
+  TUrlTarget* url = nullptr;
+  TObject* control = nullptr;
+  std::string title;
+  EXPECT_EQ(cell.GetUrlAt(&canvas, 20, 20, url, control, title), guUrl | guTitle);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->url, "http://example.org/cell");
+  EXPECT_EQ(url->target, "_blank");
+  EXPECT_EQ(title, "Cell title");
+  title.clear();
+  EXPECT_EQ(cell.GetUrlAt(&canvas, 60, 20, url, control, title), 0);
+  EXPECT_EQ(url, nullptr);
+}
+
 TEST_F(DocumentLayout, SelectionOfNothing) {
   Para(u"abc");
   Layout(500);
