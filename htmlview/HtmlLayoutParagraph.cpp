@@ -199,10 +199,14 @@ void TSection::CloseText(int32_t sourceIndex) {
   // Each step marks the characters it removes; the buffer is compacted once per step, so
   // that cleaning costs time linear in the buffer whatever it holds.
   const auto compact = [this](const std::vector<bool>& keep) {
+    if (std::find(keep.begin(), keep.end(), false) == keep.end()) return;
     std::vector<int32_t> newIndex(Text.size() + 1);
     std::u16string text;
     std::string flags;
     std::vector<int32_t> sources;
+    text.reserve(Text.size());
+    flags.reserve(Text.size());
+    sources.reserve(Text.size());
     int32_t k = 0;
     for (size_t i = 0; i < Text.size(); ++i) {
       newIndex[i] = k;
