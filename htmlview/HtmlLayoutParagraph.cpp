@@ -342,7 +342,7 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
 }
 
 int32_t TSection::IndentedWidth(int32_t w) const {
-  if (IndentPercent > 0) return w * 100 / (100 - IndentPercent);
+  if (IndentPercent != 0) return w * 100 / (100 - IndentPercent);
   return w + TextIndent;
 }
 
@@ -619,7 +619,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     maxWidth = 0;
     return h;
   }
-  if (IndentPercent > 0) TextIndent = width * IndentPercent / 100;
+  if (IndentPercent != 0) TextIndent = width * IndentPercent / 100;
   const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
   LineState s{canvas, indents, x, y, lineWidth, true, false};
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
