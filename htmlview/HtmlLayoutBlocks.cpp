@@ -378,6 +378,9 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   FlowHeight = FlowBottom - LayoutY;
   indents->DeleteRight(rightIndex);
   indents->DeleteLeft(leftIndex);
+  // The container's own edges apply again: a right float is recorded where it was placed,
+  // against the same right edge.
+  indents->current = savedCurrent;
   if (FloatSide != akNone || absolute) {
     PaintHeight = absolute ? 0 : FlowHeight;
     if (FloatSide == akLeft)
@@ -389,7 +392,6 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   } else {
     PaintHeight = std::max(FlowHeight, indents->ImageBottom() - LayoutY);
   }
-  indents->current = savedCurrent;
   if (DrawOrder.GetCount() == 0) BuildDrawOrder();
   return FlowHeight;
 }

@@ -105,6 +105,16 @@ TEST_F(BlockLayout, RightFloatsStackFromTheRightEdge) {
   EXPECT_EQ(nested->ContentLeft, 220);
 }
 
+TEST_F(BlockLayout, TextBesideARightFloatInsideAnIndentedBlock) {
+  TBlock* inner = Block(Style("div", {{"margin-right", "20px"}}));
+  TBlock* f = Block(Style("div", {{"float", "right"}, {"width", "30px"}, {"height", "40px"}}),
+                    inner->ContentCell.get());
+  TSection* s = Para(u"text beside", nullptr, inner->ContentCell.get());
+  Layout(400);
+  EXPECT_EQ(f->ContentLeft, 350);
+  EXPECT_EQ(s->Line(0)->AvailWidth, 350);
+}
+
 TEST_F(BlockLayout, ClearanceBringsABlockBelowTheFloat) {
   TBlock* f = Block(Style("div", {{"float", "left"}, {"width", "100px"}, {"height", "50px"}}));
   TBlock* next = Block(Style("div", {{"height", "10px"}}));
