@@ -21,7 +21,7 @@ int32_t IndentManager::PlaceLeftFloat(int32_t& y, int32_t x, int32_t width, int3
     int32_t leftY, rightY;
     GetClearY(leftY, rightY);
     edge = x;
-    y = leftY;
+    y = std::max(y, leftY);  // below the left floats, never above where it was to go
   }
   return edge;
 }

@@ -92,6 +92,15 @@ TEST_F(BlockLayout, LeftFloatsSideBySideThenBelow) {
   EXPECT_EQ(height, 81);
 }
 
+TEST_F(BlockLayout, TooWideFloatStaysWhereItIs) {
+  Block(Style("div", {{"float", "left"}, {"width", "100px"}, {"height", "20px"}}));
+  Block(Style("div", {{"height", "200px"}}));
+  TBlock* wide = Block(Style("div", {{"float", "left"}, {"width", "500px"}, {"height", "20px"}}));
+  Layout(300);
+  EXPECT_EQ(wide->TopY, 200);
+  EXPECT_EQ(wide->ContentLeft, 0);
+}
+
 TEST_F(BlockLayout, RightFloatsStackFromTheRightEdge) {
   TBlock* a = Block(Style("div", {{"float", "right"}, {"width", "100px"}, {"height", "40px"}}));
   TBlock* b = Block(Style("div", {{"float", "right"}, {"width", "50px"}, {"height", "40px"}}));
