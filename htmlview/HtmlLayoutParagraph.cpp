@@ -420,8 +420,17 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   }
   const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
   const int32_t room = indents->RightSide(y) - left;
-  if (firstLine && room >= static_cast<int64_t>(d) * FontRuns.Items(0)->MaxCharWidth)
-    return d + (toBreak ? 1 : 0);
+  if (firstLine) {
+    // Everything fits when even the widest character of every run on the line would.
+    int32_t widest = 0;
+    int32_t index;
+    FontRuns.RunAtPos(start, index);
+    for (; index < FontRuns.GetCount() && FontRuns.Items(index)->StartPos < start + d; ++index) {
+      const TFontObj* run = FontRuns.Items(index);
+      widest = std::max(widest, run->MaxCharWidth + run->Font->charExtra);
+    }
+    if (room >= static_cast<int64_t>(d) * widest) return d + (toBreak ? 1 : 0);
+  }
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;

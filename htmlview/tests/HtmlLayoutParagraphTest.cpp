@@ -84,6 +84,21 @@ TEST_F(ParagraphLayout, SoftHyphenEndsALineWithAHyphen) {
   EXPECT_EQ(s->Text.find(u'\u00AD'), std::u16string::npos);
 }
 
+TEST_F(ParagraphLayout, LargerFontLaterOnTheFirstLineIsMeasured) {
+  TProperties* big = Style("big", {});
+  big->values[piFontSize] = 40.0;
+  big->cachedFont.reset();
+  auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
+  Fill(s, u"ab ");
+  s->StartFontRun(big);
+  Fill(s, u"WWWW WWWW");
+  doc->AddSection(s, 12);
+  // Room for every character at the first run's widest, but not for the large text.
+  Layout(14 * s->FontRuns.Items(0)->MaxCharWidth);
+  ASSERT_LT(14 * s->FontRuns.Items(0)->MaxCharWidth, s->TextRangeWidth(&canvas, 0, 12, true));
+  EXPECT_GT(s->LineList.GetCount(), 1);
+}
+
 TEST_F(ParagraphLayout, LongWordWidensTheLayout) {
   Para(u"abcdefghijklmnop");
   Layout(W(u"abc"));
