@@ -360,7 +360,8 @@ public:
     CloseSection();
     while (PropStack.GetCount() > height) PopTopProps();
     P.cell = outer;
-    if (ended && HtmlScan.symbol == symPreEnd) NextSymbol();
+    // At the end of the text the last tag read is no longer current.
+    if (!ended || HtmlScan.symbol == symPreEnd) NextSymbol();
   }
 
 private:

@@ -40,6 +40,8 @@ TEST_F(ParserBlocks, ImpliedEndsFollowFromWhoOwnsTheSymbol) {
       {"<pre>a<table>b</pre>", "pre{pre'a'} table{'b'}"},
       {"<pre>a<p>b</p>c</pre>", "pre{pre'a' p{pre'b'} pre'c'}"},
       {"<pre>a<br>\nb &lt; <x></pre>", "pre{pre'a' pre'b < '}"},
+      {"<pre><b>a", "pre{pre'a'}"},
+      {"x<pre>", "'x' pre{pre''}"},
       // Tables are read as blocks, each cell a paragraph of its own.
       {"<table><tr><td>a<td>b</table>c", "table{'a' 'b'} 'c'"},
       {"<table><tr><td><ul><li>x</td><td>y</td></table>", "table{ul{li{'x'}} 'y'}"},

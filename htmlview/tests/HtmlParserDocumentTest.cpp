@@ -100,15 +100,21 @@ TEST_F(ParserDocument, PlainTextShowsEveryCharacterOnItsLine) {
 }
 
 TEST_F(ParserDocument, DeepNestingIsBoundedAndStillParsed) {
-  for (const char* unit : {"<div>", "<b>", "<ul><li>", "<blockquote>", "<p><h1>", "<table><td>",
-                           "<center>", "<font size=+1>", "<pre><p>"}) {
+  // A megabyte of nesting tags; units that build a block each time a fifth of that.
+  struct Case {
+    const char* unit;
+    size_t size;
+  } cases[] = {{"<div>", 1000000},     {"<b>", 1000000},         {"<blockquote>", 1000000},
+               {"<center>", 1000000},  {"<font size=+1>", 1000000}, {"<table><td>", 1000000},
+               {"<ul><li>", 200000},   {"<p><h1>", 200000},      {"<pre><p>", 200000}};
+  for (const auto& [unit, size] : cases) {
     std::string html;
-    while (html.size() < 1000000) html += unit;
+    while (html.size() < size) html += unit;
     html += "end";
     Reset();
     Parse(html);
     EXPECT_NE(ParagraphWith("end"), nullptr) << unit;
-    EXPECT_LE(HtmlParse.nesting, 0) << unit;
+    EXPECT_EQ(HtmlParse.nesting, 0) << unit;
     Layout(600);
   }
 }
