@@ -155,7 +155,7 @@ bool TOpenDialog::ExecuteClassic(HWND owner) {
   ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
   ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
   ofn.Flags = (Options & 0xFFFF) | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return false;
+  if (!RunClassic(&ofn)) return false;
   FFiles->Clear();
   std::u16string first(file.data());
   const char16_t* p = file.data() + first.size() + 1;
@@ -170,6 +170,21 @@ bool TOpenDialog::ExecuteClassic(HWND owner) {
   if (ofn.Flags & OFN_EXTENSIONDIFFERENT) Options |= ofExtensionDifferent;
   else Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
   return true;
+}
+
+BOOL TOpenDialog::RunClassic(OPENFILENAMEW* ofn) {
+  return GetOpenFileNameW(ofn);
+}
+
+bool TSaveDialog::Execute() {
+  if (OnShow) OnShow(this);
+  bool r = ExecuteClassic(OwnerWindow());
+  if (OnClose) OnClose(this);
+  return r;
+}
+
+BOOL TSaveDialog::RunClassic(OPENFILENAMEW* ofn) {
+  return GetSaveFileNameW(ofn);
 }
 
 bool TFontDialog::Execute() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/framework/Forms.h"
+#include "platform/win/CommDlg.h"
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ enum TOpenOptionFlag : uint32_t {
   ofExtensionDifferent = 0x400,
   ofPathMustExist = 0x800,
   ofFileMustExist = 0x1000,
+  ofEnableSizing = 0x800000,
   ofOldStyleDialog = 0x80000000,
 };
 using TOpenOptions = uint32_t;
@@ -56,10 +58,23 @@ public:
 protected:
   bool ExecuteItemDialog(HWND owner);
   bool ExecuteClassic(HWND owner);
+  // Shows the classic dialog (the open dialog; the save dialog shows its own).
+  virtual BOOL RunClassic(OPENFILENAMEW* ofn);
 
 private:
   std::string FInitialDir;
   std::unique_ptr<TStringList> FFiles;
+};
+
+// The save dialog: the classic file dialog for saving (ofOverwritePrompt asks before an
+// existing file is chosen); the default extension is added to a name without one.
+class TSaveDialog : public TOpenDialog {
+public:
+  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+  bool Execute() override;
+
+protected:
+  BOOL RunClassic(OPENFILENAMEW* ofn) override;
 };
 
 class TFontDialog : public TCommonDialog {

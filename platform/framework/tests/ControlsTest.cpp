@@ -208,6 +208,33 @@ TEST_F(ControlsTest, PagesShownAgainShowTheirOwnControls) {
   EXPECT_EQ(shot(), second);
 }
 
+TEST_F(ControlsTest, TheWheelReachesOnMouseWheelThenGoesUpTheParents) {
+  auto* panel = Add<TPanel>(10, 10, 200, 150);
+  auto* edit = new TEdit(FForm.get());
+  edit->SetParent(panel);
+  FForm->Show();
+  Pump();
+  std::vector<std::string> seen;
+  bool take = false;
+  edit->OnMouseWheel = [&](TObject*, TShiftState shift, int delta, POINT, bool& handled) {
+    seen.push_back("edit " + std::to_string(delta) + (shift & ssCtrl ? " ctrl" : ""));
+    handled = take;
+  };
+  panel->OnMouseWheelDown = [&](TObject*, TShiftState, POINT, bool& handled) {
+    seen.push_back("panel down");
+    handled = true;
+  };
+  edit->SetFocus();
+  WinDriver::Key(VK_CONTROL, true);
+  WinDriver::MouseWheel(edit->GetHandle(), 5, 5, -WHEEL_DELTA);
+  WinDriver::Key(VK_CONTROL, false);
+  Pump();
+  take = true;
+  WinDriver::MouseWheel(edit->GetHandle(), 5, 5, WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"edit -120 ctrl", "panel down", "edit 120"}));
+}
+
 TEST_F(ControlsTest, StatusPanelsPagesAndProgressKeepTheirState) {
   auto* status = Add<TStatusBar>(0, 0, 0, 19);
   status->GetPanels()->Add()->SetWidth(100);
