@@ -777,6 +777,15 @@ void TWinControl::PaintWindow(HDC dc) {
   DefaultHandler(m);
 }
 
+void TWinControl::PaintTo(HDC dc, int x, int y) {
+  if (!HandleAllocated()) return;
+  int saved = SaveDC(dc);
+  OffsetViewportOrgEx(dc, x, y, nullptr);
+  SendMessageA(FHandle, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+               PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  RestoreDC(dc, saved);
+}
+
 void TWinControl::WMPaint(TMessage& m) {
   bool hasGraphic = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
     return dynamic_cast<TGraphicControl*>(c) != nullptr;

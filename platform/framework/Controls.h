@@ -314,6 +314,10 @@ struct TCreateParams {
 
 class TWinControl : public TControl {
 public:
+  // Draws the control with its children into dc with its top left at (x, y), as it shows
+  // on the screen (WM_PRINT); a control that is not shown draws nothing.
+  void PaintTo(HDC dc, int x, int y);
+  void PaintTo(TCanvas* canvas, int x, int y) { PaintTo(canvas->GetHandle(), x, y); }
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
 
