@@ -4,6 +4,7 @@
 #include "platform/win/CommCtrl.h"
 #include "widgets/UcActnList.h"
 #include "widgets/UcForms.h"
+#include "widgets/UcStdActns.h"
 #include "widgets/UcSysUtils.h"
 
 namespace {
@@ -110,6 +111,18 @@ void TUcCustomStatusBar::WndProc(TMessage& message) {
     wide = WithLeadingTabs(wide, LeadingTabs(AnsiToWide(ansi)));
     message.Result = SendMessageW(GetHandle(), SB_SETTEXTW, message.WParam, reinterpret_cast<LPARAM>(wide.c_str()));
     return;
+  }
+  if (message.Msg == CM_ACTIONEXECUTE && AutoHint) {
+    // The wide hint of the application: the first panel's text, or the simple text.
+    if (auto* hint = dynamic_cast<TUcHintAction*>(reinterpret_cast<TBasicAction*>(message.LParam));
+        hint && !DoHint()) {
+      if (!GetSimplePanel() && FPanels->GetCount() > 0)
+        FPanels->GetItem(0)->SetText(hint->GetHint());
+      else
+        SetSimpleText(hint->GetHint());
+      message.Result = 1;
+      return;
+    }
   }
   if (WideApiAvailable && message.Msg == WM_GETTEXTLENGTH) {
     message.Result = static_cast<LRESULT>(FWideSimpleText.size());

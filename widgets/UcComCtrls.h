@@ -72,7 +72,8 @@ public:
 protected:
   void CreateWindowHandle(const TCreateParams& params) override;
   // The framework's SB_SETTEXTA of a text part becomes SB_SETTEXTW with the part's wide
-  // text, given as many leading tabs as the ANSI text has.
+  // text, given as many leading tabs as the ANSI text has. With AutoHint, a wide hint
+  // action shows its wide hint (unless an OnHint handler takes it).
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/framework/StdCtrls.h"
+#include "platform/win/WinCtrls.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 #include "widgets/UcSysUtils.h"
@@ -388,6 +389,8 @@ protected:
   void CreateWindowHandle(const TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
+  // Also the default drawing of owner-drawn items (without OnDrawItem): the item's wide
+  // text, 2 pixels in from the left edge.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 

@@ -5,6 +5,7 @@
 #include "platform/framework/ExtCtrls.h"
 #include "platform/win/WinCtrls.h"
 #include "widgets/UcActnList.h"
+#include "widgets/UcWindows.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUtils.h"
 
@@ -437,6 +438,32 @@ void TUcCustomListBox::CreateWnd() {
 }
 
 void TUcCustomListBox::WndProc(TMessage& message) {
+  if (message.Msg == CN_DRAWITEM && !OnDrawItem) {
+    // The default drawing of an owner-drawn item: its wide text, 2 pixels in from the
+    // left edge, centred vertically.
+    const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+    const bool selected = draw.itemState & ODS_SELECTED;
+    TCanvas* canvas = GetCanvas();
+    canvas->SetHandle(draw.hDC);
+    canvas->SetFont(&FFont);
+    if (selected) canvas->GetFont()->SetColor(clHighlightText);
+    canvas->GetBrush()->SetColor(selected ? clHighlight : FColor);
+    RECT r = draw.rcItem;
+    canvas->FillRect(r);
+    auto index = static_cast<int32_t>(draw.itemID);
+    if (index >= 0 && index < FItems->GetCount()) {
+      std::u16string text = FItems->Get(index);
+      canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+      canvas->RequiredState(csHandleValid | csFontValid | csBrushValid);
+      r.left += 2;
+      WideDrawText(draw.hDC, text.c_str(), static_cast<int>(text.size()), &r,
+                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &draw.rcItem);
+    canvas->SetHandle(nullptr);
+    message.Result = 1;
+    return;
+  }
   if (FVirtual && (message.Msg == LB_GETTEXT || message.Msg == LB_GETTEXTLEN)) {
     auto index = static_cast<int32_t>(message.WParam);
     if (index < 0 || index >= Count || !OnData) {

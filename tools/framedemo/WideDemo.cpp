@@ -2,16 +2,21 @@
 // window, wide caption) with a wide main menu whose captions, accelerators and shortcut
 // texts are in several scripts, a panel drawing wide text, a wide button taking its
 // caption and hint from a wide action, and the button's wide hint shown in the layer's
-// hint window.
+// hint window; below them the layer's wide standard controls, bit button, panel, page
+// control and status bar.
 //   framedemo --wide [--png FILE] [--x N --y N] [--seconds N] [--ready FILE]
 // With --png the form and its hint are drawn off-screen into FILE (the hint laid over the
 // form where it shows on the screen); otherwise they are shown through the SDL2 backend at
 // (x, y), and --ready names a file made once they are on the screen.
 #include "widgets/UcActnList.h"
+#include "widgets/UcButtons.h"
+#include "widgets/UcComCtrls.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcExtCtrls.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcGraphics.h"
 #include "widgets/UcMenus.h"
+#include "widgets/UcStdCtrls.h"
 
 #include "platform/framework/StdCtrls.h"
 #include "platform/win/WinDriver.h"
@@ -70,6 +75,63 @@ protected:
   }
 };
 
+template <class T>
+T* Place(TWinControl* parent, int x, int y, int w, int h) {
+  auto* c = new T(parent);
+  c->SetBounds(x, y, w, h);
+  c->SetParent(parent);
+  return c;
+}
+
+// The wide standard controls, bit button, panel, page control and status bar, from y on.
+void AddWideControls(TWinControl* form, int y) {
+  auto* edit = Place<TUcEdit>(form, 90, y, 150, 21);
+  edit->SetWideText(u"\u0412\u0438\u043A\u0438 \u0395\u03BB\u03BB\u03AC\u03B4\u03B1");
+  auto* label = Place<TUcLabel>(form, 10, y + 3, 70, 17);
+  label->SetCaption(u"&\u0418\u043C\u044F:");
+  label->FocusControl = edit;
+  auto* memo = Place<TUcMemo>(form, 250, y, 160, 60);
+  memo->GetLines()->Add(u"\u0417\u0430\u043C\u0435\u0442\u043A\u0430");
+  memo->GetLines()->Add(u"\u05E2\u05D1\u05E8\u05D9\u05EA \u00C5ngstr\u00F6m");
+  auto* check = Place<TUcCheckBox>(form, 10, y + 30, 110, 17);
+  check->SetCaption(u"&\u0414\u0430 \u2713");
+  check->SetChecked(true);
+  auto* radio = Place<TUcRadioButton>(form, 125, y + 30, 115, 17);
+  radio->SetCaption(u"\u03A1&\u03B1\u03B4\u03B9\u03CC");
+  radio->SetChecked(true);
+  auto* combo = Place<TUcComboBox>(form, 10, y + 55, 150, 21);
+  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430", u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"})
+    combo->GetItems()->Add(t);
+  combo->SetItemIndex(2);
+  auto* list = Place<TUcListBox>(form, 170, y + 65, 120, 60);
+  for (auto t : {u"\u05D0\u05D1\u05D2", u"\u0416\u0443\u043A", u"\u03A9\u03BC\u03AD\u03B3\u03B1"})
+    list->GetItems()->Add(t);
+  list->SetItemIndex(1);
+  auto* bitBtn = Place<TUcBitBtn>(form, 300, y + 70, 110, 26);
+  bitBtn->SetCaption(u"\u0413\u043B\u0438\u0444 \u2192");
+  std::vector<uint32_t> glyph(16 * 16, 0x808000);
+  for (int py = 3; py < 13; ++py)
+    for (int px = 3; px < 13; ++px) glyph[static_cast<size_t>(py * 16 + px)] = 0x2060C0;
+  bitBtn->GetGlyph()->SetPixels(16, 16, glyph.data());
+  auto* panel = Place<TUcPanel>(form, 10, y + 85, 150, 40);
+  panel->SetBevelOuter(TBevelCut::bvLowered);
+  panel->SetCaption(u"\u041F\u0430\u043D\u0435\u043B\u044C \u03A9");
+  auto* pages = Place<TUcPageControl>(form, 10, y + 135, 400, 60);
+  for (auto c : {u"&\u041F\u0435\u0440\u0432\u0430\u044F", u"&\u0394\u03B5\u03CD\u03C4\u03B5\u03C1\u03B7"}) {
+    auto* sheet = new TUcTabSheet(form);
+    sheet->SetCaption(c);
+    sheet->SetPageControl(pages);
+  }
+  auto* status = new TUcStatusBar(form);
+  status->SetParent(form);
+  TUcStatusPanel* first = status->GetPanels()->Add();
+  first->GetPanel()->SetWidth(160);
+  first->SetText(u"\u0421\u0442\u0430\u0442\u0443\u0441");
+  TUcStatusPanel* second = status->GetPanels()->Add();
+  second->GetPanel()->SetAlignment(TAlignment::taCenter);
+  second->SetText(u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u05E2\u05D1\u05E8\u05D9\u05EA");
+}
+
 class TWideDemoForm : public TUcForm {
 public:
   explicit TWideDemoForm(TComponent* owner) : TUcForm(owner) {
@@ -88,6 +150,7 @@ public:
     Button->SetParent(this);
     Button->SetAction(action);
     Button->SetShowHint(true);
+    AddWideControls(this, 196);
   }
   TWideButton* Button;
 
@@ -183,7 +246,7 @@ int RunWideDemo(int argc, char** argv) {
   UnicodeApplication()->SetTitle(u"framedemo \u2014 \u0412\u0438\u043A\u0438");
   TWideDemoForm* form = nullptr;
   Application->CreateForm(form);
-  form->SetBounds(x, y, 420, 196);
+  form->SetBounds(x, y, 420, 420);
   form->Show();
   Application->ProcessMessages();
   THintWindow* hint = ShowHintOf(form->Button);

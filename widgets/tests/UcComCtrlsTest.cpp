@@ -4,6 +4,7 @@
 #include "widgets/UcComCtrls.h"
 
 #include "platform/win/CommCtrl.h"
+#include "widgets/UcForms.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,20 @@ TEST_F(UcComCtrls, StatusPanelsShowWideTextsWithTheirAlignmentTabs) {
   EXPECT_EQ(PartText(h, SB_SIMPLEID), u"einfach " + kWide);
   EXPECT_EQ(bar->GetSimpleText(), u"einfach " + kWide);
   EXPECT_EQ(SendMessageW(h, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(8 + kWide.size()));
+}
+
+TEST_F(UcComCtrls, AutoHintShowsTheApplicationsWideHint) {
+  auto* bar = new TUcStatusBar(FForm.get());
+  bar->SetParent(FForm.get());
+  bar->AutoHint = true;
+  HWND h = bar->GetHandle();
+  UnicodeApplication()->SetHint(u"\u041F\u043E\u0434\u0441\u043A\u0430\u0437\u043A\u0430 " + kWide);
+  EXPECT_EQ(PartText(h, SB_SIMPLEID), u"\u041F\u043E\u0434\u0441\u043A\u0430\u0437\u043A\u0430 " + kWide);
+  TUcStatusPanel* first = bar->GetPanels()->Add();
+  UnicodeApplication()->SetHint(u"\u0416 " + kWide);
+  EXPECT_EQ(first->GetText(), u"\u0416 " + kWide);
+  EXPECT_EQ(PartText(h, 0), u"\u0416 " + kWide);
+  UnicodeApplication()->SetHint(u"");
 }
 
 TEST_F(UcComCtrls, PageControlTabsShowWideCaptionsAndTheirAccelerators) {

@@ -420,3 +420,54 @@ TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
+  auto* list = Add<TUcListBox>(10, 10, 150, 80);
+  list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+  list->GetItems()->Add(u"\u0416\u0443\u043A \u03A9");
+  list->GetItems()->Add(u"\u05E2\u05D1\u05E8\u05D9\u05EA");
+  Pump();
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = WinDriver::Capture(FForm->GetHandle(), w, h);
+  // Item 1 as the list shows it, against its text drawn by hand at 2 pixels in.
+  RECT item = list->ItemRect(1);
+  POINT origin = list->ClientToScreen(POINT{item.left, item.top});
+  POINT formOrigin = FForm->ClientToScreen(POINT{0, 0});
+  TBitmap expected;
+  expected.SetSize(item.right - item.left, item.bottom - item.top);
+  TCanvas* c = expected.GetCanvas();
+  c->GetBrush()->SetColor(list->GetColor());
+  RECT r{0, 0, item.right - item.left, item.bottom - item.top};
+  c->FillRect(r);
+  c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  c->SetFont(list->GetFont());
+  r.left += 2;
+  DrawTextW(c->GetHandle(), u"\u05E2\u05D1\u05E8\u05D9\u05EA", 5, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  int differing = 0;
+  for (int y = 0; y < expected.GetHeight(); ++y)
+    for (int x = 0; x < expected.GetWidth(); ++x) {
+      int fx = origin.x - formOrigin.x + x, fy = origin.y - formOrigin.y + y;
+      if ((expected.GetScanLine(y)[x] & 0xFFFFFF) != (shown[static_cast<size_t>(fy * w + fx)] & 0xFFFFFF)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UcStdCtrls, LabelShowsTheShortPartOfItsWideHint) {
+  auto* label = Add<TUcLabel>(10, 10, 100, 20);
+  label->SetHint(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9|\u0414\u043B\u0438\u043D\u043D\u043E");
+  THintInfo info;
+  info.HintControl = label;
+  info.HintWindowClass = THintWindowClassOf<THintWindow>{};
+  info.HintStr = label->TControl::GetHint();
+  label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr, WideToAnsi(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9"));
+  EXPECT_TRUE(IsLayerHintData(info.HintData));
+}
+
+} // namespace
