@@ -106,6 +106,9 @@ void TProgramDriver::TypeText(const std::string& name, const std::u16string& tex
   control->SetFocus();
   Pump();
   SendMessageW(control->GetHandle(), EM_SETSEL, 0, -1);
+  // Backspace clears the selection, so that typing nothing leaves the control empty.
+  WinDriver::Key(VK_BACK, true);
+  WinDriver::Key(VK_BACK, false);
   WinDriver::Text(text);
   Pump();
 }

@@ -43,8 +43,8 @@ public:
   TComponent* Find(const std::string& name) const;
   TControl* FindControl(const std::string& name) const;
 
-  // Focuses the windowed control name, selects its whole text and types text over it,
-  // character by character, as keyboard input.
+  // Focuses the windowed control name, selects its whole text, deletes it with Backspace
+  // and types text, character by character, as keyboard input.
   void TypeText(const std::string& name, const std::u16string& text);
   // A key pressed and released on the focused window (Windows virtual-key code).
   void PressKey(uint16_t vk);
