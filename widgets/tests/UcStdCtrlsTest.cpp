@@ -449,7 +449,7 @@ TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
   for (int y = 0; y < expected.GetHeight(); ++y)
     for (int x = 0; x < expected.GetWidth(); ++x) {
       int fx = origin.x - formOrigin.x + x, fy = origin.y - formOrigin.y + y;
-      if ((expected.GetScanLine(y)[x] & 0xFFFFFF) != (shown[static_cast<size_t>(fy * w + fx)] & 0xFFFFFF)) ++differing;
+      if ((static_cast<const uint32_t*>(expected.GetScanLine(y))[x] & 0xFFFFFF) != (shown[static_cast<size_t>(fy * w + fx)] & 0xFFFFFF)) ++differing;
     }
   EXPECT_EQ(differing, 0);
 }
