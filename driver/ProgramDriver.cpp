@@ -4,6 +4,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/rtl/Thread.h"
 #include "platform/win/WinCtrls.h"
+#include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcControls.h"
 
@@ -80,11 +81,17 @@ TProgramDriver::TProgramDriver(TCustomForm* form) : FForm(form) {
       done = false;
     }
   };
+  // The window system's own dialogs (message boxes, file dialogs) run loops of their own,
+  // which call the dialog hook whenever they have nothing to do.
+  SetDialogHook([this](HWND) {
+    if (!FAnswers.empty()) AnswerShowingDialog();
+  });
   FForm->Show();
   Pump();
 }
 
 TProgramDriver::~TProgramDriver() {
+  SetDialogHook(nullptr);
   Application->OnIdle = FSavedOnIdle;
 }
 

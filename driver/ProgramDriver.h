@@ -56,7 +56,10 @@ public:
   void PickMenuItem(const std::string& path);
   // The next dialog or message box that opens (while a later step runs) is answered by
   // clicking its button whose caption without "&", or component name, is button. Answers
-  // are used in the order they were given.
+  // are used in the order they were given; they are given from the modal loop's idle time
+  // (the application's idle event for forms, the window system's dialog hook for its own
+  // dialogs; the driver holds both while it lives). A dialog without an answer waits for
+  // the user.
   void AnswerDialog(const std::u16string& button);
   // The number of answers given that no dialog has taken yet.
   size_t PendingAnswers() const { return FAnswers.size(); }
