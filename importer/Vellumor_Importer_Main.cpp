@@ -3,6 +3,7 @@
 
 #include "database/KySQLite3Api.h"
 #include "platform/framework/Dialogs.h"
+#include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
 #include "widgets/UcDialogs.h"
 #include "widgets/UcDialogsMessage.h"
@@ -75,12 +76,11 @@ TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner) {
 
 TfrmMain::~TfrmMain() {
   if (ImportThread) {
-    // The thread outlives the window: it is told to stop and no longer reports here.
-    ImportThread->OnProgress = nullptr;
-    ImportThread->OnTerminate = nullptr;
+    // A window freed during an import (the close query keeps the user from it) cancels
+    // the import and serves the worker's calls until its end has been shown here.
     ImportThread->Terminate();
     if (ImportThread->GetSuspended()) ImportThread->Resume();
-    ImportThread = nullptr;
+    while (ImportThread) CheckSynchronize(50);
   }
   // The settings are written while the controls still exist.
   if (auto handler = std::exchange(OnDestroy, nullptr)) {

@@ -345,6 +345,21 @@ TEST_F(ImporterWindow, DamagedDumpEndsInItsError) {
   EXPECT_EQ(Driver().Text("lblProgress2"), u"");
 }
 
+TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  dump.Write(ManyPagesDump(20000));
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  Driver().Click("btnExecute");
+  WaitUntil([this] { return Driver().Text("lblProgress").starts_with(u"Inserting page: "); });
+  Driver().Click("btnPause");
+  FDriver.reset();
+  FForm.reset();
+  // The worker ended before the window went: its file is closed and can be opened again.
+  TReadConnection db(database.Path());
+  EXPECT_LT(db.Int("SELECT count(*) FROM t"), 20000);
+}
+
 TEST(ImportProgressText, DurationsSpeedsAndRemainingTimes) {
   struct Duration {
     uint32_t ms;
