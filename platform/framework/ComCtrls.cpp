@@ -2,6 +2,7 @@
 #include "platform/framework/ComCtrls.h"
 
 #include "platform/framework/ActnList.h"
+#include "platform/framework/Menus.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinCtrls.h"
 
@@ -526,6 +527,18 @@ void TPageControl::WndProc(TMessage& m) {
     SelectNextPage(GetKeyState(VK_SHIFT) >= 0);
     m.Result = 1;
     return;
+  }
+  // A page's accelerator shows that page, when the change is allowed.
+  if (m.Msg == CM_DIALOGCHAR && CanFocus()) {
+    for (TTabSheet* page : FPages) {
+      if (!page->GetTabVisible() || !IsAccel(m.WParam, page->GetCaption())) continue;
+      m.Result = 1;
+      if (CanChange()) {
+        SetTabIndex(page->GetTabIndex());
+        Change();
+      }
+      return;
+    }
   }
   TCustomTabControl::WndProc(m);
 }

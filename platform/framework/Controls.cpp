@@ -1127,12 +1127,25 @@ void TWinControl::WndProc(TMessage& m) {
     break;
   case WM_CHAR:
     if (DoKeyPress(m)) return;
+    // A printable character the control does not take is an accelerator, as in a dialog.
+    if (LOWORD(m.WParam) >= 0x20 && LOWORD(m.WParam) != 0x7F &&
+        !(Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS))) {
+      TCustomForm* form = GetParentForm(this);
+      if (form && form->DialogChar(m.WParam, m.LParam, false)) return;
+    }
     break;
   case CN_KEYDOWN:
   case CN_SYSKEYDOWN:
     CNKeyDown(m);
     return;
+  case CN_SYSCHAR: {
+    // Alt+character, wherever the focus is: the form's menu or its controls' accelerators.
+    TCustomForm* form = GetParentForm(this);
+    m.Result = form && form->DialogChar(m.WParam, m.LParam, true) ? 1 : 0;
+    return;
+  }
   case CM_DIALOGKEY:
+  case CM_DIALOGCHAR:
     Broadcast(m);
     return;
   case CN_COMMAND:

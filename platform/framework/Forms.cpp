@@ -386,6 +386,17 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
   return false;
 }
 
+bool TCustomForm::DialogChar(WPARAM key, LPARAM keyData, bool system) {
+  if (system) {
+    if (FMenuBar && FMenuBar->GetVisible() && key <= 0xFF &&
+        FMenuBar->OpenByHotkey(static_cast<char>(key)))
+      return true;
+  } else if (FMenu) {
+    return false;
+  }
+  return Perform(CM_DIALOGCHAR, key, keyData) != 0;
+}
+
 bool TCustomForm::DispatchCommand(UINT command) {
   return FMenu && FMenu->DispatchCommand(command);
 }
@@ -472,12 +483,6 @@ void TCustomForm::WndProc(TMessage& m) {
   case WM_MENUBARCHANGED:
     if (FMenuBar) FMenuBar->Invalidate();
     return;
-  case WM_SYSCHAR:
-    // Alt+letter opens the main menu's item with that accelerator.
-    if (FMenuBar && FMenuBar->GetVisible() &&
-        FMenuBar->OpenByHotkey(static_cast<char>(m.WParam & 0xFF)))
-      return;
-    break;
   case WM_SYSKEYUP:
     if ((m.WParam == VK_MENU || m.WParam == kVkF10) && FMenuBar && FMenuBar->GetVisible()) {
       FMenuBar->OpenItem(0, true);

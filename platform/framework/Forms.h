@@ -89,6 +89,12 @@ public:
   void SetVisible(bool value) override;
   // The main menu's and the action lists' shortcuts, then OnShortCut.
   bool IsShortCut(WORD key, TShiftState shift);
+  // An accelerator character typed in the form. Alt+character (system) opens the main
+  // menu's item with that accelerator; failing that, and for a plain character that the
+  // focused control does not take in a form without a main menu (a dialog), the form's
+  // controls are offered it as CM_DIALOGCHAR (the first that answers takes it). True when
+  // taken.
+  bool DialogChar(WPARAM key, LPARAM keyData, bool system);
   // Clicks the menu item of a WM_COMMAND; false when there is none.
   bool DispatchCommand(UINT command);
   bool DoKeyDown(TMessage& message) override;

@@ -47,6 +47,13 @@ char GetHotkey(const std::string& caption) {
   return 0;
 }
 
+bool IsAccel(WPARAM key, const std::string& caption) {
+  if (key == 0 || key > 0xFF) return false;
+  auto c = static_cast<char>(key);
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return GetHotkey(caption) == c;
+}
+
 // ---------------------------------------------------------------------------
 // TMenuItem
 

@@ -170,6 +170,8 @@ public:
 std::string StripHotkey(const std::string& caption);
 // The accelerator letter of a caption (upper case), or 0.
 char GetHotkey(const std::string& caption);
+// The typed character key (ANSI) is the accelerator of caption; letters match in either case.
+bool IsAccel(WPARAM key, const std::string& caption);
 
 // Runs a popup menu of item's children at screen point (x, y) over owner, until an item
 // is chosen (it is returned, not clicked) or the menu is left (nullptr). keyboard: the first

@@ -2,6 +2,7 @@
 #include "platform/framework/StdCtrls.h"
 
 #include "platform/framework/Forms.h"
+#include "platform/framework/Menus.h"
 #include "platform/win/WinCtrls.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -356,6 +357,11 @@ void TButton::WndProc(TMessage& m) {
     }
     return;
   }
+  if (m.Msg == CM_DIALOGCHAR && IsAccel(m.WParam, GetCaption()) && CanFocus()) {
+    Click();
+    m.Result = 1;
+    return;
+  }
   TButtonControl::WndProc(m);
 }
 
@@ -394,8 +400,21 @@ void TCheckBox::SetState(TCheckBoxState value) {
 }
 
 void TCheckBox::CNCommand(TMessage& m) {
-  if (HIWORD(m.WParam) != BN_CLICKED) return;
-  // Unchecked -> checked -> grayed (when allowed) -> unchecked.
+  if (HIWORD(m.WParam) == BN_CLICKED) Toggle();
+}
+
+void TCheckBox::WndProc(TMessage& m) {
+  // The accelerator focuses the box and toggles it.
+  if (m.Msg == CM_DIALOGCHAR && IsAccel(m.WParam, GetCaption()) && CanFocus()) {
+    SetFocus();
+    if (Focused()) Toggle();
+    m.Result = 1;
+    return;
+  }
+  TButtonControl::WndProc(m);
+}
+
+void TCheckBox::Toggle() {
   switch (GetState()) {
   case TCheckBoxState::cbUnchecked:
     SetState(TCheckBoxState::cbChecked);
@@ -449,6 +468,16 @@ void TRadioButton::SetChecked(bool value) {
 
 void TRadioButton::CNCommand(TMessage& m) {
   if (HIWORD(m.WParam) == BN_CLICKED) SetChecked(true);
+}
+
+void TRadioButton::WndProc(TMessage& m) {
+  // The accelerator focuses the button.
+  if (m.Msg == CM_DIALOGCHAR && IsAccel(m.WParam, GetCaption()) && CanFocus()) {
+    SetFocus();
+    m.Result = 1;
+    return;
+  }
+  TButtonControl::WndProc(m);
 }
 
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
@@ -536,6 +565,19 @@ void TLabel::SetWordWrap(bool value) {
 void TLabel::FontChanged() {
   TGraphicControl::FontChanged();
   AdjustBounds();
+}
+
+void TLabel::WndProc(TMessage& m) {
+  // The accelerator moves the focus to FocusControl.
+  if (m.Msg == CM_DIALOGCHAR) {
+    if (FocusControl && GetEnabled() && ShowAccelChar && IsAccel(m.WParam, GetCaption()) &&
+        FocusControl->CanFocus()) {
+      FocusControl->SetFocus();
+      m.Result = 1;
+    }
+    return;
+  }
+  TGraphicControl::WndProc(m);
 }
 
 void TLabel::AdjustBounds() {

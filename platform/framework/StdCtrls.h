@@ -171,8 +171,11 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void CNCommand(TMessage& message) override;
+  void WndProc(TMessage& message) override;
 
 private:
+  // Unchecked -> checked -> grayed (when allowed) -> unchecked.
+  void Toggle();
   TCheckBoxState FState = TCheckBoxState::cbUnchecked;
 };
 
@@ -188,6 +191,7 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void CNCommand(TMessage& message) override;
+  void WndProc(TMessage& message) override;
 
 private:
   bool FChecked = false;
@@ -226,6 +230,7 @@ protected:
   void Paint() override;
   void TextChanged() override { AdjustBounds(); }
   void FontChanged() override;
+  void WndProc(TMessage& message) override;
 
 private:
   UINT DrawFlags() const;

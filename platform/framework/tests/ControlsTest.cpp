@@ -5,6 +5,7 @@
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Menus.h"
+#include "platform/framework/StdCtrls.h"
 
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinCtrls.h"
@@ -275,6 +276,107 @@ TEST_F(ControlsTest, PaintToDrawsAControlWithItsChildrenAsShown) {
   image.GetCanvas()->FillRect(RECT{0, 0, 140, 80});
   panel->PaintTo(image.GetCanvas(), 10, 5);
   EXPECT_EQ(GetPixel(img, 15, 55), RGB(0, 0, 255));
+}
+
+TEST_F(ControlsTest, AcceleratorsTypedWithAltOrInADialogReachTheControls) {
+  auto* field = Add<TEdit>(200, 10, 100, 21);
+  auto* other = Add<TEdit>(200, 40, 100, 21);
+  auto* label = Add<TLabel>(10, 10, 80, 17);
+  label->SetCaption("&Name");
+  label->FocusControl = field;
+  auto* go = Add<TButton>(10, 40, 80, 25);
+  go->SetCaption("&Go");
+  int clicks = 0;
+  go->OnClick = [&](TObject*) { ++clicks; };
+  auto* wrap = Add<TCheckBox>(10, 70, 80, 17);
+  wrap->SetCaption("&Wrap");
+  auto* left = Add<TRadioButton>(10, 90, 80, 17);
+  left->SetCaption("&Left");
+  auto* pages = Add<TPageControl>(10, 120, 300, 120);
+  TTabSheet* sheets[2];
+  for (int i = 0; i < 2; ++i) {
+    sheets[i] = new TTabSheet(FForm.get());
+    sheets[i]->SetPageControl(pages);
+    sheets[i]->SetCaption(i == 0 ? "&First" : "&Second");
+  }
+  int changes = 0;
+  pages->OnChange = [&](TObject*) { ++changes; };
+  FForm->Show();
+  Pump();
+  auto type = [](char16_t c) {
+    WinDriver::Text(std::u16string(1, c));
+    Pump();
+  };
+  other->SetFocus();
+  Press('N', {VK_MENU});
+  EXPECT_TRUE(field->Focused());
+  Press('G', {VK_MENU});
+  EXPECT_EQ(clicks, 1);
+  Press('W', {VK_MENU});
+  EXPECT_TRUE(wrap->Focused());
+  EXPECT_TRUE(wrap->GetChecked());
+  Press('L', {VK_MENU});
+  EXPECT_TRUE(left->Focused());
+  EXPECT_FALSE(left->GetChecked());
+  Press('S', {VK_MENU, VK_SHIFT}); // either case
+  EXPECT_EQ(pages->GetActivePage(), sheets[1]);
+  EXPECT_EQ(changes, 1);
+  // A refused change keeps the page but still takes the key.
+  pages->OnChanging = [](TObject*, bool& allow) { allow = false; };
+  Press('F', {VK_MENU});
+  EXPECT_EQ(pages->GetActivePage(), sheets[1]);
+  pages->OnChanging = nullptr;
+  Press('Z', {VK_MENU}); // no accelerator
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(left->Focused());
+
+  // This form has no menu, so it is a dialog: a plain character that the focused control
+  // does not take (a radio button) is an accelerator; one typed into an edit is text.
+  type(u'g');
+  EXPECT_EQ(clicks, 2);
+  other->SetFocus();
+  type(u'g');
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(other->GetText(), "g");
+  // A disabled label and a hidden button take no key.
+  label->SetEnabled(false);
+  go->SetVisible(false);
+  Press('N', {VK_MENU});
+  Press('G', {VK_MENU});
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ControlsTest, AltWithAMenusAcceleratorOpensTheMenuOthersGoToTheControls) {
+  auto* menu = new TMainMenu(FForm.get());
+  auto* file = new TMenuItem(FForm.get());
+  file->SetCaption("&File");
+  menu->GetItems()->Add(file);
+  auto* open = new TMenuItem(FForm.get());
+  open->SetCaption("&Open");
+  int opened = 0;
+  open->OnClick = [&](TObject*) { ++opened; };
+  file->Add(open);
+  FForm->SetMenu(menu);
+  auto* go = Add<TButton>(10, 40, 80, 25);
+  go->SetCaption("&Go");
+  int clicks = 0;
+  go->OnClick = [&](TObject*) { ++clicks; };
+  FForm->Show();
+  Pump();
+  go->SetFocus();
+  {
+    Script s({[](HWND) { WinDriver::Key(VK_RETURN, true); }});
+    Press('F', {VK_MENU});
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_EQ(opened, 1);
+  Press('G', {VK_MENU});
+  EXPECT_EQ(clicks, 1);
+  // A form with a main menu is no dialog: plain characters are no accelerators.
+  WinDriver::Text(u"g");
+  Pump();
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(ControlsTest, StatusPanelsPagesAndProgressKeepTheirState) {
