@@ -24,15 +24,6 @@ constexpr int32_t MinimumMemoryMiB = 32;
 
 // The framework's save dialog: the open dialog's properties shown as the platform's save
 // dialog.
-class TSaveDialog : public TOpenDialog {
-public:
-  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
-  bool Execute() override { return Execute(OwnerWindow()); }
-  bool Execute(HWND parent) override {
-    return DoExecute([](OPENFILENAMEW& record) { return GetSaveFileNameW(&record); }, parent);
-  }
-};
-
 // Whether the two names lead to the same file: the same expanded name, or the same file
 // reached through another name (a link).
 bool SameFile(const std::u16string& a, const std::u16string& b) {
@@ -219,7 +210,7 @@ void TfrmMain::btnBrowseDumpClick(TObject*) {
   dialog->SetDefaultExt(u"xml.bz2");
   dialog->SetFilter(u"Wiki Dump File (*.xml.bz2)|*.xml.bz2|Any File (*.*)|*.*");
   dialog->SetInitialDir(WideExtractFilePath(edtXmlFile->GetWideText()));
-  dialog->Options = ofHideReadOnly | ofFileMustExist;
+  dialog->Options = ofHideReadOnly | ofFileMustExist | ofEnableSizing;
   dialog->SetTitle(u"Open XML dump file to import");
   if (dialog->Execute()) edtXmlFile->SetWideText(dialog->GetFileName());
 }
@@ -229,7 +220,7 @@ void TfrmMain::btnBrowseDatabaseClick(TObject*) {
   dialog.DefaultExt = "dorv";
   dialog.Filter = "Vellumor database (*.dorv)|*.dorv|Any File (*.*)|*.*";
   dialog.SetInitialDir(WideToAnsi(WideExtractFilePath(edtDatabaseFile->GetWideText())));
-  dialog.Options = ofHideReadOnly;
+  dialog.Options = ofHideReadOnly | ofEnableSizing;
   dialog.Title = "Save Vellumor database to import into";
   if (dialog.Execute()) edtDatabaseFile->SetWideText(AnsiToWide(dialog.FileName));
 }

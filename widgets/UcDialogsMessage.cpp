@@ -5,11 +5,10 @@
 #include "widgets/UcExtCtrlsImage.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcWindows.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
 
 #include <algorithm>
-#include <cwctype>
-#include <locale.h>
-#include <wctype.h>
 
 namespace {
 
@@ -39,12 +38,6 @@ LPCWSTR IconOf(TMsgDlgType type) {
 }
 
 const std::u16string DividingLine = u"---------------------------\r\n";
-
-// The C library's Unicode character classes (independent of the user's locale).
-locale_t UnicodeLocale() {
-  static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return locale;
-}
 
 } // namespace
 
@@ -261,23 +254,19 @@ bool IsWordBoundaryChar(char16_t C) {
 }
 
 uint32_t WideCharTypeFlags(char16_t C, uint32_t InfoType) {
-  if (InfoType != CT_CTYPE1) throw EUcGeneralError("Unsupported character type class");
-  // A lone surrogate is no character of its own.
-  if (C >= 0xD800 && C <= 0xDFFF) return 0;
-  locale_t l = UnicodeLocale();
-  const auto w = static_cast<wint_t>(C);
-  if (!l) return std::iswspace(w) ? C1_SPACE : std::iswpunct(w) ? C1_PUNCT : 0;
-  uint32_t flags = 0;
-  if (iswupper_l(w, l)) flags |= C1_UPPER;
-  if (iswlower_l(w, l)) flags |= C1_LOWER;
-  if (iswdigit_l(w, l)) flags |= C1_DIGIT;
-  if (iswspace_l(w, l)) flags |= C1_SPACE;
-  if (iswpunct_l(w, l) && !iswalnum_l(w, l)) flags |= C1_PUNCT;
-  if (iswcntrl_l(w, l)) flags |= C1_CNTRL;
-  if (iswblank_l(w, l)) flags |= C1_BLANK;
-  if (iswxdigit_l(w, l)) flags |= C1_XDIGIT;
-  if (iswalpha_l(w, l)) flags |= C1_ALPHA;
-  return flags;
+  WORD type = 0;
+  if (!WideGetStringTypeEx(LOCALE_USER_DEFAULT, InfoType, &C, 1, &type)) RaiseLastOSError();
+  return type;
+}
+
+BOOL WideGetStringTypeEx(LCID Locale, DWORD InfoType, const char16_t* Text, int Count,
+                         WORD* Types) {
+  if (WideApiAvailable) return GetStringTypeExW(Locale, InfoType, Text, Count, Types);
+  for (int i = 0; i < Count; ++i) {
+    std::string ansi = WideToAnsi(std::u16string_view(Text + i, 1));
+    if (!GetStringTypeExA(Locale, InfoType, ansi.data(), 1, &Types[i])) return FALSE;
+  }
+  return TRUE;
 }
 
 bool IsWideSpaceChar(char16_t C) {

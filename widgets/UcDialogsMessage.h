@@ -7,6 +7,7 @@
 
 #include "widgets/UcForms.h"
 #include "widgets/UcStdCtrls.h"
+#include "platform/rtl/WinBase.h"
 
 #include <cstdint>
 #include <string>
@@ -76,11 +77,6 @@ int32_t WideMessageDialogAt(const std::u16string& Msg, TMsgDlgType DlgType, TMsg
 // Flags of WideStringReplaceEx.
 constexpr uint32_t rfReplaceAll = 1;
 constexpr uint32_t rfIgnoreCase = 2;
-// The character-type class asked of WideCharTypeFlags, and the bits it answers.
-constexpr uint32_t CT_CTYPE1 = 1;
-constexpr uint32_t C1_UPPER = 0x0001, C1_LOWER = 0x0002, C1_DIGIT = 0x0004, C1_SPACE = 0x0008,
-                   C1_PUNCT = 0x0010, C1_CNTRL = 0x0020, C1_BLANK = 0x0040,
-                   C1_XDIGIT = 0x0080, C1_ALPHA = 0x0100;
 
 // S with OldPattern replaced by NewPattern: the first occurrence, or every one with
 // rfReplaceAll; rfIgnoreCase compares both in upper case; with WholeWord an occurrence
@@ -93,8 +89,13 @@ std::u16string WideStringReplaceEx(const std::u16string& S, const std::u16string
 char16_t LastWideChar(const std::u16string& S);
 // True for 0, a space-class and a punctuation-class character.
 bool IsWordBoundaryChar(char16_t C);
-// The character-type flags of C for InfoType (CT_CTYPE1 only, from the Unicode character
-// classes of the C library); any other InfoType raises EUcGeneralError.
+// The character-type flags (CT_CTYPE1, CT_CTYPE2 or CT_CTYPE3 of the window system) of C;
+// a failure raises the system's last error.
 uint32_t WideCharTypeFlags(char16_t C, uint32_t InfoType);
+// The character-type flags of the Count units of Text into Types (Count entries): the
+// wide platform call, or, without the wide interface, the ANSI call on each unit converted
+// to the ANSI code page (one entry per unit whatever its byte length there).
+BOOL WideGetStringTypeEx(LCID Locale, DWORD InfoType, const char16_t* Text, int Count,
+                         WORD* Types);
 bool IsWideSpaceChar(char16_t C);
 bool IsWidePunctuationChar(char16_t C);

@@ -1,6 +1,7 @@
 // The ANSI fallback of the layer's wrappers, run under the Western European code page
 // (VELLUMOR_ACP=1252, see CMakeLists.txt); skipped under any other code page.
 #include "widgets/UcClasses.h"
+#include "widgets/UcDialogsMessage.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"
 #include "widgets/UcWindows.h"
@@ -80,6 +81,24 @@ TEST_F(AnsiFallback, ListsUseTheCodePageTheLayerStartedWith) {
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_EQ(list.Get(0), u"caf\u00E9");
   EXPECT_EQ(list.Get(1), u"\u20AC");
+}
+
+} // namespace
+
+namespace {
+
+// Character types through the ANSI call: one entry per unit, each of its character in the
+// code page; a character the code page lacks is typed as its substitute "?".
+TEST_F(AnsiFallback, CharacterTypesOfEachUnit) {
+  const std::u16string text = u"a\u00C9 7\u4E2D";
+  std::vector<WORD> types(text.size(), 0xFFFF);
+  ASSERT_TRUE(WideGetStringTypeEx(LOCALE_USER_DEFAULT, CT_CTYPE1, text.data(),
+                                  static_cast<int>(text.size()), types.data()));
+  EXPECT_TRUE(types[0] & C1_LOWER);
+  EXPECT_TRUE(types[1] & C1_UPPER);
+  EXPECT_TRUE(types[2] & C1_SPACE);
+  EXPECT_TRUE(types[3] & C1_DIGIT);
+  EXPECT_TRUE(types[4] & C1_PUNCT);
 }
 
 } // namespace

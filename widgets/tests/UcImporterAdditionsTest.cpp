@@ -191,7 +191,9 @@ TEST(WideCharacters, WordBoundariesAndLastCharacter) {
                {u'7', false},   {u'\u0416', false}, {u'_', true},     {0xD83D, false}};
   for (const Case& c : cases) EXPECT_EQ(IsWordBoundaryChar(c.c), c.boundary) << int(c.c);
   EXPECT_TRUE(WideCharTypeFlags(u'A', CT_CTYPE1) & C1_UPPER);
-  EXPECT_THROW(WideCharTypeFlags(u'A', 2), EUcGeneralError);
+  EXPECT_EQ(WideCharTypeFlags(u'A', CT_CTYPE2), C2_LEFTTORIGHT);
+  // A class the platform does not know raises its error.
+  EXPECT_THROW(WideCharTypeFlags(u'A', 8), EOSError);
   EXPECT_EQ(LastWideChar(u""), 0);
   EXPECT_EQ(LastWideChar(u"ab\u0416"), u'\u0416');
 }
