@@ -233,6 +233,8 @@ struct InlineRec {
   TBoxLengths MargArray{};  // margins, borders and paddings in pixels
 };
 
+// The inline boxes of the page in the order they opened. The document owns them; its
+// print copy shares them.
 class TInlineList {
 public:
   explicit TInlineList(TSectionList* document) : Document(document) {}
