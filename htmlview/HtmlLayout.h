@@ -582,6 +582,8 @@ private:
   // The index of the first forced break at or after the last line's start (PosCount when
   // none), found anew only when a line passes it, so that fitting lines stays linear.
   mutable int32_t FNextBreak = -1;
+  // The same for the next image or control placeholder.
+  mutable int32_t FNextPlaceholder = -1;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);

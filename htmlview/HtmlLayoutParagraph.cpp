@@ -439,12 +439,16 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       ++i;
       continue;
     }
-    int32_t piece = std::min(FontRuns.GetRunLength(i, PosCount), end - i);
-    for (int32_t k = 0; k < piece; ++k)
-      if (IsPlaceholder(Text[static_cast<size_t>(i + k)])) {
-        piece = k;
-        break;
-      }
+    if (FNextPlaceholder < i) {
+      FNextPlaceholder = PosCount;
+      for (int32_t k = i; k < PosCount; ++k)
+        if (IsPlaceholder(Text[static_cast<size_t>(k)])) {
+          FNextPlaceholder = k;
+          break;
+        }
+    }
+    const int32_t piece =
+        std::min({FontRuns.GetRunLength(i, PosCount), end - i, FNextPlaceholder - i});
     int32_t overhang;
     TMyFont* font = FontRuns.FontAtPos(i, overhang);
     HDC dc = SelectForMeasuring(canvas, font);
@@ -621,6 +625,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   FlowHeight = 0;
   LineList.Clear();
   FNextBreak = -1;
+  FNextPlaceholder = -1;
   if (PosCount == 0) {
     const int32_t h = ClearHeight(indents, y);
     FlowHeight = PaintHeight = h;
