@@ -170,6 +170,12 @@ public:
 // The deepest nesting of blocks that keeps its own containers.
 inline constexpr int32_t MaxBlockNesting = 200;
 
+// The largest length, in pixels either way, that a style gives the layout: longer ones are
+// cut to it, so that document coordinates stay within integer range.
+inline constexpr int32_t MaxStyleLength = 65536;
+// Length cut to MaxStyleLength; AutoLength stays as it is.
+int32_t ClampStyleLength(int32_t length);
+
 // A container with its own indent manager: the document and table cells.
 class TCell : public TCellBasic {
 public:

@@ -71,11 +71,12 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   }
   // A bare number multiplies the font's size: the absolute value of its (negative) height.
   CssLineHeight = properties->GetLineSpacing(std::abs(run->Font->GetHeight()));
+  if (CssLineHeight >= 0) CssLineHeight = ClampStyleLength(CssLineHeight);
   if (firstLineIndentAllowed) {
     bool percent = false;
     const int32_t indent = properties->GetFirstLineIndent(percent);
-    if (percent) IndentPercent = std::min(indent, 90);
-    else TextIndent = indent;
+    if (percent) IndentPercent = std::clamp(indent, -MaxStyleLength, 90);
+    else TextIndent = ClampStyleLength(indent);
   }
   TAttribute* attribute = nullptr;
   if (attributes && attributes->Find(symClearAttr, attribute)) {
