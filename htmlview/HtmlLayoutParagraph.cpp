@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -343,7 +344,8 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
 }
 
 int32_t TSection::IndentedWidth(int32_t w) const {
-  if (IndentPercent != 0) return w * 100 / (100 - IndentPercent);
+  if (IndentPercent != 0)
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{w} * 100 / (100 - IndentPercent), INT32_MAX));
   return w + TextIndent;
 }
 
@@ -634,7 +636,9 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     maxWidth = 0;
     return h;
   }
-  if (IndentPercent != 0) TextIndent = width * IndentPercent / 100;
+  if (IndentPercent != 0)
+    TextIndent = static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
   const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
   LineState s{canvas, indents, x, y, lineWidth, true, false};
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
