@@ -822,10 +822,33 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
              : nullptr;
 }
 
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
-  if (!brush) return nullptr;
-  return CreatePen(static_cast<int>(style & PS_STYLE_MASK), static_cast<int>(width),
-                   brush->lbColor);
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                  const DWORD* styles) {
+  UINT kind = style & PS_STYLE_MASK;
+  bool geometric = (style & PS_GEOMETRIC) != 0;
+  if (!brush || (kind == PS_USERSTYLE && (!styleCount || styleCount > 16 || !styles)) ||
+      (!geometric && width != 1)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HPEN h = CreatePen(static_cast<int>(kind == PS_USERSTYLE ? PS_SOLID : kind),
+                     geometric ? static_cast<int>(width) : 1, brush->lbColor);
+  auto* p = GetAs<PenObj>(h, ObjKind::Pen);
+  p->geometric = geometric;
+  p->cap = style & PS_ENDCAP_MASK;
+  p->join = style & PS_JOIN_MASK;
+  double w = geometric ? std::max<DWORD>(1, width) : 1;
+  switch (kind) {
+  case PS_DASH: p->dashes = {3 * w, w}; break;
+  case PS_DOT: p->dashes = {w, w}; break;
+  case PS_DASHDOT: p->dashes = {3 * w, w, w, w}; break;
+  case PS_DASHDOTDOT: p->dashes = {3 * w, w, w, w, w, w}; break;
+  case PS_USERSTYLE:
+    for (DWORD i = 0; i < styleCount; i++) p->dashes.push_back(styles[i]);
+    break;
+  default: break;
+  }
+  return h;
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {

@@ -28,6 +28,16 @@ struct PenObj : GdiObject {
   int width = 0;
   COLORREF color = 0;
   bool dcPen = false; // the stock DC_PEN: uses the DC's pen colour
+  bool geometric = false;
+  UINT cap = PS_ENDCAP_ROUND;
+  UINT join = PS_JOIN_ROUND;
+  std::vector<double> dashes; // on and off lengths in logical units; empty: solid
+};
+
+// A recorded path: figures of logical points; a figure may be closed.
+struct PathFigure {
+  std::vector<POINT> points;
+  bool closed = false;
 };
 
 struct BrushObj : GdiObject {
@@ -111,6 +121,9 @@ struct DCState {
   COLORREF dcBrush = 0xFFFFFF;
   COLORREF dcPen = 0;
   int polyFill = ALTERNATE;
+  bool pathOpen = false;            // between BeginPath and EndPath
+  bool pathDone = false;            // EndPath closed a path that is waiting to be drawn
+  std::vector<PathFigure> path;
 };
 
 enum class DCType { Window, Memory, Printer };

@@ -858,9 +858,6 @@ BOOL SetCursorPos(int x, int y) {
 UINT GetDoubleClickTime() {
   return 500;
 }
-UINT GetCaretBlinkTime() {
-  return 530;
-}
 BOOL MessageBeep(UINT) {
   return TRUE;
 }

@@ -4,6 +4,8 @@
 // rectangles and 3-D edges.
 #include "platform/win/GdiInternal.h"
 
+#include "platform/rtl/WinBase.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -380,6 +382,88 @@ using namespace vwin;
 // ---------------------------------------------------------------------------
 // Lines
 
+namespace vwin {
+namespace {
+
+// Adds points to the path being recorded: a new figure starts at the current position
+// unless the last figure goes on from it.
+void RecordLine(DCObj* dc, const std::vector<POINT>& pts, bool fromCurrent, bool close) {
+  auto& path = dc->s.path;
+  bool goOn = fromCurrent && !path.empty() && !path.back().closed &&
+              !path.back().points.empty() && path.back().points.back().x == dc->s.cur.x &&
+              path.back().points.back().y == dc->s.cur.y;
+  if (!goOn) {
+    path.push_back(PathFigure{});
+    if (fromCurrent) path.back().points.push_back(dc->s.cur);
+  }
+  path.back().points.insert(path.back().points.end(), pts.begin(), pts.end());
+  path.back().closed = close;
+}
+
+void AddPath(DCObj* dc, cairo_t* cr) {
+  for (const PathFigure& f : dc->s.path) {
+    if (f.points.empty()) continue;
+    cairo_move_to(cr, f.points[0].x, f.points[0].y);
+    for (size_t i = 1; i < f.points.size(); i++) cairo_line_to(cr, f.points[i].x, f.points[i].y);
+    if (f.closed) cairo_close_path(cr);
+  }
+}
+
+// Strokes the recorded path with the pen: its width, caps, joins and dashes.
+void StrokeRecorded(DCObj* dc) {
+  PenObj* pen = CurrentPen(dc);
+  if (!pen || pen->style == PS_NULL) return;
+  cairo_t* cr = BeginDraw(dc);
+  if (!cr) return;
+  AddPath(dc, cr);
+  SetSourceColor(cr, PenColor(dc, pen));
+  // A one-pixel line covers the pixels its centre line passes through.
+  int width = pen->geometric ? std::max(1, pen->width) : 1;
+  if (width == 1) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_path_t* p = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_translate(cr, 0.5 / m.xx, 0.5 / m.yy);
+    cairo_append_path(cr, p);
+    cairo_path_destroy(p);
+  }
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, pen->cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                         : pen->cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, pen->join == PS_JOIN_MITER   ? CAIRO_LINE_JOIN_MITER
+                          : pen->join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                                                       : CAIRO_LINE_JOIN_ROUND);
+  if (!pen->dashes.empty())
+    cairo_set_dash(cr, pen->dashes.data(), static_cast<int>(pen->dashes.size()), 0);
+  cairo_stroke(cr);
+  EndDraw(dc, cr);
+}
+
+void FillRecorded(DCObj* dc) {
+  FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) { AddPath(dc, cr); },
+                dc->s.polyFill == ALTERNATE);
+}
+
+// The DC of a finished path, or nullptr with ERROR_INVALID_PARAMETER.
+DCObj* DoneDC(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->s.pathDone) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return dc;
+}
+
+void ForgetPath(DCObj* dc) {
+  dc->s.path.clear();
+  dc->s.pathDone = false;
+}
+
+} // namespace
+} // namespace vwin
+
 BOOL MoveToEx(HDC h, int x, int y, POINT* old) {
   DCObj* dc = GetDC_(h);
   if (!dc) return FALSE;
@@ -391,8 +475,87 @@ BOOL MoveToEx(HDC h, int x, int y, POINT* old) {
 BOOL LineTo(HDC h, int x, int y) {
   DCObj* dc = GetDC_(h);
   if (!dc) return FALSE;
-  StrokePolyline(dc, {dc->s.cur, POINT{x, y}}, false);
+  if (dc->s.pathOpen)
+    RecordLine(dc, {POINT{x, y}}, true, false);
+  else
+    StrokePolyline(dc, {dc->s.cur, POINT{x, y}}, false);
   dc->s.cur = POINT{x, y};
+  return TRUE;
+}
+
+BOOL PolylineTo(HDC h, const POINT* points, DWORD count) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !points || count == 0) return FALSE;
+  std::vector<POINT> pts(points, points + count);
+  if (dc->s.pathOpen) {
+    RecordLine(dc, pts, true, false);
+  } else {
+    pts.insert(pts.begin(), dc->s.cur);
+    StrokePolyline(dc, pts, false);
+  }
+  dc->s.cur = points[count - 1];
+  return TRUE;
+}
+
+BOOL BeginPath(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  ForgetPath(dc);
+  dc->s.pathOpen = true;
+  return TRUE;
+}
+
+BOOL EndPath(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->s.pathOpen) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  dc->s.pathOpen = false;
+  dc->s.pathDone = true;
+  return TRUE;
+}
+
+BOOL AbortPath(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  dc->s.pathOpen = false;
+  ForgetPath(dc);
+  return TRUE;
+}
+
+BOOL CloseFigure(HDC h) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !dc->s.pathOpen || dc->s.path.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  dc->s.path.back().closed = true;
+  return TRUE;
+}
+
+BOOL StrokePath(HDC h) {
+  DCObj* dc = DoneDC(h);
+  if (!dc) return FALSE;
+  StrokeRecorded(dc);
+  ForgetPath(dc);
+  return TRUE;
+}
+
+BOOL FillPath(HDC h) {
+  DCObj* dc = DoneDC(h);
+  if (!dc) return FALSE;
+  FillRecorded(dc);
+  ForgetPath(dc);
+  return TRUE;
+}
+
+BOOL StrokeAndFillPath(HDC h) {
+  DCObj* dc = DoneDC(h);
+  if (!dc) return FALSE;
+  FillRecorded(dc);
+  StrokeRecorded(dc);
+  ForgetPath(dc);
   return TRUE;
 }
 
@@ -406,6 +569,10 @@ BOOL GetCurrentPositionEx(HDC h, POINT* pt) {
 BOOL Polyline(HDC h, const POINT* points, int count) {
   DCObj* dc = GetDC_(h);
   if (!dc || !points || count < 2) return FALSE;
+  if (dc->s.pathOpen) {
+    RecordLine(dc, std::vector<POINT>(points, points + count), false, false);
+    return TRUE;
+  }
   StrokePolyline(dc, std::vector<POINT>(points, points + count), false);
   return TRUE;
 }
@@ -413,6 +580,10 @@ BOOL Polyline(HDC h, const POINT* points, int count) {
 BOOL Polygon(HDC h, const POINT* points, int count) {
   DCObj* dc = GetDC_(h);
   if (!dc || !points || count < 2) return FALSE;
+  if (dc->s.pathOpen) {
+    RecordLine(dc, std::vector<POINT>(points, points + count), false, true);
+    return TRUE;
+  }
   FillWithBrush(
       dc, dc->s.brush,
       [&](cairo_t* cr) {

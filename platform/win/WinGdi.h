@@ -307,8 +307,16 @@ constexpr UINT PS_DASHDOTDOT = 4;
 constexpr UINT PS_NULL = 5;
 constexpr UINT PS_INSIDEFRAME = 6;
 constexpr UINT PS_STYLE_MASK = 0x0000000F;
+constexpr UINT PS_USERSTYLE = 7;
+constexpr UINT PS_ENDCAP_ROUND = 0x00000000;
+constexpr UINT PS_ENDCAP_SQUARE = 0x00000100;
 constexpr UINT PS_ENDCAP_FLAT = 0x00000200;
+constexpr UINT PS_ENDCAP_MASK = 0x00000F00;
+constexpr UINT PS_JOIN_ROUND = 0x00000000;
+constexpr UINT PS_JOIN_BEVEL = 0x00001000;
 constexpr UINT PS_JOIN_MITER = 0x00002000;
+constexpr UINT PS_JOIN_MASK = 0x0000F000;
+constexpr UINT PS_COSMETIC = 0x00000000;
 constexpr UINT PS_GEOMETRIC = 0x00010000;
 
 // Brushes
@@ -533,6 +541,10 @@ DWORD GetObjectType(HGDIOBJ obj);
 
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* pen);
+// A geometric pen (PS_GEOMETRIC) has the width, end caps, joins and dash style given (dash
+// and gap lengths in widths: dash 3-1, dot 1-1, dash-dot 3-1-1-1, dash-dot-dot 3-1-1-1-1-1,
+// or the styleCount lengths of PS_USERSTYLE in logical units); a cosmetic pen is one pixel
+// wide. Only solid brushes give the colour.
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
                   const DWORD* styles);
 HBRUSH CreateSolidBrush(COLORREF color);
@@ -624,6 +636,21 @@ constexpr UINT BF_BOTTOM = 0x0008;
 constexpr UINT BF_RECT = 0x000F;
 constexpr UINT BF_ADJUST = 0x2000;
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
+
+// ---------------------------------------------------------------------------
+// Paths: between BeginPath and EndPath, MoveToEx, LineTo, PolylineTo, Polyline and Polygon
+// record figures instead of drawing; CloseFigure closes the figure being recorded.
+// StrokePath draws the figures with the pen, FillPath fills them with the brush (the
+// polygon fill mode), StrokeAndFillPath does both; each then forgets the path.
+
+BOOL BeginPath(HDC dc);
+BOOL EndPath(HDC dc);
+BOOL AbortPath(HDC dc);
+BOOL CloseFigure(HDC dc);
+BOOL StrokePath(HDC dc);
+BOOL FillPath(HDC dc);
+BOOL StrokeAndFillPath(HDC dc);
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count);
 
 // ---------------------------------------------------------------------------
 // Text

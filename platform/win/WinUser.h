@@ -1000,7 +1000,10 @@ BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 int ShowCursor(BOOL show);
 UINT GetDoubleClickTime();
+// The caret of a thread blinks: shown, it appears and disappears every blink time (530 ms
+// unless set), a timer of the thread's timer list; moved, it shows at once.
 UINT GetCaretBlinkTime();
+BOOL SetCaretBlinkTime(UINT milliseconds);
 BOOL CreateCaret(HWND wnd, void* bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL SetCaretPos(int x, int y);

@@ -1,5 +1,5 @@
-// Fuzz target of the image readers: the input is read as a BMP, a PNG and a JPEG file in
-// turn; each either loads or raises EInvalidGraphic, and never reads past its input.
+// Fuzz target of the image readers: the input is read as a BMP, a PNG, a JPEG and an ICO
+// file in turn; each either loads or raises EInvalidGraphic, and never reads past its input.
 #include "platform/framework/Graphics.h"
 
 #include <cstddef>
@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBitmap bmp;
   TPngImage png;
   TJPEGImage jpg;
+  TIcon ico;
   for (TGraphic* g : {static_cast<TGraphic*>(&bmp), static_cast<TGraphic*>(&png),
-                      static_cast<TGraphic*>(&jpg)}) {
+                      static_cast<TGraphic*>(&jpg), static_cast<TGraphic*>(&ico)}) {
     TMemoryStream s;
     if (size) s.WriteBuffer(data, static_cast<int64_t>(size));
     s.SetPosition(0);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -545,6 +546,85 @@ TEST(Gdi, NonClientMetricsNameTheMessageFont) {
   EXPECT_STREQ(a.lfMessageFont.lfFaceName, "Tahoma");
   a.cbSize = 10;
   EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 10, &a, 0));
+}
+
+TEST(Gdi, PathsStrokeWithGeometricPensAndFill) {
+  Canvas c(60, 40);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
+  auto pen = [&](DWORD style, DWORD width) {
+    return ExtCreatePen(PS_GEOMETRIC | style, width, &lb, 0, nullptr);
+  };
+  // A dashed line 3 wide with flat caps: dashes of 9, gaps of 3.
+  HPEN dashed = pen(PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3);
+  ASSERT_NE(dashed, nullptr);
+  HGDIOBJ old = SelectObject(c.dc, dashed);
+  ASSERT_TRUE(BeginPath(c.dc));
+  MoveToEx(c.dc, 2, 5, nullptr);
+  LineTo(c.dc, 50, 5);
+  EXPECT_EQ(GetPixel(c.dc, 4, 5), RGB(255, 255, 255)); // recorded, not drawn
+  EXPECT_FALSE(StrokePath(c.dc));                        // the path is still open
+  ASSERT_TRUE(EndPath(c.dc));
+  ASSERT_TRUE(StrokePath(c.dc));
+  const COLORREF blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+  struct Probe {
+    int x, y;
+    COLORREF want;
+  };
+  for (const Probe& p : {Probe{2, 5, blue}, Probe{10, 5, blue}, Probe{12, 5, white},
+                         Probe{14, 4, blue}, Probe{1, 5, white}, Probe{5, 2, white}})
+    EXPECT_EQ(GetPixel(c.dc, p.x, p.y), p.want) << p.x;
+  EXPECT_FALSE(StrokePath(c.dc)); // forgotten after drawing
+  // Round caps reach past the ends; flat ones do not.
+  HPEN round = pen(PS_SOLID | PS_ENDCAP_ROUND, 5);
+  HPEN flat = pen(PS_SOLID | PS_ENDCAP_FLAT, 5);
+  for (auto [p, y, want] : {std::tuple{round, 15, blue}, std::tuple{flat, 25, white}}) {
+    SelectObject(c.dc, p);
+    BeginPath(c.dc);
+    MoveToEx(c.dc, 10, y, nullptr);
+    LineTo(c.dc, 20, y);
+    EndPath(c.dc);
+    StrokePath(c.dc);
+    EXPECT_EQ(GetPixel(c.dc, 8, y), want);
+    EXPECT_EQ(GetPixel(c.dc, 15, y + 1), blue);
+  }
+  // A closed figure filled with the brush.
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(c.dc, red);
+  BeginPath(c.dc);
+  MoveToEx(c.dc, 30, 12, nullptr);
+  LineTo(c.dc, 55, 12);
+  LineTo(c.dc, 55, 35);
+  EXPECT_TRUE(CloseFigure(c.dc));
+  EndPath(c.dc);
+  ASSERT_TRUE(FillPath(c.dc));
+  EXPECT_EQ(GetPixel(c.dc, 50, 20), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 35, 30), white);
+  // Aborted paths draw nothing; a user style needs its lengths.
+  BeginPath(c.dc);
+  Polyline(c.dc, std::vector<POINT>{{0, 38}, {59, 38}}.data(), 2);
+  AbortPath(c.dc);
+  EXPECT_FALSE(StrokePath(c.dc));
+  EXPECT_EQ(GetPixel(c.dc, 30, 38), white);
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &lb, 0, nullptr), nullptr);
+  EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
+  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 40);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        COLORREF p = GetPixel(c.dc, x, y);
+        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
+            (GetRValue(p) << 16) | (GetGValue(p) << 8) | GetBValue(p);
+      }
+    cairo_surface_mark_dirty(s);
+    cairo_surface_write_to_png(s, (std::string(dir) + "/paths.png").c_str());
+    cairo_surface_destroy(s);
+  }
+  SelectObject(c.dc, oldBrush);
+  SelectObject(c.dc, old);
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(round),
+                    static_cast<HGDIOBJ>(flat), static_cast<HGDIOBJ>(red)})
+    DeleteObject(o);
 }
 
 TEST(Gdi, StretchingMirroringClippingAndMapping) {

@@ -456,6 +456,44 @@ TEST_F(WindowTest, MessageBoxesShowTheIconOfTheirType) {
   }
 }
 
+TEST_F(WindowTest, TheCaretBlinksAtTheBlinkTimeOnTheVirtualClock) {
+  HWND w = Make(u"TestW", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
+  WinDriver::ProcessMessages();
+  auto at = [&] {
+    WinDriver::ProcessMessages();
+    HDC dc = GetDC(w);
+    COLORREF p = GetPixel(dc, 5, 5);
+    ReleaseDC(w, dc);
+    return p == RGB(0, 0, 0);
+  };
+  ASSERT_TRUE(CreateCaret(w, nullptr, 2, 12));
+  SetCaretPos(4, 2);
+  ShowCaret(w);
+  EXPECT_TRUE(at());
+  UINT blink = GetCaretBlinkTime();
+  EXPECT_EQ(blink, 530u);
+  WinDriver::AdvanceClock(blink);
+  EXPECT_FALSE(at());
+  WinDriver::AdvanceClock(blink);
+  EXPECT_TRUE(at());
+  // Moved, it shows at once; a shorter blink time applies from then on.
+  WinDriver::AdvanceClock(blink);
+  EXPECT_FALSE(at());
+  SetCaretPos(4, 3);
+  EXPECT_TRUE(at());
+  ASSERT_TRUE(SetCaretBlinkTime(100));
+  WinDriver::AdvanceClock(100);
+  EXPECT_FALSE(at());
+  // Hidden, it stays away.
+  WinDriver::AdvanceClock(100);
+  HideCaret(w);
+  WinDriver::AdvanceClock(300);
+  EXPECT_FALSE(at());
+  EXPECT_FALSE(SetCaretBlinkTime(0));
+  SetCaretBlinkTime(530);
+  DestroyCaret();
+}
+
 TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {
   HWND top = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200);
   HWND child = Make(u"TestW", WS_CHILD | WS_VISIBLE | WS_BORDER, 50, 40, 100, 80, top);
