@@ -1,7 +1,10 @@
-// The HTML parser of the viewer. This header holds its first layers: the character sets
-// of pages with the preparation of the source (HtmlParserCharsets.cpp) and the tokenizer
-// that turns the document's bytes into symbols, with its tag, attribute and entity tables
-// (HtmlParserTokenizer.cpp).
+// The HTML parser of the viewer: the character sets of pages with the preparation of the
+// source (HtmlParserCharsets.cpp); the tokenizer that turns the document's bytes into
+// symbols, with its tag, attribute and entity tables (HtmlParserTokenizer.cpp); and the
+// recursive-descent reader that builds the document from the symbols: the parse state,
+// entry points, property stack and body loop (HtmlParserDocument.cpp), the block
+// constructs (HtmlParserBlocks.cpp), inline elements and links (HtmlParserInline.cpp) and
+// head elements, scripts, image maps and objects (HtmlParserHead.cpp).
 //
 // The tokenizer reads 8-bit text. Characters of text are kept as bytes until a run of text
 // ends; the run is then converted to UTF-16 in the code page of the element open at that
@@ -14,9 +17,12 @@
 #include "htmlview/CssStyle.h"
 #include "htmlview/HtmlBase.h"
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -370,3 +376,173 @@ void PrepareSource();
 bool FindCharsetName(const std::string& text, uint8_t& charset, int32_t& codePage);
 // Applies Charset (and CodePage when not 0) from FindCharsetName to Properties.
 void ApplyCharset(TProperties* properties, uint8_t charset, int32_t codePage);
+
+// ===========================================================================
+// Document building
+
+class TBlock;
+class TCellBasic;
+class TSection;
+class TSectionList;
+class TStream;
+
+// The events a parse raises, each with the document's viewer as Sender. Empty ones are not
+// called. An exception of the framework's Exception class raised by one ends the parse
+// quietly with what was built; the stream request and the address expansion are the
+// exceptions: what they raise is swallowed and the parse goes on without the sheet.
+struct THtmlParseEvents {
+  // A LINK element: its REL, REV and HREF.
+  std::function<void(TObject* sender, const std::string& rel, const std::string& rev,
+                     const std::string& href)> onLink;
+  // A META element: its HTTP-EQUIV, NAME and CONTENT.
+  std::function<void(TObject* sender, const std::string& httpEquiv, const std::string& name,
+                     const std::string& content)> onMeta;
+  // A BGSOUND element: SRC, the LOOP count (1 without one) and Terminate false.
+  std::function<void(TObject* sender, const std::string& src, int32_t loop, bool terminate)>
+      onSoundRequest;
+  TIncludeHandler onInclude;
+  // A SCRIPT element: its NAME, LANGUAGE and text (line breaks as CR LF). Without it the
+  // script is read and dropped.
+  std::function<void(TObject* sender, const std::string& name, const std::string& language,
+                     const std::string& script)> onScript;
+  // The text of a linked style sheet: Stream stays none for the file named by the
+  // expanded address, or takes a stream that remains the handler's.
+  std::function<void(TObject* sender, const std::string& src, TStream*& stream)> onStreamRequest;
+  // A linked address made absolute (a file name for a local sheet); the address itself
+  // when empty.
+  std::function<std::string(const std::string& url)> expandUrlName;
+  // The body's margins in pixels unless the BODY tag or the style sheet gives them.
+  int32_t marginWidth = 10;
+  int32_t marginHeight = 5;
+};
+
+// The parser's module state: one parse at a time, on the user-interface thread.
+struct THtmlParseState {
+  TSectionList* document = nullptr;
+  TCellBasic* cell = nullptr;       // the container that receives finished sections
+  TSection* section = nullptr;      // the paragraph being filled, added when closed
+  TBlock* bodyBlock = nullptr;
+  std::unique_ptr<TUrlTarget> linkTarget;  // the link being built
+  bool linkOpen = false;            // an A with HREF has started and not yet ended
+  int32_t listLevel = 0;            // open OL, UL, DIR and MENU lists
+  int32_t tableDepth = 0;           // open tables
+  int32_t baseFontSize = 3;         // 1 to 7, what relative FONT sizes start from
+  int32_t nesting = 0;              // constructs open inside each other (bounded)
+  std::u16string title;             // kept after the parse until the next one starts
+  std::string base;
+  std::string baseTarget;
+  THtmlParseEvents events;
+};
+
+extern THtmlParseState HtmlParse;
+
+// Constructs nest at most this deep: a start tag deeper than that is skipped and its
+// content joins the enclosing construct, so that no input can exhaust the stack.
+inline constexpr int32_t MaxParseNesting = 64;
+// The property stack holds at most this many entries; an element opened above it takes
+// the style of the top entry. Matching a rule walks the stack, so the bound keeps the
+// work per element bounded.
+inline constexpr int32_t MaxPropDepth = 256;
+// Tables nest at most this deep.
+inline constexpr int32_t MaxTableDepth = 10;
+
+// Parses Source into Document, which the caller has emptied and given its style sheet.
+// Nothing in the HTML makes it fail; an exception of the framework's Exception class ends
+// the parse quietly and the document keeps what was built. Title, base and base target
+// stay in HtmlParse for the caller.
+void ParseHtmlDocument(std::string source, TSectionList* document, THtmlParseEvents events);
+// Shows Source as preformatted text without looking for tags. An exception raised while
+// the text is read reaches the caller after the cleanup.
+void ParsePlainText(std::string source, TSectionList* document);
+
+// Property stack (entry 0 the document root; also used by the paragraph code while it
+// takes text).
+// Pushes the style of an element: inherited from the top entry, then the document's style
+// sheet and the inline style merged in.
+void PushElementProps(const std::string& tag, const std::string& className,
+                      const std::string& id, TProperties* inlineStyle, const std::string& title,
+                      const std::string& pseudo = std::string());
+// PushElementProps with the class, id, style and title of the current tag's attributes.
+void PushTagProps(const std::string& tag, const std::string& pseudo = std::string());
+// Deletes the top entry unless it is entry 0.
+void PopTopProps();
+// Deletes the topmost entry of Tag above entry 0 (nothing without one), ends its inline
+// box, and lets the entries above it inherit anew from the entry below it.
+void PopPropsByTag(const std::string& tag);
+TProperties* TopProps();
+TProperties* PropsAt(int32_t index);
+int32_t TopIndex();
+
+// Fills the FONT size tables from the default font size in points: entry n (1 to 7) is
+// DefaultSize / 12 x (8, 10, 12, 14, 18, 24, 36), preformatted (7, 8, 10, 12, 15, 20, 30).
+void SetFontSizeTables(int32_t defaultSize);
+// The point size of FONT SIZE Size (1 to 7) in normal or preformatted text.
+double FontSizeOf(int32_t size, bool preformatted);
+
+// ---------------------------------------------------------------------------
+// The routines of the reader, shared between its sources. Each is called with its symbol
+// current; a stop set holds the symbols that an enclosing construct owns.
+
+using TSymbolSet = std::bitset<256>;
+TSymbolSet SymbolSet(std::initializer_list<THtmlSymbol> symbols);
+
+// Inline content (what a paragraph accepts), flow content (what the body, a list and a
+// division hand to ParseElement), list-item content and heading content.
+const TSymbolSet& InlineContent();
+const TSymbolSet& FlowContent();
+const TSymbolSet& ListItemContent();
+const TSymbolSet& HeadingContent();
+
+// Adds the current section to the current cell at the tag position; none is current then.
+void CloseSection();
+// Makes a new current section in the top properties with the open link's target.
+void NewSection(bool firstLineIndentAllowed, TAttributeList* attributes);
+// Makes a current section when there is none.
+void EnsureSection();
+// Frees the current section without adding it: its runs leave the document's links and
+// it leaves the id list.
+void DiscardSection();
+// A new block of the top properties with the current tag's Attributes, added to the
+// current cell, whose content becomes the current cell.
+TBlock* EnterNewBlock(TAttributeList* attributes);
+// Runs Routine one construct deeper; at the nesting bound the current start tag is
+// skipped instead and the answer is false.
+bool Nested(const std::function<void()>& routine);
+
+void BodyLoop(const TSymbolSet& stop);
+// One symbol of the body loop that is not in Stop and not symEof.
+void BodyStep(const TSymbolSet& stop);
+void ParseParagraph(const TSymbolSet& stop);
+void ParseLineBreak();
+void ParseHeading();
+void ParseList(THtmlSymbol symbol, const TSymbolSet& stop);
+// Kind is the list's start symbol (symUnknownTag without a list); Block and Section are
+// what a previous inline item left.
+void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
+                   const TSymbolSet& stop, bool plain, char listType, int32_t number,
+                   THtmlSymbol symbol);
+void ParseDivision(THtmlSymbol symbol, const TSymbolSet& stop);
+void ParsePreformatted();
+// Until tables are built as tables, their rows, cells and caption are read as paragraphs
+// in one block.
+void ParseTableAsBlocks();
+
+void ParseElement();
+// Pushes an inline element: its text background is picked up and, with a border, its
+// inline box starts here. False when the stack was full and nothing was pushed.
+bool PushInlineProps(const std::string& tag, const std::string& pseudo = std::string());
+void ParseFont(bool preformatted);
+void CloseLink();
+// The A start tag: opens a link with HREF, registers an anchor with NAME.
+void ParseAnchor();
+
+void ParseMeta();
+void ParseBase();
+void ParseLinkTag();
+void ParseBackgroundSound();
+void ParseStyleElement();
+void ParseScript();
+// Reads a MAP element up to its end tag; answers the map when it ended at /MAP with at
+// most three other tags inside, else none. Reads the next symbol.
+std::unique_ptr<TMapItem> ReadMap();
+void ParseMap();

@@ -123,6 +123,7 @@ void TMediaWikiConverter::BeginText(const mwSliceRec& slice) {
     c = RunCache();
   FGtFrom = FGtFound = nullptr;
   FNameAt = nullptr;
+  FTagAt = nullptr;
   FQuoteFrom = FQuoteTo = nullptr;
   FBudget = FSteps + mwStepsBase + mwStepsPerByte * slice.Len;
   FOverBudget = false;
@@ -339,6 +340,15 @@ const char* TMediaWikiConverter::NextGreater(const char* p) {
   return FGtFound;
 }
 
+int32_t TMediaWikiConverter::TagIndexAt(const char* p, uint32_t len) {
+  if (p != FTagAt || len != FTagLen) {
+    FTagAt = p;
+    FTagLen = len;
+    FTagIndex = mwTagIndex(p, len);
+  }
+  return FTagIndex;
+}
+
 uint32_t TMediaWikiConverter::TagNameLength(const char* p) {
   if (p != FNameAt) {
     const char* q = p;
@@ -482,6 +492,15 @@ uint32_t TMediaWikiConverter::TestStop(const mwStopRec* e, const mwSliceRec& s) 
 }
 
 uint32_t TMediaWikiConverter::AtStop(const mwSliceRec& s, const mwStopRec** which) {
+  // Every stop test wants one of these bytes first: its marker, or blanks, a comment or
+  // a line break before it. So other positions need no test, nor does a blank or two
+  // before any other byte (longer runs of blanks are left to the tests, which measure
+  // them once).
+  static constexpr mwCharSet kMayStop = mwCharSet::Of("\r\n<-=:|!{]#*;");
+  uint32_t first = 0;
+  while (first < s.Len && first < 2 && (s.Text[first] == ' ' || s.Text[first] == '\t'))
+    ++first;
+  if (first == s.Len || !(first == 2 || kMayStop.Contains(s.Text[first]))) return 0;
   // The innermost entry, then the distinct entries further out whose level is higher.
   const mwStopRec* in = StopStack;
   if (!in) return 0;
@@ -643,7 +662,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseParagraphLines(mwSliceRec& s) {
 uint32_t TMediaWikiConverter::IsBlockTagStart(const mwSliceRec& s) {
   if (s.Len < 2 || s.Text[0] != '<' || !IsAsciiLetter(s.Text[1])) return 0;
   uint32_t n = TagNameLength(s.Text + 1);
-  int32_t t = mwTagIndex(s.Text + 1, n);
+  int32_t t = TagIndexAt(s.Text + 1, n);
   if (t < 0 || !(mwTagTable[t].Allowed & mwTagBlock)) return 0;
   const char* gt = NextGreater(s.Text + 1 + n);
   return gt && gt < s.Text + s.Len ? 1 : 0;

@@ -169,6 +169,9 @@ private:
   uint32_t SkipBlanksAndComments(mwSliceRec& s);
   const char* NextGreater(const char* p);
   uint32_t TagNameLength(const char* p);
+  // mwTagIndex of the Len bytes at P, the last answer kept: the same tag name is looked up
+  // by several tests at one position.
+  int32_t TagIndexAt(const char* p, uint32_t len);
   // Position of the first close tag of tag number Tag at or after P, nullptr when none
   // before the end of the text. A loose close tag takes anything after its name up to
   // ">"; a strict one only blanks and comments.
@@ -298,6 +301,9 @@ private:
   const char* FQuoteTo = nullptr;
   const char* FNameAt = nullptr;
   uint32_t FNameLen = 0;
+  const char* FTagAt = nullptr; // the last tag name looked up, its length and index
+  uint32_t FTagLen = 0;
+  int32_t FTagIndex = -1;
   // Per tag and kind of close tag: the last search (from, found; found nullptr: none).
   struct CloseSearch {
     const char* From = nullptr;

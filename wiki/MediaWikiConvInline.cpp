@@ -39,6 +39,21 @@ bool EndsUrl(unsigned char c, bool bare) {
          (bare && c == '|');
 }
 
+// Bytes that may start a construct of an inline run or end one (the stop tests look for
+// them at their first byte, or after blanks and comments): every other byte, past the
+// first of a line, is plain text wherever it stands, except a letter after a byte that
+// is no letter or digit, which may start a bare URL.
+constexpr mwCharSet kMayStartOrStop = mwCharSet::Of(" \t\r\n<-=:|!{}[]#*;_IPR'&");
+
+// The plain bytes from P on (see kMayStartOrStop), P not being the first of a line.
+uint32_t PlainRun(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && !kMayStartOrStop.Contains(*q) &&
+         (IsAlnum(q[-1]) || !IsAlnum(*q) || IsDigit(*q)))
+    ++q;
+  return static_cast<uint32_t>(q - p);
+}
+
 // True when the text starts with Word, ASCII letters compared without case.
 bool StartsFolded(const char* text, const char* word, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
@@ -298,6 +313,15 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
         current = mwAppendText(current, s.Text, unit);
       }
       mwSliceAdvance(s, unit);
+      // The plain bytes after it join the same text at once: each would pass every test
+      // above without effect. A link text keeps going byte by byte for its memo.
+      if (!memoRun) {
+        if (const uint32_t plain = PlainRun(s.Text, s.Text + s.Len)) {
+          current = mwAppendText(current, s.Text, plain);
+          FSteps += plain;
+          mwSliceAdvance(s, plain);
+        }
+      }
     }
   } catch (...) {
     mwFreeTree(head);

@@ -98,9 +98,11 @@ bool TMediaWikiConverter::TableCanClose(const char* p) {
           if (c == '!' || (c == '|' && next != '+' && next != '-')) FTableMarkerLast = l;
         }
       }
-      const char* next = l;
-      while (next < FHigh && *next != '\n' && *next != '\r')
-        ++next;
+      // The line ends at the first LF or CR: an LF found fast, then a CR before it.
+      const void* lf = std::memchr(l, '\n', static_cast<size_t>(FHigh - l));
+      const char* next = lf ? static_cast<const char*>(lf) : FHigh;
+      if (const void* cr = std::memchr(l, '\r', static_cast<size_t>(next - l)))
+        next = static_cast<const char*>(cr);
       FSteps += static_cast<uint64_t>(next - l) / 16 + 1;
       l = next + 1;
     }

@@ -102,7 +102,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
   if (at >= s.Len || !IsAsciiLetter(s.Text[at])) return nullptr;
   const char* end = s.Text + s.Len;
   uint32_t nameLen = std::min(TagNameLength(s.Text + at), s.Len - at);
-  int32_t tag = mwTagIndex(s.Text + at, nameLen);
+  int32_t tag = TagIndexAt(s.Text + at, nameLen);
   // Tags that can give nothing here are left at once: the attributes would not change that.
   if (tag < 0 || (closing && tag != tnBr)) return nullptr;
   const TagEntry& entry = mwTagTable[tag];
@@ -270,7 +270,7 @@ uint32_t TMediaWikiConverter::InlineElementEnds(const mwSliceRec& s, const mwSto
     mwSliceRec rest{s.Text + 2 + nameLen, s.Len - 2 - nameLen};
     uint32_t ws = WhiteSpace(rest);
     if (ws >= rest.Len || rest.Text[ws] != '>') return 0;
-    int32_t t = mwTagIndex(s.Text + 2, nameLen);
+    int32_t t = TagIndexAt(s.Text + 2, nameLen);
     if (t < 0 || (t != e->TagIndex && !(mwTagTable[t].Allowed & mwTagBlock))) return 0;
     return 2 + nameLen + ws + 1;
   }
@@ -300,7 +300,7 @@ uint32_t TMediaWikiConverter::BlockElementEnds(const mwSliceRec& s, const mwStop
   const uint32_t at = closing ? 2 : 1;
   if (at >= c.Len || !IsAsciiLetter(c.Text[at])) return 0;
   uint32_t nameLen = std::min(TagNameLength(c.Text + at), c.Len - at);
-  int32_t t = mwTagIndex(c.Text + at, nameLen);
+  int32_t t = TagIndexAt(c.Text + at, nameLen);
   ElementRule rule = RuleOf(t);
   bool stops;
   if (!closing) {

@@ -34,12 +34,46 @@ bool IsPlainText(const mwSliceRec& text) {
   return true;
 }
 
+// Freed argument records of this thread, for the next calls: every call makes one per
+// argument and frees them when its frame ends. At most MaxArgs are kept.
+class TArgPool {
+public:
+  static constexpr size_t MaxArgs = 4096;
+  TArgPool() { FFree.reserve(MaxArgs); }
+  ~TArgPool() {
+    for (mwTemplateArgRec* arg : FFree)
+      delete arg;
+  }
+  mwTemplateArgRec* Take() {
+    if (FFree.empty()) return new mwTemplateArgRec;
+    mwTemplateArgRec* arg = FFree.back();
+    FFree.pop_back();
+    *arg = mwTemplateArgRec();
+    return arg;
+  }
+  void Give(mwTemplateArgRec* arg) {
+    if (FFree.size() < MaxArgs)
+      FFree.push_back(arg); // within the reserved capacity: never allocates
+    else
+      delete arg;
+  }
+
+private:
+  std::vector<mwTemplateArgRec*> FFree;
+};
+
+TArgPool& ArgPool() {
+  thread_local TArgPool pool;
+  return pool;
+}
+
 void FreeArgs(mwTemplateArgRec* arg) {
+  TArgPool& pool = ArgPool();
   while (arg) {
     mwTemplateArgRec* next = arg->Next;
-    mwFreeSlice(arg->Name);
+    if (!arg->NameBorrowed) mwFreeSlice(arg->Name);
     if (arg->Expanded) mwFreeSlice(arg->Value);
-    delete arg;
+    pool.Give(arg);
     arg = next;
   }
 }
@@ -135,6 +169,7 @@ struct TmwTemplate::CallParts {
   struct Part {
     uint32_t Off = 0;
     uint32_t Len = 0;
+    bool Plain = false; // expansion leaves it unchanged (no "{" and no "<")
   };
   struct Arg {
     Part Name;
@@ -160,7 +195,8 @@ struct TmwTemplate::CallScan {
 // call of its template, and a scan depends only on the bytes from its position to the
 // end of the text being expanded. Keyed by both offsets from the text's start.
 struct mwTextScans {
-  size_t TextLen = 0;
+  std::string Text;           // the text scanned, to recognise it in later frames
+  const char* Seen = nullptr; // where a frame last had it
   std::unordered_map<uint64_t, TmwTemplate::CallScan> At;
 };
 
@@ -184,7 +220,11 @@ mwTemplateArgRec* mwNthArg(const mwTemplateCallRec* call, int32_t n) {
 }
 
 void mwFreeCall(mwTemplateCallRec& call) {
-  mwFreeSlice(call.Name);
+  if (call.NameBorrowed)
+    call.Name = {};
+  else
+    mwFreeSlice(call.Name);
+  call.NameBorrowed = false;
   FreeArgs(call.Args);
   call.Args = nullptr;
 }
@@ -328,6 +368,7 @@ mwTemplateFrameRec* TmwTemplate::PageFrame() const {
 // Frames and states
 
 void TmwTemplate::PushFrame(mwTemplateCallRec& call, TmwArticle* article) {
+  assert(!call.NameBorrowed); // the frame owns its title
   mwTemplateFrameRec* frame;
   if (FSpareFrames.empty()) {
     frame = new mwTemplateFrameRec;
@@ -343,6 +384,12 @@ void TmwTemplate::PushFrame(mwTemplateCallRec& call, TmwArticle* article) {
   call.Args = nullptr;
   FLiveFrames.push_back(frame);
   FFrames = frame;
+}
+
+void TmwTemplate::ReplaceName(mwTemplateCallRec& call, mwSliceRec name) {
+  if (!call.NameBorrowed) mwFreeSlice(call.Name);
+  call.Name = name;
+  call.NameBorrowed = false;
 }
 
 void TmwTemplate::PopFrame() {
@@ -583,15 +630,14 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   bool raw = false;
   if (mwRawPrefixLength(call.Name)) {
     mwSliceRec name = mwNewSlice(call.Name.Text + 4, call.Name.Len - 4);
-    mwFreeSlice(call.Name);
-    call.Name = name;
+    ReplaceName(call, name);
     raw = true;
   }
 
   // A parser function: the name before the first ":" is registered.
   if (uint32_t colon = mwPosChar(call.Name.Text, call.Name.Len, ':')) {
     if (mwFunctionRec* fn = FindFunction(call.Name.Text, colon - 1)) {
-      auto* first = new mwTemplateArgRec;
+      mwTemplateArgRec* first = ArgPool().Take();
       first->Next = call.Args;
       first->Value = mwNewSlice(call.Name.Text + colon, call.Name.Len - colon);
       first->Expanded = true;
@@ -661,10 +707,10 @@ bool TmwTemplate::ExpandCall(mwSliceRec& cur, mwSliceRec& whole, Scanner& scanne
   ++FStats.Expansions;
 
   // Enter the body: the caller's text goes on after the call when the body ends.
-  mwFreeSlice(call.Name);
-  call.Name = mwNewSliceFromStr(title);
+  std::unique_ptr<TmwWriter> bodyWriter(TakeWriter(article->Text.size()));
+  ReplaceName(call, mwNewSliceFromStr(title));
   PushState(rest, whole, callText);
-  FWriter = TakeWriter(article->Text.size());
+  FWriter = bodyWriter.release();
   PushFrame(call, article);
   FOnlyIncludeActive = false;
   whole = mwMakeSlice(article->Text);
@@ -720,12 +766,21 @@ mwTemplateArgRec* TmwTemplate::FindFrameArg(mwTemplateFrameRec& frame, const mwS
         if (trimmed(arg->Name) == wanted) chosen = arg;
       return chosen;
     }
-    frame.ArgIndex = std::make_unique<std::unordered_map<std::string_view, mwTemplateArgRec*>>();
+    // Sorted by name, arguments of one name in the order written: the last of a name's
+    // run is the one that counts.
+    frame.ArgIndex = std::make_unique<std::vector<mwArgIndexEntry>>();
     for (mwTemplateArgRec* arg = frame.Args; arg; arg = arg->Next)
-      (*frame.ArgIndex)[trimmed(arg->Name)] = arg;
+      frame.ArgIndex->push_back({trimmed(arg->Name), arg});
+    std::stable_sort(
+        frame.ArgIndex->begin(), frame.ArgIndex->end(),
+        [](const mwArgIndexEntry& a, const mwArgIndexEntry& b) { return a.first < b.first; });
   }
-  auto found = frame.ArgIndex->find(trimmed(name));
-  return found == frame.ArgIndex->end() ? nullptr : found->second;
+  const std::string_view wanted = trimmed(name);
+  auto after = std::upper_bound(
+      frame.ArgIndex->begin(), frame.ArgIndex->end(), wanted,
+      [](std::string_view key, const mwArgIndexEntry& e) { return key < e.first; });
+  if (after == frame.ArgIndex->begin() || std::prev(after)->first != wanted) return nullptr;
+  return std::prev(after)->second;
 }
 
 TmwWriter* TmwTemplate::TakeWriter(size_t len) {
@@ -740,9 +795,9 @@ TmwWriter* TmwTemplate::TakeWriter(size_t len) {
 }
 
 void TmwTemplate::GiveBackWriter(TmwWriter* writer) {
-  // Only writers of modest blocks are kept, and only as many as deep nesting needs.
-  constexpr size_t kMaxKeptBlock = size_t(1) << 20;
-  constexpr size_t kMaxKept = 64;
+  // Only writers of modest blocks are kept, and only as many as usual nesting needs.
+  constexpr size_t kMaxKeptBlock = size_t(1) << 18;
+  constexpr size_t kMaxKept = 32;
   if (writer && writer->GetCapacity() <= kMaxKeptBlock && FSpareWriters.size() < kMaxKept) {
     writer->Clear();
     FSpareWriters.emplace_back(writer);
@@ -758,10 +813,11 @@ mwSliceRec TmwTemplate::ExpandToSlice(const mwSliceRec& text, bool useCaller, bo
   mwSliceRec s = text;
   if (trim) mwTrimSlice(s, mwTrimSet);
   if (IsPlainText(s)) return mwCopySlice(s);
+  std::unique_ptr<TmwWriter> writer(TakeWriter(s.Len));
   PushState({}, {}, {});
   FStates->Stop = true;
   if (useCaller && FFrames && FFrames->Next) FFrames = FFrames->Next;
-  FWriter = TakeWriter(s.Len);
+  FWriter = writer.release();
   ExpandText(s);
   mwSliceRec result = trim ? FWriter->GetAsSliceTrimmed(mwTrimSet) : FWriter->GetAsSlice();
   mwSliceRec rest, whole;
@@ -801,7 +857,8 @@ bool TmwTemplate::ScanCall(const mwSliceRec& s, uint32_t count, CallParts& parts
   if (CountUpTo(s.Text, s.Text + s.Len, '{', count) < count) return false;
   mwSliceRec cur{s.Text + count, s.Len - count};
   auto part = [&s, &cur](uint32_t len) {
-    return CallParts::Part{static_cast<uint32_t>(cur.Text - s.Text), len};
+    return CallParts::Part{static_cast<uint32_t>(cur.Text - s.Text), len,
+                           IsPlainText({cur.Text, len})};
   };
   uint32_t n = ScanPart(cur, count, kBarSet, scanner);
   parts.Name = part(n);
@@ -831,16 +888,33 @@ void TmwTemplate::ParseCall(const char* start, uint32_t count, const CallParts& 
   auto slice = [start](const CallParts::Part& part) {
     return mwSliceRec{start + part.Off, part.Len};
   };
-  call.Name = ExpandToSlice(slice(parts.Name), false, count == 2);
+  // A name that expansion would leave unchanged is borrowed from the text instead of
+  // copied, as are the positions 1 to 9 of unnamed arguments.
+  // An empty name stays absent, as an expanded one would be.
+  static constexpr char kPositions[] = "123456789";
+  auto borrowed = [](mwSliceRec s) { return s.Len ? s : mwSliceRec(); };
+  mwSliceRec name = slice(parts.Name);
+  if (count == 2) mwTrimSlice(name, mwTrimSet);
+  call.NameBorrowed = parts.Name.Plain;
+  call.Name =
+      call.NameBorrowed ? borrowed(name) : ExpandToSlice(slice(parts.Name), false, count == 2);
   mwTemplateArgRec** tail = &call.Args;
   int32_t unnamed = 0;
   for (const CallParts::Arg& part : parts.Args) {
-    auto* arg = new mwTemplateArgRec;
+    mwTemplateArgRec* arg = ArgPool().Take();
     *tail = arg;
     tail = &arg->Next;
     arg->Named = part.Named;
-    arg->Name =
-        part.Named ? ExpandToSlice(slice(part.Name), false, false) : mwNewSliceFromInt(++unnamed);
+    if (part.Named) {
+      arg->NameBorrowed = part.Name.Plain;
+      arg->Name = arg->NameBorrowed ? borrowed(slice(part.Name))
+                                    : ExpandToSlice(slice(part.Name), false, false);
+    } else if (++unnamed <= 9) {
+      arg->NameBorrowed = true;
+      arg->Name = {kPositions + unnamed - 1, 1};
+    } else {
+      arg->Name = mwNewSliceFromInt(unnamed);
+    }
     arg->Value = slice(part.Value);
   }
 }
@@ -882,10 +956,17 @@ TmwTemplate::ScanRef TmwTemplate::ScansFor(const mwSliceRec& whole) {
     auto found = FTextScans.find(title);
     if (found == FTextScans.end()) {
       found = FTextScans.emplace(std::string(title), std::make_unique<mwTextScans>()).first;
-      found->second->TextLen = text.size();
+      found->second->Text = text;
+      found->second->Seen = text.data();
     }
-    if (found->second->TextLen != text.size()) return {};
-    frame->Scans = found->second.get();
+    // The kept scans hold for this frame's text only when it is the same text: the same
+    // buffer as last time, or equal bytes.
+    mwTextScans& scans = *found->second;
+    if (scans.Seen != text.data() || scans.Text.size() != text.size()) {
+      if (scans.Text != text) return {};
+      scans.Seen = text.data();
+    }
+    frame->Scans = &scans;
   }
   return {frame->Scans, text.data()};
 }
@@ -1031,8 +1112,8 @@ const std::string& TmwTemplate::ResolveTemplateTitle(const mwTemplateCallRec& ca
   mwTemplateFrameRec* frame = FFrames;
   // The result depends on the name and the title of the frame (for subpage names) only,
   // so each pair is resolved once a page.
-  FResolveKey.assign(call.Name.Text, call.Name.Len);
-  FResolveKey += '\0';
+  FResolveKey.assign(reinterpret_cast<const char*>(&call.Name.Len), sizeof call.Name.Len);
+  FResolveKey.append(call.Name.Text, call.Name.Len);
   FResolveKey.append(frame->Title.Text, frame->Title.Len);
   auto found = FResolved.find(FResolveKey);
   if (found != FResolved.end()) return found->second;
@@ -1056,7 +1137,7 @@ const std::string& TmwTemplate::ResolveTemplateTitle(const mwTemplateCallRec& ca
 // is not among them, so {{T|{{T|x}}}} expands both calls.
 bool TmwTemplate::IsLoop(const std::string& title) const {
   for (const mwTemplateFrameRec* f = FFrames; f; f = f->Next)
-    if (mwStrCompareSlice(title, f->Title) == 0) return true;
+    if (mwSliceView(f->Title) == title) return true;
   return false;
 }
 
@@ -1197,6 +1278,9 @@ void WritePageWord(TmwWriter& w, const TmwWiki& wiki, const mwSliceRec& text,
 
 bool TmwTemplate::ExpandMagicWord(const mwTemplateCallRec* call) {
   std::string_view name = mwSliceView(call->Name);
+  // Every magic word starts with one of these letters.
+  if (name.empty() || std::string_view("BCFLNPST").find(name[0]) == std::string_view::npos)
+    return false;
   std::string_view suffix;
   if (name.starts_with("CURRENT"))
     suffix = name.substr(7);

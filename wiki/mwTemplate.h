@@ -23,25 +23,29 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TmwTemplate;
 struct mwTextScans;
 
 // One argument of a call. Name and an expanded Value are owned by the argument; an
-// unexpanded Value points into the caller's text.
+// unexpanded Value points into the caller's text, and so does a borrowed Name.
 struct mwTemplateArgRec {
   mwTemplateArgRec* Next = nullptr;
-  mwSliceRec Name;       // expanded name of a named argument, else the decimal position
-  bool Named = false;    // written as name=value
-  mwSliceRec Value;      // unexpanded text in the caller, or the owned expanded copy
-  bool Expanded = false; // Value is the owned, expanded copy
+  mwSliceRec Name;           // expanded name of a named argument, else the decimal position
+  bool NameBorrowed = false; // Name is not owned: text that expansion left unchanged
+  bool Named = false;        // written as name=value
+  mwSliceRec Value;          // unexpanded text in the caller, or the owned expanded copy
+  bool Expanded = false;     // Value is the owned, expanded copy
 };
 
-// A parsed call {{...}} or {{{...}}}: its expanded, owned name and its arguments.
+// A parsed call {{...}} or {{{...}}}: its expanded name and its arguments. The name is
+// owned unless NameBorrowed: a name that expansion leaves unchanged points into the text.
 struct mwTemplateCallRec {
   mwSliceRec Name;
   mwTemplateArgRec* Args = nullptr;
+  bool NameBorrowed = false;
 };
 
 // A parser function: writes its result to Writer and answers True, or answers False to
@@ -56,6 +60,9 @@ struct mwFunctionRec {
   mwParserFunction Callback = nullptr;
 };
 
+// An argument under its trimmed name, in a frame's index of its arguments.
+using mwArgIndexEntry = std::pair<std::string_view, mwTemplateArgRec*>;
+
 // One template body being expanded; the bottom frame stands for the page itself.
 struct mwTemplateFrameRec {
   mwTemplateFrameRec* Next = nullptr; // the caller
@@ -64,9 +71,9 @@ struct mwTemplateFrameRec {
   mwTitleRec TitleRec;                // Title parsed, on first need
   bool TitleParsed = false;
   TmwArticle* Article = nullptr; // the body's article; released when the frame is popped
-  // Args by trimmed name, the last of each name; made on the first lookup of a frame
-  // with many arguments, so that a parameter needs no walk over all of them.
-  std::unique_ptr<std::unordered_map<std::string_view, mwTemplateArgRec*>> ArgIndex;
+  // Args by trimmed name; made on the first lookup of a frame with many arguments, so
+  // that a parameter needs no walk over all of them.
+  std::unique_ptr<std::vector<mwArgIndexEntry>> ArgIndex;
   mwTextScans* Scans = nullptr; // what the scanners found in the body's text, by title
 };
 
@@ -191,6 +198,8 @@ private:
   const std::string& ResolveTemplateTitle(const mwTemplateCallRec& call);
   bool IsLoop(const std::string& title) const;
   void PushFrame(mwTemplateCallRec& call, TmwArticle* article);
+  // Call's name becomes the owned Name; the old one is freed when it was owned.
+  static void ReplaceName(mwTemplateCallRec& call, mwSliceRec name);
   void PopFrame();
   void PushState(const mwSliceRec& rest, const mwSliceRec& whole, const mwSliceRec& callText);
   void PopState(mwSliceRec& rest, mwSliceRec& whole);
@@ -241,7 +250,7 @@ private:
 // The argument at 0-based position N of the call (0: the text after a function's ":"),
 // or nullptr.
 mwTemplateArgRec* mwNthArg(const mwTemplateCallRec* call, int32_t n);
-// Frees the call's name and arguments (names always, values when expanded).
+// Frees the call's name and arguments (names unless borrowed, values when expanded).
 void mwFreeCall(mwTemplateCallRec& call);
 // 4 when the name begins with "raw:" (letters in any case), else 0.
 uint32_t mwRawPrefixLength(const mwSliceRec& name);

@@ -644,6 +644,8 @@ bool TmwWiki::IsLanguageLink(const mwTitleRec& title) const {
 
 bool TmwWiki::ParseRedirect(const mwSliceRec& text, mwTitleRec& target) const {
   mwSliceRec s = text;
+  // Every keyword starts with "#", which no other character folds to.
+  if (s.Len == 0 || s.Text[0] != '#') return false;
   uint32_t keyword = 0;
   for (const char* k : mwRedirectKeywords) {
     keyword = mwBeginsWithFolded(s.Text, s.Len, k, static_cast<uint32_t>(std::strlen(k)));

@@ -6,6 +6,7 @@
 #include "wiki/mwWriter.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -25,10 +26,43 @@ mwTreeNodeRec* Adopt(mwTreeNodeRec* list, mwTreeNodeRec* parent) {
   return last;
 }
 
+// Freed nodes of this thread, for the next tree: a page's tree is made and freed whole,
+// and reusing its nodes spares the allocator a call for each. At most MaxNodes are kept.
+class TNodePool {
+public:
+  static constexpr size_t MaxNodes = size_t(1) << 16;
+  TNodePool() { FFree.reserve(MaxNodes); }
+  ~TNodePool() {
+    for (mwTreeNodeRec* n : FFree)
+      delete n;
+  }
+  mwTreeNodeRec* Take() {
+    if (FFree.empty()) return new mwTreeNodeRec;
+    mwTreeNodeRec* n = FFree.back();
+    FFree.pop_back();
+    *n = mwTreeNodeRec();
+    return n;
+  }
+  void Give(mwTreeNodeRec* n) {
+    if (FFree.size() < MaxNodes)
+      FFree.push_back(n); // within the reserved capacity: never allocates
+    else
+      delete n;
+  }
+
+private:
+  std::vector<mwTreeNodeRec*> FFree;
+};
+
+TNodePool& NodePool() {
+  thread_local TNodePool pool;
+  return pool;
+}
+
 } // namespace
 
 mwTreeNodeRec* mwNewNode(uint8_t kind) {
-  auto* n = new mwTreeNodeRec;
+  mwTreeNodeRec* n = NodePool().Take();
   n->Kind = kind;
   return n;
 }
@@ -180,6 +214,7 @@ mwTreeAttrRec* mwFindAttr(const mwTreeNodeRec* node, const char* name) {
 void mwFreeTree(mwTreeNodeRec* node) {
   // The children of each node are spliced in front of its following siblings, so the
   // whole tree is freed as one flat list; every node is walked over at most twice.
+  TNodePool& pool = NodePool();
   while (node) {
     if (mwTreeNodeRec* child = node->FirstChild) {
       node->FirstChild = nullptr;
@@ -188,7 +223,7 @@ void mwFreeTree(mwTreeNodeRec* node) {
     }
     mwTreeNodeRec* next = node->NextSibling;
     mwFreeAttrs(node->FirstAttribute);
-    delete node;
+    pool.Give(node);
     node = next;
   }
 }

@@ -102,7 +102,7 @@ void TmwWriter::AddChars(char c, uint32_t count) {
     AddChar(c);
 }
 
-void TmwWriter::AddBuf(const char* text, size_t len) {
+void TmwWriter::AddBufGrowing(const char* text, size_t len) {
   while (len > 0) {
     if (FFree == 0) MakeRoom();
     size_t n = len < FFree ? len : FFree;
@@ -291,6 +291,16 @@ void TmwWriter::AddHtmlChar(char c) {
 void TmwWriter::AddHtml(const char* text, size_t len) {
   size_t i = 0;
   while (i < len) {
+    // A run of bytes that need no escaping is copied whole.
+    size_t plain = i;
+    while (plain < len && text[plain] != '&' && text[plain] != '<' && text[plain] != '>' &&
+           text[plain] != '"')
+      ++plain;
+    if (plain > i) {
+      AddBuf(text + i, plain - i);
+      i = plain;
+      continue;
+    }
     uint32_t cp;
     size_t avail = len - i;
     uint32_t n =

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,12 @@ public:
     --FFree;
   }
   void AddChars(char c, uint32_t count);
-  void AddBuf(const char* text, size_t len);
+  void AddBuf(const char* text, size_t len) {
+    if (len > FFree) return AddBufGrowing(text, len);
+    if (len) std::memcpy(FCursor, text, len);
+    FCursor += len;
+    FFree -= len;
+  }
   void AddSlice(const mwSliceRec& s) { AddBuf(s.Text, s.Len); }
   void AddSliceTrimmed(mwSliceRec s, const mwCharSet& set);
   void AddStr(std::string_view s) { AddBuf(s.data(), s.size()); }
@@ -162,6 +168,8 @@ protected:
 
 private:
   void MakeRoom();
+  // AddBuf for text that does not fit the room left in the block.
+  void AddBufGrowing(const char* text, size_t len);
   template <class Map>
   void AddMappedSlice(const mwSliceRec& s, Map map);
 };

@@ -341,6 +341,25 @@ void TControl::WndProc(TMessage& m) {
   DefaultHandler(m);
 }
 
+bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+  if (handled) return true;
+  return wheelDelta < 0 ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos);
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, POINT mousePos) {
+  bool handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
+  return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, POINT mousePos) {
+  bool handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
+  return handled;
+}
+
 void TControl::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
   case WM_GETTEXTLENGTH:
@@ -759,6 +778,15 @@ void TWinControl::PaintWindow(HDC dc) {
   DefaultHandler(m);
 }
 
+void TWinControl::PaintTo(HDC dc, int x, int y) {
+  if (!HandleAllocated()) return;
+  int saved = SaveDC(dc);
+  OffsetViewportOrgEx(dc, x, y, nullptr);
+  SendMessageA(FHandle, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+               PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  RestoreDC(dc, saved);
+}
+
 void TWinControl::WMPaint(TMessage& m) {
   bool hasGraphic = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
     return dynamic_cast<TGraphicControl*>(c) != nullptr;
@@ -1068,6 +1096,13 @@ void TWinControl::HandleFocus(TMessage& m) {
 
 void TWinControl::WndProc(TMessage& m) {
   switch (m.Msg) {
+  case WM_MOUSEWHEEL:
+    if (DoMouseWheel(MouseKeysToShiftState(LOWORD(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam),
+                     POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)})) {
+      m.Result = 1;
+      return;
+    }
+    break;
   case WM_PAINT:
     WMPaint(m);
     return;

@@ -133,6 +133,12 @@ using TControlStyle = uint16_t;
 using TMouseEvent =
     std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+// The wheel turned by wheelDelta (WHEEL_DELTA a notch, positive away from the user) with the
+// pointer at mousePos (screen coordinates); a handler that sets handled ends the handling.
+using TMouseWheelEvent = std::function<void(TObject* sender, TShiftState shift, int wheelDelta,
+                                            POINT mousePos, bool& handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* sender, TShiftState shift, POINT mousePos, bool& handled)>;
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
@@ -252,9 +258,18 @@ public:
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  // The wheel: OnMouseWheel, then, when that did not handle it, OnMouseWheelDown or
+  // OnMouseWheelUp by the turn's direction; true when handled. A windowed control that
+  // does not handle WM_MOUSEWHEEL lets its window's default handling pass it on.
+  virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
+  virtual bool DoMouseWheelDown(TShiftState shift, POINT mousePos);
+  virtual bool DoMouseWheelUp(TShiftState shift, POINT mousePos);
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
@@ -311,6 +326,10 @@ struct TCreateParams {
 
 class TWinControl : public TControl {
 public:
+  // Draws the control with its children into dc with its top left at (x, y), as it shows
+  // on the screen (WM_PRINT); a control that is not shown draws nothing.
+  void PaintTo(HDC dc, int x, int y);
+  void PaintTo(TCanvas* canvas, int x, int y) { PaintTo(canvas->GetHandle(), x, y); }
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
 

@@ -338,8 +338,23 @@ bool TOpenDialog::ExecuteItemDialog(HWND owner) {
 
 bool TOpenDialog::ExecuteClassic(HWND owner) {
   return DoExecute([this](OPENFILENAMEW& ofn) {
-    return TaskModalDialog([&ofn] { return GetOpenFileNameW(&ofn); });
+    return TaskModalDialog([this, &ofn] { return RunClassic(&ofn); });
   }, owner);
+}
+
+BOOL TOpenDialog::RunClassic(OPENFILENAMEW* ofn) {
+  return GetOpenFileNameW(ofn);
+}
+
+bool TSaveDialog::Execute() {
+  if (OnShow) OnShow(this);
+  bool r = ExecuteClassic(OwnerWindow());
+  if (OnClose) OnClose(this);
+  return r;
+}
+
+BOOL TSaveDialog::RunClassic(OPENFILENAMEW* ofn) {
+  return GetSaveFileNameW(ofn);
 }
 
 bool TFontDialog::Execute() {

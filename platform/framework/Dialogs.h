@@ -32,6 +32,7 @@ enum TOpenOptionFlag : uint32_t {
   ofNoTestFileCreate = 0x10000,
   ofNoDereferenceLinks = 0x100000,
   ofEnableIncludeNotify = 0x400000,
+  ofEnableSizing = 0x800000,
   ofDontAddToRecent = 0x2000000,
   ofForceShowHidden = 0x10000000,
   ofOldStyleDialog = 0x80000000,
@@ -128,6 +129,8 @@ protected:
   virtual void DoIncludeItem(const OFNOTIFYEXW& notify, bool& include);
   bool ExecuteItemDialog(HWND owner);
   bool ExecuteClassic(HWND owner);
+  // Shows the classic dialog (the open dialog; the save dialog shows its own).
+  virtual BOOL RunClassic(OPENFILENAMEW* ofn);
 
 private:
   friend UINT_PTR OpenDialogHook(HWND, UINT, WPARAM, LPARAM);
@@ -136,6 +139,17 @@ private:
   std::string FInitialDir;
   std::unique_ptr<TStringList> FFiles;
   std::u16string FRecFilter, FRecFile, FRecInitialDir, FRecTitle, FRecDefExt, FRecTemplate;
+};
+
+// The save dialog: the classic file dialog for saving (ofOverwritePrompt asks before an
+// existing file is chosen); the default extension is added to a name without one.
+class TSaveDialog : public TOpenDialog {
+public:
+  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+  bool Execute() override;
+
+protected:
+  BOOL RunClassic(OPENFILENAMEW* ofn) override;
 };
 
 class TFontDialog : public TCommonDialog {

@@ -35,6 +35,7 @@ struct ChooserParams {
   std::vector<std::pair<std::u16string, std::u16string>> filters; // name, "*.a;*.b"
   int filterIndex = 1;                                            // 1-based
   bool multi = false, mustExist = false, pathMustExist = false, pickFolders = false;
+  bool overwritePrompt = false; // a save dialog asks before an existing file is chosen
   HWND owner = nullptr;
   // Answers false to keep the dialog open.
   std::function<bool(const std::vector<std::u16string>& files)> onFileOk;
@@ -281,6 +282,12 @@ void DoOk(Chooser& c) {
       Complain(c, full + u"\nFile not found.\nCheck the file name and try again.");
       return;
     }
+    if (c.p->overwritePrompt && Exists(full) &&
+        MessageBoxW(c.dlg, (full + u" already exists.\nDo you want to replace it?").c_str(),
+                    c.p->title.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) {
+      SetFocus(c.name);
+      return;
+    }
     files.push_back(full);
   }
   if (c.p->onFileOk && !c.p->onFileOk(files)) return;
@@ -495,6 +502,7 @@ BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
   p.filterIndex = ofn->nFilterIndex ? static_cast<int>(ofn->nFilterIndex) : 1;
   p.multi = ofn->Flags & OFN_ALLOWMULTISELECT;
   p.mustExist = ofn->Flags & OFN_FILEMUSTEXIST;
+  p.overwritePrompt = save && (ofn->Flags & OFN_OVERWRITEPROMPT);
   p.pathMustExist = ofn->Flags & OFN_PATHMUSTEXIST;
   HWND hookWnd = nullptr;
   auto notify = [&](UINT code, const std::u16string* file) -> UINT_PTR {

@@ -879,6 +879,38 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
       if (r) return r;
     }
     return MA_ACTIVATE;
+  case WM_PRINT: {
+    // Only what is shown can be copied.
+    if (!IsVisibleDeep(w)) return 0;
+    auto dc = reinterpret_cast<HDC>(wParam);
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (!IsWindow(wnd)) return 0;
+    if (lParam & PRF_NONCLIENT) {
+      HDC from = GetWindowDC(wnd);
+      BitBlt(dc, 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, from, 0, 0,
+             SRCCOPY);
+      ReleaseDC(wnd, from);
+    }
+    if (lParam & PRF_CLIENT) {
+      // The client area at its place in the window.
+      RECT in = NonClientInsets(w);
+      POINT old;
+      OffsetViewportOrgEx(dc, in.left, in.top, &old);
+      SendMessageInternal(wnd, WM_PRINTCLIENT, wParam, lParam, true);
+      SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    }
+    return 0;
+  }
+  case WM_PRINTCLIENT: {
+    if (!IsVisibleDeep(w)) return 0;
+    RedrawWindow(wnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (!IsWindow(wnd)) return 0;
+    RECT cr = ClientRectOf(w);
+    HDC from = GetDC(wnd);
+    BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, cr.right, cr.bottom, from, 0, 0, SRCCOPY);
+    ReleaseDC(wnd, from);
+    return 0;
+  }
   case WM_MOUSEWHEEL:
   case WM_CONTEXTMENU:
     if (w->parent) return SendMessageInternal(w->parent->handle, msg, wParam, lParam, true);

@@ -183,6 +183,18 @@ constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_NOTIFYFORMAT = 0x0055;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+// Drawing a window into a given DC (wParam): WM_PRINT with PRF_* flags in lParam draws the
+// window (its frame with PRF_NONCLIENT, its client area through WM_PRINTCLIENT), the DC's
+// origin at the window's top left. By default both copy what the window shows after
+// painting it afresh, children included; a window that is not shown gives nothing.
+constexpr UINT WM_PRINT = 0x0317;
+constexpr UINT WM_PRINTCLIENT = 0x0318;
+constexpr LPARAM PRF_CHECKVISIBLE = 0x01;
+constexpr LPARAM PRF_NONCLIENT = 0x02;
+constexpr LPARAM PRF_CLIENT = 0x04;
+constexpr LPARAM PRF_ERASEBKGND = 0x08;
+constexpr LPARAM PRF_CHILDREN = 0x10;
+constexpr LPARAM PRF_OWNED = 0x20;
 constexpr UINT WM_STYLECHANGING = 0x007C;
 constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_NCCREATE = 0x0081;

@@ -1,10 +1,11 @@
 // vellumor-import DUMP OUT [--force]: imports a bzip2-compressed MediaWiki XML dump into
 // the database file OUT the way the importer's window does: the same worker, the same
 // memory limit (half the available physical memory), one line per progress report, and
-// the window's texts. Ctrl+C cancels the import. An existing OUT is replaced only with
+// the window's texts (shared with it). Ctrl+C cancels the import. An existing OUT is replaced only with
 // --force. Exit status 0 with the completion text on success; 1 with "Error: " and the
 // error text on failure; 2 for wrong use.
 #include "database/KySQLite3Api.h"
+#include "importer/ImportProgressText.h"
 #include "importer/ImporterThread.h"
 #include "platform/rtl/WinBase.h"
 #include "widgets/UcSysUtils.h"
@@ -27,19 +28,6 @@ extern "C" void OnInterrupt(int) {
   gInterrupted = true;
 }
 
-// "1 h 5 s " style: hours, minutes and seconds, each only when not 0; "days" for an
-// unknown duration (0xFFFFFFFF).
-std::string FormatDuration(uint32_t Ms) {
-  if (Ms == 0xFFFFFFFFu) return "days";
-  std::string text;
-  if (Ms / 3600000 != 0) text += std::to_string(Ms / 3600000) + " h ";
-  Ms %= 3600000;
-  if (Ms / 60000 != 0) text += std::to_string(Ms / 60000) + " m ";
-  Ms %= 60000;
-  if (Ms / 1000 != 0) text += std::to_string(Ms / 1000) + " s ";
-  return text;
-}
-
 // Half the available physical memory in whole MiB, at least 32 MiB, at most the total.
 uint64_t DefaultMemoryLimit() {
   MEMORYSTATUSEX status{};
@@ -56,34 +44,22 @@ public:
 
   void Progress(const TProgressDetails& Details) {
     const uint32_t now = GetTickCount();
-    std::string line;
+    std::u16string line = ProgressStageText(Details);
     if (Details.Stage == 0) {
-      const uint32_t elapsed = TickDiff(FLast, now);
-      const uint32_t speed =
-          elapsed == 0
-              ? 0
-              : static_cast<uint32_t>(
-                    static_cast<double>(Details.PageCount - FLastPages) / elapsed * 1000 + 0.5);
-      const uint32_t remaining =
-          Details.Percent > 0
-              ? static_cast<uint32_t>(std::min(
-                    TickDiff(FStart, now) * (100 - Details.Percent) / Details.Percent + 0.5,
-                    4294967294.0))
-              : 0xFFFFFFFFu;
-      line = "Inserting page: " + Details.Title + " - Current speed: " + std::to_string(speed) +
-             " pages per second, " + FormatDuration(remaining) + "remaining";
+      const uint32_t speed = ImportSpeed(Details.PageCount - FLastPages, TickDiff(FLast, now));
+      const uint32_t remaining = RemainingTime(TickDiff(FStart, now), Details.Percent);
+      line += u" - " + ProgressSpeedText(speed, remaining);
       FLast = now;
       FLastPages = Details.PageCount;
-    } else {
-      line = Details.Stage == 1 ? "Creating indexes ..." : "Committing memory to disk ...";
     }
-    std::printf("%s - Database RAM in use: %.2f, max: %.2f\n", line.c_str(),
-                static_cast<double>(Details.MemoryUsed) / MiB,
-                static_cast<double>(Details.MemoryHighwater) / MiB);
+    line += u" - " + ProgressMemoryText(Details.MemoryUsed, Details.MemoryHighwater);
+    std::printf("%s\n", WideToUtf8(line).c_str());
     std::fflush(stdout);
   }
 
-  std::string Elapsed() const { return FormatDuration(TickDiff(FStart, GetTickCount())); }
+  std::string Completion(uint32_t PageCount) const {
+    return WideToUtf8(CompletionText(PageCount, TickDiff(FStart, GetTickCount())));
+  }
 
 private:
   uint32_t FStart;
@@ -150,7 +126,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Error: %s\n", errorText.c_str());
     return 1;
   }
-  std::printf("Import finished successfully!\n%u pages imported in %s\n", pageCount,
-              printer.Elapsed().c_str());
+  std::printf("Import finished successfully!\n%s\n", printer.Completion(pageCount).c_str());
   return 0;
 }

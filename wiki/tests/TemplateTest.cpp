@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,9 @@ const ExpandCase kExpandCases[] = {
     {"NamedAndUnnamedCountedApart", "P", "{{Def|name=n|a}}", "a-n"},
     {"EmptyDefault", "P", "{{Two|a|b}}", "a/b/"},
     {"MissingParamInBody", "P", "{{Two|a}}", "a/{{{2}}}/"},
+    // Many arguments: the last of a name still wins, named or not, names trimmed.
+    {"ManyArgsLastWins", "P", "{{Two|a|b|c|d|e|f|g|h|1=x| 2 =y}}", "x/y/c"},
+    {"ManyArgsNamedThenUnnamed", "P", "{{Two|2=z|a|b|c|d|e|f|g|h}}", "a/b/c"},
     {"ValueInCallerContext", "P", "{{Echo1|{{{1}}}}}", "[{{{1}}}]"},
     {"NestedParameter", "P", "{{Nest|v}}", "<[v]>"},
     {"NestedCallInArgument", "P", "{{Echo1|{{Echo1|z}}}}", "[[z]]"},
@@ -271,6 +276,32 @@ TEST(TemplateFetch, EventAndCounts) {
   EXPECT_EQ(tpl.GetStats().Fetches, 3);
   EXPECT_EQ(tpl.GetStats().Expansions, 2);
   EXPECT_EQ(wiki.Held, 0);
+}
+
+// An expander whose template "T" has another text at each fetch, of the same length.
+class TChangingTemplate : public TmwTemplate {
+public:
+  TmwArticle* GetTemplate(const std::string& name) override {
+    if (name != "Template:T" || Fetched == Texts.size()) return nullptr;
+    Articles.push_back(std::make_unique<TmwArticle>());
+    Articles.back()->Text = Texts[Fetched++];
+    return Articles.back().get();
+  }
+  std::vector<std::string> Texts;
+  size_t Fetched = 0;
+  std::vector<std::unique_ptr<TmwArticle>> Articles;
+};
+
+// What the expander keeps of a template's text for the page serves only that very text:
+// a second fetch that gives other bytes is scanned anew.
+TEST(TemplateFetch, KeptScansServeTheSameTextOnly) {
+  TMemoryWiki wiki;
+  TChangingTemplate tpl;
+  tpl.Wiki = &wiki;
+  tpl.Texts = {"{{{1}}}xx", "{{{1}}xx}", "{{{1}}}xx"};
+  TmwWriter writer;
+  tpl.Expand("P", "{{T|v}}{{T|v}}{{T|v}}", &writer);
+  EXPECT_EQ(writer.GetAsString(), "vxx{[[:Template:1]]xx}vxx");
 }
 
 // A database error while a template is fetched leaves Expand; the articles fetched so far

@@ -209,6 +209,75 @@ TEST_F(ControlsTest, PagesShownAgainShowTheirOwnControls) {
   EXPECT_EQ(shot(), second);
 }
 
+TEST_F(ControlsTest, TheWheelReachesOnMouseWheelThenGoesUpTheParents) {
+  auto* panel = Add<TPanel>(10, 10, 200, 150);
+  auto* edit = new TEdit(FForm.get());
+  edit->SetParent(panel);
+  FForm->Show();
+  Pump();
+  std::vector<std::string> seen;
+  bool take = false;
+  edit->OnMouseWheel = [&](TObject*, TShiftState shift, int delta, POINT, bool& handled) {
+    seen.push_back("edit " + std::to_string(delta) + (shift & ssCtrl ? " ctrl" : ""));
+    handled = take;
+  };
+  panel->OnMouseWheelDown = [&](TObject*, TShiftState, POINT, bool& handled) {
+    seen.push_back("panel down");
+    handled = true;
+  };
+  edit->SetFocus();
+  WinDriver::Key(VK_CONTROL, true);
+  WinDriver::MouseWheel(edit->GetHandle(), 5, 5, -WHEEL_DELTA);
+  WinDriver::Key(VK_CONTROL, false);
+  Pump();
+  take = true;
+  WinDriver::MouseWheel(edit->GetHandle(), 5, 5, WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"edit -120 ctrl", "panel down", "edit 120"}));
+}
+
+TEST_F(ControlsTest, PaintToDrawsAControlWithItsChildrenAsShown) {
+  auto* panel = Add<TPanel>(20, 30, 120, 60);
+  panel->SetColor(clYellow);
+  auto* button = new TButton(FForm.get());
+  button->SetCaption("Press");
+  button->SetBounds(10, 10, 80, 25);
+  button->SetParent(panel);
+  FForm->Show();
+  Pump();
+  TBitmap image;
+  image.SetSize(140, 80);
+  image.GetCanvas()->GetBrush()->SetColor(clBlue);
+  image.GetCanvas()->FillRect(RECT{0, 0, 140, 80});
+  panel->PaintTo(image.GetCanvas(), 10, 5);
+  // The panel's pixels, as on the form, at (10, 5); the rest untouched.
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = WinDriver::Capture(FForm->GetHandle(), w, h);
+  RECT pr, fr;
+  GetWindowRect(panel->GetHandle(), &pr);
+  GetWindowRect(FForm->GetHandle(), &fr);
+  HDC img = image.GetCanvas()->GetHandle();
+  int differing = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) {
+      uint32_t p = shown[static_cast<size_t>(pr.top - fr.top + y) * w + (pr.left - fr.left + x)];
+      if (GetPixel(img, x + 10, y + 5) != RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(GetPixel(img, 5, 2), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(img, 10 + 5, 5 + 50), RGB(255, 255, 0));
+  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+    TPngImage png;
+    png.GetBitmap()->Assign(&image);
+    png.SaveToFile(std::string(dir) + "/paintto.png");
+  }
+  // A hidden control draws nothing.
+  panel->SetVisible(false);
+  image.GetCanvas()->FillRect(RECT{0, 0, 140, 80});
+  panel->PaintTo(image.GetCanvas(), 10, 5);
+  EXPECT_EQ(GetPixel(img, 15, 55), RGB(0, 0, 255));
+}
+
 TEST_F(ControlsTest, AcceleratorsTypedWithAltOrInADialogReachTheControls) {
   auto* field = Add<TEdit>(200, 10, 100, 21);
   auto* other = Add<TEdit>(200, 40, 100, 21);

@@ -72,6 +72,31 @@ TEST_F(DialogsTest, OpenDialogTakesTypedNamesFoldersAndWildcards) {
   }
 }
 
+TEST_F(DialogsTest, SaveDialogAddsTheExtensionAndAsksBeforeReplacing) {
+  TSaveDialog d(nullptr);
+  d.DefaultExt = "dorv";
+  d.Filter = "Vellumor database (*.dorv)|*.dorv|Any File (*.*)|*.*";
+  d.SetInitialDir(FRoot);
+  d.Options = ofHideReadOnly | ofEnableSizing | ofOverwritePrompt;
+  d.Title = "Save Vellumor database to import into";
+  auto press = [](int button) {
+    return [button](HWND box) { SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0); };
+  };
+  {
+    // An existing file: the question is answered No, then a new name is typed.
+    Script s({Enter(u"a.txt"), press(IDNO), Enter(u"fresh")});
+    EXPECT_TRUE(d.Execute());
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_EQ(d.FileName, FRoot + "/fresh.dorv");
+  {
+    Script s({Enter(u"b.txt"), press(IDYES)}); // replace it
+    EXPECT_TRUE(d.Execute());
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_EQ(d.FileName, FRoot + "/b.txt");
+}
+
 TEST_F(DialogsTest, ClassicRecordReportsOffsetsAndItsHookCanRefuseTheFile) {
   static std::vector<UINT> notes;
   static int refusals;

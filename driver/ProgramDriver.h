@@ -1,0 +1,95 @@
+// Driving a program's windows in-process, the way a user does, for end-to-end tests and
+// for scripted runs of the programs: the program's main form is created and shown on the
+// window system's backend in use (off-screen, or SDL2 on a display such as Xvfb), then
+// controls are found by their component names, text is typed into them, they are
+// clicked, menu items are picked, dialogs and message boxes are answered, and the driver
+// waits (pumping messages and the worker threads' synchronised calls, with a time limit)
+// until a control shows a text. Control state is read back and the window saved as a PNG.
+#pragma once
+
+#include "platform/framework/Forms.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Raised for a step that cannot be done: no control of that name, a control that cannot
+// take the input, a wait that ran out of time, a dialog that did not come.
+VELLUMOR_DECLARE_EXCEPTION(EDriverError, Exception);
+
+class TProgramDriver {
+public:
+  // Drives form, which must already exist (see StartMainForm); shows it and handles the
+  // messages its showing caused.
+  explicit TProgramDriver(TCustomForm* form);
+  ~TProgramDriver();
+  TProgramDriver(const TProgramDriver&) = delete;
+  TProgramDriver& operator=(const TProgramDriver&) = delete;
+
+  // Creates the program's main form of class T the way the program start does
+  // (Application->CreateForm, which runs its OnCreate) and returns it.
+  template <class T>
+  static T* StartMainForm() {
+    T* form = nullptr;
+    Application->CreateForm(form);
+    return form;
+  }
+
+  TCustomForm* GetForm() const { return FForm; }
+
+  // The component of the form named name (searched through every owned component, at
+  // any depth); EDriverError "No control named <name>" when there is none.
+  TComponent* Find(const std::string& name) const;
+  TControl* FindControl(const std::string& name) const;
+
+  // Focuses the windowed control name, selects its whole text, deletes it with Backspace
+  // and types text, character by character, as keyboard input.
+  void TypeText(const std::string& name, const std::u16string& text);
+  // A key pressed and released on the focused window (Windows virtual-key code).
+  void PressKey(uint16_t vk);
+  // A left click at the middle of the control (a disabled or hidden control raises
+  // EDriverError, as a user could not click it either).
+  void Click(const std::string& name);
+  // Picks an item of the form's main menu by its path of captions without "&"
+  // ("File|Open..."), or a menu item component by name.
+  void PickMenuItem(const std::string& path);
+  // The next dialog or message box that opens (while a later step runs) is answered by
+  // clicking its button whose caption without "&", or component name, is button. Answers
+  // are used in the order they were given; they are given from the modal loop's idle time
+  // (the application's idle event for forms, the window system's dialog hook for its own
+  // dialogs; the driver holds both while it lives). A dialog without an answer waits for
+  // the user.
+  void AnswerDialog(const std::u16string& button);
+  // The number of answers given that no dialog has taken yet.
+  size_t PendingAnswers() const { return FAnswers.size(); }
+
+  // The control's text as the user sees it (wide), whether it is enabled, and whether it
+  // is showing.
+  std::u16string Text(const std::string& name) const;
+  bool Enabled(const std::string& name) const;
+  bool Showing(const std::string& name) const;
+
+  // Pumps messages and synchronised calls until the control name shows exactly text;
+  // EDriverError after timeoutMs milliseconds, or at once when a failure text set with
+  // FailWhen appears, with the control's text in the message.
+  void WaitForText(const std::string& name, const std::u16string& text, uint32_t timeoutMs);
+  // During waits, a control name whose text begins with prefix ends the wait as a failure.
+  void FailWhen(const std::string& name, const std::u16string& prefix);
+  // Handles every waiting message and synchronised call, once.
+  void Pump();
+  // Pumps for ms milliseconds of real time (and the same on the off-screen clock).
+  void PumpFor(uint32_t ms);
+
+  // Saves the form's window as shown to a PNG file; EDriverError when it cannot.
+  void SaveScreenshot(const std::string& fileName);
+
+private:
+  // Clicks the pending answer's button in a dialog now showing; true when it did.
+  bool AnswerShowingDialog();
+
+  TCustomForm* FForm;
+  std::vector<std::u16string> FAnswers;
+  std::vector<std::pair<std::string, std::u16string>> FFailures;
+  TIdleEvent FSavedOnIdle;
+};

@@ -1,0 +1,131 @@
+// The program driver on a small form off-screen: finding controls, typing, clicking,
+// picking menu items, answering message boxes, waiting with its time limit and failure
+// texts, reading state and saving a picture.
+#include "driver/ProgramDriver.h"
+
+#include "platform/framework/Menus.h"
+#include "platform/win/WinDialogs.h"
+#include "widgets/UcForms.h"
+#include "widgets/UcStdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// A form with an edit, a button that asks a question in a message box and writes the
+// answer into a label, and a main menu whose item writes into the label.
+class TDemoForm : public TUcForm {
+public:
+  explicit TDemoForm(TComponent* owner) : TUcForm(owner) {
+    SetName("frmDemo");
+    SetBounds(50, 50, 320, 200);
+    edtName = Add<TUcEdit>("edtName", 8, 8, 200, 21);
+    btnAsk = Add<TUcButton>("btnAsk", 8, 40, 75, 25);
+    btnAsk->SetCaption(u"&Ask");
+    btnAsk->OnClick = [this](TObject*) {
+      const int answer = Application->MessageBox("Go on?", "Question", MB_YESNO);
+      lblResult->SetCaption(answer == IDYES ? u"yes" : u"no");
+    };
+    lblResult = Add<TUcLabel>("lblResult", 8, 80, 200, 13);
+    auto* menu = new TMainMenu(this);
+    auto* file = new TMenuItem(this);
+    file->SetCaption("&File");
+    auto* open = new TMenuItem(this);
+    open->SetName("mnuOpen");
+    open->SetCaption("&Open...");
+    open->OnClick = [this](TObject*) { lblResult->SetCaption(u"opened " + edtName->GetWideText()); };
+    file->Add(open);
+    menu->GetItems()->Add(file);
+    SetMenu(menu);
+  }
+  template <class T>
+  T* Add(const char* name, int x, int y, int w, int h) {
+    auto* c = new T(this);
+    c->SetName(name);
+    c->SetBounds(x, y, w, h);
+    c->SetParent(this);
+    return c;
+  }
+  TUcEdit* edtName;
+  TUcButton* btnAsk;
+  TUcLabel* lblResult;
+};
+
+class ProgramDriver : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm.reset(TProgramDriver::StartMainForm<TDemoForm>());
+    FDriver = std::make_unique<TProgramDriver>(FForm.get());
+  }
+  void TearDown() override {
+    FDriver.reset();
+    FForm.reset();
+    Application->ProcessMessages();
+  }
+  std::unique_ptr<TDemoForm> FForm;
+  std::unique_ptr<TProgramDriver> FDriver;
+};
+
+TEST_F(ProgramDriver, TypesClicksAndAnswersMessageBoxes) {
+  FDriver->TypeText("edtName", u"\u0416\U0001F600 name");
+  EXPECT_EQ(FDriver->Text("edtName"), u"\u0416\U0001F600 name");
+  FDriver->TypeText("edtName", u"");
+  EXPECT_EQ(FDriver->Text("edtName"), u"");
+  for (const char16_t* answer : {u"Yes", u"No"}) {
+    FDriver->AnswerDialog(answer);
+    FDriver->Click("btnAsk");
+    EXPECT_EQ(FDriver->PendingAnswers(), 0u);
+    EXPECT_EQ(FDriver->Text("lblResult"), answer == std::u16string(u"Yes") ? u"yes" : u"no");
+  }
+}
+
+TEST_F(ProgramDriver, PicksMenuItemsByPathOrName) {
+  FDriver->TypeText("edtName", u"a");
+  FDriver->PickMenuItem("File|Open...");
+  EXPECT_EQ(FDriver->Text("lblResult"), u"opened a");
+  FDriver->TypeText("edtName", u"b");
+  FDriver->PickMenuItem("mnuOpen");
+  EXPECT_EQ(FDriver->Text("lblResult"), u"opened b");
+  EXPECT_THROW(FDriver->PickMenuItem("File|Close"), EDriverError);
+}
+
+TEST_F(ProgramDriver, StepsThatCannotBeDoneRaise) {
+  EXPECT_THROW(FDriver->Find("nothing"), EDriverError);
+  FForm->btnAsk->SetEnabled(false);
+  EXPECT_THROW(FDriver->Click("btnAsk"), EDriverError);
+  EXPECT_FALSE(FDriver->Enabled("btnAsk"));
+  EXPECT_TRUE(FDriver->Showing("edtName"));
+  // A wait runs out of time, or ends at once on a failure text, naming what was shown.
+  FForm->lblResult->SetCaption(u"busy");
+  try {
+    FDriver->WaitForText("lblResult", u"done", 50);
+    ADD_FAILURE() << "no timeout";
+  } catch (const EDriverError& e) {
+    EXPECT_EQ(std::string(e.what()), "Timed out waiting for lblResult to show \"done\"; it shows \"busy\"");
+  }
+  FForm->lblResult->SetCaption(u"Error: disk full");
+  FDriver->FailWhen("lblResult", u"Error: ");
+  try {
+    FDriver->WaitForText("lblResult", u"done", 60000);
+    ADD_FAILURE() << "no failure";
+  } catch (const EDriverError& e) {
+    EXPECT_EQ(std::string(e.what()), "lblResult shows Error: disk full");
+  }
+}
+
+TEST_F(ProgramDriver, SavesThePictureOfTheWindow) {
+  const std::string png = ::testing::TempDir() + "driver-shot.png";
+  std::filesystem::remove(png);
+  FDriver->SaveScreenshot(png);
+  std::ifstream in(png, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_THROW(FDriver->SaveScreenshot("/no-such-folder/x.png"), EDriverError);
+}
+
+} // namespace

@@ -1,0 +1,720 @@
+// The laid-out document: a tree of sections (paragraphs, blocks and the kinds that later
+// join them) in containers, the document root that runs the layout pass at a width and
+// hands out images and the animation clock, the font runs of paragraph text, the breaking
+// of paragraphs into lines around floats, and block boxes with margins, borders, padding,
+// widths, floats and clearance.
+//
+// All Y values are document pixels from the top of the document; X values are pixels from
+// the left edge of the paint panel. Document positions count the characters of all
+// paragraph buffers in document order from 0.
+//
+// The header is organised in sections, each served by its own source file:
+//   - Sections, containers and the document   (HtmlLayoutDocument.cpp)
+//   - Font runs and links                      (HtmlLayoutFontRuns.cpp)
+//   - Paragraphs                               (HtmlLayoutParagraph.cpp)
+//   - Block boxes and floats                   (HtmlLayoutBlocks.cpp)
+// Inline images, lists, tables, forms, panels and rules join as further sections below.
+//
+// Everything here runs on the user-interface thread; a layout pass is not re-entrant.
+#pragma once
+
+#include "htmlview/CssStyle.h"
+#include "htmlview/GifAnimation.h"
+#include "htmlview/HtmlBase.h"
+#include "htmlview/HtmlParser.h"
+
+#include "platform/framework/ExtCtrls.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TBlock;
+class TCanvas;
+class IndentManager;
+class TFontObj;
+class TSection;
+class TSectionList;
+
+// ===========================================================================
+// Sections, containers and the document
+
+// Flags of a GetUrlAt answer.
+enum : uint8_t { guUrl = 1, guControl = 2, guTitle = 4 };
+
+// One vertical piece of a page. Every kind of section implements this protocol of layout,
+// drawing, point queries, search, position mapping and selection copy; the base answers
+// "nothing" (-1, false, no flags) to every query.
+class TSectionBase : public TIDObject {
+public:
+  // A section of Document with the display value of its element; TopY 999999999 until the
+  // first layout.
+  TSectionBase(TSectionList* document, DisplayKind display);
+  // The print copy's start: Display, FlowHeight and StackOrder of Source.
+  TSectionBase(TSectionList* document, const TSectionBase& source);
+
+  // The Y to which an anchor on this section scrolls.
+  int32_t YOfObject() override { return TopY; }
+  // A read-only copy for printing in Document.
+  virtual TSectionBase* Clone(TSectionList* document) const;
+  // The point of a document position; false when the section does not hold it.
+  virtual bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y);
+  // Paints the section; answers the Y below it.
+  virtual int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+                       int32_t xRef, int32_t yRef);
+  // Lays the section out at document Y and width Width in the edges of Indents; answers
+  // its FlowHeight, sets MaxWidth to the width it needs and advances Cursor over its
+  // document positions.
+  virtual int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef,
+                         int32_t width, int32_t availHeight, int32_t blockHeight,
+                         IndentManager* indents, int32_t& maxWidth, int32_t& cursor);
+  virtual int32_t PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                                  int32_t& caretHeight, bool& inText);
+  // The document position of a source position (searching from the end when Prev).
+  virtual int32_t DocPosOfSource(int32_t sourcePos, bool prev);
+  virtual int32_t SourceOfDocPos(int32_t docPos);
+  virtual int32_t SearchForward(int32_t from, const std::u16string& text, bool matchCase);
+  virtual int32_t SearchBackward(int32_t from, const std::u16string& text, bool matchCase);
+  virtual bool CharAt(int32_t pos, char16_t& ch, TObject*& obj);
+  // The link, form control and title under a point; a set of gu flags.
+  virtual uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                           TObject*& formControl, std::string& title);
+  virtual bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy);
+  // Appends the section to the document's Positions.
+  virtual void AddToPositions();
+  // Hands the selected part of the section to the document's ClipSink.
+  virtual void CopySelection();
+  // The narrowest and the widest useful width.
+  virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
+
+  DisplayKind Display;
+  TBlock* ParentBlock = nullptr;
+  TSectionList* Document;
+  int32_t FlowHeight = 0;
+  int32_t PaintHeight = 0;
+  int32_t FirstPos = 0;
+  int32_t PosCount = 0;
+  int32_t StackOrder = 0;
+  int32_t TopY = 999999999;
+  int32_t FlowBottom = 0;
+  int32_t ContentLeft = 0;
+  int32_t PaintTop = 0;
+  int32_t PaintBottom = 0;
+  int32_t LayoutY = 0;
+};
+
+// A container of sections: the document, every block's content and every table cell. It
+// owns its sections.
+class TCellBasic : public TFreeList {
+public:
+  explicit TCellBasic(TSectionList* document);
+  // A copy of Source's sections (each by its own Clone) for Document.
+  TCellBasic(TSectionList* document, const TCellBasic& source);
+  ~TCellBasic() override;
+
+  TSectionBase* Section(int32_t index) const { return static_cast<TSectionBase*>(Get(index)); }
+
+  // Lays the sections out one below the other from Y; answers the total height.
+  virtual int32_t Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
+                         int32_t blockHeight, int32_t& maxWidth, int32_t& cursor);
+  // The largest Min and the largest Max of the sections; 0 and 0 when empty.
+  virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
+  // Paints every section in order; answers what the last answered, or Y without one.
+  virtual int32_t Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth, int32_t x, int32_t y,
+                       int32_t xRef, int32_t yRef);
+  // Asks the sections whose paint range holds Y, in order, until one answers.
+  virtual uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                           TObject*& formControl, std::string& title);
+
+  // Appends Section (none is ignored). A paragraph still being built is finished first
+  // (CloseText with SourceIndex); one that then holds nothing worth keeping is freed.
+  void AddSection(TSectionBase* section, int32_t sourceIndex);
+  // The last block that is not absolutely positioned loses a default bottom margin; true
+  // when it had one (a list item answers for its own content instead).
+  bool DropTrailingDefaultMargin();
+
+  bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y);
+  bool CharAt(int32_t pos, char16_t& ch, TObject*& obj);
+  bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy);
+  int32_t PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                          int32_t& caretHeight, bool& inText);
+  int32_t SearchForward(int32_t from, const std::u16string& text, bool matchCase);
+  int32_t SearchBackward(int32_t from, const std::u16string& text, bool matchCase);
+  int32_t SourceOfDocPos(int32_t docPos);
+  int32_t DocPosOfSource(int32_t sourcePos, bool prev);
+  void AddToPositions();
+  // The sections that meet the document's selection copy their part, in order.
+  void CopySelection();
+
+  TSectionList* Document;
+  int32_t StartY = 0;
+  IndentManager* Indents = nullptr;  // not owned here; TCell owns its own
+  int32_t StartCursor = 0;
+  int32_t CharCount = 0;
+  bool HasBackground = false;
+  int32_t BackgroundColor = NoColor;
+  int32_t TallestBottom = 0;
+  int32_t PaintTop = 990000;
+  int32_t PaintBottom = 0;
+  std::string OwnerTag;
+  TBlock* ParentBlock = nullptr;
+  // The number of blocks around this container. Blocks nested deeper than MaxBlockNesting
+  // hand their content to the container at that depth (FlattenInto), so that layout,
+  // queries and destruction never recurse deeper than that.
+  int32_t Depth = 0;
+  TCellBasic* FlattenInto = nullptr;
+};
+
+// The deepest nesting of blocks that keeps its own containers.
+inline constexpr int32_t MaxBlockNesting = 200;
+
+// A container with its own indent manager: the document and table cells.
+class TCell : public TCellBasic {
+public:
+  explicit TCell(TSectionList* document);
+  TCell(TSectionList* document, const TCell& source);
+  ~TCell() override;
+
+  // Resets the indent manager to the edges 0 and Width, lays the sections out and answers
+  // the larger of their height and the bottom of the lowest float minus Y.
+  int32_t Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
+                 int32_t blockHeight, int32_t& maxWidth, int32_t& cursor) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth, int32_t x, int32_t y,
+               int32_t xRef, int32_t yRef) override;
+
+  int32_t PaintY = 0;
+
+private:
+  std::unique_ptr<IndentManager> FOwnIndents;
+  TObject FOwnerMark;  // the owner of the cell's own edge entries in its indent manager
+};
+
+// The content of a table cell: a cell's own title and link answer where its text has none.
+class TCellObjCell : public TCell {
+public:
+  using TCell::TCell;
+
+  uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                   TObject*& formControl, std::string& title) override;
+
+  RECT HitRect{0, 0, 0, 0};
+  std::string Title;
+  std::string Url;
+  std::string Target;
+
+private:
+  TUrlTarget FCellLink;  // the cell's own link as GetUrlAt answers it
+};
+
+// The content of a block.
+class TBlockCell : public TCellBasic {
+public:
+  using TCellBasic::TCellBasic;
+  using TCellBasic::Layout;
+
+  // As the container layout, with the X and reference point the block passes; records
+  // TallestBottom, PaintTop, PaintBottom and ContentHeight.
+  int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
+                 int32_t availHeight, int32_t blockHeight, int32_t& maxWidth, int32_t& cursor);
+
+  int32_t ContentHeight = 0;
+};
+
+// An inline box with borders or padding, in source positions while the page is read and in
+// document positions once converted.
+struct InlineRec {
+  int32_t FirstDocPos = 0;
+  int32_t EndDocPos = 0;
+  int32_t ID = 0;           // the serial of the element's properties
+  int32_t StartSource = 0;
+  int32_t EndSource = 999999;
+  TBoxLengths MargArray{};  // margins, borders and paddings in pixels
+};
+
+class TInlineList {
+public:
+  explicit TInlineList(TSectionList* document) : Document(document) {}
+
+  // The converted positions of entry I; 99999999 for an index out of range.
+  int32_t GetFirstDocPos(int32_t i);
+  int32_t GetEndDocPos(int32_t i);
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  void Clear() { Items.clear(); NeedsConverting = true; }
+
+  TSectionList* Document;
+  bool NeedsConverting = true;
+  std::vector<InlineRec> Items;
+
+private:
+  void Convert();
+};
+
+// The viewer's image events, copied into the document. A bitmap handed back belongs to
+// the document from then on; so does a stream, except the shared PendingImageStream.
+using TGetBitmapEvent =
+    std::function<void(TObject* sender, const std::string& src, TBitmap*& bitmap, TColor& color)>;
+using TGetImageEvent =
+    std::function<void(TObject* sender, const std::string& src, TMemoryStream*& stream)>;
+using TExpandNameEvent =
+    std::function<void(TObject* sender, const std::string& srcName, std::string& result)>;
+
+// The document root: the page's sections and what the page holds as a whole.
+class TSectionList : public TCell, public TAnchorDocument, public TObject {
+public:
+  // Viewer is the owning control (the Sender of its events).
+  explicit TSectionList(TObject* viewer);
+  // The read-only print copy of Source.
+  explicit TSectionList(const TSectionList& source);
+  ~TSectionList() override;
+
+  // Empties the document for a new page (the paragraph numbering runs on).
+  void Clear();
+  // Hands the defaults to the style sheet and keeps the link colours and options.
+  void ApplyDefaults(const std::string& fontName, const std::string& preFontName, int32_t size,
+                     int32_t fontColor, int32_t hotSpotColor, int32_t visitedColor,
+                     int32_t overLinkColor, int32_t backgroundColor, bool overLinksActive,
+                     bool linkUnderline, uint8_t charset, int32_t marginHeight,
+                     int32_t marginWidth);
+  void SetBackgroundColor(int32_t colour);
+  // Forgets the current background image and records the new name and its placement.
+  void SetBackgroundImage(const std::string& name,
+                          const std::array<BackgroundPlacement, 2>& position);
+
+  // The image of Name (a TBitmap or a TGIFImage) from the image cache, from the viewer's
+  // events or from the file of that name; none when there is no cache, the name is empty,
+  // the image is pending (Pending set) or cannot be decoded. Transparent is in and out: 0
+  // none, 1 by the lower left pixel, 2 by the image's own colour, 3 as the cache records.
+  // The cache owns the image and the Mask handed back.
+  TPersistent* RequestImage(const std::string& name, uint8_t& transparent, bool& pending,
+                            bool& fromCache, TBitmap*& mask);
+  // Requests the page background image once, when images are shown.
+  void LoadBackgroundImage();
+  // The animation clock's tick: the animated images drawn by the last paint advance when
+  // their frame's time has passed; the panel is painted anew when the background moved.
+  void AnimationTick();
+
+  // The layout pass at Width: every section from Y down; fills Positions once per page.
+  int32_t Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
+                 int32_t blockHeight, int32_t& maxWidth, int32_t& cursor) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth, int32_t x, int32_t y,
+               int32_t xRef, int32_t yRef) override;
+  // The container query with link hover tracking.
+  uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                   TObject*& formControl, std::string& title) override;
+  // Ends link hovering.
+  void ClearHover();
+  // Enters a link run in Links once; takes one out again. Runs are entered and taken out
+  // near the end of the list, where these look first.
+  void AddLink(TFontObj* run);
+  void RemoveLink(TFontObj* run);
+  void SetScrollY(int32_t y);
+  // The last section of Positions whose TopY <= Y, its TopY and index; none when none.
+  TSectionBase* FindSectionAtY(int32_t y, int32_t& topY, int32_t& index) const;
+
+  // The container's answer, or CharCount when it is negative.
+  int32_t DocPosOfSource(int32_t sourcePos, bool prev) override;
+  // For a cursor at or past the end, the point of the last character 15 pixels further
+  // right. A missing canvas uses a screen context for measuring.
+  bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) override;
+  // The number of characters in the selection (0 when empty).
+  int32_t SelectionLength();
+  // Copies the selection into Buffer of BufferSize characters; answers its length.
+  int32_t SelectionText(char16_t* buffer, int32_t bufferSize);
+  // Opens an inline box of Properties at SourcePos (Start) or closes its last open box.
+  void TrackInline(int32_t sourcePos, TProperties* properties, bool start);
+
+  bool ImagesOn = false;
+  bool ForPrinter = false;
+  int32_t ScrollY = 0;
+  bool ScrollYChanged = false;
+  int32_t SelStart = 0;
+  int32_t SelEnd = 0;
+  std::string PreFont;
+  int32_t VisitedLinkColor = 0;
+  int32_t OverLinkColor = 0;
+  int32_t HotSpotColor = 0;
+  bool PrintTableBackground = false;
+  bool PrintBackground = false;
+  bool PrintMonochromeBlack = false;
+  TObject* Viewer;
+  TWinControl* PaintPanel = nullptr;  // the panel the document is painted on
+  int32_t BackgroundColor = NoColor;
+  std::function<void()> OnBackgroundChange;
+  TBitmap* BgImage = nullptr;         // from the image cache, not owned
+  TBitmap* BgMask = nullptr;
+  TGIFImage* BgAnimation = nullptr;
+  std::array<BackgroundPlacement, 2> BgPosition{};
+  std::string BgImageName;
+  bool BgRequested = false;
+  TList AnimatedGifs;                 // not owned
+  TGetBitmapEvent OnBitmapRequest;
+  TGetImageEvent OnImageRequest;
+  TExpandNameEvent OnExpandName;
+  // The viewer's expansion of an image name into a file name; the name itself when unset.
+  std::function<std::string(const std::string&)> ExpandUrlName;
+  SelTextCount* ClipSink = nullptr;
+  int32_t PageCut = 0;
+  bool PageBreakSet = false;
+  TList Links;                        // every link font run (not owned)
+  TFontObj* HoverLink = nullptr;
+  bool OverLinksActive = false;
+  bool ShowDummyCaret = false;
+  std::unique_ptr<TStyleList> StyleSheet;
+  int32_t* FirstBaselineSlot = nullptr;
+  std::unique_ptr<TIDNameList> IDNames;
+  TFreeList ImageMaps;                // of TMapItem
+  TStringList PendingImages;          // names the host left pending, with who asked
+  TStringBitmapList* ImageCache = nullptr;  // the viewer's, shared by the print copy
+  std::unique_ptr<TTimer> AnimationTimer;   // made by the first layout of a screen document
+  TList Positions;                    // sections in document order (not owned)
+  int32_t ParagraphCount = 0;
+  int32_t LayoutCycle = 0;
+  int32_t ProgressBase = 0;
+  bool PrintCopy = false;
+  bool MeasureOnly = false;
+  bool FirstOnPage = false;
+  TInlineList* Inlines;               // owned unless PrintCopy
+  int32_t TableDepth = 0;
+  bool TableFinalPass = false;
+  float PrintScaleX = 1.0f;
+  float PrintScaleY = 1.0f;
+  bool SkipNextBlock = false;
+  // The viewer's running-progress event: the percentage of the layout done.
+  std::function<void(int32_t percent)> OnProgress;
+  // Paints the panel anew after a hover change; set by the viewer.
+  std::function<void()> OnInvalidate;
+
+private:
+  std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
+                                            std::unique_ptr<TBitmap>& mask);
+  std::unique_ptr<TPersistent> LoadFile(const std::string& fileName, uint8_t& transparent,
+                                        std::unique_ptr<TBitmap>& mask);
+  std::string FBgCacheKey;  // the cache entry the background image uses, when loaded
+};
+
+// ===========================================================================
+// Font runs and links
+
+// A stretch of a paragraph's characters in one font, with the link it belongs to and, for
+// link text, the fonts of the four link states.
+class TFontObj : public TObject {
+public:
+  // A run of Section from StartPos in Font (owned from now on), outside any link.
+  TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
+  // The print copy: the plain link look, no link fonts, a copy of the link.
+  TFontObj(TSection* section, const TFontObj& source);
+
+  void EnsureLinkFonts();
+  // Takes Font in place of the current one.
+  void SwapFont(std::unique_ptr<TMyFont> font);
+  // Sets the font from one link-state description.
+  void ApplyFontInfo(const ThtFontInfo& info);
+  void SetVisited(bool value);
+  void SetHovered(bool value);
+  // Sets the hover state of this run and of its neighbours in LinkRuns with the same link id.
+  void SetLinkHovered(TList& linkRuns, bool value);
+  // The link's URL; empty when it cannot be read.
+  std::string RunUrl() const;
+  int32_t HeightAndDescent(int32_t& descent) const {
+    descent = FontDescent;
+    return LineHeight;
+  }
+
+  TSection* OwnerSection;
+  bool IsVisited = false;
+  bool IsHovered = false;
+  std::string RunTitle;
+  int32_t StartPos;
+  std::unique_ptr<TMyFont> Font;
+  std::unique_ptr<TFontInfoArray> LinkFonts;
+  int32_t LineHeight = 0;
+  int32_t TextHeight = 0;
+  int32_t MaxCharWidth = 0;
+  int32_t ItalicOverhang = 0;
+  int32_t FontDescent = 0;
+  AlignKind ScriptShift = akNone;
+  std::unique_ptr<TUrlTarget> Link;
+  bool InLinks = false;  // the run is in its document's Links
+
+private:
+  void ComputeMetrics();
+};
+
+// The runs of one paragraph in order of StartPos; the first starts at 0 and the starts
+// increase strictly. Owns its runs.
+class TFontList : public TFreeList {
+public:
+  TFontList() = default;
+  ~TFontList() override;
+
+  TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
+  // Appends copies of Source's runs for Section.
+  void CloneFrom(TSection* section, const TFontList& source);
+  // The font of the run holding Pos and that run's italic overhang.
+  TMyFont* FontAtPos(int32_t pos, int32_t& overhang) const;
+  // The last run that starts at or before Pos, and its index.
+  TFontObj* RunAtPos(int32_t pos, int32_t& index) const;
+  // How many characters from Pos on share Pos's run; Limit - Pos in the last run.
+  int32_t GetRunLength(int32_t pos, int32_t limit) const;
+  // Moves the runs after a removed character at Pos one back; a run left empty leaves the
+  // list and the document's Links.
+  void RemoveChar(int32_t pos, TSectionList* document);
+};
+
+// ===========================================================================
+// Paragraphs
+
+// The parser's no-break state (NOBR and table cells with NOWRAP): characters appended while
+// it is set are marked unbreakable. Set by the parser only.
+extern bool NoBreak;
+
+// One line of a paragraph's last layout.
+class LineRec : public TObject {
+public:
+  int32_t FirstChar = 0;  // index of the line's first character in the paragraph's Text
+  int32_t SpaceAbove = 0;
+  int32_t SpaceBelow = 0;
+  int32_t TextHeight = 0;
+  int32_t PaintedHeight = 0;
+  int32_t CharCount = 0;  // 0 for a spacer line
+  int32_t MaxDescent = 0;
+  int32_t LineIndent = 0;
+  int32_t PaintX = 0;
+  int32_t AvailWidth = 0;
+  int32_t PaintY = 0;
+  int32_t JustifySpaces = 0;
+  int32_t JustifyExtra = 0;
+  bool BordersPending = false;
+  int32_t BorderX = 0;
+  bool EndsWithHyphen = false;
+  int32_t LineY = 0;  // document Y of the line's top at the last layout
+};
+
+// Paragraph alignment.
+enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
+
+// A run of inline content between two block boundaries: one buffer of characters with
+// font runs, break flags and source positions, broken into lines at layout.
+class TSection : public TSectionBase {
+public:
+  // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is
+  // the link open where the paragraph starts.
+  TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
+           TProperties* properties, TAttributeList* attributes);
+  TSection(TSectionList* document, const TSection& source);
+  ~TSection() override;
+
+  TSectionBase* Clone(TSectionList* document) const override;
+  // Appends one character with its source position.
+  virtual void AppendChar(char16_t ch, int32_t sourceIndex);
+  // Appends the characters of Token with their source positions, styled by the top of the
+  // property stack.
+  virtual void AppendToken(TokenObj& token);
+  // Starts a font run at the current end with Properties' font.
+  void StartFontRun(TProperties* properties);
+  // The same at the start (Symbol is the A start symbol) or end of a link.
+  void StartLinkRun(THtmlSymbol symbol, TProperties* properties, const TUrlTarget* linkTarget);
+  // The last character may end a line.
+  void MarkBreakAfter();
+  // Finishes the buffer: removes doubled and needless spaces and soft hyphens, ends it in
+  // one space, numbers the paragraph.
+  virtual void CloseText(int32_t sourceIndex);
+  // Still being built: CloseText has not run.
+  bool IsOpen() const { return FBuilding; }
+
+  void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+  int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
+                 int32_t availHeight, int32_t blockHeight, IndentManager* indents,
+                 int32_t& maxWidth, int32_t& cursor) override;
+  int32_t DocPosOfSource(int32_t sourcePos, bool prev) override;
+  int32_t SourceOfDocPos(int32_t docPos) override;
+  // The left end of the line holding the position (X after the characters before it).
+  bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) override;
+  void AddToPositions() override;
+
+  // The width of Count characters from Start; StripTrailing leaves out trailing breaks
+  // and spaces.
+  int32_t TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count, bool stripTrailing) const;
+  // How many of the Count characters from Start fit on a line at Y.
+  int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
+                   IndentManager* indents, bool firstLine) const;
+
+  int32_t ParagraphNumber = 0;
+  int32_t ProgressCycle = 0;
+  std::u16string Text;
+  std::string BreakFlags;
+  std::vector<int32_t> SourceIndexes;  // while building only
+  TFontList FontRuns;
+  struct IndexObj {
+    int32_t Pos;        // buffer index
+    int32_t SourceIdx;  // source position of that character
+  };
+  std::vector<IndexObj> SourceRuns;
+  TFreeList LineList;  // of LineRec
+  uint8_t Alignment = paLeft;
+  ClearSide ClearValue = clrNone;
+  int32_t CssLineHeight = -1;
+  bool HasAnchor = false;
+  int32_t MinWidthCache = 0;
+  int32_t MaxWidthCache = 0;
+  int32_t TextIndent = 0;
+  int32_t IndentPercent = 0;
+  bool WordWrapBreak = false;
+
+  LineRec* Line(int32_t index) const { return static_cast<LineRec*>(LineList.Get(index)); }
+
+protected:
+  // The character that ends the buffer (CloseText's final space).
+  void AppendRaw(char16_t ch, int32_t sourceIndex, char flag);
+  void RemoveCharAt(int32_t index);
+  // BreakFlags's sentinel, the source runs and the paragraph number.
+  void FinishText();
+  int32_t ClearHeight(IndentManager* indents, int32_t y) const;
+
+  bool FBuilding = true;
+
+private:
+  friend class TPreFormated;
+  // The index of the first forced break at or after the last line's start (PosCount when
+  // none), found anew only when a line passes it, so that fitting lines stays linear.
+  mutable int32_t FNextBreak = -1;
+  struct LineState;
+  void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
+  int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
+  int32_t IndentedWidth(int32_t w) const;
+};
+
+// One line of preformatted text, laid out without wrapping unless word-wrap breaks.
+class TPreFormated : public TSection {
+public:
+  using TSection::TSection;
+
+  TSectionBase* Clone(TSectionList* document) const override;
+  void AppendToken(TokenObj& token) override;
+  void CloseText(int32_t sourceIndex) override;
+  void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+  int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
+                 int32_t availHeight, int32_t blockHeight, IndentManager* indents,
+                 int32_t& maxWidth, int32_t& cursor) override;
+};
+
+// ===========================================================================
+// Block boxes and floats
+
+// The indent manager of a container with the placement of floated blocks.
+class IndentManager : public IndentManagerBasic {
+public:
+  // The left edge for a left float of Width at Y; moves Y below the left floats when it
+  // does not fit beside them.
+  int32_t PlaceLeftFloat(int32_t& y, int32_t x, int32_t width, int32_t availWidth,
+                         int32_t startIndex);
+  // Records a floated block from Y for Height: Edge is the right end of a left float or
+  // the outer width of a right float.
+  void RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t height);
+};
+
+// A block-level element: margins, borders and padding around a content container that
+// holds the element's own sections.
+class TBlock : public TSectionBase {
+public:
+  // A block made from Properties in HomeCell; its vertical margins are settled here,
+  // collapsing with the block before it.
+  TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
+         TProperties* properties);
+  TBlock(TSectionList* document, const TBlock& source);
+  ~TBlock() override;
+
+  TSectionBase* Clone(TSectionList* document) const override;
+  bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) override;
+  int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
+                 int32_t availHeight, int32_t blockHeight, IndentManager* indents,
+                 int32_t& maxWidth, int32_t& cursor) override;
+  int32_t PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                          int32_t& caretHeight, bool& inText) override;
+  int32_t DocPosOfSource(int32_t sourcePos, bool prev) override;
+  int32_t SourceOfDocPos(int32_t docPos) override;
+  int32_t SearchForward(int32_t from, const std::u16string& text, bool matchCase) override;
+  int32_t SearchBackward(int32_t from, const std::u16string& text, bool matchCase) override;
+  bool CharAt(int32_t pos, char16_t& ch, TObject*& obj) override;
+  uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                   TObject*& formControl, std::string& title) override;
+  bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
+  void AddToPositions() override;
+  void CopySelection() override;
+  void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+
+  virtual bool IsBlockBox() { return true; }
+  // Resolves the width and horizontal margins in AvailWidth; answers the content width.
+  virtual int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
+                               int32_t autoCount);
+
+  bool IsAbsolute() const { return PositionMode == posAbsolute; }
+
+  TBoxLengths Box{};  // pixel values at indexes 9 to 36
+  std::unique_ptr<TBlockCell> ContentCell;
+  int32_t EmPixels = 0;
+  int32_t ExPixels = 0;
+  int32_t TextColor = 0;
+  BorderStyleCode BorderStyle = bssNone;
+  AlignKind FloatSide = akNone;
+  ClearSide ClearValue = clrNone;
+  std::array<BackgroundPlacement, 2> BackgroundPosition{};
+  PositionKind PositionMode = posStatic;
+  VisibilityKind VisibilityCode = viVisible;
+  bool BottomMarginIsDefault = false;
+  bool BreakBefore = false;
+  bool BreakAfter = false;
+  bool AvoidBreakInside = false;
+  bool ClipContent = false;
+  uint8_t ParentAlign = 1;
+  TBoxValues StyleValues;
+  TCellBasic* HomeCell;
+  std::string StyleKey;
+  int32_t ContentWidth = 0;
+  int32_t Clearance = 0;
+  int32_t ContentOffset = 0;
+  int32_t TopOffset = 0;
+  int32_t LeftOffset = 0;
+  TList DrawOrder;  // ContentCell's sections by StackOrder (not owned)
+  int32_t InnerBottom = 0;
+  std::string Title;
+  RECT BorderRect{0, 0, 0, 0};
+  IndentManager* OuterIndents = nullptr;
+
+protected:
+  // Fills Box from StyleValues with the bases; answers the number of automatic values
+  // among margin-right, margin-left and width. Side border colours not given take
+  // TextColor.
+  int32_t ComputeBoxValues(int32_t baseWidth, int32_t baseHeight);
+  // Margin-left + padding-left + border-left-width, and the right side's.
+  int32_t LeftSpace() const;
+  int32_t RightSpace() const;
+  // Padding and border widths of both sides.
+  int32_t HorizontalPadding() const;
+  void BuildDrawOrder();
+  void CollapseMargins(bool topDefault);
+
+  std::unique_ptr<IndentManager> FOwnIndents;  // absolutely positioned blocks
+  // The widths measured in the layout pass FMeasuredCycle: a block's content does not
+  // change during a pass, and every enclosing block measures it again.
+  int32_t FMeasuredCycle = -1;
+  int32_t FMinCache = 0;
+  int32_t FMaxCache = 0;
+};
+
+// The block of the body element: its background is the document's.
+class TBodyBlock : public TBlock {
+public:
+  TBodyBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
+             TProperties* properties);
+  using TBlock::TBlock;
+
+  TSectionBase* Clone(TSectionList* document) const override;
+  int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
+                 int32_t availHeight, int32_t blockHeight, IndentManager* indents,
+                 int32_t& maxWidth, int32_t& cursor) override;
+  uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                   TObject*& formControl, std::string& title) override;
+};

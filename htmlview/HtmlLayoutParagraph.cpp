@@ -1,0 +1,776 @@
+// Paragraphs: the buffer of inline text that the parser fills, its cleaning when the
+// paragraph closes, its narrowest and widest useful widths, and its breaking into lines at
+// a width around the floats of the indent manager, with line heights, alignment and
+// justification. Preformatted lines are laid out without wrapping.
+#include "htmlview/HtmlLayout.h"
+
+#include "platform/framework/Graphics.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+bool NoBreak = false;
+
+namespace {
+
+constexpr char16_t Space = u' ';
+constexpr char16_t NbSpace = 0x00A0;
+constexpr char16_t SoftHyphen = 0x00AD;
+
+bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
+bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
+
+// Selects Font into Canvas and answers the device context to measure with.
+HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
+  SelectFontWithSpacing(font, canvas);
+  canvas->RequiredState(csHandleValid | csFontValid);
+  return canvas->GetHandle();
+}
+
+// How many of Count characters fit into Room pixels; Used gets their width. The text is
+// measured in chunks a little longer than the room can hold, so that fitting a line of a
+// long paragraph costs about the line's length, not the paragraph's.
+int32_t FitChunked(HDC dc, const char16_t* text, int32_t count, int32_t room, int32_t averageWidth,
+                   int32_t& used) {
+  used = 0;
+  int32_t done = 0;
+  while (done < count) {
+    const int32_t left = room - used;
+    if (left <= 0) break;
+    const int32_t chunk = std::min(count - done, 2 * left / std::max(1, averageWidth) + 16);
+    int32_t extent = 0;
+    const int32_t fit = FitText(dc, text + done, chunk, left, extent);
+    used += extent;
+    done += fit;
+    if (fit < chunk) break;
+  }
+  return done;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Building
+
+TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
+                   TProperties* properties, TAttributeList* attributes)
+    : TSectionBase(document, properties->GetDisplayKind()) {
+  auto* run = new TFontObj(this, 0, properties->MakeFont());
+  run->RunTitle = properties->title;
+  FontRuns.Add(run);
+  if (linkTarget && !linkTarget->url.empty()) {
+    run->Link->Copy(*linkTarget);
+    if (properties->linkStates) {
+      run->EnsureLinkFonts();
+      properties->CopyLinkStatesTo(*run->LinkFonts);
+      run->ApplyFontInfo(run->LinkFonts->info[0]);
+    }
+    if (document) document->AddLink(run);
+  }
+  // A bare number multiplies the font's size: the absolute value of its (negative) height.
+  CssLineHeight = properties->GetLineSpacing(std::abs(run->Font->GetHeight()));
+  if (firstLineIndentAllowed) {
+    bool percent = false;
+    const int32_t indent = properties->GetFirstLineIndent(percent);
+    if (percent) IndentPercent = std::min(indent, 90);
+    else TextIndent = indent;
+  }
+  TAttribute* attribute = nullptr;
+  if (attributes && attributes->Find(symClearAttr, attribute)) {
+    const std::string value = LowerCase(attribute->text);
+    ClearValue = value == "left" ? clrLeft : value == "right" ? clrRight : clrBoth;
+  }
+  ClearSide side;
+  if (properties->TakeClear(side)) ClearValue = side;
+  if (attributes && document && document->IDNames) {
+    const std::string id = attributes->GetId();
+    if (!id.empty()) document->IDNames->AddObject(id, this);
+  }
+  const StyleValue& align = properties->values[piTextAlign];
+  Alignment = align.Is("right") ? paRight : align.Is("center") ? paCenter
+            : align.Is("justify") ? paJustify : paLeft;
+  WordWrapBreak = properties->values[piWordWrap].Is("break-word");
+}
+
+TSection::TSection(TSectionList* document, const TSection& source)
+    : TSectionBase(document, source) {
+  PosCount = source.PosCount;
+  Text = source.Text;
+  BreakFlags = source.BreakFlags;
+  FontRuns.CloneFrom(this, source.FontRuns);
+  Alignment = source.Alignment;
+  ClearValue = source.ClearValue;
+  CssLineHeight = source.CssLineHeight;
+  TextIndent = source.TextIndent;
+  IndentPercent = source.IndentPercent;
+  WordWrapBreak = source.WordWrapBreak;
+  FBuilding = false;
+}
+
+TSection::~TSection() {
+  if (Document)
+    for (int32_t i = 0; i < FontRuns.GetCount(); ++i) Document->RemoveLink(FontRuns.Items(i));
+}
+
+TSectionBase* TSection::Clone(TSectionList* document) const { return new TSection(document, *this); }
+
+void TSection::AppendChar(char16_t ch, int32_t sourceIndex) {
+  TokenObj token;
+  token.AddChar(ch, sourceIndex);
+  AppendToken(token);
+}
+
+void TSection::AppendToken(TokenObj& token) {
+  if (token.Count() == 0) return;
+  TProperties* top = PropStack.GetCount() > 0 ? PropStack.Top() : nullptr;
+  if (top && top->GetDisplayKind() == pdNone) return;
+  std::u16string text = token.AsWideString();
+  const CaseTransform transform = top ? top->GetCaseTransform() : ctNone;
+  if (transform == ctUpper) text = WideUpperCase(text);
+  else if (transform == ctLower) text = WideLowerCase(text);
+  const char flag = NoBreak ? 'n' : 'y';
+  Text += text;
+  BreakFlags.append(text.size(), flag);
+  SourceIndexes.insert(SourceIndexes.end(), token.positions.begin(),
+                       token.positions.begin() + token.Count());
+}
+
+void TSection::StartFontRun(TProperties* properties) {
+  const int32_t end = static_cast<int32_t>(Text.size());
+  TFontObj* last = FontRuns.Items(FontRuns.GetCount() - 1);
+  TFontObj* run = last;
+  if (last->StartPos == end) {
+    last->SwapFont(properties->MakeFont());
+  } else {
+    run = new TFontObj(this, end, properties->MakeFont());
+    run->Link->Copy(*last->Link);
+    FontRuns.Add(run);
+  }
+  run->RunTitle = properties->title;
+  if (!run->Link->url.empty() && properties->linkStates) {
+    run->EnsureLinkFonts();
+    properties->CopyLinkStatesTo(*run->LinkFonts);
+    run->ApplyFontInfo(run->LinkFonts->info[0]);
+    if (Document) Document->AddLink(run);
+  }
+  AlignKind align;
+  run->ScriptShift = properties->GetVerticalAlign(align) && (align == akSub || align == akSuper)
+                         ? align : akNone;
+}
+
+void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
+                            const TUrlTarget* linkTarget) {
+  StartFontRun(properties);
+  TFontObj* run = FontRuns.Items(FontRuns.GetCount() - 1);
+  if (linkTarget) run->Link->Copy(*linkTarget);
+  else run->Link->Clear();
+  if (symbol == symA && properties->linkStates) {
+    run->EnsureLinkFonts();
+    properties->CopyLinkStatesTo(*run->LinkFonts);
+    run->ApplyFontInfo(run->LinkFonts->info[0]);
+    if (Document) Document->AddLink(run);
+  } else {
+    run->LinkFonts.reset();
+    if (Document) Document->RemoveLink(run);
+  }
+}
+
+void TSection::MarkBreakAfter() {
+  if (!BreakFlags.empty()) BreakFlags.back() = 'a';
+}
+
+void TSection::AppendRaw(char16_t ch, int32_t sourceIndex, char flag) {
+  Text += ch;
+  BreakFlags += flag;
+  SourceIndexes.push_back(sourceIndex);
+}
+
+void TSection::RemoveCharAt(int32_t index) {
+  Text.erase(static_cast<size_t>(index), 1);
+  BreakFlags.erase(static_cast<size_t>(index), 1);
+  SourceIndexes.erase(SourceIndexes.begin() + index);
+  FontRuns.RemoveChar(index, Document);
+}
+
+void TSection::CloseText(int32_t sourceIndex) {
+  if (!FBuilding) return;
+  // Each step marks the characters it removes; the buffer is compacted once per step, so
+  // that cleaning costs time linear in the buffer whatever it holds.
+  const auto compact = [this](const std::vector<bool>& keep) {
+    if (std::find(keep.begin(), keep.end(), false) == keep.end()) return;
+    std::vector<int32_t> newIndex(Text.size() + 1);
+    std::u16string text;
+    std::string flags;
+    std::vector<int32_t> sources;
+    text.reserve(Text.size());
+    flags.reserve(Text.size());
+    sources.reserve(Text.size());
+    int32_t k = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+      newIndex[i] = k;
+      if (!keep[i]) continue;
+      text += Text[i];
+      flags += BreakFlags[i];
+      sources.push_back(SourceIndexes[i]);
+      ++k;
+    }
+    newIndex[Text.size()] = k;
+    Text = std::move(text);
+    BreakFlags = std::move(flags);
+    SourceIndexes = std::move(sources);
+    // A run whose characters were all removed starts where the next one does: the earlier
+    // of the two leaves the list.
+    for (int32_t r = 0; r < FontRuns.GetCount(); ++r) {
+      TFontObj* run = FontRuns.Items(r);
+      run->StartPos = newIndex[static_cast<size_t>(std::min<int32_t>(run->StartPos, static_cast<int32_t>(newIndex.size()) - 1))];
+    }
+    for (int32_t r = FontRuns.GetCount() - 2; r >= 0; --r)
+      if (FontRuns.Items(r)->StartPos == FontRuns.Items(r + 1)->StartPos) {
+        if (Document) Document->RemoveLink(FontRuns.Items(r));
+        FontRuns.Delete(r);
+      }
+    if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
+  };
+  const size_t n0 = Text.size();
+  std::vector<bool> keep(n0, true);
+  // 1. Leading spaces; 2. soft hyphens, which mark the character before them.
+  size_t i = 0;
+  while (i < n0 && Text[i] == Space) keep[i++] = false;
+  int32_t lastKept = -1;
+  for (; i < n0; ++i) {
+    if (Text[i] == SoftHyphen) {
+      keep[i] = false;
+      if (lastKept >= 0 && BreakFlags[static_cast<size_t>(lastKept)] != 'n')
+        BreakFlags[static_cast<size_t>(lastKept)] = 's';
+    } else {
+      lastKept = static_cast<int32_t>(i);
+    }
+  }
+  compact(keep);
+  // 3. Doubled spaces: the first goes when it is unbreakable, else the second.
+  keep.assign(Text.size(), true);
+  int32_t previous = -1;
+  for (size_t j = 0; j < Text.size(); ++j) {
+    if (Text[j] == Space && previous >= 0 && Text[static_cast<size_t>(previous)] == Space) {
+      if (BreakFlags[static_cast<size_t>(previous)] == 'n') {
+        keep[static_cast<size_t>(previous)] = false;
+        previous = static_cast<int32_t>(j);
+      } else {
+        keep[j] = false;
+      }
+      continue;
+    }
+    previous = static_cast<int32_t>(j);
+  }
+  compact(keep);
+  // 5. Spaces before and after a forced break.
+  keep.assign(Text.size(), true);
+  bool afterBreak = false;
+  for (size_t j = 0; j < Text.size(); ++j) {
+    if (Text[j] == BrkChar) afterBreak = true;
+    else if (Text[j] == Space && afterBreak) keep[j] = false;
+    else afterBreak = false;
+  }
+  bool beforeBreak = false;
+  for (size_t j = Text.size(); j-- > 0;) {
+    if (Text[j] == BrkChar) beforeBreak = true;
+    else if (Text[j] == Space && beforeBreak) keep[j] = false;
+    else beforeBreak = false;
+  }
+  compact(keep);
+  // 6. A final break, then a final space.
+  if (Text.size() > 1) {
+    if (Text.back() == BrkChar) RemoveCharAt(static_cast<int32_t>(Text.size()) - 1);
+    if (!Text.empty() && Text.back() == Space) RemoveCharAt(static_cast<int32_t>(Text.size()) - 1);
+  }
+  // 7. Every finished paragraph but a lone break ends in one space.
+  if (!Text.empty() && Text != std::u16string(1, BrkChar) && Text.back() != Space) {
+    const int32_t oldEnd = static_cast<int32_t>(Text.size());
+    AppendRaw(Space, sourceIndex, 'y');
+    // A run that started at the old end starts behind the new space.
+    TFontObj* last = FontRuns.Items(FontRuns.GetCount() - 1);
+    if (last->StartPos == oldEnd && oldEnd > 0) last->StartPos = oldEnd + 1;
+  }
+  FinishText();
+}
+
+void TSection::FinishText() {
+  PosCount = static_cast<int32_t>(Text.size());
+  BreakFlags += 'y';
+  SourceRuns.clear();
+  for (size_t i = 0; i < SourceIndexes.size(); ++i)
+    if (i == 0 || SourceIndexes[i] != SourceIndexes[i - 1] + 1)
+      SourceRuns.push_back({static_cast<int32_t>(i), SourceIndexes[i]});
+  SourceIndexes.clear();
+  SourceIndexes.shrink_to_fit();
+  FBuilding = false;
+  if (!Text.empty() && Document) ParagraphNumber = ++Document->ParagraphCount;
+}
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
+                                 bool stripTrailing) const {
+  if (stripTrailing)
+    while (count > 0 && (Text[static_cast<size_t>(start + count - 1)] == Space ||
+                         Text[static_cast<size_t>(start + count - 1)] == BrkChar))
+      --count;
+  int32_t width = 0;
+  const int32_t end = start + count;
+  int32_t i = start;
+  while (i < end) {
+    if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      ++i;
+      continue;
+    }
+    int32_t piece = std::min(FontRuns.GetRunLength(i, PosCount), end - i);
+    for (int32_t k = 0; k < piece; ++k)
+      if (IsPlaceholder(Text[static_cast<size_t>(i + k)])) {
+        piece = k;
+        break;
+      }
+    int32_t overhang;
+    TMyFont* font = FontRuns.FontAtPos(i, overhang);
+    HDC dc = SelectForMeasuring(canvas, font);
+    width += ::TextWidth(dc, Text.data() + i, piece) + overhang;
+    i += piece;
+  }
+  return width;
+}
+
+int32_t TSection::IndentedWidth(int32_t w) const {
+  if (IndentPercent != 0) return w * 100 / (100 - IndentPercent);
+  return w + TextIndent;
+}
+
+void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
+  if (MinWidthCache >= 1) {
+    min = MinWidthCache;
+    max = MaxWidthCache;
+    return;
+  }
+  min = 0;
+  max = 0;
+  if (PosCount == 0) return;
+  const auto flag = [this](int32_t i) { return BreakFlags[static_cast<size_t>(i)]; };
+  const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
+  // Max: the widest piece between forced breaks.
+  int32_t pieceStart = 0;
+  for (int32_t i = 0; i <= PosCount; ++i) {
+    if (i < PosCount && at(i) != BrkChar) continue;
+    const bool lastPiece = i == PosCount;
+    int32_t w = TextRangeWidth(canvas, pieceStart, i - pieceStart, lastPiece);
+    if (pieceStart == 0) w = IndentedWidth(w);
+    max = std::max(max, w);
+    pieceStart = i + 1;
+  }
+  if (WordWrapBreak) {
+    for (int32_t i = 0; i < PosCount; ++i)
+      if (at(i) != Space && !IsPlaceholder(at(i)) && at(i) != BrkChar)
+        min = std::max(min, TextRangeWidth(canvas, i, 1, true));
+  } else {
+    int32_t i = 0;
+    while (i < PosCount && at(i) == Space) ++i;
+    while (i < PosCount) {
+      const int32_t wordStart = i;
+      if (IsCjk(at(i)) && flag(i) == 'y') {
+        ++i;
+      } else {
+        for (;;) {
+          const char f = flag(i);
+          ++i;
+          if (f == 'a' || f == 's' || i >= PosCount) break;
+          const char16_t next = at(i);
+          if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
+               next == u'-' || next == u'?' || IsCjk(next)) && flag(i) == 'y') {
+            if (next == u'-' || next == u'?') ++i;
+            break;
+          }
+        }
+      }
+      int32_t w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
+      if (flag(i - 1) == 's') {
+        int32_t overhang;
+        w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(i - 1, overhang)), u"-", 1);
+      }
+      if (wordStart == 0) w = IndentedWidth(w);
+      min = std::max(min, w);
+      while (i < PosCount && (at(i) == Space || IsPlaceholder(at(i)) || at(i) == BrkChar)) ++i;
+    }
+  }
+  MinWidthCache = min;
+  MaxWidthCache = max;
+}
+
+int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
+                           IndentManager* indents, bool firstLine) const {
+  if (FNextBreak < start) {
+    const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
+    FNextBreak = found == std::u16string::npos ? PosCount : static_cast<int32_t>(found);
+  }
+  int32_t d = count;
+  bool toBreak = false;
+  if (FNextBreak < start + count) {
+    if (FNextBreak == start) return 1;
+    d = FNextBreak - start;
+    toBreak = true;
+  }
+  const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
+  const int32_t room = indents->RightSide(y) - left;
+  if (firstLine) {
+    // Everything fits when even the widest character of every run on the line would.
+    int32_t widest = 0;
+    int32_t index;
+    FontRuns.RunAtPos(start, index);
+    for (; index < FontRuns.GetCount() && FontRuns.Items(index)->StartPos < start + d; ++index) {
+      const TFontObj* run = FontRuns.Items(index);
+      widest = std::max(widest, run->MaxCharWidth + run->Font->charExtra);
+    }
+    if (room >= static_cast<int64_t>(d) * widest) return d + (toBreak ? 1 : 0);
+  }
+  int32_t used = 0;
+  int32_t i = start;
+  const int32_t end = start + d;
+  while (i < end) {
+    if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      ++i;
+      continue;
+    }
+    int32_t piece = std::min(FontRuns.GetRunLength(i, PosCount), end - i);
+    for (int32_t k = 0; k < piece; ++k)
+      if (IsPlaceholder(Text[static_cast<size_t>(i + k)])) {
+        piece = k;
+        break;
+      }
+    int32_t overhang;
+    TMyFont* font = FontRuns.FontAtPos(i, overhang);
+    HDC dc = SelectForMeasuring(canvas, font);
+    int32_t extent = 0;
+    int32_t fit = FitChunked(dc, Text.data() + i, piece, room - used, font->averageCharWidth, extent);
+    if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
+        used + extent + ::TextWidth(dc, u"-", 1) > room)
+      --fit;
+    if (fit < piece) return i - start + fit;
+    used += extent;
+    i += piece;
+  }
+  return d + (toBreak ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+int32_t TSection::ClearHeight(IndentManager* indents, int32_t y) const {
+  if (ClearValue == clrNone) return 0;
+  int32_t leftY, rightY;
+  indents->GetClearY(leftY, rightY);
+  const int32_t bottom = ClearValue == clrLeft ? leftY : ClearValue == clrRight ? rightY
+                       : std::max(leftY, rightY);
+  return std::max(0, bottom - y - 1);
+}
+
+struct TSection::LineState {
+  TCanvas* canvas;
+  IndentManager* indents;
+  int32_t x;
+  int32_t y;
+  int32_t maxWidth;
+  bool firstLine;
+  bool noWrap;
+};
+
+// Adds a line with no characters that moves the text Height pixels down.
+static void AddSpacer(TSection& section, int32_t& y, int32_t start, int32_t height) {
+  auto* line = new LineRec();
+  line->FirstChar = start;
+  line->TextHeight = height;
+  line->PaintedHeight = height;
+  line->LineY = y;
+  line->BordersPending = section.Document && section.Document->Inlines->Count() > 0;
+  section.LineList.Add(line);
+  section.FlowHeight += height;
+  y += height;
+}
+
+int32_t TSection::ChooseBreak(LineState& s, int32_t start, int32_t fit, bool& retry) {
+  retry = false;
+  const int32_t len = PosCount;
+  const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
+  const auto flag = [this](int32_t i) { return BreakFlags[static_cast<size_t>(i)]; };
+  const auto withSpaces = [&](int32_t end) {
+    while (end < len && at(end) == Space) ++end;
+    return end - start;
+  };
+  const int32_t p = start + fit - 1;
+  const int32_t q = start + fit;
+  const char16_t pc = at(p), qc = at(q);
+  if (((IsPlaceholder(pc) || pc == Space || IsCjk(pc)) && flag(p) != 'n') || pc == BrkChar)
+    return withSpaces(p + 1);
+  if (qc == Space && flag(q) != 'n') return withSpaces(q + 1);
+  if (IsPlaceholder(qc) && flag(p) != 'n') return fit;
+  for (int32_t c = p; c >= start; --c) {
+    const char16_t cc = at(c);
+    if (flag(c) == 'n') continue;
+    const bool candidate = IsPlaceholder(cc) || cc == Space || cc == u'-' || cc == u'?' ||
+                           IsCjk(cc) || (c + 1 < len && IsCjk(at(c + 1))) || flag(c) == 'a' ||
+                           flag(c) == 's';
+    if (!candidate) continue;
+    if (c > start || IsPlaceholder(cc)) return withSpaces(c + 1);
+    break;
+  }
+  if (WordWrapBreak) return fit;
+  // The word is longer than the line: it goes whole to the first place it may end.
+  int32_t k = p;
+  for (; k < len - 1; ++k) {
+    const char16_t kc = at(k), next = at(k + 1);
+    const bool ends = kc == u'-' || kc == u'?' || flag(k) == 'a' || flag(k) == 's' ||
+                      IsPlaceholder(next) || next == BrkChar || next == Space || IsCjk(next);
+    if (ends && flag(k + 1) != 'n') break;
+  }
+  int32_t end = k + 1;
+  while (end < len && at(end) == Space) ++end;
+  if (end < len && at(end) == BrkChar) ++end;
+  const int32_t wider = s.indents->GetNextWiderY(s.y) - s.y;
+  if (wider > 0) {
+    AddSpacer(*this, s.y, start, wider);
+    retry = true;
+    return 0;
+  }
+  const int32_t lineWidth = TextRangeWidth(s.canvas, start, end - start, true) +
+                            s.indents->LeftIndent(s.y) + (s.firstLine ? TextIndent : 0) - s.x;
+  s.maxWidth = std::max(s.maxWidth, lineWidth);
+  return end - start;
+}
+
+void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_t count) {
+  const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
+  auto* line = new LineRec();
+  line->BordersPending = Document && Document->Inlines->Count() > 0;
+  // 1. Text height from the runs on the line, unless it holds only placeholders and breaks
+  // (a lone break counts as text).
+  bool hasText = count == 1 && at(start) == BrkChar;
+  for (int32_t i = start; i < start + count && !hasText; ++i) {
+    const char16_t ch = at(i);
+    if (IsPlaceholder(ch) || ch == BrkChar) continue;
+    if (ch == Space && i == PosCount - 1) continue;
+    hasText = true;
+  }
+  int32_t h = 0, descent = 0;
+  if (hasText) {
+    int32_t index;
+    FontRuns.RunAtPos(start, index);
+    for (; index < FontRuns.GetCount() && FontRuns.Items(index)->StartPos < start + count; ++index) {
+      h = std::max(h, FontRuns.Items(index)->LineHeight);
+      descent = std::max(descent, FontRuns.Items(index)->FontDescent);
+    }
+  }
+  // 2. Spacing from the line-height; the odd pixel goes below.
+  int32_t above = 0, below = 0;
+  if (CssLineHeight >= 0) {
+    const int32_t diff = CssLineHeight - h;
+    above = diff / 2;
+    below = diff - diff / 2;
+  }
+  line->FirstChar = start;
+  line->TextHeight = h;
+  line->CharCount = count;
+  line->MaxDescent = descent;
+  line->EndsWithHyphen = count > 0 && BreakFlags[static_cast<size_t>(start + count - 1)] == 's';
+  const int32_t left = s.indents->LeftIndent(s.y) + (s.firstLine ? TextIndent : 0);
+  const int32_t right = s.indents->RightSide(s.y);
+  const bool lastLine = start + count >= PosCount;
+  if (Alignment == paLeft || (Alignment == paJustify && lastLine)) {
+    line->LineIndent = left - s.x;
+  } else {
+    int32_t w = TextRangeWidth(canvas, start, count, true);
+    if (line->EndsWithHyphen) {
+      int32_t overhang;
+      w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(start + count - 1, overhang)),
+                       u"-", 1);
+    }
+    if (Alignment == paCenter) {
+      line->LineIndent = (right + left - w) / 2 - s.x;
+    } else if (Alignment == paRight) {
+      line->LineIndent = right - s.x - w;
+    } else {
+      line->LineIndent = left - s.x;
+      line->JustifyExtra = right - left - w;
+      for (int32_t i = start; i < start + count - 1; ++i)
+        if (at(i) == Space || at(i) == NbSpace) ++line->JustifySpaces;
+    }
+  }
+  line->AvailWidth = right - left;
+  line->SpaceAbove += above;
+  line->SpaceBelow = below;
+  line->LineY = s.y;
+  LineList.Add(line);
+  FlowHeight += h + below + line->SpaceAbove;
+  s.y += h + above + below;
+  line->PaintedHeight = h + above + below;
+}
+
+int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/,
+                         int32_t /*yRef*/, int32_t width, int32_t /*availHeight*/,
+                         int32_t /*blockHeight*/, IndentManager* indents, int32_t& maxWidth,
+                         int32_t& cursor) {
+  LayoutY = TopY = PaintTop = y;
+  FirstPos = cursor;
+  FlowHeight = 0;
+  LineList.Clear();
+  FNextBreak = -1;
+  if (PosCount == 0) {
+    const int32_t h = ClearHeight(indents, y);
+    FlowHeight = PaintHeight = h;
+    FlowBottom = PaintBottom = y + h;
+    maxWidth = 0;
+    return h;
+  }
+  if (IndentPercent != 0) TextIndent = width * IndentPercent / 100;
+  const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
+  LineState s{canvas, indents, x, y, lineWidth, true, false};
+  s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
+  const int32_t clear = ClearHeight(indents, y);
+  if (clear > 0) AddSpacer(*this, s.y, 0, clear);
+  int32_t start = 0;
+  while (start < PosCount) {
+    const int32_t n = PosCount - start;
+    int32_t fit = n;
+    if (!s.noWrap) {
+      const int32_t raw = FitCount(canvas, start, n, s.y, indents, s.firstLine);
+      if (raw == 0) {
+        const int32_t d = indents->GetNextWiderY(s.y) - s.y;
+        if (d > 0) {
+          AddSpacer(*this, s.y, start, d);
+          continue;
+        }
+      }
+      fit = std::max(1, raw);
+    }
+    int32_t count = n;
+    if (fit < n) {
+      bool retry;
+      count = ChooseBreak(s, start, fit, retry);
+      if (retry) continue;
+    }
+    CompleteLine(canvas, s, start, count);
+    s.firstLine = false;
+    start += count;
+  }
+  cursor = FirstPos + PosCount;
+  if (Document && Document->FirstBaselineSlot && LineList.GetCount() > 0 &&
+      *Document->FirstBaselineSlot == 0) {
+    const LineRec* first = Line(0);
+    *Document->FirstBaselineSlot = LayoutY + first->TextHeight + first->SpaceAbove - first->MaxDescent;
+  }
+  PaintHeight = FlowHeight;
+  FlowBottom = LayoutY + FlowHeight;
+  PaintBottom = LayoutY + PaintHeight;
+  maxWidth = s.maxWidth;
+  if (Document && !Document->PrintCopy && ParagraphNumber % 50 == 0 &&
+      ProgressCycle != Document->LayoutCycle && Document->ParagraphCount > 0) {
+    ProgressCycle = Document->LayoutCycle;
+    if (Document->OnProgress)
+      Document->OnProgress(Document->ProgressBase +
+                           ParagraphNumber * (100 - Document->ProgressBase) / Document->ParagraphCount);
+  }
+  return FlowHeight;
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+
+int32_t TSection::DocPosOfSource(int32_t sourcePos, bool /*prev*/) {
+  if (SourceRuns.empty()) return -1;
+  // The run holding the source position; a position between runs answers the next run's
+  // first character.
+  for (size_t r = 0; r < SourceRuns.size(); ++r) {
+    const int32_t runEnd = r + 1 < SourceRuns.size() ? SourceRuns[r + 1].Pos : PosCount;
+    const int32_t length = runEnd - SourceRuns[r].Pos;
+    if (sourcePos < SourceRuns[r].SourceIdx) return FirstPos + SourceRuns[r].Pos;
+    if (sourcePos < SourceRuns[r].SourceIdx + length)
+      return FirstPos + SourceRuns[r].Pos + sourcePos - SourceRuns[r].SourceIdx;
+  }
+  return -1;
+}
+
+int32_t TSection::SourceOfDocPos(int32_t docPos) {
+  const int32_t i = docPos - FirstPos;
+  if (i < 0 || i >= PosCount || SourceRuns.empty()) return -1;
+  size_t r = 0;
+  while (r + 1 < SourceRuns.size() && SourceRuns[r + 1].Pos <= i) ++r;
+  return SourceRuns[r].SourceIdx + i - SourceRuns[r].Pos;
+}
+
+bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
+  const int32_t i = cursor - FirstPos;
+  if (i < 0 || i >= PosCount) return false;
+  for (int32_t l = 0; l < LineList.GetCount(); ++l) {
+    const LineRec* line = Line(l);
+    if (line->CharCount == 0 || i >= line->FirstChar + line->CharCount) continue;
+    y = line->LineY;
+    x = line->LineIndent + (canvas ? TextRangeWidth(canvas, line->FirstChar, i - line->FirstChar, false) : 0);
+    return true;
+  }
+  return false;
+}
+
+void TSection::AddToPositions() {
+  if (Document) Document->Positions.Add(this);
+}
+
+// ---------------------------------------------------------------------------
+// Preformatted lines
+
+TSectionBase* TPreFormated::Clone(TSectionList* document) const {
+  return new TPreFormated(document, *this);
+}
+
+void TPreFormated::AppendToken(TokenObj& token) {
+  const bool saved = NoBreak;
+  NoBreak = true;
+  TSection::AppendToken(token);
+  NoBreak = saved;
+}
+
+void TPreFormated::CloseText(int32_t /*sourceIndex*/) {
+  if (!FBuilding) return;
+  AppendRaw(Space, SourceIndexes.empty() ? 0 : SourceIndexes.back() + 1, 'n');
+  FinishText();
+}
+
+void TPreFormated::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
+  if (WordWrapBreak) {
+    TSection::MeasureWidths(canvas, min, max);
+    return;
+  }
+  if (MaxWidthCache < 1) MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
+  max = MaxWidthCache;
+  min = std::min(6000, max);
+}
+
+int32_t TPreFormated::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef,
+                             int32_t width, int32_t availHeight, int32_t blockHeight,
+                             IndentManager* indents, int32_t& maxWidth, int32_t& cursor) {
+  // A line of nothing but its final space is one font height tall.
+  if (PosCount <= 1) {
+    LayoutY = TopY = PaintTop = y;
+    FirstPos = cursor;
+    LineList.Clear();
+    FlowHeight = PaintHeight = FontRuns.Items(0)->TextHeight;
+    FlowBottom = PaintBottom = y + FlowHeight;
+    maxWidth = 0;
+    cursor = FirstPos + PosCount;
+    return FlowHeight;
+  }
+  // Without break-word the line is never fitted, so the right edge never limits it.
+  TSection::Layout(canvas, x, y, xRef, yRef, width, availHeight, blockHeight, indents, maxWidth,
+                   cursor);
+  if (!WordWrapBreak) {
+    int32_t min;
+    MeasureWidths(canvas, min, maxWidth);
+  }
+  return FlowHeight;
+}

@@ -1,0 +1,434 @@
+// The parser's document building: the parse state, the two entry points, the property
+// stack with the FONT size tables, the content sets, the section and block steps every
+// construct shares, and the body loop.
+#include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlParser.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+THtmlParseState HtmlParse;
+
+namespace {
+
+THtmlParseState& P = HtmlParse;
+
+constexpr std::array<double, 7> NormalSizeSteps{8, 10, 12, 14, 18, 24, 36};
+constexpr std::array<double, 7> PreSizeSteps{7, 8, 10, 12, 15, 20, 30};
+std::array<double, 7> NormalSizes = NormalSizeSteps;
+std::array<double, 7> PreSizes = PreSizeSteps;
+
+TStyleList* Styles() { return P.document ? P.document->StyleSheet.get() : nullptr; }
+
+// Step 1 of both entry points: the root entry, the scan, the initial body block and
+// section, and the reset of the per-parse state.
+void StartParse(std::string source, TSectionList* document) {
+  P.document = document;
+  PropStack.Clear();
+  auto* root = new TProperties();
+  if (document->StyleSheet->defaults) root->InitFromDefault(*document->StyleSheet->defaults);
+  PropStack.Add(root);
+  BeginScan(std::move(source));
+  HtmlScan.viewer = document->Viewer;
+  HtmlScan.idNames = document->IDNames.get();
+  HtmlScan.onProgress = [document](int64_t done, int64_t total) {
+    if (document->OnProgress && total > 0)
+      document->OnProgress(static_cast<int32_t>(document->ProgressBase * done / total));
+  };
+  P.cell = document;
+  P.bodyBlock = new TBodyBlock(document, nullptr, document, root);
+  document->AddSection(P.bodyBlock, HtmlScan.tagPosition);
+  P.cell = P.bodyBlock->ContentCell.get();
+  P.linkTarget = std::make_unique<TUrlTarget>();
+  P.linkOpen = false;
+  P.baseFontSize = 3;
+  P.title.clear();
+  P.base.clear();
+  P.baseTarget.clear();
+  P.events = THtmlParseEvents();
+  P.section = new TSection(document, true, nullptr, root, nullptr);
+  NoBreak = false;
+  P.listLevel = 0;
+  P.tableDepth = 0;
+  P.nesting = 0;
+}
+
+// Step 2's cleanup: the last section is added, the stack emptied, the link target freed.
+void FinishParse() {
+  if (P.section && P.cell) P.cell->AddSection(P.section, HtmlScan.tagPosition);
+  P.section = nullptr;
+  PropStack.Clear();
+  P.linkTarget.reset();
+  P.linkOpen = false;
+  NoBreak = false;
+  P.cell = nullptr;
+  P.bodyBlock = nullptr;
+  P.document = nullptr;
+}
+
+int32_t ColourOf(const TAttribute* attribute) {
+  int32_t colour = 0;
+  if (!ParseColor(attribute->text, false, colour)) return -1;
+  return colour | PaletteFlag();
+}
+
+// BODY: replaces the initial body block while nothing has been built yet.
+void ParseBody() {
+  const bool nothingBuilt = P.bodyBlock->ContentCell->GetCount() == 0 && P.tableDepth == 0 &&
+                            (!P.section || P.section->Text.empty());
+  if (!nothingBuilt) {
+    NextSymbol();
+    return;
+  }
+  DiscardSection();
+  PushTagProps("body");
+  TProperties* top = TopProps();
+  int32_t marginWidth = P.events.marginWidth;
+  int32_t marginHeight = P.events.marginHeight;
+  TAttributeList* attributes = HtmlScan.attributes.get();
+  for (int32_t i = 0; i < attributes->GetCount(); ++i) {
+    TAttribute* a = attributes->Items(i);
+    const int32_t clamped = std::clamp(a->value, 0, 200);
+    switch (a->symbol) {
+      case symText:
+      case symBgcolorAttr: {
+        const int32_t colour = ColourOf(a);
+        if (colour != -1) top->SetUnlessOwn(a->symbol == symText ? piColor : piBackgroundColor, colour);
+        break;
+      }
+      case symBackgroundAttr:
+        top->SetUnlessOwn(piBackgroundImage, "url(" + a->text + ")");
+        break;
+      case symLink:
+      case symVlinkAttr:
+      case symOlinkAttr: {
+        const int32_t colour = ColourOf(a);
+        if (colour == -1) break;
+        const char* state = a->symbol == symLink ? "link" : a->symbol == symVlinkAttr ? "visited" : "hover";
+        P.document->StyleSheet->SetLinkStateColor(state, colour);
+        if (a->symbol == symOlinkAttr) P.document->OverLinksActive = true;
+        break;
+      }
+      case symMarginwidthAttr:
+      case symLeftmarginAttr:
+        marginWidth = clamped;
+        break;
+      case symMarginheightAttr:
+      case symTopmarginAttr:
+        marginHeight = clamped;
+        break;
+      case symBgpropertiesAttr:
+        if (SameText(a->text, "fixed")) top->SetUnlessOwn(piBackgroundAttachment, "fixed");
+        break;
+      default:
+        break;
+    }
+  }
+  top->SetUnlessOwn(piMarginLeft, marginWidth);
+  top->SetUnlessOwn(piMarginRight, marginWidth);
+  top->SetUnlessOwn(piMarginTop, marginHeight);
+  top->SetUnlessOwn(piMarginBottom, marginHeight);
+  P.document->Delete(P.document->IndexOf(P.bodyBlock));
+  P.bodyBlock = new TBodyBlock(P.document, attributes, P.document, top);
+  P.document->AddSection(P.bodyBlock, HtmlScan.tagPosition);
+  P.cell = P.bodyBlock->ContentCell.get();
+  P.section = new TSection(P.document, true, nullptr, top, nullptr);
+  NextSymbol();
+}
+
+void ParseTitle() {
+  P.title.clear();
+  NextSymbol();
+  while (HtmlScan.symbol == symText) {
+    P.title += HtmlScan.token.AsWideString();
+    NextSymbol();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Font sizes
+
+void SetFontSizeTables(int32_t defaultSize) {
+  for (size_t i = 0; i < 7; ++i) {
+    NormalSizes[i] = defaultSize / 12.0 * NormalSizeSteps[i];
+    PreSizes[i] = defaultSize / 12.0 * PreSizeSteps[i];
+  }
+}
+
+double FontSizeOf(int32_t size, bool preformatted) {
+  const auto i = static_cast<size_t>(std::clamp(size, 1, 7) - 1);
+  return preformatted ? PreSizes[i] : NormalSizes[i];
+}
+
+// ---------------------------------------------------------------------------
+// Property stack
+
+void PushElementProps(const std::string& tag, const std::string& className,
+                      const std::string& id, TProperties* inlineStyle, const std::string& title,
+                      const std::string& pseudo) {
+  if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth) return;
+  auto properties = std::make_unique<TProperties>();
+  properties->InheritFrom(tag, *TopProps());
+  properties->ApplyStyles(Styles(), tag, className, id, pseudo, title, inlineStyle, TopIndex());
+  PropStack.Add(properties.release());
+}
+
+void PushTagProps(const std::string& tag, const std::string& pseudo) {
+  TAttributeList* attributes = HtmlScan.attributes.get();
+  if (!attributes) {
+    PushElementProps(tag, "", "", nullptr, "", pseudo);
+    return;
+  }
+  PushElementProps(tag, attributes->GetClass(), attributes->GetId(), attributes->GetStyle(),
+                   attributes->GetTitle(), pseudo);
+}
+
+void PopTopProps() {
+  if (PropStack.GetCount() > 1) PropStack.Delete(PropStack.GetCount() - 1);
+}
+
+void PopPropsByTag(const std::string& tag) {
+  for (int32_t i = TopIndex(); i >= 1; --i) {
+    TProperties* entry = PropsAt(i);
+    if (entry->tag != tag) continue;
+    if (entry->GetBorderStyle() != bssNone && P.document)
+      P.document->TrackInline(HtmlScan.sourcePos, entry, false);
+    PropStack.Delete(i);
+    if (i >= 2)
+      for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->Refresh(*PropsAt(j - 1), Styles(), j);
+    return;
+  }
+}
+
+TProperties* TopProps() { return PropStack.Top(); }
+TProperties* PropsAt(int32_t index) { return PropStack.Items(index); }
+int32_t TopIndex() { return PropStack.GetCount() - 1; }
+
+// ---------------------------------------------------------------------------
+// Content sets
+
+TSymbolSet SymbolSet(std::initializer_list<THtmlSymbol> symbols) {
+  TSymbolSet set;
+  for (THtmlSymbol s : symbols) set.set(s);
+  return set;
+}
+
+const TSymbolSet& InlineContent() {
+  static const TSymbolSet set = [] {
+    TSymbolSet s;
+    for (THtmlSymbol t : {symB, symI, symEm, symStrong, symU, symCite, symVar, symTt, symCode,
+                          symKbd, symSamp, symS, symStrike, symSub, symSup, symBig, symSmall,
+                          symSpan, symLabel, symFont, symA, symNobr, symTextarea, symScript,
+                          symObject}) {
+      s.set(t);
+      s.set(EndSymbolOf(t));
+    }
+    s |= SymbolSet({symBr, symImg, symInput, symSelect, symBasefont, symMap, symPage, symPanel,
+                    symWbr, symText, symUnknownTag});
+    return s;
+  }();
+  return set;
+}
+
+const TSymbolSet& FlowContent() {
+  static const TSymbolSet set = [] {
+    TSymbolSet s = InlineContent();
+    s.reset(symUnknownTag);
+    s.reset(symScriptEnd);
+    return s | SymbolSet({symH, symHEnd, symHr, symPre, symPreEnd, symTable});
+  }();
+  return set;
+}
+
+const TSymbolSet& ListItemContent() {
+  static const TSymbolSet set = [] {
+    TSymbolSet s = FlowContent();
+    for (THtmlSymbol t : {symHEnd, symHr, symPre, symPreEnd, symTable}) s.reset(t);
+    s.set(symScriptEnd);
+    return s;
+  }();
+  return set;
+}
+
+const TSymbolSet& HeadingContent() {
+  static const TSymbolSet set = [] {
+    TSymbolSet s = InlineContent();
+    for (THtmlSymbol t : {symMap, symPage, symUnknownTag}) s.reset(t);
+    s.set(symHr);
+    return s;
+  }();
+  return set;
+}
+
+// ---------------------------------------------------------------------------
+// Sections and blocks
+
+void CloseSection() {
+  if (!P.section) return;
+  P.cell->AddSection(P.section, HtmlScan.tagPosition);
+  P.section = nullptr;
+}
+
+void NewSection(bool firstLineIndentAllowed, TAttributeList* attributes) {
+  P.section = new TSection(P.document, firstLineIndentAllowed, P.linkTarget.get(), TopProps(),
+                           attributes);
+}
+
+void EnsureSection() {
+  if (!P.section) NewSection(true, nullptr);
+}
+
+TBlock* EnterNewBlock(TAttributeList* attributes) {
+  auto* block = new TBlock(P.document, attributes, P.cell, TopProps());
+  P.cell->AddSection(block, HtmlScan.tagPosition);
+  P.cell = block->ContentCell.get();
+  return block;
+}
+
+void DiscardSection() {
+  if (!P.section) return;
+  if (P.document->IDNames) {
+    const int32_t index = P.document->IDNames->IndexOfObject(P.section);
+    if (index >= 0) P.document->IDNames->Delete(index);
+  }
+  delete P.section;
+  P.section = nullptr;
+}
+
+bool Nested(const std::function<void()>& routine) {
+  if (P.nesting >= MaxParseNesting) {
+    NextSymbol();
+    return false;
+  }
+  ++P.nesting;
+  routine();
+  --P.nesting;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Body loop
+
+void BodyStep(const TSymbolSet& stop) {
+  const THtmlSymbol symbol = HtmlScan.symbol;
+  switch (symbol) {
+    case symTitle:
+      ParseTitle();
+      return;
+    case symBody:
+      ParseBody();
+      return;
+    case symP:
+      Nested([&] { ParseParagraph(stop); });
+      return;
+    case symBase:
+      ParseBase();
+      return;
+    case symMeta:
+      ParseMeta();
+      return;
+    case symLink:
+      ParseLinkTag();
+      return;
+    case symBgsound:
+      ParseBackgroundSound();
+      return;
+    case symStyle:
+      ParseStyleElement();
+      return;
+    case symOl:
+    case symUl:
+    case symDir:
+    case symMenu:
+    case symDl:
+      if (Nested([&] { ParseList(symbol, stop); }) && !stop[HtmlScan.symbol]) NextSymbol();
+      return;
+    case symLi:
+    case symDd:
+    case symDt:
+      Nested([&] {
+        TBlock* block = nullptr;
+        TSection* section = nullptr;
+        ParseListItem(block, section, symbol == symLi ? symUnknownTag : symDl, stop, false,
+                      '1', 1, symbol);
+      });
+      return;
+    case symAddress:
+    case symBlockquote:
+    case symCenter:
+    case symForm:
+    case symDiv:
+      Nested([&] { ParseDivision(symbol, stop); });
+      return;
+    default:
+      if (FlowContent()[symbol]) ParseElement();
+      else NextSymbol();
+      return;
+  }
+}
+
+void BodyLoop(const TSymbolSet& stop) {
+  while (HtmlScan.symbol != symEof) {
+    if (stop[HtmlScan.symbol]) return;
+    BodyStep(stop);
+  }
+  if (stop[symEof]) return;
+  NextSymbol();
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+void ParseHtmlDocument(std::string source, TSectionList* document, THtmlParseEvents events) {
+  StartParse(std::move(source), document);
+  P.events = std::move(events);
+  HtmlScan.onInclude = P.events.onInclude;
+  try {
+    ReadCharSkipping();
+    NextSymbol();
+    BodyLoop(TSymbolSet());
+  } catch (const Exception&) {
+    // The parse ends here; the document keeps what was built.
+  }
+  FinishParse();
+  EndScan();
+}
+
+void ParsePlainText(std::string source, TSectionList* document) {
+  StartParse(std::move(source), document);
+  HtmlScan.rawMode = true;
+  struct Cleanup {
+    ~Cleanup() {
+      FinishParse();
+      std::string kept = std::move(HtmlScan.source);
+      EndScan();
+      HtmlScan.source = std::move(kept);
+    }
+  } cleanup;
+  CloseSection();
+  PushTagProps("pre");
+  EnterNewBlock(nullptr);
+  P.section = new TPreFormated(P.document, false, nullptr, TopProps(), nullptr);
+  TokenObj& token = HtmlScan.token;
+  token.Clear();
+  auto flush = [&] {
+    P.section->AppendToken(token);
+    token.Clear();
+  };
+  for (ReadChar(); HtmlScan.ch != 0; ReadChar()) {
+    if (HtmlScan.ch == '\r') {
+      flush();
+      P.cell->AddSection(P.section, HtmlScan.sourcePos);
+      P.section = new TPreFormated(P.document, false, nullptr, TopProps(), nullptr);
+      continue;
+    }
+    token.AddChar(static_cast<uint8_t>(HtmlScan.ch), HtmlScan.sourcePos);
+    if (token.Count() > 200) flush();
+  }
+  flush();
+  CloseSection();
+  PopPropsByTag("pre");
+}

@@ -1,0 +1,243 @@
+// Paragraphs: cleaning the buffer, widths, line breaking at a width, line heights,
+// alignment and justification, and lines around floats. Widths are given in measured text
+// widths and heights in the font's measured line height.
+#include "HtmlLayoutFixture.h"
+
+namespace {
+
+using ParagraphLayout = LayoutFixture;
+
+TEST_F(ParagraphLayout, CloseTextCleansTheBuffer) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"  a   b  ", u"a b "},
+      {u"a \b b", u"a\bb "},
+      {u"ab \b", u"ab "},
+      {u"\b", u"\b"},
+      {u"ab\u00ADcd", u"abcd "},
+      {u"   ", u""},
+  };
+  for (const auto& [in, out] : cases) {
+    auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
+    Fill(s, in);
+    s->CloseText(static_cast<int32_t>(in.size()));
+    EXPECT_EQ(s->Text, out);
+    EXPECT_EQ(s->PosCount, static_cast<int32_t>(out.size()));
+    EXPECT_EQ(s->BreakFlags.size(), out.size() + 1);  // the sentinel
+    delete s;
+  }
+  auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
+  Fill(s, u"ab\u00ADcd");
+  s->CloseText(5);
+  EXPECT_EQ(s->BreakFlags, "ysyyyy");
+  // Source positions survive the removal of the soft hyphen.
+  EXPECT_EQ(s->SourceOfDocPos(2), 3);
+  delete s;
+}
+
+TEST_F(ParagraphLayout, EmptyParagraphIsDroppedUnlessItClears) {
+  Para(u"   ");
+  EXPECT_EQ(doc->GetCount(), 0);
+  Para(u"", Style("p", {{"clear", "both"}}));
+  EXPECT_EQ(doc->GetCount(), 1);
+}
+
+TEST_F(ParagraphLayout, LineBreaking) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string fits;  // the text whose width (plus one pixel) the line gets
+    bool breakWord;
+    bool noBreak;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {"words", u"aaa bbb ccc", u"aaa bbb", false, false, {u"aaa bbb ", u"ccc "}},
+      {"all on one line", u"aaa bbb", u"aaa bbb ccc", false, false, {u"aaa bbb "}},
+      {"no-break space", u"aaa\u00A0bbb ccc", u"aaa\u00A0b", false, false,
+       {u"aaa\u00A0bbb ", u"ccc "}},
+      {"long word overflows", u"abcdefghij klm", u"abc", false, false, {u"abcdefghij ", u"klm "}},
+      {"break-word cuts", u"abcdefghij", u"abcde", true, false, {u"abcde", u"fghij "}},
+      {"hyphen", u"well-known fact", u"well-kno", false, false, {u"well-", u"known ", u"fact "}},
+      {"forced break", u"aa \b bb", u"aa bb cc dd", false, false, {u"aa\b", u"bb "}},
+      {"two breaks", u"aa\bbb cc dd\bee", u"bb cc", false, false,
+       {u"aa\b", u"bb cc ", u"dd\b", u"ee "}},
+      {"CJK", u"\u4E00\u4E8C\u4E09\u56DB", u"\u4E00\u4E8C", false, false,
+       {u"\u4E00\u4E8C", u"\u4E09\u56DB "}},
+      {"nobr", u"aa bb cc", u"aa b", false, true, {u"aa bb cc "}},
+  };
+  for (const Case& c : cases) {
+    doc->Clear();
+    NoBreak = c.noBreak;
+    TSection* s = Para(c.text, Style("p", {{"word-wrap", c.breakWord ? "break-word" : "normal"}}));
+    NoBreak = false;
+    Layout(W(c.fits) + 1);
+    EXPECT_EQ(Lines(s), c.lines) << c.name;
+  }
+}
+
+TEST_F(ParagraphLayout, SoftHyphenEndsALineWithAHyphen) {
+  TSection* s = Para(u"fooba\u00ADrbazqux");
+  Layout(W(u"fooba-") + 1);
+  ASSERT_EQ(Lines(s).size(), 2u);
+  EXPECT_EQ(Lines(s)[0], u"fooba");
+  EXPECT_TRUE(s->Line(0)->EndsWithHyphen);
+  EXPECT_EQ(s->Text.find(u'\u00AD'), std::u16string::npos);
+}
+
+TEST_F(ParagraphLayout, LargerFontLaterOnTheFirstLineIsMeasured) {
+  TProperties* big = Style("big", {});
+  big->values[piFontSize] = 40.0;
+  big->cachedFont.reset();
+  auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
+  Fill(s, u"ab ");
+  s->StartFontRun(big);
+  Fill(s, u"WWWW WWWW");
+  doc->AddSection(s, 12);
+  // Room for every character at the first run's widest, but not for the large text.
+  Layout(14 * s->FontRuns.Items(0)->MaxCharWidth);
+  ASSERT_LT(14 * s->FontRuns.Items(0)->MaxCharWidth, s->TextRangeWidth(&canvas, 0, 12, true));
+  EXPECT_GT(s->LineList.GetCount(), 1);
+}
+
+TEST_F(ParagraphLayout, LongWordWidensTheLayout) {
+  Para(u"abcdefghijklmnop");
+  Layout(W(u"abc"));
+  EXPECT_GE(maxWidth, W(u"abcdefghijklmnop"));
+}
+
+TEST_F(ParagraphLayout, Alignment) {
+  const int32_t width = W(u"aa bb cc") + 1;
+  const int32_t first = W(u"aa bb cc");
+  const int32_t last = W(u"dd");
+  struct Case {
+    const char* align;
+    int32_t firstIndent, lastIndent;
+  };
+  const Case cases[] = {{"left", 0, 0},
+                        {"center", (width - first) / 2, (width - last) / 2},
+                        {"right", width - first, width - last},
+                        {"justify", 0, 0}};
+  for (const Case& c : cases) {
+    doc->Clear();
+    TSection* s = Para(u"aa bb cc dd", Style("p", {{"text-align", c.align}}));
+    Layout(width);
+    ASSERT_EQ(Lines(s).size(), 2u) << c.align;
+    EXPECT_EQ(s->Line(0)->LineIndent, c.firstIndent) << c.align;
+    EXPECT_EQ(s->Line(1)->LineIndent, c.lastIndent) << c.align;
+  }
+  // Justified: the extra room is shared by the spaces inside the line; the last line stays.
+  TSection* s = doc->GetCount() ? static_cast<TSection*>(doc->Section(0)) : nullptr;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Line(0)->JustifyExtra, width - first);
+  EXPECT_EQ(s->Line(0)->JustifySpaces, 2);
+  EXPECT_EQ(s->Line(1)->JustifyExtra, 0);
+  EXPECT_EQ(s->Line(1)->JustifySpaces, 0);
+}
+
+TEST_F(ParagraphLayout, JustifyCountsNoBreakSpaces) {
+  TSection* s = Para(u"aa\u00A0bb cc dd ee", Style("p", {{"text-align", "justify"}}));
+  Layout(W(u"aa\u00A0bb cc") + 1);
+  EXPECT_EQ(s->Line(0)->JustifySpaces, 2);
+}
+
+TEST_F(ParagraphLayout, LineHeights) {
+  const int32_t h = LineH();
+  TSection* plain = Para(u"aa bb");
+  EXPECT_EQ(Layout(W(u"aa") + 1), 2 * h);
+  EXPECT_EQ(plain->FlowHeight, 2 * h);
+  // A line-height smaller than the font: negative spacing, the odd pixel below.
+  doc->Clear();
+  const int32_t tight = h - 3;
+  TSection* s = Para(u"aa bb", Style("p", {{"line-height", (std::to_string(tight) + "px").c_str()}}));
+  EXPECT_EQ(Layout(W(u"aa") + 1), 2 * tight);
+  EXPECT_EQ(s->Line(0)->SpaceAbove, -1);
+  EXPECT_EQ(s->Line(0)->SpaceBelow, -2);
+  EXPECT_EQ(s->Line(1)->LineY, tight);
+  // A bare number multiplies the font size.
+  doc->Clear();
+  TProperties* doubled = Style("p", {{"line-height", "2"}});
+  const int32_t size = -doubled->MakeFont()->GetHeight();
+  Para(u"aa bb", doubled);
+  EXPECT_EQ(Layout(W(u"aa") + 1), 4 * size);
+}
+
+TEST_F(ParagraphLayout, MeasureWidths) {
+  TSection* s = Para(u"aa bbbb c");
+  int32_t min = 0, max = 0;
+  s->MeasureWidths(&canvas, min, max);
+  EXPECT_EQ(min, W(u"bbbb"));
+  EXPECT_EQ(max, W(u"aa bbbb c"));
+  TSection* indented = Para(u"aa bbbb c", Style("p", {{"text-indent", "10px"}}));
+  indented->MeasureWidths(&canvas, min, max);
+  EXPECT_EQ(max, W(u"aa bbbb c") + 10);
+  TSection* broken = Para(u"aa\bbbbb", nullptr);
+  broken->MeasureWidths(&canvas, min, max);
+  EXPECT_EQ(max, W(u"bbbb"));
+}
+
+TEST_F(ParagraphLayout, PreformattedNeverWraps) {
+  TSection* s = Para(u"aa  bb cc", nullptr, nullptr, true);
+  EXPECT_EQ(s->Text, u"aa  bb cc ");
+  Layout(W(u"aa"));
+  EXPECT_EQ(Lines(s), std::vector<std::u16string>{u"aa  bb cc "});
+  EXPECT_EQ(maxWidth, W(u"aa  bb cc"));
+  int32_t min, max;
+  s->MeasureWidths(&canvas, min, max);
+  EXPECT_EQ(min, max);
+}
+
+TEST_F(ParagraphLayout, TextIndentMovesTheFirstLine) {
+  TSection* s = Para(u"aa bb", Style("p", {{"text-indent", "20px"}}));
+  Layout(400);
+  EXPECT_EQ(s->Line(0)->LineIndent, 20);
+  doc->Clear();
+  TSection* p = Para(u"aa bb", Style("p", {{"text-indent", "10%"}}));
+  Layout(400);
+  EXPECT_EQ(p->Line(0)->LineIndent, 40);
+}
+
+TEST_F(ParagraphLayout, LinesFlowAroundFloats) {
+  const int32_t h = LineH();
+  // A left float two lines tall and a right float one line tall.
+  Block(Style("div", {{"float", "left"}, {"width", "50px"},
+                      {"height", (std::to_string(2 * h) + "px").c_str()}}));
+  Block(Style("div", {{"float", "right"}, {"width", "30px"},
+                      {"height", (std::to_string(h) + "px").c_str()}}));
+  std::u16string text;
+  for (int i = 0; i < 80; ++i) text += u"ab ";
+  TSection* s = Para(text);
+  Layout(300);
+  ASSERT_GT(s->LineList.GetCount(), 3);
+  EXPECT_EQ(s->Line(0)->LineIndent, 50);
+  EXPECT_EQ(s->Line(0)->AvailWidth, 300 - 50 - 30);
+  EXPECT_EQ(s->Line(1)->LineIndent, 50);
+  EXPECT_EQ(s->Line(1)->AvailWidth, 300 - 50);
+  EXPECT_EQ(s->Line(2)->LineIndent, 0);
+  EXPECT_EQ(s->Line(2)->AvailWidth, 300);
+  // Beside the floats the lines are shorter.
+  EXPECT_LE(W(Lines(s)[0].substr(0, Lines(s)[0].size() - 1)), 220);
+}
+
+TEST_F(ParagraphLayout, WordTooWideBesideAFloatMovesBelowIt) {
+  const int32_t h = LineH();
+  TBlock* f = Block(Style("div", {{"float", "left"}, {"width", "80px"},
+                                  {"height", (std::to_string(h) + "px").c_str()}}));
+  TSection* s = Para(u"abcdefghijklmnopq");
+  Layout(W(u"abcdefghijklmnopq") + 40);
+  ASSERT_EQ(s->LineList.GetCount(), 2);
+  EXPECT_EQ(s->Line(0)->CharCount, 0);  // the spacer
+  EXPECT_EQ(s->Line(1)->LineY, f->PaintBottom);
+  EXPECT_EQ(s->Line(1)->LineIndent, 0);
+}
+
+TEST_F(ParagraphLayout, EmptyClearingParagraphReachesBelowTheFloat) {
+  TBlock* f = Block(Style("div", {{"float", "left"}, {"width", "50px"}, {"height", "40px"}}));
+  Para(u"", Style("p", {{"clear", "left"}}));
+  TSection* after = Para(u"x");
+  Layout(300);
+  EXPECT_EQ(f->PaintBottom, 40);
+  EXPECT_EQ(after->TopY, 40);
+  EXPECT_EQ(after->Line(0)->LineIndent, 0);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Document building: the body block and its margins, the property stack with misnested
+// tags, the title, the end of the text inside a comment, plain text, nesting that the
+// parser must bound, and the reader's own page with its head and built-in style sheet.
+#include "HtmlParserFixture.h"
+
+#include <string>
+
+namespace {
+
+class ParserDocument : public ParserFixture {};
+
+TEST_F(ParserDocument, BodyBlockTakesTextBeforeAndAfterTheBodyTag) {
+  struct Case {
+    const char* html;
+    const char* body;
+  } cases[] = {
+      {"before", "'before'"},
+      {"<html><head></head><body>inside</body></html>", "'inside'"},
+      // A BODY tag after content is skipped; the text before it stays.
+      {"x<body bgcolor=red>y", "'xy'"},
+      {"", ""},
+      // White space between blocks makes no paragraph; text after a block does.
+      {"<p>a</p> <p>b</p> c", "p{'a'} p{'b'} 'c'"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse(c.html);
+    EXPECT_EQ(Body(), c.body) << c.html;
+  }
+}
+
+TEST_F(ParserDocument, BodyMarginsComeFromTheTagTheViewerOrTheStyleSheet) {
+  struct Case {
+    const char* html;
+    const char* left;
+    const char* right;
+    int32_t top, bottom;
+  } cases[] = {
+      {"<body marginwidth=500 topmargin=7>x", "200", "200", 7, 7},
+      {"<body>x", "10", "10", 5, 5},
+      {"<body leftmargin=-4 marginheight=0>x", "0", "0", 0, 0},
+      {"<style>body{margin-left:33px}</style><body marginwidth=3>x", "33px", "3", 5, 5},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse(c.html);
+    TBodyBlock* body = BodyBlock();
+    ASSERT_NE(body, nullptr) << c.html;
+    EXPECT_EQ(body->ContentCell->OwnerTag, "body") << c.html;
+    const TBoxValues& v = body->StyleValues;
+    EXPECT_EQ(v[piMarginLeft].ToText(), c.left) << c.html;
+    EXPECT_EQ(v[piMarginRight].ToText(), c.right) << c.html;
+    EXPECT_EQ(body->Box[piMarginTop], c.top) << c.html;
+    EXPECT_EQ(body->Box[piMarginBottom], c.bottom) << c.html;
+  }
+}
+
+TEST_F(ParserDocument, BodyColoursAndLinkColours) {
+  Parse("<body text=#00ff00 link=red bgcolor=\"#0000ff\">t <a href=u>l</a>");
+  EXPECT_EQ(RunAt("t")->Font->GetColor() & 0xFFFFFF, 0x00FF00);
+  EXPECT_EQ(RunAt("l")->Font->GetColor() & 0xFFFFFF, 0x0000FF);
+  EXPECT_EQ(BodyBlock()->StyleValues[piMarginLeft].AsInteger(), 10);
+}
+
+TEST_F(ParserDocument, MisnestedInlineTagsReinheritFromTheElementBelow) {
+  Parse("<body><span><b><i></b>text</i>");
+  TFontObj* run = RunAt("text");
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->Font->GetStyle() & fsItalic);
+  EXPECT_FALSE(run->Font->GetStyle() & fsBold);
+}
+
+TEST_F(ParserDocument, PopByATagNotOnTheStackChangesNothing) {
+  Parse("<b>bold</i> still</b> plain");
+  EXPECT_TRUE(RunAt("still")->Font->GetStyle() & fsBold);
+  EXPECT_FALSE(RunAt("plain")->Font->GetStyle() & fsBold);
+}
+
+TEST_F(ParserDocument, TitleIsKeptAfterTheParse) {
+  Parse("<html><head><title>A &amp; B</title></head><body>x");
+  EXPECT_EQ(HtmlParse.title, u"A & B");
+  EXPECT_EQ(Body(), "'x'");
+}
+
+TEST_F(ParserDocument, TextEndingInAnOpenCommentKeepsWhatCameBefore) {
+  Parse("<p>kept</p><div>also <!-- never closed <p>lost");
+  EXPECT_EQ(Body(), "p{'kept'} div{'also'}");
+}
+
+TEST_F(ParserDocument, UnknownAndStrayTagsAreSkipped) {
+  Parse("<frameset><noframes>a</noframes><button>b</button><param><area><col>"
+        "<option>c</option><blink>d</blink></li></br>e</p>");
+  EXPECT_EQ(Body(), "'abcde'");
+}
+
+TEST_F(ParserDocument, PlainTextShowsEveryCharacterOnItsLine) {
+  ParsePlainText("<b>a</b>\r\n\tb &amp;\r\rc", doc.get());
+  EXPECT_EQ(Body(), "pre{pre'<b>a</b>' pre' b &amp;' pre'' pre'c'}");
+  EXPECT_EQ(HtmlScan.source, "<b>a</b>\r\n\tb &amp;\r\rc");
+}
+
+TEST_F(ParserDocument, DeepNestingIsBoundedAndStillParsed) {
+  // A megabyte of nesting tags; units that build a block each time a fifth of that.
+  struct Case {
+    const char* unit;
+    size_t size;
+  } cases[] = {{"<div>", 1000000},     {"<b>", 1000000},         {"<blockquote>", 1000000},
+               {"<center>", 1000000},  {"<font size=+1>", 1000000}, {"<table><td>", 1000000},
+               {"<ul><li>", 200000},   {"<p><h1>", 200000},      {"<pre><p>", 200000}};
+  for (const auto& [unit, size] : cases) {
+    std::string html;
+    while (html.size() < size) html += unit;
+    html += "end";
+    Reset();
+    Parse(html);
+    EXPECT_NE(ParagraphWith("end"), nullptr) << unit;
+    EXPECT_EQ(HtmlParse.nesting, 0) << unit;
+    Layout(600);
+  }
+}
+
+TEST_F(ParserDocument, ReaderPageWithItsHeadAndBuiltInStyleSheet) {
+  const std::string page =
+      "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"
+      "<title>Caf\xC3\xA9</title><style type=\"text/css\"><!--\n"
+      "a{text-decoration:none;color:#002bb8;background:none}a:visited{color:#5a3696}"
+      "a:active{color:#faa700}a:hover{text-decoration:underline}"
+      "body{color:black;line-height:1.5em}"
+      "dd{line-height:1.5em;margin-left:2em;margin-bottom:.1em}"
+      "--></style></head><body class=\"page-Caf\xC3\xA9\"><a name=\"top\" id=\"top\"></a>"
+      "<h1>Caf\xC3\xA9</h1><p>A <a href=\"Coffee\">coffee</a> house.</p>"
+      "<p align=right><small>This page was last changed on 2010-04-30, at 17:05 UTC</small></p>"
+      "</body></html>";
+  int metas = 0;
+  events.onMeta = [&](TObject*, const std::string& httpEquiv, const std::string&,
+                      const std::string& content) {
+    ++metas;
+    EXPECT_EQ(httpEquiv, "content-type");
+    EXPECT_EQ(content, "text/html; charset=utf-8");
+  };
+  Parse(page);
+  EXPECT_EQ(metas, 1);
+  EXPECT_EQ(HtmlParse.title, u"Caf\u00E9");
+  EXPECT_EQ(Body(),
+            "'' h1{'Caf\\u00E9'} p{'A coffee house.'} "
+            "p{'This page was last changed on 2010-04-30, at 17:05 UTC'}");
+  // The anchor at the top of the page is registered and keeps its empty paragraph.
+  EXPECT_GE(doc->IDNames->IndexOf("TOP"), 0);
+  TFontObj* link = RunAt("coffee");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Link->url, "Coffee");
+  EXPECT_EQ(link->Font->GetColor() & 0xFFFFFF, 0xB82B00);
+  EXPECT_FALSE(link->Font->GetStyle() & fsUnderline);
+  EXPECT_EQ(doc->Links.GetCount(), 1);
+  EXPECT_EQ(ParagraphWith("last changed")->Alignment, paRight);
+  EXPECT_GT(Layout(500), 0);
+}
+
+}  // namespace

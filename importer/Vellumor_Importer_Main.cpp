@@ -1,0 +1,328 @@
+// The importer's window.
+#include "importer/Vellumor_Importer_Main.h"
+
+#include "database/KySQLite3Api.h"
+#include "platform/framework/Dialogs.h"
+#include "platform/rtl/Thread.h"
+#include "platform/rtl/WinBase.h"
+#include "widgets/UcDialogs.h"
+#include "widgets/UcDialogsMessage.h"
+#include "widgets/UcSysUtils.h"
+#include "wiki/mwUtils.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <utility>
+
+namespace {
+
+constexpr int64_t MiB = 1048576;
+constexpr int32_t MinimumMemoryMiB = 32;
+
+// The framework's save dialog: the open dialog's properties shown as the platform's save
+// dialog.
+class TSaveDialog : public TOpenDialog {
+public:
+  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+  bool Execute() override { return Execute(OwnerWindow()); }
+  bool Execute(HWND parent) override {
+    return DoExecute([](OPENFILENAMEW& record) { return GetSaveFileNameW(&record); }, parent);
+  }
+};
+
+// Whether the two names lead to the same file: the same expanded name, or the same file
+// reached through another name (a link).
+bool SameFile(const std::u16string& a, const std::u16string& b) {
+  if (WideExpandFileName(a) == WideExpandFileName(b)) return true;
+  struct stat sa{}, sb{};
+  return stat(WideNameToSystem(a).c_str(), &sa) == 0 && stat(WideNameToSystem(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A control owned by form, placed on parent.
+template <class T>
+T* AddControl(TCustomForm* form, TWinControl* parent, const char* name, int x, int y, int w, int h) {
+  auto* control = new T(form);
+  control->SetName(name);
+  control->SetBounds(x, y, w, h);
+  control->SetParent(parent);
+  return control;
+}
+
+} // namespace
+
+std::unique_ptr<TIniFile> OpenSettingsIni() {
+  char16_t exe[4096];
+  const DWORD length = GetModuleFileNameW(nullptr, exe, 4096);
+  const std::u16string name = WideChangeFileExt(std::u16string(exe, length), u".ini");
+  return std::make_unique<TIniFile>(WideNameToSystem(name));
+}
+
+TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner) {
+  SetName("frmMain");
+  SetBorderStyle(TFormBorderStyle::bsSingle);
+  SetPosition(TPosition::poScreenCenter);
+  GetFont()->SetName("Tahoma");
+  GetFont()->SetHeight(-11);
+  SetClientWidth(492);
+  SetClientHeight(314);
+  BuildControls();
+  OnCreate = [this](TObject* sender) { UcFormCreate(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { UcFormCloseQuery(sender, canClose); };
+}
+
+TfrmMain::~TfrmMain() {
+  if (ImportThread) {
+    // A window freed during an import (the close query keeps the user from it) cancels
+    // the import and serves the worker's calls until its end has been shown here.
+    ImportThread->Terminate();
+    if (ImportThread->GetSuspended()) ImportThread->Resume();
+    while (ImportThread) CheckSynchronize(50);
+  }
+  // The settings are written while the controls still exist.
+  if (auto handler = std::exchange(OnDestroy, nullptr)) {
+    try {
+      handler(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
+}
+
+void TfrmMain::BuildControls() {
+  lblXmlFile = AddControl<TUcLabel>(this, this, "lblXmlFile", 8, 8, 476, 13);
+  lblXmlFile->SetCaption(u"&XML dump file (...-pages-articles.xml.bz2) to import. Must exist. Read only.");
+  edtXmlFile = AddControl<TUcEdit>(this, this, "edtXmlFile", 8, 25, 392, 21);
+  btnBrowseDump = AddControl<TUcButton>(this, this, "btnBrowseDump", 408, 23, 76, 25);
+  btnBrowseDump->SetCaption(u"&Browse...");
+  lblXmlFile->FocusControl = edtXmlFile;
+
+  UcLabel1 = AddControl<TUcLabel>(this, this, "UcLabel1", 8, 56, 476, 13);
+  UcLabel1->SetCaption(u"&Vellumor database file. Will be created, or overwritten if it exists.");
+  edtDatabaseFile = AddControl<TUcEdit>(this, this, "edtDatabaseFile", 8, 73, 392, 21);
+  btnBrowseDatabase = AddControl<TUcButton>(this, this, "btnBrowseDatabase", 408, 71, 76, 25);
+  btnBrowseDatabase->SetCaption(u"B&rowse...");
+  UcLabel1->FocusControl = edtDatabaseFile;
+
+  lblMemory = AddControl<TUcLabel>(this, this, "lblMemory", 8, 106, 476, 13);
+  tbMemory = AddControl<TTrackBar>(this, this, "tbMemory", 4, 122, 484, 30);
+  tbMemory->SetPageSize(16);
+  tbMemory->Frequency = 32;
+
+  btnPause = AddControl<TUcButton>(this, this, "btnPause", 328, 158, 75, 25);
+  btnPause->SetCancel(true);
+  btnExecute = AddControl<TUcButton>(this, this, "btnExecute", 409, 158, 75, 25);
+  btnExecute->SetDefault(true);
+
+  UcGroupBox1 = AddControl<TUcGroupBox>(this, this, "UcGroupBox1", 8, 192, 476, 114);
+  UcGroupBox1->SetCaption(u"Import Status");
+  // The progress lines keep their width whatever they show; a longer text is cut off (the
+  // hint of the first one shows it whole).
+  auto progressLine = [this](const char* name, int y) {
+    auto* label = AddControl<TUcLabel>(this, UcGroupBox1, name, 10, y, 456, 13);
+    label->SetAutoSize(false);
+    label->SetBounds(10, y, 456, 13);
+    return label;
+  };
+  lblProgress = progressLine("lblProgress", 22);
+  lblProgress->SetShowHint(true);
+  lblProgress->SetCaption(u"Ready to import.");
+  lblProgress2 = progressLine("lblProgress2", 42);
+  lblProgress2->SetCaption(u"Select files and start.");
+  lblProgress3 = progressLine("lblProgress3", 62);
+  ProgressBar = AddControl<TUcProgressBar>(this, UcGroupBox1, "ProgressBar", 10, 84, 456, 18);
+  ProgressBar->SetMin(0);
+  ProgressBar->SetMax(100);
+
+  tbMemory->OnChange = [this](TObject* sender) { tbMemoryChange(sender); };
+  edtXmlFile->OnChange = [this](TObject* sender) { edtFileChange(sender); };
+  edtDatabaseFile->OnChange = [this](TObject* sender) { edtFileChange(sender); };
+  btnBrowseDump->OnClick = [this](TObject* sender) { btnBrowseDumpClick(sender); };
+  btnBrowseDatabase->OnClick = [this](TObject* sender) { btnBrowseDatabaseClick(sender); };
+  btnExecute->OnClick = [this](TObject* sender) { btnExecuteClick(sender); };
+  btnPause->OnClick = [this](TObject* sender) { btnPauseClick(sender); };
+}
+
+void TfrmMain::UcFormCreate(TObject*) {
+  SetCaption(u"Vellumor Importer 1.1.0");
+  btnExecute->SetCaption(u"Import Now!");
+  btnPause->SetCaption(u"Pause");
+  btnPause->SetEnabled(false);
+  UpdateMemoryLimit(-1);
+  {
+    std::unique_ptr<TIniFile> ini = OpenSettingsIni();
+    edtXmlFile->SetWideText(Utf8ToWide(ini->ReadString(SSettingsSection, SSettingsXmlFile, "")));
+    edtDatabaseFile->SetWideText(
+        Utf8ToWide(ini->ReadString(SSettingsSection, SSettingsDatabaseFile, "")));
+  }
+  UpdateImportButton();
+  OnDestroy = [this](TObject* sender) { UcFormDestroy(sender); };
+}
+
+void TfrmMain::UcFormDestroy(TObject*) {
+  std::unique_ptr<TIniFile> ini = OpenSettingsIni();
+  ini->WriteString(SSettingsSection, SSettingsXmlFile, WideToUtf8(edtXmlFile->GetWideText()));
+  ini->WriteString(SSettingsSection, SSettingsDatabaseFile,
+                   WideToUtf8(edtDatabaseFile->GetWideText()));
+}
+
+void TfrmMain::UcFormCloseQuery(TObject*, bool& CanClose) {
+  CanClose = ImportThread == nullptr;
+}
+
+void TfrmMain::UpdateMemoryLimit(int64_t Value) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatusEx(&status);
+  const auto total = static_cast<int64_t>(status.ullTotalPhys);
+  const auto available = static_cast<int64_t>(status.ullAvailPhys);
+  if (Value == 0)
+    MemoryLimit = static_cast<int64_t>(tbMemory->GetPosition()) * MiB;
+  else if (Value < 0)
+    MemoryLimit = available / 2;
+  else
+    MemoryLimit = Value;
+  MemoryLimit = std::min(MemoryLimit, total);
+  lblMemory->SetCaption(u"RAM for database: " + Utf8ToWide(std::to_string(MemoryLimit / MiB)) +
+                        u" MB  -  Free: " + Utf8ToWide(std::to_string(available / MiB)) +
+                        u" MB  -  Total: " + Utf8ToWide(std::to_string(total / MiB)) + u" MB");
+  // A machine with less free memory than the minimum keeps a slider of one position.
+  const auto maximum =
+      static_cast<int32_t>(std::clamp<int64_t>(available / MiB, MinimumMemoryMiB, INT32_MAX));
+  tbMemory->SetMax(maximum);
+  tbMemory->SetMin(MinimumMemoryMiB);
+  if (Value != 0)
+    tbMemory->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(MemoryLimit / MiB, 0, INT32_MAX)));
+}
+
+void TfrmMain::tbMemoryChange(TObject*) {
+  UpdateMemoryLimit(0);
+}
+
+void TfrmMain::edtFileChange(TObject*) {
+  UpdateImportButton();
+}
+
+void TfrmMain::UpdateImportButton() {
+  const std::u16string folder = WideExtractFilePath(edtDatabaseFile->GetWideText());
+  btnExecute->SetEnabled(ImportThread != nullptr ||
+                         (WideFileExists(edtXmlFile->GetWideText()) && !folder.empty() &&
+                          WideDirectoryExists(folder)));
+}
+
+void TfrmMain::btnBrowseDumpClick(TObject*) {
+  auto* dialog = new TUcOpenDialog(this);
+  std::unique_ptr<TUcOpenDialog> owned(dialog);
+  dialog->SetDefaultExt(u"xml.bz2");
+  dialog->SetFilter(u"Wiki Dump File (*.xml.bz2)|*.xml.bz2|Any File (*.*)|*.*");
+  dialog->SetInitialDir(WideExtractFilePath(edtXmlFile->GetWideText()));
+  dialog->Options = ofHideReadOnly | ofFileMustExist;
+  dialog->SetTitle(u"Open XML dump file to import");
+  if (dialog->Execute()) edtXmlFile->SetWideText(dialog->GetFileName());
+}
+
+void TfrmMain::btnBrowseDatabaseClick(TObject*) {
+  TSaveDialog dialog(nullptr);
+  dialog.DefaultExt = "dorv";
+  dialog.Filter = "Vellumor database (*.dorv)|*.dorv|Any File (*.*)|*.*";
+  dialog.SetInitialDir(WideToAnsi(WideExtractFilePath(edtDatabaseFile->GetWideText())));
+  dialog.Options = ofHideReadOnly;
+  dialog.Title = "Save Vellumor database to import into";
+  if (dialog.Execute()) edtDatabaseFile->SetWideText(AnsiToWide(dialog.FileName));
+}
+
+void TfrmMain::btnExecuteClick(TObject*) {
+  if (ImportThread) {
+    ImportThread->Terminate();
+    if (ImportThread->GetSuspended()) ImportThread->Resume();
+    return;
+  }
+  const std::u16string dump = edtXmlFile->GetWideText();
+  const std::u16string database = edtDatabaseFile->GetWideText();
+  if (WideFileExists(database)) {
+    // Overwriting the dump would destroy what is to be imported: refused before the question.
+    if (SameFile(dump, database)) {
+      const std::u16string text =
+          u"Error: The database file must not be the dump file: " + database;
+      lblProgress->SetCaption(text);
+      lblProgress->SetHint(text);
+      lblProgress2->SetCaption(u"");
+      return;
+    }
+    if (WideMessageDialog(u"This database file already exists:\r\n\r\n" + database +
+                              u"\r\n\r\nDo you want to overwrite it?",
+                          TMsgDlgType::mtConfirmation,
+                          MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
+                          TMsgDlgBtn::mbCancel, 0) != mrOk)
+      return;
+  }
+  tbMemory->SetEnabled(false);
+  btnExecute->SetCaption(u"Cancel");
+  btnPause->SetEnabled(true);
+  lblProgress->SetCaption(u"");
+  lblProgress->SetHint(u"");
+  lblProgress2->SetCaption(u"");
+  StartTick = LastTick = GetTickCount();
+  LastPageCount = 0;
+  ImportThread = new TImporterThread();
+  ImportThread->XmlFileName = dump;
+  ImportThread->DatabaseFileName = database;
+  ImportThread->SetMemoryLimit(static_cast<uint64_t>(MemoryLimit));
+  ImportThread->OnProgress = [this](const TProgressDetails& details) { ThreadProgress(details); };
+  ImportThread->OnTerminate = [this](TThread* sender) { ThreadTerminate(sender); };
+  ImportThread->Resume();
+}
+
+void TfrmMain::btnPauseClick(TObject*) {
+  if (!ImportThread) return;
+  if (ImportThread->GetSuspended()) {
+    ImportThread->Resume();
+    btnPause->SetCaption(u"Pause");
+  } else {
+    ImportThread->Suspend();
+    btnPause->SetCaption(u"Continue");
+  }
+}
+
+void TfrmMain::ThreadProgress(const TProgressDetails& Details) {
+  const uint32_t now = GetTickCount();
+  lblProgress->SetCaption(ProgressStageText(Details));
+  if (Details.Stage == 0) {
+    const uint32_t speed = ImportSpeed(Details.PageCount - LastPageCount, TickDiff(LastTick, now));
+    const uint32_t remaining = RemainingTime(TickDiff(StartTick, now), Details.Percent);
+    lblProgress2->SetCaption(ProgressSpeedText(speed, remaining));
+    ProgressBar->SetPosition(static_cast<int32_t>(std::nearbyint(std::clamp(Details.Percent, 0.0, 100.0))));
+    LastTick = now;
+    LastPageCount = Details.PageCount;
+  } else {
+    lblProgress2->SetCaption(u"");
+    // Moves while the engine works: one step on, back to the start after the end.
+    const int32_t position = ProgressBar->GetPosition();
+    ProgressBar->SetPosition(position >= ProgressBar->GetMax() ? ProgressBar->GetMin() : position + 1);
+  }
+  lblProgress3->SetCaption(ProgressMemoryText(Details.MemoryUsed, Details.MemoryHighwater));
+}
+
+void TfrmMain::ThreadTerminate(TThread* Sender) {
+  const auto* thread = static_cast<const TImporterThread*>(Sender);
+  ImportThread = nullptr;
+  if (!thread->ErrorText.empty()) {
+    const std::u16string text = u"Error: " + Utf8ToWide(thread->ErrorText);
+    lblProgress->SetCaption(text);
+    lblProgress->SetHint(text);
+    lblProgress2->SetCaption(u"");
+  } else {
+    lblProgress->SetCaption(u"Import finished successfully!");
+    lblProgress->SetHint(u"");
+    lblProgress2->SetCaption(CompletionText(thread->PageCount, TickDiff(StartTick, GetTickCount())));
+  }
+  tbMemory->SetEnabled(true);
+  ProgressBar->SetPosition(0);
+  btnExecute->SetCaption(u"Import Now!");
+  btnPause->SetCaption(u"Pause");
+  btnPause->SetEnabled(false);
+  UpdateImportButton();
+}

@@ -1,0 +1,86 @@
+// The importer's window: the user names the dump and the database file, sets how much
+// memory the database engine may use, starts, pauses, continues and cancels the import,
+// and watches its progress. The import runs in TImporterThread; its progress and its end
+// reach the window through the thread's synchronised call. The window is built in code
+// (client area 492 x 314, "Tahoma" -11) and keeps the two file names in the settings file
+// beside the executable.
+#pragma once
+
+#include "importer/ImportProgressText.h"
+#include "importer/ImporterThread.h"
+#include "platform/framework/ComCtrls.h"
+#include "platform/rtl/IniFiles.h"
+#include "widgets/UcComCtrlsProgressBar.h"
+#include "widgets/UcForms.h"
+#include "widgets/UcStdCtrls.h"
+#include "widgets/UcStdCtrlsGroupBox.h"
+
+#include <cstdint>
+#include <memory>
+
+class TfrmMain : public TUcForm {
+public:
+  explicit TfrmMain(TComponent* Owner);
+  ~TfrmMain() override;
+
+  TUcLabel* lblXmlFile;
+  TUcEdit* edtXmlFile;
+  TUcButton* btnBrowseDump;
+  TUcLabel* UcLabel1;
+  TUcEdit* edtDatabaseFile;
+  TUcButton* btnBrowseDatabase;
+  TUcLabel* lblMemory;
+  TTrackBar* tbMemory;
+  TUcButton* btnPause;
+  TUcButton* btnExecute;
+  TUcGroupBox* UcGroupBox1;
+  TUcLabel* lblProgress;
+  TUcLabel* lblProgress2;
+  TUcLabel* lblProgress3;
+  TUcProgressBar* ProgressBar;
+
+  // The running import, or nullptr.
+  TImporterThread* ImportThread = nullptr;
+  uint32_t StartTick = 0;
+  uint32_t LastTick = 0;
+  uint32_t LastPageCount = 0;
+  // Bytes the database engine may use.
+  int64_t MemoryLimit = 0;
+
+  // Caption and buttons, the memory limit at half the available memory, the two file names
+  // from the settings file.
+  void UcFormCreate(TObject* Sender);
+  // Writes the two file names to the settings file.
+  void UcFormDestroy(TObject* Sender);
+  // Refuses to close while an import runs.
+  void UcFormCloseQuery(TObject* Sender, bool& CanClose);
+  void tbMemoryChange(TObject* Sender);
+  void edtFileChange(TObject* Sender);
+  void btnBrowseDumpClick(TObject* Sender);
+  void btnBrowseDatabaseClick(TObject* Sender);
+  // Starts an import, or cancels the running one.
+  void btnExecuteClick(TObject* Sender);
+  // Pauses a running import or continues a paused one.
+  void btnPauseClick(TObject* Sender);
+
+  // Value 0: the slider's position in MiB; below 0: half the available physical memory;
+  // otherwise Value; at most the total physical memory. Updates the memory line and the
+  // slider's range (and, unless Value is 0, its position).
+  void UpdateMemoryLimit(int64_t Value);
+  // "Import Now!" is enabled when the dump exists and the database's folder exists.
+  void UpdateImportButton();
+  void ThreadProgress(const TProgressDetails& Details);
+  // The import's end: its error text or the completion line, and the idle state again.
+  void ThreadTerminate(TThread* Sender);
+
+private:
+  void BuildControls();
+};
+
+// The settings file: the executable's path with the extension ".ini".
+std::unique_ptr<TIniFile> OpenSettingsIni();
+
+// The settings file's section and keys.
+inline constexpr const char* SSettingsSection = "Options";
+inline constexpr const char* SSettingsXmlFile = "XmlFile";
+inline constexpr const char* SSettingsDatabaseFile = "DataBaseFile";

@@ -1,0 +1,395 @@
+// The importer's window driven off-screen as a user drives it: the settings file, the
+// memory slider, when "Import Now!" is enabled, the overwrite question, real imports with
+// their progress lines, pause and continue, cancel, a damaged dump, the close query, and
+// the progress texts' arithmetic.
+#include "importer/Vellumor_Importer_Main.h"
+
+#include "database/KySQLite3Api.h"
+#include "driver/ProgramDriver.h"
+#include "importer/tests/ImportTestSupport.h"
+#include "platform/rtl/WinBase.h"
+#include "platform/win/WinDriver.h"
+#include "widgets/UcSysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr int64_t MiB = 1048576;
+
+std::string SettingsPath() {
+  return OpenSettingsIni()->GetFileName();
+}
+
+// A dump of Count small pages, compressed.
+std::string ManyPagesDump(int Count) {
+  std::string pages;
+  for (int i = 1; i <= Count; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i), "Text of page " + std::to_string(i) + ".");
+  return Bzip2(DumpXml(pages));
+}
+
+// Every test runs the window with the test program's settings file, which parallel test
+// processes share: the tests take turns through a lock on a file beside it, and each
+// starts without settings.
+class ImporterWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FLock = open((SettingsPath() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(FLock, 0);
+    ASSERT_EQ(flock(FLock, LOCK_EX), 0);
+    std::filesystem::remove(SettingsPath());
+  }
+  void TearDown() override {
+    Stop();
+    std::filesystem::remove(SettingsPath());
+    flock(FLock, LOCK_UN);
+    close(FLock);
+  }
+  // Creates the window as the program start does and starts driving it.
+  void Start() {
+    FForm.reset(TProgramDriver::StartMainForm<TfrmMain>());
+    FDriver = std::make_unique<TProgramDriver>(FForm.get());
+  }
+  // Closes the window, waiting first for an import to end, and frees it (which writes
+  // the settings).
+  void Stop() {
+    if (!FForm) return;
+    if (FForm->ImportThread) {
+      FForm->btnExecuteClick(FForm.get());
+      WaitUntil([this] { return FForm->ImportThread == nullptr; });
+    }
+    FDriver.reset();
+    FForm.reset();
+    Application->ProcessMessages();
+  }
+  // Pumps until done() holds (at most a minute).
+  void WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      CheckSynchronize(20);
+      Application->ProcessMessages();
+    }
+    ASSERT_TRUE(done());
+  }
+  void FillNames(const std::u16string& dump, const std::u16string& database) {
+    FDriver->TypeText("edtXmlFile", dump);
+    FDriver->TypeText("edtDatabaseFile", database);
+  }
+  TfrmMain& Form() { return *FForm; }
+  TProgramDriver& Driver() { return *FDriver; }
+
+  int FLock = -1;
+  std::unique_ptr<TfrmMain> FForm;
+  std::unique_ptr<TProgramDriver> FDriver;
+};
+
+const std::u16string SampleDump = SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2");
+
+TEST_F(ImporterWindow, SettingsAreReadAndWrittenBackAsUtf8) {
+  // Names outside any ANSI code page: Greek, Cyrillic and a character beyond the BMP.
+  const std::string dump = "/tmp/\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1-pages.xml.bz2";
+  const std::string database = "/tmp/\xD0\xB1\xD0\xB0\xD0\xB7\xD0\xB0-\xF0\x9F\x93\x9A.dorv";
+  {
+    std::ofstream ini(SettingsPath());
+    ini << "[Options]\nXmlFile=" << dump << "\nDataBaseFile=" << database << "\n";
+  }
+  Start();
+  EXPECT_EQ(Driver().Text("edtXmlFile"), Utf8ToWide(dump));
+  EXPECT_EQ(Driver().Text("edtDatabaseFile"), Utf8ToWide(database));
+  EXPECT_EQ(Driver().Text("frmMain"), u"Vellumor Importer 1.1.0");
+  EXPECT_EQ(Driver().Text("lblProgress"), u"Ready to import.");
+  EXPECT_EQ(Driver().Text("lblProgress2"), u"Select files and start.");
+  EXPECT_FALSE(Driver().Enabled("btnPause"));
+
+  const std::u16string typed = u"/tmp/\u65E5\u672C\u8A9E-\U0001F4D6.dorv";
+  Driver().TypeText("edtDatabaseFile", typed);
+  Stop();
+  TIniFile ini(SettingsPath());
+  EXPECT_EQ(ini.ReadString("Options", "XmlFile", ""), dump);
+  EXPECT_EQ(ini.ReadString("Options", "DataBaseFile", ""), WideToUtf8(typed));
+  // The memory limit is not stored.
+  EXPECT_FALSE(ini.ValueExists("Options", "MemoryLimit"));
+}
+
+TEST_F(ImporterWindow, MemorySliderStepsSetTheLimitAndItsText) {
+  Start();
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+  TTrackBar* slider = Form().tbMemory;
+  EXPECT_EQ(slider->GetMin(), 32);
+  EXPECT_EQ(slider->GetPageSize(), 16);
+  EXPECT_EQ(slider->Frequency, 32);
+  // At start: half the available memory, in whole MiB, and the limit is the position.
+  const int64_t half = static_cast<int64_t>(status.ullAvailPhys) / 2 / MiB;
+  EXPECT_NEAR(slider->GetPosition(), half, half / 10 + 8);
+  EXPECT_EQ(Form().MemoryLimit, int64_t{slider->GetPosition()} * MiB);
+
+  struct Case {
+    int32_t position;
+    int64_t limitMiB;
+  } cases[] = {{100, 100}, {32, 32}, {1, 32}, {33, 33}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    slider->SetPosition(c.position);
+    Driver().Pump();
+    EXPECT_EQ(Form().MemoryLimit, c.limitMiB * MiB);
+    const std::u16string text = Driver().Text("lblMemory");
+    const std::u16string head = u"RAM for database: " + Utf8ToWide(std::to_string(c.limitMiB)) + u" MB  -  Free: ";
+    EXPECT_EQ(text.substr(0, head.size()), head) << WideToUtf8(text);
+    EXPECT_TRUE(text.find(u" MB  -  Total: " + Utf8ToWide(std::to_string(status.ullTotalPhys / MiB)) +
+                          u" MB") != std::u16string::npos)
+        << WideToUtf8(text);
+  }
+  // The keyboard moves the slider a line (1 MiB) at a time.
+  slider->SetFocus();
+  Driver().PressKey(VK_RIGHT);
+  EXPECT_EQ(Form().MemoryLimit, 34 * MiB);
+}
+
+TEST_F(ImporterWindow, ImportButtonNeedsAnExistingDumpAndDatabaseFolder) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(DumpXml("")));
+  Start();
+  const std::u16string tmp = SystemNameToWide(std::filesystem::temp_directory_path().string());
+  struct Case {
+    const char* name;
+    std::u16string dump, database;
+    bool enabled;
+  } cases[] = {
+      {"both", dump.WidePath(), tmp + u"/out.dorv", true},
+      {"no dump", u"", tmp + u"/out.dorv", false},
+      {"missing dump", tmp + u"/no-such-dump.xml.bz2", tmp + u"/out.dorv", false},
+      {"no database", dump.WidePath(), u"", false},
+      {"database without folder", dump.WidePath(), u"out.dorv", false},
+      {"database in a missing folder", dump.WidePath(), tmp + u"/no-such-folder/out.dorv", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillNames(c.dump, c.database);
+    EXPECT_EQ(Driver().Enabled("btnExecute"), c.enabled);
+  }
+}
+
+TEST_F(ImporterWindow, OverwriteQuestionAnsweredBothWays) {
+  TTempFile database(".dorv");
+  database.Write("the user's file");
+  Start();
+  FillNames(SampleDump, database.WidePath());
+
+  // Cancel leaves everything as it was.
+  Driver().AnswerDialog(u"Cancel");
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Form().ImportThread, nullptr);
+  EXPECT_EQ(Driver().Text("btnExecute"), u"Import Now!");
+  EXPECT_EQ(Driver().Text("lblProgress"), u"Ready to import.");
+  EXPECT_EQ(database.Read(), "the user's file");
+
+  // OK replaces the file by the import.
+  Driver().AnswerDialog(u"OK");
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+  TReadConnection db(database.Path());
+  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+}
+
+TEST_F(ImporterWindow, TheDumpItselfIsRefusedAsDatabase) {
+  TTempFile dump(".xml.bz2");
+  const std::string bytes = Bzip2(DumpXml(PageXml(1, "A", "a")));
+  dump.Write(bytes);
+  Start();
+  FillNames(dump.WidePath(), dump.WidePath());
+  // Refused before the overwrite question: the answer stays unused.
+  Driver().AnswerDialog(u"OK");
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().PendingAnswers(), 1u);
+  EXPECT_EQ(Driver().Text("lblProgress"),
+            u"Error: The database file must not be the dump file: " + dump.WidePath());
+  EXPECT_EQ(Form().ImportThread, nullptr);
+  EXPECT_EQ(dump.Read(), bytes);
+}
+
+TEST_F(ImporterWindow, ImportShowsProgressLinesAndTheCompletion) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  dump.Write(ManyPagesDump(1100));
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().Text("btnExecute"), u"Cancel");
+  EXPECT_FALSE(Form().tbMemory->GetEnabled());
+  // Reports are read as they arrive (the worker waits while one is shown); those that
+  // follow each other closely are shown one after the other within one pump.
+  std::set<std::u16string> stages;
+  std::vector<std::u16string> speeds, memories;
+  while (Form().ImportThread) {
+    if (CheckSynchronize(20)) {
+      stages.insert(Driver().Text("lblProgress"));
+      speeds.push_back(Driver().Text("lblProgress2"));
+      memories.push_back(Driver().Text("lblProgress3"));
+    }
+    Application->ProcessMessages();
+  }
+  EXPECT_TRUE(stages.count(u"Inserting page: Page 512"));
+  ASSERT_FALSE(speeds.empty());
+  EXPECT_TRUE(speeds.front().starts_with(u"Current speed: ")) << WideToUtf8(speeds.front());
+  EXPECT_TRUE(speeds.front().ends_with(u" remaining")) << WideToUtf8(speeds.front());
+  EXPECT_TRUE(memories.back().starts_with(u"Database RAM in use: ")) << WideToUtf8(memories.back());
+  EXPECT_EQ(Driver().Text("lblProgress"), u"Import finished successfully!");
+  const std::u16string completion = Driver().Text("lblProgress2");
+  EXPECT_TRUE(completion.starts_with(u"1100 pages imported in ")) << WideToUtf8(completion);
+  EXPECT_TRUE(completion.ends_with(u" s ")) << WideToUtf8(completion);
+  EXPECT_EQ(Driver().Text("btnExecute"), u"Import Now!");
+  EXPECT_FALSE(Driver().Enabled("btnPause"));
+  EXPECT_TRUE(Form().tbMemory->GetEnabled());
+  EXPECT_EQ(Form().ProgressBar->GetPosition(), 0);
+}
+
+TEST_F(ImporterWindow, IndexAndCommitReportsMoveTheBarRound) {
+  Start();
+  TProgressDetails details{1, "", 46, 100, 3 * MiB, 4 * MiB};
+  Form().ProgressBar->SetPosition(99);
+  Form().lblProgress2->SetCaption(u"Current speed: 1 pages per second, 1 s  remaining");
+  struct Step {
+    uint8_t stage;
+    const char16_t* text;
+    int32_t position;
+  } steps[] = {{1, u"Creating indexes ...", 100}, {1, u"Creating indexes ...", 0},
+               {2, u"Committing memory to disk ...", 1}};
+  for (const Step& step : steps) {
+    details.Stage = step.stage;
+    Form().ThreadProgress(details);
+    EXPECT_EQ(Driver().Text("lblProgress"), step.text);
+    EXPECT_EQ(Driver().Text("lblProgress2"), u"");
+    EXPECT_EQ(Driver().Text("lblProgress3"), u"Database RAM in use: 3.00, max: 4.00");
+    EXPECT_EQ(Form().ProgressBar->GetPosition(), step.position);
+  }
+}
+
+TEST_F(ImporterWindow, EscPausesAndTheWindowRefusesToCloseUntilTheImportEnds) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  dump.Write(ManyPagesDump(20000));
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  Driver().Click("btnExecute");
+  WaitUntil([this] { return Driver().Text("lblProgress").starts_with(u"Inserting page: "); });
+  // Esc clicks the pause button (the window's cancel button).
+  Driver().PressKey(VK_ESCAPE);
+  EXPECT_EQ(Driver().Text("btnPause"), u"Continue");
+  ASSERT_NE(Form().ImportThread, nullptr);
+  EXPECT_TRUE(Form().ImportThread->GetSuspended());
+  Driver().PumpFor(100);
+  const std::u16string paused = Driver().Text("lblProgress");
+  Driver().PumpFor(300);
+  EXPECT_EQ(Driver().Text("lblProgress"), paused);
+  // Closing is refused while the import runs, paused or not.
+  EXPECT_FALSE(Form().CloseQuery());
+  Form().Close();
+  Driver().Pump();
+  EXPECT_TRUE(Form().GetVisible());
+
+  Driver().Click("btnPause");
+  EXPECT_EQ(Driver().Text("btnPause"), u"Pause");
+  EXPECT_FALSE(Form().CloseQuery());
+  Driver().WaitForText("lblProgress", u"Import finished successfully!", 120000);
+  EXPECT_TRUE(Driver().Text("lblProgress2").starts_with(u"20000 pages imported in "));
+  EXPECT_TRUE(Form().CloseQuery());
+}
+
+TEST_F(ImporterWindow, CancelEndsTheImportRunningOrPaused) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  dump.Write(ManyPagesDump(20000));
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    Driver().AnswerDialog(u"OK");
+    Driver().Click("btnExecute");
+    WaitUntil([this] { return Driver().Text("lblProgress").starts_with(u"Inserting page: "); });
+    if (paused) Driver().Click("btnPause");
+    // Enter clicks the start button, which cancels now.
+    Form().btnExecute->SetFocus();
+    Driver().PressKey(VK_RETURN);
+    Driver().WaitForText("btnExecute", u"Import Now!", 60000);
+    EXPECT_EQ(Driver().Text("lblProgress"), u"Error: Terminated by user");
+    EXPECT_EQ(Form().lblProgress->GetHint(), u"Error: Terminated by user");
+    EXPECT_EQ(Driver().Text("lblProgress2"), u"");
+    EXPECT_EQ(Driver().Text("btnPause"), u"Pause");
+    EXPECT_FALSE(Driver().Enabled("btnPause"));
+  }
+}
+
+TEST_F(ImporterWindow, DamagedDumpEndsInItsError) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
+  xml.resize(xml.size() / 2);
+  dump.Write(Bzip2(xml + "<page><title>broken</page>"));
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  Driver().Click("btnExecute");
+  Driver().WaitForText("btnExecute", u"Import Now!", 60000);
+  const std::u16string text = Driver().Text("lblProgress");
+  EXPECT_TRUE(text.starts_with(u"Error: ") && text.size() > 7) << WideToUtf8(text);
+  EXPECT_EQ(Form().lblProgress->GetHint(), text);
+  EXPECT_EQ(Driver().Text("lblProgress2"), u"");
+}
+
+TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  dump.Write(ManyPagesDump(20000));
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  Driver().Click("btnExecute");
+  WaitUntil([this] { return Driver().Text("lblProgress").starts_with(u"Inserting page: "); });
+  Driver().Click("btnPause");
+  FDriver.reset();
+  FForm.reset();
+  // The worker ended before the window went: its file is closed and can be opened again.
+  TReadConnection db(database.Path());
+  EXPECT_LT(db.Int("SELECT count(*) FROM t"), 20000);
+}
+
+TEST(ImportProgressText, DurationsSpeedsAndRemainingTimes) {
+  struct Duration {
+    uint32_t ms;
+    std::u16string text;
+  } durations[] = {
+      {0, u"0 s "},           {999, u"0 s "},        {1000, u"1 s "},
+      {59999, u"59 s "},      {60000, u"1 m "},      {3605000, u"1 h 5 s "},
+      {3661000, u"1 h 1 m 1 s "}, {0xFFFFFFFEu, u"1193 h 2 m 47 s "}, {0xFFFFFFFFu, u"days"},
+  };
+  for (const Duration& d : durations) EXPECT_EQ(FormatDuration(d.ms), d.text) << d.ms;
+
+  // Pages per second, halves to even; no time passed counts as 1 ms.
+  EXPECT_EQ(ImportSpeed(512, 1000), 512u);
+  EXPECT_EQ(ImportSpeed(512, 0), 512000u);
+  EXPECT_EQ(ImportSpeed(1, 2000), 0u);
+  EXPECT_EQ(ImportSpeed(3, 2000), 2u);
+  // Remaining time: unknown without a percentage, clamped below the unknown mark.
+  EXPECT_EQ(RemainingTime(1000, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(RemainingTime(1000, 50), 1000u);
+  EXPECT_EQ(RemainingTime(1000, 25), 3000u);
+  EXPECT_EQ(RemainingTime(0xFFFFFFFFu, 0.0001), 0xFFFFFFFEu);
+  EXPECT_EQ(RemainingTime(5000, 100), 0u);
+
+  // Memory figures beyond 32 bits, with two decimals.
+  EXPECT_EQ(ProgressMemoryText(5 * MiB + MiB / 2, int64_t{6} << 30),
+            u"Database RAM in use: 5.50, max: 6144.00");
+  EXPECT_EQ(ProgressSpeedText(12, 65000), u"Current speed: 12 pages per second, 1 m 5 s  remaining");
+  EXPECT_EQ(CompletionText(46, 10), u"46 pages imported in 0 s ");
+  TProgressDetails details{0, "\xC3\x84pfel", 512, 10, 0, 0};
+  EXPECT_EQ(ProgressStageText(details), u"Inserting page: \u00C4pfel");
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// The widget additions of the importer off-screen: the message dialog's layout, keys and
+// clipboard text, the string replacement and character classes, the group box's frame and
+// accelerator, the progress bar's Unicode window, and the wide clipboard.
+#include "widgets/UcClipBrd.h"
+#include "widgets/UcComCtrlsProgressBar.h"
+#include "widgets/UcDialogsMessage.h"
+#include "widgets/UcExtCtrlsImage.h"
+#include "widgets/UcStdCtrlsGroupBox.h"
+
+#include "platform/win/CommCtrl.h"
+#include "platform/win/WinDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void Pump() {
+  Application->ProcessMessages();
+}
+
+// Runs form modally; input runs once the form shows, from inside its modal loop.
+int32_t RunWithInput(TUcMessageForm* form, const std::function<void()>& input) {
+  bool sent = false;
+  Application->OnIdle = [&](TObject*, bool& done) {
+    if (!sent && form->IsShowing()) {
+      sent = true;
+      input();
+    }
+    done = false;
+  };
+  const int32_t result = form->RunModal(0, -1, u"", -1);
+  Application->OnIdle = nullptr;
+  return result;
+}
+
+constexpr TMsgDlgButtons OkCancel = MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel);
+
+TEST(UcMessageDialog, ConfirmationWithDefaultCancelAnswersEnterAndEscWithCancel) {
+  for (WORD key : {VK_RETURN, VK_ESCAPE}) {
+    SCOPED_TRACE(key);
+    TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel,
+                                                TMsgDlgBtn::mbCancel);
+    EXPECT_EQ(RunWithInput(form, [key] {
+                WinDriver::Key(key, true);
+                WinDriver::Key(key, false);
+              }),
+              mrCancel);
+  }
+  TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel,
+                                              TMsgDlgBtn::mbOK);
+  EXPECT_EQ(RunWithInput(form, [] {
+              WinDriver::Key(VK_RETURN, true);
+              WinDriver::Key(VK_RETURN, false);
+            }),
+            mrOk);
+}
+
+TEST(UcMessageDialog, CtrlCCopiesCaptionMessageAndButtons) {
+  const std::u16string message = u"This database file already exists:\r\n\r\n/tmp/\u0416.dorv";
+  TUcMessageForm* form =
+      BuildWideMessageForm(message, TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbCancel);
+  RunWithInput(form, [] {
+    WinDriver::Key(VK_CONTROL, true);
+    WinDriver::Key('C', true);
+    WinDriver::Key('C', false);
+    WinDriver::Key(VK_CONTROL, false);
+    WinDriver::Key(VK_ESCAPE, true);
+    WinDriver::Key(VK_ESCAPE, false);
+  });
+  const std::u16string line = u"---------------------------\r\n";
+  EXPECT_EQ(AnsiToWide(Clipboard()->GetAsText()),
+            line + u"Confirm\r\n" + line + message + u"\r\n" + line + u"OK   Cancel   \r\n" + line);
+}
+
+TEST(UcMessageDialog, LayoutFollowsTheAverageCharacterSize) {
+  struct Case {
+    const char* name;
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    std::u16string message;
+  } cases[] = {
+      {"icon, two buttons", TMsgDlgType::mtConfirmation, OkCancel, u"Short."},
+      {"no icon, wide button", TMsgDlgType::mtCustom,
+       MsgDlgButton(TMsgDlgBtn::mbYesToAll) | MsgDlgButton(TMsgDlgBtn::mbNoToAll),
+       u"A message long enough to be wider than the buttons below it\tand with a tab."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TUcMessageForm> form(
+        BuildWideMessageForm(c.message, c.type, c.buttons, TMsgDlgBtn::mbOK));
+    const SIZE a = MeasureAverageCharSize(form->GetCanvas());
+    const int hMargin = MulDiv(8, a.cx, 4), vMargin = MulDiv(8, a.cy, 8);
+    const int hSpacing = MulDiv(10, a.cx, 4), vSpacing = MulDiv(10, a.cy, 8);
+    const bool icon = c.type != TMsgDlgType::mtCustom;
+    auto* label = static_cast<TUcLabel*>(form->FindComponent("Message"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(form->FindComponent("Image") != nullptr, icon);
+    EXPECT_EQ(label->GetLeft(), icon ? hMargin + 32 + hSpacing : hMargin);
+    EXPECT_EQ(label->GetTop(), vMargin);
+    std::vector<TUcButton*> buttons;
+    for (int32_t i = 0; i < form->GetComponentCount(); ++i)
+      if (auto* b = dynamic_cast<TUcButton*>(form->GetComponent(i))) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 2u);
+    const int width = buttons[0]->GetWidth();
+    EXPECT_GE(width, MulDiv(50, a.cx, 4));
+    EXPECT_EQ(buttons[1]->GetWidth(), width);
+    EXPECT_EQ(buttons[0]->GetHeight(), MulDiv(14, a.cy, 8));
+    const int group = 2 * width + MulDiv(4, a.cx, 4);
+    const int textHeight = icon ? std::max(label->GetHeight(), 32) : label->GetHeight();
+    EXPECT_EQ(buttons[0]->GetLeft(), (form->GetClientWidth() - group) / 2);
+    EXPECT_EQ(buttons[1]->GetLeft(), buttons[0]->GetLeft() + width + MulDiv(4, a.cx, 4));
+    EXPECT_EQ(buttons[0]->GetTop(), textHeight + vSpacing + vMargin);
+    EXPECT_EQ(form->GetClientWidth(),
+              std::max<int>(label->GetWidth() + (icon ? hSpacing + 32 : 0), group) + 2 * hMargin);
+    EXPECT_EQ(form->GetClientHeight(), textHeight + buttons[0]->GetHeight() + vSpacing + 2 * vMargin);
+  }
+  // The custom type takes the application's title.
+  UnicodeApplication()->SetTitle(u"Vellumor \u0416");
+  EXPECT_EQ(GetMessageCaption(TMsgDlgType::mtCustom), u"Vellumor \u0416");
+}
+
+TEST(UcMessageDialog, ShownDialogDrawsIconMessageAndButtons) {
+  std::unique_ptr<TUcMessageForm> form(BuildWideMessageForm(
+      u"This database file already exists:\r\n\r\n/tmp/\u0416\u0436.dorv\r\n\r\nDo you want to overwrite it?",
+      TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbCancel));
+  form->Show();
+  Pump();
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels = WinDriver::Capture(form->GetHandle(), w, h);
+  ASSERT_GT(w, 0);
+  WinDriver::SaveWindowPng(form->GetHandle(), ::testing::TempDir() + "message-dialog.png");
+  // The question icon is drawn in its 32 x 32 box: some of its pixels are blue.
+  RECT box{};
+  GetWindowRect(form->GetHandle(), &box);
+  POINT origin{0, 0};
+  ClientToScreen(form->GetHandle(), &origin);
+  auto* image = static_cast<TControl*>(form->FindComponent("Image"));
+  int blue = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>((origin.y - box.top + image->GetTop() + y) * w +
+                                                    origin.x - box.left + image->GetLeft() + x)];
+      if ((p & 0xFF) > 0x80 && ((p >> 16) & 0xFF) < 0x80) ++blue;
+    }
+  EXPECT_GT(blue, 20);
+  form->Hide();
+}
+
+TEST(UcMessageDialog, UnknownTypeAndKindRaise) {
+  EXPECT_THROW(GetMessageCaption(static_cast<TMsgDlgType>(5)), EUcInternalError);
+  EXPECT_THROW(GetButtonCaption(static_cast<TMsgDlgBtn>(11)), EUcInternalError);
+  EXPECT_EQ(GetButtonCaption(TMsgDlgBtn::mbNoToAll), u"N&o to All");
+  EXPECT_EQ(GetMessageCaption(TMsgDlgType::mtError), u"Error");
+}
+
+TEST(WideStringReplaceEx, ReplacesFirstAllWholeWordsAndIgnoringCase) {
+  struct Case {
+    std::u16string s, from, to;
+    bool wholeWord;
+    uint32_t flags;
+    std::u16string expected;
+  } cases[] = {
+      {u"a&b&c", u"&", u"", false, rfReplaceAll, u"abc"},
+      {u"a&b&c", u"&", u"", false, 0, u"ab&c"},
+      {u"cat concat cat.", u"cat", u"dog", true, rfReplaceAll, u"dog concat dog."},
+      {u"cat concat cat.", u"cat", u"dog", false, rfReplaceAll, u"dog condog dog."},
+      {u"concat cat", u"cat", u"dog", true, 0, u"concat dog"},
+      {u"Cat CAT", u"cat", u"dog", false, rfReplaceAll | rfIgnoreCase, u"dog dog"},
+      {u"Cat CAT", u"cat", u"dog", false, rfReplaceAll, u"Cat CAT"},
+      {u"\u0416\u0436", u"\u0436", u"x", false, rfReplaceAll | rfIgnoreCase, u"xx"},
+      // A replacement that makes a new occurrence is not searched again.
+      {u"aaa", u"a", u"aa", false, rfReplaceAll, u"aaaaaa"},
+      {u"(cat)", u"cat", u"dog", true, rfReplaceAll, u"(dog)"},
+      {u"text", u"", u"x", false, rfReplaceAll, u"text"},
+      {u"", u"a", u"b", false, rfReplaceAll, u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WideStringReplaceEx(c.s, c.from, c.to, c.wholeWord, c.flags), c.expected)
+        << std::string(c.s.begin(), c.s.end());
+}
+
+TEST(WideCharacters, WordBoundariesAndLastCharacter) {
+  struct Case {
+    char16_t c;
+    bool boundary;
+  } cases[] = {{0, true},       {u' ', true},      {u'\t', true},     {u'.', true},
+               {u',', true},    {u'\u3000', true}, {u'\u00BF', true}, {u'a', false},
+               {u'7', false},   {u'\u0416', false}, {u'_', true},     {0xD83D, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsWordBoundaryChar(c.c), c.boundary) << int(c.c);
+  EXPECT_TRUE(WideCharTypeFlags(u'A', CT_CTYPE1) & C1_UPPER);
+  EXPECT_THROW(WideCharTypeFlags(u'A', 2), EUcGeneralError);
+  EXPECT_EQ(LastWideChar(u""), 0);
+  EXPECT_EQ(LastWideChar(u"ab\u0416"), u'\u0416');
+}
+
+class UcImporterControls : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(0, 0, 300, 200);
+  }
+  void TearDown() override {
+    FForm.reset();
+    Pump();
+  }
+  std::unique_ptr<TForm> FForm;
+};
+
+TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) {
+  auto* box = new TUcGroupBox(FForm.get());
+  box->SetBounds(10, 10, 200, 100);
+  box->SetParent(FForm.get());
+  auto* edit = new TEdit(FForm.get());
+  edit->SetBounds(10, 30, 100, 21);
+  edit->SetParent(box);
+  FForm->Show();
+  // The row of the frame's top line: continuous without a caption, broken by the caption's
+  // background with one.
+  auto frameRowBreaks = [&] {
+    Pump();
+    InvalidateRect(box->GetHandle(), nullptr, TRUE);
+    Pump();
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
+    SIZE zero{};
+    HDC dc = GetDC(box->GetHandle());
+    HGDIOBJ old = SelectObject(dc, box->GetFont()->GetHandle());
+    GetTextExtentPoint32W(dc, u"0", 1, &zero);
+    SelectObject(dc, old);
+    ReleaseDC(box->GetHandle(), dc);
+    const uint32_t shadow = pixels[static_cast<size_t>(zero.cy / 2 * w + 2)];
+    int breaks = 0;
+    for (int x = 2; x < w - 2; ++x) breaks += pixels[static_cast<size_t>(zero.cy / 2 * w + x)] != shadow;
+    return breaks;
+  };
+  box->SetCaption(u"");
+  EXPECT_EQ(frameRowBreaks(), 0);
+  box->SetCaption(u"Import &Status \u0416");
+  EXPECT_GT(frameRowBreaks(), 40);
+  EXPECT_EQ(box->Perform(CM_DIALOGCHAR, u's', 0), 1);
+  EXPECT_EQ(GetFocus(), edit->GetHandle());
+  EXPECT_EQ(box->Perform(CM_DIALOGCHAR, u'q', 0), 0);
+}
+
+TEST_F(UcImporterControls, ProgressBarHasAUnicodeWindowAndWideHint) {
+  auto* bar = new TUcProgressBar(FForm.get());
+  bar->SetBounds(10, 10, 200, 18);
+  bar->SetParent(FForm.get());
+  bar->SetHint(u"\u0416 progress");
+  bar->SetPosition(40);
+  FForm->Show();
+  Pump();
+  EXPECT_TRUE(IsWindowUnicode(bar->GetHandle()));
+  EXPECT_EQ(SendMessageW(bar->GetHandle(), PBM_GETPOS, 0, 0), 40);
+  EXPECT_EQ(bar->GetHint(), u"\u0416 progress");
+  auto* image = new TUcImage(FForm.get());
+  image->SetHint(u"\u0436 image");
+  EXPECT_EQ(image->GetHint(), u"\u0436 image");
+}
+
+TEST(UcClipboard, SetWideTextPutsBothForms) {
+  const std::u16string text = u"\u0416 and \U0001F600";
+  WideClipboard()->SetWideText(text);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(data))), text);
+  GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_EQ(AnsiToWide(Clipboard()->GetAsText()), text);
+}
+
+} // namespace
