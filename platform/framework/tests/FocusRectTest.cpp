@@ -37,7 +37,8 @@ TEST(FocusRect, OnAWindowsPaintAndGetDcItMatchesTheMemoryBitmap) {
   memory.SetPixels(kWidth, kHeight, blank.data());
   DrawBox(memory.GetCanvas());
   std::vector<uint32_t> expected = memory.ReadPixels();
-  for (uint32_t& p : expected) p &= 0xFFFFFF;
+  for (uint32_t& p : expected)
+    p &= 0xFFFFFF;
   // Dots every other pixel along the frame, inverting white to black.
   ASSERT_EQ(expected[static_cast<size_t>(2 * kWidth + 4)], 0x000000u);
   ASSERT_EQ(expected[static_cast<size_t>(2 * kWidth + 5)], 0xFFFFFFu);
@@ -54,7 +55,8 @@ TEST(FocusRect, OnAWindowsPaintAndGetDcItMatchesTheMemoryBitmap) {
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    for (uint32_t& p : pixels)
+      p &= 0xFFFFFF;
     return pixels;
   };
   if (const char* dir = std::getenv("VELLUMOR_TEST_PNG_DIR"))
