@@ -396,6 +396,7 @@ std::string FileUrlToPath(const std::string& url);
 // HtmlBaseMaps.cpp)
 // ###########################################################################
 
+#include "platform/framework/Controls.h"
 #include "platform/framework/Graphics.h"
 
 #include <array>
@@ -580,6 +581,19 @@ TBitmap* ErrorBitmapMask();
 TMemoryStream* PendingImageStream();
 // The wide text functions can be used (the system is not of the Windows 9x family).
 bool UseWideText();
+
+// The viewer's cursors in the screen's cursor list: the hand over links and the panning
+// cursors (up and down, up only, down only).
+constexpr TCursor crHtmlLink = 10101;
+constexpr TCursor crHtmlPanUpDown = 10103;
+constexpr TCursor crHtmlPanUp = 10104;
+constexpr TCursor crHtmlPanDown = 10105;
+// Puts the viewer's cursors into the screen's cursor list: the program's cursor resources
+// 1003, "UPDOWNCURSOR", "UPONLYCURSOR" and "DOWNONLYCURSOR"; a resource the program does not
+// have is drawn here and registered under its name first. Needs the window system, so the
+// viewer calls it when it is made, never during static initialization; calling it again
+// takes up resources the program registered since.
+void InstallViewerCursors();
 
 // ===========================================================================
 // Client-side image maps (HtmlBaseMaps.cpp)

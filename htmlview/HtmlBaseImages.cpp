@@ -7,6 +7,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlPlatform.h"
 
+#include "platform/framework/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -76,6 +77,95 @@ SystemPictures::SystemPictures() {
 SystemPictures& Pictures() {
   static SystemPictures pictures;
   return pictures;
+}
+
+// The viewer's cursors, 32 by 32 pixels, drawn as rows: 'X' black, '.' white, blank
+// transparent. The hand points with its forefinger (the hot spot at its tip); the panning
+// cursors are a dot between arrows, the hot spot in the dot.
+constexpr int kCursorSize = 32;
+
+const char* const kHandCursor[] = {
+    "      XX",
+    "     X..X",
+    "     X..X",
+    "     X..X",
+    "     X..X",
+    "     X..XXX",
+    "     X..X..XXX",
+    "     X..X..X..XX",
+    " XX  X..X..X..X.X",
+    " X..XX........X..X",
+    " X...X...........X",
+    "  X..X...........X",
+    "  X..............X",
+    "   X.............X",
+    "   X............X",
+    "    X...........X",
+    "    X..........X",
+    "     X.........X",
+    "     X.........X",
+    "     XXXXXXXXXXX",
+};
+
+const char* const kUpArrow[] = {
+    "       X",
+    "      X.X",
+    "     X...X",
+    "    X.....X",
+    "   X.......X",
+    "  XXXX...XXXX",
+    "     X...X",
+    "     XXXXX",
+};
+
+const char* const kDot[] = {
+    "      XXX",
+    "     X...X",
+    "     X...X",
+    "     X...X",
+    "      XXX",
+};
+
+const char* const kDownArrow[] = {
+    "     XXXXX",
+    "     X...X",
+    "  XXXX...XXXX",
+    "   X.......X",
+    "    X.....X",
+    "     X...X",
+    "      X.X",
+    "       X",
+};
+
+// The rows of a picture placed at row top of the planes.
+template <size_t N>
+void DrawCursorRows(const char* const (&rows)[N], int top, std::vector<BYTE>& andPlane,
+                    std::vector<BYTE>& xorPlane) {
+  constexpr int rowBytes = kCursorSize / 8;
+  for (size_t y = 0; y < N; ++y)
+    for (int x = 0; x < kCursorSize && rows[y][x]; ++x) {
+      char c = rows[y][x];
+      if (c != 'X' && c != '.') continue;
+      size_t at = static_cast<size_t>((top + static_cast<int>(y)) * rowBytes + x / 8);
+      auto bit = static_cast<BYTE>(0x80 >> (x % 8));
+      andPlane[at] &= static_cast<BYTE>(~bit);
+      if (c == '.') xorPlane[at] |= bit;
+    }
+}
+
+// A panning cursor: the dot with the arrows asked for, the hot spot in the dot.
+HCURSOR PanningCursor(bool up, bool down) {
+  std::vector<BYTE> andPlane(kCursorSize * kCursorSize / 8, 0xFF), xorPlane(andPlane.size(), 0);
+  if (up) DrawCursorRows(kUpArrow, 0, andPlane, xorPlane);
+  DrawCursorRows(kDot, 9, andPlane, xorPlane);
+  if (down) DrawCursorRows(kDownArrow, 15, andPlane, xorPlane);
+  return CreateCursor(nullptr, 7, 11, kCursorSize, kCursorSize, andPlane.data(), xorPlane.data());
+}
+
+HCURSOR HandCursor() {
+  std::vector<BYTE> andPlane(kCursorSize * kCursorSize / 8, 0xFF), xorPlane(andPlane.size(), 0);
+  DrawCursorRows(kHandCursor, 0, andPlane, xorPlane);
+  return CreateCursor(nullptr, 6, 0, kCursorSize, kCursorSize, andPlane.data(), xorPlane.data());
 }
 
 } // namespace
@@ -347,4 +437,22 @@ TMemoryStream* PendingImageStream() {
 
 bool UseWideText() {
   return !IsWindows9xFamily();
+}
+
+void InstallViewerCursors() {
+  struct ViewerCursor {
+    TCursor number;
+    LPCWSTR resource;
+    HCURSOR (*draw)();
+  };
+  const ViewerCursor cursors[] = {
+      {crHtmlLink, MAKEINTRESOURCEW(1003), HandCursor},
+      {crHtmlPanUpDown, u"UPDOWNCURSOR", [] { return PanningCursor(true, true); }},
+      {crHtmlPanUp, u"UPONLYCURSOR", [] { return PanningCursor(true, false); }},
+      {crHtmlPanDown, u"DOWNONLYCURSOR", [] { return PanningCursor(false, true); }},
+  };
+  for (const ViewerCursor& c : cursors) {
+    if (!LoadCursorW(nullptr, c.resource)) RegisterIconResource(c.resource, c.draw());
+    Screen->SetCursors(c.number, LoadCursorW(nullptr, c.resource));
+  }
 }

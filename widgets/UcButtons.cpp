@@ -105,7 +105,7 @@ void TUcBitBtn::WndProc(TMessage& message) {
     message.Result = 1;
     return;
   case CM_DIALOGCHAR:
-    if (WideAccelCharMatches(static_cast<char16_t>(LOWORD(message.WParam)), GetCaption()) && CanFocus()) {
+    if (WideAccelCharMatches(GetCharMessageWideChar(message), GetCaption()) && CanFocus()) {
       Click();
       message.Result = 1;
     } else {

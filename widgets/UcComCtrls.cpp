@@ -226,7 +226,7 @@ void TUcPageControl::WndProc(TMessage& message) {
 }
 
 void TUcPageControl::DialogChar(TMessage& message) {
-  auto key = static_cast<char16_t>(LOWORD(message.WParam));
+  char16_t key = GetCharMessageWideChar(message);
   for (int32_t i = 0; i < GetPageCount(); ++i) {
     TTabSheet* page = GetPage(i);
     if (!WideAccelCharMatches(key, SheetCaption(page)) || page->GetTabIndex() < 0 || !CanFocus())

@@ -187,7 +187,9 @@ bool TUcApplication::ProcessWideCharMessage(MSG& msg) {
       new TUcAppIdleEventControl(Application->GetMainForm());
     FMainFormChecked = true;
   }
-  if (msg.message != WM_CHAR || msg.wParam < 256 || !IsWindowUnicode(msg.hwnd)) return false;
+  if ((msg.message != WM_CHAR && msg.message != WM_SYSCHAR) || msg.wParam < 256 ||
+      !IsWindowUnicode(msg.hwnd))
+    return false;
   bool handled = false;
   if (Application->OnMessage) Application->OnMessage(msg, handled);
   Application->CancelHint();

@@ -47,8 +47,9 @@ public:
   // Sets the wide hint from the control under the mouse when the framework's hint is its
   // ANSI form.
   void UpdateWideHint();
-  // A WM_CHAR of a character of 256 or more for a Unicode window: OnMessage, the hint
-  // cancelled and the message dispatched whole (DispatchMessageW); true when done so.
+  // A WM_CHAR or WM_SYSCHAR (Alt+character) of a character of 256 or more for a Unicode
+  // window: OnMessage, the hint cancelled and the message dispatched whole
+  // (DispatchMessageW); true when done so.
   bool ProcessWideCharMessage(MSG& msg);
 
 private:

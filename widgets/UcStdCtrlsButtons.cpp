@@ -7,15 +7,6 @@
 #include "widgets/UcGraphics.h"
 #include "widgets/UcWindows.h"
 
-namespace {
-
-// The character of a CM_DIALOGCHAR.
-char16_t DialogChar(const TMessage& message) {
-  return static_cast<char16_t>(LOWORD(message.WParam));
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // TUcCustomLabel
 
@@ -134,7 +125,7 @@ void TUcCustomLabel::WndProc(TMessage& message) {
   switch (message.Msg) {
   case CM_DIALOGCHAR:
     if (FocusControl && GetEnabled() && ShowAccelChar &&
-        WideAccelCharMatches(DialogChar(message), GetControlWideText(this)) &&
+        WideAccelCharMatches(GetCharMessageWideChar(message), GetControlWideText(this)) &&
         FocusControl->CanFocus()) {
       FocusControl->SetFocus();
       message.Result = 1;
@@ -170,7 +161,7 @@ void TUcButton::WndProc(TMessage& message) {
     TButton::WndProc(message);
     return;
   }
-  if (WideAccelCharMatches(DialogChar(message), GetCaption()) && CanFocus()) {
+  if (WideAccelCharMatches(GetCharMessageWideChar(message), GetCaption()) && CanFocus()) {
     Click();
     message.Result = 1;
   } else {
@@ -199,7 +190,7 @@ void TUcCustomCheckBox::WndProc(TMessage& message) {
     TCheckBox::WndProc(message);
     return;
   }
-  if (WideAccelCharMatches(DialogChar(message), GetControlWideText(this)) && CanFocus()) {
+  if (WideAccelCharMatches(GetCharMessageWideChar(message), GetControlWideText(this)) && CanFocus()) {
     SetFocus();
     if (Focused()) SetChecked(!GetChecked());
     message.Result = 1;
@@ -229,7 +220,7 @@ void TUcRadioButton::WndProc(TMessage& message) {
     TRadioButton::WndProc(message);
     return;
   }
-  if (WideAccelCharMatches(DialogChar(message), GetCaption()) && CanFocus()) {
+  if (WideAccelCharMatches(GetCharMessageWideChar(message), GetCaption()) && CanFocus()) {
     SetFocus();
     message.Result = 1;
   } else {

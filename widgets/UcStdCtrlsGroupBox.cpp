@@ -15,7 +15,7 @@ void TUcCustomGroupBox::WndProc(TMessage& message) {
     TWinControl* first = nullptr;
     for (int32_t i = 0; i < GetControlCount() && !first; ++i)
       first = dynamic_cast<TWinControl*>(GetControl(i));
-    const auto key = static_cast<char16_t>(LOWORD(message.WParam));
+    const char16_t key = GetCharMessageWideChar(message);
     if (WideAccelCharMatches(key, GetControlWideText(this)) && CanFocus()) {
       if (first) first->SetFocus();
       message.Result = 1;

@@ -6,6 +6,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/tests/GifDecoderTestFiles.h"
 
+#include "platform/framework/Forms.h"
 #include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,60 @@ TEST(HtmlBaseImages, OwnPictures) {
   TPngImage png;
   png.Assign(&sheet);
   png.SaveToFile("own_pictures.png");
+}
+
+TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
+  struct Case {
+    TCursor number;
+    LPCWSTR resource;
+    POINT hotSpot;
+  };
+  const Case cases[] = {{crHtmlLink, MAKEINTRESOURCEW(1003), {6, 0}},
+                        {crHtmlPanUpDown, u"UPDOWNCURSOR", {7, 11}},
+                        {crHtmlPanUp, u"UpOnlyCursor", {7, 11}},
+                        {crHtmlPanDown, u"DOWNONLYCURSOR", {7, 11}}};
+  for (const Case& c : cases) EXPECT_EQ(Screen->GetCursors(c.number), nullptr);
+  InstallViewerCursors();
+  // Each cursor is the program's resource with its own black and white picture; drawn on
+  // white, four times their size side by side, for the eye.
+  TBitmap sheet;
+  std::vector<uint32_t> grey(static_cast<size_t>(4 * 136 + 8) * 136, 0xC8C8FF);
+  sheet.SetPixels(4 * 136 + 8, 136, grey.data());
+  std::vector<std::vector<uint32_t>> pictures;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    HCURSOR cursor = Screen->GetCursors(c.number);
+    ASSERT_NE(cursor, nullptr) << c.number;
+    EXPECT_EQ(cursor, LoadCursorW(nullptr, c.resource));
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(static_cast<LONG>(info.xHotspot), c.hotSpot.x) << c.number;
+    EXPECT_EQ(static_cast<LONG>(info.yHotspot), c.hotSpot.y) << c.number;
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    TBitmap one;
+    std::vector<uint32_t> white(32 * 32, 0xFFFFFF);
+    one.SetPixels(32, 32, white.data());
+    DrawIcon(one.GetCanvas()->GetHandle(), 0, 0, cursor);
+    std::vector<uint32_t> p = one.ReadPixels();
+    int black = 0;
+    for (uint32_t& px : p) black += (px &= 0xFFFFFF) == 0;
+    EXPECT_GT(black, 20) << c.number;
+    for (const auto& other : pictures) EXPECT_NE(p, other) << c.number;
+    pictures.push_back(p);
+    const int left = 8 + static_cast<int>(i) * 136;
+    sheet.GetCanvas()->StretchDraw(RECT{left, 4, left + 128, 132}, &one);
+  }
+  TPngImage png;
+  png.Assign(&sheet);
+  png.SaveToFile("viewer_cursors.png");
+
+  // A cursor resource the program has is used as it is.
+  HCURSOR own = LoadCursorW(nullptr, IDC_CROSS);
+  ASSERT_TRUE(RegisterIconResource(u"DOWNONLYCURSOR", own));
+  InstallViewerCursors();
+  EXPECT_EQ(Screen->GetCursors(crHtmlPanDown), LoadCursorW(nullptr, u"DOWNONLYCURSOR"));
+  EXPECT_EQ(StandardCursorOf(Screen->GetCursors(crHtmlPanDown)), IDC_CROSS);
+  EXPECT_NE(Screen->GetCursors(crHtmlLink), nullptr);
 }

@@ -1125,6 +1125,11 @@ void TWinControl::WndProc(TMessage& m) {
   case WM_SYSKEYUP:
     if (DoKeyUp(m)) return;
     break;
+  case WM_SYSCHAR:
+    // Alt+character, wherever the focus is: the form's menu or its controls' accelerators.
+    if (TCustomForm* form = GetParentForm(this); form && form->DialogChar(m.WParam, m.LParam, true))
+      return;
+    break;
   case WM_CHAR:
     if (DoKeyPress(m)) return;
     // A printable character the control does not take is an accelerator, as in a dialog.
@@ -1138,12 +1143,6 @@ void TWinControl::WndProc(TMessage& m) {
   case CN_SYSKEYDOWN:
     CNKeyDown(m);
     return;
-  case CN_SYSCHAR: {
-    // Alt+character, wherever the focus is: the form's menu or its controls' accelerators.
-    TCustomForm* form = GetParentForm(this);
-    m.Result = form && form->DialogChar(m.WParam, m.LParam, true) ? 1 : 0;
-    return;
-  }
   case CM_DIALOGKEY:
   case CM_DIALOGCHAR:
     Broadcast(m);

@@ -603,9 +603,9 @@ void InputText(const std::u16string& text) {
   // letters and digits are left out then, their keys already give them.
   bool sys = KeyDown(VK_MENU) && !KeyDown(VK_CONTROL);
   for (char16_t u : text) {
-    if (sys && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))) continue;
+    if (sys && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
+      continue;
     LPARAM lp = 1 | (static_cast<LPARAM>(u) << 16);
-    if (sys) lp |= KF_ALTDOWN_BIT;
     PostInput(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, VK_PACKET, lp);
     PostInput(target, sys ? WM_SYSKEYUP : WM_KEYUP, VK_PACKET, lp | KF_REPEAT_BIT | KF_UP_BIT);
   }

@@ -161,7 +161,12 @@ void FillPath(DCObj* dc, const PathFn& path,
   if (w > 0 && h > 0) {
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    // The path in device space: the coverage surface is placed in device space, and a
+    // window's DC maps its logical origin away from the surface's corner.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
     cairo_path_t* p = cairo_copy_path(cr);
+    cairo_restore(cr);
     cairo_pattern_t* pat = cairo_pattern_reference(cairo_get_source(cr));
     cairo_t* mc = cairo_create(mask);
     cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);

@@ -32,7 +32,7 @@ void MouseButton(HWND wnd, int x, int y, int button, bool down); // 0 left, 1 ri
 void Click(HWND wnd, int x, int y);                              // left down and up
 void MouseWheel(HWND wnd, int x, int y, int delta);
 void Key(WORD vk, bool down);          // to the focus window
-void Text(const std::u16string& text); // typed characters (UTF-16 units)
+void Text(const std::u16string& text); // typed characters (UTF-16 units); with Alt, system ones
 
 // The pixels of a window as shown (its whole window rectangle), 0x00RRGGBB, row by row.
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);

@@ -130,10 +130,14 @@ TEST_F(UcButtonsPanel, BitButtonPaintsItsGlyphAfterTheFrameworkMadeTheImagesAndC
   EXPECT_EQ(red, 64);
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
-  TMessage m{CM_DIALOGCHAR, u'\u0436', 0, 0};
-  FForm->Broadcast(m);
-  EXPECT_EQ(m.Result, 1);
+  // Alt with the accelerator clicks it although the edit has the focus.
+  WinDriver::Key(VK_MENU, true);
+  WinDriver::Text(u"\u0436");
+  WinDriver::Key(VK_MENU, false);
+  Pump();
   EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(edit->GetWideText(), u"");
   EXPECT_EQ(GetUcGlyphButton(button), static_cast<IUcGlyphButton*>(button));
   EXPECT_THROW(GetUcGlyphButton(FForm.get()), EUcInternalError);
 }

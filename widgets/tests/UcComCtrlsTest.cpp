@@ -4,6 +4,7 @@
 #include "widgets/UcComCtrls.h"
 
 #include "platform/win/CommCtrl.h"
+#include "platform/win/WinDriver.h"
 #include "widgets/UcForms.h"
 
 #include <gtest/gtest.h>
@@ -118,19 +119,26 @@ TEST_F(UcComCtrls, PageControlTabsShowWideCaptionsAndTheirAccelerators) {
   EXPECT_EQ(TabText(h, 2), u"&Plain");
   first->SetCaption(kWide);
   EXPECT_EQ(TabText(h, 0), kWide);
-  auto dialogChar = [&](char16_t key) {
-    TMessage m{CM_DIALOGCHAR, key, 0, 0};
-    FForm->Broadcast(m);
-    return m.Result;
-  };
+  // Typed in this form without a menu while the tabs have the focus, or with Alt.
   int changes = 0;
   pages->OnChange = [&](TObject*) { ++changes; };
-  EXPECT_EQ(dialogChar(u'\u044F'), 1);
+  pages->SetFocus();
+  Pump();
+  WinDriver::Text(u"\u044F");
+  Pump();
   EXPECT_EQ(pages->GetActivePage(), second);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(dialogChar(u'p'), 1);
+  WinDriver::Key(VK_MENU, true);
+  WinDriver::Key('P', true);
+  WinDriver::Key('P', false);
+  WinDriver::Key(VK_MENU, false);
+  Pump();
   EXPECT_EQ(pages->GetActivePage(), plain);
-  EXPECT_EQ(dialogChar(u'\u4E2D'), 0); // no accelerator matches: the children are asked
+  EXPECT_EQ(changes, 2);
+  WinDriver::Text(u"\u4E2D"); // no accelerator matches
+  Pump();
+  EXPECT_EQ(pages->GetActivePage(), plain);
+  EXPECT_EQ(changes, 2);
 }
 
 } // namespace

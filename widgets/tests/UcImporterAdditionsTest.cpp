@@ -242,9 +242,23 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
   EXPECT_EQ(frameRowBreaks(), 0);
   box->SetCaption(u"Import &Status \u0416");
   EXPECT_GT(frameRowBreaks(), 40);
-  EXPECT_EQ(box->Perform(CM_DIALOGCHAR, u's', 0), 1);
+  // Alt with the accelerator focuses the box's first control; another letter does nothing.
+  auto* outside = new TButton(FForm.get());
+  outside->SetBounds(220, 10, 60, 25);
+  outside->SetParent(FForm.get());
+  auto altKey = [](WORD vk) {
+    WinDriver::Key(VK_MENU, true);
+    WinDriver::Key(vk, true);
+    WinDriver::Key(vk, false);
+    WinDriver::Key(VK_MENU, false);
+    Pump();
+  };
+  outside->SetFocus();
+  Pump();
+  altKey('Q');
+  EXPECT_EQ(GetFocus(), outside->GetHandle());
+  altKey('S');
   EXPECT_EQ(GetFocus(), edit->GetHandle());
-  EXPECT_EQ(box->Perform(CM_DIALOGCHAR, u'q', 0), 0);
 }
 
 TEST_F(UcImporterControls, ProgressBarHasAUnicodeWindowAndWideHint) {

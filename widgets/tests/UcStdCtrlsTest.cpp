@@ -275,25 +275,38 @@ TEST_F(UcStdCtrls, AcceleratorsOfWideCaptionsClickFocusAndToggle) {
   check->SetCaption(u"\u0426 &\u0424");
   auto* radio = Add<TUcRadioButton>(10, 100, 100, 20);
   radio->SetCaption(u"&\u042F");
-  auto dialogChar = [&](char16_t key) {
-    TMessage m{CM_DIALOGCHAR, key, 0, 0};
-    FForm->Broadcast(m);
-    Pump();
-    return m.Result;
-  };
-  EXPECT_EQ(dialogChar(u'\u0434'), 1); // lower case matches the upper-case accelerator
+  // The form has no menu: characters typed while a control that takes none has the focus
+  // are accelerators, as in a dialog.
+  button->SetFocus();
+  Pump();
+  Type(u"\u0434"); // lower case matches the upper-case accelerator
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(dialogChar(u'\u0444'), 1);
+  EXPECT_TRUE(button->Focused());
+  Type(u"\u0444");
   EXPECT_TRUE(check->Focused());
   EXPECT_TRUE(check->GetChecked());
-  EXPECT_EQ(dialogChar(u'\u044F'), 1);
+  Type(u"\u044F");
   EXPECT_TRUE(radio->Focused());
   EXPECT_FALSE(radio->GetChecked());
-  EXPECT_EQ(dialogChar(u'\u0448'), 1);
-  EXPECT_TRUE(edit->Focused());
-  EXPECT_EQ(dialogChar(u'\u0426'), 0); // the first letter of "Ц &Ф" is no accelerator
+  Type(u"\u0426"); // the first letter of "Ц &Ф" is no accelerator
+  EXPECT_TRUE(radio->Focused());
+  EXPECT_TRUE(check->GetChecked());
   check->SetEnabled(false);
-  EXPECT_EQ(dialogChar(u'\u0444'), 0);
+  Type(u"\u0444");
+  EXPECT_TRUE(radio->Focused());
+  EXPECT_TRUE(check->GetChecked());
+  Type(u"\u0448");
+  EXPECT_TRUE(edit->Focused());
+  // Typed into the edit the character is text; with Alt it is the accelerator.
+  Type(u"\u0434");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(edit->GetWideText(), u"\u0434");
+  WinDriver::Key(VK_MENU, true);
+  Type(u"\u0434");
+  WinDriver::Key(VK_MENU, false);
+  Pump();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(edit->GetWideText(), u"\u0434");
   EXPECT_EQ(button->TControl::GetCaption(), WideToAnsi(u"&\u0414\u0430\u0442\u0430"));
 }
 
