@@ -473,7 +473,7 @@ void PrintMaskedBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int
 void StretchDrawMasked(HDC dc, TBitmap* image, TBitmap* mask, int32_t x, int32_t y, int32_t width,
                        int32_t height) {
   if (!image || image->Empty() || !mask || mask->Empty()) return;
-  if (GetDeviceCaps(dc, BITSPIXEL) <= 1 && GetDeviceCaps(dc, PLANES) <= 1) return;
+  if (MonochromeDevice(dc)) return;
   TransparentStretchBlt(dc, x, y, width, height, image->GetCanvas()->GetHandle(), 0, 0,
                         image->GetWidth(), image->GetHeight(), mask->GetCanvas()->GetHandle(), 0, 0);
 }

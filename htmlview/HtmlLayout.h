@@ -1,7 +1,8 @@
 // The laid-out document: a tree of sections (paragraphs, blocks and the kinds that later
-// join them) in containers, the document root that runs the layout pass at a width, the
-// font runs of paragraph text, the breaking of paragraphs into lines around floats, and
-// block boxes with margins, borders, padding, widths, floats and clearance.
+// join them) in containers, the document root that runs the layout pass at a width and
+// hands out images and the animation clock, the font runs of paragraph text, the breaking
+// of paragraphs into lines around floats, and block boxes with margins, borders, padding,
+// widths, floats and clearance.
 //
 // All Y values are document pixels from the top of the document; X values are pixels from
 // the left edge of the paint panel. Document positions count the characters of all
@@ -18,8 +19,11 @@
 #pragma once
 
 #include "htmlview/CssStyle.h"
+#include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlParser.h"
+
+#include "platform/framework/ExtCtrls.h"
 
 #include <array>
 #include <cstdint>
@@ -229,6 +233,8 @@ struct InlineRec {
   TBoxLengths MargArray{};  // margins, borders and paddings in pixels
 };
 
+// The inline boxes of the page in the order they opened. The document owns them; its
+// print copy shares them.
 class TInlineList {
 public:
   explicit TInlineList(TSectionList* document) : Document(document) {}
@@ -247,8 +253,17 @@ private:
   void Convert();
 };
 
+// The viewer's image events, copied into the document. A bitmap handed back belongs to
+// the document from then on; so does a stream, except the shared PendingImageStream.
+using TGetBitmapEvent =
+    std::function<void(TObject* sender, const std::string& src, TBitmap*& bitmap, TColor& color)>;
+using TGetImageEvent =
+    std::function<void(TObject* sender, const std::string& src, TMemoryStream*& stream)>;
+using TExpandNameEvent =
+    std::function<void(TObject* sender, const std::string& srcName, std::string& result)>;
+
 // The document root: the page's sections and what the page holds as a whole.
-class TSectionList : public TCell, public TAnchorDocument {
+class TSectionList : public TCell, public TAnchorDocument, public TObject {
 public:
   // Viewer is the owning control (the Sender of its events).
   explicit TSectionList(TObject* viewer);
@@ -269,6 +284,19 @@ public:
   void SetBackgroundImage(const std::string& name,
                           const std::array<BackgroundPlacement, 2>& position);
 
+  // The image of Name (a TBitmap or a TGIFImage) from the image cache, from the viewer's
+  // events or from the file of that name; none when there is no cache, the name is empty,
+  // the image is pending (Pending set) or cannot be decoded. Transparent is in and out: 0
+  // none, 1 by the lower left pixel, 2 by the image's own colour, 3 as the cache records.
+  // The cache owns the image and the Mask handed back.
+  TPersistent* RequestImage(const std::string& name, uint8_t& transparent, bool& pending,
+                            bool& fromCache, TBitmap*& mask);
+  // Requests the page background image once, when images are shown.
+  void LoadBackgroundImage();
+  // The animation clock's tick: the animated images drawn by the last paint advance when
+  // their frame's time has passed; the panel is painted anew when the background moved.
+  void AnimationTick();
+
   // The layout pass at Width: every section from Y down; fills Positions once per page.
   int32_t Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
                  int32_t blockHeight, int32_t& maxWidth, int32_t& cursor) override;
@@ -279,6 +307,10 @@ public:
                    TObject*& formControl, std::string& title) override;
   // Ends link hovering.
   void ClearHover();
+  // Enters a link run in Links once; takes one out again. Runs are entered and taken out
+  // near the end of the list, where these look first.
+  void AddLink(TFontObj* run);
+  void RemoveLink(TFontObj* run);
   void SetScrollY(int32_t y);
   // The last section of Positions whose TopY <= Y, its TopY and index; none when none.
   TSectionBase* FindSectionAtY(int32_t y, int32_t& topY, int32_t& index) const;
@@ -309,11 +341,21 @@ public:
   bool PrintBackground = false;
   bool PrintMonochromeBlack = false;
   TObject* Viewer;
+  TWinControl* PaintPanel = nullptr;  // the panel the document is painted on
   int32_t BackgroundColor = NoColor;
   std::function<void()> OnBackgroundChange;
+  TBitmap* BgImage = nullptr;         // from the image cache, not owned
+  TBitmap* BgMask = nullptr;
+  TGIFImage* BgAnimation = nullptr;
   std::array<BackgroundPlacement, 2> BgPosition{};
   std::string BgImageName;
   bool BgRequested = false;
+  TList AnimatedGifs;                 // not owned
+  TGetBitmapEvent OnBitmapRequest;
+  TGetImageEvent OnImageRequest;
+  TExpandNameEvent OnExpandName;
+  // The viewer's expansion of an image name into a file name; the name itself when unset.
+  std::function<std::string(const std::string&)> ExpandUrlName;
   SelTextCount* ClipSink = nullptr;
   int32_t PageCut = 0;
   bool PageBreakSet = false;
@@ -324,6 +366,10 @@ public:
   std::unique_ptr<TStyleList> StyleSheet;
   int32_t* FirstBaselineSlot = nullptr;
   std::unique_ptr<TIDNameList> IDNames;
+  TFreeList ImageMaps;                // of TMapItem
+  TStringList PendingImages;          // names the host left pending, with who asked
+  TStringBitmapList* ImageCache = nullptr;  // the viewer's, shared by the print copy
+  std::unique_ptr<TTimer> AnimationTimer;   // made by the first layout of a screen document
   TList Positions;                    // sections in document order (not owned)
   int32_t ParagraphCount = 0;
   int32_t LayoutCycle = 0;
@@ -341,6 +387,13 @@ public:
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.
   std::function<void()> OnInvalidate;
+
+private:
+  std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
+                                            std::unique_ptr<TBitmap>& mask);
+  std::unique_ptr<TPersistent> LoadFile(const std::string& fileName, uint8_t& transparent,
+                                        std::unique_ptr<TBitmap>& mask);
+  std::string FBgCacheKey;  // the cache entry the background image uses, when loaded
 };
 
 // ===========================================================================
@@ -385,6 +438,7 @@ public:
   int32_t FontDescent = 0;
   AlignKind ScriptShift = akNone;
   std::unique_ptr<TUrlTarget> Link;
+  bool InLinks = false;  // the run is in its document's Links
 
 private:
   void ComputeMetrics();
@@ -525,6 +579,9 @@ protected:
 
 private:
   friend class TPreFormated;
+  // The index of the first forced break at or after the last line's start (PosCount when
+  // none), found anew only when a line passes it, so that fitting lines stays linear.
+  mutable int32_t FNextBreak = -1;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);

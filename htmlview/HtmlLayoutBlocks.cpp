@@ -4,7 +4,6 @@
 // block whose background is the document's.
 #include "htmlview/HtmlLayout.h"
 
-#include "platform/rtl/SysUtils.h"
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
@@ -22,7 +21,7 @@ int32_t IndentManager::PlaceLeftFloat(int32_t& y, int32_t x, int32_t width, int3
     int32_t leftY, rightY;
     GetClearY(leftY, rightY);
     edge = x;
-    y = leftY;
+    y = std::max(y, leftY);  // below the left floats, never above where it was to go
   }
   return edge;
 }
@@ -64,7 +63,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   FloatSide = properties->GetFloatSide(side) ? side : akNone;
   BorderStyle = properties->GetBorderStyle();
   TextColor = properties->values[piColor].AsInteger();
-  properties->MakeFont();  // settles the em and ex sizes
+  if (!properties->cachedFont) properties->MakeFont();  // settles the em and ex sizes
   EmPixels = properties->emSize;
   ExPixels = properties->exSize;
   Title = properties->title;
@@ -379,6 +378,9 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   FlowHeight = FlowBottom - LayoutY;
   indents->DeleteRight(rightIndex);
   indents->DeleteLeft(leftIndex);
+  // The container's own edges apply again: a right float is recorded where it was placed,
+  // against the same right edge.
+  indents->current = savedCurrent;
   if (FloatSide != akNone || absolute) {
     PaintHeight = absolute ? 0 : FlowHeight;
     if (FloatSide == akLeft)
@@ -390,7 +392,6 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   } else {
     PaintHeight = std::max(FlowHeight, indents->ImageBottom() - LayoutY);
   }
-  indents->current = savedCurrent;
   if (DrawOrder.GetCount() == 0) BuildDrawOrder();
   return FlowHeight;
 }

@@ -4,6 +4,8 @@
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
 
+#include "htmlview/HtmlPlatform.h"
+
 #include "platform/framework/Graphics.h"
 #include "platform/win/WinUser.h"
 
@@ -361,13 +363,16 @@ TSectionList::TSectionList(const TSectionList& source)
     : TCell(this), ImagesOn(source.ImagesOn), ForPrinter(true), PreFont(source.PreFont),
       PrintTableBackground(source.PrintTableBackground), PrintBackground(source.PrintBackground),
       PrintMonochromeBlack(source.PrintMonochromeBlack), Viewer(source.Viewer),
-      BackgroundColor(source.BackgroundColor), PrintCopy(true), Inlines(source.Inlines) {
+      BackgroundColor(source.BackgroundColor), ImageCache(source.ImageCache), PrintCopy(true),
+      Inlines(source.Inlines) {
   for (int32_t i = 0; i < source.GetCount(); ++i) AddSection(source.Section(i)->Clone(this), 0);
 }
 
 TSectionList::~TSectionList() {
   // The id list looks at its entries as it frees its anchors: it goes while they live.
   IDNames.reset();
+  for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
+  Links.Clear();
   TCellBasic::Clear();
   if (!PrintCopy) delete Inlines;
 }
@@ -379,9 +384,18 @@ void TSectionList::Clear() {
     Inlines->Clear();
     StyleSheet->Clear();
   }
+  BgImage = BgMask = nullptr;
+  BgAnimation = nullptr;
+  if (ImageCache && !FBgCacheKey.empty()) ImageCache->Release(FBgCacheKey);
+  FBgCacheKey.clear();
   BgImageName.clear();
   BgRequested = false;
+  AnimatedGifs.Clear();
+  AnimationTimer.reset();
+  ImageMaps.Clear();
+  PendingImages.Clear();
   SelStart = SelEnd = 0;
+  for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
   HoverLink = nullptr;
   TCellBasic::Clear();
@@ -410,20 +424,195 @@ void TSectionList::SetBackgroundColor(int32_t colour) {
 
 void TSectionList::SetBackgroundImage(const std::string& name,
                                       const std::array<BackgroundPlacement, 2>& position) {
+  BgImage = BgMask = nullptr;
+  if (BgAnimation) AnimatedGifs.Remove(BgAnimation);
+  BgAnimation = nullptr;
+  if (ImageCache && !FBgCacheKey.empty()) ImageCache->Release(FBgCacheKey);
+  FBgCacheKey.clear();
   BgImageName = name;
   BgPosition = position;
   BgRequested = false;
 }
+
+// ---------------------------------------------------------------------------
+// Images
+
+std::unique_ptr<TPersistent> TSectionList::DecodeStream(TMemoryStream* stream,
+                                                        uint8_t& transparent,
+                                                        std::unique_ptr<TBitmap>& mask) {
+  if (stream->GetSize() == 0) return nullptr;
+  const uint8_t kind = DetectImageKind(static_cast<const uint8_t*>(stream->GetMemory()),
+                                       static_cast<size_t>(stream->GetSize()));
+  if (kind == ikGif87 || kind == ikGif89) {
+    stream->SetPosition(0);
+    bool singleFrame = false;
+    std::unique_ptr<TGIFImage> gif = DecodeGifImage(singleFrame, stream);
+    if (gif) {
+      if (gif->IsAnimation && !singleFrame) return gif;
+      // A still GIF becomes a plain bitmap with the GIF's own transparency.
+      auto bitmap = std::make_unique<TBitmap>();
+      bitmap->Assign(gif->GetFirstFrameBitmap());
+      if (TBitmap* gifMask = gif->GetFirstFrameMask()) {
+        mask = std::make_unique<TBitmap>();
+        mask->Assign(gifMask);
+        transparent = 2;
+      } else if (transparent == 1) {
+        mask = MakeTransparencyMask(bitmap.get(), false, 0);
+      }
+      return bitmap;
+    }
+  }
+  return LoadImageStream(stream, transparent, mask);
+}
+
+std::unique_ptr<TPersistent> TSectionList::LoadFile(const std::string& fileName,
+                                                    uint8_t& transparent,
+                                                    std::unique_ptr<TBitmap>& mask) {
+  const uint8_t kind = DetectFileImageKind(fileName);
+  if (kind != ikGif87 && kind != ikGif89) return LoadImageFile(fileName, transparent, mask);
+  TMemoryStream stream;
+  try {
+    stream.LoadFromFile(fileName);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return DecodeStream(&stream, transparent, mask);
+}
+
+TPersistent* TSectionList::RequestImage(const std::string& name, uint8_t& transparent,
+                                        bool& pending, bool& fromCache, TBitmap*& mask) {
+  mask = nullptr;
+  pending = false;
+  fromCache = false;
+  if (name.empty() || !ImageCache) return nullptr;
+  const std::string key = ImageCacheKey(name);
+  const int32_t index = ImageCache->IndexOf(key);
+  if (index >= 0) {
+    TPersistent* image = ImageCache->GetImage(index);
+    fromCache = true;
+    auto* item = static_cast<TBitmapItem*>(ImageCache->GetObject(index));
+    if (auto* bitmap = dynamic_cast<TBitmap*>(image)) {
+      if (item->transparency == 2 || item->transparency == 3) {
+        transparent = item->transparency;
+      } else if (transparent == 1) {
+        if (!item->mask) item->mask = MakeTransparencyMask(bitmap, false, 0);
+        item->transparency = 1;
+      }
+      mask = item->mask.get();
+    }
+    return image;
+  }
+  std::unique_ptr<TPersistent> image;
+  std::unique_ptr<TBitmap> ownMask;
+  if (!OnBitmapRequest && !OnImageRequest) image = LoadFile(name, transparent, ownMask);
+  if (OnBitmapRequest) {
+    TBitmap* given = nullptr;
+    TColor colour = -1;
+    OnBitmapRequest(Viewer, name, given, colour);
+    if (given) {
+      std::unique_ptr<TBitmap> bitmap(given);
+      if (colour != -1) {
+        ownMask = MakeTransparencyMask(bitmap.get(), true, colour);
+        transparent = 2;
+      } else if (transparent == 1) {
+        ownMask = MakeTransparencyMask(bitmap.get(), false, 0);
+      }
+      image = std::move(bitmap);
+    }
+  }
+  if (!image && OnImageRequest) {
+    TMemoryStream* stream = nullptr;
+    OnImageRequest(Viewer, name, stream);
+    if (stream == PendingImageStream()) {
+      pending = true;
+      return nullptr;
+    }
+    if (!stream) {
+      image = LoadFile(ExpandUrlName ? ExpandUrlName(name) : name, transparent, ownMask);
+    } else {
+      std::unique_ptr<TMemoryStream> owned(stream);  // freed on every path
+      image = DecodeStream(owned.get(), transparent, ownMask);
+    }
+  }
+  if (!image) return nullptr;
+  TPersistent* result = image.get();
+  mask = ownMask.get();
+  ImageCache->AddObject(key, new TBitmapItem(std::move(image), std::move(ownMask),
+                                             mask ? transparent : 0));
+  return result;
+}
+
+void TSectionList::LoadBackgroundImage() {
+  if (!ImagesOn || BgRequested || BgImageName.empty() || BgImage) return;
+  std::string name = BgImageName;
+  if (!OnBitmapRequest && !OnImageRequest) {
+    if (ExpandUrlName) name = ExpandUrlName(name);
+  } else if (OnExpandName) {
+    std::string expanded;
+    OnExpandName(Viewer, name, expanded);
+    name = expanded;
+  }
+  uint8_t transparent = 0;
+  bool pending = false, fromCache = false;
+  TBitmap* mask = nullptr;
+  TPersistent* image = RequestImage(name, transparent, pending, fromCache, mask);
+  if (auto* bitmap = dynamic_cast<TBitmap*>(image)) {
+    BgImage = bitmap;
+    BgMask = mask;
+  } else if (auto* gif = dynamic_cast<TGIFImage*>(image)) {
+    BgImage = gif->GetFirstFrameBitmap();
+    BgMask = gif->GetFirstFrameMask();
+    if (!PrintCopy && gif->IsAnimation) {
+      BgAnimation = gif;
+      AnimatedGifs.Add(gif);
+      gif->SetRunning(true);
+    }
+  } else if (pending) {
+    PendingImages.AddObject(name, this);
+  }
+  if (image) FBgCacheKey = ImageCacheKey(name);
+  BgRequested = true;
+}
+
+void TSectionList::AnimationTick() {
+  if (PrintCopy) return;
+  const int32_t backgroundFrame = BgAnimation ? BgAnimation->GetFrameIndex() : 0;
+  for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i) {
+    auto* gif = static_cast<TGIFImage*>(AnimatedGifs.Get(i));
+    if (gif->Shown) gif->AdvanceOnTick(PaintPanel);
+  }
+  if (BgAnimation && BgAnimation->GetFrameIndex() != backgroundFrame && PaintPanel)
+    PaintPanel->Invalidate();
+  if (AnimationTimer) AnimationTimer->SetInterval(40);
+}
+
+// ---------------------------------------------------------------------------
+// Layout pass
 
 int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
                              int32_t blockHeight, int32_t& maxWidth, int32_t& cursor) {
   ++LayoutCycle;
   TableDepth = 0;
   TableFinalPass = false;
+  if (AnimationTimer) AnimationTimer->SetEnabled(false);
   SetTextJustification(canvas->GetHandle(), 0, 0);
   Inlines->NeedsConverting = true;
   const int32_t height = TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
                                        cursor);
+  // Every animation starts its current frame's delay again.
+  for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i) {
+    auto* gif = static_cast<TGIFImage*>(AnimatedGifs.Get(i));
+    gif->SetRunning(false);
+    if (!PrintCopy) gif->SetRunning(true);
+  }
+  if (!PrintCopy) {
+    if (!AnimationTimer) {
+      AnimationTimer = std::make_unique<TTimer>(nullptr);
+      AnimationTimer->SetOnTimer([this](TObject*) { AnimationTick(); });
+    }
+    AnimationTimer->SetInterval(50);
+    AnimationTimer->SetEnabled(AnimatedGifs.GetCount() > 0);
+  }
   if (!PrintCopy && Positions.GetCount() == 0) AddToPositions();
   return height;
 }
@@ -435,8 +624,27 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
   FirstOnPage = true;
   TableDepth = 0;
   SkipNextBlock = false;
-  const int32_t result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+  // Only the animations that this paint draws advance; images mark themselves as drawn.
+  if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i)
+    static_cast<TGIFImage*>(AnimatedGifs.Get(i))->Shown = false;
+  if (BgAnimation && !PrintCopy) BgAnimation->Shown = true;
+  HDC dc = canvas->GetHandle();
+  HPALETTE oldPalette = nullptr;
+  if (ScreenColorBits() <= 8 && ScreenPalette()) {
+    oldPalette = SelectPalette(dc, ScreenPalette(), TRUE);
+    RealizePalette(dc);
+  }
+  int32_t result;
+  try {
+    result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+  } catch (...) {
+    if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
+    throw;
+  }
+  if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
   ScrollYChanged = false;
+  if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;
 }
 
@@ -459,6 +667,22 @@ void TSectionList::ClearHover() {
     HoverLink = nullptr;
     if (OnInvalidate) OnInvalidate();
   }
+}
+
+void TSectionList::AddLink(TFontObj* run) {
+  if (run->InLinks) return;
+  Links.Add(run);
+  run->InLinks = true;
+}
+
+void TSectionList::RemoveLink(TFontObj* run) {
+  if (!run->InLinks) return;
+  run->InLinks = false;
+  for (int32_t i = Links.GetCount() - 1; i >= 0; --i)
+    if (Links.Get(i) == run) {
+      Links.Delete(i);
+      return;
+    }
 }
 
 void TSectionList::SetScrollY(int32_t y) {

@@ -140,7 +140,7 @@ void TFontList::RemoveChar(int32_t pos, TSectionList* document) {
     --run->StartPos;
     if (i > 0 && Items(i - 1)->StartPos == run->StartPos) {
       TFontObj* empty = Items(i - 1);
-      if (document) document->Links.Remove(empty);
+      if (document) document->RemoveLink(empty);
       Delete(i - 1);
       --i;
     }

@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 bool NoBreak = false;
@@ -66,9 +67,10 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
       properties->CopyLinkStatesTo(*run->LinkFonts);
       run->ApplyFontInfo(run->LinkFonts->info[0]);
     }
-    if (document) document->Links.Add(run);
+    if (document) document->AddLink(run);
   }
-  CssLineHeight = properties->GetLineSpacing(run->Font->height);
+  // A bare number multiplies the font's size: the absolute value of its (negative) height.
+  CssLineHeight = properties->GetLineSpacing(std::abs(run->Font->GetHeight()));
   if (firstLineIndentAllowed) {
     bool percent = false;
     const int32_t indent = properties->GetFirstLineIndent(percent);
@@ -109,7 +111,7 @@ TSection::TSection(TSectionList* document, const TSection& source)
 
 TSection::~TSection() {
   if (Document)
-    for (int32_t i = 0; i < FontRuns.GetCount(); ++i) Document->Links.Remove(FontRuns.Items(i));
+    for (int32_t i = 0; i < FontRuns.GetCount(); ++i) Document->RemoveLink(FontRuns.Items(i));
 }
 
 TSectionBase* TSection::Clone(TSectionList* document) const { return new TSection(document, *this); }
@@ -151,7 +153,7 @@ void TSection::StartFontRun(TProperties* properties) {
     run->EnsureLinkFonts();
     properties->CopyLinkStatesTo(*run->LinkFonts);
     run->ApplyFontInfo(run->LinkFonts->info[0]);
-    if (Document && Document->Links.IndexOf(run) < 0) Document->Links.Add(run);
+    if (Document) Document->AddLink(run);
   }
   AlignKind align;
   run->ScriptShift = properties->GetVerticalAlign(align) && (align == akSub || align == akSuper)
@@ -168,10 +170,10 @@ void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
     run->EnsureLinkFonts();
     properties->CopyLinkStatesTo(*run->LinkFonts);
     run->ApplyFontInfo(run->LinkFonts->info[0]);
-    if (Document && Document->Links.IndexOf(run) < 0) Document->Links.Add(run);
+    if (Document) Document->AddLink(run);
   } else {
     run->LinkFonts.reset();
-    if (Document) Document->Links.Remove(run);
+    if (Document) Document->RemoveLink(run);
   }
 }
 
@@ -197,10 +199,14 @@ void TSection::CloseText(int32_t sourceIndex) {
   // Each step marks the characters it removes; the buffer is compacted once per step, so
   // that cleaning costs time linear in the buffer whatever it holds.
   const auto compact = [this](const std::vector<bool>& keep) {
+    if (std::find(keep.begin(), keep.end(), false) == keep.end()) return;
     std::vector<int32_t> newIndex(Text.size() + 1);
     std::u16string text;
     std::string flags;
     std::vector<int32_t> sources;
+    text.reserve(Text.size());
+    flags.reserve(Text.size());
+    sources.reserve(Text.size());
     int32_t k = 0;
     for (size_t i = 0; i < Text.size(); ++i) {
       newIndex[i] = k;
@@ -222,7 +228,7 @@ void TSection::CloseText(int32_t sourceIndex) {
     }
     for (int32_t r = FontRuns.GetCount() - 2; r >= 0; --r)
       if (FontRuns.Items(r)->StartPos == FontRuns.Items(r + 1)->StartPos) {
-        if (Document) Document->Links.Remove(FontRuns.Items(r));
+        if (Document) Document->RemoveLink(FontRuns.Items(r));
         FontRuns.Delete(r);
       }
     if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
@@ -336,7 +342,7 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
 }
 
 int32_t TSection::IndentedWidth(int32_t w) const {
-  if (IndentPercent > 0) return w * 100 / (100 - IndentPercent);
+  if (IndentPercent != 0) return w * 100 / (100 - IndentPercent);
   return w + TextIndent;
 }
 
@@ -401,19 +407,30 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 
 int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
                            IndentManager* indents, bool firstLine) const {
+  if (FNextBreak < start) {
+    const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
+    FNextBreak = found == std::u16string::npos ? PosCount : static_cast<int32_t>(found);
+  }
   int32_t d = count;
   bool toBreak = false;
-  for (int32_t k = 0; k < count; ++k)
-    if (Text[static_cast<size_t>(start + k)] == BrkChar) {
-      if (k == 0) return 1;
-      d = k;
-      toBreak = true;
-      break;
-    }
+  if (FNextBreak < start + count) {
+    if (FNextBreak == start) return 1;
+    d = FNextBreak - start;
+    toBreak = true;
+  }
   const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
   const int32_t room = indents->RightSide(y) - left;
-  if (firstLine && room >= static_cast<int64_t>(d) * FontRuns.Items(0)->MaxCharWidth)
-    return d + (toBreak ? 1 : 0);
+  if (firstLine) {
+    // Everything fits when even the widest character of every run on the line would.
+    int32_t widest = 0;
+    int32_t index;
+    FontRuns.RunAtPos(start, index);
+    for (; index < FontRuns.GetCount() && FontRuns.Items(index)->StartPos < start + d; ++index) {
+      const TFontObj* run = FontRuns.Items(index);
+      widest = std::max(widest, run->MaxCharWidth + run->Font->charExtra);
+    }
+    if (room >= static_cast<int64_t>(d) * widest) return d + (toBreak ? 1 : 0);
+  }
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
@@ -603,6 +620,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   FirstPos = cursor;
   FlowHeight = 0;
   LineList.Clear();
+  FNextBreak = -1;
   if (PosCount == 0) {
     const int32_t h = ClearHeight(indents, y);
     FlowHeight = PaintHeight = h;
@@ -610,7 +628,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     maxWidth = 0;
     return h;
   }
-  if (IndentPercent > 0) TextIndent = width * IndentPercent / 100;
+  if (IndentPercent != 0) TextIndent = width * IndentPercent / 100;
   const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
   LineState s{canvas, indents, x, y, lineWidth, true, false};
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;

@@ -24,8 +24,8 @@
 // (at most about 2.4 MB, a block's largest size) and at most DecodedBlockCap decoded bytes;
 // a block that decodes to more (runs of equal bytes can decode to about 46 MB) is decoded
 // by the reader itself, one at a time. Each worker keeps libbz2's tables (about 3.7 MB).
-// For text blocks of 900 kB that is about 2.5 MB per worker; the bound whatever the data is
-// W x 13 MB + 60 MB.
+// For text blocks of 900 kB that is about 7 MB per worker; the bound whatever the data is
+// about W x 13 MB + 60 MB.
 #pragma once
 
 #include "platform/rtl/WinTypes.h"

@@ -20,16 +20,11 @@
 #include <libxml/xmlreader.h>
 #include <zlib.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "widgets/UcControls.h"
 
 #include "platform/framework/ActnList.h"
+#include "platform/framework/StdCtrls.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcGraphics.h"
 #include "widgets/UcMenus.h"
@@ -496,6 +497,18 @@ char16_t GetCharMessageWideChar(const TMessage& message) {
 void SetCharMessageWideChar(TMessage& message, char16_t ch) {
   message.WParam = ch;
   PrepareCharMessageForAnsi(message);
+}
+
+// ---------------------------------------------------------------------------
+// List controls
+
+void WideListControlAddItem(TWinControl* control, const std::u16string& item, TObject* object) {
+  if (auto* wide = dynamic_cast<IWideCustomListControl*>(control))
+    wide->AddItem(item, object);
+  else if (auto* list = dynamic_cast<TCustomListBox*>(control))
+    list->GetItems()->AddObject(WideToAnsi(item), object);
+  else if (auto* combo = dynamic_cast<TCustomComboBox*>(control))
+    combo->GetItems()->AddObject(WideToAnsi(item), object);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "widgets/UcClasses.h"
 
 #include <string>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Window creation
@@ -91,6 +92,20 @@ void PrepareCharMessageForAnsi(TMessage& message);
 void RestoreCharMessage(TMessage& message);
 char16_t GetCharMessageWideChar(const TMessage& message);
 void SetCharMessageWideChar(TMessage& message, char16_t ch);
+
+// ---------------------------------------------------------------------------
+// List controls
+
+// A list control that adds items with wide text (the wide combo box and list box).
+class IWideCustomListControl {
+public:
+  virtual ~IWideCustomListControl() = default;
+  virtual void AddItem(const std::u16string& item, TObject* object) = 0;
+};
+
+// Adds an item to a list control: whole through its wide interface when it has one, else
+// in ANSI to the framework's list box or combo box items.
+void WideListControlAddItem(TWinControl* control, const std::u16string& item, TObject* object);
 
 // ---------------------------------------------------------------------------
 // Hint window

@@ -9,6 +9,8 @@
 
 #include "platform/win/WinMenu.h"
 
+#include <algorithm>
+
 #include "platform/win/WinUser.h"
 
 // ---------------------------------------------------------------------------

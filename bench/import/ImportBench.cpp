@@ -4,7 +4,8 @@
 // machine, and prints one line per figure: the import's speed in MB/s of compressed input
 // and in pages per second, its time as a multiple of the decode time (what one thread pays
 // just to decompress), and the program's peak resident memory against the memory limit.
-// Usage: import_bench [uncompressed MB] [dump path].
+// Usage: import_bench [uncompressed MB] [dump path] [decoding threads: 0 one per processor
+// (the default), 1 the single-thread path].
 #include "importer/ImporterThread.h"
 #include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
                                     : (std::filesystem::temp_directory_path() /
                                        ("vellumor-bench-" + std::to_string(megabytes) + "mb.xml.bz2"))
                                           .string();
+  const uint32_t decoderThreads = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
   const std::string database = dump + ".dorv";
   if (!std::filesystem::exists(dump)) {
     std::fprintf(stderr, "writing %s (%zu MB of XML)...\n", dump.c_str(), megabytes);
@@ -138,14 +140,21 @@ int main(int argc, char** argv) {
   if (std::system(("bzip2 -dc '" + dump + "' > /dev/null").c_str()) != 0) return 1;
   const double decode = Seconds(start);
 
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   start = Clock::now();
   bool done = false;
+  int64_t engineHighwater = 0;
   std::string error;
   uint32_t pages = 0;
   TImporterThread* thread = new TImporterThread();
   thread->XmlFileName = SystemNameToWide(dump);
   thread->DatabaseFileName = SystemNameToWide(database);
   thread->SetMemoryLimit(memoryLimit);
+  thread->DecoderThreads = decoderThreads;
+  thread->OnProgress = [&](const TProgressDetails& Details) {
+    engineHighwater = Details.MemoryHighwater;
+  };
   thread->OnTerminate = [&](TThread* Sender) {
     error = static_cast<TImporterThread*>(Sender)->ErrorText;
     pages = static_cast<TImporterThread*>(Sender)->PageCount;
@@ -168,8 +177,17 @@ int main(int argc, char** argv) {
               import / decode);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %.1f MB (memory limit %.1f MB)\n",
+  const auto cpu = [](const rusage& Usage) {
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  };
+  // On a machine shared with other work the wall times depend on the processors left free;
+  // the processor time tells what the import itself needed.
+  std::printf("import processor time: %.2f s on all threads\n", cpu(usage) - cpu(before));
+  std::printf("peak resident memory: %.1f MB (memory limit %.1f MB; database engine at most "
+              "%.1f MB)\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0,
-              static_cast<double>(memoryLimit) / 1048576.0);
+              static_cast<double>(memoryLimit) / 1048576.0,
+              static_cast<double>(engineHighwater) / 1048576.0);
   return 0;
 }

@@ -193,3 +193,41 @@ TEST(HtmlBaseDrawing, BuffersAndMaskedDrawing) {
   EXPECT_EQ(target->ReadPixels(),
             (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0x808080, 0x808080, 0xFF0000, 0xFF0000, 0x808080, 0x808080}));
 }
+
+TEST(HtmlBaseDrawing, PrintsPlainAndMaskedBitmaps) {
+  const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0, P = 0x808080;
+  // a 2 x 2 picture; its mask leaves out the top-right and bottom-left pixels
+  TBitmap image, mask;
+  const uint32_t px[] = {R, G, B, R};
+  const uint32_t mk[] = {K, W, W, K};
+  image.SetPixels(2, 2, px);
+  mask.SetPixels(2, 2, mk);
+
+  auto page = Canvas(8, 4, P);
+  PrintBitmap(page->GetCanvas(), 0, 0, 4, 4, image.GetHandle());
+  EXPECT_EQ(At(*page, 0, 0), R);
+  EXPECT_EQ(At(*page, 3, 0), G);
+  EXPECT_EQ(At(*page, 0, 3), B);
+  EXPECT_EQ(At(*page, 4, 0), P);
+
+  // the whole picture through its mask, and its second row alone as a band
+  auto masked = Canvas(8, 4, P);
+  PrintMaskedBitmap(masked->GetCanvas(), 0, 0, 4, 4, &image, &mask, 0, 2);
+  PrintMaskedBitmap(masked->GetCanvas(), 4, 0, 4, 2, &image, &mask, 1, 1);
+  EXPECT_EQ(At(*masked, 1, 1), R);
+  EXPECT_EQ(At(*masked, 3, 0), P); // left out
+  EXPECT_EQ(At(*masked, 0, 3), P); // left out
+  EXPECT_EQ(At(*masked, 3, 3), R);
+  EXPECT_EQ(At(*masked, 4, 0), P); // the band's first pixel is left out
+  EXPECT_EQ(At(*masked, 7, 1), R);
+  EXPECT_EQ(At(*masked, 5, 3), P); // below the band nothing is drawn
+  // the clipping is restored afterwards
+  FillRectangle(masked->GetCanvas(), 0, 0, 8, 4, clBlack);
+  EXPECT_EQ(At(*masked, 3, 0), K);
+
+  // nothing without rows
+  auto untouched = Canvas(4, 4, P);
+  PrintMaskedBitmap(untouched->GetCanvas(), 0, 0, 4, 4, &image, &mask, 0, 0);
+  PrintBitmap(untouched->GetCanvas(), 0, 0, 4, 4, nullptr);
+  EXPECT_EQ(untouched->ReadPixels(), std::vector<uint32_t>(16, P));
+}

@@ -92,6 +92,15 @@ TEST_F(BlockLayout, LeftFloatsSideBySideThenBelow) {
   EXPECT_EQ(height, 81);
 }
 
+TEST_F(BlockLayout, TooWideFloatStaysWhereItIs) {
+  Block(Style("div", {{"float", "left"}, {"width", "100px"}, {"height", "20px"}}));
+  Block(Style("div", {{"height", "200px"}}));
+  TBlock* wide = Block(Style("div", {{"float", "left"}, {"width", "500px"}, {"height", "20px"}}));
+  Layout(300);
+  EXPECT_EQ(wide->TopY, 200);
+  EXPECT_EQ(wide->ContentLeft, 0);
+}
+
 TEST_F(BlockLayout, RightFloatsStackFromTheRightEdge) {
   TBlock* a = Block(Style("div", {{"float", "right"}, {"width", "100px"}, {"height", "40px"}}));
   TBlock* b = Block(Style("div", {{"float", "right"}, {"width", "50px"}, {"height", "40px"}}));
@@ -103,6 +112,16 @@ TEST_F(BlockLayout, RightFloatsStackFromTheRightEdge) {
   EXPECT_EQ(b->ContentLeft, 250);
   // Inside a block that starts 20 pixels in, a right float still meets the floats outside.
   EXPECT_EQ(nested->ContentLeft, 220);
+}
+
+TEST_F(BlockLayout, TextBesideARightFloatInsideAnIndentedBlock) {
+  TBlock* inner = Block(Style("div", {{"margin-right", "20px"}}));
+  TBlock* f = Block(Style("div", {{"float", "right"}, {"width", "30px"}, {"height", "40px"}}),
+                    inner->ContentCell.get());
+  TSection* s = Para(u"text beside", nullptr, inner->ContentCell.get());
+  Layout(400);
+  EXPECT_EQ(f->ContentLeft, 350);
+  EXPECT_EQ(s->Line(0)->AvailWidth, 350);
 }
 
 TEST_F(BlockLayout, ClearanceBringsABlockBelowTheFloat) {
@@ -189,6 +208,35 @@ TEST_F(BlockLayout, MeasureWidths) {
   fixed->MeasureWidths(&canvas, min, max);
   EXPECT_EQ(min, 300);
   EXPECT_EQ(max, 300);
+}
+
+TEST_F(BlockLayout, DropTrailingDefaultMargin) {
+  EXPECT_FALSE(doc->DropTrailingDefaultMargin());  // no block at all
+  TProperties* defaulted = Style("p", {});
+  defaulted->values[piMarginBottom] = AutoMark;
+  TBlock* a = Block(defaulted);
+  Block(Style("div", {{"position", "absolute"}}));  // passed over
+  Para(u"text");                                       // passed over
+  EXPECT_EQ(a->Box[piMarginBottom], 14);
+  EXPECT_TRUE(doc->DropTrailingDefaultMargin());
+  EXPECT_EQ(a->Box[piMarginBottom], 0);
+  Block(Style("div", {{"margin-bottom", "5px"}}));
+  EXPECT_FALSE(doc->DropTrailingDefaultMargin());
+}
+
+TEST_F(BlockLayout, TitleOfTheBlockUnderThePoint) {
+  TBlock* b = Block(Style("div", {{"height", "40px"}}));
+  b->Title = "Hint";
+  b->BorderRect = RECT{0, 0, 100, 40};
+  Layout(400);
+  TUrlTarget* url = nullptr;
+  TObject* control = nullptr;
+  std::string title;
+  EXPECT_EQ(doc->GetUrlAt(&canvas, 10, 10, url, control, title), 0);
+  EXPECT_EQ(title, "Hint");
+  title.clear();
+  doc->GetUrlAt(&canvas, 150, 10, url, control, title);
+  EXPECT_EQ(title, "");
 }
 
 TEST_F(BlockLayout, DeepNestingLaysOut) {

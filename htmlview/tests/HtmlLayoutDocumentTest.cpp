@@ -2,9 +2,173 @@
 // positions of source positions, inline boxes and link hovering.
 #include "HtmlLayoutFixture.h"
 
+#include "htmlview/tests/GifDecoderTestFiles.h"
+
 namespace {
 
 using DocumentLayout = LayoutFixture;
+using namespace giftest;
+
+// A GIF of 2 x 2 pixels, transparent in colour 1 when Transparent; with Frames frames
+// (more than one make it animated).
+std::string Gif(bool transparent, int frames = 1) {
+  std::string file = Header(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  if (frames > 1) file += Netscape(0);
+  for (int i = 0; i < frames; ++i) {
+    Frame f;
+    f.width = f.height = 2;
+    f.pixels = {0, 1, 2, 3};
+    f.hasControl = true;
+    f.delay = 10;
+    f.transparent = transparent ? 1 : -1;
+    file += ImageBlock(f);
+  }
+  return file + ";";
+}
+
+TMemoryStream* StreamOf(const std::string& bytes) {
+  auto* stream = new TMemoryStream();
+  if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return stream;
+}
+
+class DocumentImages : public LayoutFixture {
+protected:
+  DocumentImages() {
+    doc->ImageCache = &cache;
+    doc->ImagesOn = true;
+    doc->OnImageRequest = [this](TObject*, const std::string& src, TMemoryStream*& stream) {
+      requests.push_back(src);
+      stream = answer == "pending" ? PendingImageStream() : answer == "none" ? nullptr
+                                                                             : StreamOf(answer);
+    };
+  }
+  ~DocumentImages() override { doc.reset(); }
+
+  TPersistent* Request(const std::string& name, uint8_t& transparent, bool& pending,
+                       bool& fromCache, TBitmap*& mask) {
+    return doc->RequestImage(name, transparent, pending, fromCache, mask);
+  }
+
+  TStringBitmapList cache;
+  std::string answer;
+  std::vector<std::string> requests;
+};
+
+TEST_F(DocumentImages, AnswersOfTheImageEvent) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool image, pending, masked;
+    uint8_t transparent;
+  };
+  const Case cases[] = {
+      {"still.gif", Gif(false), true, false, false, 0},
+      {"clear.gif", Gif(true), true, false, true, 2},
+      {"empty.gif", "", false, false, false, 0},
+      {"broken.gif", "GIF89a and nothing more", false, false, false, 0},
+      {"later.gif", "pending", false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    answer = c.answer;
+    uint8_t transparent = 0;
+    bool pending = true, fromCache = true;
+    TBitmap* mask = nullptr;
+    TPersistent* image = Request(c.name, transparent, pending, fromCache, mask);
+    EXPECT_EQ(image != nullptr, c.image) << c.name;
+    EXPECT_EQ(dynamic_cast<TBitmap*>(image) != nullptr, c.image) << c.name;
+    EXPECT_EQ(pending, c.pending) << c.name;
+    EXPECT_FALSE(fromCache) << c.name;
+    EXPECT_EQ(mask != nullptr, c.masked) << c.name;
+    EXPECT_EQ(transparent, c.transparent) << c.name;
+    EXPECT_EQ(cache.IndexOf(ImageCacheKey(c.name)) >= 0, c.image) << c.name;
+  }
+}
+
+TEST_F(DocumentImages, NamesDifferingInCaseAndBlanksShareTheCacheEntry) {
+  answer = Gif(true);
+  uint8_t transparent = 0;
+  bool pending, fromCache;
+  TBitmap* mask;
+  TPersistent* first = Request("pics/a.gif", transparent, pending, fromCache, mask);
+  ASSERT_NE(first, nullptr);
+  uint8_t again = 0;
+  TBitmap* mask2 = nullptr;
+  EXPECT_EQ(Request("  PICS/A.GIF ", again, pending, fromCache, mask2), first);
+  EXPECT_TRUE(fromCache);
+  EXPECT_EQ(again, 2);
+  EXPECT_EQ(mask2, mask);
+  EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(DocumentImages, WithoutACacheThereAreNoImages) {
+  doc->ImageCache = nullptr;
+  answer = Gif(false);
+  uint8_t transparent = 0;
+  bool pending, fromCache;
+  TBitmap* mask;
+  EXPECT_EQ(Request("a.gif", transparent, pending, fromCache, mask), nullptr);
+  EXPECT_EQ(Request("", transparent, pending, fromCache, mask), nullptr);
+}
+
+TEST_F(DocumentImages, BitmapEventWithATransparentColour) {
+  doc->OnImageRequest = nullptr;
+  doc->OnBitmapRequest = [](TObject*, const std::string&, TBitmap*& bitmap, TColor& colour) {
+    bitmap = new TBitmap();
+    bitmap->SetSize(3, 3);
+    colour = 0x00FF00;
+  };
+  uint8_t transparent = 0;
+  bool pending, fromCache;
+  TBitmap* mask = nullptr;
+  TPersistent* image = Request("x.bmp", transparent, pending, fromCache, mask);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(transparent, 2);
+  EXPECT_NE(mask, nullptr);
+}
+
+TEST_F(DocumentImages, BackgroundImage) {
+  const std::array<BackgroundPlacement, 2> place{};
+  answer = "pending";
+  doc->SetBackgroundImage("paper.gif", place);
+  doc->LoadBackgroundImage();
+  EXPECT_TRUE(doc->BgRequested);
+  EXPECT_EQ(doc->BgImage, nullptr);
+  ASSERT_EQ(doc->PendingImages.GetCount(), 1);
+  EXPECT_EQ(doc->PendingImages.GetObject(0), doc.get());
+  doc->LoadBackgroundImage();  // requested once only
+  EXPECT_EQ(requests.size(), 1u);
+
+  answer = Gif(false, 3);
+  doc->SetBackgroundImage("moving.gif", place);
+  doc->LoadBackgroundImage();
+  ASSERT_NE(doc->BgAnimation, nullptr);
+  EXPECT_NE(doc->BgImage, nullptr);
+  EXPECT_EQ(doc->AnimatedGifs.GetCount(), 1);
+  EXPECT_TRUE(doc->BgAnimation->GetRunning());
+  // The animation clock starts with the layout; a paint marks the background shown, and a
+  // tick moves it on once its frame has had its time.
+  Layout(300);
+  ASSERT_NE(doc->AnimationTimer, nullptr);
+  EXPECT_TRUE(doc->AnimationTimer->GetEnabled());
+  EXPECT_EQ(doc->AnimationTimer->GetInterval(), 50u);
+  const RECT clip{0, 0, 300, 300};
+  doc->Draw(&canvas, clip, 6000, 0, 0, 0, 0);
+  EXPECT_TRUE(doc->BgAnimation->Shown);
+  doc->BgAnimation->CurrentInterval = 0;
+  doc->AnimationTick();
+  EXPECT_EQ(doc->BgAnimation->GetFrameIndex(), 2);
+  EXPECT_EQ(doc->AnimationTimer->GetInterval(), 40u);
+  const int32_t entry = cache.IndexOf(ImageCacheKey("moving.gif"));
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(static_cast<TBitmapItem*>(cache.GetObject(entry))->useCount, 1);
+  // A new page releases the background's use of the cache entry.
+  doc->Clear();
+  EXPECT_EQ(static_cast<TBitmapItem*>(cache.GetObject(entry))->useCount, 0);
+  EXPECT_EQ(doc->AnimatedGifs.GetCount(), 0);
+  EXPECT_EQ(doc->AnimationTimer, nullptr);
+  EXPECT_EQ(doc->PendingImages.GetCount(), 0);
+}
 
 TEST_F(DocumentLayout, EmptyPage) {
   EXPECT_EQ(Layout(500), 0);
@@ -40,6 +204,36 @@ TEST_F(DocumentLayout, SectionsFollowEachOtherAndFillPositions) {
   // A second layout at another width keeps Positions as it is.
   Layout(300);
   EXPECT_EQ(doc->Positions.GetCount(), 3);
+}
+
+TEST_F(DocumentLayout, PrintCopyLaysOutAlike) {
+  TSectionList* source = doc.get();
+  Block(Style("div", {{"float", "right"}, {"width", "60px"}, {"height", "30px"}}));
+  TBlock* b = Block(Style("div", {{"margin-top", "9px"}, {"border-style", "solid"}}));
+  Para(u"aa bb cc dd ee ff", nullptr, b->ContentCell.get());
+  TProperties* a = Style("a", {});
+  a->linkStates = std::make_unique<TFontInfoArray>();
+  for (ThtFontInfo& info : a->linkStates->info) a->DescribeFont(info);
+  a->linkStates->info[1].colour = 0x00FF00;
+  TUrlTarget target;
+  target.url = "http://example.org/";
+  auto* linked = new TSection(source, true, &target, a, nullptr);
+  Fill(linked, u"link");
+  source->AddSection(linked, 4);
+  linked->FontRuns.Items(0)->SetVisited(true);
+  const int32_t height = Layout(200);
+  TSectionList copy(*source);
+  EXPECT_TRUE(copy.PrintCopy);
+  ASSERT_EQ(copy.GetCount(), source->GetCount());
+  int32_t w = 0, cursor = 0;
+  EXPECT_EQ(copy.Layout(&canvas, 0, 200, 600, 0, w, cursor), height);
+  for (int32_t i = 0; i < copy.GetCount(); ++i)
+    EXPECT_EQ(copy.Section(i)->TopY, source->Section(i)->TopY) << i;
+  // Printed links show in their plain link look; the copy keeps no link fonts.
+  auto* printed = static_cast<TSection*>(copy.Section(copy.GetCount() - 1));
+  EXPECT_EQ(printed->FontRuns.Items(0)->Font->GetColor(), a->linkStates->info[0].colour);
+  EXPECT_EQ(printed->FontRuns.Items(0)->LinkFonts, nullptr);
+  EXPECT_EQ(copy.Positions.GetCount(), 0);
 }
 
 TEST_F(DocumentLayout, FloatTallerThanTheTextExtendsTheDocument) {
@@ -97,6 +291,25 @@ TEST_F(DocumentLayout, InlineBoxesConvertToDocumentPositions) {
   EXPECT_EQ(doc->Inlines->GetEndDocPos(1), 99999999);
   EXPECT_EQ(doc->Inlines->Items[0].MargArray[piPaddingLeft], 4);
   EXPECT_EQ(doc->Inlines->Items[0].MargArray[piBorderLeftWidth], 2);
+}
+
+TEST_F(DocumentLayout, TableCellAnswersWithItsOwnLinkAndTitle) {
+  TCellObjCell cell(doc.get());
+  cell.HitRect = RECT{10, 10, 50, 50};
+  cell.Title = "Cell title";
+  cell.Url = "http://example.org/cell";
+  cell.Target = "_blank";
+  TUrlTarget* url = nullptr;
+  TObject* control = nullptr;
+  std::string title;
+  EXPECT_EQ(cell.GetUrlAt(&canvas, 20, 20, url, control, title), guUrl | guTitle);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->url, "http://example.org/cell");
+  EXPECT_EQ(url->target, "_blank");
+  EXPECT_EQ(title, "Cell title");
+  title.clear();
+  EXPECT_EQ(cell.GetUrlAt(&canvas, 60, 20, url, control, title), 0);
+  EXPECT_EQ(url, nullptr);
 }
 
 TEST_F(DocumentLayout, SelectionOfNothing) {

@@ -27,7 +27,7 @@ TEST_F(FontRuns, RemovingACharacterDropsAnEmptiedRun) {
     runs.Add(new TFontObj(nullptr, start, Style("p", {})->MakeFont()));
     third = runs.Items(runs.GetCount() - 1);
   }
-  doc->Links.Add(runs.Items(1));
+  doc->AddLink(runs.Items(1));
   runs.RemoveChar(5, doc.get());
   ASSERT_EQ(runs.GetCount(), 2);
   EXPECT_EQ(runs.Items(1), third);
@@ -91,8 +91,8 @@ TEST_F(FontRuns, HoverTrackingThroughTheDocument) {
   TProperties* p = Style("a", {});
   auto a = LinkRun(p, 0, 3);
   auto b = LinkRun(p, 4, 3);
-  doc->Links.Add(a.get());
-  doc->Links.Add(b.get());
+  doc->AddLink(a.get());
+  doc->AddLink(b.get());
   doc->OverLinksActive = true;
   int invalidated = 0;
   doc->OnInvalidate = [&invalidated] { ++invalidated; };

@@ -59,6 +59,8 @@ TEST_F(ParagraphLayout, LineBreaking) {
       {"break-word cuts", u"abcdefghij", u"abcde", true, false, {u"abcde", u"fghij "}},
       {"hyphen", u"well-known fact", u"well-kno", false, false, {u"well-", u"known ", u"fact "}},
       {"forced break", u"aa \b bb", u"aa bb cc dd", false, false, {u"aa\b", u"bb "}},
+      {"two breaks", u"aa\bbb cc dd\bee", u"bb cc", false, false,
+       {u"aa\b", u"bb cc ", u"dd\b", u"ee "}},
       {"CJK", u"\u4E00\u4E8C\u4E09\u56DB", u"\u4E00\u4E8C", false, false,
        {u"\u4E00\u4E8C", u"\u4E09\u56DB "}},
       {"nobr", u"aa bb cc", u"aa b", false, true, {u"aa bb cc "}},
@@ -80,6 +82,21 @@ TEST_F(ParagraphLayout, SoftHyphenEndsALineWithAHyphen) {
   EXPECT_EQ(Lines(s)[0], u"fooba");
   EXPECT_TRUE(s->Line(0)->EndsWithHyphen);
   EXPECT_EQ(s->Text.find(u'\u00AD'), std::u16string::npos);
+}
+
+TEST_F(ParagraphLayout, LargerFontLaterOnTheFirstLineIsMeasured) {
+  TProperties* big = Style("big", {});
+  big->values[piFontSize] = 40.0;
+  big->cachedFont.reset();
+  auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
+  Fill(s, u"ab ");
+  s->StartFontRun(big);
+  Fill(s, u"WWWW WWWW");
+  doc->AddSection(s, 12);
+  // Room for every character at the first run's widest, but not for the large text.
+  Layout(14 * s->FontRuns.Items(0)->MaxCharWidth);
+  ASSERT_LT(14 * s->FontRuns.Items(0)->MaxCharWidth, s->TextRangeWidth(&canvas, 0, 12, true));
+  EXPECT_GT(s->LineList.GetCount(), 1);
 }
 
 TEST_F(ParagraphLayout, LongWordWidensTheLayout) {
@@ -136,6 +153,12 @@ TEST_F(ParagraphLayout, LineHeights) {
   EXPECT_EQ(s->Line(0)->SpaceAbove, -1);
   EXPECT_EQ(s->Line(0)->SpaceBelow, -2);
   EXPECT_EQ(s->Line(1)->LineY, tight);
+  // A bare number multiplies the font size.
+  doc->Clear();
+  TProperties* doubled = Style("p", {{"line-height", "2"}});
+  const int32_t size = -doubled->MakeFont()->GetHeight();
+  Para(u"aa bb", doubled);
+  EXPECT_EQ(Layout(W(u"aa") + 1), 4 * size);
 }
 
 TEST_F(ParagraphLayout, MeasureWidths) {

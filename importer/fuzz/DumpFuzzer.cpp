@@ -40,9 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   thread->ProgressInterval = 2;
   thread->OnProgress = [](const TProgressDetails&) {};
   thread->OnTerminate = [&done](TThread*) { done = true; };
+  // Joined and freed here rather than freeing itself: its end (and the XML library's
+  // per-thread state it frees) is then over before the next input or the leak check.
+  thread->SetFreeOnTerminate(false);
   thread->Resume();
   while (!done)
     CheckSynchronize(10);
+  thread->WaitFor();
+  delete thread;
   std::remove(path.c_str());
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -26,7 +27,29 @@ bool IsMouseMessage(UINT msg) {
 
 } // namespace
 
+namespace {
+std::map<TCursor, HCURSOR>& ScreenCursors() {
+  static std::map<TCursor, HCURSOR> cursors;
+  return cursors;
+}
+} // namespace
+
+void SetCursorHandle(TCursor cursor, HCURSOR handle) {
+  auto& all = ScreenCursors();
+  auto it = all.find(cursor);
+  if (it != all.end()) {
+    if (it->second == handle) return;
+    DestroyCursor(it->second);
+    all.erase(it);
+  }
+  if (handle) all[cursor] = handle;
+  if (Screen && Screen->GetCursor() == cursor && cursor != crDefault) ::SetCursor(CursorHandle(cursor));
+}
+
 HCURSOR CursorHandle(TCursor cursor) {
+  auto& all = ScreenCursors();
+  auto it = all.find(cursor);
+  if (it != all.end()) return it->second;
   LPCWSTR id = nullptr;
   switch (cursor) {
   case crArrow: id = IDC_ARROW; break;

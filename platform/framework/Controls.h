@@ -112,8 +112,12 @@ constexpr TCursor crAppStart = -19;
 constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
-// The system cursor for a framework cursor value (crDefault: nullptr).
+// The cursor for a framework cursor value: one the screen was given (Screen.Cursors), else
+// the system cursor (crDefault and unknown values: nullptr).
 HCURSOR CursorHandle(TCursor cursor);
+// Gives a framework cursor value a cursor handle, which is kept (a previous one of that
+// value is destroyed); nullptr gives the value back to the system cursor.
+void SetCursorHandle(TCursor cursor, HCURSOR handle);
 
 enum TControlStyleFlag : uint16_t {
   csAcceptsControls = 1,

@@ -306,6 +306,10 @@ public:
   TCursor GetCursor() const { return FCursor; }
   // A cursor other than crDefault overrides every control's cursor (the hourglass).
   void SetCursor(TCursor value);
+  // The cursor handles of the framework's cursor values; a program adds its own (the
+  // screen keeps and destroys them).
+  HCURSOR GetCursors(TCursor index) const { return CursorHandle(index); }
+  void SetCursors(TCursor index, HCURSOR value) { SetCursorHandle(index, value); }
   // The font family names available.
   const std::vector<std::string>& GetFonts();
   TFont* GetHintFont() { return &FHintFont; }

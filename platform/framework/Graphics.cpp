@@ -1125,6 +1125,225 @@ void TBitmap::SaveToStream(TStream* stream) {
 }
 
 // ---------------------------------------------------------------------------
+// TIcon
+
+TIcon::~TIcon() {
+  if (FHandle) DestroyIcon(FHandle);
+}
+
+void TIcon::Assign(TPersistent* source) {
+  if (auto* i = dynamic_cast<TIcon*>(source)) {
+    if (i != this) SetHandle(i->FHandle ? CopyIcon(i->FHandle) : nullptr);
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+namespace {
+SIZE IconSize(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return SIZE{0, 0};
+  BITMAP bm{};
+  GetObjectW(info.hbmColor, sizeof bm, &bm);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+} // namespace
+
+int32_t TIcon::GetWidth() const {
+  return IconSize(FHandle).cx;
+}
+int32_t TIcon::GetHeight() const {
+  return IconSize(FHandle).cy;
+}
+
+void TIcon::SetWidth(int32_t) {
+  throw EInvalidGraphicOperation("Cannot change the size of an icon");
+}
+void TIcon::SetHeight(int32_t) {
+  throw EInvalidGraphicOperation("Cannot change the size of an icon");
+}
+
+void TIcon::Draw(TCanvas* canvas, const RECT& r) {
+  if (FHandle)
+    DrawIconEx(canvas->GetHandle(), r.left, r.top, FHandle, r.right - r.left, r.bottom - r.top,
+               0, nullptr, DI_NORMAL);
+}
+
+void TIcon::SetHandle(HICON value) {
+  if (value == FHandle) return;
+  if (FHandle) DestroyIcon(FHandle);
+  FHandle = value;
+  Changed();
+}
+
+HICON TIcon::ReleaseHandle() {
+  HICON h = FHandle;
+  FHandle = nullptr;
+  return h;
+}
+
+namespace {
+
+[[noreturn]] void BadIcon() {
+  throw EInvalidGraphic("Icon image is not valid");
+}
+
+// An icon from 0x00RRGGBB pixels and a mask (true: transparent), both top row first.
+HICON MakeIcon(int w, int h, const std::vector<uint32_t>& pixels, const std::vector<bool>& clear) {
+  HBITMAP color = CreateBitmap(w, h, 1, 32, pixels.data());
+  int rowBytes = ((w + 15) / 16) * 2;
+  std::vector<BYTE> maskBits(static_cast<size_t>(rowBytes) * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (clear[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
+        maskBits[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x / 8)] |=
+            static_cast<BYTE>(0x80 >> (x % 8));
+  HBITMAP mask = CreateBitmap(w, h, 1, 1, maskBits.data());
+  ICONINFO info{TRUE, 0, 0, mask, color};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  if (!icon) BadIcon();
+  return icon;
+}
+
+} // namespace
+
+// Reads an ICO file: the directory, then the largest image, a DIB with its AND mask below
+// (the header's height counts both) or a PNG.
+void TIcon::LoadFromStream(TStream* stream) {
+  std::vector<unsigned char> d = ReadRest(stream);
+  if (d.size() < 6 || Le16(&d[0]) != 0 || Le16(&d[2]) != 1 || Le16(&d[4]) == 0) BadIcon();
+  size_t count = Le16(&d[4]);
+  if (6 + count * 16 > d.size()) BadIcon();
+  size_t best = 0;
+  uint64_t bestArea = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* e = &d[6 + i * 16];
+    uint64_t w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
+    if (w * h > bestArea) {
+      bestArea = w * h;
+      best = i;
+    }
+  }
+  const unsigned char* e = &d[6 + best * 16];
+  uint32_t size = Le32(e + 8), offset = Le32(e + 12);
+  if (offset > d.size() || size > d.size() - offset || size < 40) BadIcon();
+  const unsigned char* img = &d[offset];
+  if (img[0] == 0x89 && img[1] == 'P' && img[2] == 'N' && img[3] == 'G') {
+    TMemoryStream png;
+    png.WriteBuffer(img, size);
+    png.SetPosition(0);
+    TPngImage p;
+    p.LoadFromStream(&png);
+    // Decoded onto the bitmap's background, the picture is shown whole.
+    int w = p.GetWidth(), h = p.GetHeight();
+    std::vector<uint32_t> px = p.GetBitmap()->ReadPixels();
+    std::vector<bool> clear(px.size(), false);
+    SetHandle(MakeIcon(w, h, px, clear));
+    return;
+  }
+  uint32_t hsize = Le32(img);
+  auto w = static_cast<int32_t>(Le32(img + 4));
+  auto h2 = static_cast<int32_t>(Le32(img + 8));
+  uint16_t bpp = Le16(img + 14);
+  if (hsize < 40 || hsize > size || w <= 0 || w > 1024 || h2 <= 0 || h2 > 2048 || h2 % 2)
+    BadIcon();
+  if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32)) BadIcon();
+  int h = h2 / 2;
+  uint32_t colors = bpp <= 8 ? (Le32(img + 32) ? Le32(img + 32) : (1u << bpp)) : 0;
+  if (colors > 256) BadIcon();
+  uint64_t xorStride = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4;
+  uint64_t andStride = ((static_cast<uint64_t>(w) + 31) / 32) * 4;
+  uint64_t need = hsize + colors * 4ull + (xorStride + andStride) * static_cast<uint64_t>(h);
+  if (need > size) BadIcon();
+  std::vector<unsigned char> info(hsize + 4 * 256, 0);
+  std::memcpy(info.data(), img, hsize + colors * 4);
+  auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bi->bmiHeader.biSize = 40;
+  bi->bmiHeader.biHeight = h;
+  bi->bmiHeader.biCompression = BI_RGB;
+  bi->bmiHeader.biClrUsed = colors;
+  if (hsize > 40) std::memmove(info.data() + 40, img + hsize, colors * 4);
+  const unsigned char* xorBits = img + hsize + colors * 4;
+  const unsigned char* andBits = xorBits + xorStride * static_cast<uint64_t>(h);
+  HBITMAP color = CreateBitmap(w, h, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetDIBits(dc, color, 0, static_cast<UINT>(h), xorBits, bi, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  GetBitmapBits(color, static_cast<LONG>(px.size() * 4), px.data());
+  DeleteObject(color);
+  std::vector<bool> clear(px.size());
+  // A 32-bit image whose alpha is used says with it what its mask may leave empty.
+  bool alpha = false;
+  if (bpp == 32)
+    for (uint64_t i = 0; i < xorStride * static_cast<uint64_t>(h) && !alpha; i += 4)
+      alpha = xorBits[i + 3] != 0;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = andBits + andStride * static_cast<uint64_t>(h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      bool bit = (row[x / 8] >> (7 - x % 8)) & 1;
+      if (alpha) bit = bit || xorBits[xorStride * static_cast<uint64_t>(h - 1 - y) + x * 4 + 3] < 128;
+      clear[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = bit;
+    }
+  }
+  SetHandle(MakeIcon(w, h, px, clear));
+}
+
+void TIcon::SaveToStream(TStream* stream) {
+  if (!FHandle) throw EInvalidGraphicOperation("Cannot save an empty icon");
+  ICONINFO info{};
+  GetIconInfo(FHandle, &info);
+  BITMAP bm{};
+  GetObjectW(info.hbmColor, sizeof bm, &bm);
+  int w = bm.bmWidth, h = bm.bmHeight;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  GetBitmapBits(info.hbmColor, static_cast<LONG>(px.size() * 4), px.data());
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, info.hbmMask);
+  uint32_t andStride = ((static_cast<uint32_t>(w) + 31) / 32) * 4;
+  uint32_t image = 40 + static_cast<uint32_t>(w * h * 4) + andStride * static_cast<uint32_t>(h);
+  std::vector<unsigned char> out;
+  Put16(out, 0);
+  Put16(out, 1);
+  Put16(out, 1);
+  out.push_back(static_cast<unsigned char>(w >= 256 ? 0 : w));
+  out.push_back(static_cast<unsigned char>(h >= 256 ? 0 : h));
+  out.push_back(0);
+  out.push_back(0);
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, image);
+  Put32(out, 22);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(w));
+  Put32(out, static_cast<uint32_t>(h * 2));
+  Put16(out, 1);
+  Put16(out, 32);
+  for (int i = 0; i < 6; ++i) Put32(out, 0);
+  std::vector<unsigned char> andRows;
+  for (int y = h - 1; y >= 0; --y) {
+    std::vector<unsigned char> row(andStride, 0);
+    for (int x = 0; x < w; ++x) {
+      bool clear = GetPixel(dc, x, y) == RGB(255, 255, 255);
+      if (clear) row[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      uint32_t p = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      Put32(out, (p & 0x00FFFFFFu) | (clear ? 0u : 0xFF000000u));
+    }
+    andRows.insert(andRows.end(), row.begin(), row.end());
+  }
+  out.insert(out.end(), andRows.begin(), andRows.end());
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  stream->WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+}
+
+// ---------------------------------------------------------------------------
 // Raster images
 
 TRasterImage::TRasterImage() : FBitmap(std::make_unique<TBitmap>()) {}
@@ -1348,6 +1567,7 @@ std::map<std::string, FormatEntry>& Formats() {
       {"png", {"Portable Network Graphics", [] { return std::make_unique<TPngImage>(); }}},
       {"jpg", {"JPEG Image File", [] { return std::make_unique<TJPEGImage>(); }}},
       {"jpeg", {"JPEG Image File", [] { return std::make_unique<TJPEGImage>(); }}},
+      {"ico", {"Icons", [] { return std::make_unique<TIcon>(); }}},
   };
   return formats;
 }
@@ -1402,11 +1622,26 @@ void TPicture::SetGraphic(TGraphic* value) {
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(r->GetBitmap());
     FGraphic = std::move(copy);
+  } else if (auto* i = dynamic_cast<TIcon*>(value)) {
+    auto copy = std::make_unique<TIcon>();
+    copy->Assign(i);
+    FGraphic = std::move(copy);
   } else {
     throw EInvalidGraphicOperation(Format("Cannot assign a %s to a %s",
                                           {value->ClassName(), std::string("TPicture")}));
   }
   Changed();
+}
+
+TIcon* TPicture::GetIcon() {
+  auto* i = dynamic_cast<TIcon*>(FGraphic.get());
+  if (!i) {
+    FGraphic = std::make_unique<TIcon>();
+    i = static_cast<TIcon*>(FGraphic.get());
+    i->OnChange = [this](TObject*) { Changed(); };
+    Changed();
+  }
+  return i;
 }
 
 TBitmap* TPicture::GetBitmap() {

@@ -416,6 +416,31 @@ private:
 void TransparentStretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
                            int ySrc, int srcWidth, int srcHeight, HDC mask, int xMask, int yMask);
 
+// An icon: a handle of the window system's icons, drawn stretched into the rectangle with
+// its soft edges. ICO files load (the largest image: 1, 4, 8, 24 or 32 bits per pixel with
+// its mask, or PNG); icons save as ICO files of one 32-bit image.
+class TIcon : public TGraphic {
+public:
+  ~TIcon() override;
+  void Assign(TPersistent* source) override;
+  bool Empty() const override { return FHandle == nullptr; }
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  // An icon keeps its size: EInvalidGraphicOperation "Cannot change the size of an icon".
+  void SetWidth(int32_t value) override;
+  void SetHeight(int32_t value) override;
+  void Draw(TCanvas* canvas, const RECT& r) override;
+  void LoadFromStream(TStream* stream) override;
+  void SaveToStream(TStream* stream) override;
+  HICON GetHandle() const { return FHandle; }
+  // Takes the handle over (the icon destroys it; standard icons are shared and stay).
+  void SetHandle(HICON value);
+  HICON ReleaseHandle();
+
+private:
+  HICON FHandle = nullptr;
+};
+
 // An image decoded into a bitmap when loaded (PNG, JPEG and formats registered by others).
 class TRasterImage : public TGraphic {
 public:
@@ -450,7 +475,7 @@ public:
 
 using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
 
-// A holder of one graphic of any registered format: "bmp", "png", "jpg"/"jpeg" are
+// A holder of one graphic of any registered format: "bmp", "png", "jpg"/"jpeg", "ico" are
 // registered; other formats (the viewer's GIF decoder) register a factory by extension.
 class TPicture : public TPersistent {
 public:
@@ -460,6 +485,9 @@ public:
   void SetGraphic(TGraphic* value); // copies value
   // The graphic as a bitmap, replacing any other graphic by an empty bitmap.
   TBitmap* GetBitmap();
+  // The graphic as an icon, replacing any other graphic by an empty icon; changes of the
+  // icon are changes of the picture.
+  TIcon* GetIcon();
   int32_t GetWidth() const { return FGraphic ? FGraphic->GetWidth() : 0; }
   int32_t GetHeight() const { return FGraphic ? FGraphic->GetHeight() : 0; }
   // Loads by the file's extension; an unknown one raises EInvalidGraphic

@@ -795,10 +795,11 @@ TMenuItem* TrackMenuEx(TMenuItem* item, HWND owner, int x, int y, bool keyboard,
   MenuLoop loop(owner, notify);
   exitDir = 0;
   if (notify) SendMessageW(notify, WM_ENTERMENULOOP, TRUE, 0);
-  if (!loop.OpenLevel(item, x, y, keyboard)) return nullptr;
-  HWND capture = GetCapture();
-  if (capture) ReleaseCapture();
-  loop.Run();
+  if (loop.OpenLevel(item, x, y, keyboard)) {
+    HWND capture = GetCapture();
+    if (capture) ReleaseCapture();
+    loop.Run();
+  }
   if (notify && IsWindow(notify)) {
     SendMessageW(notify, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     SendMessageW(notify, WM_EXITMENULOOP, TRUE, 0);

@@ -1970,3 +1970,143 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
   kill(p->pid, SIGKILL);
   return TRUE;
 }
+
+// ---------------------------------------------------------------------------
+// Character types
+
+LPSTR CharNextExA(WORD codePage, LPCSTR p, DWORD) {
+  if (!p || !*p) return const_cast<LPSTR>(p);
+  UINT cp = codePage == CP_ACP ? GetACP() : codePage;
+  auto b = static_cast<unsigned char>(*p);
+  size_t len = 1;
+  if (cp == CP_UTF8) {
+    len = b >= 0xF0 && b <= 0xF7 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 && b <= 0xDF ? 2 : 1;
+    if (b >= 0xF8) len = 1;
+    // Only as far as the continuation bytes go.
+    size_t n = 1;
+    while (n < len && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) ++n;
+    len = n;
+  } else if (IsDBCSLeadByteEx(cp, b) && p[1]) {
+    len = 2;
+  }
+  return const_cast<LPSTR>(p + len);
+}
+
+namespace {
+
+bool InRanges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+  for (const auto& [lo, hi] : ranges)
+    if (c >= lo && c <= hi) return true;
+  return false;
+}
+
+bool IsRightToLeft(char32_t c) {
+  return InRanges(c, {{0x0590, 0x05FF}, {0x0600, 0x065F}, {0x066A, 0x06FF}, {0x0700, 0x08FF},
+                      {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF}});
+}
+
+bool IsNonSpacing(char32_t c) {
+  return InRanges(c, {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF},
+                      {0x05C1, 0x05C2}, {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A},
+                      {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4},
+                      {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A},
+                      {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x20D0, 0x20FF},
+                      {0xFE20, 0xFE2F}});
+}
+
+WORD Type1(char32_t c) {
+  locale_t l = Utf8Locale();
+  auto w = static_cast<wint_t>(c);
+  WORD t = 0;
+  if (iswupper_l(w, l)) t |= C1_UPPER;
+  if (iswlower_l(w, l)) t |= C1_LOWER;
+  if (c >= '0' && c <= '9') t |= C1_DIGIT;
+  if (iswspace_l(w, l)) t |= C1_SPACE;
+  if (iswpunct_l(w, l) && !iswalnum_l(w, l)) t |= C1_PUNCT;
+  if (iswcntrl_l(w, l)) t |= C1_CNTRL;
+  if (c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000) t |= C1_BLANK;
+  if (iswxdigit_l(w, l)) t |= C1_XDIGIT;
+  if (iswalpha_l(w, l) && !(t & C1_DIGIT)) t |= C1_ALPHA;
+  if (t || iswprint_l(w, l) || IsNonSpacing(c)) t |= C1_DEFINED;
+  return t;
+}
+
+WORD Type2(char32_t c) {
+  if (c >= '0' && c <= '9') return C2_EUROPENUMBER;
+  if (c == '+' || c == '-') return C2_EUROPESEPARATOR;
+  if (c == '#' || c == '$' || c == '%' || (c >= 0xA2 && c <= 0xA5) || c == 0xB0 || c == 0x20AC)
+    return C2_EUROPETERMINATOR;
+  if ((c >= 0x0660 && c <= 0x0669) || c == 0x066B || c == 0x066C) return C2_ARABICNUMBER;
+  if (c == ',' || c == '.' || c == ':' || c == '/' || c == 0xA0) return C2_COMMONSEPARATOR;
+  if (c == '\n' || c == '\r' || c == 0x1C || c == 0x1D || c == 0x1E || c == 0x85 || c == 0x2029)
+    return C2_BLOCKSEPARATOR;
+  if (c == '\t' || c == 0x0B || c == 0x1F) return C2_SEGMENTSEPARATOR;
+  if (c == ' ' || c == 0x0C || c == 0x2028 || (c >= 0x2000 && c <= 0x200A) || c == 0x3000)
+    return C2_WHITESPACE;
+  if (IsRightToLeft(c) && !IsNonSpacing(c)) return C2_RIGHTTOLEFT;
+  WORD t1 = Type1(c);
+  if (t1 & C1_ALPHA) return C2_LEFTTORIGHT;
+  if ((t1 & C1_CNTRL) || IsNonSpacing(c) || !(t1 & C1_DEFINED)) return C2_NOTAPPLICABLE;
+  return C2_OTHERNEUTRAL;
+}
+
+WORD Type3(char32_t c) {
+  WORD t = 0;
+  if (IsNonSpacing(c)) t |= C3_NONSPACING;
+  if (c >= 0x0300 && c <= 0x036F) t |= C3_DIACRITIC;
+  WORD t1 = Type1(c);
+  if ((t1 & C1_PUNCT) && !(t1 & C1_ALPHA) && !(t & C3_NONSPACING)) t |= C3_SYMBOL;
+  if (c >= 0x30A0 && c <= 0x30FF) t |= C3_KATAKANA;
+  if (c >= 0x3040 && c <= 0x309F) t |= C3_HIRAGANA;
+  if (c < 0x7F || (c >= 0xFF61 && c <= 0xFFDC)) t |= C3_HALFWIDTH;
+  if ((c >= 0xFF01 && c <= 0xFF60) || (c >= 0x3000 && c <= 0x303F)) t |= C3_FULLWIDTH;
+  if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+      (c >= 0x20000 && c <= 0x2FFFF))
+    t |= C3_IDEOGRAPH | C3_FULLWIDTH;
+  if (c == 0x0640) t |= C3_KASHIDA;
+  if (t1 & C1_ALPHA) t |= C3_ALPHA;
+  return t;
+}
+
+} // namespace
+
+BOOL GetStringTypeExW(LCID, DWORD infoType, LPCWSTR text, int count, WORD* types) {
+  if (!text || !types || count < -1 || !Utf8Locale() ||
+      (infoType != CT_CTYPE1 && infoType != CT_CTYPE2 && infoType != CT_CTYPE3)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t n = count == -1 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(count);
+  for (size_t i = 0; i < n;) {
+    size_t at = i;
+    char32_t c = NextChar(text, n, i);
+    WORD t = infoType == CT_CTYPE1 ? Type1(c) : infoType == CT_CTYPE2 ? Type2(c) : Type3(c);
+    for (size_t k = at; k < i; ++k) types[k] = t;
+  }
+  return TRUE;
+}
+
+BOOL GetStringTypeExA(LCID locale, DWORD infoType, LPCSTR text, int count, WORD* types) {
+  if (!text || !types || count < -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t n = count == -1 ? std::strlen(text) : static_cast<size_t>(count);
+  // Each character's flags go to every byte it is made of.
+  for (size_t i = 0; i < n;) {
+    const char* next = CharNextExA(CP_ACP, text + i, 0);
+    size_t len = std::max<size_t>(1, static_cast<size_t>(next - (text + i)));
+    len = std::min(len, n - i);
+    std::u16string w = AnsiToWide(std::string_view(text + i, len));
+    WORD t = 0;
+    if (!w.empty()) {
+      std::vector<WORD> wt(w.size());
+      if (!GetStringTypeExW(locale, infoType, w.c_str(), static_cast<int>(w.size()), wt.data()))
+        return FALSE;
+      t = wt[0];
+    }
+    for (size_t k = 0; k < len; ++k) types[i + k] = t;
+    i += len;
+  }
+  return TRUE;
+}

@@ -83,6 +83,12 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar);
 // Windows semantics: a length of -1 means zero-terminated (the terminator is converted
 // too); an output size of 0 asks for the size needed; the result is the count written
 // or 0 with the last error set.
+// The character after p in a text of the code page (CP_ACP: the system ANSI code page):
+// past a lead byte and its trail byte in double-byte code pages, past a whole UTF-8
+// sequence (as far as its continuation bytes go) in CP_UTF8, else one byte; p itself at
+// the terminating zero.
+LPSTR CharNextExA(WORD codePage, LPCSTR p, DWORD flags);
+
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst,
                         int dstLen);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst,
@@ -422,3 +428,50 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 // Ends the process at once; its exit code becomes exitCode. A process that has already
 // ended gives ERROR_ACCESS_DENIED.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+
+// ---------------------------------------------------------------------------
+// Character types
+
+constexpr DWORD CT_CTYPE1 = 1;
+constexpr DWORD CT_CTYPE2 = 2;
+constexpr DWORD CT_CTYPE3 = 4;
+constexpr WORD C1_UPPER = 0x0001;
+constexpr WORD C1_LOWER = 0x0002;
+constexpr WORD C1_DIGIT = 0x0004;
+constexpr WORD C1_SPACE = 0x0008;
+constexpr WORD C1_PUNCT = 0x0010;
+constexpr WORD C1_CNTRL = 0x0020;
+constexpr WORD C1_BLANK = 0x0040;
+constexpr WORD C1_XDIGIT = 0x0080;
+constexpr WORD C1_ALPHA = 0x0100;
+constexpr WORD C1_DEFINED = 0x0200;
+constexpr WORD C2_NOTAPPLICABLE = 0;
+constexpr WORD C2_LEFTTORIGHT = 1;
+constexpr WORD C2_RIGHTTOLEFT = 2;
+constexpr WORD C2_EUROPENUMBER = 3;
+constexpr WORD C2_EUROPESEPARATOR = 4;
+constexpr WORD C2_EUROPETERMINATOR = 5;
+constexpr WORD C2_ARABICNUMBER = 6;
+constexpr WORD C2_COMMONSEPARATOR = 7;
+constexpr WORD C2_BLOCKSEPARATOR = 8;
+constexpr WORD C2_SEGMENTSEPARATOR = 9;
+constexpr WORD C2_WHITESPACE = 10;
+constexpr WORD C2_OTHERNEUTRAL = 11;
+constexpr WORD C3_NONSPACING = 0x0001;
+constexpr WORD C3_DIACRITIC = 0x0002;
+constexpr WORD C3_SYMBOL = 0x0008;
+constexpr WORD C3_KATAKANA = 0x0010;
+constexpr WORD C3_HIRAGANA = 0x0020;
+constexpr WORD C3_HALFWIDTH = 0x0040;
+constexpr WORD C3_FULLWIDTH = 0x0080;
+constexpr WORD C3_IDEOGRAPH = 0x0100;
+constexpr WORD C3_KASHIDA = 0x0200;
+constexpr WORD C3_ALPHA = 0x8000;
+
+// The type flags of each UTF-16 unit of text (count -1: up to the terminating zero; the
+// two units of a surrogate pair get the flags of their character): CT_CTYPE1 the
+// character classes, CT_CTYPE2 the reading direction classes, CT_CTYPE3 marks, symbols,
+// scripts and widths. The locale does not change the answer.
+BOOL GetStringTypeExW(LCID locale, DWORD infoType, LPCWSTR text, int count, WORD* types);
+// The same for a text of the system ANSI code page, one entry per byte.
+BOOL GetStringTypeExA(LCID locale, DWORD infoType, LPCSTR text, int count, WORD* types);

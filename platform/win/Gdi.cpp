@@ -220,7 +220,10 @@ cairo_surface_t* DCSurface(DCObj* dc) {
   case DCType::Memory: {
     auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
     if (!b) return nullptr;
-    if (!b->bits.empty()) DibToSurface(b);
+    if (!b->bits.empty())
+      DibToSurface(b);
+    else if (b->dib)
+      cairo_surface_mark_dirty(b->surface); // the caller may have written its pixels
     return b->surface;
   }
   }

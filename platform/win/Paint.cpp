@@ -8,6 +8,7 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace vwin {
@@ -1061,7 +1062,75 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* value, UINT) {
     *static_cast<UINT*>(value) = 3;
     return TRUE;
   }
+  if (action == SPI_GETNONCLIENTMETRICS) {
+    auto* m = static_cast<NONCLIENTMETRICSW*>(value);
+    UINT size = m->cbSize;
+    if (size != sizeof(NONCLIENTMETRICSW) && size != offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::memset(m, 0, size);
+    m->cbSize = size;
+    // The frames and bars this window system draws, and its Tahoma 8-point fonts.
+    auto font = [](LOGFONTW& lf, LONG weight) {
+      lf.lfHeight = -11;
+      lf.lfWeight = weight;
+      lf.lfCharSet = DEFAULT_CHARSET;
+      const char16_t face[] = u"Tahoma";
+      std::memcpy(lf.lfFaceName, face, sizeof face);
+    };
+    m->iBorderWidth = 1;
+    m->iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m->iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m->iCaptionWidth = m->iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+    m->iSmCaptionWidth = m->iSmCaptionHeight = 15;
+    m->iMenuWidth = m->iMenuHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    font(m->lfCaptionFont, FW_BOLD);
+    font(m->lfSmCaptionFont, FW_BOLD);
+    font(m->lfMenuFont, FW_NORMAL);
+    font(m->lfStatusFont, FW_NORMAL);
+    font(m->lfMessageFont, FW_NORMAL);
+    return TRUE;
+  }
   return FALSE;
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni) {
+  if (action != SPI_GETNONCLIENTMETRICS || !value)
+    return SystemParametersInfoW(action, param, value, winIni);
+  auto* a = static_cast<NONCLIENTMETRICSA*>(value);
+  bool padded = a->cbSize == sizeof(NONCLIENTMETRICSA);
+  if (!padded && a->cbSize != offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  NONCLIENTMETRICSW w{};
+  w.cbSize = sizeof w;
+  SystemParametersInfoW(action, param, &w, winIni);
+  auto narrow = [](LOGFONTA& out, const LOGFONTW& in) {
+    std::memcpy(&out, &in, offsetof(LOGFONTA, lfFaceName));
+    std::string face = WideToAnsi(in.lfFaceName);
+    std::memset(out.lfFaceName, 0, sizeof out.lfFaceName);
+    std::memcpy(out.lfFaceName, face.data(), std::min(face.size(), sizeof out.lfFaceName - 1));
+  };
+  UINT size = a->cbSize;
+  a->iBorderWidth = w.iBorderWidth;
+  a->iScrollWidth = w.iScrollWidth;
+  a->iScrollHeight = w.iScrollHeight;
+  a->iCaptionWidth = w.iCaptionWidth;
+  a->iCaptionHeight = w.iCaptionHeight;
+  narrow(a->lfCaptionFont, w.lfCaptionFont);
+  a->iSmCaptionWidth = w.iSmCaptionWidth;
+  a->iSmCaptionHeight = w.iSmCaptionHeight;
+  narrow(a->lfSmCaptionFont, w.lfSmCaptionFont);
+  a->iMenuWidth = w.iMenuWidth;
+  a->iMenuHeight = w.iMenuHeight;
+  narrow(a->lfMenuFont, w.lfMenuFont);
+  narrow(a->lfStatusFont, w.lfStatusFont);
+  narrow(a->lfMessageFont, w.lfMessageFont);
+  if (padded) a->iPaddedBorderWidth = 0;
+  a->cbSize = size;
+  return TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -630,6 +630,7 @@ constexpr int SM_CMONITORS = 80;
 // SystemParametersInfo
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029; // value: NONCLIENTMETRICSW/A with cbSize set
 
 // Clipboard formats
 constexpr UINT CF_TEXT = 1;
@@ -1003,6 +1004,7 @@ DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni);
+BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
 
 // ---------------------------------------------------------------------------
 // Clipboard and global memory

@@ -285,6 +285,23 @@ TEST_F(UnicodeWindows, TheApplicationShowsTheWideHintAfterThePause) {
   WinDriver::SaveWindowPng(hint->GetHandle(), ::testing::TempDir() + "wide-hint.png");
 }
 
+TEST_F(UnicodeWindows, ListItemsGoWholeThroughTheWideInterfaceElseInAnsi) {
+  struct TWideList : TListBox, IWideCustomListControl {
+    using TListBox::TListBox;
+    std::vector<std::u16string> added;
+    void AddItem(const std::u16string& item, TObject*) override { added.push_back(item); }
+  };
+  auto* wide = Add<TWideList>(10, 10, 100, 80);
+  auto* plain = Add<TListBox>(120, 10, 100, 80);
+  TObject tag;
+  WideListControlAddItem(wide, u"\u4E2D\u6587", &tag);
+  WideListControlAddItem(plain, u"\u4E2D\u6587", &tag);
+  EXPECT_EQ(wide->added, std::vector<std::u16string>{u"\u4E2D\u6587"});
+  ASSERT_EQ(plain->GetItems()->GetCount(), 1);
+  EXPECT_EQ(plain->GetItems()->Get(0), WideToAnsi(u"\u4E2D\u6587"));
+  EXPECT_EQ(plain->GetItems()->GetObject(0), &tag);
+}
+
 TEST(LayerHintData, IsRecognisedOnlyWithItsMark) {
   THintInfo info;
   EXPECT_FALSE(IsLayerHintData(nullptr));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,23 @@ TEST_F(WideForms, StatusBarsGetTheWideHintThroughTheWideHintAction) {
   first.SetHint(hint);
   second.Assign(&first);
   EXPECT_EQ(second.GetHint(), hint);
+}
+
+TEST(WideMainForm, AMainFormThatIsNotWideGetsTheIdleEventControl) {
+  // In a child process: the main form is the application's for good once made.
+  EXPECT_EXIT(
+      {
+        UnicodeApplication(); // as the first wide window makes it
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        main->Show();
+        Application->ProcessMessages();
+        int idleControls = 0;
+        for (int32_t i = 0; i < main->GetControlCount(); ++i)
+          if (dynamic_cast<TUcAppIdleEventControl*>(main->GetControl(i))) ++idleControls;
+        std::exit(idleControls == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WideAccelChars, MatchTheCaptionsAcceleratorIgnoringCase) {

@@ -1,6 +1,8 @@
 // The framework bitmap's pixel formats, monochrome form, palette, transparent colour and
-// mask, over the window system's indexed DIB sections and monochrome bitmaps.
-#include "platform/framework/Graphics.h"
+// mask, over the window system's indexed DIB sections and monochrome bitmaps; icons in
+// pictures and ICO files, and the screen's cursors.
+#include "platform/framework/ExtCtrls.h"
+#include "platform/framework/Forms.h"
 
 #include "platform/rtl/tests/TempFolder.h"
 
@@ -212,6 +214,72 @@ TEST(BitmapTest, ScanLineOutOfRangeAndBrokenIndexedFilesAreRefused) {
   s.SetPosition(0);
   EXPECT_THROW(b.LoadFromStream(&s), EInvalidGraphic);
   EXPECT_EQ(b.GetWidth(), 4); // nothing lost
+}
+
+TEST(IconTest, IconsDrawKeepTheirSizeAndRoundTripThroughIcoFiles) {
+  TPicture pic;
+  int changes = 0;
+  pic.OnChange = [&](TObject*) { ++changes; };
+  TIcon* icon = pic.GetIcon();
+  EXPECT_TRUE(icon->Empty());
+  icon->SetHandle(LoadIconW(nullptr, IDI_HAND));
+  EXPECT_EQ(changes, 2); // the new graphic, then its handle
+  EXPECT_EQ(pic.GetWidth(), 32);
+  EXPECT_THROW(icon->SetWidth(16), EInvalidGraphicOperation);
+  // Drawn on a white bitmap: red inside, white in the corner.
+  TBitmap b;
+  b.SetSize(32, 32);
+  b.GetCanvas()->Draw(0, 0, icon);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(0, 0), static_cast<TColor>(RGB(255, 255, 255)));
+  COLORREF inside = b.GetCanvas()->GetPixel(5, 16);
+  EXPECT_GT(GetRValue(inside), 200);
+  EXPECT_LT(GetGValue(inside), 50);
+
+  TempFolder dir;
+  std::string file = dir.Path().string() + "/hand.ico";
+  icon->SaveToFile(file);
+  TPicture back;
+  back.LoadFromFile(file);
+  auto* loaded = dynamic_cast<TIcon*>(back.GetGraphic());
+  ASSERT_NE(loaded, nullptr);
+  TBitmap b2;
+  b2.SetSize(32, 32);
+  b2.GetCanvas()->Draw(0, 0, loaded);
+  // The soft edge becomes a hard one in the file; inside and outside stay.
+  EXPECT_EQ(b2.GetCanvas()->GetPixel(0, 0), static_cast<TColor>(RGB(255, 255, 255)));
+  EXPECT_EQ(b2.GetCanvas()->GetPixel(5, 16), b.GetCanvas()->GetPixel(5, 16));
+  TIcon copy;
+  copy.Assign(loaded);
+  EXPECT_NE(copy.GetHandle(), loaded->GetHandle());
+  EXPECT_EQ(copy.GetHeight(), 32);
+
+  // Damaged files are refused and the icon keeps what it had.
+  for (const std::string& bytes :
+       {std::string("\0\0\1\0", 4), std::string("\0\0\1\0\1\0", 6) + std::string(16, '\xff'),
+        std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x28\0\0\0\x16\0\0\0", 22) +
+            std::string(40, '\0')}) {
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    EXPECT_THROW(copy.LoadFromStream(&s), EInvalidGraphic);
+    EXPECT_EQ(copy.GetWidth(), 32);
+  }
+}
+
+TEST(IconTest, ScreenCursorsTakeTheProgramsOwnCursors) {
+  const TCursor crLink = 10101;
+  EXPECT_EQ(Screen->GetCursors(crLink), nullptr);
+  EXPECT_EQ(Screen->GetCursors(crHandPoint), LoadCursorW(nullptr, IDC_HAND));
+  const BYTE andPlane[2] = {0, 0}, xorPlane[2] = {0, 0};
+  HCURSOR mine = CreateCursor(nullptr, 0, 0, 1, 1, andPlane, xorPlane);
+  Screen->SetCursors(crLink, mine);
+  EXPECT_EQ(Screen->GetCursors(crLink), mine);
+  Screen->SetCursor(crLink);
+  EXPECT_EQ(GetCursor(), mine);
+  Screen->SetCursor(crDefault);
+  Screen->SetCursors(crLink, nullptr); // destroyed
+  EXPECT_FALSE(DestroyCursor(mine));
+  EXPECT_EQ(Screen->GetCursors(crLink), nullptr);
 }
 
 } // namespace

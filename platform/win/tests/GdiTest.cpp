@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -518,6 +519,32 @@ TEST(Gdi, IconsAndCursorsFromBitmapsPlanesAndResources) {
   EXPECT_TRUE(DestroyCursor(cur)); // registered: it stays
   EXPECT_EQ(LoadCursorA(self, "UpDownCursor"), cur);
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST(Gdi, NonClientMetricsNameTheMessageFont) {
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof m;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+  EXPECT_EQ(std::u16string(m.lfMessageFont.lfFaceName), u"Tahoma");
+  EXPECT_EQ(m.lfMessageFont.lfHeight, -11);
+  EXPECT_EQ(m.lfCaptionFont.lfWeight, FW_BOLD);
+  EXPECT_EQ(m.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  // The font makes text the size the dialogs measure.
+  HFONT f = CreateFontIndirectW(&m.lfMessageFont);
+  Canvas c(10, 10);
+  SelectObject(c.dc, f);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(c.dc, &tm);
+  EXPECT_GT(tm.tmHeight, 11);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  // The older record without the padded border, the ANSI form, and a wrong size.
+  NONCLIENTMETRICSA a{};
+  a.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, a.cbSize, &a, 0));
+  EXPECT_STREQ(a.lfMessageFont.lfFaceName, "Tahoma");
+  a.cbSize = 10;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 10, &a, 0));
 }
 
 TEST(Gdi, StretchingMirroringClippingAndMapping) {

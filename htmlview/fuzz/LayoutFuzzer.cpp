@@ -1,0 +1,136 @@
+// Builds a document from arbitrary bytes through the layout classes, the way the parser
+// would, and lays it out at several widths: nothing may crash, overflow or loop. Each line
+// of the input is one step: "b" opens a block styled by the rest of the line (a STYLE
+// attribute), "e" closes it, "s" starts a font run in such a style, "t" appends the rest of
+// the line as text (bytes 1 to 4 stand for a soft hyphen, a no-break space, a forced break
+// and a CJK character), "p" ends the paragraph, "r" starts a preformatted one, "n" turns
+// the no-break state over, "w" sets the first layout width from the digits that follow.
+#include "htmlview/CssParser.h"
+#include "htmlview/HtmlLayout.h"
+
+#include "platform/framework/Graphics.h"
+#include "platform/win/WinUser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TProperties> Styled(const std::string& declarations) {
+  auto p = std::make_unique<TProperties>();
+  p->tag = "div";
+  p->values[piFontFamily] = "Arial";
+  p->values[piFontSize] = 12.0;
+  p->values[piColor] = 0;
+  p->defaultFontName = "Arial";
+  ParseStyleAttribute(declarations, p.get());
+  p->MakeFont();
+  return p;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("VELLUMOR_BACKEND", "offscreen", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::unique_ptr<TProperties>> styles;
+  styles.push_back(Styled(""));
+  PropStack.Clear();
+  PropStack.Add(new TProperties());
+  NoBreak = false;
+  int32_t width = 300;
+  int32_t pos = 0;
+  {
+    TSectionList doc(nullptr);
+    std::vector<TCellBasic*> cells{&doc};
+    TSection* paragraph = nullptr;
+    TProperties* runStyle = styles[0].get();
+    const auto endParagraph = [&] {
+      if (paragraph) cells.back()->AddSection(paragraph, pos);
+      paragraph = nullptr;
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.empty()) continue;
+      const std::string rest = line.substr(1);
+      switch (line[0]) {
+        case 'b': {
+          endParagraph();
+          styles.push_back(Styled(rest));
+          auto* block = new TBlock(&doc, nullptr, cells.back(), styles.back().get());
+          cells.back()->AddSection(block, pos);
+          cells.push_back(block->ContentCell.get());
+          break;
+        }
+        case 'e':
+          endParagraph();
+          if (cells.size() > 1) {
+            cells.back()->DropTrailingDefaultMargin();
+            cells.pop_back();
+          }
+          break;
+        case 's':
+          styles.push_back(Styled(rest));
+          runStyle = styles.back().get();
+          if (paragraph) paragraph->StartFontRun(runStyle);
+          break;
+        case 't': {
+          if (!paragraph) paragraph = new TSection(&doc, true, nullptr, runStyle, nullptr);
+          TokenObj token;
+          for (char c : rest) {
+            const uint8_t b = static_cast<uint8_t>(c);
+            const char16_t ch = b == 1 ? 0x00AD : b == 2 ? 0x00A0 : b == 3 ? BrkChar
+                              : b == 4 ? 0x4E00 : static_cast<char16_t>(b);
+            token.AddChar(ch, pos++);
+          }
+          paragraph->AppendToken(token);
+          break;
+        }
+        case 'p':
+          endParagraph();
+          break;
+        case 'r':
+          endParagraph();
+          paragraph = new TPreFormated(&doc, false, nullptr, runStyle, nullptr);
+          break;
+        case 'n':
+          NoBreak = !NoBreak;
+          break;
+        case 'w':
+          width = std::atoi(rest.substr(0, 6).c_str());
+          break;
+        default:
+          break;
+      }
+    }
+    endParagraph();
+    HDC dc = GetDC(nullptr);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    for (int32_t w : {width, 0, 1, 640}) {
+      int32_t maxWidth = 0, cursor = 0;
+      const int32_t height = doc.Layout(&canvas, 0, w, 400, 0, maxWidth, cursor);
+      if (height < 0 && doc.GetCount() == 0) std::abort();
+      if (cursor != doc.CharCount) std::abort();
+      int32_t min = 0, max = 0;
+      doc.MeasureWidths(&canvas, min, max);
+    }
+    canvas.SetHandle(nullptr);
+    ReleaseDC(nullptr, dc);
+  }
+  PropStack.Clear();
+  NoBreak = false;
+  return 0;
+}

@@ -1,0 +1,141 @@
+// Tests of what menu loops report (WM_ENTERMENULOOP, WM_MENUSELECT, WM_EXITMENULOOP),
+// owner-drawn menu items, and the application's hint reaching status bars through the
+// hint action.
+#include "platform/framework/ComCtrls.h"
+#include "platform/framework/Menus.h"
+
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Pump() {
+  Application->ProcessMessages();
+}
+
+// The menu messages a popup list window receives.
+class TRecordingList : public TPopupList {
+public:
+  std::vector<TMessage> seen;
+
+protected:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_ENTERMENULOOP || m.Msg == WM_MENUSELECT || m.Msg == WM_EXITMENULOOP)
+      seen.push_back(m);
+    TPopupList::WndProc(m);
+  }
+};
+
+class MenuNotify : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(10, 10, 300, 200);
+    FForm->Show();
+    Pump();
+    FPopup = new TPopupMenu(FForm.get());
+    FFirst = Add(FPopup->GetItems(), "First");
+    FSub = Add(FPopup->GetItems(), "Sub");
+    Add(FSub, "Inner");
+  }
+  void TearDown() override {
+    SetDialogHook({});
+    FForm.reset();
+    Pump();
+  }
+  TMenuItem* Add(TMenuItem* parent, const char* caption) {
+    auto* item = new TMenuItem(FForm.get());
+    item->SetCaption(caption);
+    parent->Add(item);
+    return item;
+  }
+  // Opens the popup menu, pressing the keys from the menu loop's idle time.
+  void Run(std::vector<WORD> keys) {
+    size_t at = 0;
+    SetDialogHook([&](HWND) { WinDriver::Key(at < keys.size() ? keys[at++] : VK_ESCAPE, true); });
+    FPopup->Popup(50, 50);
+    SetDialogHook({});
+  }
+  std::unique_ptr<TForm> FForm;
+  TPopupMenu* FPopup;
+  TMenuItem *FFirst, *FSub;
+};
+
+TEST_F(MenuNotify, ThePopupListHearsOfEachSelectionAndOfTheEnd) {
+  TRecordingList list;
+  TPopupList* saved = PopupList;
+  PopupList = &list;
+  Run({VK_DOWN, VK_DOWN, VK_ESCAPE});
+  PopupList = saved;
+  ASSERT_EQ(list.seen.size(), 5u);
+  EXPECT_EQ(list.seen[0].Msg, static_cast<UINT>(WM_ENTERMENULOOP));
+  HMENU menu = FPopup->GetItems()->GetHandle();
+  EXPECT_EQ(list.seen[1].Msg, static_cast<UINT>(WM_MENUSELECT));
+  EXPECT_EQ(LOWORD(list.seen[1].WParam), FFirst->GetCommand());
+  EXPECT_EQ(reinterpret_cast<HMENU>(list.seen[1].LParam), menu);
+  // An item with a submenu is reported by its position, with MF_POPUP.
+  EXPECT_EQ(LOWORD(list.seen[2].WParam), 1);
+  EXPECT_TRUE(HIWORD(list.seen[2].WParam) & MF_POPUP);
+  EXPECT_EQ(FPopup->FindItem(GetSubMenu(menu, 1)), FSub);
+  EXPECT_EQ(HIWORD(list.seen[3].WParam), 0xFFFF);
+  EXPECT_EQ(list.seen[3].LParam, 0);
+  EXPECT_EQ(list.seen[4].Msg, static_cast<UINT>(WM_EXITMENULOOP));
+}
+
+TEST_F(MenuNotify, OwnerDrawnItemsMeasureAndDrawThemselves) {
+  FPopup->OwnerDraw = true;
+  int measured = 0;
+  std::vector<TOwnerDrawState> drawn;
+  FFirst->OnMeasureItem = [&](TObject*, TCanvas*, int& w, int& h) {
+    ++measured;
+    w = 200;
+    h = 40;
+  };
+  FFirst->OnAdvancedDrawItem = [&](TObject*, TCanvas* c, const RECT& r, TOwnerDrawState state) {
+    drawn.push_back(state);
+    EXPECT_EQ(r.bottom - r.top, 40);
+    c->GetBrush()->SetColor(clRed);
+    c->FillRect(r);
+  };
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  size_t step = 0;
+  SetDialogHook([&](HWND menu) {
+    if (step++ == 0) {
+      WinDriver::Key(VK_DOWN, true);
+      return;
+    }
+    pixels = WinDriver::Capture(menu, width, height);
+    WinDriver::Key(VK_ESCAPE, true);
+  });
+  FPopup->Popup(50, 50);
+  SetDialogHook({});
+  EXPECT_GE(measured, 1);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_TRUE(drawn.back() & odSelected);
+  ASSERT_GE(width, 200);
+  EXPECT_EQ(pixels[static_cast<size_t>(10 * width + 100)] & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(MenuNotify, TheApplicationsHintReachesAutoHintStatusBars) {
+  auto* status = new TStatusBar(FForm.get());
+  status->SetParent(FForm.get());
+  status->GetPanels()->Add()->SetWidth(100);
+  status->AutoHint = true;
+  auto* other = new TStatusBar(FForm.get());
+  other->SetParent(FForm.get());
+  other->SetSimplePanel(true);
+  Application->SetHint("Opens a file");
+  EXPECT_EQ(status->GetPanels()->GetItem(0)->GetText(), "Opens a file");
+  EXPECT_EQ(other->GetSimpleText(), "");
+  Application->SetHint("");
+  EXPECT_EQ(status->GetPanels()->GetItem(0)->GetText(), "");
+}
+
+} // namespace
