@@ -545,4 +545,7 @@ void ParseScript();
 // Reads a MAP element up to its end tag; answers the map when it ended at /MAP with at
 // most three other tags inside, else none. Reads the next symbol.
 std::unique_ptr<TMapItem> ReadMap();
+// Appends a map that ReadMap kept (none is ignored) to the document's image maps.
+void KeepMap(std::unique_ptr<TMapItem> map);
+// MAP: ReadMap, KeepMap and the next symbol.
 void ParseMap();

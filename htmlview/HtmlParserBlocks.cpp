@@ -481,7 +481,7 @@ private:
         }
         return false;
       case symMap:
-        ReadMap();
+        KeepMap(ReadMap());
         return false;
       case symScript:
         ParseScript();
