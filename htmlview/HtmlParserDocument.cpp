@@ -60,6 +60,7 @@ void FinishParse() {
   P.section = nullptr;
   PropStack.Clear();
   P.inlineStyles.clear();
+  P.events = THtmlParseEvents();
   P.linkTarget.reset();
   P.linkOpen = false;
   NoBreak = false;
