@@ -170,6 +170,12 @@ public:
 // The deepest nesting of blocks that keeps its own containers.
 inline constexpr int32_t MaxBlockNesting = 200;
 
+// The largest length, in pixels either way, that a style gives the layout: longer ones are
+// cut to it, so that document coordinates stay within integer range.
+inline constexpr int32_t MaxStyleLength = 65536;
+// Length cut to MaxStyleLength; AutoLength stays as it is.
+int32_t ClampStyleLength(int32_t length);
+
 // A container with its own indent manager: the document and table cells.
 class TCell : public TCellBasic {
 public:
@@ -582,6 +588,8 @@ private:
   // The index of the first forced break at or after the last line's start (PosCount when
   // none), found anew only when a line passes it, so that fitting lines stays linear.
   mutable int32_t FNextBreak = -1;
+  // The same for the next image or control placeholder.
+  mutable int32_t FNextPlaceholder = -1;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);

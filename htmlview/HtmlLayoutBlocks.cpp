@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+int32_t ClampStyleLength(int32_t length) {
+  return length == AutoLength ? length : std::clamp(length, -MaxStyleLength, MaxStyleLength);
+}
+
 // ---------------------------------------------------------------------------
 // Float placement
 
@@ -86,6 +90,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   bool topDefault = false;
   properties->ResolveVerticalMargins(StyleValues, 400, EmPixels, ExPixels, Box, topDefault,
                                      BottomMarginIsDefault);
+  for (int i : {piMarginTop, piMarginBottom}) Box[i] = ClampStyleLength(Box[i]);
   CollapseMargins(topDefault);
   if (attributes && document && document->IDNames) {
     const std::string id = attributes->GetId();
@@ -157,6 +162,8 @@ int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   const int32_t top = Box[piMarginTop], bottom = Box[piMarginBottom];
   int32_t autoCount = 0;
   ResolveBoxLengths(StyleValues, baseWidth, baseHeight, EmPixels, ExPixels, autoCount, Box);
+  for (int i = piMarginTop; i <= piBorderLeftWidth; ++i) Box[i] = ClampStyleLength(Box[i]);
+  for (int i = piWidth; i <= piLeft; ++i) Box[i] = ClampStyleLength(Box[i]);
   Box[piMarginTop] = top;
   Box[piMarginBottom] = bottom;
   // A side border without a colour of its own is drawn in the element's text colour.

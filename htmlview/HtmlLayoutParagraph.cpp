@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -71,11 +72,12 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   }
   // A bare number multiplies the font's size: the absolute value of its (negative) height.
   CssLineHeight = properties->GetLineSpacing(std::abs(run->Font->GetHeight()));
+  if (CssLineHeight >= 0) CssLineHeight = ClampStyleLength(CssLineHeight);
   if (firstLineIndentAllowed) {
     bool percent = false;
     const int32_t indent = properties->GetFirstLineIndent(percent);
-    if (percent) IndentPercent = std::min(indent, 90);
-    else TextIndent = indent;
+    if (percent) IndentPercent = std::clamp(indent, -MaxStyleLength, 90);
+    else TextIndent = ClampStyleLength(indent);
   }
   TAttribute* attribute = nullptr;
   if (attributes && attributes->Find(symClearAttr, attribute)) {
@@ -342,7 +344,8 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
 }
 
 int32_t TSection::IndentedWidth(int32_t w) const {
-  if (IndentPercent != 0) return w * 100 / (100 - IndentPercent);
+  if (IndentPercent != 0)
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{w} * 100 / (100 - IndentPercent), INT32_MAX));
   return w + TextIndent;
 }
 
@@ -439,12 +442,16 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       ++i;
       continue;
     }
-    int32_t piece = std::min(FontRuns.GetRunLength(i, PosCount), end - i);
-    for (int32_t k = 0; k < piece; ++k)
-      if (IsPlaceholder(Text[static_cast<size_t>(i + k)])) {
-        piece = k;
-        break;
-      }
+    if (FNextPlaceholder < i) {
+      FNextPlaceholder = PosCount;
+      for (int32_t k = i; k < PosCount; ++k)
+        if (IsPlaceholder(Text[static_cast<size_t>(k)])) {
+          FNextPlaceholder = k;
+          break;
+        }
+    }
+    const int32_t piece =
+        std::min({FontRuns.GetRunLength(i, PosCount), end - i, FNextPlaceholder - i});
     int32_t overhang;
     TMyFont* font = FontRuns.FontAtPos(i, overhang);
     HDC dc = SelectForMeasuring(canvas, font);
@@ -621,6 +628,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   FlowHeight = 0;
   LineList.Clear();
   FNextBreak = -1;
+  FNextPlaceholder = -1;
   if (PosCount == 0) {
     const int32_t h = ClearHeight(indents, y);
     FlowHeight = PaintHeight = h;
@@ -628,7 +636,9 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     maxWidth = 0;
     return h;
   }
-  if (IndentPercent != 0) TextIndent = width * IndentPercent / 100;
+  if (IndentPercent != 0)
+    TextIndent = static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
   const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
   LineState s{canvas, indents, x, y, lineWidth, true, false};
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
@@ -682,36 +692,76 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
 // ---------------------------------------------------------------------------
 // Positions
 
-int32_t TSection::DocPosOfSource(int32_t sourcePos, bool /*prev*/) {
-  if (SourceRuns.empty()) return -1;
-  // The run holding the source position; a position between runs answers the next run's
-  // first character.
-  for (size_t r = 0; r < SourceRuns.size(); ++r) {
-    const int32_t runEnd = r + 1 < SourceRuns.size() ? SourceRuns[r + 1].Pos : PosCount;
-    const int32_t length = runEnd - SourceRuns[r].Pos;
-    if (sourcePos < SourceRuns[r].SourceIdx) return FirstPos + SourceRuns[r].Pos;
-    if (sourcePos < SourceRuns[r].SourceIdx + length)
-      return FirstPos + SourceRuns[r].Pos + sourcePos - SourceRuns[r].SourceIdx;
+namespace {
+
+// The index of the last source run that starts at or before Key (by Field); 0 when none.
+template <typename Runs, typename Field>
+size_t LastRunAtOrBefore(const Runs& runs, int32_t key, Field field) {
+  size_t lo = 0, hi = runs.size();
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    if (field(runs[mid]) <= key) lo = mid;
+    else hi = mid;
   }
-  return -1;
+  return lo;
+}
+
+}  // namespace
+
+int32_t TSection::DocPosOfSource(int32_t sourcePos, bool prev) {
+  if (PosCount == 0 || SourceRuns.empty()) return -1;
+  const IndexObj& last = SourceRuns.back();
+  const int32_t lastSource = PosCount + last.SourceIdx - last.Pos - 1;
+  const int32_t firstSource = SourceRuns.front().SourceIdx;
+  if (prev) {
+    if (sourcePos < firstSource) return -1;
+    if (sourcePos > lastSource) return FirstPos + PosCount - 1;
+  } else {
+    if (sourcePos > lastSource) return -1;
+    if (sourcePos <= firstSource) return FirstPos;
+  }
+  const size_t r = LastRunAtOrBefore(SourceRuns, sourcePos,
+                                     [](const IndexObj& run) { return run.SourceIdx; });
+  const int32_t runEnd = r + 1 < SourceRuns.size() ? SourceRuns[r + 1].Pos : PosCount;
+  const int32_t offset = sourcePos - SourceRuns[r].SourceIdx;
+  if (offset < runEnd - SourceRuns[r].Pos) return FirstPos + SourceRuns[r].Pos + offset;
+  // In the gap after a run (markup or removed characters).
+  return prev ? FirstPos + runEnd - 1 : FirstPos + runEnd;
 }
 
 int32_t TSection::SourceOfDocPos(int32_t docPos) {
   const int32_t i = docPos - FirstPos;
   if (i < 0 || i >= PosCount || SourceRuns.empty()) return -1;
-  size_t r = 0;
-  while (r + 1 < SourceRuns.size() && SourceRuns[r + 1].Pos <= i) ++r;
+  const size_t r = LastRunAtOrBefore(SourceRuns, i, [](const IndexObj& run) { return run.Pos; });
   return SourceRuns[r].SourceIdx + i - SourceRuns[r].Pos;
 }
 
 bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
   const int32_t i = cursor - FirstPos;
   if (i < 0 || i >= PosCount) return false;
+  int32_t top = TopY;
   for (int32_t l = 0; l < LineList.GetCount(); ++l) {
     const LineRec* line = Line(l);
-    if (line->CharCount == 0 || i >= line->FirstChar + line->CharCount) continue;
-    y = line->LineY;
-    x = line->LineIndent + (canvas ? TextRangeWidth(canvas, line->FirstChar, i - line->FirstChar, false) : 0);
+    if (line->CharCount == 0 || i >= line->FirstChar + line->CharCount) {
+      top += line->SpaceAbove + line->TextHeight + line->SpaceBelow;
+      continue;
+    }
+    y = top;
+    x = line->PaintX;
+    const int32_t before = i - line->FirstChar;
+    if (canvas && before > 0) {
+      x += TextRangeWidth(canvas, line->FirstChar, before, false);
+      // A justified line shares its extra room among its spaces, the first ones taking the
+      // odd pixels.
+      if (line->JustifySpaces > 0) {
+        int32_t spaces = 0;
+        for (int32_t k = line->FirstChar; k < i; ++k)
+          if (Text[static_cast<size_t>(k)] == Space || Text[static_cast<size_t>(k)] == NbSpace)
+            ++spaces;
+        x += line->JustifyExtra / line->JustifySpaces * spaces +
+             std::min(spaces, line->JustifyExtra % line->JustifySpaces);
+      }
+    }
     return true;
   }
   return false;

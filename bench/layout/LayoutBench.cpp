@@ -2,7 +2,8 @@
 // classes, the way the parser builds them (a body, headings, paragraphs with bold and link
 // runs, an infobox floated right, navigation boxes of nested blocks), and lays each out at
 // a screen width, off-screen. The size of a document is that of the HTML it stands for.
-// Prints the layout time per MB of HTML for 1 MB and 2 MB, and the ratio of the two.
+// Prints the layout time per MB of HTML for 1 MB and 2 MB, and the ratio of the two; then
+// the same for one long paragraph in many font runs and in one.
 #include "htmlview/HtmlLayout.h"
 
 #include "platform/framework/Graphics.h"
@@ -203,7 +204,7 @@ double LayoutTime(size_t size, int32_t width, int runs, TCanvas& canvas, size_t&
 // The median time of laying out one paragraph of Chars characters at Width: short words
 // in runs of alternating fonts, with a word of a sixteenth of the text that fits no line
 // and doubled spaces that closing the paragraph removes.
-double ParagraphTime(int32_t chars, int32_t width, int runs, TCanvas& canvas) {
+double ParagraphTime(int32_t chars, int32_t width, int runs, TCanvas& canvas, bool oneRun) {
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     Styles styles;
@@ -224,7 +225,7 @@ double ParagraphTime(int32_t chars, int32_t width, int runs, TCanvas& canvas) {
         for (char16_t ch : std::u16string(u"word  ")) token.AddChar(ch, pos++);
       }
       s->AppendToken(token);
-      s->StartFontRun(pos % 12 < 6 ? bold : plain);
+      if (!oneRun) s->StartFontRun(pos % 12 < 6 ? bold : plain);
     }
     doc.AddSection(s, pos);
     int32_t maxWidth = 0, cursor = 0;
@@ -255,10 +256,13 @@ int main() {
   std::printf("layout of %.2f MB of HTML at %d pixels: %.1f ms (%.1f ms per MB), %d pixels tall\n",
               mb2, width, t2 * 1000, t2 * 1000 / mb2, height2);
   std::printf("ratio of 2 MB to 1 MB layout time: %.2f\n", t2 / t1);
-  const double p1 = ParagraphTime(1 << 19, width, 5, canvas);
-  const double p2 = ParagraphTime(1 << 20, width, 5, canvas);
-  std::printf("one paragraph of 512 K characters: %.1f ms; of 1 M characters: %.1f ms; ratio %.2f\n",
-              p1 * 1000, p2 * 1000, p2 / p1);
+  for (bool oneRun : {false, true}) {
+    const double p1 = ParagraphTime(1 << 19, width, 5, canvas, oneRun);
+    const double p2 = ParagraphTime(1 << 20, width, 5, canvas, oneRun);
+    std::printf("one paragraph (%s) of 512 K characters: %.1f ms; of 1 M characters: %.1f ms; "
+                "ratio %.2f\n", oneRun ? "one font" : "font runs of 6 characters", p1 * 1000,
+                p2 * 1000, p2 / p1);
+  }
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
   return 0;

@@ -239,6 +239,17 @@ TEST_F(BlockLayout, TitleOfTheBlockUnderThePoint) {
   EXPECT_EQ(title, "");
 }
 
+TEST_F(BlockLayout, HugeLengthsAreCut) {
+  TBlock* b = Block(Style("div", {{"margin-top", "-9999999999px"}, {"height", "9999999999px"},
+                                  {"padding-left", "99999999in"}}));
+  TSection* after = Para(u"after");
+  Layout(400);
+  EXPECT_EQ(b->Box[piMarginTop], -MaxStyleLength);
+  EXPECT_EQ(b->Box[piHeight], MaxStyleLength);
+  EXPECT_EQ(b->Box[piPaddingLeft], MaxStyleLength);
+  EXPECT_EQ(after->TopY, 0);
+}
+
 TEST_F(BlockLayout, DeepNestingLaysOut) {
   TCellBasic* cell = doc.get();
   TProperties* style = Style("div", {{"margin-left", "1px"}});

@@ -266,8 +266,18 @@ TEST_F(DocumentLayout, AnchorsScrollToTheirY) {
 TEST_F(DocumentLayout, SourceAndDocumentPositions) {
   Para(u"ab  cd");  // one doubled space removed: "ab cd "
   Layout(500);
-  const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {2, 2}, {4, 3}, {5, 4}};
-  for (auto [source, pos] : cases) EXPECT_EQ(doc->DocPosOfSource(source, false), pos) << source;
+  // Source 3 is the removed space: forwards it maps to the next character, backwards to the
+  // one before it.
+  struct Case {
+    int32_t source;
+    bool prev;
+    int32_t pos;
+  };
+  const Case cases[] = {{0, false, 0}, {2, false, 2}, {3, false, 3}, {4, false, 3},
+                        {5, false, 4}, {3, true, 2},  {4, true, 3},  {99, true, 5},
+                        {-5, false, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(doc->DocPosOfSource(c.source, c.prev), c.pos) << c.source << " " << c.prev;
   EXPECT_EQ(doc->DocPosOfSource(999, false), doc->CharCount);
   EXPECT_EQ(doc->SourceOfDocPos(3), 4);
   int32_t x = 0, y = 0;

@@ -138,6 +138,11 @@ TEST_F(ParagraphLayout, JustifyCountsNoBreakSpaces) {
   TSection* s = Para(u"aa\u00A0bb cc dd ee", Style("p", {{"text-align", "justify"}}));
   Layout(W(u"aa\u00A0bb cc") + 1);
   EXPECT_EQ(s->Line(0)->JustifySpaces, 2);
+  // The point of "cc" lies behind both widened spaces.
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(doc->PointOfPosition(&canvas, 6, x, y));
+  EXPECT_EQ(x, W(u"aa\u00A0bb ") + s->Line(0)->JustifyExtra);
+  EXPECT_EQ(y, 0);
 }
 
 TEST_F(ParagraphLayout, LineHeights) {
