@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 // ===========================================================================
 // Symbols
@@ -432,6 +433,8 @@ struct THtmlParseState {
   std::string base;
   std::string baseTarget;
   THtmlParseEvents events;
+  // The properties of STYLE attributes, kept while stack entries may read them again.
+  std::vector<std::unique_ptr<TProperties>> inlineStyles;
 };
 
 extern THtmlParseState HtmlParse;
@@ -464,6 +467,9 @@ void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& pseudo = std::string());
 // PushElementProps with the class, id, style and title of the current tag's attributes.
 void PushTagProps(const std::string& tag, const std::string& pseudo = std::string());
+// PushElementProps with the class, id, style and title of Attributes.
+void PushAttributeProps(const std::string& tag, TAttributeList& attributes,
+                        const std::string& pseudo = std::string());
 // Deletes the top entry unless it is entry 0.
 void PopTopProps();
 // Deletes the topmost entry of Tag above entry 0 (nothing without one), ends its inline
@@ -545,4 +551,7 @@ void ParseScript();
 // Reads a MAP element up to its end tag; answers the map when it ended at /MAP with at
 // most three other tags inside, else none. Reads the next symbol.
 std::unique_ptr<TMapItem> ReadMap();
+// Appends a map that ReadMap kept (none is ignored) to the document's image maps.
+void KeepMap(std::unique_ptr<TMapItem> map);
+// MAP: ReadMap, KeepMap and the next symbol.
 void ParseMap();

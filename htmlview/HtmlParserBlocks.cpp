@@ -38,11 +38,6 @@ std::unique_ptr<TAttributeList> CopyAttributes() {
   return copy;
 }
 
-void PushPropsOf(const std::string& tag, TAttributeList& attributes) {
-  PushElementProps(tag, attributes.GetClass(), attributes.GetId(), attributes.GetStyle(),
-                   attributes.GetTitle());
-}
-
 // A block that lost its default bottom margin to its last child takes it over.
 void TakeOverDefaultMargin(TBlock* block) {
   if (!block->ContentCell->DropTrailingDefaultMargin()) return;
@@ -86,7 +81,7 @@ void ParseParagraph(const TSymbolSet& stop) {
     SkipBlanks();
     NextSymbol();
   }
-  PushPropsOf("p", *kept);
+  PushAttributeProps("p", *kept);
   SetAlign(AlignOf(*kept));
   TCellBasic* outer = P.cell;
   TBlock* block = EnterNewBlock(kept.get());
@@ -128,7 +123,7 @@ void ParseHeading() {
   CloseSection();
   const std::string tag = "h" + std::to_string(level);
   std::unique_ptr<TAttributeList> attributes = CopyAttributes();
-  PushPropsOf(tag, *attributes);
+  PushAttributeProps(tag, *attributes);
   SetAlign(AlignOf(*attributes));
   SkipBlanks();
   NextSymbol();
@@ -481,7 +476,7 @@ private:
         }
         return false;
       case symMap:
-        ReadMap();
+        KeepMap(ReadMap());
         return false;
       case symScript:
         ParseScript();

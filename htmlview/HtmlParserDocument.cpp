@@ -59,6 +59,8 @@ void FinishParse() {
   if (P.section && P.cell) P.cell->AddSection(P.section, HtmlScan.tagPosition);
   P.section = nullptr;
   PropStack.Clear();
+  P.inlineStyles.clear();
+  P.events = THtmlParseEvents();
   P.linkTarget.reset();
   P.linkOpen = false;
   NoBreak = false;
@@ -177,13 +179,18 @@ void PushElementProps(const std::string& tag, const std::string& className,
 }
 
 void PushTagProps(const std::string& tag, const std::string& pseudo) {
-  TAttributeList* attributes = HtmlScan.attributes.get();
-  if (!attributes) {
-    PushElementProps(tag, "", "", nullptr, "", pseudo);
-    return;
-  }
-  PushElementProps(tag, attributes->GetClass(), attributes->GetId(), attributes->GetStyle(),
-                   attributes->GetTitle(), pseudo);
+  if (HtmlScan.attributes) PushAttributeProps(tag, *HtmlScan.attributes, pseudo);
+  else PushElementProps(tag, "", "", nullptr, "", pseudo);
+}
+
+void PushAttributeProps(const std::string& tag, TAttributeList& attributes,
+                        const std::string& pseudo) {
+  // An entry keeps a pointer to its STYLE attribute's properties, which it reads again when
+  // it is restyled; the parse keeps them, as the attribute list replaces its own per tag.
+  TProperties* style = attributes.GetStyle();
+  if (style) P.inlineStyles.push_back(std::move(attributes.styleProps));
+  PushElementProps(tag, attributes.GetClass(), attributes.GetId(), style, attributes.GetTitle(),
+                   pseudo);
 }
 
 void PopTopProps() {

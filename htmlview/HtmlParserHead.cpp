@@ -204,8 +204,10 @@ std::unique_ptr<TMapItem> ReadMap() {
 }
 
 void ParseMap() {
-  // The document keeps no list of image maps until images are laid out with them; the map
-  // is read so that its areas do not show as content.
-  ReadMap();
+  KeepMap(ReadMap());
   NextSymbol();
+}
+
+void KeepMap(std::unique_ptr<TMapItem> map) {
+  if (map) P.document->ImageMaps.Add(map.release());
 }

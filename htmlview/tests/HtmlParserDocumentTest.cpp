@@ -70,6 +70,26 @@ TEST_F(ParserDocument, MisnestedInlineTagsReinheritFromTheElementBelow) {
   EXPECT_FALSE(run->Font->GetStyle() & fsBold);
 }
 
+TEST_F(ParserDocument, MisnestingRightAboveTheRootRefreshesNothing) {
+  Parse("<b><i></b>text");
+  TFontObj* run = RunAt("text");
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->Font->GetStyle() & fsItalic);
+  EXPECT_TRUE(run->Font->GetStyle() & fsBold);
+}
+
+TEST_F(ParserDocument, RestyledLinksKeepTheirStyleAttribute) {
+  // The /B restyles the link after later tags have read style attributes of their own.
+  Parse("<body><b><a href=u style=\"color:#00ff00\">x<span style=\"color:#ff0000\">y</span>"
+        "</b>z</a>");
+  EXPECT_EQ(RunAt("y")->Font->GetColor() & 0xFFFFFF, 0x0000FF);
+  TFontObj* z = RunAt("z");
+  EXPECT_EQ(z->Font->GetColor() & 0xFFFFFF, 0x00FF00);
+  EXPECT_FALSE(z->Font->GetStyle() & fsBold);
+  ASSERT_NE(z->LinkFonts, nullptr);
+  EXPECT_EQ(z->LinkFonts->info[1].colour & 0xFFFFFF, 0x00FF00);
+}
+
 TEST_F(ParserDocument, PopByATagNotOnTheStackChangesNothing) {
   Parse("<b>bold</i> still</b> plain");
   EXPECT_TRUE(RunAt("still")->Font->GetStyle() & fsBold);

@@ -157,8 +157,13 @@ TEST_F(ParserHead, ImageMapsNeedTheirEndTag) {
     EndScan();
     PropStack.Clear();
   }
-  Parse("a<map name=x><area href=u coords=1,2,3,4></map>b");
-  EXPECT_EQ(Body(), "'ab'");
+  Parse("a<map name=x><area href=u coords=1,2,3,4></map>b<pre><map name=y></map>c</pre>"
+        "<map name=z>");
+  EXPECT_EQ(Body(), "'ab' pre{pre'c'}");
+  ASSERT_EQ(doc->ImageMaps.GetCount(), 2);
+  EXPECT_EQ(static_cast<TMapItem*>(doc->ImageMaps.Get(0))->mapName, "X");
+  EXPECT_EQ(static_cast<TMapItem*>(doc->ImageMaps.Get(0))->AreaCount(), 1);
+  EXPECT_EQ(static_cast<TMapItem*>(doc->ImageMaps.Get(1))->mapName, "Y");
 }
 
 }  // namespace
