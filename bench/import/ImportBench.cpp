@@ -3,7 +3,10 @@
 // runs), times `bzip2 -dc` of it and an import of it into a database file on the same
 // machine, and prints one line per figure: the import's speed in MB/s of compressed input
 // and in pages per second, its time as a multiple of the decode time (what one thread pays
-// just to decompress), and the program's peak resident memory against the memory limit.
+// just to decompress), the processor time of both, the program's peak resident memory against the memory limit, and the
+// machine's load average before and after the two runs (on a busy machine the parallel
+// import gets only its share of the processors, while one decoding thread may still get a
+// whole one).
 // Usage: import_bench [uncompressed MB] [dump path].
 #include "importer/ImporterThread.h"
 #include "platform/rtl/Thread.h"
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -27,6 +31,17 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point Start) {
   return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// The processor time, user and system, of this process (Who: RUSAGE_SELF) or of its ended
+// children (RUSAGE_CHILDREN), in seconds.
+double CpuSeconds(int Who) {
+  rusage usage{};
+  getrusage(Who, &usage);
+  const auto seconds = [](const timeval& Time) {
+    return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Wiki-like text: words of a fixed vocabulary drawn with a skewed distribution, with
@@ -134,9 +149,13 @@ int main(int argc, char** argv) {
   }
   const double compressedMB = static_cast<double>(std::filesystem::file_size(dump)) / 1e6;
 
+  double loadBefore[1] = {-1}, loadAfter[1] = {-1};
+  getloadavg(loadBefore, 1);
   Clock::time_point start = Clock::now();
   if (std::system(("bzip2 -dc '" + dump + "' > /dev/null").c_str()) != 0) return 1;
   const double decode = Seconds(start);
+  const double decodeCpu = CpuSeconds(RUSAGE_CHILDREN);
+  const double cpuBefore = CpuSeconds(RUSAGE_SELF);
 
   start = Clock::now();
   bool done = false;
@@ -154,6 +173,8 @@ int main(int argc, char** argv) {
   thread->Resume();
   while (!done) CheckSynchronize(100);
   const double import = Seconds(start);
+  getloadavg(loadAfter, 1);
+  const double importCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
   std::filesystem::remove(database);
   if (!error.empty()) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
@@ -166,6 +187,10 @@ int main(int argc, char** argv) {
   std::printf("import throughput: %.0f pages/s\n", pages / import);
   std::printf("import time / bzip2 -dc time: %.2fx (target at most 0.5x on 8 processors)\n",
               import / decode);
+  std::printf("processor time: bzip2 -dc %.2f s, import %.2f s (all its threads)\n", decodeCpu,
+              importCpu);
+  std::printf("load average (1 min) before / after: %.2f / %.2f on %u processors\n",
+              loadBefore[0], loadAfter[0], std::thread::hardware_concurrency());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MB (memory limit %.1f MB)\n",
