@@ -3,8 +3,10 @@
 // CDATA and white-space nodes it arrives in) is gathered whole and used at the element's
 // end; an empty element ends at once; the values of a page start afresh at each page.
 // Pages are gathered in batches whose texts are deflated on several threads at once and
-// then stored in the dump's order. All rows go into one transaction; the title index is
-// built after the last page.
+// then stored in the dump's order on a store thread, while the worker reads on; the
+// worker's own rows (site information, namespaces, options) wait until the store thread is
+// idle, so that the database sees every call in the order of the dump. All rows go into
+// one transaction; the title index is built after the last page.
 #include "importer/ImporterThread.h"
 
 #include "database/KySQLite3Tokenizer.h"
@@ -142,9 +144,10 @@ public:
       : FDatabase(Database), FStoredTitle(StoredTitle), FPageCount(PageCount),
         FPageStored(std::move(PageStored)), FBatch(BatchBudget, CompressorHelpers()) {}
 
-  // Stores the pages of the batch flushed before and starts compressing the pages read
-  // since; with Drain, stores every page read. Each page stored is followed by the
-  // page-stored call. Raises for a text that cannot be compressed and for engine errors.
+  // Hands the pages of the batch flushed before to the store thread and starts compressing
+  // the pages read since; with Drain, stores every page read. Each page stored is followed
+  // by the page-stored call, on the store thread. Raises what failed on the store thread: a
+  // text that cannot be compressed, an engine error, an exception of the page-stored call.
   void Flush(bool Drain = false) {
     const auto store = [this](const TPendingPage& Page) {
       FDatabase.AddPage(Page.Title, Page.Timestamp, static_cast<int32_t>(Page.CompressedLength),
@@ -158,6 +161,9 @@ public:
     else
       FBatch.Flush(store);
   }
+
+  // Waits until every page handed to the store thread is stored; raises its failure.
+  void WaitStored() { FBatch.WaitStored(); }
 
   // Whether the document's root element has begun, and whether it has ended.
   bool RootBegun() const { return FRootBegun; }
@@ -214,7 +220,10 @@ private:
     case rsStart:
       if (std::strcmp(Name, "mediawiki") == 0) {
         std::string lang;
-        if (ReadAttribute(Reader, "xml:lang", lang)) FDatabase.SetOption("lang", lang);
+        if (ReadAttribute(Reader, "xml:lang", lang)) {
+          WaitStored();
+          FDatabase.SetOption("lang", lang);
+        }
         Enter(rsMediaWiki);
       }
       break;
@@ -282,6 +291,7 @@ private:
     case rsCase:
       if (std::strcmp(Name, "sitename") == 0 || std::strcmp(Name, "base") == 0 ||
           std::strcmp(Name, "case") == 0) {
+        WaitStored();
         FDatabase.SetSiteInfo(Name, FValue);
         Enter(rsSiteInfo);
       }
@@ -292,6 +302,7 @@ private:
     case rsNamespace:
       if (std::strcmp(Name, "namespace") == 0) {
         if (!FHasKey) throw Exception(Format(SNamespaceWithoutKey, {FValue}));
+        WaitStored();
         FDatabase.AddNamespace(FKey, FValue);
         Enter(rsNamespaces);
       }
@@ -654,15 +665,22 @@ void TImporterThread::Import() {
         Database->EnforceMemoryLimit();
       }
     });
-    int result = 0;
-    while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
-      dumpReader.Node(reader);
-    if (Terminated()) throw Exception(STerminatedByUser);
-    if (result != 0 || !XmlErrorText.empty())
-      throw Exception(SXmlParserError + IntToStr(result) + ": " +
-                      ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
-                                  xmlTextReaderByteConsumed(reader)));
-    dumpReader.Flush(true);
+    try {
+      int result = 0;
+      while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
+        dumpReader.Node(reader);
+      if (Terminated()) throw Exception(STerminatedByUser);
+      if (result != 0 || !XmlErrorText.empty())
+        throw Exception(SXmlParserError + IntToStr(result) + ": " +
+                        ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
+                                    xmlTextReaderByteConsumed(reader)));
+      dumpReader.Flush(true);
+    } catch (...) {
+      // The pages handed to the store thread come before whatever the worker met after
+      // handing them over: a failure in storing them is the first failure of the import.
+      dumpReader.WaitStored();
+      throw;
+    }
 
     Stage = 1;
     Report();

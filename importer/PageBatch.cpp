@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -112,6 +113,70 @@ private:
   TRawDeflater FOwn;
 };
 
+// The store thread: runs one job at a time, handed over by the worker, so that the database
+// is written while the worker reads on. The first exception of a job is kept and raised to
+// the worker by Wait; no job runs after it.
+class TPageStorer {
+public:
+  TPageStorer() : FThread([this] { Run(); }) {}
+  ~TPageStorer() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+  TPageStorer(const TPageStorer&) = delete;
+  TPageStorer& operator=(const TPageStorer&) = delete;
+
+  // Hands over Job; the store thread must be idle (after Wait).
+  void Post(std::function<void()> Job) {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FJob = std::move(Job);
+    }
+    FChanged.notify_all();
+  }
+  // Waits until the job handed over is done; raises the first failure of any job.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return !FJob; });
+    if (FError) std::rethrow_exception(FError);
+  }
+  // True once the owner is going away: a job ends after the page it is storing.
+  bool Stopping() const { return FStop.load(std::memory_order_relaxed); }
+
+private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FStop || FJob; });
+      if (FStop) return;
+      lock.unlock();
+      std::exception_ptr error;
+      if (!FError) {
+        try {
+          FJob();
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      lock.lock();
+      if (error && !FError) FError = error;
+      FJob = nullptr;
+      FChanged.notify_all();
+    }
+  }
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::function<void()> FJob;
+  std::exception_ptr FError;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
 namespace {
 
 // Deflates Page's text into its buffer; an empty text stays zero bytes long. Never raises:
@@ -171,8 +236,9 @@ unsigned CompressorHelpers() {
 
 
 TPageBatch::TPageBatch(size_t Budget, unsigned Helpers)
-    : FBudget(Budget), FPool(std::make_unique<TCompressorPool>(Helpers)) {
-  for (int i = 0; i < 2; ++i)
+    : FBudget(Budget), FPool(std::make_unique<TCompressorPool>(Helpers)),
+      FStorer(std::make_unique<TPageStorer>()) {
+  for (int i = 0; i < Slots; ++i)
     FCompress[i] = [this, i](size_t Index, TRawDeflater& Deflater) {
       CompressPage(FPages[i][Index], Deflater);
     };
@@ -196,41 +262,51 @@ bool TPageBatch::Add(const std::string& Title, const std::string& Timestamp, std
   else
     Text.clear();
   FTextBytes += page.Text.size();
-  // Two batches are held at a time, and compressed texts take about as many bytes again as
-  // the texts: a quarter of the budget for the texts of each.
-  return count >= MaxPages || FTextBytes >= FBudget / 4;
+  // Three batches are held at a time, and compressed texts take about as many bytes again
+  // as the texts: a sixth of the budget for the texts of each.
+  return count >= MaxPages || FTextBytes >= FBudget / 6;
 }
 
-void TPageBatch::Flush(const std::function<void(const TPendingPage&)>& Store) {
-  // The batch handed over before is stored first, so that its compression overlapped the
-  // reading of this one.
+void TPageBatch::Flush(const TStorePage& Store) {
+  // The slot of the batch stored last becomes the one filled next: it must be free.
+  FStorer->Wait();
   StoreCompressed(Store);
   const int gathered = FFilling;
   FTextBytes = 0;
   FPool->Start(FCount[gathered], FCompress[gathered]);
   FCompressing = true;
-  FFilling = 1 - gathered;
+  FFilling = (gathered + 1) % Slots;
 }
 
-void TPageBatch::Drain(const std::function<void(const TPendingPage&)>& Store) {
+void TPageBatch::Drain(const TStorePage& Store) {
   Flush(Store);
+  FStorer->Wait();
   StoreCompressed(Store);
+  FStorer->Wait();
 }
 
-void TPageBatch::StoreCompressed(const std::function<void(const TPendingPage&)>& Store) {
+void TPageBatch::StoreCompressed(const TStorePage& Store) {
   if (!FCompressing) return;
   FPool->Wait();
   FCompressing = false;
-  // The batch being compressed is the one not being filled.
-  const int ready = 1 - FFilling;
-  const size_t count = std::exchange(FCount[ready], 0);
+  // The batch being compressed is the one before the batch being filled.
+  const int compressed = (FFilling + Slots - 1) % Slots;
+  const size_t count = std::exchange(FCount[compressed], 0);
+  FStorer->Post([this, compressed, count, Store] { StoreSlot(compressed, count, Store); });
+}
+
+void TPageBatch::WaitStored() {
+  FStorer->Wait();
+}
+
+void TPageBatch::StoreSlot(int Slot, size_t Count, const TStorePage& Store) {
   struct TTrimmer {
     std::vector<TPendingPage>& Pages;
     size_t Keep;
     ~TTrimmer() { Trim(Pages, Keep); }
-  } trimmer{FPages[ready], FBudget / 4};
-  for (size_t i = 0; i < count; ++i) {
-    const TPendingPage& page = FPages[ready][i];
+  } trimmer{FPages[Slot], FBudget / (2 * Slots)};
+  for (size_t i = 0; i < Count && !FStorer->Stopping(); ++i) {
+    const TPendingPage& page = FPages[Slot][i];
     if (page.Result != 1)
       throw Exception(Format(SCompressionFailed, {page.Title, int64_t(page.Result)}));
     Store(page);

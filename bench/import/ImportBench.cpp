@@ -3,7 +3,10 @@
 // runs), times `bzip2 -dc` of it and an import of it into a database file on the same
 // machine, and prints one line per figure: the import's speed in MB/s of compressed input
 // and in pages per second, its time as a multiple of the decode time (what one thread pays
-// just to decompress), and the program's peak resident memory against the memory limit.
+// just to decompress), the processor time of both, the program's peak resident memory
+// against the memory limit, and the machine's load average before and after the two runs
+// (on a busy machine the parallel import gets only its share of the processors, while one
+// decoding thread may still get a whole one).
 // Usage: import_bench [uncompressed MB] [dump path] [decoding threads: 0 one per processor
 // (the default), 1 the single-thread path].
 #include "importer/ImporterThread.h"
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -28,6 +32,17 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point Start) {
   return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// The processor time, user and system, of this process (Who: RUSAGE_SELF) or of its ended
+// children (RUSAGE_CHILDREN), in seconds.
+double CpuSeconds(int Who) {
+  rusage usage{};
+  getrusage(Who, &usage);
+  const auto seconds = [](const timeval& Time) {
+    return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Wiki-like text: words of a fixed vocabulary drawn with a skewed distribution, with
@@ -136,12 +151,14 @@ int main(int argc, char** argv) {
   }
   const double compressedMB = static_cast<double>(std::filesystem::file_size(dump)) / 1e6;
 
+  double loadBefore[1] = {-1}, loadAfter[1] = {-1};
+  getloadavg(loadBefore, 1);
   Clock::time_point start = Clock::now();
   if (std::system(("bzip2 -dc '" + dump + "' > /dev/null").c_str()) != 0) return 1;
   const double decode = Seconds(start);
+  const double decodeCpu = CpuSeconds(RUSAGE_CHILDREN);
+  const double cpuBefore = CpuSeconds(RUSAGE_SELF);
 
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
   start = Clock::now();
   bool done = false;
   int64_t engineHighwater = 0;
@@ -163,6 +180,8 @@ int main(int argc, char** argv) {
   thread->Resume();
   while (!done) CheckSynchronize(100);
   const double import = Seconds(start);
+  getloadavg(loadAfter, 1);
+  const double importCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
   std::filesystem::remove(database);
   if (!error.empty()) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
@@ -175,15 +194,12 @@ int main(int argc, char** argv) {
   std::printf("import throughput: %.0f pages/s\n", pages / import);
   std::printf("import time / bzip2 -dc time: %.2fx (target at most 0.5x on 8 processors)\n",
               import / decode);
+  std::printf("processor time: bzip2 -dc %.2f s, import %.2f s (all its threads)\n", decodeCpu,
+              importCpu);
+  std::printf("load average (1 min) before / after: %.2f / %.2f on %u processors\n",
+              loadBefore[0], loadAfter[0], std::thread::hardware_concurrency());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto cpu = [](const rusage& Usage) {
-    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
-           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
-  };
-  // On a machine shared with other work the wall times depend on the processors left free;
-  // the processor time tells what the import itself needed.
-  std::printf("import processor time: %.2f s on all threads\n", cpu(usage) - cpu(before));
   std::printf("peak resident memory: %.1f MB (memory limit %.1f MB; database engine at most "
               "%.1f MB)\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0,

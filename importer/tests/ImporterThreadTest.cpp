@@ -370,6 +370,38 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
   }
 }
 
+TEST(ImporterThread, FailuresWhileStoringComeInTheOrderOfTheDump) {
+  // Pages are stored in batches of 256 while the worker reads on: the failure reported is
+  // the one met first in the dump's order of storing, wherever the worker has got to.
+  struct Case {
+    const char* name;
+    int duplicateAt; // the page given the id of page 5
+    int damagedAt;   // the page that is damaged
+    std::string damage;
+    std::string error; // the beginning of the error text
+  } cases[] = {
+      {"a page stored twice, then bad XML in the batch read meanwhile", 10, 600,
+       "<page><title>B</titel></page>", "SQLite Error 19 - constraint failed"},
+      {"a page stored twice, then a page without an id", 10, 600,
+       "<page><title>Lost</title></page>", "SQLite Error 19 - constraint failed"},
+      {"bad XML before the page stored twice is stored", 300, 520,
+       "<page><title>B</titel></page>", "XML Parser Error -1: Opening and ending tag mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pages;
+    for (int i = 1; i <= 900; ++i) {
+      if (i == c.damagedAt) pages += c.damage;
+      pages += PageXml(i == c.duplicateAt ? 5 : i, "Page " + std::to_string(i), "Text");
+    }
+    TTempFile dump(".xml.bz2"), db(".dorv");
+    dump.Write(Bzip2(DumpXml(pages)));
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100);
+    EXPECT_EQ(run.ErrorText.substr(0, c.error.size()), c.error) << run.ErrorText;
+    EXPECT_EQ(CommittedPages(db.Path()), 0);
+  }
+}
+
 TEST(ImporterThread, FilesThatCannotBeImported) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   const std::string bytes = Bzip2(DumpXml(PageXml(1, "A", "a")));

@@ -35,10 +35,10 @@ TEST(PageBatch, FullByPagesOrBytesAndStoredInOrder) {
   EXPECT_EQ(stored, TPageBatch::MaxPages);
   EXPECT_EQ(batch.Count(), 0u);
 
-  // Large pages: full once the texts reach a quarter of the budget (two batches are held,
+  // Large pages: full once the texts reach a sixth of the budget (three batches are held,
   // each with its compressed texts).
   for (int i = 0; i < 2; ++i) {
-    std::string text(200000, 'a');
+    std::string text(150000, 'a');
     EXPECT_EQ(batch.Add("L", "", text, i), i == 1);
   }
   // An empty text is stored as zero bytes (with a buffer, so that it is not NULL).
