@@ -203,7 +203,8 @@ TDecodeResult DecodeBlock(const uint8_t* Raw, int Offset, int64_t Bits, int Leve
 // A piece of the file between two magics (or before the first, or after the last).
 struct TBZip2BlockDecoder::TSegment {
   TSegmentKind Kind = skHead;
-  // Bits [Start, End) of the file.
+  // Bits [Start, End) of the file (a piece of the sequential decoding: End only, the bits
+  // the decompressor had taken when it made the piece).
   int64_t Start = 0;
   int64_t End = 0;
   // The file's bytes from the one holding bit Start to the one holding bit End - 1.
@@ -443,6 +444,7 @@ void TBZip2BlockDecoder::DecodeSequentially() {
       if (!error.empty()) break;
     }
     out.resize(produced);
+    segment->End = consumed * 8;
     if (produced > 0 && !Queue(segment)) break;
   }
   if (inStream) BZ2_bzDecompressEnd(&stream);
@@ -586,6 +588,7 @@ bool TBZip2BlockDecoder::Next(std::vector<char>& Data, std::string& Error) {
     const TSegmentPtr segment = WaitSegment(0);
     if (segment) {
       Data.swap(segment->Output);
+      FHandedOutEnd = segment->End / 8;
       std::lock_guard<std::mutex> lock(FMutex);
       FSegments.pop_front();
       FReaderNeeds = 0;
@@ -623,7 +626,10 @@ bool TBZip2BlockDecoder::Next(std::vector<char>& Data, std::string& Error) {
         EndStream();
         break;
       }
-      if (NextBlock(*segment, Data) && !Data.empty()) return true;
+      if (NextBlock(*segment, Data) && !Data.empty()) {
+        FHandedOutEnd = (FPosition + 7) / 8;
+        return true;
+      }
       break;
     }
     }

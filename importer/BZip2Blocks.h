@@ -72,6 +72,10 @@ public:
   bool Next(std::vector<char>& Data, std::string& Error);
   // Compressed bytes read from the file so far (any thread).
   int64_t BytesRead() const { return FBytesRead; }
+  // The compressed end of the data Next handed out last: the byte after its block (in the
+  // single-thread decoding, the bytes the decompressor had taken when it made the data).
+  // On the reader's thread; 0 before the first block.
+  int64_t HandedOutEnd() const { return FHandedOutEnd; }
 
   // Decoded bytes a worker keeps of one block; larger blocks are decoded by the reader.
   static constexpr size_t DecodedBlockCap = 2 << 20;
@@ -133,6 +137,7 @@ private:
   // Reader state.
   enum TReaderState { rsFileStart, rsInStream, rsDone, rsFailed } FState = rsFileStart;
   int64_t FPosition = 0; // bit position of the next block or end magic
+  int64_t FHandedOutEnd = 0;
   int FLevel = 9;
   uint32_t FCombinedCrc = 0;
   std::string FError;

@@ -22,6 +22,7 @@
 #include <libxml/xmlreader.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -136,13 +137,16 @@ void StepAndReset(sqlite3_stmt* Statement) {
 // The state machine over the dump's nodes, with the values read so far.
 class TDumpReader {
 public:
-  // StoredTitle and PageCount are the worker's: the title of the last page stored and the
-  // count of pages stored, both set before each page-stored call. BatchBudget: the bytes
+  // StoredTitle, PageCount and StoredPosition are the worker's: the title of the last page
+  // stored, the count of pages stored and the compressed position of Input when the last
+  // page stored had been read, all set before each page-stored call. BatchBudget: the bytes
   // the batch of pages may hold.
-  TDumpReader(TWikiDb& Database, std::string& StoredTitle, uint32_t& PageCount,
-              size_t BatchBudget, std::function<void()> PageStored)
-      : FDatabase(Database), FStoredTitle(StoredTitle), FPageCount(PageCount),
-        FPageStored(std::move(PageStored)), FBatch(BatchBudget, CompressorHelpers()) {}
+  TDumpReader(TWikiDb& Database, const TXmlBZip2Context& Input, std::string& StoredTitle,
+              uint32_t& PageCount, int64_t& StoredPosition, size_t BatchBudget,
+              std::function<void()> PageStored)
+      : FDatabase(Database), FInput(Input), FStoredTitle(StoredTitle), FPageCount(PageCount),
+        FStoredPosition(StoredPosition), FPageStored(std::move(PageStored)),
+        FBatch(BatchBudget, CompressorHelpers()) {}
 
   // Hands the pages of the batch flushed before to the store thread and starts compressing
   // the pages read since; with Drain, stores every page read. Each page stored is followed
@@ -154,6 +158,7 @@ public:
                         Page.Compressed.Data(), Page.Id);
       FStoredTitle = Page.Title;
       ++FPageCount;
+      FStoredPosition = Page.Position;
       FPageStored();
     };
     if (Drain)
@@ -352,12 +357,14 @@ private:
 
   // Adds the page just read to the batch; a full batch is flushed.
   void Queue() {
-    if (FBatch.Add(FTitle, FTimestamp, FText, FPageId)) Flush();
+    if (FBatch.Add(FTitle, FTimestamp, FText, FPageId, FInput.Position)) Flush();
   }
 
   TWikiDb& FDatabase;
+  const TXmlBZip2Context& FInput;
   std::string& FStoredTitle;
   uint32_t& FPageCount;
+  int64_t& FStoredPosition;
   std::function<void()> FPageStored;
   TReadState FState = rsStart;
   std::string FValue;
@@ -564,11 +571,9 @@ void TImporterThread::DoProgress() {
   details.Stage = Stage;
   details.Title = Title;
   details.PageCount = PageCount;
-  const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
-  details.Percent =
-      DumpSize > 0 && context != nullptr
-          ? 100.0 * static_cast<double>(context->BytesRead()) / static_cast<double>(DumpSize)
-          : 0.0;
+  details.Percent = DumpSize > 0 ? 100.0 * static_cast<double>(std::min(StoredPosition, DumpSize)) /
+                                       static_cast<double>(DumpSize)
+                                 : 0.0;
   sqlite3_int64 used = 0, highwater = 0;
   sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
   details.MemoryUsed = used;
@@ -657,9 +662,11 @@ void TImporterThread::Import() {
 
   Stage = 0;
   PageCount = 0;
+  StoredPosition = 0;
   Database->StartTransaction(0);
   try {
-    TDumpReader dumpReader(*Database, Title, PageCount, BatchBudget(MemoryLimit), [this] {
+    TDumpReader dumpReader(*Database, *XmlBZip2ContextOf(Input), Title, PageCount, StoredPosition,
+                           BatchBudget(MemoryLimit), [this] {
       if (ProgressInterval != 0 && PageCount % ProgressInterval == 0) {
         Report();
         Database->EnforceMemoryLimit();
@@ -675,6 +682,8 @@ void TImporterThread::Import() {
                         ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
                                     xmlTextReaderByteConsumed(reader)));
       dumpReader.Flush(true);
+      // The whole dump has been read and every page in it stored.
+      StoredPosition = DumpSize;
     } catch (...) {
       // The pages handed to the store thread come before whatever the worker met after
       // handing them over: a failure in storing them is the first failure of the import.

@@ -120,7 +120,8 @@ struct TProgressDetails {
   uint8_t Stage;           // 0 inserting pages, 1 creating the index, 2 committing
   std::string Title;       // title of the last page stored (UTF-8)
   uint32_t PageCount;      // pages stored so far
-  double Percent;          // of the compressed dump read; 0 when its size is unknown
+  double Percent;          // of the compressed dump read up to the last page stored; 0
+                           // when the dump's size is unknown
   int64_t MemoryUsed;      // bytes the database engine has in use
   int64_t MemoryHighwater; // the most it has had in use
 };
@@ -186,6 +187,10 @@ private:
   // The first error-level message of the XML library, and its error code.
   std::string XmlErrorText;
   int XmlErrorCode = 0;
+  // The compressed position of the dump's reading when the last page stored had been read
+  // (set on the store thread before each page-stored call); the file's size once all is
+  // stored. The reports' percentage is taken from it.
+  int64_t StoredPosition = 0;
   // Tick count of the last report made from the engine's progress handler.
   uint32_t LastEngineReport = 0;
   // An exception of a report made from the engine's progress handler, raised again once

@@ -68,8 +68,10 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
             return -1;
           }
           c.InputEnded = true;
+          c.Position = c.Decoder->BytesRead();
           return 0;
         }
+        c.Position = c.Decoder->HandedOutEnd();
       }
       const size_t count = std::min(c.Block.size() - c.BlockPos, size_t(Length - written));
       std::memcpy(Destination + written, c.Block.data() + c.BlockPos, count);

@@ -4,6 +4,9 @@
 // several bzip2 streams one after another (what parallel compressors and "multistream"
 // dumps produce) are read stream after stream to the end.
 //
+// The decoder reads the file well ahead of the XML library: the import's progress is the
+// compressed position of the data handed out (Position), not the bytes read.
+//
 // How this differs from a decompressor called by the read callback itself:
 // - The file is not decompressed on the import worker: a decoder of its own
 //   (TBZip2BlockDecoder) reads and scans it on one thread and decodes its blocks on
@@ -45,13 +48,15 @@ struct TXmlBZip2Context {
   size_t BlockPos = 0;
   // Decompressed bytes handed to the XML library so far.
   int64_t BytesDelivered = 0;
+  // The compressed position of what the XML library has been handed: the end of the block
+  // being handed out, and the file's end once the input has ended.
+  int64_t Position = 0;
   // Set when the read callback has reported the end of the input (0).
   bool InputEnded = false;
   // Why the reading failed (empty while it did not); set before -1 is returned.
   std::string ErrorText;
 
-  // Compressed bytes read from the file so far; the worker's percentage is 100 x this / the
-  // file size.
+  // Compressed bytes read from the file so far, ahead of what has been handed out.
   int64_t BytesRead() const { return Decoder ? Decoder->BytesRead() : 0; }
 };
 

@@ -247,7 +247,7 @@ TPageBatch::TPageBatch(size_t Budget, unsigned Helpers)
 TPageBatch::~TPageBatch() = default;
 
 bool TPageBatch::Add(const std::string& Title, const std::string& Timestamp, std::string& Text,
-                     int64_t Id) {
+                     int64_t Id, int64_t Position) {
   std::vector<TPendingPage>& pages = FPages[FFilling];
   size_t& count = FCount[FFilling];
   if (count == pages.size()) pages.emplace_back();
@@ -255,6 +255,7 @@ bool TPageBatch::Add(const std::string& Title, const std::string& Timestamp, std
   page.Title = Title;
   page.Timestamp = Timestamp;
   page.Id = Id;
+  page.Position = Position;
   page.Text.swap(Text);
   // Text now holds the slot's former buffer: the reader keeps it only when it is small.
   if (Text.capacity() > ReaderKeeps)

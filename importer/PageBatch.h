@@ -35,6 +35,9 @@ struct TPendingPage {
   std::string Timestamp;
   std::string Text;
   int64_t Id = 0;
+  // Where the dump's reading stood when the page had been read, for the progress shown once
+  // it is stored.
+  int64_t Position = 0;
   TCompressionBuffer Compressed;
   uint32_t CompressedLength = 0;
   // The compression's result: 1 for success, else a zlib error.
@@ -66,9 +69,11 @@ public:
   TPageBatch(const TPageBatch&) = delete;
   TPageBatch& operator=(const TPageBatch&) = delete;
 
-  // Adds a page, taking over Text's bytes (Text is left empty, with at most a small buffer).
-  // True when the batch is full and must be flushed before the next page.
-  bool Add(const std::string& Title, const std::string& Timestamp, std::string& Text, int64_t Id);
+  // Adds a page, taking over Text's bytes (Text is left empty, with at most a small buffer);
+  // Position: see TPendingPage. True when the batch is full and must be flushed before the
+  // next page.
+  bool Add(const std::string& Title, const std::string& Timestamp, std::string& Text, int64_t Id,
+           int64_t Position = 0);
   // Waits until the batch handed to the store thread before is stored, then hands it the
   // batch flushed before (once compressed), for which it calls a copy of Store for each page
   // in the order of adding, and starts compressing the pages added since. Raises what

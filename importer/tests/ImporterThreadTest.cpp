@@ -509,6 +509,59 @@ TEST(ImporterThread, ReportsNameTheLastPageStored) {
   EXPECT_EQ(run.Reports.back().Title, "Page 700");
 }
 
+TEST(ImporterThread, PercentageFollowsThePagesStored) {
+  // Pages of equal size and equally compressible text over some forty blocks: the share of
+  // the compressed file behind the last page stored is the share of pages stored. The
+  // decoder reads blocks ahead and the pages wait in batches before they are stored; the
+  // percentage must not count either.
+  constexpr int Pages = 4000;
+  std::string pages;
+  uint32_t x = 7;
+  for (int i = 1; i <= Pages; ++i) {
+    std::string text;
+    while (text.size() < 1000) {
+      x = x * 1103515245 + 12345;
+      text += static_cast<char>('a' + (x >> 16) % 26);
+      if ((x >> 24) % 6 == 0) text += ' ';
+    }
+    pages += PageXml(i, "Page " + std::to_string(i), text);
+  }
+  const std::string compressed = Bzip2(DumpXml(pages), 1);
+  const std::vector<int64_t> blocks = BitPositions(compressed, 0x314159265359ULL);
+  ASSERT_GE(blocks.size(), 30u);
+  int64_t largestBlock = 0;
+  for (size_t i = 1; i < blocks.size(); ++i)
+    largestBlock = std::max(largestBlock, (blocks[i] - blocks[i - 1]) / 8);
+  const double blockShare = 100.0 * static_cast<double>(largestBlock) /
+                            static_cast<double>(compressed.size());
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(compressed);
+
+  for (const uint32_t threads : {2u, 4u}) {
+    SCOPED_TRACE(threads);
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100, nullptr, threads);
+    ASSERT_EQ(run.ErrorText, "");
+    ASSERT_EQ(run.PageCount, static_cast<uint32_t>(Pages));
+    double last = 0;
+    size_t pageReports = 0;
+    for (const TProgressDetails& report : run.Reports) {
+      EXPECT_GE(report.Percent, last) << report.PageCount;
+      last = report.Percent;
+      if (report.Stage != 0) continue;
+      ++pageReports;
+      const double stored = 100.0 * report.PageCount / Pages;
+      // The site information before the pages and the end after them: a little slack.
+      EXPECT_LE(report.Percent, stored + blockShare + 0.5) << report.PageCount;
+      EXPECT_GE(report.Percent, stored - blockShare - 0.5) << report.PageCount;
+      if (report.PageCount < static_cast<uint32_t>(Pages)) {
+        EXPECT_LT(report.Percent, 100.0) << report.PageCount;
+      }
+    }
+    EXPECT_EQ(pageReports, 40u);
+    EXPECT_DOUBLE_EQ(run.Reports.back().Percent, 100.0);
+  }
+}
+
 TEST(ImporterThread, ParallelDecodingWritesTheDatabaseOfTheSequentialOne) {
   // Pages over many blocks, one of them holding the block magic inside it, in two streams
   // of different block sizes.
