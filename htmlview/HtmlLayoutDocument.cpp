@@ -3,6 +3,7 @@
 // queries to them, and the document with its layout pass at a width, positions, anchors,
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlParser.h"
 
 #include "htmlview/HtmlPlatform.h"
 
@@ -409,6 +410,7 @@ void TSectionList::ApplyDefaults(const std::string& fontName, const std::string&
                                  int32_t marginWidth) {
   StyleSheet->LoadDefaults(fontName, preFontName, size, fontColor, hotSpotColor, visitedColor,
                            overLinkColor, linkUnderline, charset, marginHeight, marginWidth);
+  SetFontSizeTables(size);
   PreFont = preFontName;
   HotSpotColor = hotSpotColor;
   VisitedLinkColor = visitedColor;
