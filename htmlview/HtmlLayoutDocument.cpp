@@ -3,7 +3,6 @@
 // queries to them, and the document with its layout pass at a width, positions, anchors,
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
-#include "htmlview/HtmlParser.h"
 
 #include "htmlview/HtmlPlatform.h"
 

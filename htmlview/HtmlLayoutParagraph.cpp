@@ -3,7 +3,6 @@
 // a width around the floats of the indent manager, with line heights, alignment and
 // justification. Preformatted lines are laid out without wrapping.
 #include "htmlview/HtmlLayout.h"
-#include "htmlview/HtmlParser.h"
 
 #include "platform/framework/Graphics.h"
 #include "platform/rtl/SysUtils.h"
