@@ -279,7 +279,8 @@ public:
 
   // Empties the document for a new page (the paragraph numbering runs on).
   void Clear();
-  // Hands the defaults to the style sheet and keeps the link colours and options.
+  // Hands the defaults to the style sheet and the size to the parser's FONT size tables, and
+  // keeps the link colours and options.
   void ApplyDefaults(const std::string& fontName, const std::string& preFontName, int32_t size,
                      int32_t fontColor, int32_t hotSpotColor, int32_t visitedColor,
                      int32_t overLinkColor, int32_t backgroundColor, bool overLinksActive,
@@ -518,7 +519,8 @@ public:
   // Appends one character with its source position.
   virtual void AppendChar(char16_t ch, int32_t sourceIndex);
   // Appends the characters of Token with their source positions, styled by the top of the
-  // property stack.
+  // property stack; small-caps text gets the parser's "small" element around its
+  // lower-case stretches.
   virtual void AppendToken(TokenObj& token);
   // Starts a font run at the current end with Properties' font.
   void StartFontRun(TProperties* properties);
@@ -594,6 +596,15 @@ private:
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
   int32_t IndentedWidth(int32_t w) const;
+  // Appends Count characters of Text from Start, with the token's source positions there.
+  void AppendRun(const std::u16string& text, size_t start, size_t count, const TokenObj& token,
+                 char flag);
+  // Pushes the parser's "small" element and starts a run in its font; answers the stack
+  // height with it, 0 when the stack is full (or empty) and nothing was pushed.
+  int32_t PushSmall();
+  // Pops the "small" element pushed at Height (when it is still there) and starts a run in
+  // the font of the entry below; answers 0.
+  int32_t PopSmall(int32_t height);
 };
 
 // One line of preformatted text, laid out without wrapping unless word-wrap breaks.

@@ -409,6 +409,7 @@ void TSectionList::ApplyDefaults(const std::string& fontName, const std::string&
                                  int32_t marginWidth) {
   StyleSheet->LoadDefaults(fontName, preFontName, size, fontColor, hotSpotColor, visitedColor,
                            overLinkColor, linkUnderline, charset, marginHeight, marginWidth);
+  SetFontSizeTables(size);
   PreFont = preFontName;
   HotSpotColor = hotSpotColor;
   VisitedLinkColor = visitedColor;

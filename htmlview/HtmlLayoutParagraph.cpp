@@ -133,10 +133,48 @@ void TSection::AppendToken(TokenObj& token) {
   if (transform == ctUpper) text = WideUpperCase(text);
   else if (transform == ctLower) text = WideLowerCase(text);
   const char flag = NoBreak ? 'n' : 'y';
-  Text += text;
-  BreakFlags.append(text.size(), flag);
-  SourceIndexes.insert(SourceIndexes.end(), token.positions.begin(),
-                       token.positions.begin() + token.Count());
+  if (!top || top->GetFontVariant() != "small-caps") {
+    AppendRun(text, 0, text.size(), token, flag);
+    return;
+  }
+  // Small capitals: the text upper-cased, with every stretch that was lower case in the
+  // "small" size. Spaces and digits keep the stretch as it is.
+  const std::u16string upper = WideUpperCase(text);
+  size_t start = 0;
+  int32_t smallHeight = 0;  // the stack height with the pushed "small" entry, 0 while none
+  for (size_t i = 0; i < upper.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch == Space || (ch >= u'0' && ch <= u'9')) continue;
+    const bool wasLower = upper[i] != ch;
+    if (wasLower == (smallHeight != 0)) continue;
+    AppendRun(upper, start, i - start, token, flag);
+    start = i;
+    smallHeight = wasLower ? PushSmall() : PopSmall(smallHeight);
+  }
+  AppendRun(upper, start, upper.size() - start, token, flag);
+  if (smallHeight != 0) PopSmall(smallHeight);
+}
+
+void TSection::AppendRun(const std::u16string& text, size_t start, size_t count,
+                         const TokenObj& token, char flag) {
+  Text.append(text, start, count);
+  BreakFlags.append(count, flag);
+  const auto first = token.positions.begin() + static_cast<std::ptrdiff_t>(start);
+  SourceIndexes.insert(SourceIndexes.end(), first, first + static_cast<std::ptrdiff_t>(count));
+}
+
+int32_t TSection::PushSmall() {
+  const int32_t height = PropStack.GetCount();
+  PushElementProps("small", std::string(), std::string(), nullptr, std::string());
+  if (PropStack.GetCount() == height) return 0;
+  StartFontRun(TopProps());
+  return PropStack.GetCount();
+}
+
+int32_t TSection::PopSmall(int32_t height) {
+  if (PropStack.GetCount() == height) PopPropsByTag("small");
+  StartFontRun(TopProps());
+  return 0;
 }
 
 void TSection::StartFontRun(TProperties* properties) {

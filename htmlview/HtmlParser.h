@@ -461,7 +461,8 @@ void ParsePlainText(std::string source, TSectionList* document);
 // Property stack (entry 0 the document root; also used by the paragraph code while it
 // takes text).
 // Pushes the style of an element: inherited from the top entry, then the document's style
-// sheet and the inline style merged in.
+// sheet and the inline style merged in. Nothing is pushed outside a parse (no style sheet)
+// or when the stack is at its depth limit.
 void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& id, TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo = std::string());

@@ -171,7 +171,7 @@ double FontSizeOf(int32_t size, bool preformatted) {
 void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& id, TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo) {
-  if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth) return;
+  if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
   auto properties = std::make_unique<TProperties>();
   properties->InheritFrom(tag, *TopProps());
   properties->ApplyStyles(Styles(), tag, className, id, pseudo, title, inlineStyle, TopIndex());

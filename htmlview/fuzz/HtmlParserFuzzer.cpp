@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TSectionList document(nullptr);
   document.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
                          false, true, 0, 5, 10);
-  SetFontSizeTables(12);
   THtmlParseEvents events;
   int includes = 0;
   if (mode & 1) {

@@ -75,6 +75,16 @@ TEST_F(ParagraphLayout, LineBreaking) {
   }
 }
 
+// Outside a parse there is no style sheet for the "small" element: small-caps text is only
+// upper-cased, in the paragraph's one font.
+TEST_F(ParagraphLayout, SmallCapsOutsideAParseOnlyUpperCases) {
+  PropStack.Top()->SetByName("font-variant", "small-caps");
+  TSection* s = Para(u"ab Cd");
+  EXPECT_EQ(s->Text, u"AB CD ");
+  EXPECT_EQ(s->FontRuns.GetCount(), 1);
+  EXPECT_EQ(PropStack.GetCount(), 1);
+}
+
 TEST_F(ParagraphLayout, SoftHyphenEndsALineWithAHyphen) {
   TSection* s = Para(u"fooba\u00ADrbazqux");
   Layout(W(u"fooba-") + 1);

@@ -176,4 +176,76 @@ TEST_F(ParserDocument, ReaderPageWithItsHeadAndBuiltInStyleSheet) {
   EXPECT_GT(Layout(500), 0);
 }
 
+// The reader's kind of page parsed and laid out at a wide and a narrow width: the blocks
+// follow each other down the page, paragraphs wrap at the narrow width and the NOBR run
+// stays on one line.
+TEST_F(ParserDocument, ReaderPageLaysOutAtTwoWidths) {
+  const std::string page =
+      "<html><head><title>Tea</title><style type=\"text/css\">\n"
+      "h1,h2{border-bottom:1px solid #aaa}p{margin:.4em 0 .5em 0}a{color:#002bb8}\n"
+      "</style></head><body>"
+      "<h1>Tea</h1>"
+      "<p><b>Tea</b> is an aromatic <a href=\"Drink\">drink</a> made from the "
+      "<a href=\"Leaf\">leaves</a> of a shrub.</p>"
+      "<h2>History</h2>"
+      "<p>It was first drunk in <b>China</b>; the name <nobr>Camellia sinensis var. "
+      "assamica</nobr> is that of a variety.</p>"
+      "</body></html>";
+  Parse(page);
+  EXPECT_EQ(HtmlParse.title, u"Tea");
+  EXPECT_EQ(Body(),
+            "h1{'Tea'} p{'Tea is an aromatic drink made from the leaves of a shrub.'} "
+            "h2{'History'} "
+            "p{'It was first drunk in China; the name Camellia sinensis var. assamica is that "
+            "of a variety.'}");
+  EXPECT_EQ(doc->Links.GetCount(), 2);
+  EXPECT_EQ(RunAt("leaves")->Link->url, "Leaf");
+  EXPECT_EQ(RunAt("leaves")->Font->GetColor() & 0xFFFFFF, 0xB82B00);
+  EXPECT_TRUE(RunAt("China")->Font->GetStyle() & fsBold);
+  EXPECT_FALSE(RunAt("; the")->Font->GetStyle() & fsBold);
+  EXPECT_GT(RunAt("History")->Font->GetSize(), RunAt("first")->Font->GetSize());
+
+  TSection* named = ParagraphWith("Camellia");
+  ASSERT_NE(named, nullptr);
+  const std::string text = Narrow(named->Text);
+  const auto nobrStart = static_cast<int32_t>(text.find("Camellia"));
+  const auto nobrEnd = static_cast<int32_t>(text.find(" is that"));
+  const std::vector<TSection*> paragraphs = Paragraphs();
+  ASSERT_EQ(paragraphs.size(), 4u);
+  const TCellBasic* content = BodyBlock()->ContentCell.get();
+  ASSERT_EQ(content->GetCount(), 4);
+
+  struct Width {
+    int32_t width;
+    bool wraps;
+  } widths[] = {{700, false}, {140, true}};
+  int32_t heights[2] = {0, 0};
+  for (int w = 0; w < 2; ++w) {
+    heights[w] = Layout(widths[w].width);
+    for (int32_t i = 1; i < content->GetCount(); ++i)
+      EXPECT_GT(content->Section(i)->TopY, content->Section(i - 1)->TopY)
+          << widths[w].width << " block " << i;
+    for (TSection* p : paragraphs) {
+      const int32_t lines = p->LineList.GetCount();
+      const bool heading = p->Text.size() < 10;
+      if (widths[w].wraps && !heading) {
+        EXPECT_GE(lines, 3) << Narrow(p->Text);
+      } else {
+        EXPECT_EQ(lines, 1) << widths[w].width << " " << Narrow(p->Text);
+      }
+    }
+    // No line of the named paragraph starts inside the NOBR run.
+    for (int32_t i = 0; i < named->LineList.GetCount(); ++i) {
+      const int32_t first = named->Line(i)->FirstChar;
+      EXPECT_FALSE(first > nobrStart && first < nobrEnd) << widths[w].width << " line " << i;
+    }
+  }
+  EXPECT_GT(heights[1], heights[0]);
+  // At the narrow width the run is wider than a line and starts a line of its own.
+  bool runStartsALine = false;
+  for (int32_t i = 0; i < named->LineList.GetCount(); ++i)
+    runStartsALine = runStartsALine || named->Line(i)->FirstChar == nobrStart;
+  EXPECT_TRUE(runStartsALine);
+}
+
 }  // namespace

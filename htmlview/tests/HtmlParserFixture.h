@@ -21,7 +21,6 @@ protected:
   ParserFixture() {
     doc = std::make_unique<TSectionList>(nullptr);
     Reset();
-    SetFontSizeTables(12);
   }
 
   // An empty document with the default rules, as the viewer hands it to a parse.

@@ -28,6 +28,57 @@ TEST_F(ParserInline, FontSizesCountFromTheBaseFontSize) {
   }
 }
 
+TEST_F(ParserInline, TheDocumentsDefaultSizeScalesTheFontSizeTables) {
+  struct Case {
+    int32_t defaultSize;
+    const char* html;
+    int32_t points;
+  } cases[] = {
+      {24, "<font size=1>x</font>", 16},
+      {24, "<font size=7>x</font>", 72},
+      {24, "<pre><font size=2>x</font></pre>", 16},
+      {6, "<font size=5>x</font>", 9},
+      {12, "<font size=4>x</font>", 14},
+  };
+  for (const Case& c : cases) {
+    doc->Clear();
+    doc->ApplyDefaults("Arial", "Courier New", c.defaultSize, 0, 0xEE0000, 0x800080, 0x0000FF,
+                       0xFFFFFF, false, true, 0, 5, 10);
+    Parse(c.html);
+    TFontObj* run = RunAt("x");
+    ASSERT_NE(run, nullptr) << c.html;
+    EXPECT_EQ(run->Font->GetSize(), c.points) << c.defaultSize << " " << c.html;
+  }
+}
+
+// Small capitals: the text is upper-cased and what was lower case is set in the "small"
+// size (0.75 of 12 points); spaces and digits stay in the size before them.
+TEST_F(ParserInline, SmallCapsSetLowerCaseStretchesSmall) {
+  Parse("<p style=\"font-variant:small-caps\">Hello World 42x, <a href=\"L\">iN</a> "
+        "<b>Ok</b></p><p>after</p>");
+  TSection* s = ParagraphWith("HELLO");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Narrow(s->Text), "HELLO WORLD 42X, IN OK ");
+  std::string sizes;
+  for (size_t i = 0; i + 1 < s->Text.size(); ++i) {
+    int32_t index = 0;
+    const int32_t points = s->FontRuns.RunAtPos(static_cast<int32_t>(i), index)->Font->GetSize();
+    sizes += points == 12 ? 'N' : points == 9 ? 's' : '?';
+  }
+  EXPECT_EQ(sizes, "NsssssNssssssssNNsNNNs");
+  // The link keeps its target through the size changes, the bold its weight.
+  TFontObj* link = RunAt("IN");
+  EXPECT_EQ(link->Link->url, "L");
+  int32_t index = 0;
+  const int32_t n = static_cast<int32_t>(Narrow(s->Text).find("N OK"));
+  EXPECT_EQ(s->FontRuns.RunAtPos(n, index)->Link->url, "L");
+  EXPECT_TRUE(RunAt("OK")->Font->GetStyle() & fsBold);
+  EXPECT_TRUE(s->FontRuns.RunAtPos(n + 3, index)->Font->GetStyle() & fsBold);
+  // Every pushed "small" element was popped again: the next paragraph has the plain size.
+  EXPECT_EQ(RunAt("after")->Font->GetSize(), 12);
+  EXPECT_GT(Layout(200), 0);
+}
+
 TEST_F(ParserInline, FontColourAndFaceYieldToTheElementsOwnStyle) {
   Parse("<font color=red face=\"NoSuchFont, Courier New\">r</font>"
         "<font color=red style=\"color:#00ff00\">g</font>"
