@@ -254,6 +254,7 @@ int RunWideDemo(int argc, char** argv) {
   if (!png.empty()) {
     bool ok = SaveComposite(form, hint, png);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", png.c_str());
+    Application->DestroyComponents(); // the form and the hint window, with their windows
     return ok ? 0 : 1;
   }
   std::printf("backend: %s\n", WinDriver::BackendName());
@@ -264,5 +265,6 @@ int RunWideDemo(int argc, char** argv) {
   if (!ready.empty())
     if (FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
   Application->Run();
+  Application->DestroyComponents();
   return 0;
 }

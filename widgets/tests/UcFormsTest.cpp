@@ -164,6 +164,7 @@ TEST(WideMainForm, AMainFormThatIsNotWideGetsTheIdleEventControl) {
         int idleControls = 0;
         for (int32_t i = 0; i < main->GetControlCount(); ++i)
           if (dynamic_cast<TUcAppIdleEventControl*>(main->GetControl(i))) ++idleControls;
+        Application->DestroyComponents();
         std::exit(idleControls == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
