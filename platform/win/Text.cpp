@@ -2,7 +2,8 @@
 // Windows face names aliased), fonts realised from logical fonts, TEXTMETRIC values from
 // the font's OS/2, hhea, head and post tables with Windows' rounding, additive whole-pixel
 // text measurement, and text output (TextOut, ExtTextOut with per-character advances,
-// alignment, justification, clipping, background) and DrawText.
+// alignment, justification, clipping, background, left-to-right or right-to-left reading
+// order) and DrawText.
 #include "platform/win/GdiInternal.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -236,7 +237,7 @@ struct ShapedRun {
 struct Shaped {
   std::vector<ShapedRun> runs;
   std::vector<int> widths; // per UTF-16 unit, in pixels
-  bool rtlReading = false;  // runs are placed in the visual order of a right-to-left paragraph
+  bool rtlReading = false; // runs are placed in the visual order of a right-to-left paragraph
   ~Shaped() {
     for (auto& r : runs) {
       pango_glyph_string_free(r.glyphs);
