@@ -2,7 +2,8 @@
 // Windows face names aliased), fonts realised from logical fonts, TEXTMETRIC values from
 // the font's OS/2, hhea, head and post tables with Windows' rounding, additive whole-pixel
 // text measurement, and text output (TextOut, ExtTextOut with per-character advances,
-// alignment, justification, clipping, background) and DrawText.
+// alignment, justification, clipping, background, left-to-right or right-to-left reading
+// order) and DrawText.
 #include "platform/win/GdiInternal.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -13,6 +14,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -228,12 +230,14 @@ struct ShapedRun {
   PangoGlyphString* glyphs = nullptr;
   int unitStart = 0;            // first UTF-16 unit of the run in the text
   int byteStart = 0;            // offset of the run in the UTF-8 text
+  int level = 0;                // bidi embedding level: odd runs read right to left
   std::vector<int> clusterUnit; // per glyph: the first unit of its cluster
 };
 
 struct Shaped {
   std::vector<ShapedRun> runs;
   std::vector<int> widths; // per UTF-16 unit, in pixels
+  bool rtlReading = false; // runs are placed in the visual order of a right-to-left paragraph
   ~Shaped() {
     for (auto& r : runs) {
       pango_glyph_string_free(r.glyphs);
@@ -251,9 +255,12 @@ PangoFont* FontForChar(FontFace& f, char32_t cp) {
 // Shapes text with a font per character, kerning and ligatures off and rounded positions;
 // each cluster's width goes to its first unit. A text that starts with a combining mark is
 // shaped behind a word joiner so that no placeholder circle is measured.
-void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
+// Runs read right to left where their characters do; in right-to-left reading order the
+// runs follow the bidi levels of a paragraph whose base direction is right to left.
+void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReading = false) {
   std::lock_guard lock(gTextMutex);
   out.widths.assign(static_cast<size_t>(n), 0);
+  out.rtlReading = rtlReading;
   if (n <= 0 || !f.font) return;
   std::u16string s(text, static_cast<size_t>(n));
   int prefix = 0;
@@ -302,15 +309,29 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
   for (size_t i = cps.size(); i-- > 0;)
     if (!cps[i].font)
       cps[i].font = PANGO_FONT(g_object_ref(i + 1 < cps.size() ? cps[i + 1].font : f.font));
+  // Bidi levels per code point: 0 or 1 by the character's own direction, or those of a
+  // right-to-left paragraph.
+  std::vector<int> levels(cps.size());
+  if (rtlReading) {
+    PangoDirection dir = PANGO_DIRECTION_RTL;
+    guint8* lv =
+        pango_log2vis_get_embedding_levels(utf8.data(), static_cast<int>(utf8.size()), &dir);
+    for (size_t k = 0; k < cps.size(); k++)
+      levels[k] = lv ? lv[k] : 1;
+    g_free(lv);
+  } else {
+    for (size_t k = 0; k < cps.size(); k++)
+      levels[k] = IsRtl(cps[k].c) ? 1 : 0;
+  }
   std::vector<int> unitWidths(s.size(), 0);
   size_t i = 0;
   while (i < cps.size()) {
     size_t j = i + 1;
-    bool rtl = IsRtl(cps[i].c);
     while (j < cps.size() && cps[j].font == cps[i].font &&
-           (IsRtl(cps[j].c) == rtl || IsMark(cps[j].c)))
+           (levels[j] == levels[i] || (!rtlReading && IsMark(cps[j].c))))
       j++;
     ShapedRun run;
+    run.level = levels[i];
     run.font = PANGO_FONT(g_object_ref(cps[i].font));
     run.glyphs = pango_glyph_string_new();
     run.unitStart = cps[i].unit;
@@ -318,7 +339,7 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out) {
     int byteEnd = j < cps.size() ? cps[j].byte : static_cast<int>(utf8.size());
     PangoAnalysis a{};
     a.font = run.font;
-    a.level = rtl ? 1 : 0;
+    a.level = static_cast<guint8>(run.level);
     a.language = pango_language_get_default();
     a.script = static_cast<guint8>(G_UNICODE_SCRIPT_COMMON);
     for (size_t k = i; k < j; k++) {
@@ -440,6 +461,43 @@ void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::v
   std::vector<int> pos(adv.size() + 1, 0);
   for (size_t i = 0; i < adv.size(); i++)
     pos[i + 1] = pos[i] + adv[i];
+  auto unitPos = [&](int u) {
+    return pos[static_cast<size_t>(std::clamp(u, 0, static_cast<int>(adv.size())))];
+  };
+  // Left ends of the runs: in logical order, or in the visual order of a right-to-left
+  // paragraph (from the highest level down to the lowest odd one, every stretch of runs
+  // at that level or above is reversed).
+  std::vector<int> runLefts(sh.runs.size());
+  for (size_t r = 0; r < sh.runs.size(); r++)
+    runLefts[r] = unitPos(sh.runs[r].unitStart);
+  if (sh.rtlReading && !sh.runs.empty()) {
+    std::vector<size_t> order(sh.runs.size());
+    int top = 0, lowestOdd = INT_MAX;
+    for (size_t r = 0; r < order.size(); r++) {
+      order[r] = r;
+      top = std::max(top, sh.runs[r].level);
+      if (sh.runs[r].level % 2) lowestOdd = std::min(lowestOdd, sh.runs[r].level);
+    }
+    for (int level = top; level >= lowestOdd; level--)
+      for (size_t r = 0; r < order.size();) {
+        if (sh.runs[order[r]].level < level) {
+          r++;
+          continue;
+        }
+        size_t e = r;
+        while (e < order.size() && sh.runs[order[e]].level >= level)
+          e++;
+        std::reverse(order.begin() + static_cast<std::ptrdiff_t>(r),
+                     order.begin() + static_cast<std::ptrdiff_t>(e));
+        r = e;
+      }
+    int left = 0;
+    for (size_t r : order) {
+      int end = r + 1 < sh.runs.size() ? sh.runs[r + 1].unitStart : static_cast<int>(adv.size());
+      runLefts[r] = left;
+      left += unitPos(end) - unitPos(sh.runs[r].unitStart);
+    }
+  }
   SetSourceColor(cr, dc->s.text);
   std::lock_guard lock(gTextMutex);
   for (auto& run : sh.runs) {
@@ -450,8 +508,7 @@ void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::v
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     // Runs are in logical order: this one ends where the next begins.
     int runEnd = &run == &sh.runs.back() ? static_cast<int>(adv.size()) : (&run + 1)->unitStart;
-    int runLeft =
-        pos[static_cast<size_t>(std::clamp(run.unitStart, 0, static_cast<int>(adv.size())))];
+    int runLeft = runLefts[static_cast<size_t>(&run - sh.runs.data())];
     std::vector<bool> seen(adv.size() + 1, false);
     std::vector<int> clusterWidth(adv.size() + 1, 0);
     for (int k = 0; k < g->num_glyphs; k++)
@@ -538,7 +595,7 @@ BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const ch
   }
   if (n > 0) {
     Shaped sh;
-    Shape(*face, text, n, sh);
+    Shape(*face, text, n, sh, (options & ETO_RTLREADING) != 0);
     DrawShaped(dc, cr, *face, sh, adv, left, baseline);
   }
   EndDraw(dc, cr);
@@ -827,7 +884,8 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
       x = rect->left + (maxWidth - w) / 2;
     else if (format & DT_RIGHT)
       x = rect->right - w;
-    TextOutW(h, x, y, l.text.c_str(), static_cast<int>(l.text.size()));
+    ExtTextOutW(h, x, y, (format & DT_RTLREADING) ? ETO_RTLREADING : 0, nullptr, l.text.c_str(),
+                static_cast<UINT>(l.text.size()), nullptr);
     if (l.prefixUnit >= 0 && l.prefixUnit < static_cast<int>(l.text.size())) {
       int ux = x + WidthOf(h, l.text.substr(0, static_cast<size_t>(l.prefixUnit)));
       int uw = WidthOf(h, l.text.substr(static_cast<size_t>(l.prefixUnit), 1));

@@ -2,6 +2,8 @@
 // pages, shown through the SDL2 backend until it is closed (or for --seconds seconds).
 // With --png FILE the form is drawn off-screen and written as a PNG file instead.
 // framedemo --wide shows the Unicode widget layer's demo instead (WideDemo.cpp).
+// With --script DIR the demo drives itself through SDL events (Script.cpp) and stops at
+// checkpoints where the X server's screen is compared with what the windows drew.
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
@@ -11,6 +13,8 @@
 #include "platform/win/WinDriver.h"
 
 #include "platform/rtl/SysUtils.h"
+
+#include "tools/framedemo/Script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +36,7 @@ public:
     status->GetPanels()->Add()->SetText("Ready");
     Status = status;
     auto* pages = new TPageControl(this);
+    Pages = pages;
     pages->SetAlign(TAlign::alClient);
     pages->SetParent(this);
     auto* controls = new TTabSheet(this);
@@ -82,11 +87,13 @@ public:
     for (const char* s : {"Red", "Green", "Blue"}) combo->GetItems()->Add(s);
     combo->SetItemIndex(0);
     combo->SetParent(controls);
+    Combo = combo;
     auto* ok = new TButton(this);
     ok->SetCaption("&Message");
     ok->SetBounds(160, 165, 90, 25);
     ok->SetDefault(true);
     ok->SetParent(controls);
+    MessageButton = ok;
     ok->OnClick = [this](TObject*) {
       Application->MessageBox("Hello from the framework.", "Message", MB_OK | MB_ICONINFORMATION);
     };
@@ -117,6 +124,10 @@ public:
     panel->SetCaption("A panel");
     panel->SetParent(more);
   }
+
+  TPageControl* Pages;
+  TComboBox* Combo;
+  TButton* MessageButton;
 
 private:
   void SetStatus(const std::string& text) { Status->GetPanels()->GetItem(0)->SetText(text); }
@@ -159,10 +170,12 @@ int RunWideDemo(int argc, char** argv);
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--wide") == 0) return RunWideDemo(argc, argv);
   const char* png = nullptr;
+  const char* script = nullptr;
   int seconds = 0;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--script") == 0) script = argv[i + 1];
   }
   if (png) setenv("VELLUMOR_BACKEND", "offscreen", 1);
   Application->Initialize();
@@ -177,6 +190,11 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
   std::printf("backend: %s\n", WinDriver::BackendName());
+  if (script) {
+    form->Show();
+    return RunScript(script, form->GetHandle(), form->Pages->GetHandle(), form->Combo->GetHandle(),
+                     form->MessageButton->GetHandle());
+  }
   if (seconds > 0)
     SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000),
              [](HWND, UINT, UINT_PTR, DWORD) { Application->Terminate(); });

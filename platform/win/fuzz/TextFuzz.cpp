@@ -1,6 +1,7 @@
 // Fuzz target of text measurement and output: any UTF-16 text (lone surrogates, marks,
-// mixed scripts, controls) is measured, drawn with and without per-character advances and
-// laid out by DrawText; extents must be non-decreasing and end at the whole width.
+// mixed scripts, controls) is measured, drawn with and without per-character advances, in
+// either reading order, and laid out by DrawText; extents must be non-decreasing and end at the
+// whole width.
 #include "platform/win/WinGdi.h"
 
 #include <cstdlib>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d, CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma"));
     return d;
   }();
-  // The first byte picks a justification; the rest are UTF-16 units.
+  // The first byte picks a justification and the reading order; the rest are UTF-16 units.
   std::u16string text;
   for (size_t i = 1; i + 1 < size && text.size() < 512; i += 2)
     text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
@@ -47,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < n; i++)
     adv[static_cast<size_t>(i)] =
         dx[static_cast<size_t>(i)] - (i ? dx[static_cast<size_t>(i) - 1] : 0);
-  ExtTextOutW(dc, 2, 2, ETO_CLIPPED, nullptr, text.c_str(), static_cast<UINT>(n), adv.data());
+  ExtTextOutW(dc, 2, 2, ETO_CLIPPED | (data[0] & 2 ? ETO_RTLREADING : 0), nullptr, text.c_str(),
+              static_cast<UINT>(n), adv.data());
   RECT r{0, 0, 60, 30};
   DrawTextW(dc, text.c_str(), n, &r,
-            DT_WORDBREAK | DT_END_ELLIPSIS | (data[0] & 1 ? DT_CALCRECT : 0));
+            DT_WORDBREAK | DT_END_ELLIPSIS | (data[0] & 1 ? DT_CALCRECT : 0) |
+                (data[0] & 4 ? DT_RTLREADING : 0));
   return 0;
 }

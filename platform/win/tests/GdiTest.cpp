@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +187,75 @@ TEST(Gdi, DrawnTextIsWhatWasMeasured) {
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
   }
+}
+
+// Right-to-left reading order: the paragraph's runs come in the visual order of a
+// right-to-left paragraph, each drawn where drawing the visual pieces one after the other
+// in left-to-right order puts it; the width stays what was measured.
+TEST(Gdi, RightToLeftReadingOrdersRunsFromTheRight) {
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> logical; // pieces as drawn without the flag, left to right
+    std::vector<std::u16string> visual;  // pieces as drawn with the flag, left to right
+  } cases[] = {
+      {u"ab \u05D0\u05D1\u05D2 cd", {u"ab", u" \u05D0\u05D1\u05D2 ", u"cd"},
+       {u"cd", u" \u05D0\u05D1\u05D2 ", u"ab"}},
+      {u"\u05D0\u05D1 ab.", {u"\u05D0\u05D1 ab."}, {u".", u"ab", u" \u05D0\u05D1"}},
+      {u"abc", {u"abc"}, {u"abc"}},
+  };
+  HFONT f = MakeFont(u"Tahoma", -16);
+  Canvas shown(240, 30 * 5 * static_cast<int>(std::size(cases)));
+  SelectObject(shown.dc, f);
+  SetBkMode(shown.dc, TRANSPARENT);
+  int row = 0;
+  for (auto& k : cases) {
+    int n = static_cast<int>(k.text.size());
+    Canvas plain(240, 30), rtl(240, 30), text(240, 30), logical(240, 30), visual(240, 30);
+    for (HDC dc : {plain.dc, rtl.dc, text.dc, logical.dc, visual.dc}) {
+      SelectObject(dc, f);
+      SetBkMode(dc, TRANSPARENT);
+    }
+    ExtTextOutW(plain.dc, 5, 5, 0, nullptr, k.text.c_str(), static_cast<UINT>(n), nullptr);
+    ExtTextOutW(rtl.dc, 5, 5, ETO_RTLREADING, nullptr, k.text.c_str(), static_cast<UINT>(n),
+                nullptr);
+    RECT r{5, 5, 235, 30};
+    DrawTextW(text.dc, k.text.c_str(), n, &r, DT_SINGLELINE | DT_NOPREFIX | DT_RTLREADING);
+    for (auto [dc, pieces] : {std::pair{logical.dc, &k.logical}, std::pair{visual.dc, &k.visual}}) {
+      int x = 5;
+      for (auto& p : *pieces) {
+        TextOutW(dc, x, 5, p.c_str(), static_cast<int>(p.size()));
+        x += Width(dc, p);
+      }
+      EXPECT_EQ(x - 5, Width(dc, k.text));
+    }
+    auto drawn = rtl.Pixels();
+    EXPECT_EQ(plain.Pixels(), logical.Pixels()) << row;
+    EXPECT_EQ(drawn, visual.Pixels()) << row;
+    EXPECT_EQ(drawn, text.Pixels()) << row;
+    if (k.logical.size() > 1) {
+      EXPECT_NE(drawn, plain.Pixels()) << row;
+    }
+    for (HDC dc : {plain.dc, rtl.dc, text.dc, logical.dc, visual.dc}) {
+      BitBlt(shown.dc, 0, row * 30, 240, 30, dc, 0, 0, SRCCOPY);
+      row++;
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    }
+  }
+  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, shown.w, shown.h);
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    for (int y = 0; y < shown.h; ++y)
+      for (int x = 0; x < shown.w; ++x) {
+        COLORREF p = GetPixel(shown.dc, x, y);
+        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
+            (GetRValue(p) << 16) | (GetGValue(p) << 8) | GetBValue(p);
+      }
+    cairo_surface_mark_dirty(s);
+    cairo_surface_write_to_png(s, (std::string(dir) + "/rtl.png").c_str());
+    cairo_surface_destroy(s);
+  }
+  SelectObject(shown.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
 }
 
 TEST(Gdi, TextAlignmentAndOpaqueBackground) {
