@@ -47,6 +47,11 @@ void SynchronizeCall(const std::function<void()>& method) {
   if (call.error) std::rethrow_exception(call.error);
 }
 
+bool SynchronizePending() {
+  std::lock_guard<std::mutex> lock(gSyncMutex);
+  return !gSyncQueue.empty();
+}
+
 bool CheckSynchronize(int timeoutMs) {
   if (!IsMainThread()) return false;
   std::unique_lock<std::mutex> lock(gSyncMutex);

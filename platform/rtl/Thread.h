@@ -81,6 +81,10 @@ void SynchronizeCall(const std::function<void()>& method);
 // call ran.
 bool CheckSynchronize(int timeoutMs = 0);
 
+// Whether a synchronised call is queued and not yet run. A message loop about to block
+// checks it under its own lock, so that a call queued just before the wait is not missed.
+bool SynchronizePending();
+
 // Called (from the queuing thread) whenever a synchronised call is queued, so that a
 // message loop blocked in its own wait can wake up and call CheckSynchronize. The window
 // system installs one; window-less programs rely on CheckSynchronize's own wait.
