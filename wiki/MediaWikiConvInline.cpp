@@ -41,15 +41,18 @@ bool EndsUrl(unsigned char c, bool bare) {
 
 // Bytes that may start a construct of an inline run or end one (the stop tests look for
 // them at their first byte, or after blanks and comments): every other byte, past the
-// first of a line, is plain text wherever it stands, except a letter after a byte that
-// is no letter or digit, which may start a bare URL.
+// first of a line, is plain text wherever it stands, except the first letter of a URL
+// scheme after a byte that is no letter or digit, which may start a bare URL.
 constexpr mwCharSet kMayStartOrStop = mwCharSet::Of(" \t\r\n<-=:|!{}[]#*;_IPR'&");
+
+// The first letters of the URL schemes, in either case.
+constexpr mwCharSet kSchemeStarts = mwCharSet::Of("fghimntFGHIMNT");
 
 // The plain bytes from P on (see kMayStartOrStop), P not being the first of a line.
 uint32_t PlainRun(const char* p, const char* end) {
   const char* q = p;
   while (q < end && !kMayStartOrStop.Contains(*q) &&
-         (IsAlnum(q[-1]) || !IsAlnum(*q) || IsDigit(*q)))
+         (IsAlnum(q[-1]) || !kSchemeStarts.Contains(*q)))
     ++q;
   return static_cast<uint32_t>(q - p);
 }
@@ -538,7 +541,7 @@ bool TMediaWikiConverter::IsImageOption(mwSliceRec segment) {
 // External links and bare URLs
 
 uint32_t TMediaWikiConverter::UrlLength(const mwSliceRec& s, bool bare) {
-  if (s.Len < 7) return 0;
+  if (s.Len < 7 || !kSchemeStarts.Contains(s.Text[0])) return 0;
   uint32_t colon = 0;
   for (uint32_t i = 3; i <= 6; ++i)
     if (s.Text[i] == ':') {

@@ -196,6 +196,7 @@ struct TmwTemplate::CallScan {
 // end of the text being expanded. Keyed by both offsets from the text's start.
 struct mwTextScans {
   std::string Text;           // the text scanned, to recognise it in later frames
+  std::string_view Title;     // the key it is kept under
   const char* Seen = nullptr; // where a frame last had it
   std::unordered_map<uint64_t, TmwTemplate::CallScan> At;
 };
@@ -356,6 +357,7 @@ void TmwTemplate::ClearStacks() {
     FFrames = FLiveFrames.back();
     PopFrame();
   }
+  FScansByBuffer.clear();
   FTextScans.clear();
   FResolved.clear();
 }
@@ -953,10 +955,19 @@ TmwTemplate::ScanRef TmwTemplate::ScansFor(const mwSliceRec& whole) {
   if (whole.Text < text.data() || whole.Text + whole.Len > text.data() + text.size()) return {};
   if (!frame->Scans) {
     const std::string_view title = mwSliceView(frame->Title);
+    // A template's frames usually share the cached article's buffer: the scans last seen
+    // there are found by its address, without hashing the title.
+    auto known = FScansByBuffer.find(text.data());
+    if (known != FScansByBuffer.end() && known->second->Seen == text.data() &&
+        known->second->Text.size() == text.size() && known->second->Title == title) {
+      frame->Scans = known->second;
+      return {frame->Scans, text.data()};
+    }
     auto found = FTextScans.find(title);
     if (found == FTextScans.end()) {
       found = FTextScans.emplace(std::string(title), std::make_unique<mwTextScans>()).first;
       found->second->Text = text;
+      found->second->Title = found->first;
       found->second->Seen = text.data();
     }
     // The kept scans hold for this frame's text only when it is the same text: the same
@@ -967,6 +978,7 @@ TmwTemplate::ScanRef TmwTemplate::ScansFor(const mwSliceRec& whole) {
       scans.Seen = text.data();
     }
     frame->Scans = &scans;
+    FScansByBuffer[text.data()] = &scans;
   }
   return {frame->Scans, text.data()};
 }

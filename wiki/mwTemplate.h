@@ -242,6 +242,7 @@ private:
   };
   std::unordered_map<std::string, std::unique_ptr<mwTextScans>, TextHash, std::equal_to<>>
       FTextScans;
+  std::unordered_map<const char*, mwTextScans*> FScansByBuffer; // by where a frame last had them
   std::unordered_map<std::string, std::string> FResolved;
   std::string FResolveKey;
   std::string FResolvedTitle;

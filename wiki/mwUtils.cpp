@@ -236,29 +236,6 @@ uint32_t mwPosStr(const std::string& text, const std::string& pattern) {
                   static_cast<uint32_t>(pattern.size()));
 }
 
-void mwTrimLeftBuf(const char*& text, uint32_t& len, const mwCharSet& set) {
-  while (len > 0 && set.Contains(*text)) {
-    ++text;
-    --len;
-  }
-}
-
-uint32_t mwTrimRightLen(const char* text, uint32_t& len, const mwCharSet& set) {
-  uint32_t old = len;
-  while (len > 0 && set.Contains(text[len - 1]))
-    --len;
-  return old - len;
-}
-
-void mwTrimBuf(const char*& text, uint32_t& len, const mwCharSet& set) {
-  mwTrimLeftBuf(text, len, set);
-  mwTrimRightLen(text, len, set);
-}
-
-void mwTrimSlice(mwSliceRec& s, const mwCharSet& set) {
-  mwTrimBuf(s.Text, s.Len, set);
-}
-
 // ---------------------------------------------------------------------------
 // Copies
 

@@ -81,11 +81,28 @@ uint32_t mwSliceLastPosChar(const mwSliceRec& s, char c);
 // First occurrence of the pattern; 0 when it is longer than the text or empty.
 uint32_t mwPosBuf(const char* text, uint32_t textLen, const char* pattern, uint32_t patternLen);
 uint32_t mwPosStr(const std::string& text, const std::string& pattern);
-void mwTrimBuf(const char*& text, uint32_t& len, const mwCharSet& set);
-void mwTrimSlice(mwSliceRec& s, const mwCharSet& set);
-void mwTrimLeftBuf(const char*& text, uint32_t& len, const mwCharSet& set);
+// The trims are inline: expansion trims names and values of every call, most of them
+// already trimmed, where the test of the first and last byte is all the work.
+inline void mwTrimLeftBuf(const char*& text, uint32_t& len, const mwCharSet& set) {
+  while (len > 0 && set.Contains(*text)) {
+    ++text;
+    --len;
+  }
+}
 // Drops trailing bytes in the set; returns how many were dropped.
-uint32_t mwTrimRightLen(const char* text, uint32_t& len, const mwCharSet& set);
+inline uint32_t mwTrimRightLen(const char* text, uint32_t& len, const mwCharSet& set) {
+  uint32_t old = len;
+  while (len > 0 && set.Contains(text[len - 1]))
+    --len;
+  return old - len;
+}
+inline void mwTrimBuf(const char*& text, uint32_t& len, const mwCharSet& set) {
+  mwTrimLeftBuf(text, len, set);
+  mwTrimRightLen(text, len, set);
+}
+inline void mwTrimSlice(mwSliceRec& s, const mwCharSet& set) {
+  mwTrimBuf(s.Text, s.Len, set);
+}
 
 // ---------------------------------------------------------------------------
 // Copies into memory of their own. Release a copy with mwFreeSlice; an empty result
