@@ -4,6 +4,7 @@
 #include "wiki/mwTemplate.h"
 
 #include "wiki/mwIs.h"
+#include "wiki/mwRecordPool.h"
 #include "wiki/mwTitle.h"
 #include "wiki/mwUtils.h"
 
@@ -35,37 +36,10 @@ bool IsPlainText(const mwSliceRec& text) {
 }
 
 // Freed argument records of this thread, for the next calls: every call makes one per
-// argument and frees them when its frame ends. At most MaxArgs are kept.
-class TArgPool {
-public:
-  static constexpr size_t MaxArgs = 4096;
-  TArgPool() { FFree.reserve(MaxArgs); }
-  ~TArgPool() {
-    for (mwTemplateArgRec* arg : FFree)
-      delete arg;
-  }
-  mwTemplateArgRec* Take() {
-    if (FFree.empty()) return new mwTemplateArgRec;
-    mwTemplateArgRec* arg = FFree.back();
-    FFree.pop_back();
-    *arg = mwTemplateArgRec();
-    return arg;
-  }
-  void Give(mwTemplateArgRec* arg) {
-    if (FFree.size() < MaxArgs)
-      FFree.push_back(arg); // within the reserved capacity: never allocates
-    else
-      delete arg;
-  }
+// argument and frees them when its frame ends.
+using TArgPool = TmwRecordPool<mwTemplateArgRec, 4096>;
 
-private:
-  std::vector<mwTemplateArgRec*> FFree;
-};
-
-TArgPool& ArgPool() {
-  thread_local TArgPool pool;
-  return pool;
-}
+TArgPool& ArgPool() { return TArgPool::OfThisThread(); }
 
 void FreeArgs(mwTemplateArgRec* arg) {
   TArgPool& pool = ArgPool();

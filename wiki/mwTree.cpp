@@ -2,6 +2,7 @@
 // text form.
 #include "wiki/mwTree.h"
 
+#include "wiki/mwRecordPool.h"
 #include "wiki/mwUtils.h"
 #include "wiki/mwWriter.h"
 
@@ -26,38 +27,10 @@ mwTreeNodeRec* Adopt(mwTreeNodeRec* list, mwTreeNodeRec* parent) {
   return last;
 }
 
-// Freed nodes of this thread, for the next tree: a page's tree is made and freed whole,
-// and reusing its nodes spares the allocator a call for each. At most MaxNodes are kept.
-class TNodePool {
-public:
-  static constexpr size_t MaxNodes = size_t(1) << 16;
-  TNodePool() { FFree.reserve(MaxNodes); }
-  ~TNodePool() {
-    for (mwTreeNodeRec* n : FFree)
-      delete n;
-  }
-  mwTreeNodeRec* Take() {
-    if (FFree.empty()) return new mwTreeNodeRec;
-    mwTreeNodeRec* n = FFree.back();
-    FFree.pop_back();
-    *n = mwTreeNodeRec();
-    return n;
-  }
-  void Give(mwTreeNodeRec* n) {
-    if (FFree.size() < MaxNodes)
-      FFree.push_back(n); // within the reserved capacity: never allocates
-    else
-      delete n;
-  }
+// Freed nodes of this thread, for the next tree: a page's tree is made and freed whole.
+using TNodePool = TmwRecordPool<mwTreeNodeRec, size_t(1) << 16>;
 
-private:
-  std::vector<mwTreeNodeRec*> FFree;
-};
-
-TNodePool& NodePool() {
-  thread_local TNodePool pool;
-  return pool;
-}
+TNodePool& NodePool() { return TNodePool::OfThisThread(); }
 
 } // namespace
 
