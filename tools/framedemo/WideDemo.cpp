@@ -9,6 +9,7 @@
 // form where it shows on the screen); otherwise they are shown through the SDL2 backend at
 // (x, y), and --ready names a file made once they are on the screen.
 #include "widgets/UcActnList.h"
+#include "tools/windemo/DemoOptions.h"
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcControls.h"
@@ -219,29 +220,17 @@ bool SaveComposite(TCustomForm* form, THintWindow* hint, const std::string& file
 } // namespace
 
 int RunWideDemo(int argc, char** argv) {
-  std::string png, ready;
-  int x = 60, y = 50, seconds = 0;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    std::string opt = argv[i];
-    if (opt == "--png")
-      png = argv[i + 1];
-    else if (opt == "--x")
-      x = std::atoi(argv[i + 1]);
-    else if (opt == "--y")
-      y = std::atoi(argv[i + 1]);
-    else if (opt == "--seconds")
-      seconds = std::atoi(argv[i + 1]);
-    else if (opt == "--ready")
-      ready = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: framedemo --wide [--png file] [--x n --y n] [--seconds n] "
-                           "[--ready file]\n");
-      return 2;
-    }
-  }
-  if (!png.empty()) setenv("VELLUMOR_BACKEND", "offscreen", 1);
-  // Never outlive the requested time by much, whatever happens in the window system.
-  if (seconds > 0) alarm(static_cast<unsigned>(seconds) + 10);
+  TDemoOptions options;
+  options.x = 60;
+  options.y = 50;
+  if (!ParseDemoOptions(argc, argv, 2,
+                        "framedemo --wide [--png file] [--x n --y n] [--seconds n] "
+                        "[--ready file]",
+                        options))
+    return 2;
+  const std::string& png = options.png;
+  const std::string& ready = options.ready;
+  const int x = options.x, y = options.y, seconds = options.seconds;
   Application->Initialize();
   UnicodeApplication()->SetTitle(u"framedemo \u2014 \u0412\u0438\u043A\u0438");
   TWideDemoForm* form = nullptr;

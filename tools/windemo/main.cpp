@@ -3,6 +3,7 @@
 // for --seconds seconds (until closed without the option); --ready names a file it creates
 // once the window is shown.
 #include "platform/win/WinDriver.h"
+#include "tools/windemo/DemoOptions.h"
 #include "platform/win/WinGdi.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -81,29 +82,16 @@ LRESULT DemoProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::string png, ready;
-  int x = 100, y = 100, seconds = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string opt = argv[i];
-    if (opt == "--png")
-      png = argv[i + 1];
-    else if (opt == "--x")
-      x = std::atoi(argv[i + 1]);
-    else if (opt == "--y")
-      y = std::atoi(argv[i + 1]);
-    else if (opt == "--seconds")
-      seconds = std::atoi(argv[i + 1]);
-    else if (opt == "--ready")
-      ready = argv[i + 1];
-    else {
-      std::fprintf(stderr,
-                   "usage: windemo [--png file] [--x n --y n] [--seconds n] [--ready file]\n");
-      return 2;
-    }
-  }
-  if (!png.empty()) setenv("VELLUMOR_BACKEND", "offscreen", 1);
-  // Never outlive the requested time by much, whatever happens in the window system.
-  if (seconds > 0) alarm(static_cast<unsigned>(seconds) + 10);
+  TDemoOptions options;
+  options.x = 100;
+  options.y = 100;
+  if (!ParseDemoOptions(argc, argv, 1,
+                        "windemo [--png file] [--x n --y n] [--seconds n] [--ready file]",
+                        options))
+    return 2;
+  const std::string& png = options.png;
+  const std::string& ready = options.ready;
+  const int x = options.x, y = options.y, seconds = options.seconds;
   WNDCLASSW wc{};
   wc.lpfnWndProc = DemoProc;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
