@@ -8,6 +8,8 @@
 
 #include "platform/win/WinDriver.h"
 
+#include "platform/framework/tests/FormFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,24 +22,12 @@ void Pump() {
   Application->ProcessMessages();
 }
 
-class UcButtonsPanel : public ::testing::Test {
+class UcButtonsPanel : public TFormFixture {
 protected:
   void SetUp() override {
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(0, 0, 420, 300);
   }
-  void TearDown() override {
-    FForm.reset();
-    Pump();
-  }
-  template <class T>
-  T* Add(int x, int y, int w, int h) {
-    auto* c = new T(FForm.get());
-    c->SetBounds(x, y, w, h);
-    c->SetParent(FForm.get());
-    return c;
-  }
-  std::unique_ptr<TForm> FForm;
 };
 
 TEST_F(UcButtonsPanel, GlyphAndCaptionArePlacedForEachLayout) {

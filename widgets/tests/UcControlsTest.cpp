@@ -7,6 +7,8 @@
 #include "platform/framework/StdCtrls.h"
 #include "platform/win/WinDriver.h"
 
+#include "platform/framework/tests/FormFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,7 +49,7 @@ protected:
   }
 };
 
-class UnicodeWindows : public ::testing::Test {
+class UnicodeWindows : public TFormFixture {
 protected:
   void SetUp() override {
     FForm = std::make_unique<TForm>(nullptr);
@@ -55,17 +57,8 @@ protected:
   }
   void TearDown() override {
     Application->CancelHint();
-    FForm.reset();
-    Pump();
+    TFormFixture::TearDown();
   }
-  template <class T>
-  T* Add(int x, int y, int w, int h) {
-    auto* c = new T(FForm.get());
-    c->SetBounds(x, y, w, h);
-    c->SetParent(FForm.get());
-    return c;
-  }
-  std::unique_ptr<TForm> FForm;
 };
 
 const std::u16string kChinese = u"\u4E2D\u6587 \u0416 \U0001F600";

@@ -9,6 +9,8 @@
 #include "platform/win/WinDriver.h"
 #include "widgets/UcGraphics.h"
 
+#include "platform/framework/tests/FormFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,7 +38,7 @@ void Press(WORD vk, bool shift = false) {
 
 const std::u16string kWide = u"\u0416\u4E2D\U0001F600";
 
-class UcStdCtrls : public ::testing::Test {
+class UcStdCtrls : public TFormFixture {
 protected:
   void SetUp() override {
     FForm = std::make_unique<TForm>(nullptr);
@@ -44,18 +46,6 @@ protected:
     FForm->Show();
     Pump();
   }
-  void TearDown() override {
-    FForm.reset();
-    Pump();
-  }
-  template <class T>
-  T* Add(int x, int y, int w, int h) {
-    auto* c = new T(FForm.get());
-    c->SetBounds(x, y, w, h);
-    c->SetParent(FForm.get());
-    return c;
-  }
-  std::unique_ptr<TForm> FForm;
 };
 
 TEST_F(UcStdCtrls, EditTypesSelectsCutsAndPastesWideText) {

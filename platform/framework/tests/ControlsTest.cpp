@@ -13,6 +13,8 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
 
+#include "platform/framework/tests/FormFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,25 +59,13 @@ private:
   size_t FAt = 0;
 };
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public TFormFixture {
 protected:
   void SetUp() override {
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(40, 40, 420, 320);
     FForm->SetCaption("Controls");
   }
-  void TearDown() override {
-    FForm.reset();
-    Pump();
-  }
-  template <class T>
-  T* Add(int x, int y, int w, int h) {
-    auto* c = new T(FForm.get());
-    c->SetBounds(x, y, w, h);
-    c->SetParent(FForm.get());
-    return c;
-  }
-  std::unique_ptr<TForm> FForm;
 };
 
 TEST_F(ControlsTest, ComboBoxesChooseItemsByKeyMouseAndText) {
