@@ -35,7 +35,7 @@ FitCache gFit;
 int32_t WidthTo(TCanvas* canvas, const TSection& s, const LineRec* line, int32_t upTo) {
   int32_t width = 0;
   for (int32_t i = line->FirstChar; i < upTo;) {
-    const int32_t stop = std::min(PieceEnd(s, i, upTo), upTo);
+    const int32_t stop = std::min(PieceEnd(s, line, i, upTo), upTo);
     if (!IsPlaceholder(s.Text[static_cast<size_t>(i)]))
       width += PieceWidth(canvas, s, line, i, stop - i);
     i = stop;
@@ -70,7 +70,7 @@ int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount,
   int32_t used = 0;
   int32_t i = start;
   while (i < end) {
-    const int32_t stop = PieceEnd(*this, i, end);
+    const int32_t stop = PieceEnd(*this, line, i, end);
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
       i = stop;
       continue;

@@ -15,11 +15,16 @@ namespace htmllines {
 
 inline bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
 
-// The end of the piece of text that starts at I on a line ending at End: the next font
-// run boundary or placeholder, whichever comes first. A placeholder is a piece of its own.
-inline int32_t PieceEnd(const TSection& s, int32_t i, int32_t end) {
+// The end of the piece of text that starts at I on Line up to End: the next font run
+// boundary or placeholder, whichever comes first. A placeholder is a piece of its own, and
+// so is the last character of a justified line, which takes no share of its extra room.
+inline int32_t PieceEnd(const TSection& s, const LineRec* line, int32_t i, int32_t end) {
   if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) return i + 1;
   int32_t stop = std::min(end, i + s.FontRuns.GetRunLength(i, s.PosCount));
+  if (line && line->JustifySpaces > 0) {
+    const int32_t last = line->FirstChar + line->CharCount - 1;
+    if (i < last && stop > last) stop = last;
+  }
   for (int32_t k = i + 1; k < stop; ++k)
     if (IsPlaceholder(s.Text[static_cast<size_t>(k)])) return k;
   return stop;

@@ -70,7 +70,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   };
   while (i < end) {
     edges(i);
-    int32_t stop = PieceEnd(s, i, end);
+    int32_t stop = PieceEnd(s, line, i, end);
     for (int32_t cut : {relStart, relEnd})
       if (cut > i && cut < stop) stop = cut;
     ForPieces(line, [&](BorderRec& b) {
