@@ -180,9 +180,11 @@ void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing,
                   background | PaletteFlag());
   const uint8_t left = ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
   const uint8_t right = ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
-  const RECT outer{content.left - Box[piBorderLeftWidth], content.top - Box[piBorderTopWidth],
-                   content.right + Box[piBorderRightWidth],
-                   content.bottom + Box[piBorderBottomWidth]};
+  // Widths are cut to the longest length a style gives, so that the rectangle stays in range.
+  const auto width = [this](int index) { return std::clamp(Box[index], 0, MaxStyleLength); };
+  const RECT outer{content.left - width(piBorderLeftWidth), content.top - width(piBorderTopWidth),
+                   content.right + width(piBorderRightWidth),
+                   content.bottom + width(piBorderBottomWidth)};
   ::DrawBorder(canvas, outer, content,
                MakeColours(Box[piBorderLeftColor], Box[piBorderTopColor], Box[piBorderRightColor],
                            Box[piBorderBottomColor]),

@@ -421,3 +421,27 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
 }
 
 }  // namespace
+
+namespace {
+
+// With the dummy caret shown, an empty selection at a position draws a one-pixel line
+// one font height tall where the position lies.
+TEST_F(DrawFixture, DummyCaretMarksTheSelectionStart) {
+  auto b = Render("<p>Hello</p>", 120, 40);
+  TSection* para = ParagraphWith("Hello");
+  ASSERT_NE(para, nullptr);
+  const LineRec* line = para->Line(0);
+  const int32_t x = line->PaintX + para->TextRangeWidth(Measure(), 0, 2, false);
+  const int32_t top = line->PaintY + line->TextHeight - line->MaxDescent -
+                      (para->FontRuns.Items(0)->Font->height - para->FontRuns.Items(0)->FontDescent);
+  doc->SelStart = doc->SelEnd = para->FirstPos + 2;
+  for (bool shown : {false, true}) {
+    doc->ShowDummyCaret = shown;
+    std::vector<uint32_t> white(static_cast<size_t>(120 * 40), 0xFFFFFF);
+    b->SetPixels(120, 40, white.data());
+    Paint(b.get(), 0);
+    EXPECT_EQ(Pixel(*b, x, top), shown ? 0x000000u : 0xFFFFFFu) << shown;
+  }
+}
+
+}  // namespace
