@@ -68,7 +68,7 @@ void TReaderHistory::Clear() {
   FIndex = 0;
 }
 
-void TReaderHistory::SavePosition(int32_t position) {
+void TReaderHistory::SavePosition(int64_t position) {
   if (!FEntries.empty()) FEntries[FIndex].Position = position;
 }
 

@@ -42,7 +42,7 @@ std::string FormSubmitUrl(const std::string& action, const std::vector<std::stri
 // One visited page.
 struct THistoryEntry {
   std::string Url;
-  int32_t Position = -1; // document position at which the page was left; -1 none yet
+  int64_t Position = -1; // document position at which the page was left; -1 none yet
 };
 
 // The reader's list of visited URLs. After an append it holds at most MaxCount entries;
@@ -58,7 +58,7 @@ public:
   void Append(const std::string& url);
   void Clear();
   // Stores Position with the current entry (nothing while the list is empty).
-  void SavePosition(int32_t position);
+  void SavePosition(int64_t position);
   // Moves the current entry one back or on; false (nothing moved) at either end.
   bool StepBack();
   bool StepForward();
