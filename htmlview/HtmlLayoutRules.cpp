@@ -48,7 +48,9 @@ THorzLine::THorzLine(TSectionList* document, TProperties* properties, TAttribute
         break;
     }
   }
-  const StyleValue& align = properties->values[piTextAlign];
+  // Only the rule's own text-align counts: the one it inherits says nothing about it.
+  const StyleValue& align = properties->own[piTextAlign] ? properties->values[piTextAlign]
+                                                         : StyleValue();
   if (align.Is("left")) RuleAlign = raLeft;
   else if (align.Is("right")) RuleAlign = raRight;
   else if (align.Is("center")) RuleAlign = raCenter;
