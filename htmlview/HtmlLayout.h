@@ -420,6 +420,8 @@ public:
   TPanelCreateEvent OnPanelCreate;
   TPanelDestroyEvent OnPanelDestroy;
   TPanelPrintEvent OnPanelPrint;
+  TFreeList DeferredDraws;  // floating images painted after the sections (TImageRec)
+  TUrlTarget ImageLink;     // the link of an image map area or ISMAP point, as GetUrlAt answers it
 
 private:
   std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
@@ -627,6 +629,11 @@ public:
   // A new panel of an OBJECT element, not yet in the text (InsertPanelObject adds it).
   TPanelObj* NewPanel(TAttributeList* attributes);
   void InsertPanelObject(TPanelObj* panel, int32_t sourceIndex);
+  // The image under a document point and the point inside its picture.
+  bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
+  // The image under a point as GetUrlAt answers it: its title, its link (of its map area,
+  // with the point for ISMAP), the document's hover image. 0 when no image is there.
+  uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::string& title);
   std::unique_ptr<TImageObjList> InlineObjects;
 
   int32_t ParagraphNumber = 0;

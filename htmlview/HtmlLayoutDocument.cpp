@@ -640,13 +640,29 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
     RealizePalette(dc);
   }
   int32_t result;
+  DeferredDraws.Clear();
+  if (ScrollYChanged)
+    for (int32_t i = 0; i < Panels.GetCount(); ++i)
+      static_cast<TPanelObj*>(Panels.Get(i))->ShownByDraw = false;
   try {
     result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+    // Floating images lie above the text around them.
+    for (int32_t i = 0; i < DeferredDraws.GetCount(); ++i) {
+      auto* rec = static_cast<TImageRec*>(DeferredDraws.Get(i));
+      rec->Image->Draw(rec->Canvas, rec->X, rec->Y, rec->BaselineY, rec->FontRun);
+    }
   } catch (...) {
+    DeferredDraws.Clear();
     if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
     throw;
   }
+  DeferredDraws.Clear();
   if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
+  if (ScrollYChanged && !PrintCopy)
+    for (int32_t i = 0; i < Panels.GetCount(); ++i) {
+      auto* panel = static_cast<TPanelObj*>(Panels.Get(i));
+      if (!panel->ShownByDraw) panel->Panel->SetVisible(false);
+    }
   ScrollYChanged = false;
   if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;

@@ -154,3 +154,66 @@ void TImageObj::Draw(TCanvas* canvas, int32_t x, int32_t topY, int32_t baselineY
     if (substitute) altText();
   }
 }
+
+// ---------------------------------------------------------------------------
+// Images and panels on a paragraph's lines
+
+int32_t InlineObjectWidth(const TSection& section, int32_t index) {
+  if (section.Text[static_cast<size_t>(index)] != ImgPanChar) return 0;
+  const TFloatingObj* obj = section.InlineObjects->ObjectAt(index);
+  if (!obj || obj->Floats()) return 0;
+  return obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
+}
+
+void DrawInlineObject(TSection& section, TCanvas* canvas, const LineRec* line,
+                      IndentManager* indents, int32_t index, int32_t& x, int32_t textBottom,
+                      bool nothingBefore) {
+  TSectionList* doc = section.Document;
+  TFloatingObj* obj = section.InlineObjects->ObjectAt(index);
+  if (!obj || !doc) return;
+  int32_t runIndex;
+  TFontObj* run = section.FontRuns.RunAtPos(index, runIndex);
+  const int32_t lineTop = textBottom - line->TextHeight;
+  const int32_t floatTop = nothingBefore ? lineTop - line->SpaceAbove : textBottom;
+  const int32_t floatLeft = indents->leftEdge + obj->FloatX;
+  if (auto* image = dynamic_cast<TImageObj*>(obj)) {
+    if (image->Floats()) {
+      doc->DeferredDraws.Add(new TImageRec(image, canvas, floatLeft, floatTop,
+                                           textBottom - line->MaxDescent, run));
+      return;
+    }
+    SetTextJustification(canvas->GetHandle(), 0, 0);
+    image->Draw(canvas, x + image->HSpaceL, lineTop, textBottom - line->MaxDescent, run);
+    x += image->ObjWidth + image->HSpaceL + image->HSpaceR;
+    return;
+  }
+  auto* panel = dynamic_cast<TPanelObj*>(obj);
+  if (!panel) return;
+  int32_t px = x + panel->HSpaceL;
+  int32_t py;
+  if (panel->Floats()) {
+    px = floatLeft;
+    py = floatTop + panel->VSpaceT;
+  } else {
+    switch (panel->ObjAlign) {
+      case akTop:
+        py = lineTop + panel->VSpaceT;
+        break;
+      case akMiddle:
+        py = textBottom - run->Font->height / 2 -
+             (panel->ObjHeight + panel->VSpaceT + panel->VSpaceB) / 2;
+        break;
+      default:
+        py = textBottom - panel->ObjHeight - line->MaxDescent - panel->VSpaceB;
+        break;
+    }
+    x += panel->ObjWidth + panel->HSpaceL + panel->HSpaceR;
+  }
+  if (doc->PrintCopy) {
+    panel->ShownByDraw = true;
+    panel->DrawX = px;
+    panel->Print(canvas, px, py - doc->ScrollY);
+  } else {
+    panel->Place(px, py - doc->ScrollY);
+  }
+}

@@ -492,3 +492,52 @@ void IndentManager::RecordImageFloat(int32_t y, TFloatingObj* obj) {
     rightEdges.Add(rec);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Images under the mouse
+
+bool TSection::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) {
+  TImageObj* image = nullptr;
+  if (!InlineObjects->HitTest(x, y, image, ix, iy)) return false;
+  obj = image;
+  return true;
+}
+
+uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::string& title) {
+  TImageObj* image = nullptr;
+  TMapItem* map = nullptr;
+  bool mapFound = false, isMap = false;
+  int32_t charPos = 0, ix = 0, iy = 0;
+  if (!InlineObjects->HitTestWithMap(x, y, image, map, mapFound, isMap, charPos, iy, ix))
+    return 0;
+  uint8_t flags = 0;
+  title = !image->Hint.empty() ? image->Hint : image->AltText;
+  if (!title.empty()) flags |= guTitle;
+  if (Document) Document->HoverImage = image;
+  if (image->FormControl) return flags;
+  if (map) {
+    std::string areaTitle;
+    std::unique_ptr<TUrlTarget> link;
+    if (map->HitTest(ix, iy, areaTitle, link) && Document) {
+      Document->ImageLink.Copy(*link);
+      urlTarget = &Document->ImageLink;
+      flags |= guUrl;
+      if (!areaTitle.empty()) {
+        title = areaTitle;
+        flags |= guTitle;
+      }
+    }
+    return flags;
+  }
+  int32_t index;
+  TFontObj* run = FontRuns.RunAtPos(charPos, index);
+  if (run && !run->Link->url.empty() && Document) {
+    Document->ImageLink.Copy(*run->Link);
+    if (isMap)
+      Document->ImageLink.url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+    urlTarget = &Document->ImageLink;
+    Document->HoverLink = run;
+    flags |= guUrl;
+  }
+  return flags;
+}

@@ -162,6 +162,30 @@ public:
   bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
 };
 
+// A floating image whose painting waits for the end of the draw pass, so that floats lie
+// above the text: Image->Draw(Canvas, X, Y, BaselineY, FontRun).
+class TImageRec : public TObject {
+public:
+  TImageRec(TImageObj* image, TCanvas* canvas, int32_t x, int32_t y, int32_t baselineY,
+            TFontObj* fontRun)
+      : Image(image), Canvas(canvas), X(x), Y(y), BaselineY(baselineY), FontRun(fontRun) {}
+  TImageObj* Image;
+  TCanvas* Canvas;
+  int32_t X, Y, BaselineY;
+  TFontObj* FontRun;
+};
+
+// The width a line gives the object at Index of Section's text: a non-floating image or
+// panel with its horizontal spaces; 0 for floats and anything else.
+int32_t InlineObjectWidth(const TSection& section, int32_t index);
+// Paints the object at Index of Section's text on Line at X (the line's current X, which
+// it advances by the object's width) with the line's text bottom TextBottom (document Y);
+// a floating image joins the document's deferred draws, a panel is moved there (printed
+// in a print copy). NothingBefore: nothing was drawn before it on the line.
+void DrawInlineObject(TSection& section, TCanvas* canvas, const LineRec* line,
+                      IndentManager* indents, int32_t index, int32_t& x, int32_t textBottom,
+                      bool nothingBefore);
+
 // ===========================================================================
 // Embedded panels
 
