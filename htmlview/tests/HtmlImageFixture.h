@@ -14,9 +14,9 @@
 #include <map>
 #include <set>
 
-// A GIF of Width x Height with Frames frames, frame n filled with colour n of the table
-// (red, green, blue, white), each shown 10 hundredths of a second.
-inline std::string SolidGif(int width, int height, int frames = 1) {
+// A GIF of Width x Height with Frames frames, frame n filled with colour First + n of the
+// table (red, green, blue, white), each shown 10 hundredths of a second.
+inline std::string SolidGif(int width, int height, int frames = 1, int first = 0) {
   using namespace giftest;
   std::string s = Header(width, height, {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF});
   if (frames > 1) s += Netscape(0);
@@ -24,7 +24,7 @@ inline std::string SolidGif(int width, int height, int frames = 1) {
     Frame f;
     f.width = width;
     f.height = height;
-    f.pixels.assign(static_cast<size_t>(width * height), static_cast<uint8_t>(n % 4));
+    f.pixels.assign(static_cast<size_t>(width * height), static_cast<uint8_t>((first + n) % 4));
     f.hasControl = frames > 1;
     f.delay = 10;
     s += ImageBlock(f);
