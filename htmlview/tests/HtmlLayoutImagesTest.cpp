@@ -454,3 +454,58 @@ TEST_F(Images, AnimatedImagesAdvanceWhenShownAndEachByItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Images, ImageUnderTheMouseAnswersItsTitleAndLink) {
+  pictures["sq.gif"] = SolidGif(40, 40);
+  TUrlTarget link;
+  link.url = "/wiki/Map";
+  ImagePara(u"a ", Attrs({{symSrcAttr, "sq.gif"}, {symIsmapAttr, ""}, {symAltAttr, "Square"}}),
+            u" b", &link);
+  TImageObj* pointed = lastImage;
+  ImagePara(u"c ", Attrs({{symSrcAttr, "sq.gif"}, {symUsemapAttr, "#areas"}, {symTitle, "Areas"}}));
+  TImageObj* mapped = lastImage;
+  auto map = std::make_unique<TMapItem>();
+  map->mapName = "AREAS";
+  auto area = Attrs({{symShapeAttr, "rect"}, {symCoordsAttr, "0,0,20,40"}, {symHrefAttr, "/wiki/Left"},
+                     {symTitle, "Left half"}});
+  map->AddArea(area.get());
+  doc->ImageMaps.Add(map.release());
+  Layout(400);
+  TBitmap target;
+  target.SetSize(400, 200);
+  doc->Draw(target.GetCanvas(), RECT{0, 0, 400, 200}, 6000, 0, 0, 0, 0);
+
+  struct Case {
+    const char* name;
+    TImageObj* image;
+    int32_t dx, dy;
+    uint8_t flags;
+    std::string url, title;
+  };
+  const Case cases[] = {
+      {"ismap in a link", pointed, 3, 4, guUrl | guTitle, "/wiki/Map?3,4", "Square"},
+      {"map area", mapped, 5, 5, guUrl | guTitle, "/wiki/Left", "Left half"},
+      {"outside every area", mapped, 30, 5, guTitle, "", "Areas"},
+  };
+  for (const Case& c : cases) {
+    TUrlTarget* url = nullptr;
+    TObject* control = nullptr;
+    std::string title;
+    const uint8_t flags =
+        doc->GetUrlAt(target.GetCanvas(), c.image->DrawX + c.dx, c.image->DrawY + c.dy, url, control, title);
+    EXPECT_EQ(flags, c.flags) << c.name;
+    EXPECT_EQ(url ? url->url : "", c.url) << c.name;
+    EXPECT_EQ(title, c.title) << c.name;
+    EXPECT_EQ(doc->HoverImage, c.image) << c.name;
+    TObject* obj = nullptr;
+    int32_t ix = -1, iy = -1;
+    EXPECT_TRUE(doc->ObjectAtPoint(c.image->DrawX + c.dx, c.image->DrawY + c.dy, obj, ix, iy)) << c.name;
+    EXPECT_EQ(obj, c.image) << c.name;
+    EXPECT_EQ(ix, c.dx) << c.name;
+    EXPECT_EQ(iy, c.dy) << c.name;
+  }
+}
+
+}  // namespace
