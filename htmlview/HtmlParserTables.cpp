@@ -104,10 +104,14 @@ ColumnDefaults ReadColumn(const TAttributeList& attributes, ColumnDefaults colum
   return column;
 }
 
+// The symbols that end a cell's or a caption's content. Row groups are among them, so that
+// a cell without its end tag does not swallow the group after it (which would move body
+// rows among the footer rows).
 const TSymbolSet& TableStop() {
   static const TSymbolSet set =
       SymbolSet({symTableEnd, symTd, symTdEnd, symTr, symTrEnd, symTh, symThEnd, symCaption,
-                 symCaptionEnd, symCol, symColgroup});
+                 symCaptionEnd, symCol, symColgroup, symThead, symTheadEnd, symTbody,
+                 symTbodyEnd, symTfoot, symTfootEnd});
   return set;
 }
 
