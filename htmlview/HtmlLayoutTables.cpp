@@ -167,6 +167,10 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
   PaddingBottom = std::min(paddings[piPaddingBottom], MaxStyleLength);
   PaddingLeft = std::min(paddings[piPaddingLeft], MaxStyleLength);
   if (CssBorder) {
+    // A side without a colour of its own is drawn in the cell's text colour.
+    for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
+      if (!BoxSource[i].IsAssigned() || BoxSource[i].IsInteger(NotSet))
+        BoxValues[i] = properties->values[piColor].AsInteger();
     BorderTop = std::clamp(BoxValues[piBorderTopWidth], 0, MaxStyleLength);
     BorderRight = std::clamp(BoxValues[piBorderRightWidth], 0, MaxStyleLength);
     BorderBottom = std::clamp(BoxValues[piBorderBottomWidth], 0, MaxStyleLength);

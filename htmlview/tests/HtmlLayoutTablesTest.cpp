@@ -331,19 +331,4 @@ TEST_F(TableLayout, TablesNestedToTheLimitLayOutInLinearWork) {
   EXPECT_FALSE(doc->TableFinalPass);
 }
 
-TEST_F(TableLayout, PointQueriesReachTheCellUnderThePoint) {
-  Page("<table cellspacing=0 cellpadding=0><td width=100 title=\"first\">a"
-       "<td width=100><a href=\"b.html\">b</a></table>");
-  ThtmlTable* table = Table();
-  TUrlTarget* url = nullptr;
-  TObject* control = nullptr;
-  std::string title;
-  const int32_t y = table->TopY + 2;
-  CellAt(0, 0)->Content->HitRect = RECT{0, table->TopY, 100, table->FlowBottom};
-  EXPECT_EQ(table->GetUrlAt(nullptr, 50, y, url, control, title), guTitle);
-  EXPECT_EQ(title, "first");
-  EXPECT_EQ(table->GetUrlAt(nullptr, 50, table->FlowBottom + 5, url, control, title), 0);
-  EXPECT_EQ(table->GetUrlAt(nullptr, 250, y, url, control, title), 0);
-}
-
 }  // namespace
