@@ -357,7 +357,10 @@ int32_t TInlineList::GetEndDocPos(int32_t i) {
 
 TSectionList::TSectionList(TObject* viewer)
     : TCell(this), Viewer(viewer), StyleSheet(std::make_unique<TStyleList>(this)),
-      IDNames(std::make_unique<TIDNameList>(this)), Inlines(new TInlineList(this)) {}
+      IDNames(std::make_unique<TIDNameList>(this)), Inlines(new TInlineList(this)) {
+  TabOrderQueue.SetSorted(true);
+  TabOrderQueue.SetDuplicates(TDuplicates::dupAccept);
+}
 
 TSectionList::TSectionList(const TSectionList& source)
     : TCell(this), ImagesOn(source.ImagesOn), ForPrinter(true), PreFont(source.PreFont),
@@ -398,7 +401,10 @@ void TSectionList::Clear() {
   for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
   HoverLink = nullptr;
+  TabOrderQueue.Clear();
   TCellBasic::Clear();
+  FormList.Clear();
+  FormControls.Clear();
 }
 
 void TSectionList::ApplyDefaults(const std::string& fontName, const std::string& preFontName,
@@ -596,6 +602,7 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
   TableDepth = 0;
   TableFinalPass = false;
   if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  PrepareFormControls(canvas);
   SetTextJustification(canvas->GetHandle(), 0, 0);
   Inlines->NeedsConverting = true;
   const int32_t height = TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
@@ -614,6 +621,7 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
     AnimationTimer->SetInterval(50);
     AnimationTimer->SetEnabled(AnimatedGifs.GetCount() > 0);
   }
+  ShowControlsOffscreen();
   if (!PrintCopy && Positions.GetCount() == 0) AddToPositions();
   return height;
 }
@@ -644,6 +652,7 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
     throw;
   }
   if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
+  if (ScrollYChanged) ShowControlsOffscreen();
   ScrollYChanged = false;
   if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;
@@ -689,6 +698,7 @@ void TSectionList::RemoveLink(TFontObj* run) {
 void TSectionList::SetScrollY(int32_t y) {
   ScrollY = y;
   ScrollYChanged = true;
+  MarkControlsHidden();
 }
 
 TSectionBase* TSectionList::FindSectionAtY(int32_t y, int32_t& topY, int32_t& index) const {

@@ -23,6 +23,13 @@ constexpr char16_t SoftHyphen = 0x00AD;
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
 
+// The width and side spaces of the control at Index; 0 when there is none.
+int32_t ControlSpace(const TFormControlList& controls, int32_t index) {
+  int32_t left = 0, right = 0;
+  const int32_t width = controls.WidthAt(index, left, right);
+  return width < 0 ? 0 : width + left + right;
+}
+
 // Selects Font into Canvas and answers the device context to measure with.
 HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
   SelectFontWithSpacing(font, canvas);
@@ -102,6 +109,8 @@ TSection::TSection(TSectionList* document, const TSection& source)
   Text = source.Text;
   BreakFlags = source.BreakFlags;
   FontRuns.CloneFrom(this, source.FontRuns);
+  for (int32_t i = 0; i < source.FormControls.GetCount(); ++i)
+    FormControls.Add(source.FormControls.Items(i));
   Alignment = source.Alignment;
   ClearValue = source.ClearValue;
   CssLineHeight = source.CssLineHeight;
@@ -232,6 +241,7 @@ void TSection::RemoveCharAt(int32_t index) {
   BreakFlags.erase(static_cast<size_t>(index), 1);
   SourceIndexes.erase(SourceIndexes.begin() + index);
   FontRuns.RemoveChar(index, Document);
+  FormControls.RemoveChar(index);
 }
 
 void TSection::CloseText(int32_t sourceIndex) {
@@ -272,6 +282,10 @@ void TSection::CloseText(int32_t sourceIndex) {
         FontRuns.Delete(r);
       }
     if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
+    for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
+      TFormControlObj* control = FormControls.Items(c);
+      control->TextPos = newIndex[static_cast<size_t>(control->TextPos)];
+    }
   };
   const size_t n0 = Text.size();
   std::vector<bool> keep(n0, true);
@@ -363,6 +377,7 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
   int32_t i = start;
   while (i < end) {
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      width += ControlSpace(FormControls, i);
       ++i;
       continue;
     }
@@ -398,6 +413,12 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   if (PosCount == 0) return;
   const auto flag = [this](int32_t i) { return BreakFlags[static_cast<size_t>(i)]; };
   const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
+  // Every control of a fixed width raises Min to its width and spaces.
+  for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
+    TFormControlObj* control = FormControls.Items(c);
+    if (control->GetControl() && !control->PercentWidth)
+      min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
+  }
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
   for (int32_t i = 0; i <= PosCount; ++i) {
@@ -461,7 +482,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   }
   const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
   const int32_t room = indents->RightSide(y) - left;
-  if (firstLine) {
+  if (firstLine && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
     int32_t index;
@@ -477,6 +498,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   const int32_t end = start + d;
   while (i < end) {
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      used += ControlSpace(FormControls, i);
+      if (used > room) return i - start;
       ++i;
       continue;
     }
@@ -619,6 +642,31 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     above = diff / 2;
     below = diff - diff / 2;
   }
+  // Room for the controls on the line, by their vertical alignment.
+  for (int32_t c = FormControls.IndexAtOrAfter(start); c < FormControls.GetCount(); ++c) {
+    TFormControlObj* control = FormControls.Items(c);
+    if (control->TextPos >= start + count) break;
+    const int32_t ch = control->ControlHeight();
+    const int32_t t = control->VSpaceT, b = control->VSpaceB;
+    switch (control->ObjAlign) {
+      case akTop:
+        below = std::max(below, ch + t + b - h);
+        break;
+      case akMiddle: {
+        const int32_t m = ch - h;
+        below = std::max(below, m / 2 + b);
+        above = std::max(above, m + t - m / 2);
+        break;
+      }
+      case akBaseline:
+        above = std::max(above, ch + t + b + descent - h);
+        break;
+      default:
+        above = std::max(above, ch + t + b - h);
+        break;
+    }
+    if (!Document || !Document->PrintCopy) control->YPos = s.y;
+  }
   line->FirstChar = start;
   line->TextHeight = h;
   line->CharCount = count;
@@ -679,6 +727,17 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
         int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
   const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
   LineState s{canvas, indents, x, y, lineWidth, true, false};
+  // Controls with a percentage width take their share of the line.
+  for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
+    TFormControlObj* control = FormControls.Items(c);
+    TWinControl* window = control->GetControl();
+    if (!window) continue;
+    if (control->PercentWidth) {
+      const int32_t share = MulDiv(control->SpecWidth, lineWidth, 100);
+      window->SetWidth(std::max(10, std::min(share, lineWidth - control->HSpaceL - control->HSpaceR)));
+    }
+    s.maxWidth = std::max(s.maxWidth, window->GetWidth());
+  }
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
   const int32_t clear = ClearHeight(indents, y);
   if (clear > 0) AddSpacer(*this, s.y, 0, clear);
