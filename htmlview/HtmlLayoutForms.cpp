@@ -17,7 +17,11 @@
 
 TFormControlObj::TFormControlObj(TSectionList* document, TAttributeList* attributes,
                                  int32_t charPos)
-    : TextPos(charPos), Document(document) {
+    : TFormControlObj(document, attributes, charPos, false) {}
+
+TFormControlObj::TFormControlObj(TSectionList* document, TAttributeList* attributes,
+                                 int32_t charPos, bool hiddenInput)
+    : TextPos(charPos), Document(document), HiddenInput(hiddenInput) {
   if (!HtmlParse.form) HtmlParse.form = new ThtmlForm(document, nullptr);
   Form = HtmlParse.form;
   if (document) document->FormControls.Add(this);
@@ -89,6 +93,39 @@ std::u16string TFormControlObj::ToWide(const std::string& text) const {
 
 std::string TFormControlObj::FromWide(const std::u16string& text) const {
   return FromWideWithCodePage(UseWideText() ? CodePage : static_cast<int32_t>(CP_ACP), text);
+}
+
+int32_t TFormControlObj::DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY,
+                                    int32_t textBottom, int32_t textHeight, int32_t maxDescent) {
+  TWinControl* window = GetControl();
+  if (!window) return 0;
+  ShownByDraw = true;
+  const int32_t h = window->GetHeight();
+  int32_t top;
+  switch (ObjAlign) {
+    case akTop: top = paintY + VSpaceT; break;
+    case akMiddle: top = textBottom - (textHeight + h) / 2; break;
+    case akBaseline: top = textBottom - h - VSpaceB - maxDescent; break;
+    default: top = textBottom - h - VSpaceB; break;
+  }
+  if (Document) top -= Document->ScrollY;
+  auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(this);
+  if (radio) top += 2;
+  else if (dynamic_cast<TCheckBoxFormControlObj*>(this)) top += 1;
+  const int32_t left = x + HSpaceL;
+  if (Document && Document->PrintCopy) {
+    DrawForPrint(canvas, left, top);
+  } else {
+    if (radio && Document) {
+      const TCellBasic* cell = radio->HomeCell;
+      window->SetColor(cell && cell->HasBackground ? cell->BackgroundColor
+                       : Document->BackgroundColor != NoColor ? Document->BackgroundColor
+                                                              : window->GetColor());
+    }
+    window->Show();
+    window->SetBounds(left, top, window->GetWidth(), h);
+  }
+  return HSpaceL + window->GetWidth() + HSpaceR;
 }
 
 int32_t TFormControlObj::ControlWidth() { return Control ? Control->GetWidth() : 0; }
@@ -245,7 +282,7 @@ ThtmlForm::ThtmlForm(TSectionList* document, TAttributeList* attributes) : Docum
 
 void ThtmlForm::AddControl(TFormControlObj* control) {
   Controls.Add(control);
-  if (!dynamic_cast<THiddenFormControlObj*>(control)) ++VisibleCount;
+  if (!control->HiddenInput) ++VisibleCount;
 }
 
 void ThtmlForm::Submit(const std::string& extra) {

@@ -92,6 +92,13 @@ public:
   void HandleClick();
   void ForwardMouseMove(TShiftState shift, int32_t x, int32_t y);
 
+  // Places the control in a line being drawn: X is the current drawing position, PaintY
+  // and TextBottom the document Y of the line's text top and text bottom. The control is
+  // marked shown and aligned vertically; a print copy paints its look there, otherwise
+  // the window is shown and moved there (a radio button taking the background colour of
+  // its table cell or of the page). Answers the width taken, spaces included.
+  int32_t DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY, int32_t textBottom,
+                     int32_t textHeight, int32_t maxDescent);
   // The window control's width and height; 0 without one.
   int32_t ControlWidth();
   int32_t ControlHeight();
@@ -132,7 +139,13 @@ public:
   std::string OnBlurScript;
   std::string OnChangeScript;
 
+  // A hidden input (known while the base is constructed, when the form counts it).
+  const bool HiddenInput = false;
+
 protected:
+  // The base of a hidden input.
+  TFormControlObj(TSectionList* document, TAttributeList* attributes, int32_t charPos,
+                  bool hiddenInput);
   // Takes Control as the window control: parented to the document's paint panel at left
   // -4000, enabled unless Disabled, with OnEnter, OnExit and OnMouseMove wired to the
   // handlers above (OnClick when Click is set).
@@ -146,7 +159,8 @@ protected:
 // An INPUT of type hidden: a name and value and no window control.
 class THiddenFormControlObj : public TFormControlObj {
 public:
-  using TFormControlObj::TFormControlObj;
+  THiddenFormControlObj(TSectionList* document, TAttributeList* attributes, int32_t charPos)
+      : TFormControlObj(document, attributes, charPos, true) {}
   bool SubmissionText(int32_t index, std::string& text) override;
   void RestoreValue(int32_t index, const std::string& text) override;
 };
