@@ -128,6 +128,7 @@ void TListBoxFormControlObj::ApplyStyle(TProperties* properties) {
 void TListBoxFormControlObj::ResetContents() {
   TUcListBox* list = ListBox();
   FillItems(list->GetItems());
+  if (!HasWindow()) return;
   bool any = false;
   for (int32_t i = 0; i < Options.GetCount(); ++i) {
     const bool selected = Options.GetSelected(i);
@@ -145,14 +146,16 @@ void TListBoxFormControlObj::ResetContents() {
 bool TListBoxFormControlObj::SubmissionText(int32_t index, std::string& text) {
   TUcListBox* list = ListBox();
   if (index >= list->GetItems()->GetCount()) return false;
-  const bool selected = list->GetMultiSelect() ? list->GetSelected(index)
-                                               : list->GetItemIndex() == index;
+  const bool selected = !HasWindow()             ? Options.GetSelected(index)
+                        : list->GetMultiSelect() ? list->GetSelected(index)
+                                                 : list->GetItemIndex() == index;
   text = selected ? Name + "=" + Options.GetValue(index) : std::string();
   return true;
 }
 
 void TListBoxFormControlObj::RestoreValue(int32_t index, const std::string& text) {
   TUcListBox* list = ListBox();
+  if (!HasWindow()) return;
   const int32_t count = list->GetItems()->GetCount();
   if (index == 0) {
     if (list->GetMultiSelect()) {
@@ -171,6 +174,7 @@ void TListBoxFormControlObj::RestoreValue(int32_t index, const std::string& text
 
 void TListBoxFormControlObj::RememberContents() {
   TUcListBox* list = ListBox();
+  if (!HasWindow()) return;
   SavedCount = list->GetItems()->GetCount();
   for (int32_t i = 0; i < std::min<int32_t>(SavedCount, SavedSelection.size()); ++i)
     SavedSelection[static_cast<size_t>(i)] = list->GetSelected(i);
@@ -178,6 +182,7 @@ void TListBoxFormControlObj::RememberContents() {
 
 void TListBoxFormControlObj::NotifyIfChanged() {
   TUcListBox* list = ListBox();
+  if (!HasWindow()) return;
   bool changed = list->GetItems()->GetCount() != SavedCount;
   for (int32_t i = 0; !changed && i < std::min<int32_t>(SavedCount, SavedSelection.size()); ++i)
     changed = list->GetSelected(i) != SavedSelection[static_cast<size_t>(i)];
@@ -214,7 +219,8 @@ void TListBoxFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y)
   canvas->RequiredState(csHandleValid | csFontValid);
   TEXTMETRICW metrics{};
   GetTextMetricsW(canvas->GetHandle(), &metrics);
-  PrintLines(canvas, list->GetItems(), list->GetTopIndex(), list->GetItems()->GetCount(), x, y,
+  PrintLines(canvas, list->GetItems(), HasWindow() ? list->GetTopIndex() : 0,
+             list->GetItems()->GetCount(), x, y,
              w, h, b, metrics.tmHeight);
 }
 
@@ -315,8 +321,11 @@ void TTextAreaFormControlObj::ApplyStyle(TProperties* properties) {
 
 void TTextAreaFormControlObj::ResetContents() {
   Memo()->SetWideText(ToWide(InitialText));
-  Memo()->SetWideSelStart(0);
-  Memo()->SetWideSelLength(0);
+  // A window made later starts with an empty selection anyway.
+  if (Memo()->HandleAllocated()) {
+    Memo()->SetWideSelStart(0);
+    Memo()->SetWideSelLength(0);
+  }
 }
 
 bool TTextAreaFormControlObj::SubmissionText(int32_t index, std::string& text) {

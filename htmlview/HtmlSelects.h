@@ -61,6 +61,9 @@ protected:
                          TAttributeList* attributes, int32_t charPos, bool dropDown);
   // The entries anew from the options, in the window's wide text.
   void FillItems(TUcStrings* items);
+  // A list box keeps its selection in its window. A document without a paint panel gives
+  // it none: its selection then stays that of the options.
+  bool HasWindow() const { return Control->GetParent() != nullptr; }
 };
 
 // A drop-down list of options (no free text).
