@@ -128,6 +128,8 @@ int32_t TFormControlObj::DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY,
   return HSpaceL + window->GetWidth() + HSpaceR;
 }
 
+int32_t TFormControlObj::InlineWidth() { return Control ? HSpaceL + Control->GetWidth() + HSpaceR : 0; }
+
 int32_t TFormControlObj::ControlWidth() { return Control ? Control->GetWidth() : 0; }
 int32_t TFormControlObj::ControlHeight() { return Control ? Control->GetHeight() : 0; }
 

@@ -99,6 +99,9 @@ public:
   // its table cell or of the page). Answers the width taken, spaces included.
   int32_t DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY, int32_t textBottom,
                      int32_t textHeight, int32_t maxDescent);
+  // The room the control takes in its line: its window's width and the spaces beside it;
+  // 0 without a window.
+  int32_t InlineWidth();
   // The window control's width and height; 0 without one.
   int32_t ControlWidth();
   int32_t ControlHeight();

@@ -38,6 +38,8 @@ int32_t WidthTo(TCanvas* canvas, const TSection& s, const LineRec* line, int32_t
     const int32_t stop = std::min(PieceEnd(s, line, i, upTo), upTo);
     if (!IsPlaceholder(s.Text[static_cast<size_t>(i)]))
       width += PieceWidth(canvas, s, line, i, stop - i);
+    else if (TFormControlObj* control = s.FormControls.ControlAt(i))
+      width += control->InlineWidth();
     i = stop;
   }
   SetTextJustification(canvas->GetHandle(), 0, 0);
@@ -72,6 +74,10 @@ int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount,
   while (i < end) {
     const int32_t stop = PieceEnd(*this, line, i, end);
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      if (TFormControlObj* control = FormControls.ControlAt(i)) {
+        used += control->InlineWidth();
+        if (used > width) break;
+      }
       i = stop;
       continue;
     }

@@ -25,9 +25,8 @@ bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
 
 // The width and side spaces of the control at Index; 0 when there is none.
 int32_t ControlSpace(const TFormControlList& controls, int32_t index) {
-  int32_t left = 0, right = 0;
-  const int32_t width = controls.WidthAt(index, left, right);
-  return width < 0 ? 0 : width + left + right;
+  TFormControlObj* control = controls.ControlAt(index);
+  return control ? control->InlineWidth() : 0;
 }
 
 // Selects Font into Canvas and answers the device context to measure with.

@@ -78,6 +78,12 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
         if (cut > i && cut < stop) stop = cut;
     });
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
+      if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
+        cpx += boundsOnly || doc.MeasureOnly
+                   ? control->InlineWidth()
+                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
+                                         line->MaxDescent);
+      }
       i = stop;
       continue;
     }
