@@ -58,4 +58,71 @@ TEST_F(ViewerForms, ThePanelDrawsTheControlsInTheirLines) {
   ExpectPicture("form-controls.png");
 }
 
+TEST_F(ViewerForms, ASubmissionArrivesThroughTheMessageQueue) {
+  Make(520, 360);
+  std::vector<std::string> got;
+  std::string action;
+  viewer->SetOnFormSubmit([&](TObject* sender, const std::string& a, const std::string&,
+                              const std::string&, const std::string& method,
+                              std::unique_ptr<TStringList> results) {
+    EXPECT_EQ(sender, viewer);
+    action = a + " " + method;
+    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+  });
+  Load(kPage);
+  TWinControl* go = Control(11)->GetControl();
+  WinDriver::Click(go->GetHandle(), 5, 5);
+  EXPECT_TRUE(got.empty());  // not yet: the submission waits in the queue
+  Pump();
+  EXPECT_EQ(action, "/find Get");
+  EXPECT_EQ(got, (std::vector<std::string>{"q=Stra\xC3\x9F" "e", "pw=abc", "c2=on", "r=a",
+                                          "pick=\xD0\x96\xD1\x83\xD0\xBA", "many=m2",
+                                          "t=line one\r\nline two", "f=", "go=Go"}));
+  // Without a handler nothing is queued.
+  got.clear();
+  viewer->SetOnFormSubmit(nullptr);
+  WinDriver::Click(go->GetHandle(), 5, 5);
+  Pump();
+  EXPECT_TRUE(got.empty());
+  EXPECT_FALSE(viewer->GetDocument()->OnSubmitForm);
+}
+
+TEST_F(ViewerForms, AControlTakingTheFocusIsScrolledIntoView) {
+  Make(520, 360);
+  Load(kPage);
+  const int32_t height = viewer->GetPaintPanel()->GetClientHeight();
+  const auto inView = [&](TFormControlObj* c) {
+    const int32_t v = viewer->GetVScrollPos();
+    return v <= c->YPos && c->YPos <= v + height - 20;
+  };
+  TFormControlObj* low = Control(Count() - 1);
+  EXPECT_FALSE(inView(low));
+  low->GetControl()->SetFocus();
+  Pump();
+  EXPECT_TRUE(inView(low));
+  EXPECT_GT(viewer->GetVScrollPos(), 0);
+  EXPECT_GE(low->GetControl()->GetLeft(), 0);
+  // Back to the first field; then a field already in view leaves the page where it is.
+  Control(0)->GetControl()->SetFocus();
+  Pump();
+  EXPECT_TRUE(inView(Control(0)));
+  const int32_t pos = viewer->GetVScrollPos();
+  Control(2)->GetControl()->SetFocus();
+  Pump();
+  EXPECT_EQ(viewer->GetVScrollPos(), pos);
+}
+
+TEST_F(ViewerForms, KeysThatCheckBoxesDoNotUseReachTheViewer) {
+  Make(520, 360);
+  std::vector<WORD> keys;
+  viewer->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  Load(kPage);
+  Control(2)->GetControl()->SetFocus();
+  Pump();
+  WinDriver::Key(VK_NEXT, true);
+  WinDriver::Key(VK_NEXT, false);
+  Pump();
+  EXPECT_EQ(keys, std::vector<WORD>{VK_NEXT});
+}
+
 }  // namespace
