@@ -173,10 +173,20 @@ TEST(PrinterDc, BitmapsAndRasterOperationsReachThePage) {
   // A pixel is a filled square; the page's pixels cannot be read back.
   EXPECT_EQ(SetPixel(f.dc, 300, 200, kBlue), kBlue);
   EXPECT_EQ(GetPixel(f.dc, 300, 200), CLR_INVALID);
-  // A line drawn with R2_NOT over the black box turns white.
+  // A line drawn with R2_NOT over the black box turns white; so does a shape filled with a
+  // hatched brush, whose pixels differ.
   SetROP2(f.dc, R2_NOT);
   MoveToEx(f.dc, 10, 130, nullptr);
   LineTo(f.dc, 28, 130);
+  RECT black{200, 100, 260, 140};
+  FillRect(f.dc, &black, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, kRed);
+  HGDIOBJ oldBrush = SelectObject(f.dc, hatch);
+  HGDIOBJ oldPen = SelectObject(f.dc, GetStockObject(NULL_PEN));
+  Rectangle(f.dc, 210, 90, 250, 150);
+  SelectObject(f.dc, oldPen);
+  SelectObject(f.dc, oldBrush);
+  DeleteObject(hatch);
   f.Finish();
   SelectObject(mem, old);
   SelectObject(maskDc, oldMask);
@@ -203,6 +213,7 @@ TEST(PrinterDc, BitmapsAndRasterOperationsReachThePage) {
       {15, 110, 0},        {35, 110, 0xFFFFFF}, {65, 110, 0},        // inverted band
       {35, 95, 0},         {300, 200, kBlue},   {301, 200, 0xFFFFFF}, // the pixel
       {15, 130, 0xFFFFFF}, {15, 131, 0},        {27, 130, 0xFFFFFF}, // R2_NOT line
+      {205, 120, 0},       {220, 120, 0xFFFFFF}, {220, 95, 0},       // R2_NOT hatched fill
   };
   for (const Case& c : cases)
     EXPECT_EQ(pdffile::Pixel(page, c.x, c.y), Px(c.color)) << c.x << "," << c.y;
