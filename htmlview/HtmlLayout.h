@@ -13,6 +13,9 @@
 //   - Font runs and links                      (HtmlLayoutFontRuns.cpp)
 //   - Paragraphs                               (HtmlLayoutParagraph.cpp)
 //   - Block boxes and floats                   (HtmlLayoutBlocks.cpp)
+//   - Paragraph drawing and inline boxes       (HtmlLayoutParagraphDraw.cpp)
+//   - Hit testing, search and selected text    (HtmlLayoutHitTest.cpp)
+//   - Block painting                           (HtmlLayoutBlockPaint.cpp)
 // Inline images, lists, tables, forms, panels and rules join as further sections below.
 //
 // Everything here runs on the user-interface thread; a layout pass is not re-entrant.
@@ -479,6 +482,23 @@ public:
 // it is set are marked unbreakable. Set by the parser only.
 extern bool NoBreak;
 
+// The piece of one inline box (an inline element with borders or padding) that lies on
+// one line; made from the document's Inlines when the line is first drawn.
+class BorderRec : public TObject {
+public:
+  // Paints the piece: Bounds moved right by XShift and up by ScrollY is the content
+  // rectangle; its background, then its border outside it. A piece that continues from
+  // or to another line has no border on that side.
+  void DrawBorder(TCanvas* canvas, int32_t xShift, bool printing, int32_t scrollY) const;
+
+  int32_t StartIndex = 0;  // buffer index where the piece starts
+  int32_t EndIndex = 0;    // buffer index after its last character
+  bool ContinuesFromLeft = false;
+  bool ContinuesToRight = false;
+  RECT Bounds{0, 0, 0, 0};  // content rectangle in document coordinates
+  TBoxLengths Box{};        // the inline box's colours, border widths and styles
+};
+
 // One line of a paragraph's last layout.
 class LineRec : public TObject {
 public:
@@ -495,6 +515,7 @@ public:
   int32_t PaintY = 0;
   int32_t JustifySpaces = 0;
   int32_t JustifyExtra = 0;
+  std::unique_ptr<TFreeList> Borders;  // of BorderRec; made on demand
   bool BordersPending = false;
   int32_t BorderX = 0;
   bool EndsWithHyphen = false;
@@ -543,6 +564,27 @@ public:
   // The left end of the line holding the position (X after the characters before it).
   bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) override;
   void AddToPositions() override;
+
+  // Drawing, hit testing, search and selection of the laid-out lines
+  // (HtmlLayoutParagraphDraw.cpp and HtmlLayoutHitTest.cpp).
+  // Paints the lines that meet Clip; answers LayoutY + FlowHeight.
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+               int32_t xRef, int32_t yRef) override;
+  int32_t PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                          int32_t& caretHeight, bool& inText) override;
+  uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
+                   TObject*& formControl, std::string& title) override;
+  int32_t SearchForward(int32_t from, const std::u16string& text, bool matchCase) override;
+  int32_t SearchBackward(int32_t from, const std::u16string& text, bool matchCase) override;
+  bool CharAt(int32_t pos, char16_t& ch, TObject*& obj) override;
+  void CopySelection() override;
+  // How many of at most MaxCount characters from Start fit into Width pixels, measured as
+  // Line (when given) draws them, justification included. The last question and its
+  // answer are remembered for the repeated hover tests.
+  int32_t CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount, int32_t start,
+                       const LineRec* line) const;
+  // Makes Line's border pieces from the document's inline boxes that meet it.
+  void BuildBorders(LineRec* line);
 
   // The width of Count characters from Start; StripTrailing leaves out trailing breaks
   // and spaces.
@@ -666,6 +708,21 @@ public:
   void CopySelection() override;
   void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
 
+  // Painting (HtmlLayoutBlockPaint.cpp).
+  // Paints the box where its positioning puts it, and while printing decides where the
+  // page ends because of page-break properties; answers LayoutY + FlowHeight (0 for
+  // display none).
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+               int32_t xRef, int32_t yRef) override;
+  // Draws the border between the border box and the padding box.
+  virtual void PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& paddingRect);
+  // Background, clipped content and border of the box whose origin is (X, Y).
+  void PaintBox(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, int32_t xRef,
+                int32_t yRef);
+  // The content's sections in stacking order, at content X and Width W.
+  void PaintContent(TCanvas* canvas, const RECT& clip, int32_t w, int32_t x, int32_t xRef,
+                    int32_t yRef);
+
   virtual bool IsBlockBox() { return true; }
   // Resolves the width and horizontal margins in AvailWidth; answers the content width.
   virtual int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
@@ -738,4 +795,7 @@ public:
                  int32_t& maxWidth, int32_t& cursor) override;
   uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                    TObject*& formControl, std::string& title) override;
+  // Paints only the content: the body's background and border are the document's.
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+               int32_t xRef, int32_t yRef) override;
 };

@@ -774,37 +774,6 @@ int32_t TSection::SourceOfDocPos(int32_t docPos) {
   return SourceRuns[r].SourceIdx + i - SourceRuns[r].Pos;
 }
 
-bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
-  const int32_t i = cursor - FirstPos;
-  if (i < 0 || i >= PosCount) return false;
-  int32_t top = TopY;
-  for (int32_t l = 0; l < LineList.GetCount(); ++l) {
-    const LineRec* line = Line(l);
-    if (line->CharCount == 0 || i >= line->FirstChar + line->CharCount) {
-      top += line->SpaceAbove + line->TextHeight + line->SpaceBelow;
-      continue;
-    }
-    y = top;
-    x = line->PaintX;
-    const int32_t before = i - line->FirstChar;
-    if (canvas && before > 0) {
-      x += TextRangeWidth(canvas, line->FirstChar, before, false);
-      // A justified line shares its extra room among its spaces, the first ones taking the
-      // odd pixels.
-      if (line->JustifySpaces > 0) {
-        int32_t spaces = 0;
-        for (int32_t k = line->FirstChar; k < i; ++k)
-          if (Text[static_cast<size_t>(k)] == Space || Text[static_cast<size_t>(k)] == NbSpace)
-            ++spaces;
-        x += line->JustifyExtra / line->JustifySpaces * spaces +
-             std::min(spaces, line->JustifyExtra % line->JustifySpaces);
-      }
-    }
-    return true;
-  }
-  return false;
-}
-
 void TSection::AddToPositions() {
   if (Document) Document->Positions.Add(this);
 }

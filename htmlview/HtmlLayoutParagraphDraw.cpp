@@ -1,0 +1,266 @@
+// Painting a laid-out paragraph: the lines that meet the clip rectangle, run by run in
+// their fonts and colours, with the selection drawn inverted, sub- and superscripts moved
+// off the baseline, a hyphen after a line broken at a soft hyphen, and the pieces of
+// inline boxes (borders and backgrounds of inline elements) under the text. While a page
+// is printed, a line that would be cut by the page end moves the page end above it.
+#include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutLines.h"
+
+#include "htmlview/HtmlPlatform.h"
+
+#include "platform/framework/Graphics.h"
+#include "platform/win/WinGdi.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace htmllines;
+
+namespace {
+
+// Lines and paragraphs further than this outside the clip rectangle are not drawn.
+constexpr int32_t CullMargin = 40;
+
+// The colour with which Colour is printed: black on a monochrome printer when asked for,
+// and near-white text grey unless backgrounds are printed too.
+COLORREF PrintedColour(const TSectionList& doc, HDC dc, COLORREF colour) {
+  if (doc.PrintMonochromeBlack && GetDeviceCaps(dc, NUMCOLORS) < 3)
+    return colour == 0xFFFFFF ? colour : 0;
+  if (!doc.PrintTableBackground && (colour & 0xE0E0) == 0xE0E0) return RGB(160, 160, 160);
+  return colour;
+}
+
+// The caret shown in place of the real one: one pixel wide, one font height tall, ending
+// at Bottom.
+void DrawDummyCaret(TCanvas* canvas, int32_t x, int32_t bottom, int32_t height, TColor colour) {
+  canvas->GetPen()->SetColor(colour);
+  canvas->GetBrush()->SetColor(clWhite);
+  canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+  canvas->Rectangle(x, bottom - height, x + 1, bottom);
+}
+
+// Calls Use with each border piece of Line.
+template <typename Use>
+void ForPieces(const LineRec* line, Use use) {
+  if (!line->Borders) return;
+  for (int32_t k = 0; k < line->Borders->GetCount(); ++k)
+    use(*static_cast<BorderRec*>(line->Borders->Get(k)));
+}
+
+// One line's runs, from its first character to its last. BoundsOnly walks the line
+// without painting, to measure its border pieces.
+void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indents, int32_t x,
+              int32_t textBottom, int32_t relStart, int32_t relEnd, bool boundsOnly) {
+  TSectionList& doc = *s.Document;
+  const int32_t scrollY = doc.ScrollY;
+  int32_t cpx = x + line->LineIndent;
+  line->PaintY = textBottom - line->TextHeight;
+  line->PaintX = cpx;
+  const int32_t end = line->FirstChar + line->CharCount;
+  const bool preformatted = dynamic_cast<TPreFormated*>(&s) != nullptr &&
+                            !(s.ParentBlock && s.ParentBlock->ClipContent);
+  HDC dc = canvas->GetHandle();
+  int32_t i = line->FirstChar;
+  const auto edges = [&](int32_t at) {
+    if (!boundsOnly) return;
+    ForPieces(line, [&](BorderRec& b) {
+      if (b.StartIndex == at && b.Bounds.left == INT_MIN) b.Bounds.left = cpx;
+      if (b.EndIndex == at && b.Bounds.right == INT_MIN) b.Bounds.right = cpx;
+    });
+  };
+  while (i < end) {
+    edges(i);
+    int32_t stop = PieceEnd(s, line, i, end);
+    for (int32_t cut : {relStart, relEnd})
+      if (cut > i && cut < stop) stop = cut;
+    ForPieces(line, [&](BorderRec& b) {
+      for (int32_t cut : {b.StartIndex, b.EndIndex})
+        if (cut > i && cut < stop) stop = cut;
+    });
+    if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
+      i = stop;
+      continue;
+    }
+    int32_t runIndex;
+    TFontObj* run = s.FontRuns.RunAtPos(i, runIndex);
+    TMyFont* font = run->Font.get();
+    int32_t count = stop - i;
+    // The line's final blank or forced break is not drawn.
+    if (stop == end && (s.Text[static_cast<size_t>(end - 1)] == u' ' ||
+                        s.Text[static_cast<size_t>(end - 1)] == BrkChar))
+      --count;
+    const bool hyphen = stop == end && line->EndsWithHyphen;
+    const int32_t width = PieceWidth(canvas, s, line, i, count);
+    dc = canvas->GetHandle();
+    const int32_t hyphenWidth = hyphen ? ::TextWidth(dc, u"-", 1) : 0;
+    int32_t shift = 0;
+    if (run->ScriptShift == akSuper) shift = -(font->height / 3);
+    else if (run->ScriptShift == akSub) shift = font->descent / 2 + 1;
+    const int32_t baseline = textBottom + shift - line->MaxDescent;
+    const bool selected = i >= relStart && i < relEnd;
+    if (boundsOnly) {
+      ForPieces(line, [&](BorderRec& b) {
+        if (i < b.StartIndex || i >= b.EndIndex) return;
+        b.Bounds.top = std::min<int32_t>(b.Bounds.top, baseline - (font->height - font->descent) + 1);
+        b.Bounds.bottom = std::max<int32_t>(b.Bounds.bottom, baseline + font->descent);
+      });
+    } else if (!doc.MeasureOnly) {
+      const TColor textColour = font->GetColor();
+      COLORREF fore = ColorToRGB(textColour);
+      const bool hasBackground = font->textBackground != NoColor;
+      if (selected) {
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, fore);
+        fore = hasBackground ? ColorToRGB(font->textBackground) : fore ^ 0xFFFFFF;
+      } else if (hasBackground) {
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, ColorToRGB(font->textBackground));
+      } else {
+        SetBkMode(dc, TRANSPARENT);
+      }
+      if (doc.ForPrinter) fore = PrintedColour(doc, dc, fore);
+      SetTextColor(dc, fore);
+      const char16_t* text = s.Text.data() + i;
+      const int32_t y = baseline - scrollY;
+      if (preformatted) {
+        const RECT r{indents->leftEdge, textBottom - line->TextHeight - line->SpaceAbove - scrollY,
+                     x + indents->clipWidth, textBottom - scrollY};
+        ExtTextOutW(dc, cpx, y, ETO_CLIPPED, &r, reinterpret_cast<LPCWSTR>(text),
+                    static_cast<UINT>(count), nullptr);
+      } else if (hyphen) {
+        std::u16string withHyphen(text, static_cast<size_t>(count));
+        withHyphen += u'-';
+        TextOutW(dc, cpx, y, reinterpret_cast<LPCWSTR>(withHyphen.data()),
+                 static_cast<int>(withHyphen.size()));
+      } else if (count > 0) {
+        TextOutW(dc, cpx, y, reinterpret_cast<LPCWSTR>(text), count);
+      }
+      if (doc.ShowDummyCaret && !selected) {
+        const int32_t bottom = baseline + font->descent - scrollY;
+        if (i == relStart) DrawDummyCaret(canvas, cpx, bottom, font->height, textColour);
+        if (stop == end && end >= s.PosCount && doc.SelStart == s.FirstPos + s.PosCount &&
+            doc.SelStart == doc.CharCount)
+          DrawDummyCaret(canvas, cpx + width, bottom, font->height, textColour);
+        dc = canvas->GetHandle();
+      }
+    }
+    cpx += width + hyphenWidth;
+    i = stop;
+  }
+  edges(i);
+  SetTextJustification(dc, 0, 0);
+  // Pieces that go on past the line, or whose end was not met, end where the line does.
+  ForPieces(line, [&](BorderRec& b) {
+    if (!boundsOnly) return;
+    if (b.ContinuesToRight || b.Bounds.right == INT_MIN) b.Bounds.right = cpx;
+    if (b.Bounds.left == INT_MIN) b.Bounds.left = line->PaintX;
+    if (b.Bounds.top > b.Bounds.bottom) {
+      b.Bounds.top = textBottom - line->TextHeight;
+      b.Bounds.bottom = textBottom;
+    }
+  });
+}
+
+// True when the section lies inside an absolutely positioned block.
+bool InAbsoluteBlock(const TSectionBase& s) {
+  for (const TBlock* b = s.ParentBlock; b; b = b->ParentBlock)
+    if (b->IsAbsolute()) return true;
+  return false;
+}
+
+}  // namespace
+
+void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing,
+                           int32_t scrollY) const {
+  RECT content = Bounds;
+  OffsetRect(&content, xShift, -scrollY);
+  const int32_t background = Box[piBackgroundColor];
+  if (background != NoColor)
+    FillRectangle(canvas, content.left, content.top, content.right, content.bottom,
+                  background | PaletteFlag());
+  const uint8_t left = ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
+  const uint8_t right = ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
+  const RECT outer{content.left - Box[piBorderLeftWidth], content.top - Box[piBorderTopWidth],
+                   content.right + Box[piBorderRightWidth],
+                   content.bottom + Box[piBorderBottomWidth]};
+  ::DrawBorder(canvas, outer, content,
+               MakeColours(Box[piBorderLeftColor], Box[piBorderTopColor], Box[piBorderRightColor],
+                           Box[piBorderBottomColor]),
+               PackStyles(left, static_cast<uint8_t>(Box[piBorderTopStyle]), right,
+                          static_cast<uint8_t>(Box[piBorderBottomStyle])),
+               background == NoColor ? clNone : background, printing);
+}
+
+void TSection::BuildBorders(LineRec* line) {
+  line->BordersPending = false;
+  if (!Document || line->CharCount == 0) return;
+  TInlineList& inlines = *Document->Inlines;
+  const int32_t lineStart = FirstPos + line->FirstChar;
+  const int32_t lineEnd = lineStart + line->CharCount;
+  if (line->Borders) line->Borders->Clear();
+  for (int32_t k = 0; k < inlines.Count(); ++k) {
+    const int32_t first = inlines.GetFirstDocPos(k);
+    const int32_t end = inlines.GetEndDocPos(k);
+    if (first >= lineEnd || end <= lineStart) continue;
+    if (!line->Borders) line->Borders = std::make_unique<TFreeList>();
+    auto* piece = new BorderRec();
+    piece->Box = inlines.Items[static_cast<size_t>(k)].MargArray;
+    piece->ContinuesFromLeft = first < lineStart;
+    piece->StartIndex = piece->ContinuesFromLeft ? line->FirstChar : first - FirstPos;
+    piece->ContinuesToRight = end > lineEnd;
+    piece->EndIndex = piece->ContinuesToRight ? line->FirstChar + line->CharCount : end - FirstPos;
+    piece->Bounds = RECT{INT_MIN, INT_MAX, INT_MIN, INT_MIN};
+    line->Borders->Add(piece);
+    line->BordersPending = true;
+  }
+}
+
+int32_t TSection::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+                       int32_t /*xRef*/, int32_t /*yRef*/) {
+  const int32_t result = LayoutY + FlowHeight;
+  if (!Document || PosCount == 0 || LineList.GetCount() == 0) return result;
+  TSectionList& doc = *Document;
+  const int32_t scrollY = doc.ScrollY;
+  if (LayoutY - scrollY + PaintHeight + CullMargin < clip.top ||
+      LayoutY - scrollY - CullMargin >= clip.bottom)
+    return result;
+  HDC dc = canvas->GetHandle();
+  SetTextAlign(dc, TA_BASELINE);
+  const int32_t relStart = doc.SelStart - FirstPos;
+  const int32_t relEnd = doc.SelEnd - FirstPos;
+  const bool printing = doc.ForPrinter;
+  int32_t y = LayoutY;
+  for (int32_t l = 0; l < LineList.GetCount(); ++l) {
+    LineRec* line = Line(l);
+    const int32_t full = line->SpaceAbove + line->TextHeight + line->SpaceBelow;
+    const int32_t bottom = y + line->PaintedHeight;
+    bool draw;
+    if (!printing) {
+      draw = bottom - scrollY + CullMargin >= clip.top && y - scrollY - CullMargin < clip.bottom;
+    } else if (bottom <= doc.PageCut) {
+      draw = bottom - 1 > clip.top + scrollY;  // not on an earlier page already
+    } else {
+      draw = line->PaintedHeight >= clip.bottom - clip.top || doc.PageBreakSet ||
+             InAbsoluteBlock(*this);
+      if (!draw) doc.PageCut = std::min(doc.PageCut, y);
+    }
+    if (!draw) {
+      y += full;
+      continue;
+    }
+    const int32_t textBottom = y + line->SpaceAbove + line->TextHeight;
+    if (line->BordersPending) {
+      BuildBorders(line);
+      if (line->BordersPending) {
+        line->BorderX = x;
+        DrawRuns(*this, canvas, line, indents, x, textBottom, relStart, relEnd, true);
+      }
+    }
+    ForPieces(line, [&](BorderRec& b) { b.DrawBorder(canvas, x - line->BorderX, printing, scrollY); });
+    DrawRuns(*this, canvas, line, indents, x, textBottom, relStart, relEnd, false);
+    y += full;
+    doc.FirstOnPage = false;
+    line->BordersPending = false;
+  }
+  return result;
+}

@@ -1,0 +1,71 @@
+// Pages parsed, laid out and painted onto off-screen bitmaps, with the comparison of a
+// painted page against a stored picture.
+#pragma once
+
+#include "HtmlParserFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline const std::string kDataDir = std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/";
+
+class DrawFixture : public ParserFixture {
+protected:
+  // Parses Html, lays it out at Width and paints it onto a bitmap of Width by Height
+  // that starts in the page background colour, scrolled to ScrollY.
+  std::unique_ptr<TBitmap> Render(const std::string& html, int32_t width, int32_t height,
+                                  int32_t scrollY = 0) {
+    Parse(html);
+    auto bitmap = std::make_unique<TBitmap>();
+    std::vector<uint32_t> pixels(static_cast<size_t>(width * height),
+                                 static_cast<uint32_t>(ColorToRGB(doc->BackgroundColor)));
+    bitmap->SetPixels(width, height, pixels.data());
+    TCanvas* canvas = bitmap->GetCanvas();
+    int32_t maxWidth = 0, cursor = 0;
+    doc->Layout(canvas, 0, width, height, 0, maxWidth, cursor);
+    Paint(bitmap.get(), scrollY);
+    return bitmap;
+  }
+
+  // Paints the laid-out document again onto Bitmap, scrolled to ScrollY.
+  void Paint(TBitmap* bitmap, int32_t scrollY) {
+    doc->SetScrollY(scrollY);
+    doc->Draw(bitmap->GetCanvas(), RECT{0, 0, bitmap->GetWidth(), bitmap->GetHeight()}, 6000, 0,
+              0, 0, 0);
+  }
+
+  // A canvas to measure text with, as layout and drawing do.
+  TCanvas* Measure() {
+    if (!FMeasure) {
+      FMeasure = std::make_unique<TBitmap>();
+      FMeasure->SetSize(1, 1);
+    }
+    return FMeasure->GetCanvas();
+  }
+
+  // True when Bitmap matches the stored picture Name; the drawn picture is written to the
+  // test's folder under that name either way, for a look when they differ.
+  static ::testing::AssertionResult MatchesPicture(TBitmap* bitmap, const std::string& name) {
+    TPngImage out;
+    out.Assign(bitmap);
+    out.SaveToFile(name);
+    const std::string stored = kDataDir + name;
+    if (!std::filesystem::exists(stored))
+      return ::testing::AssertionFailure() << "no stored picture " << stored;
+    TPngImage reference;
+    reference.LoadFromFile(stored);
+    if (reference.GetWidth() != bitmap->GetWidth() || reference.GetHeight() != bitmap->GetHeight())
+      return ::testing::AssertionFailure() << name << " differs in size from " << stored;
+    if (reference.GetBitmap()->ReadPixels() != bitmap->ReadPixels())
+      return ::testing::AssertionFailure() << "compare " << name << " with " << stored;
+    return ::testing::AssertionSuccess();
+  }
+
+private:
+  std::unique_ptr<TBitmap> FMeasure;
+};
+
