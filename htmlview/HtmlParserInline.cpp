@@ -116,7 +116,7 @@ void ParseElement() {
         AppendText();
         break;
       case symTable:
-        Nested(ParseTableAsBlocks);
+        Nested(ParseTable);
         return;
       case symMap:
         ParseMap();
