@@ -76,6 +76,11 @@ SIZE PageSize(const TPrinterDeviceMode& m) {
 
 } // namespace
 
+std::string TPrinter::GetDocumentFileName() const {
+  if (!FileName.empty()) return FileName;
+  return (FTitle.empty() ? std::string("Document") : FTitle) + ".pdf";
+}
+
 int32_t TPrinter::GetPageWidth() const {
   return PageSize(FMode).cx;
 }
@@ -115,8 +120,7 @@ HDC TPrinter::GetHandle() {
 
 void TPrinter::BeginDoc() {
   CheckPrinting(false);
-  std::string file = FileName;
-  if (file.empty()) file = (FTitle.empty() ? std::string("Document") : FTitle) + ".pdf";
+  std::string file = GetDocumentFileName();
   FCanvas->SetHandle(nullptr);
   if (FDC) DeleteDC(FDC);
   FDC = CreatePrinterDC(file);

@@ -51,7 +51,9 @@ public:
   void SetPaperSize(TPaperSize value);
   const std::string& GetTitle() const { return FTitle; }
   void SetTitle(const std::string& value) { FTitle = value; }
+  // The file a document goes to: FileName, or the title (else "Document") with ".pdf".
   std::string FileName;
+  std::string GetDocumentFileName() const;
   // The printers there are ("PDF"), and the one in use.
   const std::vector<std::string>& GetPrinters() const;
   int32_t GetPrinterIndex() const { return 0; }
