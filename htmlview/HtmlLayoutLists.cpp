@@ -5,6 +5,9 @@
 
 #include "htmlview/HtmlParser.h"
 
+#include "platform/framework/Graphics.h"
+#include "platform/win/WinGdi.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -120,6 +123,62 @@ int32_t TBlockLI::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, in
   } slot(Document, &FirstLineY);
   return TBlock::Layout(canvas, x, y, xRef, yRef, width, availHeight, blockHeight, indents,
                         maxWidth, cursor);
+}
+
+int32_t TBlockLI::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+                       int32_t xRef, int32_t yRef) {
+  const int32_t result = TBlock::Draw(canvas, clip, indents, x, xRef, yRef);
+  if (FirstLineY <= 0 || !Document || Display == pdNone || VisibilityCode == viHidden ||
+      !BulletFont || Document->MeasureOnly)
+    return result;
+  const int32_t y = FirstLineY - Document->ScrollY;
+  const int32_t l = x + ContentOffset;
+  if (y < clip.top - 50 || y > clip.bottom + 50) return result;
+  if (ListKind == lkDefinition) return result;
+  HDC dc = canvas->GetHandle();
+  const TColor colour = BulletFont->GetColor() | PaletteFlag();
+  TPen* pen = canvas->GetPen();
+  TBrush* brush = canvas->GetBrush();
+  const TColor penColour = pen->GetColor(), brushColour = brush->GetColor();
+  const TBrushStyle brushStyle = brush->GetStyle();
+  const UINT align = GetTextAlign(dc);
+  const int mode = GetBkMode(dc);
+  switch (ListStyle) {
+    case lbCircle:
+      pen->SetColor(colour);
+      brush->SetStyle(TBrushStyle::bsClear);
+      canvas->Ellipse(l - 16, y - 7, l - 9, y);
+      break;
+    case lbDisc:
+    case lbSquare:
+      pen->SetColor(colour);
+      brush->SetStyle(TBrushStyle::bsSolid);
+      brush->SetColor(colour);
+      if (ListStyle == lbDisc) canvas->Ellipse(l - 15, y - 6, l - 10, y - 1);
+      else canvas->Rectangle(l - 15, y - 6, l - 10, y - 1);
+      break;
+    default: {
+      const std::u16string label = ListItemLabel(ListStyle, ItemNumber);
+      if (label.empty()) break;
+      SelectFontWithSpacing(BulletFont.get(), canvas);
+      canvas->RequiredState(csHandleValid | csFontValid);
+      const auto count = static_cast<int>(label.size());
+      const LPCWSTR text = reinterpret_cast<LPCWSTR>(label.data());
+      SIZE size{0, 0};
+      GetTextExtentPoint32W(dc, text, count, &size);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextAlign(dc, TA_BASELINE);
+      SetTextColor(dc, ColorToRGB(colour));
+      TextOutW(dc, l - size.cx - 10, y, text, count);
+      break;
+    }
+  }
+  pen->SetColor(penColour);
+  brush->SetColor(brushColour);
+  brush->SetStyle(brushStyle);
+  SetTextAlign(dc, align);
+  SetBkMode(dc, mode);
+  return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,9 @@ public:
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
   bool IsBlockBox() override { return Display != pdUnassigned; }
+  // The block, then its marker in the left margin beside the first line.
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+               int32_t xRef, int32_t yRef) override;
 
   uint8_t ListKind = lkNone;
   int32_t ItemNumber = 0;

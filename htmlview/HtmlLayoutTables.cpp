@@ -167,6 +167,10 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
   PaddingBottom = std::min(paddings[piPaddingBottom], MaxStyleLength);
   PaddingLeft = std::min(paddings[piPaddingLeft], MaxStyleLength);
   if (CssBorder) {
+    // A side without a colour of its own is drawn in the cell's text colour.
+    for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
+      if (!BoxSource[i].IsAssigned() || BoxSource[i].IsInteger(NotSet))
+        BoxValues[i] = properties->values[piColor].AsInteger();
     BorderTop = std::clamp(BoxValues[piBorderTopWidth], 0, MaxStyleLength);
     BorderRight = std::clamp(BoxValues[piBorderRightWidth], 0, MaxStyleLength);
     BorderBottom = std::clamp(BoxValues[piBorderBottomWidth], 0, MaxStyleLength);
@@ -363,7 +367,7 @@ ThtmlTable::ThtmlTable(TSectionList* document, const ThtmlTable& source)
       RowHeights(source.RowHeights), ColPercents(source.ColPercents),
       Floating(source.Floating) {
   for (int32_t r = 0; r < source.RowCount(); ++r)
-    RowList.Add(new TCellList(document, *source.Row(r)));
+    AddRow(std::make_unique<TCellList>(document, *source.Row(r)));
   if (source.ColSpecs) ColSpecs = std::make_unique<std::vector<TColObj>>(*source.ColSpecs);
   if (document && document->PrintTableBackground) {
     HasBackground = source.HasBackground;

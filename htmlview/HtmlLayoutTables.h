@@ -50,6 +50,11 @@ public:
   // Lays the content out in its final place: the row's top at RowY, aligned vertically
   // in the cell's Height; advances Cursor over its positions.
   void PlaceContent(TCanvas* canvas, int32_t rowY, int32_t cellSpacing, int32_t& cursor);
+  // Paints the cell whose column starts at X in the row at document Y: background, content
+  // clipped to the cell, and its CSS border or the table's 3D cell frame (HasFrame, in
+  // Dark and Light).
+  void Draw(TCanvas* canvas, const RECT& clip, TColor dark, TColor light, bool hasFrame,
+            int32_t cellSpacing, int32_t y, int32_t x);
   bool IsDummy() const { return !Content; }
 
   int32_t ColSpan = 1;
@@ -107,6 +112,11 @@ public:
   // Appends Cell (nil allowed): its page breaks join the row's, and the row's height
   // raises the cell's specified height.
   void AddCell(TCellObj* cell);
+  // Paints the row at document Y with its cells from X on; while printing it decides
+  // whether the page ends before it. Answers the Y below the row.
+  int32_t Draw(TCanvas* canvas, TSectionList* document, TColor dark, TColor light,
+               bool hasFrame, int32_t cellSpacing, int32_t y, int32_t x,
+               const std::vector<int32_t>& colWidths, const RECT& clip);
 
   int32_t AssignedHeight = 0;
   int32_t SpecHeight = 0;
@@ -149,8 +159,10 @@ public:
   ~ThtmlTable() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
-  TCellList* Row(int32_t index) const { return static_cast<TCellList*>(RowList.Get(index)); }
-  int32_t RowCount() const { return RowList.GetCount(); }
+  TCellList* Row(int32_t index) const { return RowList[static_cast<size_t>(index)].get(); }
+  int32_t RowCount() const { return static_cast<int32_t>(RowList.size()); }
+  // Appends Row (owned from now on).
+  void AddRow(std::unique_ptr<TCellList> row) { RowList.push_back(std::move(row)); }
   // Appends a column description (the parser's COL elements).
   void AddColumn(int32_t width, bool asPercent, const std::string& align, AlignKind vAlign);
   // Tells the table whether its block floats (nothing depends on it but the block).
@@ -160,6 +172,9 @@ public:
   int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
+  // Paints the rows that meet the clip rectangle, from X.
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+               int32_t xRef, int32_t yRef) override;
   uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                    TObject*& formControl, std::string& title) override;
   bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
@@ -185,7 +200,7 @@ public:
   int32_t TailOffset = 0;
   int32_t PageEnd = 0;
   bool HasHeaderFooter = false;
-  TFreeList RowList;  // of TCellList
+  std::vector<std::unique_ptr<TCellList>> RowList;
   bool GridReady = false;
   int32_t FrameWidth = 0;
   int32_t ColumnCount = 0;
@@ -222,6 +237,12 @@ private:
   TCellObj* CellAt(int32_t x, int32_t y);
 };
 
+// A 3D frame of Width pixels around the rectangle in the document's frame colours: the
+// light side silver when printing or on a white page, else the button highlight; the dark
+// side the button shadow; both black when printing in black to a monochrome device.
+void DrawDocument3DFrame(TSectionList* document, TCanvas* canvas, int32_t left, int32_t top,
+                         int32_t right, int32_t bottom, bool raised, int32_t width);
+
 // ===========================================================================
 // Table blocks
 
@@ -241,6 +262,11 @@ public:
   void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
   int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
                        int32_t autoCount) override;
+  // The block drawn where the layout moved it beside floats.
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
+               int32_t xRef, int32_t yRef) override;
+  // The BORDER attribute's raised frame, or the style's border.
+  void PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& paddingRect) override;
 
   ThtmlTable* Table;
   int32_t AskedWidth = 0;

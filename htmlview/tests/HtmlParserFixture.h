@@ -91,6 +91,26 @@ protected:
     return out;
   }
 
+  // The first table and the first table block in Cell, depth first.
+  static ThtmlTable* FindTable(const TCellBasic* cell) {
+    for (int32_t i = 0; i < cell->GetCount(); ++i) {
+      TSectionBase* s = cell->Section(i);
+      if (auto* table = dynamic_cast<ThtmlTable*>(s)) return table;
+      if (auto* block = dynamic_cast<TBlock*>(s))
+        if (ThtmlTable* table = FindTable(block->ContentCell.get())) return table;
+    }
+    return nullptr;
+  }
+  static TTableBlock* FindTableBlock(const TCellBasic* cell) {
+    for (int32_t i = 0; i < cell->GetCount(); ++i) {
+      if (auto* block = dynamic_cast<TTableBlock*>(cell->Section(i))) return block;
+      if (auto* block = dynamic_cast<TBlock*>(cell->Section(i)))
+        if (TTableBlock* found = FindTableBlock(block->ContentCell.get())) return found;
+    }
+    return nullptr;
+  }
+  ThtmlTable* Table() { return FindTable(doc.get()); }
+
   // The structure of the body's content.
   std::string Body() {
     if (doc->GetCount() != 1) return "(" + std::to_string(doc->GetCount()) + " sections)";

@@ -10,26 +10,6 @@ namespace {
 
 class ParserTables : public ParserFixture {
 protected:
-  // The first table of the document, depth first.
-  static ThtmlTable* FindTable(const TCellBasic* cell) {
-    for (int32_t i = 0; i < cell->GetCount(); ++i) {
-      TSectionBase* s = cell->Section(i);
-      if (auto* table = dynamic_cast<ThtmlTable*>(s)) return table;
-      if (auto* block = dynamic_cast<TBlock*>(s))
-        if (ThtmlTable* table = FindTable(block->ContentCell.get())) return table;
-    }
-    return nullptr;
-  }
-  ThtmlTable* Table() { return FindTable(doc.get()); }
-  static TTableBlock* FindTableBlock(const TCellBasic* cell) {
-    for (int32_t i = 0; i < cell->GetCount(); ++i) {
-      if (auto* block = dynamic_cast<TTableBlock*>(cell->Section(i))) return block;
-      if (auto* block = dynamic_cast<TBlock*>(cell->Section(i)))
-        if (TTableBlock* found = FindTableBlock(block->ContentCell.get())) return found;
-    }
-    return nullptr;
-  }
-
   // The cell at Row and Column of the first table as parsed (before normalisation).
   TCellObj* CellAt(int32_t row, int32_t column) {
     ThtmlTable* table = Table();
