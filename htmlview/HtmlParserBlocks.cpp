@@ -89,10 +89,17 @@ void ParseLineBreak() {
   if (attributes->Find(symClearAttr, clear)) {
     CloseSection();
     NewSection(false, attributes);
+    if (LineBreakBreaksPage()) {
+      CloseSection();
+      AddPageMarker();
+      NewSection(false, attributes);
+    }
   } else {
     EnsureSection();
     P.section->AppendChar(BrkChar, HtmlScan.tagPosition);
     P.cell->AddSection(P.section, HtmlScan.tagPosition);
+    P.section = nullptr;
+    if (LineBreakBreaksPage()) AddPageMarker();
     NewSection(false, attributes);
   }
   NextSymbol();
@@ -439,8 +446,14 @@ private:
       case symBr:
       case symPage:
         AddLine();
+        if (s == symPage || LineBreakBreaksPage()) AddPageMarker();
         NewLine(false);
         if (s == symBr) SkipLineBreak();
+        return false;
+      case symImg:
+      case symPanel:
+        Flush();
+        ParseImageOrPanel(false);
         return false;
       case symPreEnd:
       case symTable:
