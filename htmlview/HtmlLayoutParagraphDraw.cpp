@@ -62,6 +62,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
+  int32_t blank = 0;  // the line's blanks drawn so far
   bool drawn = false;  // something was drawn on the line before the current piece
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
@@ -105,7 +106,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                         s.Text[static_cast<size_t>(end - 1)] == BrkChar))
       --count;
     const bool hyphen = stop == end && line->EndsWithHyphen;
-    const int32_t width = PieceWidth(canvas, s, line, i, count);
+    const int32_t width = PieceWidth(canvas, s, line, i, count, blank);
     dc = canvas->GetHandle();
     const int32_t hyphenWidth = hyphen ? ::TextWidth(dc, u"-", 1) : 0;
     int32_t shift = 0;
