@@ -286,18 +286,15 @@ void THtmlControl::WndProc(TMessage& message) {
   case WM_GETDLGCODE:
     message.Result = DLGC_WANTARROWS;
     return;
-  case WM_SIZE:
-    TWinControl::WndProc(message);
-    HandleSize();
-    return;
-  case WM_HTML_FORMSUBMIT:
-    DeliverFormSubmit();
-    return;
   case WM_HTML_AUTOSCROLL:
     AutoScrollLoop();
     return;
   case WM_HTML_FOLLOWLINK:
     FollowLink();
+    return;
+  case WM_SIZE:
+    TWinControl::WndProc(message);
+    HandleSize();
     return;
   default:
     TWinControl::WndProc(message);

@@ -9,12 +9,11 @@
 //
 // The class is split into source files by topic:
 //   - HtmlControl.cpp            construction, properties, progress and processing
+//   - HtmlControlInput.cpp       mouse, keys, wheel, hot spots, link following, history
+//   - HtmlControlSelect.cpp      find, selection and caret
 //   - HtmlControlLoad.cpp        loading strings and files, meta refresh, resetting
 //   - HtmlControlScroll.cpp      layout width, scroll bars, scrolling, positions, anchors
 //   - HtmlControlPaintPanel.cpp  the paint panel, the document background, the focus frame
-//   - HtmlControlInput.cpp       mouse, keys, wheel, hot spots, link following, history,
-//                                form submissions
-//   - HtmlControlSelect.cpp      find, selection and caret
 //
 // Everything runs on the user-interface thread. While a load, a re-layout or an option
 // change runs (Processing), further loads, resets and re-layouts are ignored, so an event
@@ -28,7 +27,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,10 +69,6 @@ using TLinkEvent = std::function<void(TObject* sender, const std::string& rel,
 using THotSpotEvent = std::function<void(TObject* sender, const std::string& src)>;
 using THotSpotClickEvent =
     std::function<void(TObject* sender, const std::string& src, bool& handled)>;
-// Results belongs to the handler, which frees it.
-using TFormSubmitEvent = std::function<void(TObject* sender, const std::string& action,
-                                            const std::string& target, const std::string& encType,
-                                            const std::string& method, TStringList* results)>;
 using TImageClickEvent = std::function<void(TObject* sender, TObject* obj, TMouseButton button,
                                             TShiftState shift, int32_t x, int32_t y)>;
 using TImageOverEvent =
@@ -105,9 +99,7 @@ public:
   std::unique_ptr<TFreeList> FormState;
 };
 
-// The viewer's own messages: a queued form submission, the auto-scroll and panning loop,
-// following the current link.
-inline constexpr UINT WM_HTML_FORMSUBMIT = WM_USER + 100;
+// The viewer's own messages: the auto-scroll and panning loop, following the current link.
 inline constexpr UINT WM_HTML_AUTOSCROLL = WM_USER + 102;
 inline constexpr UINT WM_HTML_FOLLOWLINK = WM_USER + 103;
 
@@ -233,11 +225,6 @@ public:
     return static_cast<PositionObj*>(FHistoryPositions->Get(index));
   }
   int32_t HistoryIndex = 0;
-  // The document's form submission: queued and delivered through OnFormSubmit from the
-  // message queue; without a handler Results is freed at once.
-  void QueueFormSubmit(TObject* sender, const std::string& action, const std::string& target,
-                       const std::string& encType, const std::string& method,
-                       TStringList* results);
   // The word under a panel point: the indexes just before and after it and its text; the
   // caret moves to the point. False when there is no word there.
   bool GetWordAtPoint(int32_t x, int32_t y, int32_t& beforeStart, int32_t& afterEnd,
@@ -332,8 +319,10 @@ public:
   TCursor GetCursor() const { return TControl::GetCursor(); }
   void SetCursor(TCursor value);
 
-  // Events of loading and layout.
-  TProgressEvent OnProgress;
+  // Events of interaction.
+  THotSpotEvent OnHotSpotCovered;
+  THotSpotClickEvent OnHotSpotClick;
+  TNotifyEvent OnHistoryChange;
   TProcessingEvent OnProcessing;
   TParseBeginEvent OnParseBegin;
   TNotifyEvent OnParseEnd;
@@ -342,14 +331,7 @@ public:
   TMetaRefreshEvent OnMetaRefresh;
   TLinkEvent OnLink;
   TIncludeHandler OnInclude;
-  TScriptEvent OnScript;
-  TGetStreamEvent OnhtStreamRequest;
 
-  // Events of interaction.
-  THotSpotEvent OnHotSpotCovered;
-  THotSpotClickEvent OnHotSpotClick;
-  TFormSubmitEvent OnFormSubmit;
-  TNotifyEvent OnHistoryChange;
   TImageClickEvent OnImageClick;
   TImageOverEvent OnImageOver;
   TRightClickEvent OnRightClick;
@@ -359,7 +341,12 @@ public:
   void SetOnImageRequest(TGetImageEvent value) { FDocument->OnImageRequest = std::move(value); }
   TGetBitmapEvent GetOnBitmapRequest() const { return FDocument->OnBitmapRequest; }
   void SetOnBitmapRequest(TGetBitmapEvent value) { FDocument->OnBitmapRequest = std::move(value); }
+  // Read by the parser.
+  TScriptEvent OnScript;
+  TGetStreamEvent OnhtStreamRequest;
 
+  // Events of loading and layout.
+  TProgressEvent OnProgress;
   // State read by the paint panel, the bars, the tools and the tests.
   TSectionList* GetDocument() const { return FDocument; }
   TPaintPanel* GetPaintPanel() const { return FPaintPanel; }
@@ -440,7 +427,6 @@ private:
   void CheckHotSpotLeft(TObject* sender);
   void EndPanning();
   void AutoScrollLoop();
-  void DeliverFormSubmit();
   void LoadWithHistory(const std::string& fileName, uint8_t kind);
 
   TPanel* FBorderPanel;
@@ -456,12 +442,6 @@ private:
   std::unique_ptr<TFreeList> FHistoryPositions;
   int32_t FHistoryMaxCount = 0;
   bool FNoSelect = false;
-  // Submissions waiting for their message, in order; each is delivered once.
-  struct TPendingSubmit {
-    std::string Action, Target, EncType, Method;
-    std::unique_ptr<TStringList> Results;
-  };
-  std::deque<TPendingSubmit> FPendingSubmits;
   std::unique_ptr<TStringBitmapList> FImageCache;
   std::string FBase;  // the viewer's own base, empty after every reset
   std::string FDefPreFontName = "Courier New";

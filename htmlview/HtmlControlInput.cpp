@@ -1,8 +1,7 @@
 // How the viewer answers the mouse and the keyboard and what it tells the application:
 // links under the mouse (hot spots) with the hand cursor, link clicks and the viewer's own
 // link following and history, image and right clicks, double clicks on words, keyboard
-// and wheel scrolling, middle-button panning, the auto-scroll loop of drag selection and
-// queued form submissions.
+// and wheel scrolling, middle-button panning and the auto-scroll loop of drag selection.
 #include "htmlview/HtmlControl.h"
 
 #include "platform/framework/Forms.h"
@@ -499,25 +498,4 @@ void THtmlControl::SetHistoryMaxCount(int32_t value) {
   if (value < 0 || value == FHistoryMaxCount) return;
   if (value < FHistoryMaxCount) ClearHistory();
   FHistoryMaxCount = value;
-}
-
-// ---------------------------------------------------------------------------
-// Form submissions
-
-void THtmlControl::QueueFormSubmit(TObject*, const std::string& action, const std::string& target,
-                                   const std::string& encType, const std::string& method,
-                                   TStringList* results) {
-  std::unique_ptr<TStringList> owned(results);
-  if (!OnFormSubmit) return;
-  FPendingSubmits.push_back({action, target, encType, method, std::move(owned)});
-  PostMessageA(GetHandle(), WM_HTML_FORMSUBMIT, 0, 0);
-}
-
-void THtmlControl::DeliverFormSubmit() {
-  if (FPendingSubmits.empty()) return;
-  TPendingSubmit submit = std::move(FPendingSubmits.front());
-  FPendingSubmits.pop_front();
-  if (OnFormSubmit)
-    OnFormSubmit(this, submit.Action, submit.Target, submit.EncType, submit.Method,
-                 submit.Results.release());
 }

@@ -1,7 +1,7 @@
 // The viewer's answers to injected input off-screen: hovering links (events and cursor),
 // clicks and link following, keys and the wheel, double clicks, right clicks, drag
-// selection, panning, find and the selection operations, form submissions, the history
-// and image requests.
+// selection, panning, find and the selection operations, the history and image
+// requests.
 #include "htmlview/tests/HtmlControlFixture.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -351,31 +351,6 @@ TEST_F(HtmlControlInput, FindSelectsMatchesAndBringsThemIntoView) {
   viewer->SetNoSelect(true);
   EXPECT_EQ(viewer->GetSelectedText(), u"");
   EXPECT_EQ(viewer->GetDocument()->SelStart, -1);
-}
-
-TEST_F(HtmlControlInput, FormSubmissionsReachTheHandlerOnceEachInOrder) {
-  Make(300, 200);
-  Load("<p>x</p>");
-  auto results = [](const char* line) {
-    auto* list = new TStringList;
-    list->Add(line);
-    return list;
-  };
-  // Without a handler the list is freed at once (the leak checker would see it).
-  viewer->QueueFormSubmit(viewer, "a", "", "", "GET", results("q=1"));
-  Pump();
-  std::vector<std::string> got;
-  viewer->OnFormSubmit = [&](TObject* sender, const std::string& action, const std::string&,
-                             const std::string&, const std::string& method, TStringList* list) {
-    EXPECT_EQ(sender, viewer);
-    got.push_back(action + " " + method + " " + list->Get(0));
-    delete list;
-  };
-  viewer->QueueFormSubmit(viewer, "first", "", "", "GET", results("q=1"));
-  viewer->QueueFormSubmit(viewer, "second", "", "", "POST", results("q=2"));
-  EXPECT_TRUE(got.empty());  // delivered from the message queue
-  Pump();
-  EXPECT_EQ(got, (std::vector<std::string>{"first GET q=1", "second POST q=2"}));
 }
 
 TEST_F(HtmlControlInput, LinksToFilesLoadThemWithAHistory) {
