@@ -205,6 +205,23 @@ public:
   // Switches every link run to visited whose URL is in the visited list.
   void MarkVisitedLinks();
 
+  // Events of interaction.
+  THotSpotEvent OnHotSpotCovered;
+  THotSpotClickEvent OnHotSpotClick;
+  TNotifyEvent OnHistoryChange;
+  TImageClickEvent OnImageClick;
+  TImageOverEvent OnImageOver;
+  TRightClickEvent OnRightClick;
+  TMouseEvent OnMouseDouble;
+  // Image requests, copied into the document, which fires them.
+  TGetImageEvent GetOnImageRequest() const { return FDocument->OnImageRequest; }
+  void SetOnImageRequest(TGetImageEvent value) { FDocument->OnImageRequest = std::move(value); }
+  TGetBitmapEvent GetOnBitmapRequest() const { return FDocument->OnBitmapRequest; }
+  void SetOnBitmapRequest(TGetBitmapEvent value) { FDocument->OnBitmapRequest = std::move(value); }
+  // Read by the parser.
+  TScriptEvent OnScript;
+  TGetStreamEvent OnhtStreamRequest;
+
   // Interaction: links, history and the application's events.
   // Fires OnHotSpotClick with CurrentUrl; its Handled answer (false without a handler).
   virtual bool DoHotSpotClick();
@@ -319,10 +336,8 @@ public:
   TCursor GetCursor() const { return TControl::GetCursor(); }
   void SetCursor(TCursor value);
 
-  // Events of interaction.
-  THotSpotEvent OnHotSpotCovered;
-  THotSpotClickEvent OnHotSpotClick;
-  TNotifyEvent OnHistoryChange;
+  // Events of loading and layout.
+  TProgressEvent OnProgress;
   TProcessingEvent OnProcessing;
   TParseBeginEvent OnParseBegin;
   TNotifyEvent OnParseEnd;
@@ -332,21 +347,6 @@ public:
   TLinkEvent OnLink;
   TIncludeHandler OnInclude;
 
-  TImageClickEvent OnImageClick;
-  TImageOverEvent OnImageOver;
-  TRightClickEvent OnRightClick;
-  TMouseEvent OnMouseDouble;
-  // Image requests, copied into the document, which fires them.
-  TGetImageEvent GetOnImageRequest() const { return FDocument->OnImageRequest; }
-  void SetOnImageRequest(TGetImageEvent value) { FDocument->OnImageRequest = std::move(value); }
-  TGetBitmapEvent GetOnBitmapRequest() const { return FDocument->OnBitmapRequest; }
-  void SetOnBitmapRequest(TGetBitmapEvent value) { FDocument->OnBitmapRequest = std::move(value); }
-  // Read by the parser.
-  TScriptEvent OnScript;
-  TGetStreamEvent OnhtStreamRequest;
-
-  // Events of loading and layout.
-  TProgressEvent OnProgress;
   // State read by the paint panel, the bars, the tools and the tests.
   TSectionList* GetDocument() const { return FDocument; }
   TPaintPanel* GetPaintPanel() const { return FPaintPanel; }
