@@ -39,23 +39,26 @@ void TReaderDriver::ClickLink(const std::u16string& Text) {
     const int32_t pos = document->SearchForward(from, wanted, false);
     if (pos < 0) throw EDriverError("The page shows no link " + UTF8Encode(Text));
     from = pos + 1;
+    // The middle of the text, so that the point lies inside the link and not at its edge.
+    const int32_t middle = pos + static_cast<int32_t>(wanted.size()) / 2;
     int32_t x = 0, y = 0;
-    if (!document->PointOfPosition(nullptr, pos, x, y)) continue;
+    if (!document->PointOfPosition(nullptr, middle, x, y)) continue;
     viewer->SetVScrollPos(std::max(0, y - 40));
     FDriver->Pump();
     // The point's height within its line is not known: the link is looked for a few
-    // pixels around it.
+    // pixels around it, at a point whose character belongs to the text found.
     TPaintPanel* panel = viewer->GetPaintPanel();
-    for (int32_t dy : {-6, -2, 2, 6, 10, -10}) {
-      const int32_t px = x + 2 - viewer->GetHScrollPos();
-      const int32_t py = y + dy - document->ScrollY;
+    TCanvas* canvas = panel->GetCanvas();
+    for (int32_t dy : {2, -2, 6, -6, 10}) {
+      int32_t xr = 0, yr = 0, caretHeight = 0;
+      bool inText = false;
+      const int32_t at = document->PositionAtPoint(canvas, x, y + dy, xr, yr, caretHeight, inText);
+      if (!inText || at < pos || at >= pos + static_cast<int32_t>(wanted.size())) continue;
       TUrlTarget* target = nullptr; // the document's own, not to be freed
       TObject* control = nullptr;
       std::string title;
-      const uint8_t flags =
-          document->GetUrlAt(panel->GetCanvas(), x + 2, y + dy, target, control, title);
-      if (!(flags & guUrl)) continue;
-      WinDriver::Click(panel->GetHandle(), px, py);
+      if (!(document->GetUrlAt(canvas, x, y + dy, target, control, title) & guUrl)) continue;
+      WinDriver::Click(panel->GetHandle(), x - viewer->GetHScrollPos(), y + dy - document->ScrollY);
       FDriver->Pump();
       return;
     }

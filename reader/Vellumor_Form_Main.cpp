@@ -128,6 +128,7 @@ void TfrmMain::BuildControls() {
   HtmlControl->SetAlign(TAlign::alClient);
   HtmlControl->SetDefBackground(clWindow);
   HtmlControl->SetBorderStyle(THTMLBorderStyle::htSingle);
+  HtmlControl->SetHistoryMaxCount(0);
   HtmlControl->DefFontName = "Times New Roman";
   HtmlControl->SetDefPreFontName("Courier New");
   HtmlControl->SetDefFontSize(16);
@@ -164,6 +165,9 @@ void TfrmMain::BuildControls() {
   OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
     frmMain_KeyDown(sender, key, shift);
   };
+  HtmlControl->OnHotSpotClick = [this](TObject* sender, const std::string& src, bool& handled) {
+    HtmlControl_HotSpotClick(sender, src, handled);
+  };
   HtmlControl->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
     HtmlControl_KeyDown(sender, key, shift);
   };
@@ -175,7 +179,7 @@ void TfrmMain::BuildControls() {
 void TfrmMain::frmMain_Create(TObject*) {
   UpdateCaption(u"");
   HtmlControl->SetCursor(crDefault);
-  HtmlControl->NoSelect = true;
+  HtmlControl->SetNoSelect(true);
   edtSourceTitleUnicode->SetReadOnly(true);
   btnNavBack->SetEnabled(false);
   btnNavForward->SetEnabled(false);

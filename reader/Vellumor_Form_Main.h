@@ -117,6 +117,8 @@ public:
   void ClearSourceView();
   void btnGoClick(TObject* Sender);
   void btnSearchClick(TObject* Sender);
+  // A link clicked in the page: dispatched here, never followed by the viewer itself.
+  void HtmlControl_HotSpotClick(TObject* Sender, const std::string& SRC, bool& Handled);
 
   // History and keys.
   void AddHistory(const std::string& Url, bool Append, bool CanBrowseOriginal);

@@ -145,6 +145,11 @@ void TfrmMain::ClearSourceView() {
   edtSourceTitleUnicode->SetWideText(u"");
 }
 
+void TfrmMain::HtmlControl_HotSpotClick(TObject*, const std::string& SRC, bool& Handled) {
+  Handled = true;
+  Navigate(SRC, -1, false);
+}
+
 void TfrmMain::btnGoClick(TObject*) {
   SubmitSearch(edtSearch->GetWideText(), false);
 }

@@ -328,4 +328,51 @@ TEST_F(ReaderWindow, SettingsAndPlacementAreKeptBetweenStarts) {
   EXPECT_TRUE(Shows("<a href=\"openFile://" + data + "kept.dorv\">kept.dorv</a>"));
 }
 
+TEST_F(ReaderWindow, WelcomePageListsTheFolderAndOpensItsDatabases) {
+  CopySample("wiki.dorv");
+  CopySample("Second.DORV");
+  Start();
+  EXPECT_TRUE(Shows("<p>Vellumor found the following databases ready to use:</p>"));
+  EXPECT_TRUE(Shows("<a href=\"openFile://" + Folder() + "wiki.dorv\">wiki.dorv</a>"));
+  EXPECT_TRUE(Shows("<a href=\"openFile://" + Folder() + "Second.DORV\">Second.DORV</a>"));
+  Reader().ClickLink(u"Second.DORV");
+  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | Second.DORV | ")) << UTF8Encode(Caption());
+  EXPECT_TRUE(Reader().CurrentUrl().starts_with("/wiki/"));
+  // The same through a bare name, which is looked for in the program folder.
+  Form().Navigate("openFile://wiki.dorv", -1, false);
+  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | wiki.dorv | ")) << UTF8Encode(Caption());
+  EXPECT_EQ(Reader().HistoryUrls().size(), 1u);
+}
+
+TEST_F(ReaderWindow, FollowsLinksAndRecordsThem) {
+  Start({Sample(), u"Albert Einstein"});
+  Reader().ClickLink(u"theory of relativity");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Theory of relativity");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Theory%20of%20relativity");
+  EXPECT_TRUE(Driver().Enabled("btnNavBack"));
+  EXPECT_FALSE(Driver().Enabled("btnNavForward"));
+  Driver().Click("btnNavBack");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  EXPECT_TRUE(Driver().Enabled("btnNavForward"));
+  // The followed link is marked visited in the form its links carry.
+  EXPECT_GE(Form().HtmlControl->GetVisitedList()->IndexOf("/wiki/Theory_of_relativity"), 0);
+  // A redirect shows its target with the line naming the redirect.
+  Go(u"Einstein");
+  EXPECT_TRUE(Shows("<h1>Albert Einstein</h1><p id=\"contentSub\">Redirected from Einstein</p>"));
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+}
+
+TEST_F(ReaderWindow, ExternalLinksGoToTheOpener) {
+  Start({Sample(), u"Albert Einstein"});
+  Reader().ClickLink(u"Nobel Prize in Physics 1921");
+  Form().Navigate("mailto:me@example.org", -1, false);
+  EXPECT_EQ(Opened, (std::vector<std::string>{"https://www.nobelprize.example/physics/1921",
+                                              "mailto:me@example.org"}));
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  // The page on the wiki's own site.
+  Driver().Click("btnBrowseOriginal");
+  ASSERT_EQ(Opened.size(), 3u);
+  EXPECT_TRUE(Opened[2].ends_with("/wiki/Albert%20Einstein")) << Opened[2];
+}
+
 } // namespace
