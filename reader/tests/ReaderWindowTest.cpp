@@ -169,13 +169,41 @@ TEST_F(ReaderWindow, NoTitleShowsARandomPageOfTheMainNamespace) {
 TEST_F(ReaderWindow, AnAnchorLinkOnlyScrollsAndAddsAHistoryEntry) {
   Start({Sample(), u"Albert Einstein"});
   Form().SetStatusText(1, u"");
-  Form().Navigate("#Later_life", -1, false);
+  Reader().ClickLink(u"Later life"); // the table of contents' link "#Later_life"
   EXPECT_EQ(Panel(1), u"") << "the page was rendered again";
   // The title comes back from the URL with blanks for "_", the anchor with "_" again.
   EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein#Later%20life");
   EXPECT_EQ(Reader().HistoryUrls(),
             (std::vector<std::string>{"/wiki/Albert%20Einstein", "/wiki/Albert%20Einstein#Later%20life"}));
   EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
+}
+
+TEST_F(ReaderWindow, KeysOfTheWindowTheViewerAndTheSearchBox) {
+  Start({Sample(), u"Albert Einstein"});
+  Form().Navigate("/wiki/Paris", -1, false);
+  // Backspace in the viewer goes back, Shift+Backspace forward.
+  Form().HtmlControl->SetFocus();
+  Driver().PressKey(VK_BACK);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  Driver().PressKey(VK_BACK, ssShift);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+  // Ctrl+R renders the page again where it stood, adding no history entry.
+  Form().SetStatusText(1, u"");
+  Driver().PressKey('R', ssCtrl);
+  EXPECT_TRUE(Panel(1).starts_with(u"Tpl: "));
+  EXPECT_EQ(Reader().HistoryUrls().size(), 2u);
+  // Ctrl+L selects the search box's text and focuses it; Ctrl+A selects all of it again.
+  Form().edtSearch->SetWideText(u"Paris");
+  Driver().PressKey('L', ssCtrl);
+  EXPECT_EQ(Screen->GetActiveControl(), Form().edtSearch);
+  EXPECT_EQ(Form().edtSearch->GetSelLength(), 5);
+  Form().edtSearch->SetSelLength(0);
+  Driver().PressKey('A', ssCtrl);
+  EXPECT_EQ(Form().edtSearch->GetSelLength(), 5);
+  // Shift states must match exactly: Ctrl+Shift+L does nothing.
+  Form().HtmlControl->SetFocus();
+  Driver().PressKey('L', ssCtrl | ssShift);
+  EXPECT_EQ(Screen->GetActiveControl(), Form().HtmlControl);
 }
 
 TEST_F(ReaderWindow, BackAndForwardRestoreThePositions) {
