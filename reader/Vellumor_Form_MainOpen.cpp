@@ -4,7 +4,6 @@
 
 #include "database/KySQLite3Api.h"
 #include "platform/rtl/Classes.h"
-#include "reader/KyAppUtils.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcDialogs.h"
 #include "widgets/UcFileCtrl.h"

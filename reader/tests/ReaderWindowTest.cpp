@@ -24,18 +24,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sample imported once for all tests of the program.
-const std::string& SampleDatabase() {
-  static const std::string path = [] {
-    const fs::path folder = fs::temp_directory_path() / ("reader-sample-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const std::string db = (folder / "sample.dorv").string();
-    const TImportRun run = RunImport(SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2"),
-                                     SystemNameToWide(db));
+// The sample imported once for all tests of the program, into a folder removed at exit.
+class TSampleDatabase {
+public:
+  TSampleDatabase()
+      : FFolder(fs::temp_directory_path() / ("reader-sample-" + std::to_string(getpid()))) {
+    fs::create_directories(FFolder);
+    FPath = (FFolder / "sample.dorv").string();
+    const TImportRun run =
+        RunImport(SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2"),
+                  SystemNameToWide(FPath));
     EXPECT_EQ(run.ErrorText, "");
-    return db;
-  }();
-  return path;
+  }
+  ~TSampleDatabase() {
+    std::error_code ignored;
+    fs::remove_all(FFolder, ignored);
+  }
+  const std::string& Path() const { return FPath; }
+
+private:
+  fs::path FFolder;
+  std::string FPath;
+};
+
+const std::string& SampleDatabase() {
+  static const TSampleDatabase sample;
+  return sample.Path();
 }
 
 // Each test runs the reader from a program folder of its own (so its settings file and
