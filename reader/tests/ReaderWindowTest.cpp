@@ -417,4 +417,43 @@ TEST_F(ReaderWindow, ExternalLinksGoToTheOpener) {
   EXPECT_TRUE(Opened[2].ends_with("/wiki/Albert%20Einstein")) << Opened[2];
 }
 
+TEST_F(ReaderWindow, ARedirectWithAFragmentScrollsToItsAnchor) {
+  Start({Sample(), u"Maths"});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Mathematics");
+  EXPECT_TRUE(Shows("<h1>Mathematics</h1><p id=\"contentSub\">Redirected from Maths</p>"));
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Maths");
+  EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
+}
+
+TEST_F(ReaderWindow, BackToTheWelcomePageRestoresItsPosition) {
+  Start();
+  CopySample("wiki.dorv");
+  Form().Navigate("openFile://wiki.dorv", -1, false);
+  // Opening a database starts the history afresh.
+  EXPECT_EQ(Reader().HistoryUrls().size(), 1u);
+  Driver().PickMenuItem("mnuHelp");
+  Form().HtmlControl->SetVScrollPos(200);
+  const int64_t left = Form().HtmlControl->GetDocPosition();
+  ASSERT_GT(left, 0);
+  Form().Navigate("/wiki/Paris", -1, false);
+  Driver().Click("btnNavBack");
+  EXPECT_EQ(Reader().CurrentUrl(), "help://help");
+  EXPECT_EQ(Form().HtmlControl->GetDocPosition(), left);
+  EXPECT_EQ(Reader().HistoryUrls().size(), 3u);
+}
+
+TEST_F(ReaderWindow, CancelledDialogsChangeNothing) {
+  Start({Sample(), u"Paris"});
+  const std::u16string folder = Form().DbFolder;
+  // "openFile://" without a name asks for the file; "openFolder://" for the folder.
+  Driver().AnswerDialog(u"Cancel");
+  Form().Navigate("openFile://", -1, false);
+  Driver().AnswerDialog(u"Cancel");
+  Form().Navigate("openFolder://", -1, false);
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Form().DbFolder, folder);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+  EXPECT_TRUE(Form().DatabaseOpen());
+}
+
 } // namespace
