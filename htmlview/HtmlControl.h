@@ -66,6 +66,9 @@ using TMetaRefreshEvent =
 using TLinkEvent = std::function<void(TObject* sender, const std::string& rel,
                                       const std::string& rev, const std::string& href)>;
 
+// The widest content the viewer scrolls to, in pixels.
+inline constexpr int32_t MaxDocWidth = 6000;
+
 using THotSpotEvent = std::function<void(TObject* sender, const std::string& src)>;
 using THotSpotClickEvent =
     std::function<void(TObject* sender, const std::string& src, bool& handled)>;
@@ -102,9 +105,6 @@ public:
 // The viewer's own messages: the auto-scroll and panning loop, following the current link.
 inline constexpr UINT WM_HTML_AUTOSCROLL = WM_USER + 102;
 inline constexpr UINT WM_HTML_FOLLOWLINK = WM_USER + 103;
-
-// The widest content the viewer scrolls to, in pixels.
-inline constexpr int32_t MaxDocWidth = 6000;
 
 // ---------------------------------------------------------------------------
 // Child windows
@@ -406,6 +406,15 @@ private:
   friend class T32ScrollBar;
 
   void SetProcessing(bool value);
+  // The link under a panel point (document flags guUrl, guControl, guTitle).
+  uint8_t GetLinkAt(int32_t x, int32_t y, TUrlTarget*& target, TObject*& formControl,
+                    std::string& title);
+  // Takes over the link the mouse is on or clicked: URL, target, attributes and text.
+  void TakeLink(const TUrlTarget* target);
+  void CheckHotSpotLeft(TObject* sender);
+  void EndPanning();
+  void AutoScrollLoop();
+  void LoadWithHistory(const std::string& fileName, uint8_t kind);
   void PrepareLoad();
   void FinishLoad();
   void AgeImageCache();
@@ -419,15 +428,6 @@ private:
   void HandleSize();
   // Moves the view after the vertical bar moved to a new position Y (from Old).
   void VScrollTo(int32_t y, int32_t old, bool pixelStep);
-  // The link under a panel point (document flags guUrl, guControl, guTitle).
-  uint8_t GetLinkAt(int32_t x, int32_t y, TUrlTarget*& target, TObject*& formControl,
-                    std::string& title);
-  // Takes over the link the mouse is on or clicked: URL, target, attributes and text.
-  void TakeLink(const TUrlTarget* target);
-  void CheckHotSpotLeft(TObject* sender);
-  void EndPanning();
-  void AutoScrollLoop();
-  void LoadWithHistory(const std::string& fileName, uint8_t kind);
 
   TPanel* FBorderPanel;
   TPaintPanel* FPaintPanel;
