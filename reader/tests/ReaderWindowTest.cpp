@@ -269,9 +269,7 @@ TEST_F(ReaderWindow, GoWithAMissingTitleShowsTheTitlesAfterIt) {
   Go(u"Pa<ris>");
   EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Search results for: Pa<ris>");
   EXPECT_EQ(Reader().CurrentUrl(), BuildSearchUrl("Pa<ris>", false));
-  EXPECT_TRUE(Shows("<title>Search results for: Pa&lt;ris&gt;</title>") ||
-              Shows("<title>Search results for: Pa&lt;ris&gt;</style>") ||
-              Shows("Search results for: Pa&lt;ris&gt;</title>"));
+  EXPECT_TRUE(Shows("<title>Search results for: Pa&lt;ris&gt;</title><style"));
   EXPECT_TRUE(Shows("<p><b>Partial Matches</b></p>"));
   EXPECT_FALSE(Driver().Enabled("btnBrowseOriginal"));
   EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"");
