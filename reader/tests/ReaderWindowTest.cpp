@@ -11,6 +11,7 @@
 #include "reader/KyAppUtils.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUriCommand.h"
+#include "wiki/tests/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,25 @@ TEST_F(ReaderWindow, CancelledDialogsChangeNothing) {
   EXPECT_EQ(Form().DbFolder, folder);
   EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
   EXPECT_TRUE(Form().DatabaseOpen());
+}
+
+TEST_F(ReaderWindow, AnEmptyDatabaseHasNoRandomPage) {
+  const std::string empty = Folder() + "empty.dorv";
+  WriteTestWikiFile(empty, TestWikiSite(), {{1, "Template:Only", "x"}});
+  Start({SystemNameToWide(empty)});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | empty.dorv");
+  EXPECT_TRUE(Form().DatabaseOpen());
+  EXPECT_EQ(Reader().CurrentUrl(), "");
+  EXPECT_TRUE(Reader().HistoryUrls().empty());
+  Driver().PickMenuItem("mnuRandomPage");
+  EXPECT_TRUE(Reader().HistoryUrls().empty());
+}
+
+TEST_F(ReaderWindow, ATitleWithAFragmentAtStartScrollsToIt) {
+  Start({Sample(), u"Albert Einstein#External links"});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein#External%20links");
+  EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
 }
 
 } // namespace
