@@ -1,22 +1,13 @@
 // The reader's additions to the program driver.
 #include "reader/ReaderDriver.h"
 
+#include "htmlview/HtmlBase.h"
 #include "reader/KyAppUtils.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcSysUtils.h"
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-std::u16string LowerCase(std::u16string text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
-}
-
-} // namespace
 
 TReaderDriver::TReaderDriver(std::vector<std::u16string> Params) {
   SetAppParams(std::move(Params));
@@ -34,7 +25,7 @@ TReaderDriver::~TReaderDriver() {
 void TReaderDriver::ClickLink(const std::u16string& Text) {
   THtmlControl* viewer = FForm->HtmlControl;
   TSectionList* document = viewer->GetDocument();
-  const std::u16string wanted = LowerCase(Text);
+  const std::u16string wanted = WideLowerCase(Text);
   for (int32_t from = 0;;) {
     const int32_t pos = document->SearchForward(from, wanted, false);
     if (pos < 0) throw EDriverError("The page shows no link " + UTF8Encode(Text));
