@@ -494,3 +494,28 @@ TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read-only copy made for printing, laid out at the same width, paints a page that
+// fits it exactly as the screen shows the document. (Borders are 2 pixels wide: 1-pixel
+// sides are drawn as lines whose ends differ on printers.)
+TEST_F(DrawFixture, PrintCopyPaintsAsTheScreenDoes) {
+  const std::string html =
+      "<h2>Title</h2><p>Text with <a href=\"/wiki/A\">a link</a> and <span style=\"border:2px "
+      "solid green\">an inline box</span> that wraps over lines.</p><div style=\"border:2px "
+      "solid blue;padding:4px\"><p>In a box</p></div>";
+  auto screen = Render(html, 220, 160);
+  TSectionList copy(*doc);
+  auto printed = std::make_unique<TBitmap>();
+  std::vector<uint32_t> white(static_cast<size_t>(220 * 160), 0xFFFFFF);
+  printed->SetPixels(220, 160, white.data());
+  int32_t maxWidth = 0, cursor = 0;
+  copy.Layout(printed->GetCanvas(), 0, 220, 160, 0, maxWidth, cursor);
+  copy.SetScrollY(0);
+  copy.Draw(printed->GetCanvas(), RECT{0, 0, 220, 160}, 6000, 0, 0, 0, 0);
+  EXPECT_EQ(copy.PageCut, 160);
+  EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
+}
+
+}  // namespace
