@@ -3,6 +3,7 @@
 // is hidden and painted in stacking order, and its border is drawn last. While a page is
 // printed, page-break properties decide whether a block starts on the next page.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutTables.h"
 
 #include "htmlview/HtmlPlatform.h"
 
@@ -100,8 +101,32 @@ int32_t TBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* /*indents
         doc.PageCut = std::min(doc.PageCut, y + mt);
         return result;
       }
-    } else if (BreakAfter) {
-      if (t + o < y + FlowHeight && y + FlowHeight < doc.PageCut) doc.PageCut = y + FlowHeight;
+    } else if (!BreakAfter) {
+      auto* tableBlock = dynamic_cast<TTableBlock*>(this);
+      ThtmlTable* table = tableBlock ? tableBlock->Table : nullptr;
+      if (table && !table->HasHeaderFooter) {
+        // A table that starts in the lower third of the page, would be cut and fits on a
+        // page starts the next one.
+        if (t + 2 * (b - t) / 3 < y - o && y + h > doc.PageCut && h < b - t) {
+          doc.PageCut = std::min(doc.PageCut, y + mt);
+          return result;
+        }
+      } else if (table && doc.TableDepth == 0) {
+        // A table that repeats its header and footer rows needs room for them and its
+        // first row on the page, else it starts the next one.
+        const size_t first = static_cast<size_t>(std::max(0, table->HeadRowCount));
+        const int32_t k = table->HeadHeight + table->TailHeight +
+                          (first < table->RowHeights.size() ? table->RowHeights[first] : 0);
+        if (t < y - o && y + k > doc.PageCut && k < b - t) {
+          if (y + table->CellSpacing / 2 < doc.PageCut) {
+            doc.PageBreakSet = true;
+            doc.PageCut = y + table->CellSpacing / 2;
+          }
+          return result;
+        }
+      }
+    } else if (t + o < y + FlowHeight && y + FlowHeight < doc.PageCut) {
+      doc.PageCut = y + FlowHeight;
     }
   }
   if (VisibilityCode == viHidden) return result;

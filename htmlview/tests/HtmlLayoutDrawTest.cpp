@@ -3,6 +3,8 @@
 // cases a picture would hide (selection colours, superscript offsets, culling, page ends).
 #include "HtmlDrawFixture.h"
 
+#include "htmlview/HtmlLayoutTables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -228,8 +230,9 @@ struct BreakCase {
   const char* html;
   int32_t block;         // the content block of the body whose place decides
   bool fromBlockTop;     // the page starts at that block's top (else at 0)
-  int32_t pageHeight;    // 0: the whole document fits
-  enum { PageEnd, BlockTop, BlockBottom, InsideBlock } cut;  // where the page ends
+  int32_t pageHeight;    // 0: the whole document fits; -1: the page ends half-way through
+                         // the block; -2: half-way through the table's first body row
+  enum { PageEnd, BlockTop, BlockBottom, InsideBlock, TableTop } cut;  // where the page ends
 };
 
 const BreakCase kBreaks[] = {
@@ -247,6 +250,15 @@ const BreakCase kBreaks[] = {
     {"a block that avoids breaks inside but is taller than a page is cut",
      "<div style=\"page-break-inside:avoid\"><p>a</p><p>b</p><p>c</p></div>", 0, false, -1,
      BreakCase::InsideBlock},
+    {"a table without header rows that starts low on the page and is cut moves to the next",
+     "<p>1</p><p>2</p><p>3</p><p>4</p><p>5</p><table><tr><td>a</td></tr><tr><td>b</td></tr>"
+     "</table>", 5, false, -1, BreakCase::BlockTop},
+    {"a table high on the page is cut between its rows",
+     "<p>1</p><table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>", 1,
+     false, -1, BreakCase::InsideBlock},
+    {"a table whose header rows and first row do not fit moves to the next page",
+     "<p>1</p><p>2</p><table><thead><tr><td>head</td></tr></thead><tr><td>a</td></tr><tr><td>b"
+     "</td></tr><tr><td>c</td></tr></table>", 2, false, -2, BreakCase::TableTop},
     {"a break after a block ends the page below it",
      "<p>First</p><div style=\"page-break-after:always\">Second</div><p>Third</p>", 1, false, 0,
      BreakCase::BlockBottom},
@@ -261,12 +273,24 @@ TEST_P(PageBreakTest, PageEndsWhereTheBreakPropertiesSay) {
   ASSERT_NE(block, nullptr);
   const int32_t blockTop = block->LayoutY + block->Box[piMarginTop];
   const int32_t top = c.fromBlockTop ? blockTop : 0;
-  // -1: the page ends in the middle of the block.
-  const int32_t height = c.pageHeight < 0 ? blockTop + block->FlowHeight / 2 - top : 400;
+  auto* tableBlock = dynamic_cast<TTableBlock*>(block);
+  int32_t height = 400;
+  if (c.pageHeight == -1) {
+    height = blockTop + block->FlowHeight / 2 - top;
+  } else if (c.pageHeight == -2) {
+    ASSERT_NE(tableBlock, nullptr);
+    const ThtmlTable& table = *tableBlock->Table;
+    ASSERT_TRUE(table.HasHeaderFooter);
+    height = block->LayoutY + table.HeadHeight +
+             table.RowHeights[static_cast<size_t>(table.HeadRowCount)] / 2 - top;
+  }
   auto page = Page(200, height, top);
-  const int32_t expected = c.cut == BreakCase::BlockTop      ? blockTop
-                         : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
-                                                           : top + height;
+  const int32_t expected =
+      c.cut == BreakCase::BlockTop      ? blockTop
+      : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
+      : c.cut == BreakCase::TableTop && tableBlock
+          ? block->LayoutY + tableBlock->Table->CellSpacing / 2
+          : top + height;
   if (c.cut == BreakCase::InsideBlock) {
     // Painted and cut at one of its lines.
     EXPECT_GT(doc->PageCut, blockTop) << c.name;
