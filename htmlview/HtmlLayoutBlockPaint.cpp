@@ -3,6 +3,7 @@
 // is hidden and painted in stacking order, and its border is drawn last. While a page is
 // printed, page-break properties decide whether a block starts on the next page.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutTables.h"
 
 #include "htmlview/HtmlPlatform.h"
@@ -213,20 +214,25 @@ void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& padd
   const int32_t vh = std::min<int32_t>(paddingBox.bottom - v, clip.bottom - v);
   const int32_t row = std::max<int32_t>(0, clip.top - padTop - 2);
   const int32_t w = paddingBox.right - paddingBox.left;
-  if (BackgroundPending && BackgroundPicture) {
-    try {
-      const int32_t inner = FloatSide != akNone ? PaintBottom : InnerBottom;
-      BuildBackground(canvas, Box[piPaddingLeft] + ContentWidth + Box[piPaddingRight],
-                      inner + Box[piPaddingTop] + Box[piPaddingBottom] - TopY);
-    } catch (const Exception&) {
-      BackgroundPicture = nullptr;
-      BackgroundPictureMask = nullptr;
-      BackgroundBitmap.reset();
-      BackgroundMask.reset();
+  // The tiles are built once the picture has arrived; the error picture drops the image.
+  if (BackgroundPending && BackgroundImage && BackgroundImage->Picture != PlaceholderBitmap()) {
+    if (BackgroundImage->Picture == ErrorBitmap()) {
+      BackgroundImage.reset();
+    } else {
+      try {
+        const int32_t inner = FloatSide != akNone ? PaintBottom : InnerBottom;
+        BuildBackground(canvas, Box[piPaddingLeft] + ContentWidth + Box[piPaddingRight],
+                        inner + Box[piPaddingTop] + Box[piPaddingBottom] - TopY);
+      } catch (const Exception&) {
+        BackgroundImage.reset();
+        BackgroundBitmap.reset();
+        BackgroundMask.reset();
+      }
     }
     BackgroundPending = false;
   }
-  const bool image = !BackgroundPending && BackgroundBitmap && doc.ImagesOn &&
+  const bool image = !BackgroundPending && BackgroundImage && BackgroundBitmap &&
+                     doc.ImagesOn && !BackgroundImage->IsSubstitute() &&
                      (BackgroundOpaque || BackgroundMask);
   const int32_t colour = Box[piBackgroundColor];
   const bool paintColour = colour != NoColor && (!doc.ForPrinter || doc.PrintTableBackground);
@@ -275,13 +281,19 @@ void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& padd
 }
 
 void TBlock::BuildBackground(TCanvas* /*canvas*/, int32_t width, int32_t height) {
-  TBitmap* picture = dynamic_cast<TBitmap*>(BackgroundPicture);
-  TBitmap* mask = BackgroundPictureMask;
-  if (auto* gif = dynamic_cast<TGIFImage*>(BackgroundPicture)) {
+  TPersistent* source = BackgroundImage ? BackgroundImage->Picture : nullptr;
+  TBitmap* picture = dynamic_cast<TBitmap*>(source);
+  TBitmap* mask = BackgroundImage ? BackgroundImage->MaskBitmap : nullptr;
+  if (auto* gif = dynamic_cast<TGIFImage*>(source)) {
     picture = gif->GetFirstFrameBitmap();
     mask = gif->GetFirstFrameMask();
   }
-  const int32_t pw = ImageWidth(BackgroundPicture), ph = ImageHeight(BackgroundPicture);
+  if (!source) {
+    BackgroundBitmap.reset();
+    BackgroundMask.reset();
+    return;
+  }
+  const int32_t pw = ImageWidth(source), ph = ImageHeight(source);
   const bool repeatX = BackgroundPosition[0].repeat, repeatY = BackgroundPosition[1].repeat;
   BackgroundOpaque = !mask && repeatX && repeatY;
   width = std::max(width, 1);

@@ -3,6 +3,7 @@
 // cases a picture would hide (selection colours, superscript offsets, culling, page ends).
 #include "HtmlDrawFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutTables.h"
 
 #include <gtest/gtest.h>
@@ -412,8 +413,9 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
   for (int32_t i = 0; i < 4; ++i) {
     TBlock* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
     ASSERT_NE(block, nullptr);
-    block->BackgroundPicture = pictures[i].image.get();
-    block->BackgroundPictureMask = pictures[i].mask.get();
+    block->BackgroundImage = std::make_unique<TImageObj>(doc.get(), "picture");
+    block->BackgroundImage->Picture = pictures[i].image.get();
+    block->BackgroundImage->MaskBitmap = pictures[i].mask.get();
     block->BackgroundPending = true;
     blocks.push_back(block);
   }
@@ -442,6 +444,8 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
   const int32_t cx = (d.left + d.right) / 2 - 8, cy = (d.top + d.bottom) / 2 - 8;
   EXPECT_EQ(Pixel(*b, cx, cy), 0xFFFFFFu);
   EXPECT_EQ(Pixel(*b, cx + 5, cy + 5), checker(5, 5));
+  // The images go before the pictures they show.
+  for (TBlock* block : blocks) block->BackgroundImage.reset();
 }
 
 }  // namespace
@@ -540,6 +544,36 @@ TEST_F(DrawFixture, PrintCopyPaintsAsTheScreenDoes) {
   copy.Draw(printed->GetCanvas(), RECT{0, 0, 220, 160}, 6000, 0, 0, 0, 0);
   EXPECT_EQ(copy.PageCut, 160);
   EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
+}
+
+}  // namespace
+
+namespace {
+
+// A block's background-image is loaded at layout and tiled at the next painting; the
+// body's is the document's and the block's own stays empty.
+TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
+  const std::string file = ::testing::TempDir() + "draw-tile.bmp";
+  std::vector<uint32_t> tile(16, 0x3366CC);
+  tile[5] = 0xCC3333;  // (1, 1)
+  TBitmap picture;
+  picture.SetPixels(4, 4, tile.data());
+  picture.SaveToFile(file);
+  doc->ImagesOn = true;
+  TStringBitmapList cache;
+  doc->ImageCache = &cache;
+  auto b = Render("<body style=\"background-image:url(" + file + ")\"><div style=\"height:20px;"
+                  "background-image:url(" + file + ")\"></div></body>", 100, 40);
+  EXPECT_EQ(BodyBlock()->BackgroundImage, nullptr);
+  auto* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(block->BackgroundImage, nullptr);
+  EXPECT_TRUE(block->BackgroundOpaque);
+  const RECT r = block->BorderRect;
+  EXPECT_EQ(Pixel(*b, r.left + 4 + 1, r.top + 4 + 1), 0xCC3333u);
+  EXPECT_EQ(Pixel(*b, r.left + 4 + 2, r.top + 4 + 1), 0x3366CCu);
+  doc->Clear();
+  doc->ImageCache = nullptr;
 }
 
 }  // namespace
