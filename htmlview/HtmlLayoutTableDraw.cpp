@@ -77,8 +77,10 @@ void TCellObj::Draw(TCanvas* canvas, const RECT& clip, TColor dark, TColor light
   TSectionList* doc = Content->Document;
   const int32_t scrollY = doc ? doc->ScrollY : 0;
   const bool printing = doc && doc->ForPrinter;
-  RECT outer{x + cellSpacing, y + cellSpacing - scrollY, x + Width, y + Height - scrollY};
-  if (cellSpacing < 0) outer.bottom += cellSpacing;
+  // With collapsed borders (a spacing of -1) the box reaches one pixel left of and above its
+  // column and row, so that its left and top border lie on its neighbours' right and
+  // bottom border and on the table's frame.
+  const RECT outer{x + cellSpacing, y + cellSpacing - scrollY, x + Width, y + Height - scrollY};
   Content->HitRect = outer;
   if (outer.top >= clip.bottom) return;
   const RECT inner{outer.left + BorderLeft, outer.top + BorderTop, outer.right - BorderRight,
