@@ -4,6 +4,7 @@
 // tables, captions and nested tables.
 #include "HtmlParserFixture.h"
 
+#include "htmlview/HtmlLayoutLists.h"
 #include "htmlview/HtmlLayoutTables.h"
 
 #include <numeric>
@@ -329,6 +330,43 @@ TEST_F(TableLayout, TablesNestedToTheLimitLayOutInLinearWork) {
   EXPECT_GT(deep->LayoutY, 0);
   EXPECT_EQ(doc->TableDepth, 0);
   EXPECT_FALSE(doc->TableFinalPass);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableLayout, PrintCopiesKeepTablesListsAndCaptions) {
+  Page("<table border=1 width=60% align=center><caption>c</caption><tr><td colspan=2>a"
+       "<tr><td>b<td><table><td>inner</table></table><ol type=I><li>x<li>y</ol>");
+  const ThtmlTable* original = Table();
+  const std::vector<int32_t> widths = original->ColWidths;
+  // The table block is 60% of the page wide, its frame included.
+  EXPECT_EQ(FindTableBlock(doc.get())->ContentWidth, 480 - 2);
+  TSectionList copy(*doc);
+  int32_t maxWidth = 0, cursor = 0;
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  copy.Layout(bitmap.GetCanvas(), 0, 800, 600, 0, maxWidth, cursor);
+  const auto* body = dynamic_cast<TBlock*>(copy.Section(0));
+  ASSERT_NE(body, nullptr);
+  const auto* wrapper = dynamic_cast<TTableAndCaptionBlock*>(body->ContentCell->Section(0));
+  ASSERT_NE(wrapper, nullptr);
+  ASSERT_NE(wrapper->TableBlock, nullptr);
+  ASSERT_NE(wrapper->CaptionBlock, nullptr);
+  const ThtmlTable* table = wrapper->TableBlock->Table;
+  ASSERT_NE(table, nullptr);
+  EXPECT_NE(table, original);
+  EXPECT_EQ(DumpRows(table), DumpRows(original));
+  EXPECT_EQ(table->ColWidths, widths);
+  EXPECT_EQ(wrapper->TableBlock->ContentWidth, 480 - 2);
+  const auto* list = dynamic_cast<TBlock*>(body->ContentCell->Section(1));
+  ASSERT_NE(list, nullptr);
+  const auto* item = dynamic_cast<TBlockLI*>(list->ContentCell->Section(1));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->ListStyle, lbUpperRoman);
+  EXPECT_EQ(item->ItemNumber, 2);
+  EXPECT_GT(item->FirstLineY, 0);
 }
 
 }  // namespace
