@@ -2,7 +2,8 @@
 // content clipped to the cell, and its border: the cell's CSS border, or the 3D frame that
 // a table with a BORDER attribute draws around every cell that has content. While a page
 // is printed, rows decide where the page ends: before a row that asks for a page break,
-// and before a short row that the page end would cut. The table block draws the BORDER
+// and before a short row that the page end would cut; and a whole table moves to the next
+// page when it starts low on a page it does not fit on. The table block draws the BORDER
 // attribute's raised frame around the whole table.
 #include "htmlview/HtmlLayoutTables.h"
 
@@ -224,8 +225,43 @@ int32_t ThtmlTable::Draw(TCanvas* canvas, const RECT& clip, IndentManager*, int3
 // ---------------------------------------------------------------------------
 // Table block
 
+bool TTableBlock::MovesToTheNextPage(const RECT& clip) {
+  TSectionList& doc = *Document;
+  if (!doc.ForPrinter || IsAbsolute() || doc.SkipNextBlock || !Table || Display == pdNone)
+    return false;
+  if ((BreakBefore && !doc.FirstOnPage) || AvoidBreakInside || BreakAfter) return false;
+  const int32_t t = clip.top, b = clip.bottom, o = doc.ScrollY, y = LayoutY;
+  if (!Table->HasHeaderFooter) {
+    // A table that starts in the lower third of the page and would fit on a page of its own.
+    const int32_t h = PaintHeight;
+    if (t + (2 * (b - t)) / 3 < y - o && y + h > doc.PageCut && h < b - t) {
+      doc.PageCut = std::min(doc.PageCut, y + Box[piMarginTop]);
+      return true;
+    }
+    return false;
+  }
+  if (doc.TableDepth != 0) return false;
+  // A table with a header or footer needs room for them and its first body row.
+  int32_t firstBody = 0;
+  for (int32_t r = 0; r < Table->RowCount(); ++r)
+    if (Table->Row(r)->Part == rpBody) {
+      firstBody = Table->Row(r)->AssignedHeight;
+      break;
+    }
+  const int32_t k = Table->HeadHeight + Table->TailHeight + firstBody;
+  if (t < y - o && y + k > doc.PageCut && k < b - t) {
+    if (y + Table->CellSpacing / 2 < doc.PageCut) {
+      doc.PageBreakSet = true;
+      doc.PageCut = y + Table->CellSpacing / 2;
+    }
+    return true;
+  }
+  return false;
+}
+
 int32_t TTableBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
                           int32_t xRef, int32_t yRef) {
+  if (MovesToTheNextPage(clip)) return LayoutY + FlowHeight;
   return TBlock::Draw(canvas, clip, indents, x + FloatShift, xRef, yRef);
 }
 

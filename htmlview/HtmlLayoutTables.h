@@ -267,6 +267,11 @@ public:
                int32_t xRef, int32_t yRef) override;
   // The BORDER attribute's raised frame, or the style's border.
   void PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& paddingRect) override;
+  // While printing: true when the table is not painted on this page but starts the next
+  // one (PageCut moved up to it): a table without header or footer rows that starts in the
+  // lower third of the page and would fit on a page of its own, or an outermost table
+  // whose header, footer and first body row do not fit below its top.
+  bool MovesToTheNextPage(const RECT& clip);
 
   ThtmlTable* Table;
   int32_t AskedWidth = 0;

@@ -159,3 +159,44 @@ TEST_F(DrawFixture, PrintedRowsEndThePageBeforeThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawFixture, PrintedTablesLowOnAPageMoveToTheNext) {
+  struct Case {
+    const char* name;
+    int32_t above;  // height of the block before the table
+    const char* table;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"lower third, fits a page", 300, "<table cellspacing=0><tr><td height=150>a</table>", true},
+      {"upper part of the page", 100, "<table cellspacing=0><tr><td height=350>a</table>", false},
+      {"taller than a page", 300, "<table cellspacing=0><tr><td height=500>a</table>", false},
+      {"header, footer and first row do not fit", 250,
+       "<table cellspacing=0><thead><tr><td height=60>h</thead><tfoot><tr><td height=60>f"
+       "</tfoot><tbody><tr><td height=60>b<tr><td height=60>c</table>",
+       true},
+      {"header, footer and first row fit", 150,
+       "<table cellspacing=0><thead><tr><td height=60>h</thead><tfoot><tr><td height=60>f"
+       "</tfoot><tbody><tr><td height=60>b<tr><td height=160>c</table>",
+       false},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse("<body marginwidth=0 marginheight=0><div style=\"height:" + std::to_string(c.above) +
+          "px\"></div>" + c.table);
+    TBitmap bitmap;
+    bitmap.SetSize(200, 800);
+    int32_t maxWidth = 0, cursor = 0;
+    doc->Layout(bitmap.GetCanvas(), 0, 200, 800, 0, maxWidth, cursor);
+    doc->ForPrinter = true;
+    doc->Draw(bitmap.GetCanvas(), RECT{0, 0, 200, 400}, 6000, 0, 0, 0, 0);
+    TTableBlock* block = FindTableBlock(doc.get());
+    if (c.moves) EXPECT_EQ(doc->PageCut, block->LayoutY) << c.name;
+    else EXPECT_GT(doc->PageCut, block->LayoutY) << c.name;
+    doc->ForPrinter = false;
+  }
+}
+
+}  // namespace
