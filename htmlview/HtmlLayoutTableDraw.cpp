@@ -200,6 +200,100 @@ int32_t TCellList::Draw(TCanvas* canvas, TSectionList* document, TColor dark, TC
 // ---------------------------------------------------------------------------
 // The table
 
+int32_t ThtmlTable::DrawRows(TCanvas* canvas, const RECT& clip, int32_t x, int32_t first,
+                             int32_t last) {
+  int32_t rowY = LayoutY;
+  for (int32_t r = 0; r < first && r < RowCount(); ++r) rowY += Row(r)->AssignedHeight;
+  for (int32_t r = first; r < last && r < RowCount(); ++r)
+    rowY = Row(r)->Draw(canvas, Document, BorderColorDark, BorderColorLight, FrameWidth > 0,
+                        CellSpacing, rowY, x, ColWidths, clip);
+  return rowY;
+}
+
+void ThtmlTable::SetPartState(uint8_t state, int32_t start, int32_t height) {
+  PartRec->PartState = state;
+  PartRec->PartStart = start;
+  PartRec->PartHeight = height;
+  if (Document->CurrentTablePartRef) *Document->CurrentTablePartRef = PartRec.get();
+}
+
+void ThtmlTable::DrawSplit(TCanvas* canvas, const RECT& clip, int32_t x) {
+  TSectionList& doc = *Document;
+  const auto* block = dynamic_cast<const TBlock*>(ParentBlock);
+  const int32_t t = block ? block->Box[piBorderTopWidth] : 0;
+  const int32_t b = block ? block->Box[piBorderBottomWidth] : 0;
+  const int32_t y = LayoutY;
+  const int32_t gap = std::max(CellSpacing, 1);
+  // After the body rows of a page: the footer below them, else the header on the next.
+  const auto chooseNext = [&] {
+    PageEnd = doc.PageCut;
+    if (TailHeight > 0)
+      SetPartState(5, y + TailOffset,
+                   std::max(2 * CellSpacing, CellSpacing + 1) + TailHeight + b);
+    else if (HeadHeight > 0)
+      SetPartState(1, DrawnAtY - t, t + HeadHeight);
+  };
+  const bool restFits = doc.PageCut - y >= b + LaidOutHeight;
+  switch (PartRec->PartState) {
+    case 0: {
+      doc.SplitTable = this;
+      DrawnAtX = x;
+      DrawnAtY = y;
+      if (restFits) {
+        DrawRows(canvas, clip, x, 0, RowCount());
+        doc.SplitTable = nullptr;
+        return;
+      }
+      int32_t firstBody = 0;
+      for (int32_t r = 0; r < RowCount(); ++r)
+        if (Row(r)->Part == rpBody) {
+          firstBody = Row(r)->AssignedHeight;
+          break;
+        }
+      const int32_t k = HeadHeight + firstBody + TailHeight;
+      if (clip.top < y - doc.ScrollY && y + k > doc.PageCut && k < clip.bottom - clip.top) {
+        CutPage(doc, y + CellSpacing / 2);
+        return;
+      }
+      doc.PageCut -= TailHeight + CellSpacing + b + 5;
+      DrawRows(canvas, clip, x, 0, RowCount());
+      chooseNext();
+      return;
+    }
+    case 1:
+      DrawRows(canvas, clip, x, 0, HeadRowCount);
+      PartRec->FootSpace = gap + TailHeight + b;
+      SetPartState(2, PageEnd - 1, PartRec->PartHeight);
+      return;
+    case 2:
+    case 3:
+      if (restFits) {
+        DrawRows(canvas, clip, x, 0, RowCount());
+        SetPartState(0, PartRec->PartStart, PartRec->PartHeight);
+        doc.SplitTable = nullptr;
+        return;
+      }
+      // Room for the footer: the page loop draws the continuation twice, the second time
+      // in state 3 and with the page end set anew, so that pass keeps the footer's room
+      // (FootSpace) free as well.
+      doc.PageCut -= PartRec->PartState == 2 ? TailHeight + b - gap : PartRec->FootSpace;
+      DrawRows(canvas, clip, x, 0, RowCount());
+      chooseNext();
+      return;
+    case 5:
+      DrawRows(canvas, clip, x, TailFirstRow >= 0 ? TailFirstRow : RowCount(), RowCount());
+      if (HeadHeight > 0) {
+        SetPartState(1, DrawnAtY - t, t + HeadHeight);
+      } else {
+        PartRec->FootSpace = gap + TailHeight;
+        SetPartState(4, PageEnd - 1, PartRec->PartHeight);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
 int32_t ThtmlTable::Draw(TCanvas* canvas, const RECT& clip, IndentManager*, int32_t x, int32_t,
                          int32_t) {
   const int32_t result = LayoutY + FlowHeight;
@@ -213,12 +307,14 @@ int32_t ThtmlTable::Draw(TCanvas* canvas, const RECT& clip, IndentManager*, int3
   const int32_t y = LayoutY;
   const bool visible = y - doc.ScrollY + PaintHeight >= clip.top && y - doc.ScrollY < clip.bottom;
   if (!visible && !doc.ForPrinter) return result;
+  if (doc.ForPrinter && doc.TableDepth == 1 && HasHeaderFooter && y < doc.PageCut &&
+      (!doc.SplitTable || doc.SplitTable == this)) {
+    DrawSplit(canvas, clip, x);
+    return result;
+  }
   DrawnAtX = x;
   DrawnAtY = y;
-  int32_t rowY = y;
-  for (int32_t r = 0; r < RowCount(); ++r)
-    rowY = Row(r)->Draw(canvas, &doc, BorderColorDark, BorderColorLight, FrameWidth > 0,
-                        CellSpacing, rowY, x, ColWidths, clip);
+  DrawRows(canvas, clip, x, 0, RowCount());
   return result;
 }
 

@@ -235,6 +235,13 @@ private:
   void ComputeRowHeights(TCanvas* canvas, int32_t availHeight);
   // The cell under the point and its X, or none.
   TCellObj* CellAt(int32_t x, int32_t y);
+  // Draws rows First to Last - 1 at their laid-out places; answers the Y below them.
+  int32_t DrawRows(TCanvas* canvas, const RECT& clip, int32_t x, int32_t first, int32_t last);
+  // Printing a table with header or footer rows over several pages: one step of the part
+  // states, in cooperation with the page loop, which reads the part record.
+  void DrawSplit(TCanvas* canvas, const RECT& clip, int32_t x);
+  // Sets the part record and hands it to the page loop.
+  void SetPartState(uint8_t state, int32_t start, int32_t height);
 };
 
 // A 3D frame of Width pixels around the rectangle in the document's frame colours: the
