@@ -87,7 +87,6 @@ public:
   bool NeedImagePrep = false;
   std::string BgImageName;  // the background image the cell asks for
   TBoxLengths BoxValues{};  // converted box values (colours, paddings, borders)
-  TBoxValues BoxSource;     // the unconverted box values of the properties
   bool BackgroundCovers = false;
   bool PageBreakBefore = false;
   bool PageBreakAfter = false;

@@ -305,3 +305,17 @@ TEST_F(SplitPrint, HeaderAndFooterRepeatOnEveryPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitPrint, ATableThatFitsIsPrintedWhole) {
+  const auto pages = PrintPages("<body marginwidth=0 marginheight=0><table border=1><thead><tr>"
+                                "<th height=30>H</thead><tr><td height=30>a</table>text after",
+                                160, 200);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(part, nullptr);  // never handed to the page loop
+  EXPECT_EQ(doc->SplitTable, nullptr);
+  EXPECT_NE(ParagraphWith("text after"), nullptr);
+}
+
+}  // namespace

@@ -75,6 +75,29 @@ TEST_F(TableLayout, GridOfSpans) {
   EXPECT_EQ(CellAt(0, 0)->ColSpan, 2);
 }
 
+TEST_F(TableLayout, SpansCannotMakeTheGridQuadratic) {
+  // Every row spans all rows below it: the grid would hold a dummy for each pair of rows.
+  std::string html = "<table>";
+  for (int i = 0; i < 600; ++i) html += "<tr><td rowspan=1000>x";
+  html += "</table><table><tr>";
+  for (int i = 0; i < 200; ++i) html += "<td colspan=1000>y";
+  Page(html + "</table>");
+  TBlockCell* body = BodyBlock()->ContentCell.get();
+  ASSERT_EQ(body->GetCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const ThtmlTable* table = dynamic_cast<TTableBlock*>(body->Section(i))->Table;
+    int64_t cells = 0, dummies = 0;
+    for (int32_t r = 0; r < table->RowCount(); ++r)
+      for (int32_t c = 0; c < table->Row(r)->GetCount(); ++c)
+        (table->Row(r)->Cell(c)->IsDummy() ? dummies : cells) += 1;
+    EXPECT_LE(dummies, 100 * cells + 10000);
+    EXPECT_GT(dummies, 0);
+  }
+  // Spans within the bounds are kept whole.
+  Page("<table><tr><td rowspan=3>a<td>b<tr><td>c<tr><td>d</table>");
+  EXPECT_EQ(CellAt(0, 0)->RowSpan, 3);
+}
+
 TEST_F(TableLayout, CellWidthInPixelsSetsTheColumnLimits) {
   Page("<table><td width=300>a</table>");
   ThtmlTable* table = Table();
