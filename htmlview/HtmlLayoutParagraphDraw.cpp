@@ -4,6 +4,7 @@
 // inline boxes (borders and backgrounds of inline elements) under the text. While a page
 // is printed, a line that would be cut by the page end moves the page end above it.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLines.h"
 
 #include "htmlview/HtmlPlatform.h"
@@ -61,6 +62,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
+  bool drawn = false;  // something was drawn on the line before the current piece
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
     ForPieces(line, [&](BorderRec& b) {
@@ -78,9 +80,22 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
         if (cut > i && cut < stop) stop = cut;
     });
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
+      const int32_t before = cpx;
+      if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
+        cpx += boundsOnly || doc.MeasureOnly
+                   ? control->InlineWidth()
+                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
+                                         line->MaxDescent);
+      } else if (boundsOnly) {
+        cpx += InlineObjectWidth(s, i);
+      } else {
+        DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
+      }
+      if (cpx != before) drawn = true;
       i = stop;
       continue;
     }
+    drawn = true;
     int32_t runIndex;
     TFontObj* run = s.FontRuns.RunAtPos(i, runIndex);
     TMyFont* font = run->Font.get();
@@ -180,9 +195,11 @@ void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing,
                   background | PaletteFlag());
   const uint8_t left = ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
   const uint8_t right = ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
-  const RECT outer{content.left - Box[piBorderLeftWidth], content.top - Box[piBorderTopWidth],
-                   content.right + Box[piBorderRightWidth],
-                   content.bottom + Box[piBorderBottomWidth]};
+  // Widths are cut to the longest length a style gives, so that the rectangle stays in range.
+  const auto width = [this](int index) { return std::clamp(Box[index], 0, MaxStyleLength); };
+  const RECT outer{content.left - width(piBorderLeftWidth), content.top - width(piBorderTopWidth),
+                   content.right + width(piBorderRightWidth),
+                   content.bottom + width(piBorderBottomWidth)};
   ::DrawBorder(canvas, outer, content,
                MakeColours(Box[piBorderLeftColor], Box[piBorderTopColor], Box[piBorderRightColor],
                            Box[piBorderBottomColor]),

@@ -331,3 +331,117 @@ TEST_F(DrawFixture, LinesFarOutsideTheClipAreNotDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of W by H pixels from a function of (x, y); the pixels where Hole answers
+// true are white in the picture's mask.
+struct Picture {
+  std::unique_ptr<TBitmap> image;
+  std::unique_ptr<TBitmap> mask;
+};
+
+template <typename Colour, typename Hole>
+Picture MakePicture(int32_t w, int32_t h, Colour colour, Hole hole, bool masked) {
+  Picture p;
+  std::vector<uint32_t> px, mk;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      px.push_back(colour(x, y));
+      mk.push_back(hole(x, y) ? 0xFFFFFF : 0);
+    }
+  p.image = std::make_unique<TBitmap>();
+  p.image->SetPixels(w, h, px.data());
+  if (masked) {
+    p.mask = std::make_unique<TBitmap>();
+    p.mask->SetPixels(w, h, mk.data());
+  }
+  return p;
+}
+
+// Background images tiled as the background position and repeat values say: repeated
+// both ways, one tile in the bottom right corner over the colour, a one-pixel stripe
+// repeated across, a centred tile with transparent corners over the page.
+TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks) {
+  const std::string box = "height:40px;padding:3px;margin:4px;border:1px solid black;";
+  auto b = Render("<div style=\"" + box + "\">Repeated</div>"
+                  "<div style=\"" + box + "background-color:#e0e0ff;background-repeat:no-repeat;"
+                  "background-position:right bottom\">Corner</div>"
+                  "<div style=\"" + box + "background-repeat:repeat-x\">Stripe</div>"
+                  "<div style=\"" + box + "background-repeat:no-repeat;background-position:"
+                  "center\">Centre</div>",
+                  200, 230);
+  const auto checker = [](int32_t x, int32_t y) -> uint32_t {
+    return ((x / 4 + y / 4) % 2) ? 0xC08040 : 0x4080C0;
+  };
+  const auto corners = [](int32_t x, int32_t y) {
+    return (x < 3 || x > 12) && (y < 3 || y > 12);
+  };
+  const auto none = [](int32_t, int32_t) { return false; };
+  Picture pictures[] = {
+      MakePicture(8, 8, checker, none, false),
+      MakePicture(16, 16, checker, corners, true),
+      MakePicture(1, 20, [](int32_t, int32_t y) -> uint32_t { return 0x0000FF + 0x0C0C00 * static_cast<uint32_t>(y); }, none, false),
+      MakePicture(16, 16, checker, corners, true),
+  };
+  std::vector<TBlock*> blocks;
+  for (int32_t i = 0; i < 4; ++i) {
+    TBlock* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
+    ASSERT_NE(block, nullptr);
+    block->BackgroundPicture = pictures[i].image.get();
+    block->BackgroundPictureMask = pictures[i].mask.get();
+    block->BackgroundPending = true;
+    blocks.push_back(block);
+  }
+  doc->ImagesOn = true;
+  std::vector<uint32_t> white(static_cast<size_t>(200 * 230), 0xFFFFFF);
+  b->SetPixels(200, 230, white.data());
+  Paint(b.get(), 0);
+  EXPECT_TRUE(MatchesPicture(b.get(), "draw-backgrounds.png"));
+
+  EXPECT_TRUE(blocks[0]->BackgroundOpaque);
+  EXPECT_FALSE(blocks[1]->BackgroundOpaque);
+  // The padding box of each block: inside its 1-pixel border.
+  const auto inner = [&](int32_t i) {
+    RECT r = blocks[static_cast<size_t>(i)]->BorderRect;
+    return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  };
+  const RECT a = inner(0), c = inner(1), d = inner(3);
+  // Repeated: the tile again 8 pixels further right and down.
+  EXPECT_EQ(Pixel(*b, a.left + 9, a.top + 8 + 1), checker(1, 1));
+  // The corner tile: its last pixel in the box's last, the colour at the box's start, and
+  // the colour through the tile's transparent corner.
+  EXPECT_EQ(Pixel(*b, c.right - 8, c.bottom - 8), checker(8, 8));
+  EXPECT_EQ(Pixel(*b, c.left, c.top), 0xE0E0FFu);
+  EXPECT_EQ(Pixel(*b, c.right - 1, c.bottom - 1), 0xE0E0FFu);
+  // The centred tile's transparent corner shows the page.
+  const int32_t cx = (d.left + d.right) / 2 - 8, cy = (d.top + d.bottom) / 2 - 8;
+  EXPECT_EQ(Pixel(*b, cx, cy), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(*b, cx + 5, cy + 5), checker(5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// With the dummy caret shown, an empty selection at a position draws a one-pixel line
+// one font height tall where the position lies.
+TEST_F(DrawFixture, DummyCaretMarksTheSelectionStart) {
+  auto b = Render("<p>Hello</p>", 120, 40);
+  TSection* para = ParagraphWith("Hello");
+  ASSERT_NE(para, nullptr);
+  const LineRec* line = para->Line(0);
+  const int32_t x = line->PaintX + para->TextRangeWidth(Measure(), 0, 2, false);
+  const int32_t top = line->PaintY + line->TextHeight - line->MaxDescent -
+                      (para->FontRuns.Items(0)->Font->height - para->FontRuns.Items(0)->FontDescent);
+  doc->SelStart = doc->SelEnd = para->FirstPos + 2;
+  for (bool shown : {false, true}) {
+    doc->ShowDummyCaret = shown;
+    std::vector<uint32_t> white(static_cast<size_t>(120 * 40), 0xFFFFFF);
+    b->SetPixels(120, 40, white.data());
+    Paint(b.get(), 0);
+    EXPECT_EQ(Pixel(*b, x, top), shown ? 0x000000u : 0xFFFFFFu) << shown;
+  }
+}
+
+}  // namespace

@@ -49,7 +49,7 @@ TEST_F(ParserBlocks, ImpliedEndsFollowFromWhoOwnsTheSymbol) {
       {"<p>a<table><td>b</table>", "p{'a'} table{tr{td{'b'}}}"},
       {"<br>", "'\\u0008'"},
       {"a<br clear=all>b", "'a' 'b'"},
-      {"a<hr>b", "'a' 'b'"},
+      {"a<hr>b", "'a' hr{rule} 'b'"},
   };
   for (const Case& c : cases) {
     Reset();
