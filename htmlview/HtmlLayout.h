@@ -41,6 +41,8 @@ class IndentManager;
 class TFontObj;
 class TSection;
 class TSectionList;
+class TTablePartRec;
+class ThtmlTable;
 
 // ===========================================================================
 // Sections, containers and the document
@@ -408,6 +410,10 @@ public:
   float PrintScaleX = 1.0f;
   float PrintScaleY = 1.0f;
   bool SkipNextBlock = false;
+  // The table being split over printed pages, and where it hands its part record to the
+  // page loop (the viewer's current-part reference, set by the viewer for its print copy).
+  ThtmlTable* SplitTable = nullptr;
+  TTablePartRec** CurrentTablePartRef = nullptr;
   // The viewer's running-progress event: the percentage of the layout done.
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.

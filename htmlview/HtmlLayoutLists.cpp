@@ -3,6 +3,7 @@
 // records for its marker; and the width and alignment of a horizontal rule.
 #include "htmlview/HtmlLayoutLists.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/Graphics.h"
@@ -205,6 +206,7 @@ int32_t THRBlock::ResolveWidth(TCanvas*, int32_t availWidth, int32_t, int32_t) {
   const int32_t free = availWidth - width - h;
   if (free > 0 && RuleAlign == 2) Box[piMarginLeft] += free / 2;
   else if (free > 0 && RuleAlign == 3) Box[piMarginLeft] += free;
+  if (Rule) Rule->RuleHeight = std::max(0, Box[piHeight]);
   Box[piWidth] = width;
   return width;
 }
