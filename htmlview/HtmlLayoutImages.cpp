@@ -50,15 +50,17 @@ void TFloatingObj::TakeAltText(const TAttribute* attribute) {
 namespace {
 
 // A WIDTH or HEIGHT attribute: a percentage 0 to 100 with "%" in the text, pixels without;
-// a percentage out of range leaves Spec as it was.
+// a percentage out of range leaves Spec as it was. Pixels are cut to the longest length a
+// page may give, so that sizes with borders and spaces stay within integer range, and a
+// negative number counts as not given.
 void TakeSizeAttribute(const TAttribute* a, int32_t& spec, bool& percent) {
   if (a->text.find('%') != std::string::npos) {
     if (a->value >= 0 && a->value <= 100) {
       spec = a->value;
       percent = true;
     }
-  } else {
-    spec = a->value;
+  } else if (a->value >= 0) {
+    spec = std::min(a->value, MaxStyleLength);
     percent = false;
   }
 }
