@@ -770,6 +770,23 @@ public:
   // The content's sections in stacking order, at content X and Width W.
   void PaintContent(TCanvas* canvas, const RECT& clip, int32_t w, int32_t x, int32_t xRef,
                     int32_t yRef);
+  // Fills the visible band of the padding box with the background colour and the tiled
+  // background image, rebuilding the tiles first when the image arrived since.
+  void PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox);
+  // Tiles BackgroundPicture over Width by Height pixels as BackgroundPosition places and
+  // repeats it: BackgroundBitmap (black where no tile lies), BackgroundMask (white where
+  // the canvas shows through) and BackgroundOpaque.
+  void BuildBackground(TCanvas* canvas, int32_t width, int32_t height);
+
+  // The background image's picture (a TBitmap or a TGIFImage) and its mask, not owned;
+  // layout sets them with BackgroundPending once the image has been loaded.
+  TPersistent* BackgroundPicture = nullptr;
+  TBitmap* BackgroundPictureMask = nullptr;
+  bool BackgroundPending = false;
+  std::unique_ptr<TBitmap> BackgroundBitmap;
+  std::unique_ptr<TBitmap> BackgroundMask;
+  std::unique_ptr<TBitmap> ScratchBitmap;  // compositing buffer
+  bool BackgroundOpaque = false;
 
   virtual bool IsBlockBox() { return true; }
   // Resolves the width and horizontal margins in AvailWidth; answers the content width.

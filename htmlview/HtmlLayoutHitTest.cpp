@@ -34,11 +34,11 @@ FitCache gFit;
 
 // The width of the characters of Line from its first up to (not including) UpTo.
 int32_t WidthTo(TCanvas* canvas, const TSection& s, const LineRec* line, int32_t upTo) {
-  int32_t width = 0;
+  int32_t width = 0, blank = 0;
   for (int32_t i = line->FirstChar; i < upTo;) {
     const int32_t stop = std::min(PieceEnd(s, line, i, upTo), upTo);
     if (!IsPlaceholder(s.Text[static_cast<size_t>(i)]))
-      width += PieceWidth(canvas, s, line, i, stop - i);
+      width += PieceWidth(canvas, s, line, i, stop - i, blank);
     else
       width += InlineObjectWidth(s, i);
     i = stop;
@@ -72,6 +72,7 @@ int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount,
   const int32_t end = std::min(start + maxCount, PosCount);
   int32_t used = 0;
   int32_t i = start;
+  int32_t blank = line ? BlanksBefore(*this, line, start) : 0;
   while (i < end) {
     const int32_t stop = PieceEnd(*this, line, i, end);
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
@@ -81,7 +82,7 @@ int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount,
       i = stop;
       continue;
     }
-    const int32_t pieceWidth = PieceWidth(canvas, *this, line, i, stop - i);
+    const int32_t pieceWidth = PieceWidth(canvas, *this, line, i, stop - i, blank);
     if (used + pieceWidth > width) {
       int32_t extent = 0;
       i += FitText(canvas->GetHandle(), Text.data() + i, stop - i, width - used, extent);
@@ -132,9 +133,10 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
   xr = line->PaintX + before;
   if (n < line->CharCount) {
     const int32_t at = line->FirstChar + n;
+    int32_t blank = BlanksBefore(*this, line, at);
     const int32_t charWidth = IsPlaceholder(Text[static_cast<size_t>(at)])
                                   ? InlineObjectWidth(*this, at)
-                                  : PieceWidth(canvas, *this, line, at, 1);
+                                  : PieceWidth(canvas, *this, line, at, 1, blank);
     SetTextJustification(canvas->GetHandle(), 0, 0);
     // A point on the right half of a character puts the caret after it.
     if (before + charWidth / 2 < offset) {

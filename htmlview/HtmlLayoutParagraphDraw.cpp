@@ -63,6 +63,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
   bool drawn = false;  // something was drawn on the line before the current piece
+  int32_t blank = 0;   // the line's blanks drawn so far
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
     ForPieces(line, [&](BorderRec& b) {
@@ -97,7 +98,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                         s.Text[static_cast<size_t>(end - 1)] == BrkChar))
       --count;
     const bool hyphen = stop == end && line->EndsWithHyphen;
-    const int32_t width = PieceWidth(canvas, s, line, i, count);
+    const int32_t width = PieceWidth(canvas, s, line, i, count, blank);
     dc = canvas->GetHandle();
     const int32_t hyphenWidth = hyphen ? ::TextWidth(dc, u"-", 1) : 0;
     int32_t shift = 0;
@@ -187,9 +188,11 @@ void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing,
                   background | PaletteFlag());
   const uint8_t left = ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
   const uint8_t right = ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
-  const RECT outer{content.left - Box[piBorderLeftWidth], content.top - Box[piBorderTopWidth],
-                   content.right + Box[piBorderRightWidth],
-                   content.bottom + Box[piBorderBottomWidth]};
+  // Widths are cut to the longest length a style gives, so that the rectangle stays in range.
+  const auto width = [this](int index) { return std::clamp(Box[index], 0, MaxStyleLength); };
+  const RECT outer{content.left - width(piBorderLeftWidth), content.top - width(piBorderTopWidth),
+                   content.right + width(piBorderRightWidth),
+                   content.bottom + width(piBorderBottomWidth)};
   ::DrawBorder(canvas, outer, content,
                MakeColours(Box[piBorderLeftColor], Box[piBorderTopColor], Box[piBorderRightColor],
                            Box[piBorderBottomColor]),
