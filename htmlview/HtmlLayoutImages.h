@@ -109,6 +109,9 @@ public:
   void SetHoverState(uint8_t state);
   // The picture is the placeholder or the error picture (or images are not shown).
   bool IsSubstitute() const;
+  // The top of the outer size on a line whose top and baseline are TopY and BaselineY,
+  // by the alignment; FontRun is the text's around it.
+  int32_t OuterTop(int32_t topY, int32_t baselineY, const TFontObj* fontRun) const;
 
   std::unique_ptr<TBitmap> PaintCopy;
   uint8_t HoverState = 0;

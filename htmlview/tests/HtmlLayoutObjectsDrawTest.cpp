@@ -82,6 +82,21 @@ TEST_F(ObjectsDraw, PrintCopyPrintsThePictures) {
   EXPECT_EQ(a, b);
 }
 
+TEST_F(ObjectsDraw, InlineBoxesReachAroundTheirPictures) {
+  auto bitmap = Render("<p>a <span style=\"border: 1px solid red\">b <img src=green.gif> c</span> "
+                       "d <span style=\"border: 1px solid blue\"><img src=blue.gif align=left>"
+                       "</span>e</p>",
+                       200, 60);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-inline-box.png"));
+  TSection* s = Paragraphs()[0];
+  const LineRec* line = s->Line(0);
+  ASSERT_TRUE(line->Borders);
+  // The box around the picture reaches its top; the box around the float alone has no piece.
+  ASSERT_EQ(line->Borders->GetCount(), 1);
+  auto* image = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  EXPECT_EQ(static_cast<BorderRec*>(line->Borders->Get(0))->Bounds.top, image->DrawY);
+}
+
 TEST_F(ObjectsDraw, RulesMatchTheStoredPicture) {
   auto bitmap = Render("a<hr>b<hr noshade size=4>c<hr color=#FF0000 size=6>d<hr size=1>e", 200, 160);
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-rules.png"));
