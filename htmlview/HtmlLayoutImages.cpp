@@ -163,8 +163,9 @@ TImageObj::~TImageObj() {
   if (Document->HoverImage == this) Document->HoverImage = nullptr;
   for (TPersistent* picture : {Picture, CachedPicture})
     if (auto* gif = dynamic_cast<TGIFImage*>(picture)) Document->AnimatedGifs.Remove(gif);
-  for (int32_t i = Document->PendingImages.GetCount() - 1; i >= 0; --i)
-    if (Document->PendingImages.GetObject(i) == this) Document->PendingImages.Delete(i);
+  if (Pending)
+    for (int32_t i = Document->PendingImages.GetCount() - 1; i >= 0; --i)
+      if (Document->PendingImages.GetObject(i) == this) Document->PendingImages.Delete(i);
   if (!SourceUrl.empty() && CachedPicture && Document->ImageCache)
     Document->ImageCache->Release(ImageCacheKey(SourceUrl));
 }
@@ -383,13 +384,21 @@ TImageObjList::TImageObjList(TSectionList* document, const TImageObjList& source
   }
 }
 
-TFloatingObj* TImageObjList::ObjectAt(int32_t charPos) const {
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    TFloatingObj* obj = Items(i);
-    if (obj->TextPos == charPos) return obj;
-    if (obj->TextPos > charPos) break;
+// The objects lie in text order, so a position is found by halving: a paragraph of many
+// formula images is laid out in time proportional to its length.
+int32_t TImageObjList::FirstAtOrAfter(int32_t charPos) const {
+  int32_t lo = 0, hi = GetCount();
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (Items(mid)->TextPos < charPos) lo = mid + 1;
+    else hi = mid;
   }
-  return nullptr;
+  return lo;
+}
+
+TFloatingObj* TImageObjList::ObjectAt(int32_t charPos) const {
+  const int32_t i = FirstAtOrAfter(charPos);
+  return i < GetCount() && Items(i)->TextPos == charPos ? Items(i) : nullptr;
 }
 
 int32_t TImageObjList::HeightAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj) const {
@@ -410,9 +419,8 @@ int32_t TImageObjList::WidthAt(int32_t charPos, AlignKind& align, TFloatingObj*&
 }
 
 int32_t TImageObjList::DistanceToNext(int32_t charPos) const {
-  for (int32_t i = 0; i < GetCount(); ++i)
-    if (Items(i)->TextPos >= charPos) return Items(i)->TextPos - charPos;
-  return 99999999;
+  const int32_t i = FirstAtOrAfter(charPos);
+  return i < GetCount() ? Items(i)->TextPos - charPos : 99999999;
 }
 
 void TImageObjList::RemoveChar(int32_t charPos) {

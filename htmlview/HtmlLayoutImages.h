@@ -163,6 +163,10 @@ public:
                       bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
                       int32_t& ix) const;
   bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
+
+private:
+  // The index of the first object at or after CharPos; the count when none.
+  int32_t FirstAtOrAfter(int32_t charPos) const;
 };
 
 // A floating image whose painting waits for the end of the draw pass, so that floats lie
