@@ -6,6 +6,7 @@
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
+#include "widgets/UcComCtrls.h"
 #include "widgets/UcControls.h"
 
 #include <chrono>
@@ -126,6 +127,26 @@ void TProgramDriver::PressKey(uint16_t vk) {
   Pump();
 }
 
+void TProgramDriver::PressKey(uint16_t vk, TShiftState shift) {
+  const std::pair<TShiftState, WORD> modifiers[] = {
+      {ssCtrl, VK_CONTROL}, {ssAlt, VK_MENU}, {ssShift, VK_SHIFT}};
+  for (const auto& [flag, key] : modifiers)
+    if (shift & flag) WinDriver::Key(key, true);
+  WinDriver::Key(vk, true);
+  WinDriver::Key(vk, false);
+  for (const auto& [flag, key] : modifiers)
+    if (shift & flag) WinDriver::Key(key, false);
+  Pump();
+}
+
+void TProgramDriver::ClickAt(const std::string& name, int x, int y) {
+  auto* control = dynamic_cast<TWinControl*>(FindControl(name));
+  if (!control || !control->IsShowing() || !control->GetEnabled())
+    throw EDriverError("Cannot click into " + name);
+  WinDriver::Click(control->GetHandle(), x, y);
+  Pump();
+}
+
 void TProgramDriver::Click(const std::string& name) {
   TControl* control = FindControl(name);
   if (!control->IsShowing() || !control->GetEnabled())
@@ -184,6 +205,14 @@ std::u16string TProgramDriver::Text(const std::string& name) const {
 
 bool TProgramDriver::Enabled(const std::string& name) const {
   return FindControl(name)->GetEnabled();
+}
+
+std::u16string TProgramDriver::PanelText(const std::string& name, int32_t index) const {
+  auto* bar = dynamic_cast<TUcCustomStatusBar*>(FindControl(name));
+  if (!bar) throw EDriverError(name + " is not a status bar");
+  if (index < 0 || index >= bar->GetPanels()->GetCount())
+    throw EDriverError(name + " has no panel " + std::to_string(index));
+  return bar->GetPanels()->GetItem(index)->GetText();
 }
 
 bool TProgramDriver::Showing(const std::string& name) const {

@@ -48,9 +48,13 @@ public:
   void TypeText(const std::string& name, const std::u16string& text);
   // A key pressed and released on the focused window (Windows virtual-key code).
   void PressKey(uint16_t vk);
+  // The same with the modifier keys of Shift (ssShift, ssCtrl, ssAlt) held down around it.
+  void PressKey(uint16_t vk, TShiftState shift);
   // A left click at the middle of the control (a disabled or hidden control raises
   // EDriverError, as a user could not click it either).
   void Click(const std::string& name);
+  // A left click at (x, y) of the windowed control name's client area.
+  void ClickAt(const std::string& name, int x, int y);
   // Picks an item of the form's main menu by its path of captions without "&"
   // ("File|Open..."), or a menu item component by name.
   void PickMenuItem(const std::string& path);
@@ -69,6 +73,9 @@ public:
   std::u16string Text(const std::string& name) const;
   bool Enabled(const std::string& name) const;
   bool Showing(const std::string& name) const;
+  // The text of panel index of the status bar name; EDriverError for another control or
+  // a panel it does not have.
+  std::u16string PanelText(const std::string& name, int32_t index) const;
 
   // Pumps messages and synchronised calls until the control name shows exactly text;
   // EDriverError after timeoutMs milliseconds, or at once when a failure text set with

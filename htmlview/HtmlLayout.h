@@ -731,9 +731,10 @@ public:
 class TBlock : public TSectionBase {
 public:
   // A block made from Properties in HomeCell; its vertical margins are settled here,
-  // collapsing with the block before it.
+  // collapsing with the block before it, unless SettleMargins is false (the table blocks
+  // settle them after reading their own attributes).
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
-         TProperties* properties);
+         TProperties* properties, bool settleMargins = true);
   TBlock(TSectionList* document, const TBlock& source);
   ~TBlock() override;
 
@@ -827,6 +828,8 @@ public:
   IndentManager* OuterIndents = nullptr;
 
 protected:
+  // Resolves the vertical margins of StyleValues and collapses them with the block before.
+  void SettleVerticalMargins(TProperties* properties);
   // Fills Box from StyleValues with the bases; answers the number of automatic values
   // among margin-right, margin-left and width. Side border colours not given take
   // TextColor.

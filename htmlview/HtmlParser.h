@@ -537,9 +537,8 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
                    THtmlSymbol symbol);
 void ParseDivision(THtmlSymbol symbol, const TSymbolSet& stop);
 void ParsePreformatted();
-// Until tables are built as tables, their rows, cells and caption are read as paragraphs
-// in one block.
-void ParseTableAsBlocks();
+// TABLE: the whole table, up to and with its end tag, into the current cell.
+void ParseTable();
 
 void ParseElement();
 // Pushes an inline element: its text background is picked up and, with a border, its

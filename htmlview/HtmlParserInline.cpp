@@ -115,7 +115,7 @@ void ParseElement() {
         AppendText();
         break;
       case symTable:
-        Nested(ParseTableAsBlocks);
+        Nested(ParseTable);
         return;
       case symMap:
         ParseMap();

@@ -5,6 +5,7 @@
 
 #include "platform/framework/Menus.h"
 #include "platform/win/WinDialogs.h"
+#include "widgets/UcComCtrls.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcStdCtrls.h"
 
@@ -126,6 +127,56 @@ TEST_F(ProgramDriver, SavesThePictureOfTheWindow) {
   in.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   EXPECT_THROW(FDriver->SaveScreenshot("/no-such-folder/x.png"), EDriverError);
+}
+
+} // namespace
+
+namespace {
+
+// A form that records the keys it previews with their shift states, and a status bar.
+class TKeyForm : public TUcForm {
+public:
+  explicit TKeyForm(TComponent* owner) : TUcForm(owner) {
+    SetName("frmKeys");
+    SetBounds(50, 50, 320, 200);
+    SetKeyPreview(true);
+    edtKeys = new TUcEdit(this);
+    edtKeys->SetName("edtKeys");
+    edtKeys->SetBounds(8, 8, 200, 21);
+    edtKeys->SetParent(this);
+    StatusBar = new TUcStatusBar(this);
+    StatusBar->SetName("StatusBar");
+    StatusBar->SetParent(this);
+    StatusBar->SetAlign(TAlign::alBottom);
+    for (const char16_t* text : {u"first", u"second"})
+      StatusBar->GetPanels()->Add()->SetText(text);
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+      if (key >= 'A' || key == VK_LEFT) Keys.emplace_back(key, shift);
+    };
+  }
+  TUcEdit* edtKeys;
+  TUcStatusBar* StatusBar;
+  std::vector<std::pair<WORD, TShiftState>> Keys;
+};
+
+TEST(ProgramDriverKeys, PressesKeysWithModifiersAndReadsStatusPanels) {
+  std::unique_ptr<TKeyForm> form(TProgramDriver::StartMainForm<TKeyForm>());
+  {
+    TProgramDriver driver(form.get());
+    form->edtKeys->SetFocus();
+    driver.PressKey('L', ssCtrl);
+    driver.PressKey(VK_LEFT, ssAlt);
+    driver.PressKey('F', ssCtrl | ssShift);
+    driver.PressKey('Q');
+    const std::vector<std::pair<WORD, TShiftState>> expected = {
+        {'L', ssCtrl}, {VK_LEFT, ssAlt}, {'F', ssCtrl | ssShift}, {'Q', 0}};
+    EXPECT_EQ(form->Keys, expected);
+    EXPECT_EQ(driver.PanelText("StatusBar", 1), u"second");
+    EXPECT_THROW(driver.PanelText("StatusBar", 2), EDriverError);
+    EXPECT_THROW(driver.PanelText("edtKeys", 0), EDriverError);
+  }
+  form.reset();
+  Application->ProcessMessages();
 }
 
 } // namespace

@@ -184,6 +184,8 @@ private:
 class TGraphic;
 
 enum class TCanvasOrientation { coLeftToRight, coRightToLeft };
+// The stages a long drawing or loading operation reports through its progress event.
+enum class TProgressStage { psStarting, psRunning, psEnding };
 enum TCanvasState : uint8_t { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8 };
 
 // Drawing on a device context with the canvas's font, pen and brush, which are selected

@@ -49,6 +49,8 @@ VELLUMOR_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EInvalidPointer, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EOSError, Exception);
+// A file that is missing or cannot be read or written.
+VELLUMOR_DECLARE_EXCEPTION(EInOutError, Exception);
 
 // The system's text for an error code (GetLastError), without its trailing line break,
 // blanks and full stop; empty when the system has none.

@@ -1,0 +1,338 @@
+// The viewer control: the window that shows one HTML document. It owns the document
+// (TSectionList), hands it the HTML text to parse, lays it out for its own width, keeps a
+// vertical and a horizontal scroll bar in step with the laid-out size and paints the
+// visible part through a double-buffered child window, the paint panel, with the document
+// background under the text. An application talks to it through its published properties,
+// its events and a few operations: loading (LoadHtmlString), positions (GetDocPosition,
+// SetDocPosition, ScrollToAnchor) and the visited list (MarkVisited).
+//
+// The class is split into source files by topic:
+//   - HtmlControl.cpp            construction, properties, progress and processing
+//   - HtmlControlLoad.cpp        loading strings and files, meta refresh, resetting
+//   - HtmlControlScroll.cpp      layout width, scroll bars, scrolling, positions, anchors
+//   - HtmlControlPaintPanel.cpp  the paint panel, the document background, the focus frame
+//
+// Everything runs on the user-interface thread. While a load, a re-layout or an option
+// change runs (Processing), further loads, resets and re-layouts are ignored, so an event
+// handler called during a load cannot start another one.
+#pragma once
+
+#include "htmlview/HtmlLayout.h"
+
+#include "platform/framework/ExtCtrls.h"
+#include "platform/framework/StdCtrls.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class THtmlControl;
+
+// ---------------------------------------------------------------------------
+// Options, styles and events
+
+enum class THTMLBorderStyle { htFocused, htNone, htSingle };
+
+// The options of the viewer, a set of bits in this order.
+enum THtmlControlOption : uint16_t {
+  htOverLinksActive = 1 << 0,       // links take the hover colour and state
+  htNoLinkUnderline = 1 << 1,       // links are not underlined
+  htPrintTableBackground = 1 << 2,
+  htPrintBackground = 1 << 3,
+  htPrintMonochromeBlack = 1 << 4,
+  htShowDummyCaret = 1 << 5,
+  htShowVScroll = 1 << 6,           // the vertical bar always shows, disabled when not needed
+  htNoWheelMouse = 1 << 7,          // no wheel scrolling and no middle-button panning
+  htNoLinkHilite = 1 << 8,          // a press on a link starts no text selection
+  htNoFocusRect = 1 << 9,           // no focus rectangle around a focused link or control
+};
+using THtmlControlOptions = uint16_t;
+
+using TProgressEvent =
+    std::function<void(TObject* sender, TProgressStage stage, int32_t percentDone)>;
+using TProcessingEvent = std::function<void(TObject* sender, bool processingOn)>;
+using TParseBeginEvent = std::function<void(TObject* sender, std::string& source)>;
+using TSoundRequestEvent = std::function<void(TObject* sender, const std::string& src,
+                                              int32_t loop, bool terminate)>;
+using TMetaEvent = std::function<void(TObject* sender, const std::string& httpEq,
+                                      const std::string& name, const std::string& content)>;
+using TMetaRefreshEvent =
+    std::function<void(TObject* sender, int32_t delay, const std::string& url)>;
+using TLinkEvent = std::function<void(TObject* sender, const std::string& rel,
+                                      const std::string& rev, const std::string& href)>;
+
+// The widest content the viewer scrolls to, in pixels.
+inline constexpr int32_t MaxDocWidth = 6000;
+
+// ---------------------------------------------------------------------------
+// Child windows
+
+// The child window the document is drawn into. Every paint draws the background and the
+// document into an off-screen bitmap of the area to paint and copies it in one piece.
+class TPaintPanel : public TCustomPanel {
+public:
+  TPaintPanel(TComponent* owner, THtmlControl* viewer);
+
+  THtmlControl* Viewer;
+  // Draws the document on BufferCanvas; the viewer's PaintDocument.
+  TNotifyEvent OnPaintDocument;
+  // The canvas the document draws on; exists only while a paint runs.
+  TCanvas* BufferCanvas = nullptr;
+
+  // Draws the document background (colour and image) for the clip rectangle Clip of
+  // Canvas; nothing for a printer copy.
+  void PaintBackground(TCanvas* canvas, const RECT& clip);
+
+protected:
+  void Paint() override;
+  void WndProc(TMessage& message) override;
+};
+
+// The vertical bar: keeps its own 32-bit position, range and page, and scrolls the document
+// when the user moves it.
+class T32ScrollBar : public TScrollBar {
+public:
+  T32ScrollBar(TComponent* owner, THtmlControl* viewer);
+
+  int32_t Position = 0;
+  int32_t Min = 0;
+  int32_t Max = 0;
+  int32_t Page = 0;
+
+  // Sets the four values and the window's scroll information; nothing when all four are
+  // unchanged.
+  void SetParams(int32_t position, int32_t page, int32_t min, int32_t max);
+  // Moves the position, firing OnChange when it changed.
+  void MoveTo(int32_t position);
+  void SetRangeMax(int32_t max);
+
+protected:
+  void CreateWnd() override;
+  void WndProc(TMessage& message) override;
+
+private:
+  void HandleVScroll(TMessage& message);
+  void SendScrollInfo();
+  THtmlControl* FViewer;
+};
+
+// ---------------------------------------------------------------------------
+// The viewer
+
+class THtmlControl : public TWinControl {
+public:
+  explicit THtmlControl(TComponent* owner);
+  ~THtmlControl() override;
+
+  // Loading and resetting.
+  // Loads HTML from a string. Reference is a file name, optionally followed by "#" and an
+  // anchor name; an empty reference always shows the top of the page unless an anchor
+  // is found. Fires OnMetaRefresh afterwards when the page asked for a refresh.
+  void LoadHtmlString(const std::string& source, const std::string& reference);
+  // The routine behind LoadHtmlString: PlainText shows Source as preformatted text.
+  void LoadDocument(const std::string& source, const std::string& reference, bool plainText);
+  // Loads a file as HTML (kind 0), plain text (1) or image (2); FileName may end in "#"
+  // and an anchor name. Raises EInOutError "Can't locate file: " + name for a missing file,
+  // leaving the document shown as it was.
+  virtual void LoadHtmlFile(const std::string& fileName, uint8_t kind);
+  // Empties the document.
+  virtual void ResetDocument();
+  // The hook through which link and image names are expanded; Name unchanged here.
+  virtual std::string ExpandUrlName(const std::string& name);
+
+  // Positions and scrolling. A document position is layout-independent: (section index + 1)
+  // x 65536 + the offset within the section while the index is below 32767 and the offset
+  // below 65536; beyond either, (section index + 1) x 2^32 + the offset, so that long
+  // pages are restored exactly. A value up to 65535 is a plain pixel position; -1 means
+  // none and moves nothing.
+  int64_t GetDocPosition();
+  void SetDocPosition(int64_t value);
+  // Scrolls to the element with that id or anchor name (one leading "#" removed, any
+  // letter case); false when there is none.
+  bool ScrollToAnchor(const std::string& name);
+  int32_t GetVScrollPos();
+  void SetVScrollPos(int32_t value);
+  int32_t GetHScrollPos();
+  void SetHScrollPos(int32_t value);
+  std::string GetDocumentTitle() const { return DocumentTitle; }
+  bool GetViewImages() const;
+  void SetViewImages(bool value);
+  // Puts URL at the head of the visited list (links to it take the visited colour).
+  void MarkVisited(const std::string& url);
+  // Switches every link run to visited whose URL is in the visited list.
+  void MarkVisitedLinks();
+
+  // Progress notifications: psStarting 0, psRunning Percent, psEnding 100.
+  void ProgressStart();
+  void ProgressStep(int32_t percent);
+  void ProgressEnd();
+
+  // Layout and painting (used by the paint panel, the bars and the tools).
+  // Lays the document out for the control's size and arranges the bars.
+  void LayoutDocument();
+  void ArrangeScrollBars();
+  // Lays out anew keeping the document position (a size change).
+  void Relayout();
+  void ScrollToY(int32_t y);
+  void UpdateFocusFrame();
+  // Draws the document on the paint panel's buffer canvas.
+  virtual void PaintDocument(TObject* sender);
+  void DocumentBackgroundChanged();
+  // The horizontal bar's OnScroll.
+  void HScrollChanging(TObject* sender, TScrollCode code, int32_t& scrollPos);
+  void Repaint();
+
+  // Published properties.
+  std::string DefFontName = "Times New Roman";
+  std::string GetDefPreFontName() const { return FDefPreFontName; }
+  void SetDefPreFontName(const std::string& value);
+  int32_t GetDefFontSize() const { return FDefFontSize; }
+  void SetDefFontSize(int32_t value) { FDefFontSize = value; }
+  TColor DefFontColor = clBtnText;
+  TColor GetDefHotSpotColor() const { return FDefHotSpotColor; }
+  void SetDefHotSpotColor(TColor value);
+  TColor GetDefVisitedLinkColor() const { return FDefVisitedLinkColor; }
+  void SetDefVisitedLinkColor(TColor value);
+  TColor GetDefOverLinkColor() const { return FDefOverLinkColor; }
+  void SetDefOverLinkColor(TColor value);
+  TColor GetDefBackground() const { return FDefBackground; }
+  void SetDefBackground(TColor value);
+  uint8_t CharSet = 1;  // DEFAULT_CHARSET
+  int32_t MarginWidth = 10;
+  int32_t MarginHeight = 5;
+  TScrollStyle GetScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle value);
+  THTMLBorderStyle GetBorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(THTMLBorderStyle value);
+  THtmlControlOptions GethtOptions() const { return FOptions; }
+  void SethtOptions(THtmlControlOptions value);
+  bool NoSelect = false;
+  int32_t GetVisitedMaxCount() const { return FVisitedMaxCount; }
+  void SetVisitedMaxCount(int32_t value);
+  int32_t GetImageCacheCount() const { return FImageCacheCount; }
+  void SetImageCacheCount(int32_t value);
+  std::string GetServerRoot() const { return FServerRoot; }
+  void SetServerRoot(const std::string& value);
+  double PrintMarginLeft = 2.0;
+  double PrintMarginRight = 2.0;
+  double PrintMarginTop = 2.0;
+  double PrintMarginBottom = 2.0;
+  double GetPrintScale() const { return FPrintScale; }
+  void SetPrintScale(double value);
+  // The text cursor; the value 2 is kept as crIBeam.
+  TCursor GetCursor() const { return TControl::GetCursor(); }
+  void SetCursor(TCursor value);
+
+  // Events of loading and layout.
+  TProgressEvent OnProgress;
+  TProcessingEvent OnProcessing;
+  TParseBeginEvent OnParseBegin;
+  TNotifyEvent OnParseEnd;
+  TSoundRequestEvent OnSoundRequest;
+  TMetaEvent OnMeta;
+  TMetaRefreshEvent OnMetaRefresh;
+  TLinkEvent OnLink;
+  TIncludeHandler OnInclude;
+
+  // State read by the paint panel, the bars, the tools and the tests.
+  TSectionList* GetDocument() const { return FDocument; }
+  TPaintPanel* GetPaintPanel() const { return FPaintPanel; }
+  TPanel* GetBorderPanel() const { return FBorderPanel; }
+  T32ScrollBar* GetVScrollBar() const { return FVScrollBar; }
+  TScrollBar* GetHScrollBar() const { return FHScrollBar; }
+  TStringList* GetVisitedList() const { return FVisited.get(); }
+  TStringBitmapList* GetImageCache() const { return FImageCache.get(); }
+  // The largest horizontal position + panel width: the horizontal bar's range.
+  int32_t HScrollMax() const;
+
+  std::string CurrentFileName;
+  uint8_t LoadKind = 0;
+  std::string SourceText;
+  std::string DocumentTitle;
+  std::string DocumentBase;
+  std::string DocumentBaseTarget;
+  int32_t DocHeight = 0;
+  int32_t DocWidth = 0;
+  int32_t ScrollBarWidth = 0;
+  bool Processing = false;
+  bool LayoutBusy = false;
+  bool Constructing = false;
+  bool FixedBackground = false;
+  int32_t RefreshDelay = 0;
+  std::string RefreshUrl;
+  int32_t CaretPosition = 0;
+  int32_t SelectionAnchor = -1;
+  bool OwnsImageCache = false;
+
+protected:
+  // Makes the windows and stacks the children: the border panel at the bottom, the paint
+  // panel above it, the bars on top.
+  void CreateHandle() override;
+  void WndProc(TMessage& message) override;
+  void PaintWindow(HDC dc) override;
+  void DoEnter() override;
+  void DoExit() override;
+
+private:
+  friend class TPaintPanel;
+  friend class T32ScrollBar;
+
+  void SetProcessing(bool value);
+  void PrepareLoad();
+  void FinishLoad();
+  void AgeImageCache();
+  // Scrolls to the anchor, or to the top for a new file name; the shared end of a load.
+  void PositionAfterLoad(const std::string& anchor, const std::string& oldFile);
+  void HandleMeta(TObject* sender, const std::string& httpEq, const std::string& name,
+                  const std::string& content);
+  THtmlParseEvents ParseEvents();
+  void FormatAt(int32_t width);
+  int32_t BorderTotal() const { return FBorderStyle == THTMLBorderStyle::htNone ? 0 : 2; }
+  void HandleSize();
+  // Moves the view after the vertical bar moved to a new position Y (from Old).
+  void VScrollTo(int32_t y, int32_t old, bool pixelStep);
+
+  TPanel* FBorderPanel;
+  TPaintPanel* FPaintPanel;
+  T32ScrollBar* FVScrollBar;
+  TScrollBar* FHScrollBar;
+  TSectionList* FDocument;
+  std::unique_ptr<TStringList> FVisited;
+  std::unique_ptr<TStringList> FLinkAttributes;
+  std::unique_ptr<TStringBitmapList> FImageCache;
+  std::string FBase;  // the viewer's own base, empty after every reset
+  std::string FDefPreFontName = "Courier New";
+  int32_t FDefFontSize = 12;
+  TColor FDefHotSpotColor = clBlue;
+  TColor FDefVisitedLinkColor = clPurple;
+  TColor FDefOverLinkColor = clBlue;
+  TColor FDefBackground = clBtnFace;
+  TScrollStyle FScrollBars = TScrollStyle::ssBoth;
+  THTMLBorderStyle FBorderStyle = THTMLBorderStyle::htFocused;
+  THtmlControlOptions FOptions = htPrintTableBackground | htPrintMonochromeBlack;
+  int32_t FVisitedMaxCount = 50;
+  int32_t FImageCacheCount = 5;
+  std::string FServerRoot;
+  double FPrintScale = 1.0;
+};
+
+// ---------------------------------------------------------------------------
+// Background placement, shared by the screen and the printed background
+
+// The first tile (X, Y) and the end coordinates (X2, Y2) of a background image of IW x IH
+// placed by Position in an area of AW x AH whose origin is at (X0, Y0) of the clip
+// rectangle's coordinates. A repeated axis starts at or above (left of) the clip rectangle
+// and ends at its far edge; a single tile that meets the clip rectangle ends one pixel
+// after its start, one that misses it where it starts (nothing drawn).
+void ComputeBackgroundTiles(int32_t& x, int32_t& y, int32_t& x2, int32_t& y2, int32_t iw,
+                            int32_t ih, int32_t aw, int32_t ah,
+                            const std::array<BackgroundPlacement, 2>& position, const RECT& clip,
+                            int32_t x0, int32_t y0);
+// Fills Clip with Colour, then draws the image at every tile from (X, Y) while below (X2,
+// Y2) in steps of IW and IH: the animated image's current frame, else the bitmap through
+// its mask (when it has one) or copied.
+void PaintBackgroundTiles(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, int32_t x2,
+                          int32_t y2, TBitmap* bitmap, TBitmap* mask, TGIFImage* animated,
+                          int32_t iw, int32_t ih, TColor colour);

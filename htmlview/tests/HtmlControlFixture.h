@@ -1,0 +1,66 @@
+// A form with one viewer control on it, off-screen, for the viewer's tests: loads pages,
+// pumps the messages that paint them and compares the panel's pixels with stored pictures.
+#pragma once
+
+#include "htmlview/HtmlControl.h"
+
+#include "platform/framework/tests/FormFixture.h"
+#include "platform/win/WinDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+class HtmlControlFixture : public TFormFixture {
+protected:
+  // A shown form with a viewer of W x H at its top left.
+  void Make(int32_t w, int32_t h) {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(0, 0, w + 40, h + 60);
+    viewer = Add<THtmlControl>(0, 0, w, h);
+    viewer->DefFontName = "Arial";
+    FForm->Show();
+    Pump();
+  }
+
+  void Pump() {
+    for (int i = 0; i < 4; ++i) WinDriver::ProcessMessages();
+  }
+
+  // Loads Html (with an empty reference) and paints it.
+  void Load(const std::string& html) {
+    viewer->LoadHtmlString(html, "");
+    Pump();
+  }
+
+  // The paint panel's pixels as shown, 0x00RRGGBB.
+  std::vector<uint32_t> Pixels(int& w, int& h) {
+    return WinDriver::Capture(viewer->GetPaintPanel()->GetHandle(), w, h);
+  }
+
+  // Compares the paint panel with the stored picture Name (in htmlview/tests/data); with
+  // VELLUMOR_UPDATE_PICTURES set the picture is written instead.
+  void ExpectPicture(const std::string& name) {
+    const std::string stored = std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name;
+    HWND panel = viewer->GetPaintPanel()->GetHandle();
+    if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
+      ASSERT_TRUE(WinDriver::SaveWindowPng(panel, stored));
+      return;
+    }
+    int w = 0, h = 0;
+    const std::vector<uint32_t> now = WinDriver::Capture(panel, w, h);
+    TPngImage png;
+    png.LoadFromFile(stored);
+    ASSERT_EQ(png.GetWidth(), w) << name;
+    ASSERT_EQ(png.GetHeight(), h) << name;
+    const std::vector<uint32_t> want = png.GetBitmap()->ReadPixels();
+    int differing = 0;
+    for (size_t i = 0; i < now.size(); ++i)
+      if ((want[i] & 0xFFFFFF) != (now[i] & 0xFFFFFF)) ++differing;
+    EXPECT_EQ(differing, 0) << name;
+  }
+
+  THtmlControl* viewer = nullptr;
+};

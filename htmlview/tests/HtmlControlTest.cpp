@@ -1,0 +1,493 @@
+// The viewer control: its defaults, loading with progress and processing, meta refresh,
+// the layout width and the scroll bars, scrolling, document positions, anchors, files and
+// resizing.
+#include "htmlview/tests/HtmlControlFixture.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+namespace {
+
+class HtmlControl : public HtmlControlFixture {
+protected:
+  // N paragraphs of one line each.
+  static std::string Paragraphs(int n) {
+    std::string html = "<html><body>";
+    for (int i = 0; i < n; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+    return html + "</body></html>";
+  }
+
+  // A file in the test's temporary folder holding Text; its name.
+  std::string TempFile(const std::string& name, const std::string& text) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("htmlcontrol-" + std::to_string(::getpid()) + "-" + name))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << text;
+    files.push_back(path);
+    return path;
+  }
+
+  void TearDown() override {
+    for (const std::string& f : files) std::filesystem::remove(f);
+    HtmlControlFixture::TearDown();
+  }
+
+  int32_t PanelHeight() { return viewer->GetPaintPanel()->GetHeight(); }
+
+  std::vector<std::string> files;
+};
+
+TEST_F(HtmlControl, StartsWithTheDefaultsAndClampsItsSettings) {
+  Make(300, 200);
+  EXPECT_EQ(viewer->GetDefFontSize(), 12);
+  EXPECT_EQ(viewer->GetDefPreFontName(), "Courier New");
+  EXPECT_EQ(viewer->GetDefBackground(), clBtnFace);
+  EXPECT_EQ(viewer->GetVisitedMaxCount(), 50);
+  EXPECT_EQ(viewer->GethtOptions(), htPrintTableBackground | htPrintMonochromeBlack);
+  EXPECT_TRUE(viewer->GetViewImages());
+  EXPECT_EQ(viewer->GetCursor(), crIBeam);
+  EXPECT_EQ(viewer->ScrollBarWidth, GetSystemMetrics(SM_CXVSCROLL));
+
+  const std::pair<double, double> scales[] = {{10, 8}, {0.01, 0.125}, {2.5, 2.5}};
+  for (auto [set, get] : scales) {
+    viewer->SetPrintScale(set);
+    EXPECT_EQ(viewer->GetPrintScale(), get) << set;
+  }
+  const std::pair<int32_t, int32_t> counts[] = {{50, 20}, {-3, 0}, {7, 7}};
+  for (auto [set, get] : counts) {
+    viewer->SetImageCacheCount(set);
+    EXPECT_EQ(viewer->GetImageCacheCount(), get) << set;
+  }
+  const std::pair<TCursor, TCursor> cursors[] = {{2, crIBeam}, {crDefault, crDefault},
+                                                 {crArrow, crArrow}};
+  for (auto [set, get] : cursors) {
+    viewer->SetCursor(set);
+    EXPECT_EQ(viewer->GetCursor(), get) << set;
+  }
+  viewer->SetServerRoot("  /srv/www/ ");
+  EXPECT_EQ(viewer->GetServerRoot(), "/srv/www");
+  viewer->SetDefPreFontName("courier new");
+  EXPECT_EQ(viewer->GetDefPreFontName(), "Courier New");  // the same name in other letters
+  viewer->SetDefPreFontName("Liberation Mono");
+  EXPECT_EQ(viewer->GetDocument()->PreFont, "Liberation Mono");
+  viewer->SethtOptions(htOverLinksActive | htPrintBackground | htShowDummyCaret);
+  EXPECT_TRUE(viewer->GetDocument()->OverLinksActive);
+  EXPECT_TRUE(viewer->GetDocument()->PrintTableBackground);
+  EXPECT_TRUE(viewer->GetDocument()->PrintBackground);
+  EXPECT_FALSE(viewer->GetDocument()->PrintMonochromeBlack);
+  EXPECT_TRUE(viewer->GetDocument()->ShowDummyCaret);
+}
+
+TEST_F(HtmlControl, LoadingReportsProgressProcessingTitleAndBase) {
+  Make(300, 200);
+  std::vector<std::string> events;
+  viewer->OnProgress = [&](TObject* sender, TProgressStage stage, int32_t percent) {
+    EXPECT_EQ(sender, viewer);
+    const char* names[] = {"start", "run", "end"};
+    events.push_back(std::string(names[static_cast<int>(stage)]) + " " + std::to_string(percent));
+  };
+  viewer->OnProcessing = [&](TObject*, bool on) { events.push_back(on ? "on" : "off"); };
+  viewer->OnParseBegin = [&](TObject*, std::string& source) {
+    events.push_back("parse");
+    source += "<p>added by the handler</p>";
+    // A load started by a handler during a load is ignored.
+    viewer->LoadHtmlString("<title>Other</title>", "");
+  };
+  viewer->OnParseEnd = [&](TObject*) { events.push_back("parsed"); };
+  viewer->OnSoundRequest = [&](TObject*, const std::string& src, int32_t, bool terminate) {
+    events.push_back("sound '" + src + "' " + (terminate ? "stop" : "play"));
+  };
+  Load("<html><head><title>The Title</title><base href=\"http://example.org/\"></head>"
+       "<body><p>Text</p></body></html>");
+  const std::vector<std::string> want = {"on",     "start 0", "sound '' stop", "parse",
+                                         "parsed", "end 100", "off"};
+  EXPECT_EQ(events, want);
+  EXPECT_EQ(viewer->GetDocumentTitle(), "The Title");
+  EXPECT_EQ(viewer->DocumentBase, "http://example.org/");
+  EXPECT_NE(viewer->SourceText.find("added by the handler"), std::string::npos);
+  EXPECT_FALSE(viewer->Processing);
+  EXPECT_FALSE(viewer->LayoutBusy);
+  EXPECT_EQ(viewer->CurrentFileName, "");
+  EXPECT_EQ(viewer->LoadKind, 0);
+}
+
+TEST_F(HtmlControl, LongDocumentsReportRunningProgressBetweenStartAndEnd) {
+  Make(300, 200);
+  std::vector<std::pair<TProgressStage, int32_t>> steps;
+  viewer->OnProgress = [&](TObject*, TProgressStage stage, int32_t percent) {
+    steps.emplace_back(stage, percent);
+  };
+  std::string html = "<html><body>";
+  for (int i = 0; i < 400; ++i) html += "<p>Paragraph " + std::to_string(i) + " of the page</p>";
+  Load(html + "</body></html>");
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.front(), std::make_pair(TProgressStage::psStarting, 0));
+  EXPECT_EQ(steps.back(), std::make_pair(TProgressStage::psEnding, 100));
+  // The parse reports up to 75 percent, then each layout pass from 75 on.
+  bool parsed = false, laidOut = false;
+  for (size_t i = 1; i + 1 < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].first, TProgressStage::psRunning);
+    EXPECT_LE(steps[i].second, 100);
+    (steps[i].second < 75 ? parsed : laidOut) = true;
+  }
+  EXPECT_TRUE(parsed);
+  EXPECT_TRUE(laidOut);
+}
+
+TEST_F(HtmlControl, MetaRefreshGivesDelayAndUrl) {
+  Make(300, 200);
+  struct Case {
+    const char* content;
+    int32_t delay;  // 0: no refresh event
+    const char* url;
+  };
+  const Case cases[] = {
+      {"0; URL=next.htm", 1, "next.htm"},
+      {"5", 5, ""},
+      {"3;url=a.htm?x=1", 3, "a.htm?x=1"},
+      {"soon", 0, ""},
+      {"-2; url=x", 0, ""},
+  };
+  for (const Case& c : cases) {
+    int32_t delay = 0;
+    std::string url = "unset";
+    std::vector<std::string> metas;
+    viewer->OnMeta = [&](TObject*, const std::string& httpEq, const std::string&,
+                         const std::string& content) { metas.push_back(httpEq + "|" + content); };
+    viewer->OnMetaRefresh = [&](TObject* sender, int32_t d, const std::string& u) {
+      EXPECT_EQ(sender, viewer);
+      delay = d;
+      url = u;
+    };
+    Load(std::string("<html><head><meta http-equiv=\"Refresh\" content=\"") + c.content +
+         "\"></head><body>x</body></html>");
+    EXPECT_EQ(delay, c.delay) << c.content;
+    if (c.delay > 0) {
+      EXPECT_EQ(url, c.url) << c.content;
+    }
+    EXPECT_EQ(metas, std::vector<std::string>{std::string("Refresh|") + c.content});
+  }
+}
+
+TEST_F(HtmlControl, BarsFollowTheLaidOutSize) {
+  struct Case {
+    const char* name;
+    std::string html;
+    TScrollStyle bars;
+    THtmlControlOptions options;
+    bool vertical, verticalEnabled, horizontal;
+    int32_t layoutNarrower;  // the body is laid out this much narrower than the panel's room
+  };
+  const std::string longPre = "<pre>" + std::string(2000, 'w') + "</pre>";
+  const std::string padded = "<!--" + std::string(10000, ' ') + "--><p>short</p>";
+  const Case cases[] = {
+      {"short", "<p>short</p>", TScrollStyle::ssBoth, 0, false, false, false, 0},
+      {"long", Paragraphs(40), TScrollStyle::ssBoth, 0, true, true, false, 1},
+      {"long without bars", Paragraphs(40), TScrollStyle::ssNone, 0, false, false, false, 0},
+      {"always vertical", "<p>short</p>", TScrollStyle::ssBoth, htShowVScroll, true, false, false,
+       1},
+      {"wide", longPre, TScrollStyle::ssBoth, 0, false, false, true, 0},
+      {"wide, horizontal only", longPre + Paragraphs(40), TScrollStyle::ssHorizontal, 0, false,
+       false, true, 0},
+      {"long source", padded, TScrollStyle::ssBoth, 0, false, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    Make(300, 200);
+    viewer->SetScrollBars(c.bars);
+    viewer->SethtOptions(c.options);
+    Load(c.html);
+    const int32_t sbw = viewer->ScrollBarWidth;
+    EXPECT_EQ(viewer->GetVScrollBar()->GetVisible(), c.vertical) << c.name;
+    if (c.vertical) {
+      EXPECT_EQ(viewer->GetVScrollBar()->GetEnabled(), c.verticalEnabled) << c.name;
+    }
+    EXPECT_EQ(viewer->GetHScrollBar()->GetVisible(), c.horizontal) << c.name;
+    const bool room = c.vertical;
+    EXPECT_EQ(viewer->GetPaintPanel()->GetWidth(), 298 - (room ? sbw : 0)) << c.name;
+    EXPECT_EQ(PanelHeight(), 198 - (c.horizontal ? sbw : 0)) << c.name;
+    // The body block's content is the layout width less its two margins of 10 pixels.
+    auto* body = dynamic_cast<TBlock*>(viewer->GetDocument()->Section(0));
+    ASSERT_NE(body, nullptr) << c.name;
+    EXPECT_EQ(body->ContentWidth, 298 - 20 - (c.layoutNarrower ? sbw : 0)) << c.name;
+    EXPECT_LE(viewer->DocWidth, MaxDocWidth);
+  }
+}
+
+TEST_F(HtmlControl, ContentWiderThanTheLimitScrollsOnlyToIt) {
+  Make(300, 200);
+  Load("<pre>" + std::string(1500, 'W') + "</pre>");
+  EXPECT_EQ(viewer->DocWidth, MaxDocWidth);
+  EXPECT_EQ(viewer->HScrollMax(), MaxDocWidth);
+  viewer->SetHScrollPos(100000);
+  EXPECT_EQ(viewer->GetHScrollPos(), MaxDocWidth - viewer->GetPaintPanel()->GetWidth());
+  viewer->SetHScrollPos(-5);
+  EXPECT_EQ(viewer->GetHScrollPos(), 0);
+}
+
+TEST_F(HtmlControl, ADocumentAsHighAsTheViewNeedsNoBar) {
+  // Find the height of a page, then make the view exactly that high, and one pixel lower.
+  Make(300, 200);
+  Load(Paragraphs(3));
+  const int32_t height = viewer->DocHeight;
+  for (int32_t less : {0, 1}) {
+    Make(300, height + 2 - less);
+    Load(Paragraphs(3));
+    ASSERT_EQ(viewer->DocHeight, height);
+    EXPECT_EQ(viewer->GetVScrollBar()->GetVisible(), less == 1) << less;
+    auto* body = dynamic_cast<TBlock*>(viewer->GetDocument()->Section(0));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->ContentWidth, 298 - 20 - (less ? viewer->ScrollBarWidth : 0)) << less;
+  }
+}
+
+TEST_F(HtmlControl, ScrollPositionsAreClamped) {
+  Make(300, 200);
+  Load(Paragraphs(60));
+  const int32_t most = viewer->DocHeight - PanelHeight();
+  ASSERT_GT(most, 0);
+  const std::pair<int32_t, int32_t> cases[] = {{-10, 0}, {37, 37}, {most + 500, most}, {0, 0}};
+  for (auto [set, get] : cases) {
+    viewer->SetVScrollPos(set);
+    EXPECT_EQ(viewer->GetVScrollPos(), get) << set;
+    EXPECT_EQ(viewer->GetDocument()->ScrollY, get) << set;
+    EXPECT_EQ(viewer->GetVScrollBar()->Position, get) << set;
+  }
+  EXPECT_EQ(viewer->GetVScrollBar()->Max, viewer->DocHeight);
+  EXPECT_EQ(viewer->GetVScrollBar()->Page, PanelHeight() + 1);
+  EXPECT_EQ(viewer->GetVScrollBar()->LargeChange, PanelHeight() - 16);
+}
+
+TEST_F(HtmlControl, DocumentPositionsSurviveALayoutAtAnotherWidth) {
+  Make(400, 200);
+  std::string html = "<html><body>";
+  for (int i = 0; i < 40; ++i)
+    html += "<p id=\"p" + std::to_string(i) + "\">Paragraph " + std::to_string(i) +
+            " with enough words in it to wrap onto more lines when the view narrows</p>";
+  Load(html + "</body></html>");
+  ASSERT_TRUE(viewer->ScrollToAnchor("p20"));
+  viewer->SetVScrollPos(viewer->GetVScrollPos() + 7);
+  const int64_t position = viewer->GetDocPosition();
+  EXPECT_GT(position, 0xFFFF);
+  EXPECT_LT(position, int64_t(1) << 31);
+  EXPECT_EQ(position & 0xFFFF, 7);
+  // Narrower: the paragraph moves down the page, and the position follows it.
+  viewer->SetBounds(0, 0, 250, 200);
+  Pump();
+  auto* target = dynamic_cast<TIDObject*>(viewer->GetDocument()->IDNames->GetObject(
+      viewer->GetDocument()->IDNames->IndexOf("P20")));
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(viewer->GetVScrollPos(), target->YOfObject() + 7);
+  EXPECT_EQ(viewer->GetDocPosition(), position);
+
+  // A plain value up to 65535 is a pixel position; an index past the sections, and -1,
+  // move nothing.
+  viewer->SetDocPosition(25);
+  EXPECT_EQ(viewer->GetVScrollPos(), 25);
+  viewer->SetDocPosition((int64_t(viewer->GetDocument()->Positions.GetCount()) + 1) * 65536);
+  EXPECT_EQ(viewer->GetVScrollPos(), 25);
+  viewer->SetDocPosition(-1);
+  EXPECT_EQ(viewer->GetVScrollPos(), 25);
+}
+
+TEST_F(HtmlControl, PositionsDeepInATallSectionAreRestoredExactly) {
+  Make(300, 200);
+  // One paragraph of words that each fill half a line: four thousand lines.
+  std::string html = "<html><body><p>";
+  for (int i = 0; i < 8000; ++i) html += "wwwwwwwwwww ";
+  Load(html + "</p></body></html>");
+  ASSERT_EQ(viewer->GetDocument()->Positions.GetCount(), 1);
+  ASSERT_GT(viewer->DocHeight, 70000);
+  viewer->SetVScrollPos(69000);
+  ASSERT_EQ(viewer->GetVScrollPos(), 69000);
+  const int64_t position = viewer->GetDocPosition();
+  EXPECT_GE(position, int64_t(1) << 32);
+  viewer->SetVScrollPos(0);
+  viewer->SetDocPosition(position);
+  EXPECT_EQ(viewer->GetVScrollPos(), 69000);
+}
+
+TEST_F(HtmlControl, PositionsBeyondSection32767AreRestoredExactly) {
+  Make(300, 200);
+  std::string html = "<html><body>";
+  for (int i = 0; i < 33500; ++i) html += "p<br>";
+  Load(html + "</body></html>");
+  TSectionList* doc = viewer->GetDocument();
+  ASSERT_GT(doc->Positions.GetCount(), 33000);
+  auto* section = static_cast<TSectionBase*>(doc->Positions.Get(33000));
+  viewer->SetVScrollPos(section->TopY + 2);
+  const int64_t position = viewer->GetDocPosition();
+  EXPECT_GE(position, int64_t(1) << 32);
+  viewer->SetVScrollPos(0);
+  viewer->SetDocPosition(position);
+  EXPECT_EQ(viewer->GetVScrollPos(), section->TopY + 2);
+}
+
+TEST_F(HtmlControl, AnchorsAreFoundWithOrWithoutHashInAnyCase) {
+  Make(300, 200);
+  Load(Paragraphs(30) + "<p><a name=\"Target\">here</a></p>" + Paragraphs(30));
+  for (const char* name : {"Target", "#target", "TARGET"}) {
+    viewer->SetVScrollPos(0);
+    viewer->SetHScrollPos(0);
+    EXPECT_TRUE(viewer->ScrollToAnchor(name)) << name;
+    EXPECT_GT(viewer->GetVScrollPos(), 0) << name;
+  }
+  const int32_t y = viewer->GetVScrollPos();
+  for (const char* name : {"", "#", "missing"}) {
+    EXPECT_FALSE(viewer->ScrollToAnchor(name)) << name;
+    EXPECT_EQ(viewer->GetVScrollPos(), y) << name;
+  }
+  // Each scroll marked the anchor visited in the letter case given, the latest first.
+  EXPECT_EQ(viewer->GetVisitedList()->Get(0), "#TARGET");
+  EXPECT_EQ(viewer->GetVisitedList()->Get(1), "#target");
+}
+
+TEST_F(HtmlControl, LoadingFromAStringGoesToTheTopUnlessAnAnchorIsGiven) {
+  Make(300, 200);
+  const std::string html = Paragraphs(30) + "<p id=\"end\">end</p>" + Paragraphs(5);
+  Load(html);
+  viewer->SetVScrollPos(100);
+  Load(html);
+  EXPECT_EQ(viewer->GetVScrollPos(), 0);
+  viewer->LoadHtmlString(html, "#end");
+  EXPECT_GT(viewer->GetVScrollPos(), 0);
+}
+
+TEST_F(HtmlControl, FilesLoadAsHtmlTextOrImageAndKeepTheirPlaceOnReload) {
+  Make(300, 200);
+  const std::string page = TempFile("page.htm", Paragraphs(30) + "<p id=\"end\">end</p>");
+  viewer->LoadHtmlFile(page, 0);
+  EXPECT_EQ(viewer->CurrentFileName, page);
+  EXPECT_EQ(viewer->LoadKind, 0);
+  viewer->SetVScrollPos(120);
+  viewer->LoadHtmlFile(page, 0);
+  EXPECT_EQ(viewer->GetVScrollPos(), 120);  // the same file keeps its place
+  viewer->LoadHtmlFile(page + "#end", 0);
+  EXPECT_GT(viewer->GetVScrollPos(), 120);
+
+  const std::string text = TempFile("text.txt", "<b>not bold</b>\r\nsecond line");
+  viewer->LoadHtmlFile(text, 1);
+  EXPECT_EQ(viewer->LoadKind, 1);
+  EXPECT_EQ(viewer->GetVScrollPos(), 0);
+  // The text is shown as it stands, tags included.
+  std::u16string shown;
+  for (int32_t i = 0; i < viewer->GetDocument()->Positions.GetCount(); ++i)
+    if (auto* s = dynamic_cast<TSection*>(
+            static_cast<TSectionBase*>(viewer->GetDocument()->Positions.Get(i))))
+      shown += s->Text;
+  EXPECT_NE(shown.find(u"<b>not bold</b>"), std::u16string::npos);
+
+  TBitmap picture;
+  picture.SetSize(30, 20);
+  const std::string image = TempFile("picture.bmp", "");
+  picture.SaveToFile(image);
+  viewer->LoadHtmlFile(image, 2);
+  EXPECT_EQ(viewer->LoadKind, 2);
+  EXPECT_EQ(viewer->SourceText, "");
+  EXPECT_EQ(viewer->GetDocument()->ImageCache->IndexOf(ImageCacheKey(image)) >= 0,
+            viewer->GetDocument()->ImageCache->GetCount() > 0);
+}
+
+TEST_F(HtmlControl, AMissingFileRaisesAndKeepsTheDocument) {
+  Make(300, 200);
+  Load("<title>Kept</title><p>kept</p>");
+  std::vector<TProgressStage> stages;
+  viewer->OnProgress = [&](TObject*, TProgressStage stage, int32_t) { stages.push_back(stage); };
+  const std::string missing = "/nonexistent/folder/page.htm";
+  try {
+    viewer->LoadHtmlFile(missing + "#anchor", 0);
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.GetMessage(), "Can't locate file: " + missing);
+  }
+  EXPECT_EQ(viewer->GetDocumentTitle(), "Kept");
+  EXPECT_GT(viewer->GetDocument()->GetCount(), 0);
+  EXPECT_EQ(stages, std::vector<TProgressStage>{TProgressStage::psEnding});
+  EXPECT_FALSE(viewer->Processing);
+  EXPECT_EQ(Screen->GetCursor(), crDefault);
+}
+
+TEST_F(HtmlControl, ResizingLaysOutAgainAndKeepsTheViewInRange) {
+  Make(300, 200);
+  Load(Paragraphs(60));
+  std::vector<TProgressStage> stages;
+  viewer->OnProgress = [&](TObject*, TProgressStage stage, int32_t) { stages.push_back(stage); };
+  viewer->SetVScrollPos(viewer->DocHeight);
+  viewer->SetBounds(0, 0, 300, 400);
+  Pump();
+  ASSERT_GE(stages.size(), 2u);
+  EXPECT_EQ(stages.front(), TProgressStage::psStarting);
+  EXPECT_EQ(stages.back(), TProgressStage::psEnding);
+  EXPECT_EQ(viewer->GetVScrollPos(), viewer->DocHeight - PanelHeight());
+  // Tall enough for the whole page: back at the top.
+  viewer->SetBounds(0, 0, 300, viewer->DocHeight + 50);
+  Pump();
+  EXPECT_EQ(viewer->GetVScrollPos(), 0);
+  EXPECT_FALSE(viewer->GetVScrollBar()->GetVisible());
+}
+
+TEST_F(HtmlControl, ResetEmptiesTheDocumentAndHidesTheBars) {
+  Make(300, 200);
+  Load("<title>T</title>" + Paragraphs(60));
+  std::vector<std::string> sounds;
+  viewer->OnSoundRequest = [&](TObject*, const std::string& src, int32_t, bool stop) {
+    sounds.push_back(src + (stop ? " stop" : ""));
+  };
+  viewer->ResetDocument();
+  EXPECT_EQ(viewer->GetDocument()->GetCount(), 0);
+  EXPECT_EQ(viewer->GetDocumentTitle(), "");
+  EXPECT_FALSE(viewer->GetVScrollBar()->GetVisible());
+  EXPECT_FALSE(viewer->GetHScrollBar()->GetVisible());
+  EXPECT_EQ(viewer->GetVScrollBar()->Max, 0);
+  EXPECT_EQ(viewer->CaretPosition, 0);
+  EXPECT_EQ(viewer->SelectionAnchor, -1);
+  EXPECT_EQ(sounds, std::vector<std::string>{" stop"});
+}
+
+TEST_F(HtmlControl, ViewImagesSwitchesTheDocumentAndKeepsThePosition) {
+  Make(300, 200);
+  Load(Paragraphs(60));
+  viewer->SetVScrollPos(300);
+  std::vector<bool> processing;
+  viewer->OnProcessing = [&](TObject*, bool on) { processing.push_back(on); };
+  viewer->SetViewImages(false);
+  EXPECT_FALSE(viewer->GetDocument()->ImagesOn);
+  EXPECT_EQ(viewer->GetVScrollPos(), 300);
+  viewer->SetViewImages(false);  // unchanged: nothing happens
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+}
+
+TEST_F(HtmlControl, VisitedListKeepsTheLatestFirstAndMarksLinks) {
+  Make(300, 200);
+  viewer->SetVisitedMaxCount(3);
+  Load("<p><a href=\"a.htm\">a</a> <a href=\"b.htm\">b</a> <a href=\"#here\">here</a></p>");
+  auto visitedRuns = [&] {
+    std::string marked;
+    for (int32_t i = 0; i < viewer->GetDocument()->Links.GetCount(); ++i) {
+      auto* run = static_cast<TFontObj*>(viewer->GetDocument()->Links.Get(i));
+      if (run->IsVisited) marked += run->RunUrl() + " ";
+    }
+    return marked;
+  };
+  viewer->MarkVisited("a.htm");
+  EXPECT_EQ(visitedRuns(), "a.htm ");
+  viewer->MarkVisited("#here");
+  viewer->MarkVisited("x.htm");
+  viewer->MarkVisited("a.htm");  // moved to the head
+  viewer->MarkVisited("y.htm");  // the oldest entry leaves
+  std::vector<std::string> list;
+  for (int32_t i = 0; i < viewer->GetVisitedList()->GetCount(); ++i)
+    list.push_back(viewer->GetVisitedList()->Get(i));
+  EXPECT_EQ(list, (std::vector<std::string>{"y.htm", "a.htm", "x.htm"}));
+  // The next load marks the links of the list, ignoring letter case.
+  viewer->MarkVisited("B.HTM");
+  Load("<p><a href=\"a.htm\">a</a> <a href=\"b.htm\">b</a> <a href=\"c.htm\">c</a></p>");
+  EXPECT_EQ(visitedRuns(), "a.htm b.htm ");
+  viewer->SetVisitedMaxCount(0);
+  EXPECT_EQ(viewer->GetVisitedList()->GetCount(), 0);
+  EXPECT_EQ(visitedRuns(), "");
+}
+
+} // namespace

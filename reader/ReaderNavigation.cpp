@@ -1,0 +1,85 @@
+// The dispatcher's decisions and the history list.
+#include "reader/ReaderNavigation.h"
+
+#include "wiki/urlcode.h"
+
+namespace {
+
+bool BeginsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+void SplitUrlFragment(const std::string& url, std::string& base, std::string& fragment) {
+  const size_t hash = url.rfind('#');
+  if (hash == std::string::npos) {
+    base = url;
+    fragment.clear();
+    return;
+  }
+  base = url.substr(0, hash);
+  fragment = url.substr(hash + 1);
+}
+
+TUrlAction DecideUrlAction(const std::string& url, bool databaseOpen, mwCommand& command) {
+  command = mwCommand();
+  if (databaseOpen) {
+    ParseUriCommand(url, command);
+    if (!command.Title.empty())
+      return command.Title == "Special:Search" ? TUrlAction::uaSearch : TUrlAction::uaShowTitle;
+  }
+  if (BeginsWith(url, "help://")) return TUrlAction::uaHelp;
+  if (BeginsWith(url, "ftp://") || BeginsWith(url, "http://") || BeginsWith(url, "https://") ||
+      BeginsWith(url, "mailto:"))
+    return TUrlAction::uaExternal;
+  if (BeginsWith(url, OpenFilePrefix)) return TUrlAction::uaOpenFile;
+  if (BeginsWith(url, "openFolder://")) return TUrlAction::uaOpenFolder;
+  return TUrlAction::uaIgnore;
+}
+
+std::string FormSubmitUrl(const std::string& action, const std::vector<std::string>& results) {
+  std::string url = action;
+  for (size_t i = 0; i < results.size(); ++i) {
+    std::string line = results[i];
+    ReplaceChar(line, ' ', '+');
+    url += i == 0 ? '?' : '&';
+    url += EncodeURL(line);
+  }
+  return url;
+}
+
+void TReaderHistory::Trim() {
+  if (!FEntries.empty() && FIndex + 1 < FEntries.size())
+    FEntries.resize(FIndex + 1);
+  if (FEntries.size() > MaxCount - 1)
+    FEntries.erase(FEntries.begin(),
+                   FEntries.begin() + static_cast<std::ptrdiff_t>(FEntries.size() - (MaxCount - 1)));
+}
+
+void TReaderHistory::Append(const std::string& url) {
+  Trim();
+  FEntries.push_back(THistoryEntry{url, -1});
+  FIndex = FEntries.size() - 1;
+}
+
+void TReaderHistory::Clear() {
+  FEntries.clear();
+  FIndex = 0;
+}
+
+void TReaderHistory::SavePosition(int64_t position) {
+  if (!FEntries.empty()) FEntries[FIndex].Position = position;
+}
+
+bool TReaderHistory::StepBack() {
+  if (!CanGoBack()) return false;
+  --FIndex;
+  return true;
+}
+
+bool TReaderHistory::StepForward() {
+  if (!CanGoForward()) return false;
+  ++FIndex;
+  return true;
+}

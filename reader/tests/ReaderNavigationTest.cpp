@@ -1,0 +1,140 @@
+// The dispatcher's decisions, the fragment split, form URLs and the history list.
+#include "reader/ReaderNavigation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ReaderNavigation, SplitsAtTheLastHash) {
+  struct Case {
+    const char* url;
+    const char* base;
+    const char* fragment;
+  } const cases[] = {
+      {"/wiki/Some%20Page#History", "/wiki/Some%20Page", "History"},
+      {"/wiki/A#b#c", "/wiki/A#b", "c"},
+      {"/wiki/A", "/wiki/A", ""},
+      {"#top", "", "top"},
+      {"/wiki/A#", "/wiki/A", ""},
+  };
+  for (const Case& c : cases) {
+    std::string base = "old", fragment = "old";
+    SplitUrlFragment(c.url, base, fragment);
+    EXPECT_EQ(base, c.base) << c.url;
+    EXPECT_EQ(fragment, c.fragment) << c.url;
+  }
+}
+
+TEST(ReaderNavigation, DecidesWhatAUrlDoes) {
+  struct Case {
+    const char* url;
+    bool open;
+    TUrlAction action;
+    const char* title;
+    const char* search;
+    bool fullText;
+  } const cases[] = {
+      {"/wiki/Albert_Einstein", true, TUrlAction::uaShowTitle, "Albert Einstein", "", false},
+      {"/wiki/Foo%20bar#History", true, TUrlAction::uaShowTitle, "Foo bar#History", "", false},
+      {"/wiki/Special:Search?search=a+b&fulltext=Search", true, TUrlAction::uaSearch,
+       "Special:Search", "a b", true},
+      {"/wiki/Special:Search?search=Paris&go=Go", true, TUrlAction::uaSearch, "Special:Search",
+       "Paris", false},
+      // The search page's title compares exactly: any other spelling is a title.
+      {"/wiki/special:Search?search=x", true, TUrlAction::uaShowTitle, "special:Search", "x",
+       false},
+      {"/w/index.php?title=Paris", true, TUrlAction::uaShowTitle, "Paris", "", false},
+      // No title part: the prefixes decide, and nothing matches.
+      {"/wiki/", true, TUrlAction::uaIgnore, "", "", false},
+      {"/wiki/?search=x", true, TUrlAction::uaIgnore, "", "x", false},
+      // Without a database titles do nothing, the reader's own addresses still work.
+      {"/wiki/Paris", false, TUrlAction::uaIgnore, "", "", false},
+      {"help://help", false, TUrlAction::uaHelp, "", "", false},
+      {"help://help", true, TUrlAction::uaHelp, "", "", false},
+      {"http://example.org/", true, TUrlAction::uaExternal, "", "", false},
+      {"https://example.org/", false, TUrlAction::uaExternal, "", "", false},
+      {"ftp://example.org/", true, TUrlAction::uaExternal, "", "", false},
+      {"mailto:me@example.org", true, TUrlAction::uaExternal, "", "", false},
+      {"HTTP://example.org/", true, TUrlAction::uaIgnore, "", "", false},
+      {"openFile:///tmp/a.dorv", true, TUrlAction::uaOpenFile, "", "", false},
+      {"openFile://", false, TUrlAction::uaOpenFile, "", "", false},
+      {"openFolder://", true, TUrlAction::uaOpenFolder, "", "", false},
+      {"isbn://0123456789", true, TUrlAction::uaIgnore, "", "", false},
+      {"pmid://123", true, TUrlAction::uaIgnore, "", "", false},
+      {"rfc://822", true, TUrlAction::uaIgnore, "", "", false},
+  };
+  for (const Case& c : cases) {
+    mwCommand command;
+    command.Title = "stale";
+    EXPECT_EQ(DecideUrlAction(c.url, c.open, command), c.action) << c.url;
+    EXPECT_EQ(command.Title, c.title) << c.url;
+    EXPECT_EQ(command.Search, c.search) << c.url;
+    EXPECT_EQ(command.FullText, c.fullText) << c.url;
+  }
+}
+
+TEST(ReaderNavigation, BuildsTheUrlOfASubmittedForm) {
+  EXPECT_EQ(FormSubmitUrl("/wiki/Special:Search", {"search=new york", "fulltext=Search"}),
+            "/wiki/Special:Search?search=new+york&fulltext=Search");
+  EXPECT_EQ(FormSubmitUrl("/w/index.php", {"title=A_b", "x=\"<%>\""}),
+            "/w/index.php?title=A%5Fb&x=%22%3C%25%3E%22");
+  EXPECT_EQ(FormSubmitUrl("/wiki/X", {}), "/wiki/X");
+}
+
+std::vector<std::string> Urls(const TReaderHistory& history) {
+  std::vector<std::string> urls;
+  for (size_t i = 0; i < history.Count(); ++i)
+    urls.push_back(history.Entry(i).Url);
+  return urls;
+}
+
+TEST(ReaderHistory, KeepsTheNewest51Entries) {
+  TReaderHistory history;
+  for (int i = 1; i <= 60; ++i)
+    history.Append("/wiki/P" + std::to_string(i));
+  ASSERT_EQ(history.Count(), 51u);
+  EXPECT_EQ(history.Entry(0).Url, "/wiki/P10");
+  EXPECT_EQ(history.Current().Url, "/wiki/P60");
+  EXPECT_EQ(history.Index(), 50u);
+  EXPECT_TRUE(history.CanGoBack());
+  EXPECT_FALSE(history.CanGoForward());
+}
+
+TEST(ReaderHistory, AppendingDropsTheForwardEntries) {
+  TReaderHistory history;
+  for (const char* url : {"/wiki/A", "/wiki/B", "/wiki/C", "/wiki/D", "/wiki/E"})
+    history.Append(url);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(history.StepBack());
+  EXPECT_EQ(history.Current().Url, "/wiki/B");
+  EXPECT_TRUE(history.CanGoForward());
+  history.Append("/wiki/X");
+  EXPECT_EQ(Urls(history), (std::vector<std::string>{"/wiki/A", "/wiki/B", "/wiki/X"}));
+  EXPECT_EQ(history.Index(), 2u);
+  EXPECT_FALSE(history.CanGoForward());
+}
+
+TEST(ReaderHistory, StepsAndPositionsAndTheEnds) {
+  TReaderHistory history;
+  EXPECT_FALSE(history.CanGoBack());
+  EXPECT_FALSE(history.CanGoForward());
+  EXPECT_FALSE(history.StepBack());
+  history.SavePosition(5); // nothing to store it in
+  history.Append("/wiki/A");
+  EXPECT_FALSE(history.CanGoBack());
+  EXPECT_EQ(history.Current().Position, -1);
+  history.SavePosition(300);
+  history.Append("/wiki/B");
+  history.SavePosition(70);
+  ASSERT_TRUE(history.StepBack());
+  EXPECT_EQ(history.Current().Position, 300);
+  EXPECT_FALSE(history.StepBack());
+  ASSERT_TRUE(history.StepForward());
+  EXPECT_EQ(history.Current().Position, 70);
+  EXPECT_FALSE(history.StepForward());
+  history.Clear();
+  EXPECT_EQ(history.Count(), 0u);
+  EXPECT_EQ(history.Index(), 0u);
+}
+
+} // namespace
