@@ -98,7 +98,9 @@ TEST_F(ObjectsDraw, InlineBoxesReachAroundTheirPictures) {
 }
 
 TEST_F(ObjectsDraw, RulesMatchTheStoredPicture) {
-  auto bitmap = Render("a<hr>b<hr noshade size=4>c<hr color=#FF0000 size=6>d<hr size=1>e", 200, 160);
+  auto bitmap = Render("a<hr>b<hr noshade size=4>c<hr color=#FF0000 size=6>d<hr size=1>e"
+                       "<hr width=50% align=left><hr width=50%><hr width=50% align=right>",
+                       200, 250);
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-rules.png"));
 }
 
