@@ -166,6 +166,7 @@ TEST_F(ParserObjects, RuleBlockGivesTheRuleItsWidthPlaceAndThickness) {
       {"<hr>", 10, 380, 2},
       {"<hr width=50% align=right size=3>", 200, 190, 3},
       {"<hr width=100>", 150, 100, 2},
+      {"<p>x</p><hr width=60%>", 86, 228, 2},
       {"<hr width=100 align=left>", 10, 100, 2},
       {"<hr style='height: 6px'>", 10, 380, 6},
   };
@@ -173,7 +174,8 @@ TEST_F(ParserObjects, RuleBlockGivesTheRuleItsWidthPlaceAndThickness) {
     Reset();
     Parse(c.html);
     Layout(400);
-    auto* block = dynamic_cast<THRBlock*>(BodyBlock()->ContentCell->Section(0));
+    TCellBasic* content = BodyBlock()->ContentCell.get();
+    auto* block = dynamic_cast<THRBlock*>(content->Section(content->GetCount() - 1));
     ASSERT_NE(block, nullptr) << c.html;
     auto* rule = dynamic_cast<THorzLine*>(block->ContentCell->Section(0));
     ASSERT_EQ(block->Rule, rule) << c.html;
