@@ -161,8 +161,7 @@ TImageObj::TImageObj(TSectionList* document, const TImageObj& source) : Document
 TImageObj::~TImageObj() {
   if (FPrintCopy || !Document) return;
   if (Document->HoverImage == this) Document->HoverImage = nullptr;
-  for (TPersistent* picture : {Picture, CachedPicture})
-    if (auto* gif = dynamic_cast<TGIFImage*>(picture)) Document->AnimatedGifs.Remove(gif);
+  if (FAnimation) Document->AnimatedGifs.Remove(FAnimation);
   if (Pending)
     for (int32_t i = Document->PendingImages.GetCount() - 1; i >= 0; --i)
       if (Document->PendingImages.GetObject(i) == this) Document->PendingImages.Delete(i);
@@ -258,6 +257,7 @@ void TImageObj::LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* f
       }
       Picture = CachedPicture = gif;
       if (gif->IsAnimation) {
+        FAnimation = gif;
         if (Active) {
           gif->SetRunning(false);
         } else {

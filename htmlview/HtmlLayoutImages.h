@@ -135,6 +135,9 @@ public:
 
 private:
   std::unique_ptr<TGIFImage> FOwnGif;  // this image's copy of a shared animated picture
+  // The animated picture this image may have entered in the document's animations; only
+  // its address is used when the image goes, since the cache may have freed it already.
+  TGIFImage* FAnimation = nullptr;
   bool FPrintCopy = false;
 };
 
