@@ -62,8 +62,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
+  int32_t blank = 0;  // the line's blanks drawn so far
   bool drawn = false;  // something was drawn on the line before the current piece
-  int32_t blank = 0;   // the line's blanks drawn so far
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
     ForPieces(line, [&](BorderRec& b) {
@@ -82,7 +82,12 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
     });
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
       const int32_t before = cpx;
-      if (boundsOnly) {
+      if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
+        cpx += boundsOnly || doc.MeasureOnly
+                   ? control->InlineWidth()
+                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
+                                         line->MaxDescent);
+      } else if (boundsOnly) {
         // An image in an inline box widens the box's piece to the picture.
         const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects->ObjectAt(i));
         if (image && !image->Floats()) {

@@ -367,7 +367,7 @@ ThtmlTable::ThtmlTable(TSectionList* document, const ThtmlTable& source)
       RowHeights(source.RowHeights), ColPercents(source.ColPercents),
       Floating(source.Floating) {
   for (int32_t r = 0; r < source.RowCount(); ++r)
-    RowList.Add(new TCellList(document, *source.Row(r)));
+    AddRow(std::make_unique<TCellList>(document, *source.Row(r)));
   if (source.ColSpecs) ColSpecs = std::make_unique<std::vector<TColObj>>(*source.ColSpecs);
   if (document && document->PrintTableBackground) {
     HasBackground = source.HasBackground;

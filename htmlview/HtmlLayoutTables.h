@@ -159,8 +159,10 @@ public:
   ~ThtmlTable() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
-  TCellList* Row(int32_t index) const { return static_cast<TCellList*>(RowList.Get(index)); }
-  int32_t RowCount() const { return RowList.GetCount(); }
+  TCellList* Row(int32_t index) const { return RowList[static_cast<size_t>(index)].get(); }
+  int32_t RowCount() const { return static_cast<int32_t>(RowList.size()); }
+  // Appends Row (owned from now on).
+  void AddRow(std::unique_ptr<TCellList> row) { RowList.push_back(std::move(row)); }
   // Appends a column description (the parser's COL elements).
   void AddColumn(int32_t width, bool asPercent, const std::string& align, AlignKind vAlign);
   // Tells the table whether its block floats (nothing depends on it but the block).
@@ -198,7 +200,7 @@ public:
   int32_t TailOffset = 0;
   int32_t PageEnd = 0;
   bool HasHeaderFooter = false;
-  TFreeList RowList;  // of TCellList
+  std::vector<std::unique_ptr<TCellList>> RowList;
   bool GridReady = false;
   int32_t FrameWidth = 0;
   int32_t ColumnCount = 0;

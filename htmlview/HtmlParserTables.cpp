@@ -296,7 +296,7 @@ private:
     } else {
       row->Part = groupKind;
       if (groupKind == rpFooter) footerRows.push_back(std::move(row));
-      else table->RowList.Add(row.release());
+      else table->AddRow(std::move(row));
     }
     PopTo(rowMark);
     ++gridRow;
@@ -390,7 +390,7 @@ private:
     EndCell();
     EndRow();
     PopTo(groupMark);
-    for (auto& footer : footerRows) table->RowList.Add(footer.release());
+    for (auto& footer : footerRows) table->AddRow(std::move(footer));
     footerRows.clear();
     P.cell = outer;
     if (captionBlock) {
