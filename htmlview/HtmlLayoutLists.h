@@ -8,6 +8,8 @@
 
 #include "htmlview/HtmlLayout.h"
 
+class THorzLine;
+
 #include <cstdint>
 #include <memory>
 #include <string>
