@@ -81,8 +81,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
       if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
         cpx += boundsOnly || doc.MeasureOnly
                    ? control->InlineWidth()
-                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
-                                         line->MaxDescent);
+                   : control->DrawInLine(&doc, canvas, cpx, line->PaintY, textBottom,
+                                         line->TextHeight, line->MaxDescent);
       }
       i = stop;
       continue;
