@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the HTML parser as a page and lays the document out at a
 // width the first byte chooses; odd first bytes also answer include comments and take
-// scripts. No input may crash, loop, exhaust the stack or take more than linear work.
+// scripts; the page's forms answer their values and reset. No input may crash, loop,
+// exhaust the stack or take more than linear work.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlParser.h"
 
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t maxWidth = 0;
   int32_t cursor = 0;
   document.Layout(&canvas, 0, 20 + (mode >> 2) * 16, 600, 0, maxWidth, cursor);
+  // The forms answer their values and reset their controls.
+  for (int32_t i = 0; i < document.FormList.GetCount(); ++i) {
+    auto* form = static_cast<ThtmlForm*>(document.FormList.Get(i));
+    form->CollectValues();
+    form->ResetAll();
+  }
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
   return 0;
