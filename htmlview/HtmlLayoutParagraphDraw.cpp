@@ -85,8 +85,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
       if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
         cpx += boundsOnly || doc.MeasureOnly
                    ? control->InlineWidth()
-                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
-                                         line->MaxDescent);
+                   : control->DrawInLine(&doc, canvas, cpx, line->PaintY, textBottom,
+                                         line->TextHeight, line->MaxDescent);
       } else if (boundsOnly) {
         // An image in an inline box widens the box's piece to the picture.
         const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects->ObjectAt(i));
