@@ -4,6 +4,7 @@
 // taller than the page, and the printer wrapper's and the recorder's steps.
 #include "htmlview/tests/HtmlControlFixture.h"
 
+#include "htmlview/HtmlLayoutTables.h"
 #include "htmlview/HtmlPrint.h"
 
 #include "platform/rtl/tests/TempFolder.h"
@@ -389,6 +390,44 @@ TEST_F(HtmlPrint, HeaderMovingTheTopMarginMovesLaterPages) {
   EXPECT_EQ(second.front(), first.back() + 1);
   const auto narrower = ExpectedPages(lines, BandHeight(6.0), viewer->DocHeight, 0);
   EXPECT_EQ(second.size(), narrower[1].size());
+}
+
+TEST_F(HtmlPrint, SplitTableHeaderPartAndPrintedBackground) {
+  Load(LongPage(150));
+  std::vector<Line> lines;
+  CollectLines(*viewer->GetDocument(), lines);
+  // A table's part record asking for its header rows (here lines 10 and 11) at the top of
+  // the next page: the page shows that band, and as the page did not advance, the print
+  // ends there.
+  TTablePartRec part;
+  part.PartState = 1;
+  part.PartStart = lines[9].top;
+  part.PartHeight = lines[11].top - lines[9].top;
+  int notices = 0;
+  viewer->PrintPageNotify = [&](TObject*, int32_t page, bool&) {
+    if (page == 1 && ++notices == 2) viewer->CurrentTablePart = &part;
+  };
+  EXPECT_EQ(Print(), 2);
+  EXPECT_EQ(LineNumbers(pdffile::Text(pdf, 2)), (std::vector<int>{10, 11}));
+  EXPECT_EQ(viewer->CurrentTablePart, nullptr);
+
+  // The document's background colour printed over the content column, and again below
+  // the last line; the margins stay white.
+  viewer->PrintPageNotify = nullptr;
+  viewer->SethtOptions(viewer->GethtOptions() | htPrintBackground);
+  Load("<html><body bgcolor=\"#FFFF00\"><p>Line 001 of the long page</p></body></html>");
+  EXPECT_EQ(Print(), 1);
+  cairo_surface_t* page = pdffile::Render(pdf, 1, 100, (dir.Path() / "background.png").string());
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    int x, y;
+    uint32_t colour;
+  } cases[] = {{600, 100, 0xFFFF00}, {600, 1000, 0xFFFF00}, {600, 40, 0xFFFFFF},
+               {40, 500, 0xFFFFFF},  {800, 500, 0xFFFFFF}, {600, 1120, 0xFFFFFF}};
+  for (const Case& c : cases)
+    EXPECT_EQ(pdffile::Pixel(page, c.x, c.y), c.colour) << c.x << "," << c.y;
+  cairo_surface_destroy(page);
+  EXPECT_EQ(LineNumbers(pdffile::Text(pdf, 1)), std::vector<int>{1});
 }
 
 TEST_F(HtmlPrint, StopEmptyAndMeasureOnly) {
