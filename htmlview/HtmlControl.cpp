@@ -33,6 +33,14 @@ THtmlControl::THtmlControl(TComponent* owner) : TWinControl(owner) {
   FPaintPanel->SetBounds(1, 1, 148, 148);
   FPaintPanel->SetParent(this);
   FPaintPanel->OnPaintDocument = [this](TObject* sender) { PaintDocument(sender); };
+  FPaintPanel->ControlStyle |= csDoubleClicks;
+  FPaintPanel->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift,
+                                    int x, int y) { PanelMouseDown(sender, button, shift, x, y); };
+  FPaintPanel->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+    PanelMouseMove(sender, shift, x, y);
+  };
+  FPaintPanel->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x,
+                                  int y) { PanelMouseUp(sender, button, shift, x, y); };
 
   FVScrollBar = new T32ScrollBar(this, this);
   FVScrollBar->SetKind(TScrollBarKind::sbVertical);
@@ -68,8 +76,15 @@ THtmlControl::THtmlControl(TComponent* owner) : TWinControl(owner) {
   SetDefBackground(FDefBackground);
   SethtOptions(FOptions);
 
+  FHistory = std::make_unique<TStringList>();
+  FHistoryTitles = std::make_unique<TStringList>();
+  FHistoryPositions = std::make_unique<TFreeList>();
   FVisited = std::make_unique<TStringList>();
   FLinkAttributes = std::make_unique<TStringList>();
+  FHotSpotTimer = new TTimer(this);
+  FHotSpotTimer->SetEnabled(false);
+  FHotSpotTimer->SetInterval(200);
+  FHotSpotTimer->SetOnTimer([this](TObject* sender) { CheckHotSpotLeft(sender); });
   Constructing = false;
 }
 
@@ -78,6 +93,7 @@ THtmlControl::~THtmlControl() {
   LayoutBusy = true;
   Processing = true;
   FPaintPanel->OnPaintDocument = nullptr;
+  FHotSpotTimer->SetEnabled(false);
   FDocument->Clear();
   FDocument->ImageCache = nullptr;
   if (OwnsImageCache) FImageCache.reset();
@@ -269,6 +285,12 @@ void THtmlControl::WndProc(TMessage& message) {
   switch (message.Msg) {
   case WM_GETDLGCODE:
     message.Result = DLGC_WANTARROWS;
+    return;
+  case WM_HTML_AUTOSCROLL:
+    AutoScrollLoop();
+    return;
+  case WM_HTML_FOLLOWLINK:
+    FollowLink();
     return;
   case WM_SIZE:
     TWinControl::WndProc(message);

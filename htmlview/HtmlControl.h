@@ -4,10 +4,13 @@
 // visible part through a double-buffered child window, the paint panel, with the document
 // background under the text. An application talks to it through its published properties,
 // its events and a few operations: loading (LoadHtmlString), positions (GetDocPosition,
-// SetDocPosition, ScrollToAnchor) and the visited list (MarkVisited).
+// SetDocPosition, ScrollToAnchor), the visited list (MarkVisited) and find and selection
+// (FindText, GetSelectionLength, SetSelectionLength, SetCaretPosition).
 //
 // The class is split into source files by topic:
 //   - HtmlControl.cpp            construction, properties, progress and processing
+//   - HtmlControlInput.cpp       mouse, keys, wheel, hot spots, link following, history
+//   - HtmlControlSelect.cpp      find, selection and caret
 //   - HtmlControlLoad.cpp        loading strings and files, meta refresh, resetting
 //   - HtmlControlScroll.cpp      layout width, scroll bars, scrolling, positions, anchors
 //   - HtmlControlPaintPanel.cpp  the paint panel, the document background, the focus frame
@@ -77,6 +80,43 @@ using TPageNotifyEvent = std::function<void(TObject* sender, int32_t page, bool&
 // The widest content the viewer scrolls to, in pixels.
 inline constexpr int32_t MaxDocWidth = 6000;
 
+using THotSpotEvent = std::function<void(TObject* sender, const std::string& src)>;
+using THotSpotClickEvent =
+    std::function<void(TObject* sender, const std::string& src, bool& handled)>;
+using TImageClickEvent = std::function<void(TObject* sender, TObject* obj, TMouseButton button,
+                                            TShiftState shift, int32_t x, int32_t y)>;
+using TImageOverEvent =
+    std::function<void(TObject* sender, TObject* obj, TShiftState shift, int32_t x, int32_t y)>;
+using TScriptEvent = std::function<void(TObject* sender, const std::string& name,
+                                        const std::string& language, const std::string& script)>;
+using TGetStreamEvent =
+    std::function<void(TObject* sender, const std::string& src, TStream*& stream)>;
+
+// What a right click hit: made for one OnRightClick and freed after it.
+class TRightClickParameters : public TObject {
+public:
+  std::string LinkUrl;
+  std::string LinkTarget;
+  TObject* ImageObject = nullptr;
+  int32_t ImageOffsetX = 0;
+  int32_t ImageOffsetY = 0;
+  std::u16string WordUnderMouse;
+};
+using TRightClickEvent = std::function<void(TObject* sender, TRightClickParameters* parameters)>;
+
+// One entry of the viewer's own history: the document position it was left at, its load
+// kind and the values of its form controls (or none).
+class PositionObj : public TObject {
+public:
+  int64_t ScrollPos = 0;
+  uint8_t LoadKind = 0;
+  std::unique_ptr<TFreeList> FormState;
+};
+
+// The viewer's own messages: the auto-scroll and panning loop, following the current link.
+inline constexpr UINT WM_HTML_AUTOSCROLL = WM_USER + 102;
+inline constexpr UINT WM_HTML_FOLLOWLINK = WM_USER + 103;
+
 // ---------------------------------------------------------------------------
 // Child windows
 
@@ -98,6 +138,7 @@ public:
 
 protected:
   void Paint() override;
+  // Erases nothing; hands a left double click to the viewer.
   void WndProc(TMessage& message) override;
 };
 
@@ -175,6 +216,77 @@ public:
   // Switches every link run to visited whose URL is in the visited list.
   void MarkVisitedLinks();
 
+  // Events of interaction.
+  THotSpotEvent OnHotSpotCovered;
+  THotSpotClickEvent OnHotSpotClick;
+  TNotifyEvent OnHistoryChange;
+  TImageClickEvent OnImageClick;
+  TImageOverEvent OnImageOver;
+  TRightClickEvent OnRightClick;
+  TMouseEvent OnMouseDouble;
+  // Image requests, copied into the document, which fires them.
+  TGetImageEvent GetOnImageRequest() const { return FDocument->OnImageRequest; }
+  void SetOnImageRequest(TGetImageEvent value) { FDocument->OnImageRequest = std::move(value); }
+  TGetBitmapEvent GetOnBitmapRequest() const { return FDocument->OnBitmapRequest; }
+  void SetOnBitmapRequest(TGetBitmapEvent value) { FDocument->OnBitmapRequest = std::move(value); }
+  // Read by the parser.
+  TScriptEvent OnScript;
+  TGetStreamEvent OnhtStreamRequest;
+
+  // Interaction: links, history and the application's events.
+  // Fires OnHotSpotClick with CurrentUrl; its Handled answer (false without a handler).
+  virtual bool DoHotSpotClick();
+  // Activates CurrentUrl: a same-page anchor, an HTML file or an image file.
+  void FollowLink();
+  // Loads a file as HTML or as an image, with a history entry for the page left; nothing
+  // while processing or for an empty name.
+  void OpenHtmlFile(const std::string& fileName);
+  void OpenImageFile(const std::string& fileName);
+  void AddToHistory(const std::string& oldFile, const std::string& oldTitle, int64_t oldPos,
+                    std::unique_ptr<TFreeList> formState, uint8_t oldKind);
+  void ClearHistory();
+  int32_t GetHistoryMaxCount() const { return FHistoryMaxCount; }
+  void SetHistoryMaxCount(int32_t value);
+  TStringList* GetHistory() const { return FHistory.get(); }
+  TStringList* GetHistoryTitles() const { return FHistoryTitles.get(); }
+  PositionObj* GetHistoryPosition(int32_t index) const {
+    return static_cast<PositionObj*>(FHistoryPositions->Get(index));
+  }
+  int32_t HistoryIndex = 0;
+  // The word under a panel point: the indexes just before and after it and its text; the
+  // caret moves to the point. False when there is no word there.
+  bool GetWordAtPoint(int32_t x, int32_t y, int32_t& beforeStart, int32_t& afterEnd,
+                      std::u16string& word);
+  // The text of the link whose source positions run from First to Last, and where it
+  // starts on the panel (CurrentLinkOrigin).
+  void FetchLinkText(int32_t first, int32_t last, std::u16string& text);
+  // Scrolls the view by the wheel's turn.
+  void WheelScroll(int32_t wheelDelta);
+  // The mouse on the paint panel, in its coordinates.
+  virtual void PanelMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int32_t x,
+                              int32_t y);
+  virtual void PanelMouseMove(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+  virtual void PanelMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int32_t x,
+                            int32_t y);
+  void HandleDoubleClick(TShiftState shift, int32_t x, int32_t y);
+
+  // Find, selection and caret.
+  void SetCaretPosition(int32_t value);
+  // The selection length, negative when the caret stands at its end.
+  int32_t GetSelectionLength();
+  // Selects Value characters from the caret (backwards when negative); the caret stays.
+  void SetSelectionLength(int32_t value);
+  // Finds Text from the caret, selects it and brings it into view; false when not found.
+  bool FindText(const std::u16string& text, bool matchCase, bool backward);
+  std::u16string GetSelectedText();
+  int32_t SourceToCharIndex(int32_t sourcePos, bool prev);
+  // The point of character Index in document coordinates.
+  bool CharToPoint(int32_t index, int32_t& x, int32_t& y);
+  // Extends a running drag selection to the character under the panel point.
+  virtual void DragSelectTo(int32_t x, int32_t y);
+  bool GetNoSelect() const { return FNoSelect; }
+  void SetNoSelect(bool value);
+
   // Progress notifications: psStarting 0, psRunning Percent, psEnding 100.
   void ProgressStart();
   void ProgressStep(int32_t percent);
@@ -219,7 +331,6 @@ public:
   void SetBorderStyle(THTMLBorderStyle value);
   THtmlControlOptions GethtOptions() const { return FOptions; }
   void SethtOptions(THtmlControlOptions value);
-  bool NoSelect = false;
   int32_t GetVisitedMaxCount() const { return FVisitedMaxCount; }
   void SetVisitedMaxCount(int32_t value);
   int32_t GetImageCacheCount() const { return FImageCacheCount; }
@@ -295,6 +406,19 @@ public:
   int32_t CaretPosition = 0;
   int32_t SelectionAnchor = -1;
   bool OwnsImageCache = false;
+  std::string CurrentUrl;
+  std::string CurrentTarget;
+  std::string CurrentTitle;
+  std::u16string CurrentLinkText;
+  POINT CurrentLinkOrigin{0, 0};
+  TStringList* GetCurrentLinkAttributes() const { return FLinkAttributes.get(); }
+  bool Panning = false;
+  int32_t PanStartY = 0;
+  bool AutoScrolling = false;
+  bool LeftButtonDown = false;
+  bool DragSelecting = false;
+  bool LinkFollowed = false;
+  TTimer* GetHotSpotTimer() const { return FHotSpotTimer; }
 
 protected:
   // Makes the windows and stacks the children: the border panel at the bottom, the paint
@@ -304,12 +428,23 @@ protected:
   void PaintWindow(HDC dc) override;
   void DoEnter() override;
   void DoExit() override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) override;
 
 private:
   friend class TPaintPanel;
   friend class T32ScrollBar;
 
   void SetProcessing(bool value);
+  // The link under a panel point (document flags guUrl, guControl, guTitle).
+  uint8_t GetLinkAt(int32_t x, int32_t y, TUrlTarget*& target, TObject*& formControl,
+                    std::string& title);
+  // Takes over the link the mouse is on or clicked: URL, target, attributes and text.
+  void TakeLink(const TUrlTarget* target);
+  void CheckHotSpotLeft(TObject* sender);
+  void EndPanning();
+  void AutoScrollLoop();
+  void LoadWithHistory(const std::string& fileName, uint8_t kind);
   void PrepareLoad();
   void FinishLoad();
   void AgeImageCache();
@@ -339,8 +474,14 @@ private:
   T32ScrollBar* FVScrollBar;
   TScrollBar* FHScrollBar;
   TSectionList* FDocument;
+  TTimer* FHotSpotTimer;
   std::unique_ptr<TStringList> FVisited;
   std::unique_ptr<TStringList> FLinkAttributes;
+  std::unique_ptr<TStringList> FHistory;
+  std::unique_ptr<TStringList> FHistoryTitles;
+  std::unique_ptr<TFreeList> FHistoryPositions;
+  int32_t FHistoryMaxCount = 0;
+  bool FNoSelect = false;
   std::unique_ptr<TStringBitmapList> FImageCache;
   std::string FBase;  // the viewer's own base, empty after every reset
   std::string FDefPreFontName = "Courier New";

@@ -54,6 +54,8 @@ THtmlParseEvents THtmlControl::ParseEvents() {
                          const std::string& content) { HandleMeta(sender, httpEq, name, content); };
   events.onSoundRequest = OnSoundRequest;
   events.onInclude = OnInclude;
+  events.onScript = OnScript;
+  events.onStreamRequest = OnhtStreamRequest;
   events.expandUrlName = [this](const std::string& url) { return ExpandUrlName(url); };
   events.marginWidth = MarginWidth;
   events.marginHeight = MarginHeight;
@@ -219,6 +221,7 @@ void THtmlControl::HandleMeta(TObject*, const std::string& httpEq, const std::st
 
 void THtmlControl::ResetDocument() {
   if (Processing) return;
+  FHotSpotTimer->SetEnabled(false);
   FDocument->Clear();
   if (OwnsImageCache && FImageCache) FImageCache->Clear();
   FDocument->ApplyDefaults(DefFontName, FDefPreFontName, FDefFontSize, DefFontColor,

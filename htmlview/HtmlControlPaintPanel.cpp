@@ -98,6 +98,12 @@ void TPaintPanel::WndProc(TMessage& message) {
     message.Result = 1;
     return;
   }
+  if (message.Msg == WM_LBUTTONDBLCLK) {
+    if (message.WParam & MK_LBUTTON)
+      Viewer->HandleDoubleClick(MouseKeysToShiftState(message.WParam) | ssDouble,
+                                GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+    return;
+  }
   TCustomPanel::WndProc(message);
 }
 
@@ -232,11 +238,17 @@ void THtmlControl::UpdateFocusFrame() {
   const bool frame = (Focused() && FBorderStyle == THTMLBorderStyle::htFocused) ||
                      FBorderStyle == THTMLBorderStyle::htSingle;
   const TBorderStyle style = frame ? TBorderStyle::bsSingle : TBorderStyle::bsNone;
-  if (FBorderPanel->GetBorderStyle() != style) FBorderPanel->SetBorderStyle(style);
+  if (FBorderPanel->GetBorderStyle() == style) return;
+  // A new frame makes the panel's window anew, on top: it goes back under the others.
+  FBorderPanel->SetBorderStyle(style);
+  FBorderPanel->SendToBack();
 }
 
 void THtmlControl::Repaint() {
-  FBorderPanel->SetBorderStyle(TBorderStyle::bsNone);
+  if (FBorderPanel->GetBorderStyle() != TBorderStyle::bsNone) {
+    FBorderPanel->SetBorderStyle(TBorderStyle::bsNone);
+    FBorderPanel->SendToBack();
+  }
   TControl::Repaint();
 }
 

@@ -68,7 +68,7 @@ void T32ScrollBar::HandleVScroll(TMessage& message) {
   case SB_BOTTOM: y = FViewer->DocHeight - FViewer->GetPaintPanel()->GetHeight(); break;
   default: break;
   }
-  FViewer->VScrollTo(y, old, false);
+  FViewer->VScrollTo(y, old, true);
 }
 
 // ---------------------------------------------------------------------------

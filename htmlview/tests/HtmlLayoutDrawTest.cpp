@@ -445,3 +445,52 @@ TEST_F(DrawFixture, DummyCaretMarksTheSelectionStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces of an inline box: one per line it meets, its content rectangle from where
+// its first character is drawn to where its last one ends, open on the sides where the
+// box goes on over another line.
+TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
+  Render("<p>Before <span style=\"border:2px solid red\">boxed words that wrap onto the next "
+         "line</span> after.</p>", 200, 80);
+  TSection* para = ParagraphWith("Before");
+  ASSERT_NE(para, nullptr);
+  const int32_t lines = para->LineList.GetCount();
+  ASSERT_GE(lines, 2);
+  const int32_t boxStart = 7;  // after "Before "
+  const int32_t boxEnd = static_cast<int32_t>(para->Text.find(u" after"));
+  for (int32_t l = 0; l < lines; ++l) {
+    SCOPED_TRACE(l);
+    const LineRec* line = para->Line(l);
+    const int32_t lineEnd = line->FirstChar + line->CharCount;
+    if (boxEnd <= line->FirstChar) {
+      EXPECT_TRUE(!line->Borders || line->Borders->GetCount() == 0);
+      continue;
+    }
+    struct {
+      int32_t start, end;  // buffer indexes
+      bool fromLeft, toRight;
+    } e{std::max(boxStart, line->FirstChar), std::min(boxEnd, lineEnd), boxStart < line->FirstChar,
+        boxEnd > lineEnd};
+    ASSERT_TRUE(line->Borders);
+    ASSERT_EQ(line->Borders->GetCount(), 1);
+    const auto* piece = static_cast<BorderRec*>(line->Borders->Get(0));
+    EXPECT_EQ(piece->StartIndex, e.start);
+    EXPECT_EQ(piece->EndIndex, e.end);
+    EXPECT_EQ(piece->ContinuesFromLeft, e.fromLeft);
+    EXPECT_EQ(piece->ContinuesToRight, e.toRight);
+    const int32_t left =
+        line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar, e.start - line->FirstChar, false);
+    EXPECT_EQ(piece->Bounds.left, left);
+    // The line's last blank is not drawn: a piece that goes on ends at the last drawn
+    // character.
+    const int32_t drawnEnd = e.toRight ? e.end - 1 : e.end;
+    EXPECT_EQ(piece->Bounds.right,
+              left + para->TextRangeWidth(Measure(), e.start, drawnEnd - e.start, false));
+    EXPECT_GT(piece->Bounds.bottom, piece->Bounds.top);
+    EXPECT_LE(piece->Bounds.bottom, line->PaintY + line->TextHeight);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,403 @@
+// The viewer's answers to injected input off-screen: hovering links (events and cursor),
+// clicks and link following, keys and the wheel, double clicks, right clicks, drag
+// selection, panning, find and the selection operations, the history and image
+// requests.
+#include "htmlview/tests/HtmlControlFixture.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+class HtmlControlInput : public HtmlControlFixture {
+protected:
+  HWND Panel() { return viewer->GetPaintPanel()->GetHandle(); }
+
+  // A panel point on the first character of the first occurrence of Text (any case).
+  POINT PointOf(const std::u16string& text) {
+    TSectionList* doc = viewer->GetDocument();
+    const int32_t pos = doc->SearchForward(0, WideLowerCase(text), false);
+    EXPECT_GE(pos, 0);
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(doc->PointOfPosition(viewer->GetPaintPanel()->GetCanvas(), pos, x, y));
+    return POINT{x + 2, y - doc->ScrollY + 8};
+  }
+
+  void MoveTo(POINT p) {
+    WinDriver::MouseMove(Panel(), p.x, p.y);
+    Pump();
+  }
+
+  void ClickAt(POINT p) {
+    WinDriver::MouseMove(Panel(), p.x, p.y);
+    WinDriver::Click(Panel(), p.x, p.y);
+    Pump();
+  }
+
+  void Press(WORD key, WORD modifier = 0) {
+    if (modifier) WinDriver::Key(modifier, true);
+    WinDriver::Key(key, true);
+    WinDriver::Key(key, false);
+    if (modifier) WinDriver::Key(modifier, false);
+    Pump();
+  }
+
+  static std::string LongPage() {
+    std::string html = "<html><body><pre>" + std::string(120, 'x') + "</pre>";
+    for (int i = 0; i < 80; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+    return html + "</body></html>";
+  }
+
+  std::string TempFile(const std::string& name, const std::string& text) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("htmlinput-" + std::to_string(::getpid()) + "-" + name))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << text;
+    files.push_back(path);
+    return path;
+  }
+
+  void TearDown() override {
+    for (const std::string& f : files) std::filesystem::remove(f);
+    HtmlControlFixture::TearDown();
+  }
+
+  std::vector<std::string> files;
+};
+
+const char* const LinkPage =
+    "<html><body><p>Plain words before <a href=\"first.htm\" title=\"First page\">first "
+    "link</a> and <a href=\"first.htm\">again</a> then <a href=\"#end\">jump</a>.</p>"
+    "<p>" "Filler text that is long enough to need a few lines in this narrow view. "
+    "Filler text that is long enough to need a few lines in this narrow view. "
+    "Filler text that is long enough to need a few lines in this narrow view.</p>"
+    "<p>More filler</p><p>More filler</p><p>More filler</p><p>More filler</p>"
+    "<p>More filler</p><p>More filler</p><p id=\"end\">The end</p></body></html>";
+
+TEST_F(HtmlControlInput, HoveringLinksReportsThemAndChangesTheCursor) {
+  Make(300, 200);
+  Load(LinkPage);
+  std::vector<std::string> covered;
+  viewer->OnHotSpotCovered = [&](TObject* sender, const std::string& src) {
+    EXPECT_EQ(sender, viewer);
+    covered.push_back(src);
+  };
+  MoveTo(PointOf(u"first link"));
+  EXPECT_EQ(covered, std::vector<std::string>{"first.htm"});
+  EXPECT_EQ(viewer->GetPaintPanel()->GetCursor(), crHtmlLink);
+  EXPECT_EQ(viewer->CurrentUrl, "first.htm");
+  EXPECT_EQ(viewer->CurrentLinkText, u"first link");
+  EXPECT_EQ(viewer->CurrentTitle, "First page");
+  EXPECT_TRUE(viewer->GetHotSpotTimer()->GetEnabled());
+  // Another link to the same place: no new event.
+  MoveTo(PointOf(u"again"));
+  EXPECT_EQ(covered.size(), 1u);
+  // Plain text shows the text cursor and ends the hot spot.
+  MoveTo(PointOf(u"Plain"));
+  EXPECT_EQ(covered, (std::vector<std::string>{"first.htm", ""}));
+  EXPECT_EQ(viewer->GetPaintPanel()->GetCursor(), crIBeam);
+  EXPECT_FALSE(viewer->GetHotSpotTimer()->GetEnabled());
+  // Leaving the panel from a link is noticed by the timer.
+  MoveTo(PointOf(u"jump"));
+  EXPECT_EQ(covered.back(), "#end");
+  WinDriver::MouseMove(FForm->GetHandle(), 320, 10);
+  Pump();
+  WinDriver::AdvanceClock(250);
+  Pump();
+  EXPECT_EQ(covered.back(), "");
+  EXPECT_FALSE(viewer->GetHotSpotTimer()->GetEnabled());
+  EXPECT_EQ(viewer->CurrentUrl, "");
+}
+
+TEST_F(HtmlControlInput, ClicksOnLinksFireTheClickEventAndFollowAnchors) {
+  Make(300, 200);
+  Load(LinkPage);
+  std::vector<std::string> clicked;
+  bool handle = true;
+  viewer->OnHotSpotClick = [&](TObject* sender, const std::string& src, bool& handled) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_FALSE(handled);
+    clicked.push_back(src);
+    handled = handle;
+  };
+  ClickAt(PointOf(u"first link"));
+  EXPECT_EQ(clicked, std::vector<std::string>{"first.htm"});
+  EXPECT_TRUE(viewer->LinkFollowed);
+  // Handled: the viewer does nothing more; not handled: a same-page anchor is followed.
+  handle = false;
+  ClickAt(PointOf(u"jump"));
+  EXPECT_EQ(clicked.back(), "#end");
+  EXPECT_GT(viewer->GetVScrollPos(), 0);
+  EXPECT_EQ(viewer->GetVisitedList()->Get(0), "#end");
+  // A Shift+click follows nothing.
+  viewer->SetVScrollPos(0);
+  Pump();
+  const POINT p = PointOf(u"first link");
+  WinDriver::Key(VK_SHIFT, true);
+  ClickAt(p);
+  WinDriver::Key(VK_SHIFT, false);
+  EXPECT_EQ(clicked.size(), 2u);
+  // A press that drags a selection over the link follows nothing either.
+  const POINT from = PointOf(u"Plain");
+  WinDriver::MouseMove(Panel(), from.x, from.y);
+  WinDriver::MouseButton(Panel(), from.x, from.y, 0, true);
+  WinDriver::MouseMove(Panel(), p.x + 20, p.y);
+  WinDriver::MouseButton(Panel(), p.x + 20, p.y, 0, false);
+  Pump();
+  EXPECT_EQ(clicked.size(), 2u);
+  EXPECT_LT(viewer->GetSelectionLength(), 0);  // the caret stands at the end
+  EXPECT_EQ(viewer->GetSelectedText().substr(0, 11), u"Plain words");
+}
+
+TEST_F(HtmlControlInput, WithSelectionOffAClickFollowsALinkAfterAFind) {
+  Make(300, 200);
+  Load(LinkPage);
+  std::vector<std::string> clicked;
+  viewer->OnHotSpotClick = [&](TObject*, const std::string& src, bool& handled) {
+    clicked.push_back(src);
+    handled = true;
+  };
+  viewer->SetNoSelect(true);
+  ASSERT_TRUE(viewer->FindText(u"words", false, false));
+  ASSERT_NE(viewer->GetSelectionLength(), 0);
+  ClickAt(PointOf(u"first link"));
+  EXPECT_EQ(clicked, std::vector<std::string>{"first.htm"});
+  // A press beside the text collapses the selection too.
+  viewer->SetCaretPosition(0);
+  ASSERT_TRUE(viewer->FindText(u"words", false, false));
+  ClickAt(POINT{250, 150});
+  EXPECT_EQ(viewer->GetSelectionLength(), 0);
+  EXPECT_EQ(viewer->GetSelectedText(), u"");
+  // Drags select nothing while selection is off.
+  const POINT from = PointOf(u"Plain");
+  WinDriver::MouseButton(Panel(), from.x, from.y, 0, true);
+  WinDriver::MouseMove(Panel(), from.x + 60, from.y);
+  WinDriver::MouseButton(Panel(), from.x + 60, from.y, 0, false);
+  Pump();
+  EXPECT_EQ(viewer->GetSelectedText(), u"");
+}
+
+TEST_F(HtmlControlInput, KeysScrollByTheirSteps) {
+  Make(300, 200);
+  Load(LongPage());
+  viewer->SetFocus();
+  Pump();
+  const int32_t large = viewer->GetPaintPanel()->GetHeight() - 16;
+  const int32_t most = viewer->DocHeight - viewer->GetPaintPanel()->GetHeight();
+  struct Case {
+    WORD key, modifier;
+    int32_t want;  // from 200
+  };
+  const Case cases[] = {
+      {VK_DOWN, 0, 216},        {VK_UP, 0, 184},           {VK_NEXT, 0, 200 + large},
+      {VK_PRIOR, 0, 200 - large}, {VK_SPACE, 0, 200 + large}, {VK_SPACE, VK_SHIFT, 200 - large},
+      {VK_SPACE, VK_CONTROL, 200}, {VK_HOME, 0, 0},         {VK_HOME, VK_CONTROL, 0},
+      {VK_HOME, VK_SHIFT, 200},  {VK_END, 0, most},         {VK_END, VK_CONTROL, most},
+      {VK_DOWN, VK_SHIFT, 200},  {'A', 0, 200},
+  };
+  for (const Case& c : cases) {
+    viewer->SetVScrollPos(200);
+    Pump();
+    Press(c.key, c.modifier);
+    EXPECT_EQ(viewer->GetVScrollPos(), c.want) << c.key << " " << c.modifier;
+    EXPECT_EQ(viewer->GetDocument()->ScrollY, c.want);
+  }
+  viewer->SetHScrollPos(0);
+  Press(VK_RIGHT);
+  Press(VK_RIGHT, VK_SHIFT);
+  EXPECT_EQ(viewer->GetHScrollPos(), 30);
+  Press(VK_LEFT);
+  EXPECT_EQ(viewer->GetHScrollPos(), 15);
+}
+
+TEST_F(HtmlControlInput, TheWheelScrollsThreeLinesAnyDelta) {
+  Make(300, 200);
+  Load(LongPage());
+  viewer->SetFocus();
+  const std::pair<int, int32_t> cases[] = {{-120, 248}, {120, 152}, {-30, 248}, {240, 152}};
+  for (auto [delta, want] : cases) {
+    viewer->SetVScrollPos(200);
+    WinDriver::MouseWheel(Panel(), 50, 50, delta);
+    Pump();
+    EXPECT_EQ(viewer->GetVScrollPos(), want) << delta;
+  }
+  bool asked = false;
+  viewer->OnMouseWheel = [&](TObject*, TShiftState, int, POINT, bool& handled) {
+    asked = true;
+    handled = true;
+  };
+  viewer->SetVScrollPos(200);
+  WinDriver::MouseWheel(Panel(), 50, 50, -120);
+  Pump();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(viewer->GetVScrollPos(), 200);
+  viewer->OnMouseWheel = nullptr;
+  viewer->SethtOptions(viewer->GethtOptions() | htNoWheelMouse);
+  WinDriver::MouseWheel(Panel(), 50, 50, -120);
+  Pump();
+  EXPECT_EQ(viewer->GetVScrollPos(), 200);
+}
+
+TEST_F(HtmlControlInput, DoubleClickSelectsAWordUnlessALinkWasFollowed) {
+  Make(300, 200);
+  Load(LinkPage);
+  std::vector<int> doubles;
+  viewer->OnMouseDouble = [&](TObject*, TMouseButton button, TShiftState, int x, int) {
+    EXPECT_EQ(button, TMouseButton::mbLeft);
+    doubles.push_back(x);
+  };
+  const POINT p = PointOf(u"words");
+  SendMessageA(Panel(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x + 5, p.y));
+  Pump();
+  EXPECT_EQ(viewer->GetSelectedText(), u"words");
+  EXPECT_EQ(viewer->CaretPosition, viewer->GetDocument()->SelStart);
+  EXPECT_EQ(doubles, std::vector<int>{p.x + 5});
+  int32_t before, after;
+  std::u16string word;
+  EXPECT_FALSE(viewer->GetWordAtPoint(290, 190, before, after, word));
+  viewer->OnHotSpotClick = [](TObject*, const std::string&, bool& handled) { handled = true; };
+  const POINT link = PointOf(u"first link");
+  ClickAt(link);
+  SendMessageA(Panel(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(link.x, link.y));
+  Pump();
+  EXPECT_EQ(viewer->GetSelectedText(), u"");
+  EXPECT_EQ(doubles.size(), 1u);
+}
+
+TEST_F(HtmlControlInput, RightClicksTellTheLinkAndTheWord) {
+  Make(300, 200);
+  Load(LinkPage);
+  std::vector<std::string> seen;
+  TRightClickParameters* given = nullptr;
+  viewer->OnRightClick = [&](TObject*, TRightClickParameters* parameters) {
+    given = parameters;
+    seen.push_back(parameters->LinkUrl + "|" + UTF8Encode(parameters->WordUnderMouse));
+    EXPECT_FALSE(viewer->GetHotSpotTimer()->GetEnabled());
+  };
+  for (const char16_t* at : {u"first link", u"Plain"}) {
+    const POINT p = PointOf(at);
+    WinDriver::MouseButton(Panel(), p.x, p.y, 1, true);
+    WinDriver::MouseButton(Panel(), p.x, p.y, 1, false);
+    Pump();
+    EXPECT_TRUE(viewer->GetHotSpotTimer()->GetEnabled());
+  }
+  EXPECT_NE(given, nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"first.htm|first", "|Plain"}));
+}
+
+TEST_F(HtmlControlInput, MiddleButtonPansUntilTheNextPress) {
+  Make(300, 200);
+  Load(LongPage());
+  viewer->SetVScrollPos(200);
+  WinDriver::MouseMove(Panel(), 100, 50);
+  WinDriver::MouseButton(Panel(), 100, 50, 2, true);
+  WinDriver::MouseButton(Panel(), 100, 50, 2, false);
+  Pump();
+  EXPECT_TRUE(viewer->Panning);
+  EXPECT_EQ(viewer->GetPaintPanel()->GetCursor(), crHtmlPanUpDown);
+  // Beyond the dead zone the loop runs; the press queued behind the move ends it after
+  // its first step (70 pixels down: 32 pixels a step).
+  WinDriver::MouseMove(Panel(), 100, 120);
+  WinDriver::MouseButton(Panel(), 100, 120, 0, true);
+  WinDriver::MouseButton(Panel(), 100, 120, 0, false);
+  Pump();
+  EXPECT_FALSE(viewer->Panning);
+  EXPECT_FALSE(viewer->AutoScrolling);
+  EXPECT_EQ(viewer->GetVScrollPos(), 232);
+  EXPECT_NE(viewer->GetPaintPanel()->GetCursor(), crHtmlPanUpDown);
+  EXPECT_NE(viewer->GetPaintPanel()->GetCursor(), crHtmlPanDown);
+}
+
+TEST_F(HtmlControlInput, FindSelectsMatchesAndBringsThemIntoView) {
+  Make(300, 200);
+  std::string html = "<html><body><p>Alpha beta GAMMA</p>";
+  for (int i = 0; i < 60; ++i) html += "<p>filler line</p>";
+  Load(html + "<p>gamma at the end</p></body></html>");
+  EXPECT_FALSE(viewer->FindText(u"", false, false));
+  // Forward from the caret: the caret goes to the match's end, the length is negative.
+  ASSERT_TRUE(viewer->FindText(u"gamma", false, false));
+  EXPECT_EQ(viewer->GetSelectedText(), u"GAMMA");
+  EXPECT_EQ(viewer->GetSelectionLength(), -5);
+  EXPECT_EQ(viewer->GetVScrollPos(), 0);
+  // The next match lies far down: the view follows.
+  ASSERT_TRUE(viewer->FindText(u"gamma", false, false));
+  EXPECT_EQ(viewer->GetSelectedText(), u"gamma");
+  EXPECT_GT(viewer->GetVScrollPos(), 0);
+  const int32_t caret = viewer->CaretPosition;
+  EXPECT_FALSE(viewer->FindText(u"gamma", false, false));
+  EXPECT_EQ(viewer->CaretPosition, caret);
+  // Case matters when asked; backward from beyond the end finds the last match.
+  viewer->SetCaretPosition(0);
+  ASSERT_TRUE(viewer->FindText(u"gamma", true, false));
+  EXPECT_EQ(viewer->GetSelectedText(), u"gamma");
+  viewer->SetCaretPosition(2147483647);
+  ASSERT_TRUE(viewer->FindText(u"GAMMA", true, true));
+  EXPECT_EQ(viewer->GetSelectedText(), u"GAMMA");
+  EXPECT_EQ(viewer->GetSelectionLength(), 5);
+  EXPECT_EQ(viewer->GetVScrollPos(), 0);
+  // The caret ignores negative values; selection lengths count from it either way.
+  viewer->SetCaretPosition(-1);
+  EXPECT_EQ(viewer->CaretPosition, viewer->GetDocument()->SelStart);
+  viewer->SetCaretPosition(6);
+  viewer->SetSelectionLength(4);
+  EXPECT_EQ(viewer->GetSelectedText(), u"beta");
+  viewer->SetCaretPosition(10);
+  viewer->SetSelectionLength(-4);
+  EXPECT_EQ(viewer->GetSelectedText(), u"beta");
+  EXPECT_EQ(viewer->GetSelectionLength(), -4);
+  viewer->SetNoSelect(true);
+  EXPECT_EQ(viewer->GetSelectedText(), u"");
+  EXPECT_EQ(viewer->GetDocument()->SelStart, -1);
+}
+
+TEST_F(HtmlControlInput, LinksToFilesLoadThemWithAHistory) {
+  Make(300, 200);
+  const std::string second = TempFile("second.htm", "<title>Second</title><p>second page</p>");
+  const std::string first = TempFile(
+      "first.htm", "<title>First</title><p><a href=\"" + second + "\">go on</a></p>");
+  viewer->SetHistoryMaxCount(5);
+  int changes = 0;
+  viewer->OnHistoryChange = [&](TObject*) { ++changes; };
+  viewer->OpenHtmlFile(first);
+  Pump();
+  EXPECT_EQ(viewer->GetDocumentTitle(), "First");
+  ClickAt(PointOf(u"go on"));
+  EXPECT_EQ(viewer->GetDocumentTitle(), "Second");
+  EXPECT_EQ(viewer->CurrentFileName, second);
+  ASSERT_EQ(viewer->GetHistory()->GetCount(), 2);
+  EXPECT_EQ(viewer->GetHistory()->Get(0), second);
+  EXPECT_EQ(viewer->GetHistoryTitles()->Get(1), "First");
+  EXPECT_EQ(viewer->HistoryIndex, 0);
+  EXPECT_EQ(changes, 2);  // the first page's entry, then the second's
+  EXPECT_EQ(viewer->GetVisitedList()->Get(0), second);
+  viewer->SetHistoryMaxCount(1);  // lower: the history is cleared
+  EXPECT_EQ(viewer->GetHistory()->GetCount(), 0);
+  EXPECT_EQ(changes, 3);
+}
+
+TEST_F(HtmlControlInput, ImageRequestsAreAnsweredWithStreams) {
+  Make(200, 120);
+  TBitmap picture;
+  std::vector<uint32_t> red(16 * 16, 0xFF0000);
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetPixels(16, 16, red.data());
+  std::vector<std::string> asked;
+  viewer->SetOnImageRequest([&](TObject* sender, const std::string& src, TMemoryStream*& stream) {
+    EXPECT_EQ(sender, viewer);
+    asked.push_back(src);
+    stream = new TMemoryStream;
+    picture.SaveToStream(stream);
+  });
+  Load("<html><body style=\"background: url(red.bmp)\"><p>x</p></body></html>");
+  EXPECT_EQ(asked, std::vector<std::string>{"red.bmp"});
+  int w = 0, h = 0;
+  EXPECT_EQ(Pixels(w, h)[static_cast<size_t>(60 * w + 150)] & 0xFFFFFF, 0xFF0000u);
+  // Cached: a second page asks no more.
+  Load("<html><body style=\"background: url(red.bmp)\"><p>y</p></body></html>");
+  EXPECT_EQ(asked.size(), 1u);
+}
+
+} // namespace
