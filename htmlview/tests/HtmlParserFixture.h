@@ -1,9 +1,9 @@
 // Pages parsed into a document with the viewer's default rules (Arial and Courier New at 12
 // points), and the document's structure written as a short text: a block as its tag with
 // its content in braces, a paragraph as its text in quotes (the final blank of a closed
-// paragraph left out), a preformatted line as pre'text', a table's rows as tr{...} with
-// their cells as td{...} and the dummy cells of spans as "-", a rule as rule and a
-// page-break marker as page; an image or panel in a paragraph's text shows as \u0004.
+// paragraph left out), a preformatted line as pre'text', a rule as rule and a page-break
+// marker as page; an image or panel in a paragraph's text shows as \u0004; a table's rows
+// as tr{...} with their cells as td{...} and the dummy cells of spans as "-".
 #pragma once
 
 #include "htmlview/HtmlLayout.h"
