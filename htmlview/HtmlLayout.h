@@ -271,6 +271,20 @@ using TGetImageEvent =
 using TExpandNameEvent =
     std::function<void(TObject* sender, const std::string& srcName, std::string& result)>;
 
+// The viewer's panel events, copied into the document (embedded panels,
+// htmlview/HtmlLayoutImages.h): a PANEL element's window to fill, its end, and its picture
+// for printing.
+class ThvPanel;
+class TFloatingObj;
+class TImageObj;
+class TImageObjList;
+class TPanelObj;
+using TPanelCreateEvent = std::function<void(TObject* sender, const std::string& name,
+                                             ThvPanel* panel, const std::string& src,
+                                             const std::string& type)>;
+using TPanelDestroyEvent = std::function<void(TObject* sender, ThvPanel* panel)>;
+using TPanelPrintEvent = std::function<void(TObject* sender, ThvPanel* panel, TBitmap* bitmap)>;
+
 // The document root: the page's sections and what the page holds as a whole.
 class TSectionList : public TCell, public TAnchorDocument, public TObject {
 public:
@@ -397,6 +411,17 @@ public:
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.
   std::function<void()> OnInvalidate;
+
+  // Inline images and embedded panels (htmlview/HtmlLayoutImages.h).
+  // The image under the mouse shows itself pressed (Down) or hovered.
+  void PressImage(bool down);
+  TImageObj* HoverImage = nullptr;
+  TList Panels;  // every panel object of the page (not owned)
+  TPanelCreateEvent OnPanelCreate;
+  TPanelDestroyEvent OnPanelDestroy;
+  TPanelPrintEvent OnPanelPrint;
+  TFreeList DeferredDraws;  // floating images painted after the sections (TImageRec)
+  TUrlTarget ImageLink;     // the link of an image map area or ISMAP point, as GetUrlAt answers it
 
 private:
   std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
@@ -589,9 +614,27 @@ public:
   // The width of Count characters from Start; StripTrailing leaves out trailing breaks
   // and spaces.
   int32_t TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count, bool stripTrailing) const;
-  // How many of the Count characters from Start fit on a line at Y.
+  // How many of the Count characters from Start fit on a line at Y. Floats met before any
+  // text are placed beside the line (FloatHeight gets their tallest height); those after
+  // text go to DeferredFloats, to be placed below the line.
   int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
-                   IndentManager* indents, bool firstLine) const;
+                   IndentManager* indents, bool firstLine, int32_t& floatHeight,
+                   std::vector<TFloatingObj*>* deferredFloats) const;
+
+  // Inline images and panels, each at the index of its image placeholder.
+  // A new image of Attributes at the end of the text, in container Cell.
+  TImageObj* InsertImage(TAttributeList* attributes, TCellBasic* cell, int32_t sourceIndex);
+  // A new panel of a PANEL element at the end of the text.
+  TPanelObj* InsertPanel(TAttributeList* attributes, int32_t sourceIndex);
+  // A new panel of an OBJECT element, not yet in the text (InsertPanelObject adds it).
+  TPanelObj* NewPanel(TAttributeList* attributes);
+  void InsertPanelObject(TPanelObj* panel, int32_t sourceIndex);
+  // The image under a document point and the point inside its picture.
+  bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
+  // The image under a point as GetUrlAt answers it: its title, its link (of its map area,
+  // with the point for ISMAP), the document's hover image. 0 when no image is there.
+  uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::string& title);
+  std::unique_ptr<TImageObjList> InlineObjects;
 
   int32_t ParagraphNumber = 0;
   int32_t ProgressCycle = 0;
@@ -634,6 +677,8 @@ private:
   mutable int32_t FNextBreak = -1;
   // The same for the next image or control placeholder.
   mutable int32_t FNextPlaceholder = -1;
+  // Floats at buffer indexes below this one were placed by the current layout.
+  mutable int32_t FPlacedUpTo = 0;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
@@ -676,6 +721,9 @@ public:
   // Records a floated block from Y for Height: Edge is the right end of a left float or
   // the outer width of a right float.
   void RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t height);
+  // Records a floated image or panel at Y beside the edge of its side and sets its FloatX
+  // (from the left edge); other alignments add nothing.
+  void RecordImageFloat(int32_t y, TFloatingObj* obj);
 };
 
 // A block-level element: margins, borders and padding around a content container that
@@ -683,9 +731,10 @@ public:
 class TBlock : public TSectionBase {
 public:
   // A block made from Properties in HomeCell; its vertical margins are settled here,
-  // collapsing with the block before it.
+  // collapsing with the block before it, unless SettleMargins is false (the table blocks
+  // settle them after reading their own attributes).
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
-         TProperties* properties);
+         TProperties* properties, bool settleMargins = true);
   TBlock(TSectionList* document, const TBlock& source);
   ~TBlock() override;
 
@@ -725,15 +774,14 @@ public:
   // Fills the visible band of the padding box with the background colour and the tiled
   // background image, rebuilding the tiles first when the image arrived since.
   void PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox);
-  // Tiles BackgroundPicture over Width by Height pixels as BackgroundPosition places and
-  // repeats it: BackgroundBitmap (black where no tile lies), BackgroundMask (white where
-  // the canvas shows through) and BackgroundOpaque.
+  // Tiles the background image's picture over Width by Height pixels as
+  // BackgroundPosition places and repeats it: BackgroundBitmap (black where no tile lies),
+  // BackgroundMask (white where the canvas shows through) and BackgroundOpaque.
   void BuildBackground(TCanvas* canvas, int32_t width, int32_t height);
 
-  // The background image's picture (a TBitmap or a TGIFImage) and its mask, not owned;
-  // layout sets them with BackgroundPending once the image has been loaded.
-  TPersistent* BackgroundPicture = nullptr;
-  TBitmap* BackgroundPictureMask = nullptr;
+  // The background-image of the element (none for the body, whose background is the
+  // document's); layout loads it and sets BackgroundPending, painting then tiles it.
+  std::unique_ptr<TImageObj> BackgroundImage;
   bool BackgroundPending = false;
   std::unique_ptr<TBitmap> BackgroundBitmap;
   std::unique_ptr<TBitmap> BackgroundMask;
@@ -779,6 +827,8 @@ public:
   IndentManager* OuterIndents = nullptr;
 
 protected:
+  // Resolves the vertical margins of StyleValues and collapses them with the block before.
+  void SettleVerticalMargins(TProperties* properties);
   // Fills Box from StyleValues with the bases; answers the number of automatic values
   // among margin-right, margin-left and width. Side border colours not given take
   // TextColor.

@@ -3,6 +3,7 @@
 // in the indent manager, relative and absolute positioning, stacking order, and the body
 // block whose background is the document's.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/win/WinUser.h"
 
@@ -50,7 +51,7 @@ void IndentManager::RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t
 // Creating a block
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
-               TProperties* properties)
+               TProperties* properties, bool settleMargins)
     : TSectionBase(document, properties->GetDisplayKind()),
       ContentCell(std::make_unique<TBlockCell>(document)), HomeCell(homeCell) {
   ContentCell->OwnerTag = properties->tag;
@@ -72,6 +73,9 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   ExPixels = properties->exSize;
   Title = properties->title;
   properties->GetBackgroundPlacement(EmPixels, ExPixels, BackgroundPosition);
+  std::string backgroundName;
+  if (properties->GetBackgroundImageName(backgroundName) && !backgroundName.empty())
+    BackgroundImage = std::make_unique<TImageObj>(document, backgroundName);
   PositionMode = properties->GetPositionKind();
   if (PositionMode == posAbsolute) FloatSide = akNone;
   VisibilityCode = properties->GetVisibilityKind();
@@ -87,11 +91,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
     StackOrder = 1;
   }
   StyleKey = properties->tag + "." + properties->className;
-  bool topDefault = false;
-  properties->ResolveVerticalMargins(StyleValues, 400, EmPixels, ExPixels, Box, topDefault,
-                                     BottomMarginIsDefault);
-  for (int i : {piMarginTop, piMarginBottom}) Box[i] = ClampStyleLength(Box[i]);
-  CollapseMargins(topDefault);
+  if (settleMargins) SettleVerticalMargins(properties);
   if (attributes && document && document->IDNames) {
     const std::string id = attributes->GetId();
     if (!id.empty()) document->IDNames->AddObject(id, this);
@@ -99,6 +99,14 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   ClipContent = properties->IsOverflowHidden();
   const StyleValue& align = properties->values[piTextAlign];
   ParentAlign = align.Is("right") ? 3 : align.Is("center") ? 2 : 1;
+}
+
+void TBlock::SettleVerticalMargins(TProperties* properties) {
+  bool topDefault = false;
+  properties->ResolveVerticalMargins(StyleValues, 400, EmPixels, ExPixels, Box, topDefault,
+                                     BottomMarginIsDefault);
+  for (int i : {piMarginTop, piMarginBottom}) Box[i] = ClampStyleLength(Box[i]);
+  CollapseMargins(topDefault);
 }
 
 void TBlock::CollapseMargins(bool topDefault) {
@@ -148,6 +156,9 @@ TBlock::TBlock(TSectionList* document, const TBlock& source)
     FOwnIndents = std::make_unique<IndentManager>();
     ContentCell->Indents = FOwnIndents.get();
   }
+  // The copy shares the picture, and only when backgrounds are printed.
+  if (source.BackgroundImage && document && document->PrintTableBackground)
+    BackgroundImage = std::make_unique<TImageObj>(document, *source.BackgroundImage);
 }
 
 TBlock::~TBlock() = default;
@@ -383,6 +394,13 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   PaintBottom = std::max(InnerBottom, ContentCell->PaintBottom) + Box[piPaddingBottom] +
                 Box[piBorderBottomWidth];
   FlowHeight = FlowBottom - LayoutY;
+  // The background image is fetched and sized; one that cannot be had is dropped, and
+  // the tiles of one that arrived are built at the next painting.
+  if (BackgroundImage && Document && Document->ImagesOn) {
+    BackgroundImage->LoadAndSize(Document, canvas, nullptr, ContentWidth, availHeight);
+    if (BackgroundImage->Picture == ErrorBitmap()) BackgroundImage.reset();
+    else BackgroundPending = true;
+  }
   indents->DeleteRight(rightIndex);
   indents->DeleteLeft(leftIndex);
   // The container's own edges apply again: a right float is recorded where it was placed,
@@ -477,6 +495,7 @@ TBodyBlock::TBodyBlock(TSectionList* document, TAttributeList* attributes, TCell
                        TProperties* properties)
     : TBlock(document, attributes, homeCell, properties) {
   PositionMode = posStatic;
+  BackgroundImage.reset();  // the body's background image is the document's
   if (!document) return;
   std::array<BackgroundPlacement, 2> position;
   properties->GetBackgroundPlacement(0, 0, position);

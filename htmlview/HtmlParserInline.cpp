@@ -84,8 +84,7 @@ void ParseElement() {
         Nested(ParseHeading);
         return;
       case symHr:
-        // The rule itself is drawn by its block; the paragraph before it ends here.
-        CloseSection();
+        ParseHorzLine();
         break;
       case symPre: {
         TAttribute* wrap = nullptr;
@@ -104,7 +103,7 @@ void ParseElement() {
         break;
       case symImg:
       case symPanel:
-        EnsureSection();
+        ParseImageOrPanel(true);
         break;
       case symA:
         ParseAnchor();
@@ -116,7 +115,7 @@ void ParseElement() {
         AppendText();
         break;
       case symTable:
-        Nested(ParseTableAsBlocks);
+        Nested(ParseTable);
         return;
       case symMap:
         ParseMap();
@@ -126,7 +125,11 @@ void ParseElement() {
         break;
       case symPage:
         CloseSection();
+        AddPageMarker();
         break;
+      case symObject:
+        ParseObject();
+        return;
       case symNobr:
       case symNobrEnd:
         NoBreak = s == symNobr;
