@@ -148,14 +148,9 @@ constexpr const char* HelpSections[] = {
 
 // Whether Name ends with ".dorv" in any letter case.
 bool IsDatabaseFileName(const std::u16string& name) {
-  constexpr std::u16string_view ext = u".dorv";
-  if (name.size() <= ext.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i) {
-    char16_t c = name[name.size() - ext.size() + i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != ext[i]) return false;
-  }
-  return true;
+  constexpr size_t ExtLength = 5;
+  return name.size() > ExtLength &&
+         WideUpperCaseText(std::u16string_view(name).substr(name.size() - ExtLength)) == u".DORV";
 }
 
 // A directory listing, closed on every way out.

@@ -1,7 +1,9 @@
 // vellumor-drive PROGRAM STEP...: starts a program's main window in-process and drives it
 // the way a user does, one step after the other; the window shows on the display (SDL2,
 // also under Xvfb) or off-screen (VELLUMOR_BACKEND=offscreen, or when there is no
-// display). Programs: "importer". Steps:
+// display). Programs: "importer", and "reader [--program PATH] [--db FILE [--title TITLE]]"
+// (the reader started as with the command line FILE TITLE, its settings file beside PATH,
+// by default "Vellumor" beside this tool). Steps:
 //   type NAME TEXT          types TEXT over the whole text of the control NAME
 //   click NAME              clicks the control NAME
 //   key VK                  presses and releases the key of virtual-key code VK
@@ -13,41 +15,100 @@
 //   print NAME              prints the text NAME shows
 //   shot FILE               saves the window as a PNG file
 //   pause MS                lets the program run for MS milliseconds
+//   key-with MODS VK        presses VK with the modifiers MODS ("ctrl", "alt", "shift",
+//                           joined by "+") held down
+//   print-panel NAME INDEX  prints the text of a status bar's panel
+// Steps of the reader only:
+//   link TEXT               clicks the first link of the page whose text holds TEXT
+//   go URL                  hands the internal URL to the reader's dispatcher
+//   print-url               prints the internal URL of the page shown
+//   print-history           prints the history's URLs, the current one marked with "*"
+//   print-html              prints the HTML the viewer shows
+//   print-text              prints the text of the page as the user reads it
 // At the end the window is closed and freed, as when the user closes it. Exit status 0
 // when every step was done, 1 with the failed step's message, 2 for wrong use.
 #include "driver/ProgramDriver.h"
 #include "importer/Vellumor_Importer_Main.h"
 #include "platform/win/WinDriver.h"
+#include "reader/ReaderDriver.h"
+#include "widgets/UcSysUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "Usage: vellumor-drive PROGRAM STEP...\n"
-               "Programs: importer\n"
-               "Steps: type NAME TEXT | click NAME | key VK | menu PATH | answer BUTTON |\n"
-               "       fail-when NAME PREFIX | wait NAME TEXT | timeout SECONDS | print NAME |\n"
-               "       shot FILE | pause MS\n");
+               "Programs: importer | reader [--program PATH] [--db FILE [--title TITLE]]\n"
+               "Steps: type NAME TEXT | click NAME | key VK | key-with MODS VK | menu PATH |\n"
+               "       answer BUTTON | fail-when NAME PREFIX | wait NAME TEXT |\n"
+               "       timeout SECONDS | print NAME | print-panel NAME INDEX | shot FILE |\n"
+               "       pause MS\n"
+               "Reader steps: link TEXT | go URL | print-url | print-history | print-html |\n"
+               "       print-text\n");
   return 2;
 }
 
 // The number of arguments each step takes.
-int StepArity(const std::string& step) {
-  if (step == "type" || step == "fail-when" || step == "wait") return 2;
+int StepArity(const std::string& step, bool reader) {
+  if (step == "type" || step == "fail-when" || step == "wait" || step == "key-with" ||
+      step == "print-panel")
+    return 2;
   if (step == "click" || step == "key" || step == "menu" || step == "answer" ||
       step == "timeout" || step == "print" || step == "shot" || step == "pause")
     return 1;
+  if (reader && (step == "link" || step == "go")) return 1;
+  if (reader && (step == "print-url" || step == "print-history" || step == "print-html" ||
+                 step == "print-text"))
+    return 0;
   return -1;
+}
+
+TShiftState Modifiers(const std::string& names) {
+  TShiftState shift = 0;
+  size_t start = 0;
+  while (start <= names.size()) {
+    const size_t plus = std::min(names.find('+', start), names.size());
+    const std::string name = names.substr(start, plus - start);
+    if (name == "ctrl") shift |= ssCtrl;
+    else if (name == "alt") shift |= ssAlt;
+    else if (name == "shift") shift |= ssShift;
+    else throw EDriverError("Unknown modifier " + name);
+    start = plus + 1;
+  }
+  return shift;
+}
+
+// The reader's own steps; false for a step that is not one of them.
+bool RunReaderStep(TReaderDriver& reader, char** a) {
+  const std::string step = a[0];
+  if (step == "link") reader.ClickLink(UTF8Decode(a[1]));
+  else if (step == "go") reader.Form().Navigate(a[1], -1, false);
+  else if (step == "print-url") std::printf("%s\n", reader.CurrentUrl().c_str());
+  else if (step == "print-history") {
+    const std::vector<std::string> urls = reader.HistoryUrls();
+    for (size_t i = 0; i < urls.size(); ++i)
+      std::printf("%s%s\n", i == reader.HistoryIndex() ? "* " : "  ", urls[i].c_str());
+  } else if (step == "print-html") std::printf("%s\n", reader.ViewerHtml().c_str());
+  else if (step == "print-text") std::printf("%s\n", UTF8Encode(reader.ViewerText()).c_str());
+  else return false;
+  std::fflush(stdout);
+  return true;
 }
 
 void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   const std::string step = a[0];
   if (step == "type") driver.TypeText(a[1], UTF8Decode(a[2]));
+  else if (step == "key-with")
+    driver.PressKey(static_cast<uint16_t>(std::stoul(a[2], nullptr, 0)), Modifiers(a[1]));
+  else if (step == "print-panel")
+    std::printf("%s\n", UTF8Encode(driver.PanelText(a[1], std::stoi(a[2]))).c_str());
   else if (step == "click") driver.Click(a[1]);
   else if (step == "key") driver.PressKey(static_cast<uint16_t>(std::stoul(a[1], nullptr, 0)));
   else if (step == "menu") driver.PickMenuItem(a[1]);
@@ -61,15 +122,26 @@ void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) != "importer") return Usage();
-  for (int i = 2; i < argc;) {
-    const int arity = StepArity(argv[i]);
-    if (arity < 0 || i + arity >= argc) return Usage();
-    i += arity + 1;
+// Runs the steps from argv[first] on; the exit status.
+int RunSteps(TProgramDriver& driver, TReaderDriver* reader, int argc, char** argv, int first) {
+  int status = 0;
+  uint32_t timeoutMs = 600000;
+  for (int i = first; i < argc && status == 0; i += StepArity(argv[i], reader) + 1) {
+    try {
+      if (!reader || !RunReaderStep(*reader, argv + i)) RunStep(driver, argv + i, timeoutMs);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vellumor-drive: step %s failed: %s\n", argv[i], e.what());
+      status = 1;
+    }
   }
+  if (status == 0 && driver.PendingAnswers() != 0) {
+    std::fprintf(stderr, "vellumor-drive: no dialog came for %zu answer(s)\n", driver.PendingAnswers());
+    status = 1;
+  }
+  return status;
+}
+
+int RunImporter(int argc, char** argv) {
   Application->Initialize();
   UnicodeApplication()->SetTitle(u"Vellumor Importer 1.1.0");
   std::fprintf(stderr, "vellumor-drive: the window shows through the %s backend\n",
@@ -78,19 +150,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     TProgramDriver driver(form.get());
-    uint32_t timeoutMs = 600000;
-    for (int i = 2; i < argc && status == 0; i += StepArity(argv[i]) + 1) {
-      try {
-        RunStep(driver, argv + i, timeoutMs);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "vellumor-drive: step %s failed: %s\n", argv[i], e.what());
-        status = 1;
-      }
-    }
-    if (status == 0 && driver.PendingAnswers() != 0) {
-      std::fprintf(stderr, "vellumor-drive: no dialog came for %zu answer(s)\n", driver.PendingAnswers());
-      status = 1;
-    }
+    status = RunSteps(driver, nullptr, argc, argv, 2);
     // A running import is cancelled before the window goes, as the user would have to.
     if (form->ImportThread) {
       form->btnExecuteClick(form.get());
@@ -104,4 +164,46 @@ int main(int argc, char** argv) {
     driver.Pump();
   }
   return status;
+}
+
+int RunReader(int argc, char** argv, int first, const std::vector<std::u16string>& params) {
+  Application->Initialize();
+  UnicodeApplication()->SetTitle(ReaderTitle);
+  Application->MainFormOnTaskBar = true;
+  std::fprintf(stderr, "vellumor-drive: the window shows through the %s backend\n",
+               WinDriver::BackendName());
+  TReaderDriver reader(params);
+  return RunSteps(reader.Driver(), &reader, argc, argv, first);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string program = argv[1];
+  if (program != "importer" && program != "reader") return Usage();
+  const bool reader = program == "reader";
+  int first = 2;
+  std::u16string programPath = WideExtractFilePath(WideModuleFileName()) + u"Vellumor";
+  std::u16string db, title;
+  while (reader && first + 1 < argc && std::string(argv[first]).starts_with("--")) {
+    const std::string option = argv[first];
+    const std::u16string value = SystemNameToWide(argv[first + 1]);
+    if (option == "--program") programPath = value;
+    else if (option == "--db") db = value;
+    else if (option == "--title") title = UTF8Decode(argv[first + 1]);
+    else return Usage();
+    first += 2;
+  }
+  if (!title.empty() && db.empty()) return Usage();
+  for (int i = first; i < argc;) {
+    const int arity = StepArity(argv[i], reader);
+    if (arity < 0 || i + arity >= argc) return Usage();
+    i += arity + 1;
+  }
+  if (!reader) return RunImporter(argc, argv);
+  std::vector<std::u16string> params{programPath};
+  if (!db.empty()) params.push_back(db);
+  if (!title.empty()) params.push_back(title);
+  return RunReader(argc, argv, first, params);
 }

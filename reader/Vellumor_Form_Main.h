@@ -1,0 +1,171 @@
+// The reader's main window. Every page it shows goes through one dispatcher, Navigate,
+// which takes an internal URL: article pages are rendered on demand from their wiki text
+// (template expansion, parse tree, HTML inside the page frame, each stage timed in the
+// status bar) and shown in the HTML viewer; search URLs show the title search's results
+// or its single match; the reader's own addresses show the welcome and help page and
+// open database files and folders; external links go to the system's opener. The window
+// keeps its own history of visited URLs with the position at which each was left, and
+// its settings and placement in the settings file beside the executable.
+//
+// The class is split into source files by topic:
+//   - Vellumor_Form_Main.cpp          controls, creation and destruction, settings, caption
+//   - Vellumor_Form_MainPipeline.cpp  the dispatcher, titles, rendering, search box, links
+//   - Vellumor_Form_MainHistory.cpp   history, back and forward, the keys
+//   - Vellumor_Form_MainSearch.cpp    search results and the random page
+//   - Vellumor_Form_MainWelcome.cpp   the welcome and help page
+//   - Vellumor_Form_MainOpen.cpp      opening databases and folders, the style sheet
+//
+// Everything runs on the user-interface thread; rendering blocks the window until the page
+// is loaded. The unit's names live in a namespace of its own, since the importer's main
+// window, which a driver may link beside it, bears the same class name.
+#pragma once
+
+#include "htmlview/HtmlControl.h"
+#include "platform/framework/StdCtrls.h"
+#include "reader/ReaderNavigation.h"
+#include "widgets/UcButtons.h"
+#include "widgets/UcComCtrls.h"
+#include "widgets/UcExtCtrls.h"
+#include "widgets/UcForms.h"
+#include "widgets/UcMenus.h"
+#include "widgets/UcStdCtrls.h"
+#include "wiki/mwTagExtension.h"
+#include "wiki/mwWikiDB.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The product's name and version, the caption's first part.
+inline constexpr const char16_t* ReaderTitle = u"Vellumor 1.1.0";
+
+namespace Vellumor_Form_Main {
+
+class TfrmMain : public TUcForm {
+public:
+  explicit TfrmMain(TComponent* Owner);
+  ~TfrmMain() override;
+
+  // Top panel.
+  TUcPanel* pnlTop;
+  TButton* btnNavBack;
+  TButton* btnNavForward;
+  TUcEdit* edtSearch;
+  TUcButton* btnGo;
+  TUcButton* btnSearch;
+  TUcButton* btnOptions;
+  TUcBitBtn* btnBrowseOriginal;
+  // Pages.
+  TUcPageControl* PageControl;
+  TUcTabSheet* tabHtml;
+  THtmlControl* HtmlControl;
+  TUcTabSheet* tabSource;
+  TUcPanel* pnlSourceTop;
+  TUcEdit* edtSourceTitleUnicode;
+  // Status panels: 0 messages, 1 "Tpl: ", 2 "Wiki: ", 3 "HTML: " timings.
+  TUcStatusBar* StatusBar;
+  // The options menu.
+  TUcPopupMenu* mnuPopup;
+  TUcMenuItem* mnuHelp;
+  TUcMenuItem* mnuRandomPage;
+  TUcMenuItem* mnuVellumorOrg;
+
+  // The wiki database; a database is open while its database object is connected.
+  std::unique_ptr<TmwWikiDB> WikiDb;
+  // The tag extensions handed to the tree writer, in their fixed order.
+  std::unique_ptr<TmwPageExtensions> TagExtensions;
+  // The open database's style sheet (empty: none), added to every article page.
+  std::string StyleSheetText;
+  // The internal URL of the page shown.
+  std::string CurrentUrl;
+  std::unique_ptr<TReaderHistory> History;
+  // The folder whose database files the welcome page lists.
+  std::u16string DbFolder;
+  // Font settings: size in points, the proportional and the monospace font.
+  int32_t FontSize = 12;
+  std::string PropFontName;
+  std::string MonoFontName;
+  // Hands an external URL to the system's opener (the shell's "open", which starts
+  // xdg-open with an argument vector); tests put their own recorder here.
+  std::function<void(const std::string& Url)> ExternalOpener;
+
+  // Creation (the form's OnCreate) and destruction (its OnDestroy).
+  void frmMain_Create(TObject* Sender);
+  void frmMain_Destroy(TObject* Sender);
+  // Settings: read at creation, written at destruction (failures there are ignored).
+  void ReadSettings();
+  void WriteSettings();
+  // The viewer's fonts from FontSize, PropFontName and MonoFontName.
+  void ApplyFonts();
+
+  // "Vellumor 1.1.0", " | " and the open database's file name, " | " and Text.
+  void UpdateCaption(const std::u16string& Text);
+  bool DatabaseOpen() const;
+  // Status panel Index shows Text at once.
+  void SetStatusText(int32_t Index, const std::u16string& Text);
+
+  // The page pipeline.
+  void Navigate(const std::string& Url, int64_t Position, bool Reload);
+  bool GoToTitle(const std::string& Title, int64_t Position, bool Reload);
+  void ShowArticleById(int64_t Id);
+  void RenderArticle(TmwArticle* Article, const std::string& RedirectedFrom);
+  void Reload();
+  void SubmitSearch(const std::u16string& Text, bool FullText);
+  void OpenExternal(const std::string& Url);
+  void ClearSourceView();
+  void btnGoClick(TObject* Sender);
+  void btnSearchClick(TObject* Sender);
+  // A link clicked in the page: dispatched here, never followed by the viewer itself.
+  void HtmlControl_HotSpotClick(TObject* Sender, const std::string& SRC, bool& Handled);
+
+  // History and keys.
+  void AddHistory(const std::string& Url, bool Append, bool CanBrowseOriginal);
+  void TrimHistory();
+  void ClearHistory();
+  void SaveHistoryPosition();
+  void GoBack();
+  void GoForward();
+  void UpdateNavButtons();
+  void btnNavBackClick(TObject* Sender);
+  void btnNavForwardClick(TObject* Sender);
+  void btnBrowseOriginal_Click(TObject* Sender);
+  void frmMain_KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void HtmlControl_KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void edtSearchKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void edtKeyDown_SelectAll(TObject* Sender, WORD& Key, TShiftState Shift);
+
+  // Search results and the random page.
+  void ShowSearch(const std::string& Text, bool FullText, int64_t Position);
+  void ShowRandomPage();
+  void mnuRandomPage_Click(TObject* Sender);
+
+  // The welcome and help page.
+  void ShowWelcomePage(int64_t Position, const std::string& Message, bool IsError);
+  void mnuHelp_Click(TObject* Sender);
+
+  // Opening databases.
+  void OpenDatabase(const std::u16string& FileName, const std::u16string& Title);
+  // "openFile://" with the name that follows the prefix (empty: ask the user).
+  void OpenFileCommand(const std::string& Name);
+  // "openFolder://": the user chooses the database folder.
+  void OpenFolderCommand();
+  // The style sheet of the database file FileName: beside it with the extension ".css",
+  // else the program's folder's one for the database's language; empty when neither can
+  // be read.
+  std::string LoadStyleSheet(const std::u16string& FileName);
+
+  void btnOptionsClick(TObject* Sender);
+  void mnuVellumorOrg_Click(TObject* Sender);
+
+  // The program's folder, with its trailing delimiter.
+  static std::u16string ProgramFolder();
+
+private:
+  void BuildControls();
+  // Shows HTML in the viewer, on the HTML tab, the viewer focused.
+  void ShowHtml(const std::string& Html);
+};
+
+} // namespace Vellumor_Form_Main

@@ -1,0 +1,161 @@
+// The page pipeline: the dispatcher of internal URLs, going to a title, showing an
+// article by id, rendering an article into the viewer, and the search box's buttons.
+#include "reader/Vellumor_Form_Main.h"
+
+#include "database/KySQLite3Api.h"
+#include "reader/ReaderPages.h"
+#include "wiki/mwHtml.h"
+#include "wiki/urlcode.h"
+
+#include <cstring>
+
+namespace Vellumor_Form_Main {
+
+namespace {
+
+// Hands a fetched article back to the wiki on every way out.
+class TArticleHold {
+public:
+  TArticleHold(TmwWiki& wiki, TmwArticle* article) : FWiki(wiki), FArticle(article) {}
+  ~TArticleHold() {
+    if (FArticle) FWiki.ReleaseArticle(FArticle);
+  }
+  TArticleHold(const TArticleHold&) = delete;
+  TArticleHold& operator=(const TArticleHold&) = delete;
+
+private:
+  TmwWiki& FWiki;
+  TmwArticle* FArticle;
+};
+
+// The status panel text of a stage's milliseconds.
+std::u16string StageText(TPageStage stage, uint32_t milliseconds) {
+  const char16_t* prefix = stage == TPageStage::psTemplates ? u"Tpl: "
+                           : stage == TPageStage::psWiki    ? u"Wiki: "
+                                                            : u"HTML: ";
+  return prefix + Utf8ToWide(std::to_string(milliseconds)) + u" ms";
+}
+
+} // namespace
+
+void TfrmMain::Navigate(const std::string& Url, int64_t Position, bool Reload) {
+  if (Url.empty()) return;
+  SaveHistoryPosition();
+  std::string url = Url;
+  if (url[0] == '#') {
+    std::string base, fragment;
+    SplitUrlFragment(CurrentUrl, base, fragment);
+    url = base + url;
+  }
+  mwCommand command;
+  switch (DecideUrlAction(url, DatabaseOpen(), command)) {
+  case TUrlAction::uaSearch:
+    ShowSearch(command.Search, command.FullText, Position);
+    break;
+  case TUrlAction::uaShowTitle:
+    GoToTitle(command.Title, Position, Reload);
+    break;
+  case TUrlAction::uaHelp:
+    ShowWelcomePage(Position, "", false);
+    break;
+  case TUrlAction::uaExternal:
+    OpenExternal(url);
+    break;
+  case TUrlAction::uaOpenFile:
+    OpenFileCommand(url.substr(std::strlen(OpenFilePrefix)));
+    break;
+  case TUrlAction::uaOpenFolder:
+    OpenFolderCommand();
+    break;
+  case TUrlAction::uaIgnore:
+    break;
+  }
+}
+
+bool TfrmMain::GoToTitle(const std::string& Title, int64_t Position, bool Reload) {
+  std::string titlePart, fragment;
+  SplitUrlFragment(Title, titlePart, fragment);
+  const bool result = !titlePart.empty();
+  std::string shownBase, shownFragment;
+  SplitUrlFragment(CurrentUrl, shownBase, shownFragment);
+  // Another place of the page shown only scrolls: the page is not rendered again.
+  if (DecodeURL(shownBase) != "/wiki/" + titlePart || Reload) {
+    std::string redirectedFrom, redirectTarget;
+    TmwArticle* article = WikiDb->FetchArticleByTitle(titlePart, redirectedFrom, redirectTarget);
+    if (!article) {
+      SetStatusText(0, Utf8ToWide(Title) + u" not found");
+      return false;
+    }
+    TArticleHold hold(*WikiDb, article);
+    RenderArticle(article, redirectedFrom);
+    if (!redirectTarget.empty()) SplitUrlFragment(redirectTarget, titlePart, fragment);
+  }
+  if (Position >= 0)
+    HtmlControl->SetDocPosition(Position);
+  else if (!fragment.empty())
+    HtmlControl->ScrollToAnchor(AnchorEncode(fragment));
+  AddHistory("/wiki/" + EncodeURL(Title), Position < 0, true);
+  return result;
+}
+
+void TfrmMain::ShowArticleById(int64_t Id) {
+  std::string redirectedFrom, redirectTarget;
+  TmwArticle* article = WikiDb->FetchArticleById(Id, redirectedFrom, redirectTarget);
+  if (!article) return;
+  TArticleHold hold(*WikiDb, article);
+  SaveHistoryPosition();
+  RenderArticle(article, redirectedFrom);
+  AddHistory("/wiki/" + EncodeURL(article->Title), true, true);
+}
+
+void TfrmMain::RenderArticle(TmwArticle* Article, const std::string& RedirectedFrom) {
+  const std::u16string title = Utf8ToWide(Article->Title);
+  UpdateCaption(title);
+  edtSourceTitleUnicode->SetWideText(title);
+  const std::string html = RenderArticlePage(
+      *WikiDb, *Article, RedirectedFrom, TagExtensions->All, StyleSheetText,
+      [this](TPageStage stage, uint32_t milliseconds) {
+        SetStatusText(static_cast<int32_t>(stage) + 1, StageText(stage, milliseconds));
+      });
+  HtmlControl->LoadHtmlString(html, "");
+  HtmlControl->MarkVisited(VisitedLinkUrl(Article->Title));
+  PageControl->SetActivePage(tabHtml);
+  SetActiveControl(HtmlControl);
+}
+
+void TfrmMain::ShowHtml(const std::string& Html) {
+  HtmlControl->LoadHtmlString(Html, "");
+  PageControl->SetActivePage(tabHtml);
+  SetActiveControl(HtmlControl);
+}
+
+void TfrmMain::Reload() {
+  Navigate(CurrentUrl, HtmlControl->GetDocPosition(), true);
+}
+
+void TfrmMain::SubmitSearch(const std::u16string& Text, bool FullText) {
+  Navigate(BuildSearchUrl(Trim(WideToUtf8(Text)), FullText), -1, false);
+}
+
+void TfrmMain::OpenExternal(const std::string& Url) {
+  if (ExternalOpener) ExternalOpener(Url);
+}
+
+void TfrmMain::ClearSourceView() {
+  edtSourceTitleUnicode->SetWideText(u"");
+}
+
+void TfrmMain::HtmlControl_HotSpotClick(TObject*, const std::string& SRC, bool& Handled) {
+  Handled = true;
+  Navigate(SRC, -1, false);
+}
+
+void TfrmMain::btnGoClick(TObject*) {
+  SubmitSearch(edtSearch->GetWideText(), false);
+}
+
+void TfrmMain::btnSearchClick(TObject*) {
+  SubmitSearch(edtSearch->GetWideText(), true);
+}
+
+} // namespace Vellumor_Form_Main

@@ -1,0 +1,15 @@
+// The reader program: sets the application's title, creates the main window (which opens
+// the database named by the first parameter and shows the page named by the second) and
+// runs the message loop until the window closes; the window then writes its settings.
+#include "reader/Vellumor_Form_Main.h"
+
+int main() {
+  Application->Initialize();
+  UnicodeApplication()->SetTitle(ReaderTitle);
+  Application->MainFormOnTaskBar = true;
+  Vellumor_Form_Main::TfrmMain* frmMain = nullptr;
+  Application->CreateForm(frmMain);
+  Application->Run();
+  delete frmMain;
+  return 0;
+}

@@ -1,0 +1,477 @@
+// The reader's window driven off-screen as a user drives it, on a database imported from
+// the bundled sample: the caption in each state, the welcome page, starting with and
+// without a database and a title, links and anchors, back and forward with their
+// positions, the history's limit, Go and Search, rejected queries, the random page,
+// external links, style sheets, and the settings and placement kept between starts.
+#include "reader/ReaderDriver.h"
+
+#include "database/KySQLite3Api.h"
+#include "importer/tests/ImportTestSupport.h"
+#include "platform/win/WinUser.h"
+#include "reader/KyAppUtils.h"
+#include "widgets/UcSysUtils.h"
+#include "wiki/mwUriCommand.h"
+#include "wiki/tests/TestWikiFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample imported once for all tests of the program, into a folder removed at exit.
+class TSampleDatabase {
+public:
+  TSampleDatabase()
+      : FFolder(fs::temp_directory_path() / ("reader-sample-" + std::to_string(getpid()))) {
+    fs::create_directories(FFolder);
+    FPath = (FFolder / "sample.dorv").string();
+    const TImportRun run =
+        RunImport(SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2"),
+                  SystemNameToWide(FPath));
+    EXPECT_EQ(run.ErrorText, "");
+  }
+  ~TSampleDatabase() {
+    std::error_code ignored;
+    fs::remove_all(FFolder, ignored);
+  }
+  const std::string& Path() const { return FPath; }
+
+private:
+  fs::path FFolder;
+  std::string FPath;
+};
+
+const std::string& SampleDatabase() {
+  static const TSampleDatabase sample;
+  return sample.Path();
+}
+
+// Each test runs the reader from a program folder of its own (so its settings file and
+// language style sheets are its own) and records what reaches the opener and the
+// default exception handler.
+class ReaderWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FFolder = fs::temp_directory_path() /
+              ("reader-window-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+    Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.GetMessage()); };
+  }
+  void TearDown() override {
+    FReader.reset();
+    Application->OnException = nullptr;
+    fs::remove_all(FFolder);
+  }
+  std::u16string Program() const { return SystemNameToWide((FFolder / "Vellumor").string()); }
+  std::string Folder() const { return FFolder.string() + "/"; }
+  // Starts the reader with the parameters after the program's file.
+  void Start(std::vector<std::u16string> params = {}) {
+    params.insert(params.begin(), Program());
+    FReader = std::make_unique<TReaderDriver>(std::move(params));
+    Form().ExternalOpener = [this](const std::string& url) { Opened.push_back(url); };
+  }
+  void Stop() { FReader.reset(); }
+  // A copy of the sample database in the program folder (or another folder).
+  std::u16string CopySample(const std::string& name, const std::string& folder = "") {
+    const std::string path = (folder.empty() ? Folder() : folder) + name;
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(SampleDatabase(), path, fs::copy_options::overwrite_existing);
+    return SystemNameToWide(path);
+  }
+  static std::u16string Sample() { return SystemNameToWide(SampleDatabase()); }
+
+  TReaderDriver& Reader() { return *FReader; }
+  TProgramDriver& Driver() { return FReader->Driver(); }
+  Vellumor_Form_Main::TfrmMain& Form() { return FReader->Form(); }
+  std::u16string Caption() { return Driver().Text("frmMain"); }
+  std::u16string Panel(int index) { return Driver().PanelText("StatusBar", index); }
+  void Go(const std::u16string& text) {
+    Driver().TypeText("edtSearch", text);
+    Driver().Click("btnGo");
+  }
+  void Search(const std::u16string& text) {
+    Driver().TypeText("edtSearch", text);
+    Driver().Click("btnSearch");
+  }
+  bool Shows(const std::string& html) { return Reader().ViewerHtml().find(html) != std::string::npos; }
+
+  fs::path FFolder;
+  std::unique_ptr<TReaderDriver> FReader;
+  std::vector<std::string> Opened;
+  std::vector<std::string> Errors;
+};
+
+TEST_F(ReaderWindow, StartsWithoutADatabaseOnTheWelcomePage) {
+  Start();
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0");
+  EXPECT_EQ(UnicodeApplication()->GetTitle(), u"Vellumor 1.1.0");
+  EXPECT_EQ(Reader().CurrentUrl(), "help://help");
+  EXPECT_TRUE(Shows("<h1>Welcome to Vellumor</h1>"));
+  EXPECT_TRUE(Shows("<p>If you are already familiar with Vellumor, <b>click here to open "));
+  EXPECT_FALSE(Shows("<b>Error:</b>"));
+  EXPECT_NE(Reader().ViewerText().find(u"Welcome to Vellumor"), std::u16string::npos);
+  for (const char* button : {"btnNavBack", "btnNavForward", "btnBrowseOriginal"})
+    EXPECT_FALSE(Driver().Enabled(button)) << button;
+  // Without a database titles do nothing; the help address still shows the welcome page.
+  Form().Navigate("/wiki/Paris", -1, false);
+  EXPECT_EQ(Reader().CurrentUrl(), "help://help");
+  Form().Navigate("isbn://0123456789", -1, false);
+  EXPECT_EQ(Reader().HistoryUrls(), std::vector<std::string>{"help://help"});
+}
+
+TEST_F(ReaderWindow, AFileThatCannotBeOpenedShowsTheErrorBox) {
+  const std::string missing = Folder() + "missing.dorv";
+  Start({SystemNameToWide(missing)});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0");
+  EXPECT_TRUE(Shows("<p style=\"background-color:#ffe888;border:1px solid #999999;padding:0.3em\">"
+                    "<b>Error:</b> "));
+  EXPECT_TRUE(Shows(missing)) << Reader().ViewerHtml().substr(0, 2000);
+  EXPECT_FALSE(Form().DatabaseOpen());
+  // A file that is no database of this format, opened from a link.
+  std::ofstream(Folder() + "text.dorv") << "not a database";
+  Form().Navigate("openFile://" + Folder() + "text.dorv", -1, false);
+  EXPECT_TRUE(Shows("<b>Error:</b> ")) << Reader().ViewerHtml().substr(0, 2000);
+  EXPECT_FALSE(Form().DatabaseOpen());
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0");
+}
+
+TEST_F(ReaderWindow, StartsWithADatabaseAndATitle) {
+  Start({Sample(), u"Albert Einstein"});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+  EXPECT_EQ(UnicodeApplication()->GetTitle(), Caption());
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  EXPECT_EQ(Reader().HistoryUrls(), std::vector<std::string>{"/wiki/Albert%20Einstein"});
+  EXPECT_TRUE(Shows("<h1>Albert Einstein</h1>"));
+  EXPECT_TRUE(Panel(1).starts_with(u"Tpl: ") && Panel(1).ends_with(u" ms"));
+  EXPECT_TRUE(Panel(2).starts_with(u"Wiki: "));
+  EXPECT_TRUE(Panel(3).starts_with(u"HTML: "));
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Albert Einstein");
+  EXPECT_TRUE(Driver().Enabled("btnBrowseOriginal"));
+  EXPECT_FALSE(Driver().Enabled("btnNavBack"));
+  EXPECT_FALSE(Driver().Enabled("btnNavForward"));
+  const std::u16string text = Reader().ViewerText();
+  EXPECT_NE(text.find(u"This page was last changed on "), std::u16string::npos);
+}
+
+TEST_F(ReaderWindow, AMissingTitleAtStartShowsARandomPage) {
+  Start({Sample(), u"No such page"});
+  EXPECT_EQ(Panel(0), u"No such page not found");
+  ASSERT_TRUE(Reader().CurrentUrl().starts_with("/wiki/"));
+  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | sample.dorv | "));
+  EXPECT_EQ(Reader().HistoryUrls().size(), 1u);
+}
+
+TEST_F(ReaderWindow, NoTitleShowsARandomPageOfTheMainNamespace) {
+  for (int i = 0; i < 3; ++i) {
+    Start({Sample()});
+    const std::string url = Reader().CurrentUrl();
+    ASSERT_TRUE(url.starts_with("/wiki/"));
+    for (const char* prefix : {"Template", "User", "Help", "Category", "Portal", "File", "Vellumorpedia"})
+      EXPECT_FALSE(url.starts_with(std::string("/wiki/") + prefix + ":")) << url;
+    Stop();
+  }
+}
+
+TEST_F(ReaderWindow, AnAnchorLinkOnlyScrollsAndAddsAHistoryEntry) {
+  Start({Sample(), u"Albert Einstein"});
+  Form().SetStatusText(1, u"");
+  Reader().ClickLink(u"Later life"); // the table of contents' link "#Later_life"
+  EXPECT_EQ(Panel(1), u"") << "the page was rendered again";
+  // The title comes back from the URL with blanks for "_", the anchor with "_" again.
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein#Later%20life");
+  EXPECT_EQ(Reader().HistoryUrls(),
+            (std::vector<std::string>{"/wiki/Albert%20Einstein", "/wiki/Albert%20Einstein#Later%20life"}));
+  EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
+}
+
+TEST_F(ReaderWindow, KeysOfTheWindowTheViewerAndTheSearchBox) {
+  Start({Sample(), u"Albert Einstein"});
+  Form().Navigate("/wiki/Paris", -1, false);
+  // Backspace in the viewer goes back, Shift+Backspace forward.
+  Form().HtmlControl->SetFocus();
+  Driver().PressKey(VK_BACK);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  Driver().PressKey(VK_BACK, ssShift);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+  // Ctrl+R renders the page again where it stood, adding no history entry.
+  Form().SetStatusText(1, u"");
+  Driver().PressKey('R', ssCtrl);
+  EXPECT_TRUE(Panel(1).starts_with(u"Tpl: "));
+  EXPECT_EQ(Reader().HistoryUrls().size(), 2u);
+  // Ctrl+L selects the search box's text and focuses it; Ctrl+A selects all of it again.
+  Form().edtSearch->SetWideText(u"Paris");
+  Driver().PressKey('L', ssCtrl);
+  EXPECT_EQ(Screen->GetActiveControl(), Form().edtSearch);
+  EXPECT_EQ(Form().edtSearch->GetSelLength(), 5);
+  Form().edtSearch->SetSelLength(0);
+  Driver().PressKey('A', ssCtrl);
+  EXPECT_EQ(Form().edtSearch->GetSelLength(), 5);
+  // Shift states must match exactly: Ctrl+Shift+L does nothing.
+  Form().HtmlControl->SetFocus();
+  Driver().PressKey('L', ssCtrl | ssShift);
+  EXPECT_EQ(Screen->GetActiveControl(), Form().HtmlControl);
+}
+
+TEST_F(ReaderWindow, BackAndForwardRestoreThePositions) {
+  Start({Sample(), u"Albert Einstein"});
+  THtmlControl* viewer = Form().HtmlControl;
+  viewer->SetVScrollPos(120);
+  const int64_t left = viewer->GetDocPosition();
+  ASSERT_GT(left, 0);
+  Form().Navigate("/wiki/Theory_of_relativity", -1, false);
+  EXPECT_EQ(viewer->GetVScrollPos(), 0);
+  Driver().PressKey(VK_LEFT, ssAlt);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  EXPECT_EQ(viewer->GetDocPosition(), left);
+  Driver().PressKey(VK_RIGHT, ssAlt);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Theory%20of%20relativity");
+  // Back and forward at the ends do nothing.
+  Driver().PressKey(VK_RIGHT, ssAlt);
+  EXPECT_EQ(Reader().HistoryIndex(), 1u);
+}
+
+TEST_F(ReaderWindow, HistoryKeepsTheNewest51AndDropsForwardEntries) {
+  Start({Sample(), u"Paris"});
+  for (int i = 0; i < 60; ++i)
+    Form().Navigate(i % 2 ? "/wiki/Paris" : "/wiki/Zürich", -1, false);
+  EXPECT_EQ(Reader().HistoryUrls().size(), 51u);
+  EXPECT_EQ(Reader().HistoryIndex(), 50u);
+  for (int i = 0; i < 3; ++i)
+    Driver().Click("btnNavBack");
+  EXPECT_EQ(Reader().HistoryIndex(), 47u);
+  Form().Navigate("/wiki/Tokyo", -1, false);
+  EXPECT_EQ(Reader().HistoryUrls().size(), 49u);
+  EXPECT_EQ(Reader().HistoryUrls().back(), "/wiki/Tokyo");
+  EXPECT_FALSE(Driver().Enabled("btnNavForward"));
+}
+
+TEST_F(ReaderWindow, GoFindsTitlesInAnyLetterCase) {
+  Start({Sample(), u"Paris"});
+  Go(u"albert einstein");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  // Enter in the search box is Go as well.
+  Driver().TypeText("edtSearch", u"PARIS");
+  Driver().PressKey(VK_RETURN);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+}
+
+TEST_F(ReaderWindow, GoWithAMissingTitleShowsTheTitlesAfterIt) {
+  Start({Sample(), u"Paris"});
+  Go(u"Pa<ris>");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Search results for: Pa<ris>");
+  EXPECT_EQ(Reader().CurrentUrl(), BuildSearchUrl("Pa<ris>", false));
+  EXPECT_TRUE(Shows("<title>Search results for: Pa&lt;ris&gt;</title><style"));
+  EXPECT_TRUE(Shows("<p><b>Partial Matches</b></p>"));
+  EXPECT_FALSE(Driver().Enabled("btnBrowseOriginal"));
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"");
+}
+
+TEST_F(ReaderWindow, FullTextSearchListsTheMatches) {
+  Start({Sample(), u"Paris"});
+  Search(u"of");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Search results for: of");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Special:Search?search=of&fulltext=Search");
+  EXPECT_TRUE(Shows("<li><a href=\"/wiki/Table_of_contents\">Table of contents</a></li>"));
+  EXPECT_TRUE(Shows("<li><a href=\"/wiki/Theory_of_relativity\">Theory of relativity</a></li>"));
+  // Ctrl+Enter searches too; a single match opens at once.
+  Driver().TypeText("edtSearch", u"relativity");
+  Driver().PressKey(VK_RETURN, ssCtrl);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Theory%20of%20relativity");
+  // Back to the results runs the search again.
+  Driver().Click("btnNavBack");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Special:Search?search=of&fulltext=Search");
+  EXPECT_TRUE(Shows("Table of contents"));
+}
+
+TEST_F(ReaderWindow, AQueryTheEngineRejectsReachesTheDefaultHandler) {
+  Start({Sample(), u"Paris"});
+  Search(u"a OR");
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], "SQLite Error 1 - malformed MATCH expression: [a OR]");
+  EXPECT_TRUE(Shows("<h1>Paris</h1>"));
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+}
+
+TEST_F(ReaderWindow, RandomPageFromTheMenu) {
+  Start({Sample(), u"Paris"});
+  Driver().PickMenuItem("mnuRandomPage");
+  EXPECT_EQ(Reader().HistoryUrls().size(), 2u);
+  EXPECT_TRUE(Reader().CurrentUrl().starts_with("/wiki/"));
+  Driver().PickMenuItem("mnuHelp");
+  EXPECT_EQ(Reader().CurrentUrl(), "help://help");
+  // The welcome page keeps the caption of the page before it.
+  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | sample.dorv | "));
+  EXPECT_FALSE(Driver().Enabled("btnBrowseOriginal"));
+}
+
+TEST_F(ReaderWindow, StyleSheetBesideTheDatabaseOrByLanguage) {
+  const std::string other = Folder() + "data/";
+  const std::u16string styled = CopySample("styled.dorv", other);
+  std::ofstream(other + "styled.css") << "h1{color:red}";
+  const std::u16string plain = CopySample("plain.dorv", other);
+  Start({styled, u"Paris"});
+  EXPECT_TRUE(Shows("--></style><style type=\"text/css\">h1{color:red}</style></head>"));
+  Form().OpenDatabase(plain, u"Paris");
+  EXPECT_TRUE(Shows("<h1>Paris</h1>"));
+  EXPECT_FALSE(Shows("h1{color:red}"));
+  // The program folder's sheet of the database's language.
+  std::ofstream(Folder() + "en.css") << "p{color:green}";
+  Form().OpenDatabase(plain, u"Paris");
+  EXPECT_TRUE(Shows("<style type=\"text/css\">p{color:green}</style>"));
+  // Search results and the welcome page carry no database style sheet.
+  Search(u"of");
+  EXPECT_FALSE(Shows("p{color:green}"));
+}
+
+TEST_F(ReaderWindow, SettingsAndPlacementAreKeptBetweenStarts) {
+  const std::string ini = Folder() + "Vellumor.ini";
+  Start();
+  EXPECT_EQ(Form().PropFontName, "Arial");
+  EXPECT_EQ(Form().MonoFontName, "Courier New");
+  EXPECT_EQ(Form().FontSize, 12);
+  EXPECT_EQ(Form().GetWidth(), 750);
+  Form().SetBounds(33, 44, 700, 500);
+  Driver().TypeText("edtSearch", u"Zürich");
+  Stop();
+  {
+    TIniFile file(ini);
+    EXPECT_EQ(file.ReadString("Options", "Search", ""), "Zürich");
+    EXPECT_EQ(file.ReadInteger("Options", "FontSize", 0), 12);
+    EXPECT_EQ(file.ReadString("Options", "PropFontName", ""), "Arial");
+    EXPECT_EQ(file.ReadString("Options", "MonoFontName", ""), "Courier New");
+    EXPECT_FALSE(file.ValueExists("Options", "DbFolder"));
+    EXPECT_EQ(file.ReadString("frmMain", "NormPos", ""), "33,44,733,544");
+    EXPECT_EQ(file.ReadString("frmMain", "NormPos(1280x1024)", ""), "33,44,733,544");
+  }
+  Start();
+  EXPECT_EQ(Driver().Text("edtSearch"), u"Zürich");
+  EXPECT_EQ(Form().GetLeft(), 33);
+  EXPECT_EQ(Form().GetTop(), 44);
+  EXPECT_EQ(Form().GetWidth(), 700);
+  EXPECT_EQ(Form().GetHeight(), 500);
+  // Another database folder is kept and listed.
+  const std::string data = Folder() + "data/";
+  CopySample("kept.dorv", data);
+  Form().DbFolder = SystemNameToWide(data);
+  Stop();
+  EXPECT_EQ(TIniFile(ini).ReadString("Options", "DbFolder", ""), data);
+  Start();
+  EXPECT_TRUE(Shows("<a href=\"openFile://" + data + "kept.dorv\">kept.dorv</a>"));
+}
+
+TEST_F(ReaderWindow, WelcomePageListsTheFolderAndOpensItsDatabases) {
+  CopySample("wiki.dorv");
+  CopySample("Second.DORV");
+  Start();
+  EXPECT_TRUE(Shows("<p>Vellumor found the following databases ready to use:</p>"));
+  EXPECT_TRUE(Shows("<a href=\"openFile://" + Folder() + "wiki.dorv\">wiki.dorv</a>"));
+  EXPECT_TRUE(Shows("<a href=\"openFile://" + Folder() + "Second.DORV\">Second.DORV</a>"));
+  Reader().ClickLink(u"Second.DORV");
+  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | Second.DORV | ")) << UTF8Encode(Caption());
+  EXPECT_TRUE(Reader().CurrentUrl().starts_with("/wiki/"));
+  // The same through a bare name, which is looked for in the program folder.
+  Form().Navigate("openFile://wiki.dorv", -1, false);
+  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | wiki.dorv | ")) << UTF8Encode(Caption());
+  EXPECT_EQ(Reader().HistoryUrls().size(), 1u);
+}
+
+TEST_F(ReaderWindow, FollowsLinksAndRecordsThem) {
+  Start({Sample(), u"Albert Einstein"});
+  Reader().ClickLink(u"theory of relativity");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Theory of relativity");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Theory%20of%20relativity");
+  EXPECT_TRUE(Driver().Enabled("btnNavBack"));
+  EXPECT_FALSE(Driver().Enabled("btnNavForward"));
+  Driver().Click("btnNavBack");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  EXPECT_TRUE(Driver().Enabled("btnNavForward"));
+  // The followed link is marked visited in the form its links carry.
+  EXPECT_GE(Form().HtmlControl->GetVisitedList()->IndexOf("/wiki/Theory_of_relativity"), 0);
+  // A redirect shows its target with the line naming the redirect.
+  Go(u"Einstein");
+  EXPECT_TRUE(Shows("<h1>Albert Einstein</h1><p id=\"contentSub\">Redirected from Einstein</p>"));
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+}
+
+TEST_F(ReaderWindow, ExternalLinksGoToTheOpener) {
+  Start({Sample(), u"Albert Einstein"});
+  Reader().ClickLink(u"Nobel Prize in Physics 1921");
+  Form().Navigate("mailto:me@example.org", -1, false);
+  EXPECT_EQ(Opened, (std::vector<std::string>{"https://www.nobelprize.example/physics/1921",
+                                              "mailto:me@example.org"}));
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
+  // The page on the wiki's own site.
+  Driver().Click("btnBrowseOriginal");
+  ASSERT_EQ(Opened.size(), 3u);
+  EXPECT_TRUE(Opened[2].ends_with("/wiki/Albert%20Einstein")) << Opened[2];
+}
+
+TEST_F(ReaderWindow, ARedirectWithAFragmentScrollsToItsAnchor) {
+  Start({Sample(), u"Maths"});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Mathematics");
+  EXPECT_TRUE(Shows("<h1>Mathematics</h1><p id=\"contentSub\">Redirected from Maths</p>"));
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Maths");
+  EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
+}
+
+TEST_F(ReaderWindow, BackToTheWelcomePageRestoresItsPosition) {
+  Start();
+  CopySample("wiki.dorv");
+  Form().Navigate("openFile://wiki.dorv", -1, false);
+  // Opening a database starts the history afresh.
+  EXPECT_EQ(Reader().HistoryUrls().size(), 1u);
+  Driver().PickMenuItem("mnuHelp");
+  Form().HtmlControl->SetVScrollPos(200);
+  const int64_t left = Form().HtmlControl->GetDocPosition();
+  ASSERT_GT(left, 0);
+  Form().Navigate("/wiki/Paris", -1, false);
+  Driver().Click("btnNavBack");
+  EXPECT_EQ(Reader().CurrentUrl(), "help://help");
+  EXPECT_EQ(Form().HtmlControl->GetDocPosition(), left);
+  EXPECT_EQ(Reader().HistoryUrls().size(), 3u);
+}
+
+TEST_F(ReaderWindow, CancelledDialogsChangeNothing) {
+  Start({Sample(), u"Paris"});
+  const std::u16string folder = Form().DbFolder;
+  // "openFile://" without a name asks for the file; "openFolder://" for the folder.
+  Driver().AnswerDialog(u"Cancel");
+  Form().Navigate("openFile://", -1, false);
+  Driver().AnswerDialog(u"Cancel");
+  Form().Navigate("openFolder://", -1, false);
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Form().DbFolder, folder);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+  EXPECT_TRUE(Form().DatabaseOpen());
+}
+
+TEST_F(ReaderWindow, AnEmptyDatabaseHasNoRandomPage) {
+  const std::string empty = Folder() + "empty.dorv";
+  WriteTestWikiFile(empty, TestWikiSite(), {{1, "Template:Only", "x"}});
+  Start({SystemNameToWide(empty)});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | empty.dorv");
+  EXPECT_TRUE(Form().DatabaseOpen());
+  EXPECT_EQ(Reader().CurrentUrl(), "");
+  EXPECT_TRUE(Reader().HistoryUrls().empty());
+  Driver().PickMenuItem("mnuRandomPage");
+  EXPECT_TRUE(Reader().HistoryUrls().empty());
+}
+
+TEST_F(ReaderWindow, ATitleWithAFragmentAtStartScrollsToIt) {
+  Start({Sample(), u"Albert Einstein#External links"});
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein#External%20links");
+  EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
+}
+
+} // namespace
