@@ -14,6 +14,7 @@
 //   - HtmlControlLoad.cpp        loading strings and files, meta refresh, resetting
 //   - HtmlControlScroll.cpp      layout width, scroll bars, scrolling, positions, anchors
 //   - HtmlControlPaintPanel.cpp  the paint panel, the document background, the focus frame
+//   - HtmlControlForms.cpp       form events, queued submissions, focus moving to controls
 //
 // Everything runs on the user-interface thread. While a load, a re-layout or an option
 // change runs (Processing), further loads, resets and re-layouts are ignored, so an event
@@ -377,6 +378,29 @@ public:
   // The part record of the table being split over printed pages; set by the table.
   TTablePartRec* CurrentTablePart = nullptr;
 
+  // Forms (HtmlControlForms.cpp). The setters also hand the events to the document, whose
+  // forms and controls fire them; a submission reaches OnFormSubmit through the message
+  // queue (WM_USER+100), its list then belonging to the handler.
+  const TFormSubmitEvent& GetOnFormSubmit() const { return FOnFormSubmit; }
+  void SetOnFormSubmit(TFormSubmitEvent value);
+  void SetOnObjectClick(TObjectClickEvent value);
+  void SetOnObjectFocus(ThtObjectEvent value);
+  void SetOnObjectBlur(ThtObjectEvent value);
+  void SetOnObjectChange(ThtObjectEvent value);
+  void SetOnFileBrowse(TFileBrowseEvent value);
+  // The document's submit callback: keeps the submission (replacing one still waiting)
+  // and posts WM_USER+100; without OnFormSubmit the list is dropped.
+  void QueueFormSubmit(TObject* sender, const std::string& action, const std::string& target,
+                       const std::string& encType, const std::string& method,
+                       std::unique_ptr<TStringList> results);
+  // Fires OnFormSubmit with the waiting submission.
+  void DeliverFormSubmit();
+  // A form control took the focus: the page scrolls it to the middle of the panel unless
+  // its line is in view.
+  void ScrollIntoView(TObject* obj);
+  // The mouse moved over a control's window (X, Y relative to it): OnMouseMove fires.
+  void HandleControlMouseMove(TFormControlObj* sender, TShiftState shift, int32_t x, int32_t y);
+
   // State read by the paint panel, the bars, the tools and the tests.
   TSectionList* GetDocument() const { return FDocument; }
   TPaintPanel* GetPaintPanel() const { return FPaintPanel; }
@@ -490,6 +514,12 @@ private:
   TColor FDefVisitedLinkColor = clPurple;
   TColor FDefOverLinkColor = clBlue;
   TColor FDefBackground = clBtnFace;
+  TFormSubmitEvent FOnFormSubmit;
+  struct PendingSubmission {
+    std::string action, target, encType, method;
+    std::unique_ptr<TStringList> results;
+  };
+  std::unique_ptr<PendingSubmission> FPendingSubmission;
   TScrollStyle FScrollBars = TScrollStyle::ssBoth;
   THTMLBorderStyle FBorderStyle = THTMLBorderStyle::htFocused;
   THtmlControlOptions FOptions = htPrintTableBackground | htPrintMonochromeBlack;

@@ -24,6 +24,7 @@
 #include "htmlview/CssStyle.h"
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
+#include "htmlview/HtmlLayoutForms.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -40,6 +41,8 @@ class IndentManager;
 class TFontObj;
 class TSection;
 class TSectionList;
+class TTablePartRec;
+class ThtmlTable;
 
 // ===========================================================================
 // Sections, containers and the document
@@ -407,6 +410,10 @@ public:
   float PrintScaleX = 1.0f;
   float PrintScaleY = 1.0f;
   bool SkipNextBlock = false;
+  // The table being split over printed pages, and where it hands its part record to the
+  // page loop (the viewer's current-part reference, set by the viewer for its print copy).
+  ThtmlTable* SplitTable = nullptr;
+  TTablePartRec** CurrentTablePartRef = nullptr;
   // The viewer's running-progress event: the percentage of the layout done.
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.
@@ -422,8 +429,38 @@ public:
   TPanelPrintEvent OnPanelPrint;
   TFreeList DeferredDraws;  // floating images painted after the sections (TImageRec)
   TUrlTarget ImageLink;     // the link of an image map area or ISMAP point, as GetUrlAt answers it
+  // Forms (HtmlLayoutForms.cpp). The viewer connects the events; the forms and their
+  // controls fire them with Viewer as Sender.
+  TFreeList FormList;                 // of ThtmlForm, owned; a form owns its controls
+  TList FormControls;                 // every form control of the page (not owned)
+  TStringList TabOrderQueue;          // controls with a TABINDEX, sorted by "%.5d%.3d" keys
+  TFormSubmitEvent OnSubmitForm;
+  TObjectClickEvent OnObjectClick;
+  ThtObjectEvent OnObjectFocus;
+  ThtObjectEvent OnObjectBlur;
+  ThtObjectEvent OnObjectChange;
+  TFileBrowseEvent OnFileBrowse;
+  // A control took the focus (the viewer scrolls it into view).
+  std::function<void(TFormControlObj* control)> OnControlEnter;
+  // A key that a check box or radio button does not use (the viewer scrolls with it).
+  std::function<void(WORD& key, TShiftState shift)> OnControlKeyDown;
+  // The mouse moved over a control's window, X and Y relative to it.
+  std::function<void(TFormControlObj* control, TShiftState shift, int32_t x, int32_t y)>
+      OnControlMouseMove;
+  // Empties FormControls (the parser discards the controls made before the BODY tag).
+  void ClearControlLists();
+  // Marks every control as not placed by a draw.
+  void MarkControlsHidden();
+  // Moves the window of every control that the last draw did not place to X -4000, while
+  // the paint panel is showing; the windows keep existing for focus and tab order.
+  void ShowControlsOffscreen();
+  // One list of saved values per form (CollectValues); none when the page has no form.
+  std::unique_ptr<TFreeList> GetFormData();
 
 private:
+  // Before a layout: every form sizes its controls; the first layout of a page hands out
+  // the tab order of the controls with a TABINDEX.
+  void PrepareFormControls(TCanvas* canvas);
   std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
                                             std::unique_ptr<TBitmap>& mask);
   std::unique_ptr<TPersistent> LoadFile(const std::string& fileName, uint8_t& transparent,
@@ -564,6 +601,12 @@ public:
   TSectionBase* Clone(TSectionList* document) const override;
   // Appends one character with its source position.
   virtual void AppendChar(char16_t ch, int32_t sourceIndex);
+  // Makes the control of an INPUT (by its TYPE), SELECT or TEXTAREA symbol at the end of
+  // the text and appends its #2 (a file field two, the edit's and its browse button's; a
+  // hidden or image input none); answers the control (a file field's edit).
+  TFormControlObj* InsertFormControl(THtmlSymbol symbol, TSectionList* document,
+                                     TProperties* properties, int32_t sourceIndex,
+                                     TCellBasic* cell, TAttributeList* attributes);
   // Appends the characters of Token with their source positions, styled by the top of the
   // property stack; small-caps text gets the parser's "small" element around its
   // lower-case stretches.
@@ -642,6 +685,7 @@ public:
   std::string BreakFlags;
   std::vector<int32_t> SourceIndexes;  // while building only
   TFontList FontRuns;
+  TFormControlList FormControls;  // each at the index of its #2; the forms own them
   struct IndexObj {
     int32_t Pos;        // buffer index
     int32_t SourceIdx;  // source position of that character

@@ -358,7 +358,10 @@ int32_t TInlineList::GetEndDocPos(int32_t i) {
 
 TSectionList::TSectionList(TObject* viewer)
     : TCell(this), Viewer(viewer), StyleSheet(std::make_unique<TStyleList>(this)),
-      IDNames(std::make_unique<TIDNameList>(this)), Inlines(new TInlineList(this)) {}
+      IDNames(std::make_unique<TIDNameList>(this)), Inlines(new TInlineList(this)) {
+  TabOrderQueue.SetSorted(true);
+  TabOrderQueue.SetDuplicates(TDuplicates::dupAccept);
+}
 
 TSectionList::TSectionList(const TSectionList& source)
     : TCell(this), ImagesOn(source.ImagesOn), ForPrinter(true), PreFont(source.PreFont),
@@ -400,8 +403,11 @@ void TSectionList::Clear() {
   Links.Clear();
   HoverLink = nullptr;
   HoverImage = nullptr;
+  TabOrderQueue.Clear();
   TCellBasic::Clear();
   Panels.Clear();
+  FormList.Clear();
+  FormControls.Clear();
 }
 
 void TSectionList::ApplyDefaults(const std::string& fontName, const std::string& preFontName,
@@ -599,6 +605,7 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
   TableDepth = 0;
   TableFinalPass = false;
   if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  PrepareFormControls(canvas);
   SetTextJustification(canvas->GetHandle(), 0, 0);
   Inlines->NeedsConverting = true;
   const int32_t height = TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
@@ -617,6 +624,7 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
     AnimationTimer->SetInterval(50);
     AnimationTimer->SetEnabled(AnimatedGifs.GetCount() > 0);
   }
+  ShowControlsOffscreen();
   if (!PrintCopy && Positions.GetCount() == 0) AddToPositions();
   return height;
 }
@@ -663,6 +671,7 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
       auto* panel = static_cast<TPanelObj*>(Panels.Get(i));
       if (!panel->ShownByDraw) panel->Panel->SetVisible(false);
     }
+  if (ScrollYChanged) ShowControlsOffscreen();
   ScrollYChanged = false;
   if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;
@@ -718,6 +727,7 @@ void TSectionList::RemoveLink(TFontObj* run) {
 void TSectionList::SetScrollY(int32_t y) {
   ScrollY = y;
   ScrollYChanged = true;
+  MarkControlsHidden();
 }
 
 TSectionBase* TSectionList::FindSectionAtY(int32_t y, int32_t& topY, int32_t& index) const {

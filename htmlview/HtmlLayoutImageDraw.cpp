@@ -2,6 +2,7 @@
 // bitmap, or the placeholder and error pictures), the box with the alternative text that
 // stands in for a missing picture, and the frame of a bordered or linked image. A print
 // copy prints the picture through a device-independent copy.
+#include "htmlview/HtmlLayoutForms.h"
 #include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/win/WinUser.h"
@@ -159,7 +160,12 @@ void TImageObj::Draw(TCanvas* canvas, int32_t x, int32_t topY, int32_t baselineY
 // Images and panels on a paragraph's lines
 
 int32_t InlineObjectWidth(const TSection& section, int32_t index) {
-  if (section.Text[static_cast<size_t>(index)] != ImgPanChar) return 0;
+  const char16_t ch = section.Text[static_cast<size_t>(index)];
+  if (ch == FmCtlChar) {
+    TFormControlObj* control = section.FormControls.ControlAt(index);
+    return control ? control->InlineWidth() : 0;
+  }
+  if (ch != ImgPanChar) return 0;
   const TFloatingObj* obj = section.InlineObjects->ObjectAt(index);
   if (!obj || obj->Floats()) return 0;
   return obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;

@@ -176,7 +176,7 @@ public:
 };
 
 // The width a line gives the object at Index of Section's text: a non-floating image or
-// panel with its horizontal spaces; 0 for floats and anything else.
+// panel, or a form control, with its horizontal spaces; 0 for floats and anything else.
 int32_t InlineObjectWidth(const TSection& section, int32_t index);
 // Paints the object at Index of Section's text on Line at X (the line's current X, which
 // it advances by the object's width) with the line's text bottom TextBottom (document Y);

@@ -24,6 +24,12 @@ constexpr char16_t SoftHyphen = 0x00AD;
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
 
+// The width and side spaces of the control at Index; 0 when there is none.
+int32_t ControlSpace(const TFormControlList& controls, int32_t index) {
+  TFormControlObj* control = controls.ControlAt(index);
+  return control ? control->InlineWidth() : 0;
+}
+
 // Selects Font into Canvas and answers the device context to measure with.
 HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
   SelectFontWithSpacing(font, canvas);
@@ -105,6 +111,8 @@ TSection::TSection(TSectionList* document, const TSection& source)
   Text = source.Text;
   BreakFlags = source.BreakFlags;
   FontRuns.CloneFrom(this, source.FontRuns);
+  for (int32_t i = 0; i < source.FormControls.GetCount(); ++i)
+    FormControls.Add(source.FormControls.Items(i));
   Alignment = source.Alignment;
   ClearValue = source.ClearValue;
   CssLineHeight = source.CssLineHeight;
@@ -262,6 +270,7 @@ void TSection::RemoveCharAt(int32_t index) {
   SourceIndexes.erase(SourceIndexes.begin() + index);
   FontRuns.RemoveChar(index, Document);
   InlineObjects->RemoveChar(index);
+  FormControls.RemoveChar(index);
 }
 
 void TSection::CloseText(int32_t sourceIndex) {
@@ -305,6 +314,10 @@ void TSection::CloseText(int32_t sourceIndex) {
     for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
       TFloatingObj* obj = InlineObjects->Items(o);
       obj->TextPos = newIndex[static_cast<size_t>(obj->TextPos)];
+    }
+    for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
+      TFormControlObj* control = FormControls.Items(c);
+      control->TextPos = newIndex[static_cast<size_t>(control->TextPos)];
     }
   };
   const size_t n0 = Text.size();
@@ -406,9 +419,12 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
   while (i < end) {
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
       // An image or panel on the line counts with its spaces; a float lies beside it.
-      const TFloatingObj* obj = Text[static_cast<size_t>(i)] == ImgPanChar
-                                    ? InlineObjects->ObjectAt(i) : nullptr;
-      if (obj && !obj->Floats()) width += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
+      if (Text[static_cast<size_t>(i)] == ImgPanChar) {
+        const TFloatingObj* obj = InlineObjects->ObjectAt(i);
+        if (obj && !obj->Floats()) width += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
+      } else {
+        width += ControlSpace(FormControls, i);
+      }
       ++i;
       continue;
     }
@@ -457,6 +473,12 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     } else {
       min = std::max(min, obj->ObjWidth);
     }
+  }
+  // Every control of a fixed width raises Min to its width and spaces.
+  for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
+    TFormControlObj* control = FormControls.Items(c);
+    if (control->GetControl() && !control->PercentWidth)
+      min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
@@ -526,7 +548,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   }
   const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
   const int32_t room = indents->RightSide(y) - left;
-  if (firstLine && InlineObjects->GetCount() == 0) {
+  if (firstLine && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
     int32_t index;
@@ -545,8 +567,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   while (i < end) {
     const char16_t ch = Text[static_cast<size_t>(i)];
     TFloatingObj* obj = ch == ImgPanChar ? InlineObjects->ObjectAt(i) : nullptr;
-    if (obj && !obj->Floats()) {
-      used += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
+    if (ch == FmCtlChar || (obj && !obj->Floats())) {
+      used += obj ? obj->ObjWidth + obj->HSpaceL + obj->HSpaceR : ControlSpace(FormControls, i);
       if (used > room) return i - start;
       onlyFloats = false;
       ++i;
@@ -755,6 +777,31 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
         break;
     }
   }
+  // Room for the controls on the line, by their vertical alignment.
+  for (int32_t c = FormControls.IndexAtOrAfter(start); c < FormControls.GetCount(); ++c) {
+    TFormControlObj* control = FormControls.Items(c);
+    if (control->TextPos >= start + count) break;
+    const int32_t ch = control->ControlHeight();
+    const int32_t t = control->VSpaceT, b = control->VSpaceB;
+    switch (control->ObjAlign) {
+      case akTop:
+        below = std::max(below, ch + t + b - h);
+        break;
+      case akMiddle: {
+        const int32_t m = ch - h;
+        below = std::max(below, m / 2 + b);
+        above = std::max(above, m + t - m / 2);
+        break;
+      }
+      case akBaseline:
+        above = std::max(above, ch + t + b + descent - h);
+        break;
+      default:
+        above = std::max(above, ch + t + b - h);
+        break;
+    }
+    if (!Document || !Document->PrintCopy) control->YPos = s.y;
+  }
   line->FirstChar = start;
   line->TextHeight = h;
   line->CharCount = count;
@@ -834,6 +881,17 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), lineWidth,
                      heightBase);
     s.maxWidth = std::max(s.maxWidth, obj->ObjWidth);
+  }
+  // Controls with a percentage width take their share of the line.
+  for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
+    TFormControlObj* control = FormControls.Items(c);
+    TWinControl* window = control->GetControl();
+    if (!window) continue;
+    if (control->PercentWidth) {
+      const int32_t share = MulDiv(control->SpecWidth, lineWidth, 100);
+      window->SetWidth(std::max(10, std::min(share, lineWidth - control->HSpaceL - control->HSpaceR)));
+    }
+    s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
   const int32_t clear = ClearHeight(indents, y);

@@ -82,8 +82,16 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
     });
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
       const int32_t before = cpx;
-      if (boundsOnly) cpx += InlineObjectWidth(s, i);
-      else DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
+      if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
+        cpx += boundsOnly || doc.MeasureOnly
+                   ? control->InlineWidth()
+                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
+                                         line->MaxDescent);
+      } else if (boundsOnly) {
+        cpx += InlineObjectWidth(s, i);
+      } else {
+        DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
+      }
       if (cpx != before) drawn = true;
       i = stop;
       continue;

@@ -387,6 +387,9 @@ class TSection;
 class TSectionList;
 class TStream;
 class ThvPanel;
+class ThtmlForm;
+class TListBoxFormControlObj;
+class TTextAreaFormControlObj;
 
 // The events a parse raises, each with the document's viewer as Sender. Empty ones are not
 // called. An exception of the framework's Exception class raised by one ends the parse
@@ -442,6 +445,7 @@ struct THtmlParseState {
   THtmlParseEvents events;
   // The properties of STYLE attributes, kept while stack entries may read them again.
   std::vector<std::unique_ptr<TProperties>> inlineStyles;
+  ThtmlForm* form = nullptr;        // the current form, which new controls join
 };
 
 extern THtmlParseState HtmlParse;
@@ -579,3 +583,13 @@ bool LineBreakBreaksPage();
 // OBJECT: offered to the onObjectTag handler as a panel (see THtmlParseEvents); answers
 // whether the handler exists. Leaves the symbol that ended it current.
 bool ParseObject();
+// Forms (HtmlParserForms.cpp).
+// INPUT, SELECT or TEXTAREA, the current symbol: the control in the current paragraph,
+// styled by the element, with a SELECT's options or a TEXTAREA's text read. The symbol
+// that ended a SELECT stays current; after a TEXTAREA the next character is current.
+void ParseFormControl();
+// The OPTION elements up to the symbol that ends the SELECT (left current) into Control.
+void ParseSelectOptions(TListBoxFormControlObj* control);
+// The text of a TEXTAREA up to its end tag, read character by character with tags kept as
+// text and references decoded, into Control; the character after the end tag is current.
+void ReadTextAreaContent(TTextAreaFormControlObj* control);

@@ -288,13 +288,17 @@ void ParseDivision(THtmlSymbol symbol, const TSymbolSet& stop) {
         PushTagProps("form");
         TCellBasic* outer = P.cell;
         TBlock* block = EnterNewBlock(HtmlScan.attributes.get());
+        P.form = new ThtmlForm(P.document, HtmlScan.attributes.get());
         NextSymbol();
         BodyLoop(stop | SymbolSet({symForm, symFormEnd}));
         CloseSection();
         PopPropsByTag("form");
         TakeOverDefaultMargin(block);
         P.cell = outer;
-        if (HtmlScan.symbol == symFormEnd) NextSymbol();
+        if (HtmlScan.symbol == symFormEnd) {
+          P.form = nullptr;
+          NextSymbol();
+        }
       }
       return;
     default: {
@@ -347,8 +351,12 @@ public:
         Text();
       }
     }
-    Flush();
-    CloseSection();
+    if (formOpen) {
+      EndForm();
+    } else {
+      Flush();
+      CloseSection();
+    }
     while (PropStack.GetCount() > height) PopTopProps();
     P.cell = outer;
     // At the end of the text the last tag read is no longer current.
@@ -386,6 +394,15 @@ private:
   }
   void ChangeFont() {
     if (P.section) P.section->StartFontRun(TopProps());
+  }
+  // The form opened in this block ends: its line is added and the block's owner cell is
+  // current again.
+  void EndForm() {
+    P.form = nullptr;
+    AddLine();
+    PopPropsByTag("form");
+    P.cell = formOuter;
+    formOpen = false;
   }
 
   // A run of text up to NUL, a control character, CR or "<", with every blank kept.
@@ -483,6 +500,33 @@ private:
       case symScript:
         ParseScript();
         return false;
+      case symInput:
+      case symTextarea:
+        EnsureLine();
+        ParseFormControl();
+        return false;
+      case symSelect:
+        EnsureLine();
+        ParseFormControl();
+        // A SELECT ended by another tag leaves that tag to be handled here.
+        if (HtmlScan.symbol != symSelectEnd && HtmlScan.symbol != symEof) return Tag();
+        return false;
+      case symForm:
+        if (paragraphOpen) CloseParagraph();
+        if (formOpen) EndForm();
+        else AddLine();
+        PushTagProps("form");
+        formOuter = P.cell;
+        EnterNewBlock(HtmlScan.attributes.get());
+        P.form = new ThtmlForm(P.document, HtmlScan.attributes.get());
+        NewLine(false);
+        formOpen = true;
+        return false;
+      case symFormEnd:
+        if (paragraphOpen) CloseParagraph();
+        if (formOpen) EndForm();
+        if (!P.section) NewLine(false);
+        return false;
       default:
         return false;
     }
@@ -492,6 +536,12 @@ private:
   TCellBasic* outer = nullptr;
   TCellBasic* paragraphOuter = nullptr;
   bool paragraphOpen = false;
+  TCellBasic* formOuter = nullptr;
+  bool formOpen = false;
+  // Controls go into the current line; a new one begins when there is none.
+  void EnsureLine() {
+    if (!P.section) NewLine(false);
+  }
 };
 
 }  // namespace

@@ -105,6 +105,15 @@ void ParseElement() {
       case symPanel:
         ParseImageOrPanel(true);
         break;
+      case symInput:
+      case symTextarea:
+        ParseFormControl();
+        break;
+      case symSelect:
+        // A SELECT ended by another element leaves that element to be read.
+        ParseFormControl();
+        if (HtmlScan.symbol != symSelectEnd) return;
+        break;
       case symA:
         ParseAnchor();
         break;
