@@ -8,6 +8,8 @@
 
 #include "htmlview/HtmlLayout.h"
 
+class THorzLine;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,4 +68,5 @@ public:
                        int32_t autoCount) override;
 
   uint8_t RuleAlign = 1;
+  THorzLine* Rule = nullptr;  // the rule in the content container; none in a print copy
 };
