@@ -244,6 +244,8 @@ int32_t THtmlControl::PrintPages(TPrintRecorder* printer, bool measureOnly) {
   copy->ScrollY = 0;
   copy->MeasureOnly = measureOnly;
   copy->BackgroundColor = clWhite;
+  // A table split over pages hands its part record to the page loop here.
+  copy->CurrentTablePartRef = &CurrentTablePart;
   const double savedMarginTop = PrintMarginTop;
   std::unique_ptr<THtmlControl> header, footer;
   PrintPageNumber = 1;

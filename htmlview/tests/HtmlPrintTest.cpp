@@ -430,6 +430,40 @@ TEST_F(HtmlPrint, SplitTableHeaderPartAndPrintedBackground) {
   EXPECT_EQ(LineNumbers(pdffile::Text(pdf, 1)), std::vector<int>{1});
 }
 
+TEST_F(HtmlPrint, TableSplitOverPagesRepeatsItsHeaderAndFooter) {
+  std::string html = "<html><body><table border=1><thead><tr><td>Head of the table</td></tr>"
+                     "</thead><tfoot><tr><td>Foot of the table</td></tr></tfoot><tbody>";
+  for (int i = 1; i <= 150; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", i);
+    html += std::string("<tr><td>Line ") + number + " of the long page</td></tr>";
+  }
+  Load(html + "</tbody></table></body></html>");
+  const int32_t pages = Print();
+  ASSERT_GE(pages, 3);
+  EXPECT_EQ(pdffile::PageCount(pdf), pages);
+  std::vector<int> all;
+  for (int32_t p = 1; p <= pages; ++p) {
+    const std::string text = pdffile::Text(pdf, p);
+    const std::vector<int> numbers = LineNumbers(text);
+    EXPECT_FALSE(numbers.empty()) << "page " << p;
+    all.insert(all.end(), numbers.begin(), numbers.end());
+    // The header above the page's rows, the footer below them.
+    const size_t head = text.find("Head of the table"), foot = text.find("Foot of the table");
+    ASSERT_NE(head, std::string::npos) << "page " << p << text;
+    ASSERT_NE(foot, std::string::npos) << "page " << p << text;
+    EXPECT_LT(head, text.find("Line "));
+    EXPECT_GT(foot, text.rfind("of the long page"));
+  }
+  // Every row once, in order.
+  ASSERT_EQ(all.size(), 150u);
+  for (int i = 0; i < 150; ++i) EXPECT_EQ(all[static_cast<size_t>(i)], i + 1);
+  EXPECT_EQ(viewer->CurrentTablePart, nullptr);
+  cairo_surface_t* page = pdffile::Render(pdf, 2, 100, (dir.Path() / "table.png").string());
+  ASSERT_NE(page, nullptr);
+  cairo_surface_destroy(page);
+}
+
 TEST_F(HtmlPrint, StopEmptyAndMeasureOnly) {
   // An empty document prints nothing, nor does a viewer that is processing.
   viewer->ResetDocument();
