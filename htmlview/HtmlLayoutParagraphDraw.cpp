@@ -62,7 +62,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
-  int32_t blank = 0;  // the line's blanks drawn so far
+  int32_t blank = 0;    // the line's blanks drawn so far
   bool drawn = false;  // something was drawn on the line before the current piece
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
