@@ -68,6 +68,10 @@ THtmlControl::THtmlControl(TComponent* owner) : TWinControl(owner) {
   FDocument->OnInvalidate = [this] { FPaintPanel->Invalidate(); };
   FDocument->ExpandUrlName = [this](const std::string& name) { return ExpandUrlName(name); };
   FDocument->ImagesOn = true;
+  FDocument->OnControlEnter = [this](TFormControlObj* control) { ScrollIntoView(control); };
+  FDocument->OnControlMouseMove = [this](TFormControlObj* control, TShiftState shift, int32_t x,
+                                         int32_t y) { HandleControlMouseMove(control, shift, x, y); };
+  FDocument->OnControlKeyDown = [this](WORD& key, TShiftState shift) { KeyDown(key, shift); };
 
   FDocument->HotSpotColor = FDefHotSpotColor;
   FDocument->VisitedLinkColor = FDefVisitedLinkColor;
@@ -295,6 +299,9 @@ void THtmlControl::WndProc(TMessage& message) {
   case WM_SIZE:
     TWinControl::WndProc(message);
     HandleSize();
+    return;
+  case WM_USER + 100:
+    DeliverFormSubmit();
     return;
   default:
     TWinControl::WndProc(message);

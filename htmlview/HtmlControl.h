@@ -14,6 +14,7 @@
 //   - HtmlControlLoad.cpp        loading strings and files, meta refresh, resetting
 //   - HtmlControlScroll.cpp      layout width, scroll bars, scrolling, positions, anchors
 //   - HtmlControlPaintPanel.cpp  the paint panel, the document background, the focus frame
+//   - HtmlControlForms.cpp       form events, queued submissions, focus moving to controls
 //
 // Everything runs on the user-interface thread. While a load, a re-layout or an option
 // change runs (Processing), further loads, resets and re-layouts are ignored, so an event
@@ -32,6 +33,8 @@
 #include <string>
 
 class THtmlControl;
+class TPrintRecorder;
+class TTablePartRec;
 
 // ---------------------------------------------------------------------------
 // Options, styles and events
@@ -65,6 +68,15 @@ using TMetaRefreshEvent =
     std::function<void(TObject* sender, int32_t delay, const std::string& url)>;
 using TLinkEvent = std::function<void(TObject* sender, const std::string& rel,
                                       const std::string& rev, const std::string& href)>;
+
+// Printing: a header or footer drawn on the page canvas; an HTML header or footer loaded
+// into a viewer of its own; the notice before the print (page 0) and after every page.
+using TPagePrinted = std::function<void(TObject* sender, TCanvas* canvas, int32_t numPage,
+                                        int32_t w, int32_t h, bool& stopPrinting)>;
+using ThtmlPagePrinted =
+    std::function<void(TObject* sender, THtmlControl* hfViewer, int32_t numPage, bool lastPage,
+                       int32_t& xl, int32_t& xr, bool& stopPrinting)>;
+using TPageNotifyEvent = std::function<void(TObject* sender, int32_t page, bool& stopPrinting)>;
 
 // The widest content the viewer scrolls to, in pixels.
 inline constexpr int32_t MaxDocWidth = 6000;
@@ -347,6 +359,47 @@ public:
   TLinkEvent OnLink;
   TIncludeHandler OnInclude;
 
+  // Forms (HtmlControlForms.cpp). The setters also hand the events to the document, whose
+  // forms and controls fire them; a submission reaches OnFormSubmit through the message
+  // queue (WM_USER+100), its list then belonging to the handler.
+  const TFormSubmitEvent& GetOnFormSubmit() const { return FOnFormSubmit; }
+  void SetOnFormSubmit(TFormSubmitEvent value);
+  void SetOnObjectClick(TObjectClickEvent value);
+  void SetOnObjectFocus(ThtObjectEvent value);
+  void SetOnObjectBlur(ThtObjectEvent value);
+  void SetOnObjectChange(ThtObjectEvent value);
+  void SetOnFileBrowse(TFileBrowseEvent value);
+  // The document's submit callback: keeps the submission (replacing one still waiting)
+  // and posts WM_USER+100; without OnFormSubmit the list is dropped.
+  void QueueFormSubmit(TObject* sender, const std::string& action, const std::string& target,
+                       const std::string& encType, const std::string& method,
+                       std::unique_ptr<TStringList> results);
+  // Fires OnFormSubmit with the waiting submission.
+  void DeliverFormSubmit();
+  // A form control took the focus: the page scrolls it to the middle of the panel unless
+  // its line is in view.
+  void ScrollIntoView(TObject* obj);
+  // The mouse moved over a control's window (X, Y relative to it): OnMouseMove fires.
+  void HandleControlMouseMove(TFormControlObj* sender, TShiftState shift, int32_t x, int32_t y);
+  // Printing (HtmlControlPrint.cpp). PrintPages prints the document page by page onto
+  // Printer: a copy laid out for the paper, cut at line boundaries, with the header and
+  // footer events on every page and the table parts a split table asks for. Answers the
+  // number of pages printed; 0 while processing or for an empty document. MeasureOnly lays
+  // out and measures but paints no text.
+  int32_t PrintPages(TPrintRecorder* printer, bool measureOnly);
+  // A hidden viewer for HTML headers and footers with this viewer's defaults.
+  THtmlControl* CreateHeaderFooterViewer();
+  TPagePrinted OnPrintHeader;
+  TPagePrinted OnPrintFooter;
+  ThtmlPagePrinted OnPrintHTMLHeader;
+  ThtmlPagePrinted OnPrintHTMLFooter;
+  TPageNotifyEvent PrintPageNotify;
+  TNotifyEvent OnPrinting;  // never fired
+  TNotifyEvent OnPrinted;   // never fired
+  int32_t PrintPageNumber = 0;
+  // The part record of the table being split over printed pages; set by the table.
+  TTablePartRec* CurrentTablePart = nullptr;
+
   // State read by the paint panel, the bars, the tools and the tests.
   TSectionList* GetDocument() const { return FDocument; }
   TPaintPanel* GetPaintPanel() const { return FPaintPanel; }
@@ -428,6 +481,16 @@ private:
   void HandleSize();
   // Moves the view after the vertical bar moved to a new position Y (from Old).
   void VScrollTo(int32_t y, int32_t old, bool pixelStep);
+  // Printing helpers (HtmlControlPrint.cpp), working on the geometry of the print running.
+  struct PrintState;
+  void PaintPrintBackground(PrintState& ps, TCanvas* canvas, int32_t left, int32_t top,
+                            int32_t width, int32_t height);
+  void DrawPrintBackground(TCanvas* canvas, TSectionList* doc, const RECT& area, int32_t x0,
+                           int32_t y0, int32_t areaWidth, int32_t areaHeight);
+  void BlankPageRemainder(PrintState& ps, TCanvas* canvas, int32_t b);
+  void DrawPageColumn(PrintState& ps, TCanvas* canvas);
+  void PrintHeaderFooter(PrintState& ps, TCanvas* canvas, bool isFooter, THtmlControl* hfViewer,
+                         const ThtmlPagePrinted& event, bool& stopPrinting);
 
   TPanel* FBorderPanel;
   TPaintPanel* FPaintPanel;
@@ -450,6 +513,12 @@ private:
   TColor FDefVisitedLinkColor = clPurple;
   TColor FDefOverLinkColor = clBlue;
   TColor FDefBackground = clBtnFace;
+  TFormSubmitEvent FOnFormSubmit;
+  struct PendingSubmission {
+    std::string action, target, encType, method;
+    std::unique_ptr<TStringList> results;
+  };
+  std::unique_ptr<PendingSubmission> FPendingSubmission;
   TScrollStyle FScrollBars = TScrollStyle::ssBoth;
   THTMLBorderStyle FBorderStyle = THTMLBorderStyle::htFocused;
   THtmlControlOptions FOptions = htPrintTableBackground | htPrintMonochromeBlack;

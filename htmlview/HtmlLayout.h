@@ -24,6 +24,7 @@
 #include "htmlview/CssStyle.h"
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
+#include "htmlview/HtmlLayoutForms.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -271,6 +272,20 @@ using TGetImageEvent =
 using TExpandNameEvent =
     std::function<void(TObject* sender, const std::string& srcName, std::string& result)>;
 
+// The viewer's panel events, copied into the document (embedded panels,
+// htmlview/HtmlLayoutImages.h): a PANEL element's window to fill, its end, and its picture
+// for printing.
+class ThvPanel;
+class TFloatingObj;
+class TImageObj;
+class TImageObjList;
+class TPanelObj;
+using TPanelCreateEvent = std::function<void(TObject* sender, const std::string& name,
+                                             ThvPanel* panel, const std::string& src,
+                                             const std::string& type)>;
+using TPanelDestroyEvent = std::function<void(TObject* sender, ThvPanel* panel)>;
+using TPanelPrintEvent = std::function<void(TObject* sender, ThvPanel* panel, TBitmap* bitmap)>;
+
 // The document root: the page's sections and what the page holds as a whole.
 class TSectionList : public TCell, public TAnchorDocument, public TObject {
 public:
@@ -398,7 +413,48 @@ public:
   // Paints the panel anew after a hover change; set by the viewer.
   std::function<void()> OnInvalidate;
 
+  // Inline images and embedded panels (htmlview/HtmlLayoutImages.h).
+  // The image under the mouse shows itself pressed (Down) or hovered.
+  void PressImage(bool down);
+  TImageObj* HoverImage = nullptr;
+  TList Panels;  // every panel object of the page (not owned)
+  TPanelCreateEvent OnPanelCreate;
+  TPanelDestroyEvent OnPanelDestroy;
+  TPanelPrintEvent OnPanelPrint;
+  TFreeList DeferredDraws;  // floating images painted after the sections (TImageRec)
+  TUrlTarget ImageLink;     // the link of an image map area or ISMAP point, as GetUrlAt answers it
+  // Forms (HtmlLayoutForms.cpp). The viewer connects the events; the forms and their
+  // controls fire them with Viewer as Sender.
+  TFreeList FormList;                 // of ThtmlForm, owned; a form owns its controls
+  TList FormControls;                 // every form control of the page (not owned)
+  TStringList TabOrderQueue;          // controls with a TABINDEX, sorted by "%.5d%.3d" keys
+  TFormSubmitEvent OnSubmitForm;
+  TObjectClickEvent OnObjectClick;
+  ThtObjectEvent OnObjectFocus;
+  ThtObjectEvent OnObjectBlur;
+  ThtObjectEvent OnObjectChange;
+  TFileBrowseEvent OnFileBrowse;
+  // A control took the focus (the viewer scrolls it into view).
+  std::function<void(TFormControlObj* control)> OnControlEnter;
+  // A key that a check box or radio button does not use (the viewer scrolls with it).
+  std::function<void(WORD& key, TShiftState shift)> OnControlKeyDown;
+  // The mouse moved over a control's window, X and Y relative to it.
+  std::function<void(TFormControlObj* control, TShiftState shift, int32_t x, int32_t y)>
+      OnControlMouseMove;
+  // Empties FormControls (the parser discards the controls made before the BODY tag).
+  void ClearControlLists();
+  // Marks every control as not placed by a draw.
+  void MarkControlsHidden();
+  // Moves the window of every control that the last draw did not place to X -4000, while
+  // the paint panel is showing; the windows keep existing for focus and tab order.
+  void ShowControlsOffscreen();
+  // One list of saved values per form (CollectValues); none when the page has no form.
+  std::unique_ptr<TFreeList> GetFormData();
+
 private:
+  // Before a layout: every form sizes its controls; the first layout of a page hands out
+  // the tab order of the controls with a TABINDEX.
+  void PrepareFormControls(TCanvas* canvas);
   std::unique_ptr<TPersistent> DecodeStream(TMemoryStream* stream, uint8_t& transparent,
                                             std::unique_ptr<TBitmap>& mask);
   std::unique_ptr<TPersistent> LoadFile(const std::string& fileName, uint8_t& transparent,
@@ -539,6 +595,12 @@ public:
   TSectionBase* Clone(TSectionList* document) const override;
   // Appends one character with its source position.
   virtual void AppendChar(char16_t ch, int32_t sourceIndex);
+  // Makes the control of an INPUT (by its TYPE), SELECT or TEXTAREA symbol at the end of
+  // the text and appends its #2 (a file field two, the edit's and its browse button's; a
+  // hidden or image input none); answers the control (a file field's edit).
+  TFormControlObj* InsertFormControl(THtmlSymbol symbol, TSectionList* document,
+                                     TProperties* properties, int32_t sourceIndex,
+                                     TCellBasic* cell, TAttributeList* attributes);
   // Appends the characters of Token with their source positions, styled by the top of the
   // property stack; small-caps text gets the parser's "small" element around its
   // lower-case stretches.
@@ -589,9 +651,27 @@ public:
   // The width of Count characters from Start; StripTrailing leaves out trailing breaks
   // and spaces.
   int32_t TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count, bool stripTrailing) const;
-  // How many of the Count characters from Start fit on a line at Y.
+  // How many of the Count characters from Start fit on a line at Y. Floats met before any
+  // text are placed beside the line (FloatHeight gets their tallest height); those after
+  // text go to DeferredFloats, to be placed below the line.
   int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
-                   IndentManager* indents, bool firstLine) const;
+                   IndentManager* indents, bool firstLine, int32_t& floatHeight,
+                   std::vector<TFloatingObj*>* deferredFloats) const;
+
+  // Inline images and panels, each at the index of its image placeholder.
+  // A new image of Attributes at the end of the text, in container Cell.
+  TImageObj* InsertImage(TAttributeList* attributes, TCellBasic* cell, int32_t sourceIndex);
+  // A new panel of a PANEL element at the end of the text.
+  TPanelObj* InsertPanel(TAttributeList* attributes, int32_t sourceIndex);
+  // A new panel of an OBJECT element, not yet in the text (InsertPanelObject adds it).
+  TPanelObj* NewPanel(TAttributeList* attributes);
+  void InsertPanelObject(TPanelObj* panel, int32_t sourceIndex);
+  // The image under a document point and the point inside its picture.
+  bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
+  // The image under a point as GetUrlAt answers it: its title, its link (of its map area,
+  // with the point for ISMAP), the document's hover image. 0 when no image is there.
+  uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::string& title);
+  std::unique_ptr<TImageObjList> InlineObjects;
 
   int32_t ParagraphNumber = 0;
   int32_t ProgressCycle = 0;
@@ -599,6 +679,7 @@ public:
   std::string BreakFlags;
   std::vector<int32_t> SourceIndexes;  // while building only
   TFontList FontRuns;
+  TFormControlList FormControls;  // each at the index of its #2; the forms own them
   struct IndexObj {
     int32_t Pos;        // buffer index
     int32_t SourceIdx;  // source position of that character
@@ -634,6 +715,8 @@ private:
   mutable int32_t FNextBreak = -1;
   // The same for the next image or control placeholder.
   mutable int32_t FNextPlaceholder = -1;
+  // Floats at buffer indexes below this one were placed by the current layout.
+  mutable int32_t FPlacedUpTo = 0;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
@@ -676,6 +759,9 @@ public:
   // Records a floated block from Y for Height: Edge is the right end of a left float or
   // the outer width of a right float.
   void RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t height);
+  // Records a floated image or panel at Y beside the edge of its side and sets its FloatX
+  // (from the left edge); other alignments add nothing.
+  void RecordImageFloat(int32_t y, TFloatingObj* obj);
 };
 
 // A block-level element: margins, borders and padding around a content container that
@@ -683,9 +769,10 @@ public:
 class TBlock : public TSectionBase {
 public:
   // A block made from Properties in HomeCell; its vertical margins are settled here,
-  // collapsing with the block before it.
+  // collapsing with the block before it, unless SettleMargins is false (the table blocks
+  // settle them after reading their own attributes).
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
-         TProperties* properties);
+         TProperties* properties, bool settleMargins = true);
   TBlock(TSectionList* document, const TBlock& source);
   ~TBlock() override;
 
@@ -779,6 +866,8 @@ public:
   IndentManager* OuterIndents = nullptr;
 
 protected:
+  // Resolves the vertical margins of StyleValues and collapses them with the block before.
+  void SettleVerticalMargins(TProperties* properties);
   // Fills Box from StyleValues with the bases; answers the number of automatic values
   // among margin-right, margin-left and width. Side border colours not given take
   // TextColor.

@@ -3,6 +3,7 @@
 // queries to them, and the document with its layout pass at a width, positions, anchors,
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 
 #include "htmlview/HtmlPlatform.h"
 
@@ -357,7 +358,10 @@ int32_t TInlineList::GetEndDocPos(int32_t i) {
 
 TSectionList::TSectionList(TObject* viewer)
     : TCell(this), Viewer(viewer), StyleSheet(std::make_unique<TStyleList>(this)),
-      IDNames(std::make_unique<TIDNameList>(this)), Inlines(new TInlineList(this)) {}
+      IDNames(std::make_unique<TIDNameList>(this)), Inlines(new TInlineList(this)) {
+  TabOrderQueue.SetSorted(true);
+  TabOrderQueue.SetDuplicates(TDuplicates::dupAccept);
+}
 
 TSectionList::TSectionList(const TSectionList& source)
     : TCell(this), ImagesOn(source.ImagesOn), ForPrinter(true), PreFont(source.PreFont),
@@ -398,7 +402,12 @@ void TSectionList::Clear() {
   for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
   HoverLink = nullptr;
+  HoverImage = nullptr;
+  TabOrderQueue.Clear();
   TCellBasic::Clear();
+  Panels.Clear();
+  FormList.Clear();
+  FormControls.Clear();
 }
 
 void TSectionList::ApplyDefaults(const std::string& fontName, const std::string& preFontName,
@@ -596,6 +605,7 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
   TableDepth = 0;
   TableFinalPass = false;
   if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  PrepareFormControls(canvas);
   SetTextJustification(canvas->GetHandle(), 0, 0);
   Inlines->NeedsConverting = true;
   const int32_t height = TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
@@ -614,6 +624,7 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
     AnimationTimer->SetInterval(50);
     AnimationTimer->SetEnabled(AnimatedGifs.GetCount() > 0);
   }
+  ShowControlsOffscreen();
   if (!PrintCopy && Positions.GetCount() == 0) AddToPositions();
   return height;
 }
@@ -637,13 +648,30 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
     RealizePalette(dc);
   }
   int32_t result;
+  DeferredDraws.Clear();
+  if (ScrollYChanged)
+    for (int32_t i = 0; i < Panels.GetCount(); ++i)
+      static_cast<TPanelObj*>(Panels.Get(i))->ShownByDraw = false;
   try {
     result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+    // Floating images lie above the text around them.
+    for (int32_t i = 0; i < DeferredDraws.GetCount(); ++i) {
+      auto* rec = static_cast<TImageRec*>(DeferredDraws.Get(i));
+      rec->Image->Draw(rec->Canvas, rec->X, rec->Y, rec->BaselineY, rec->FontRun);
+    }
   } catch (...) {
+    DeferredDraws.Clear();
     if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
     throw;
   }
+  DeferredDraws.Clear();
   if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
+  if (ScrollYChanged && !PrintCopy)
+    for (int32_t i = 0; i < Panels.GetCount(); ++i) {
+      auto* panel = static_cast<TPanelObj*>(Panels.Get(i));
+      if (!panel->ShownByDraw) panel->Panel->SetVisible(false);
+    }
+  if (ScrollYChanged) ShowControlsOffscreen();
   ScrollYChanged = false;
   if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;
@@ -652,17 +680,27 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
 uint8_t TSectionList::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                                TObject*& formControl, std::string& title) {
   TFontObj* previous = HoverLink;
+  TImageObj* previousImage = HoverImage;
   HoverLink = nullptr;
+  HoverImage = nullptr;
   const uint8_t flags = TCell::GetUrlAt(canvas, x, y, urlTarget, formControl, title);
   if (OverLinksActive && HoverLink != previous) {
     if (previous) previous->SetLinkHovered(Links, false);
     if (HoverLink) HoverLink->SetLinkHovered(Links, true);
     if (OnInvalidate) OnInvalidate();
   }
+  if (HoverImage != previousImage) {
+    if (previousImage) previousImage->SetHoverState(0);
+    if (HoverImage) HoverImage->SetHoverState(GetKeyState(VK_LBUTTON) < 0 ? 2 : 1);
+  }
   return flags;
 }
 
 void TSectionList::ClearHover() {
+  if (HoverImage) {
+    HoverImage->SetHoverState(0);
+    HoverImage = nullptr;
+  }
   if (HoverLink) {
     HoverLink->SetLinkHovered(Links, false);
     HoverLink = nullptr;
@@ -689,6 +727,7 @@ void TSectionList::RemoveLink(TFontObj* run) {
 void TSectionList::SetScrollY(int32_t y) {
   ScrollY = y;
   ScrollYChanged = true;
+  MarkControlsHidden();
 }
 
 TSectionBase* TSectionList::FindSectionAtY(int32_t y, int32_t& topY, int32_t& index) const {

@@ -4,6 +4,7 @@
 // the document's selection sink. Lines are measured the way they are drawn, so answers
 // match the picture.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLines.h"
 
 #include "platform/framework/Graphics.h"
@@ -38,6 +39,8 @@ int32_t WidthTo(TCanvas* canvas, const TSection& s, const LineRec* line, int32_t
     const int32_t stop = std::min(PieceEnd(s, line, i, upTo), upTo);
     if (!IsPlaceholder(s.Text[static_cast<size_t>(i)]))
       width += PieceWidth(canvas, s, line, i, stop - i, blank);
+    else
+      width += InlineObjectWidth(s, i);
     i = stop;
   }
   SetTextJustification(canvas->GetHandle(), 0, 0);
@@ -73,6 +76,9 @@ int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount,
   while (i < end) {
     const int32_t stop = PieceEnd(*this, line, i, end);
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      const int32_t objectWidth = InlineObjectWidth(*this, i);
+      if (used + objectWidth > width) break;
+      used += objectWidth;
       i = stop;
       continue;
     }
@@ -129,7 +135,7 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
     const int32_t at = line->FirstChar + n;
     int32_t blank = BlanksBefore(*this, line, at);
     const int32_t charWidth = IsPlaceholder(Text[static_cast<size_t>(at)])
-                                  ? 0
+                                  ? InlineObjectWidth(*this, at)
                                   : PieceWidth(canvas, *this, line, at, 1, blank);
     SetTextJustification(canvas->GetHandle(), 0, 0);
     // A point on the right half of a character puts the caret after it.
@@ -144,6 +150,7 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
 
 uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                            TObject*& /*formControl*/, std::string& title) {
+  if (const uint8_t flags = ImageUrlAt(x, y, urlTarget, title)) return flags;
   for (int32_t l = 0; l < LineList.GetCount(); ++l) {
     const LineRec* line = Line(l);
     if (line->PaintY >= y || y > line->PaintY + line->TextHeight) continue;

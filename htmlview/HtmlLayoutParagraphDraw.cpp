@@ -4,6 +4,7 @@
 // inline boxes (borders and backgrounds of inline elements) under the text. While a page
 // is printed, a line that would be cut by the page end moves the page end above it.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLines.h"
 
 #include "htmlview/HtmlPlatform.h"
@@ -62,6 +63,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
   int32_t blank = 0;  // the line's blanks drawn so far
+  bool drawn = false;  // something was drawn on the line before the current piece
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
     ForPieces(line, [&](BorderRec& b) {
@@ -79,9 +81,22 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
         if (cut > i && cut < stop) stop = cut;
     });
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
+      const int32_t before = cpx;
+      if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
+        cpx += boundsOnly || doc.MeasureOnly
+                   ? control->InlineWidth()
+                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
+                                         line->MaxDescent);
+      } else if (boundsOnly) {
+        cpx += InlineObjectWidth(s, i);
+      } else {
+        DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
+      }
+      if (cpx != before) drawn = true;
       i = stop;
       continue;
     }
+    drawn = true;
     int32_t runIndex;
     TFontObj* run = s.FontRuns.RunAtPos(i, runIndex);
     TMyFont* font = run->Font.get();

@@ -52,6 +52,7 @@ void StartParse(std::string source, TSectionList* document) {
   P.listLevel = 0;
   P.tableDepth = 0;
   P.nesting = 0;
+  P.form = nullptr;
 }
 
 // Step 2's cleanup: the last section is added, the stack emptied, the link target freed.
@@ -63,6 +64,7 @@ void FinishParse() {
   P.events = THtmlParseEvents();
   P.linkTarget.reset();
   P.linkOpen = false;
+  P.form = nullptr;
   NoBreak = false;
   P.cell = nullptr;
   P.bodyBlock = nullptr;
@@ -84,6 +86,7 @@ void ParseBody() {
     return;
   }
   DiscardSection();
+  P.document->ClearControlLists();
   PushTagProps("body");
   TProperties* top = TopProps();
   int32_t marginWidth = P.events.marginWidth;
@@ -369,6 +372,10 @@ void BodyStep(const TSymbolSet& stop) {
     case symForm:
     case symDiv:
       Nested([&] { ParseDivision(symbol, stop); });
+      return;
+    case symFormEnd:
+      P.form = nullptr;
+      NextSymbol();
       return;
     default:
       if (FlowContent()[symbol]) ParseElement();

@@ -84,8 +84,7 @@ void ParseElement() {
         Nested(ParseHeading);
         return;
       case symHr:
-        // The rule itself is drawn by its block; the paragraph before it ends here.
-        CloseSection();
+        ParseHorzLine();
         break;
       case symPre: {
         TAttribute* wrap = nullptr;
@@ -104,7 +103,16 @@ void ParseElement() {
         break;
       case symImg:
       case symPanel:
-        EnsureSection();
+        ParseImageOrPanel(true);
+        break;
+      case symInput:
+      case symTextarea:
+        ParseFormControl();
+        break;
+      case symSelect:
+        // A SELECT ended by another element leaves that element to be read.
+        ParseFormControl();
+        if (HtmlScan.symbol != symSelectEnd) return;
         break;
       case symA:
         ParseAnchor();
@@ -116,7 +124,7 @@ void ParseElement() {
         AppendText();
         break;
       case symTable:
-        Nested(ParseTableAsBlocks);
+        Nested(ParseTable);
         return;
       case symMap:
         ParseMap();
@@ -126,7 +134,11 @@ void ParseElement() {
         break;
       case symPage:
         CloseSection();
+        AddPageMarker();
         break;
+      case symObject:
+        ParseObject();
+        return;
       case symNobr:
       case symNobrEnd:
         NoBreak = s == symNobr;

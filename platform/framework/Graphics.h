@@ -253,7 +253,7 @@ public:
   // For drawing routines outside the canvas: makes the handle and the font, pen or brush
   // ready (TCanvasState flags), and announces a change before and after drawing.
   void RequiredState(uint8_t state);
-  void Changing();
+  virtual void Changing();
   virtual void Changed();
 
 protected:

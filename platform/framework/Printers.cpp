@@ -25,15 +25,23 @@ TPrinter* SetPrinter(TPrinter* printer) {
   return old;
 }
 
-void TPrinterCanvas::CreateHandle() {
-  SetHandle(FPrinter->GetHandle());
-}
+// The canvas of the printer: its handle is the printer's device context, made on first use.
+class TPrinter::TPageCanvas : public TCanvas {
+public:
+  explicit TPageCanvas(TPrinter* printer) : FPrinter(printer) {}
 
-TPrinter::TPrinter() = default;
+protected:
+  void CreateHandle() override { SetHandle(FPrinter->GetHandle()); }
+
+private:
+  TPrinter* FPrinter;
+};
+
+TPrinter::TPrinter() : FCanvas(std::make_unique<TPageCanvas>(this)) {}
 
 TPrinter::~TPrinter() {
   if (FPrinting) Abort();
-  FCanvas.SetHandle(nullptr);
+  FCanvas->SetHandle(nullptr);
   if (FDC) DeleteDC(FDC);
 }
 
@@ -67,6 +75,11 @@ SIZE PageSize(const TPrinterDeviceMode& m) {
 }
 
 } // namespace
+
+std::string TPrinter::GetDocumentFileName() const {
+  if (!FileName.empty()) return FileName;
+  return (FTitle.empty() ? std::string("Document") : FTitle) + ".pdf";
+}
 
 int32_t TPrinter::GetPageWidth() const {
   return PageSize(FMode).cx;
@@ -107,9 +120,8 @@ HDC TPrinter::GetHandle() {
 
 void TPrinter::BeginDoc() {
   CheckPrinting(false);
-  std::string file = FileName;
-  if (file.empty()) file = (FTitle.empty() ? std::string("Document") : FTitle) + ".pdf";
-  FCanvas.SetHandle(nullptr);
+  std::string file = GetDocumentFileName();
+  FCanvas->SetHandle(nullptr);
   if (FDC) DeleteDC(FDC);
   FDC = CreatePrinterDC(file);
   std::u16string title = UTF8Decode(FTitle);
@@ -123,7 +135,7 @@ void TPrinter::BeginDoc() {
   FAborted = false;
   FPageNumber = 1;
   StartPage(FDC);
-  FCanvas.SetHandle(FDC);
+  FCanvas->SetHandle(FDC);
 }
 
 void TPrinter::NewPage() {
@@ -132,13 +144,13 @@ void TPrinter::NewPage() {
   StartPage(FDC);
   ++FPageNumber;
   // The new page starts with the canvas's objects selected again.
-  FCanvas.SetHandle(nullptr);
-  FCanvas.SetHandle(FDC);
+  FCanvas->SetHandle(nullptr);
+  FCanvas->SetHandle(FDC);
 }
 
 void TPrinter::EndDoc() {
   CheckPrinting(true);
-  FCanvas.SetHandle(nullptr);
+  FCanvas->SetHandle(nullptr);
   EndPage(FDC);
   bool ok = ::EndDoc(FDC) > 0;
   DeleteDC(FDC);
@@ -150,7 +162,7 @@ void TPrinter::EndDoc() {
 
 void TPrinter::Abort() {
   CheckPrinting(true);
-  FCanvas.SetHandle(nullptr);
+  FCanvas->SetHandle(nullptr);
   AbortDoc(FDC);
   DeleteDC(FDC);
   FDC = nullptr;

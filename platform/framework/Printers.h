@@ -6,6 +6,7 @@
 
 #include "platform/framework/Graphics.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,20 +20,6 @@ struct TPrinterDeviceMode {
   TPrinterOrientation Orientation;
   TPaperSize PaperSize;
   int32_t PixelsPerInch;
-};
-
-class TPrinter;
-
-// The canvas of the printer's current page.
-class TPrinterCanvas : public TCanvas {
-public:
-  explicit TPrinterCanvas(TPrinter* printer) : FPrinter(printer) {}
-
-protected:
-  void CreateHandle() override;
-
-private:
-  TPrinter* FPrinter;
 };
 
 class TPrinter : public TObject {
@@ -52,7 +39,8 @@ public:
   bool GetPrinting() const { return FPrinting; }
   bool GetAborted() const { return FAborted; }
   int32_t GetPageNumber() const { return FPageNumber; }
-  TCanvas* GetCanvas() { return &FCanvas; }
+  // The canvas of the current page (outside a document, of the information context).
+  TCanvas* GetCanvas() { return FCanvas.get(); }
   // The device context of the document (while printing) or of an information context.
   HDC GetHandle();
   int32_t GetPageWidth() const;
@@ -63,7 +51,9 @@ public:
   void SetPaperSize(TPaperSize value);
   const std::string& GetTitle() const { return FTitle; }
   void SetTitle(const std::string& value) { FTitle = value; }
+  // The file a document goes to: FileName, or the title (else "Document") with ".pdf".
   std::string FileName;
+  std::string GetDocumentFileName() const;
   // The printers there are ("PDF"), and the one in use.
   const std::vector<std::string>& GetPrinters() const;
   int32_t GetPrinterIndex() const { return 0; }
@@ -75,8 +65,9 @@ public:
   HDC CreatePrinterDC(const std::string& fileName) const;
 
 private:
+  class TPageCanvas;
   void CheckPrinting(bool value) const;
-  TPrinterCanvas FCanvas{this};
+  std::unique_ptr<TCanvas> FCanvas;
   TPrinterDeviceMode FMode{TPrinterOrientation::poPortrait, TPaperSize::psA4, 300};
   std::string FTitle;
   HDC FDC = nullptr;

@@ -182,9 +182,9 @@ private:
 class TRadioButton : public TButtonControl {
 public:
   explicit TRadioButton(TComponent* owner);
-  bool GetChecked();
+  virtual bool GetChecked();
   // Checking unchecks the other radio buttons of the same parent; runs OnClick.
-  void SetChecked(bool value);
+  virtual void SetChecked(bool value);
 
 protected:
   void CreateParams(TCreateParams& params) override;

@@ -49,7 +49,6 @@ DCObj::~DCObj() {
   if (s.clip) cairo_region_destroy(s.clip);
   for (auto& st : saved)
     if (st.clip) cairo_region_destroy(st.clip);
-  if (page) cairo_surface_destroy(page);
   if (pdf) cairo_surface_destroy(pdf);
 }
 
@@ -216,7 +215,7 @@ cairo_surface_t* DCSurface(DCObj* dc) {
     return w ? Usable(EnsureSurface(TopLevelOf(w))) : nullptr;
   }
   case DCType::Printer:
-    return Usable(dc->page);
+    return dc->pageOpen ? Usable(dc->pdf) : nullptr;
   case DCType::Memory: {
     auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap);
     if (!b) return nullptr;
@@ -246,14 +245,19 @@ void DCDrew(DCObj* dc, const cairo_rectangle_int_t& box) {
   }
 }
 
+cairo_rectangle_int_t SurfaceBounds(DCObj* dc) {
+  if (IsVectorDC(dc)) return cairo_rectangle_int_t{0, 0, dc->pageWidth, dc->pageHeight};
+  cairo_surface_t* s = DCSurface(dc);
+  return cairo_rectangle_int_t{0, 0, s ? cairo_image_surface_get_width(s) : 0,
+                               s ? cairo_image_surface_get_height(s) : 0};
+}
+
 cairo_region_t* EffectiveClip(DCObj* dc) {
   cairo_region_t* r;
   if (dc->limit) {
     r = cairo_region_copy(dc->limit);
   } else {
-    cairo_surface_t* s = DCSurface(dc);
-    cairo_rectangle_int_t all{0, 0, s ? cairo_image_surface_get_width(s) : 0,
-                              s ? cairo_image_surface_get_height(s) : 0};
+    cairo_rectangle_int_t all = SurfaceBounds(dc);
     r = cairo_region_create_rectangle(&all);
   }
   if (dc->s.clip) {
@@ -578,6 +582,8 @@ HDC CreatePdfPrinterDC(LPCWSTR fileName, int pageWidth, int pageHeight, int dpi)
 int StartDocW(HDC h, const DOCINFOW*) {
   DCObj* dc = GetDC_(h);
   if (!dc || dc->type != DCType::Printer || dc->pdf) return 0;
+  // The paper in points; the surface's user space counts the printer's pixels, so shapes,
+  // text and images are placed as on any other DC and stay vectors and text in the file.
   double pw = dc->pageWidth * 72.0 / dc->dpi, ph = dc->pageHeight * 72.0 / dc->dpi;
   dc->pdf = cairo_pdf_surface_create(dc->pdfFile.c_str(), pw, ph);
   if (cairo_surface_status(dc->pdf) != CAIRO_STATUS_SUCCESS) {
@@ -586,15 +592,19 @@ int StartDocW(HDC h, const DOCINFOW*) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
+  cairo_surface_set_device_scale(dc->pdf, 72.0 / dc->dpi, 72.0 / dc->dpi);
+  cairo_surface_set_fallback_resolution(dc->pdf, dc->dpi, dc->dpi);
+  dc->pageOpen = false;
   return 1;
 }
 
 int StartPage(HDC h) {
   DCObj* dc = GetDC_(h);
   if (!dc || !dc->pdf) return 0;
-  if (dc->page) cairo_surface_destroy(dc->page);
-  dc->page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dc->pageWidth, dc->pageHeight);
-  cairo_t* cr = cairo_create(dc->page);
+  dc->pageOpen = true;
+  // White paper under everything: raster operations that blend with the page (inverting,
+  // multiplying) find white where nothing was drawn, as on a printer's page.
+  cairo_t* cr = cairo_create(dc->pdf);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_destroy(cr);
@@ -603,22 +613,16 @@ int StartPage(HDC h) {
 
 int EndPage(HDC h) {
   DCObj* dc = GetDC_(h);
-  if (!dc || !dc->pdf || !dc->page) return 0;
-  cairo_t* cr = cairo_create(dc->pdf);
-  cairo_scale(cr, 72.0 / dc->dpi, 72.0 / dc->dpi);
-  cairo_set_source_surface(cr, dc->page, 0, 0);
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(dc->page);
-  dc->page = nullptr;
-  return 1;
+  if (!dc || !dc->pdf || !dc->pageOpen) return 0;
+  cairo_surface_show_page(dc->pdf);
+  dc->pageOpen = false;
+  return cairo_surface_status(dc->pdf) == CAIRO_STATUS_SUCCESS ? 1 : 0;
 }
 
 int EndDoc(HDC h) {
   DCObj* dc = GetDC_(h);
   if (!dc || !dc->pdf) return 0;
-  if (dc->page) EndPage(h);
+  if (dc->pageOpen) EndPage(h);
   cairo_surface_finish(dc->pdf);
   bool ok = cairo_surface_status(dc->pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(dc->pdf);
@@ -631,10 +635,7 @@ int AbortDoc(HDC h) {
   if (!dc || !dc->pdf) return 0;
   cairo_surface_destroy(dc->pdf);
   dc->pdf = nullptr;
-  if (dc->page) {
-    cairo_surface_destroy(dc->page);
-    dc->page = nullptr;
-  }
+  dc->pageOpen = false;
   DeleteFile(dc->pdfFile);
   return 1;
 }
@@ -1360,9 +1361,9 @@ int ClipKind(DCObj* dc) {
 }
 
 cairo_region_t* WholeDeviceRegion(DCObj* dc) {
-  cairo_surface_t* s = DCSurface(dc);
-  int w = s ? cairo_image_surface_get_width(s) : 0, h = s ? cairo_image_surface_get_height(s) : 0;
-  cairo_rectangle_int_t all{-dc->origin.x, -dc->origin.y, w, h};
+  cairo_rectangle_int_t all = SurfaceBounds(dc);
+  all.x = -dc->origin.x;
+  all.y = -dc->origin.y;
   return cairo_region_create_rectangle(&all);
 }
 
@@ -1555,10 +1556,10 @@ COLORREF GetNearestColor(HDC, COLORREF color) {
 namespace {
 
 // The pixel at logical (x, y) when it lies inside the DC's clip, else nullptr; box receives
-// its surface position.
+// its surface position. Pixels of a vector surface cannot be reached.
 uint32_t* PixelAt(DCObj* dc, int x, int y, cairo_surface_t** surface, POINT* at) {
   cairo_surface_t* s = DCSurface(dc);
-  if (!s) return nullptr;
+  if (!s || IsVectorDC(dc)) return nullptr;
   POINT p = ToDevice(dc, POINT{x, y});
   p.x += dc->origin.x;
   p.y += dc->origin.y;
@@ -1577,6 +1578,20 @@ uint32_t* PixelAt(DCObj* dc, int x, int y, cairo_surface_t** surface, POINT* at)
 
 COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
   DCObj* dc = GetDC_(h);
+  if (dc && IsVectorDC(dc)) {
+    // A printer's pixel is a filled square of one device pixel.
+    POINT p = ToDevice(dc, POINT{x, y});
+    cairo_region_t* clip = EffectiveClip(dc);
+    bool in = DCSurface(dc) && cairo_region_contains_point(clip, p.x, p.y);
+    cairo_region_destroy(clip);
+    if (!in) return CLR_INVALID;
+    std::vector<uint32_t> set{ToPixel(color) & 0xFFFFFF}, keep{0};
+    cairo_rectangle_int_t box{p.x, p.y, 1, 1};
+    cairo_region_t* one = cairo_region_create_rectangle(&box);
+    CombineOnVector(dc, p.x, p.y, 1, 1, set, keep, one);
+    cairo_region_destroy(one);
+    return ResolveColor(color);
+  }
   cairo_surface_t* s;
   POINT p;
   uint32_t* px = dc ? PixelAt(dc, x, y, &s, &p) : nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace vwin {
 
@@ -139,10 +140,11 @@ struct DCObj : GdiObject {
   HBITMAP bitmap = nullptr;        // memory DC
   DCState s;
   std::vector<DCState> saved;
-  // Printer page DC
+  // Printer DC: the document's PDF surface, whose user space is the printer's pixels,
+  // and whether a page is open on it (drawing outside a page does nothing).
   std::string pdfFile;
   cairo_surface_t* pdf = nullptr;
-  cairo_surface_t* page = nullptr;
+  bool pageOpen = false;
   int pageWidth = 0;
   int pageHeight = 0;
   int dpi = 96;
@@ -177,8 +179,21 @@ inline DCObj* GetDC_(HDC dc) {
   return GetAs<DCObj>(dc, ObjKind::DC);
 }
 
-// The surface a DC draws on (bottom-up DIBs are brought in first), or nullptr.
+// The surface a DC draws on (bottom-up DIBs are brought in first), or nullptr. A printer's
+// is a vector surface: shapes and text stay shapes and text, and no pixel can be read back.
 cairo_surface_t* DCSurface(DCObj* dc);
+inline bool IsVectorDC(const DCObj* dc) {
+  return dc->type == DCType::Printer;
+}
+// The surface rectangle the DC may draw in: a printer's page, the pixels of an image.
+cairo_rectangle_int_t SurfaceBounds(DCObj* dc);
+// Writes the result of a raster operation over the surface box (x, y, w, h) of a vector DC,
+// inside clip (surface coordinates). Each bit of a destination pixel d becomes
+// (d AND keep) XOR set, keep and set given per pixel (w x h, rows top down): keep 0 writes
+// set, keep white and set 0 leaves the pixel, anything else blends with the page (multiply,
+// then difference), which is exact for black and white and close for other colours.
+void CombineOnVector(DCObj* dc, int x, int y, int w, int h, const std::vector<uint32_t>& set,
+                     const std::vector<uint32_t>& keep, const cairo_region_t* clip);
 // After drawing: writes back bottom-up DIB pixels and records the area for presenting.
 void DCDrew(DCObj* dc, const cairo_rectangle_int_t& surfaceBox);
 // The region of the surface drawing may touch (window limit and clip region), owned by

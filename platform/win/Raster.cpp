@@ -89,8 +89,10 @@ bool IsMonoDC(DCObj* dc) {
   return IsMonoBitmap(GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap));
 }
 
+// The pixels of the DC's surface; none for a vector surface.
 View ViewOf(DCObj* dc) {
   View v;
+  if (IsVectorDC(dc)) return v;
   v.surface = DCSurface(dc);
   if (!v.surface) return v;
   cairo_surface_flush(v.surface);
@@ -188,6 +190,35 @@ PatternSource PatternOf(DCObj* dc, bool monoDst) {
   return ps;
 }
 
+// RunRop on a vector surface: for every pixel the result as a function of the unknown
+// destination, written through CombineOnVector.
+void RunRopOnVector(DCObj* dst, const RECT& box, const std::vector<uint32_t>& src,
+                    const std::vector<uint8_t>& valid, DWORD rop, const std::vector<uint8_t>* mask,
+                    BYTE backCode) {
+  if (!DCSurface(dst)) return;
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  bool usesP = UsesPattern(code) || (mask && UsesPattern(backCode));
+  PatternSource pat;
+  if (usesP) pat = PatternOf(dst, false);
+  int bw = box.right - box.left, bh = box.bottom - box.top;
+  if (bw <= 0 || bh <= 0) return;
+  std::vector<uint32_t> set(static_cast<size_t>(bw) * bh, 0), keep(set.size(), 0xFFFFFF);
+  for (int y = 0; y < bh; y++)
+    for (int x = 0; x < bw; x++) {
+      size_t k = static_cast<size_t>(y) * bw + x;
+      if (!valid.empty() && !valid[k]) continue;
+      uint32_t sp = src.empty() ? 0 : src[k];
+      uint32_t p = usesP ? pat.At(box.left + x, box.top + y) : 0;
+      BYTE c = mask ? ((*mask)[k] ? code : backCode) : code;
+      uint32_t low = Rop3(c, p, sp, 0) & 0xFFFFFF;
+      set[k] = low;
+      keep[k] = low ^ (Rop3(c, p, sp, 0xFFFFFF) & 0xFFFFFF);
+    }
+  cairo_region_t* clip = EffectiveClip(dst);
+  CombineOnVector(dst, box.left, box.top, bw, bh, set, keep, clip);
+  cairo_region_destroy(clip);
+}
+
 // Runs the raster operation over the destination rectangle (surface coordinates, ordered).
 // src holds the source pixels already converted for the destination, one per pixel of the
 // rectangle (may be empty when the operation uses no source); valid marks which of them
@@ -195,6 +226,10 @@ PatternSource PatternOf(DCObj* dc, bool monoDst) {
 void RunRop(DCObj* dst, const RECT& box, const std::vector<uint32_t>& src,
             const std::vector<uint8_t>& valid, DWORD rop,
             const std::vector<uint8_t>* mask = nullptr, BYTE backCode = 0) {
+  if (IsVectorDC(dst)) {
+    RunRopOnVector(dst, box, src, valid, rop, mask, backCode);
+    return;
+  }
   View v = ViewOf(dst);
   if (!v.data) return;
   BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
@@ -342,6 +377,40 @@ RECT Order(RECT r, bool& flipX, bool& flipY) {
   return r;
 }
 
+// A plain copy of a colour source onto a vector surface: the source's pixels go into the
+// file as an image at their own resolution, scaled (and mirrored) onto the destination box.
+void PaintImageOnVector(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DCObj* src,
+                        const RECT& sbox) {
+  cairo_surface_t* target = DCSurface(dst);
+  cairo_surface_t* image = DCSurface(src);
+  int bw = dbox.right - dbox.left, bh = dbox.bottom - dbox.top;
+  int sw = sbox.right - sbox.left, sh = sbox.bottom - sbox.top;
+  if (!target || !image || bw <= 0 || bh <= 0 || sw <= 0 || sh <= 0) return;
+  cairo_surface_flush(image);
+  cairo_t* cr = cairo_create(target);
+  cairo_region_t* clip = EffectiveClip(dst);
+  ClipToRegion(cr, clip);
+  cairo_region_destroy(clip);
+  cairo_rectangle(cr, dbox.left, dbox.top, bw, bh);
+  cairo_clip(cr);
+  cairo_translate(cr, dbox.left, dbox.top);
+  if (flipX) {
+    cairo_translate(cr, bw, 0);
+    cairo_scale(cr, -1, 1);
+  }
+  if (flipY) {
+    cairo_translate(cr, 0, bh);
+    cairo_scale(cr, 1, -1);
+  }
+  cairo_scale(cr, static_cast<double>(bw) / sw, static_cast<double>(bh) / sh);
+  cairo_set_source_surface(cr, image, -sbox.left, -sbox.top);
+  bool smooth = dst->s.stretchMode == HALFTONE && (sw != bw || sh != bh);
+  cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  DCDrew(dst, cairo_rectangle_int_t{dbox.left, dbox.top, bw, bh});
+}
+
 BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
                    DWORD rop, HBITMAP maskBmp, int mx, int my) {
   DCObj* dst = GetDC_(hdst);
@@ -362,6 +431,10 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
     bool sfx, sfy;
     RECT sbox = Order(DeviceBox(s, sx, sy, sw, sh), sfx, sfy);
     OffsetRect(&sbox, s->origin.x, s->origin.y);
+    if (code == 0xCC && !maskBmp && IsVectorDC(dst) && !IsVectorDC(s) && !IsMonoDC(s)) {
+      PaintImageOnVector(dst, dbox, dfx != sfx, dfy != sfy, s, sbox);
+      return TRUE;
+    }
     SampleSource(dst, dbox, vis, dfx != sfx, dfy != sfy, s, sbox, src, valid);
   }
   if (!maskBmp) {
@@ -566,6 +639,35 @@ std::vector<RGBQUAD> DefaultColorTable(DCObj* dc, int bits) {
   return t;
 }
 
+// One layer of CombineOnVector: the pixels (w x h; premultiplied with ARGB32) painted at
+// (x, y) with the operator; a layer of one opaque colour is a filled rectangle.
+void PaintLayer(cairo_t* cr, int x, int y, int w, int h, const std::vector<uint32_t>& px,
+                cairo_format_t format, cairo_operator_t op) {
+  cairo_set_operator(cr, op);
+  if (format == CAIRO_FORMAT_RGB24 &&
+      std::all_of(px.begin(), px.end(), [&](uint32_t p) { return p == px[0]; })) {
+    cairo_set_source_rgb(cr, ((px[0] >> 16) & 0xFF) / 255.0, ((px[0] >> 8) & 0xFF) / 255.0,
+                         (px[0] & 0xFF) / 255.0);
+  } else {
+    cairo_surface_t* img = cairo_image_surface_create(format, w, h);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(img);
+      return;
+    }
+    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
+    int st = cairo_image_surface_get_stride(img) / 4;
+    for (int row = 0; row < h; row++)
+      std::memcpy(d + static_cast<size_t>(row) * st, &px[static_cast<size_t>(row) * w],
+                  static_cast<size_t>(w) * 4);
+    cairo_surface_mark_dirty(img);
+    cairo_set_source_surface(cr, img, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_surface_destroy(img);
+  }
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+}
+
 } // namespace
 
 bool IsMonoBitmap(const BitmapObj* b) {
@@ -608,6 +710,39 @@ void SurfaceToDib(BitmapObj* b) {
     }
     for (int x = 0; x < b->width; x++) PutDibPixel(row, x, b->bpp, in[x] & 0xFFFFFF, nearest);
   }
+}
+
+void CombineOnVector(DCObj* dc, int x, int y, int w, int h, const std::vector<uint32_t>& set,
+                     const std::vector<uint32_t>& keep, const cairo_region_t* clip) {
+  cairo_surface_t* target = DCSurface(dc);
+  if (!target || w <= 0 || h <= 0) return;
+  bool paint = false, blend = false, allPaint = true;
+  for (size_t k = 0; k < keep.size(); k++) {
+    if (keep[k] == 0)
+      paint = true;
+    else if (keep[k] != 0xFFFFFF || set[k] != 0)
+      blend = true;
+    allPaint = allPaint && keep[k] == 0;
+  }
+  if (!paint && !blend) return;
+  cairo_t* cr = cairo_create(target);
+  ClipToRegion(cr, clip);
+  if (allPaint) {
+    PaintLayer(cr, x, y, w, h, set, CAIRO_FORMAT_RGB24, CAIRO_OPERATOR_OVER);
+  } else if (!blend) {
+    // Written pixels opaque, the others transparent.
+    std::vector<uint32_t> layer(set.size());
+    for (size_t k = 0; k < layer.size(); k++)
+      layer[k] = keep[k] == 0 ? 0xFF000000u | set[k] : 0;
+    PaintLayer(cr, x, y, w, h, layer, CAIRO_FORMAT_ARGB32, CAIRO_OPERATOR_OVER);
+  } else {
+    if (std::any_of(keep.begin(), keep.end(), [](uint32_t k) { return k != 0xFFFFFF; }))
+      PaintLayer(cr, x, y, w, h, keep, CAIRO_FORMAT_RGB24, CAIRO_OPERATOR_MULTIPLY);
+    if (std::any_of(set.begin(), set.end(), [](uint32_t v) { return v != 0; }))
+      PaintLayer(cr, x, y, w, h, set, CAIRO_FORMAT_RGB24, CAIRO_OPERATOR_DIFFERENCE);
+  }
+  cairo_destroy(cr);
+  DCDrew(dc, cairo_rectangle_int_t{x, y, w, h});
 }
 
 } // namespace vwin

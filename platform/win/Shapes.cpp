@@ -110,39 +110,20 @@ bool SetBrushSource(cairo_t* cr, DCObj* dc, HBRUSH h, cairo_surface_t** temp) {
   return true;
 }
 
-// Fills the path with a source; with a raster operation other than R2_COPYPEN the source
-// and the path are rendered apart and combined with the destination pixel by pixel.
-// A stroke width above 0 strokes the path (round caps and joins) instead of filling it.
-void FillPath(DCObj* dc, const PathFn& path,
-              const std::function<bool(cairo_t*, cairo_surface_t**)>& source, bool evenOdd,
-              double strokeWidth = 0) {
-  cairo_t* cr = BeginDraw(dc);
-  if (!cr) return;
-  cairo_surface_t* temp = nullptr;
-  if (!source(cr, &temp)) {
-    cairo_destroy(cr);
-    return;
-  }
-  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  auto setStroke = [&](cairo_t* c) {
-    cairo_set_line_width(c, strokeWidth);
-    cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
-  };
-  if (strokeWidth > 0) setStroke(cr);
-  path(cr);
-  if (dc->s.rop2 == R2_COPYPEN) {
-    if (strokeWidth > 0)
-      cairo_stroke(cr);
-    else
-      cairo_fill(cr);
-    EndDraw(dc, cr);
-    if (temp) cairo_surface_destroy(temp);
-    return;
-  }
-  // Render source and coverage over the clipped extents, then combine.
+// How FillPath strokes a path instead of filling it: width in logical units (0: fill),
+// caps, joins and dashes (on and off lengths in logical units; empty: solid).
+struct StrokeStyle {
+  explicit StrokeStyle(double w = 0) : width(w) {}
+  double width;
+  cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+  cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+  std::vector<double> dashes;
+};
+
+// The device box of the path filled or stroked in cr, cut to cr's clip; false when empty.
+bool PathBox(cairo_t* cr, bool stroke, int& bx, int& by, int& w, int& h) {
   double x1, y1, x2, y2;
-  if (strokeWidth > 0)
+  if (stroke)
     cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
   else
     cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
@@ -153,12 +134,137 @@ void FillPath(DCObj* dc, const PathFn& path,
   cairo_identity_matrix(cr);
   cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
   cairo_restore(cr);
-  int bx = static_cast<int>(std::floor(std::max(std::min(x1, x2), cx1)));
-  int by = static_cast<int>(std::floor(std::max(std::min(y1, y2), cy1)));
-  int ex = static_cast<int>(std::ceil(std::min(std::max(x1, x2), cx2)));
-  int ey = static_cast<int>(std::ceil(std::min(std::max(y1, y2), cy2)));
-  int w = ex - bx, h = ey - by;
-  if (w > 0 && h > 0) {
+  bx = static_cast<int>(std::floor(std::max(std::min(x1, x2), cx1)));
+  by = static_cast<int>(std::floor(std::max(std::min(y1, y2), cy1)));
+  w = static_cast<int>(std::ceil(std::min(std::max(x1, x2), cx2))) - bx;
+  h = static_cast<int>(std::ceil(std::min(std::max(y1, y2), cy2))) - by;
+  return w > 0 && h > 0;
+}
+
+// A binary raster operation on a vector surface, whose pixels cannot be read: the path in
+// cr is drawn with the result as a function of the destination d, (d AND keep) XOR set,
+// as a multiplying layer of keep and a difference layer of set (a plain fill where keep is
+// 0, nothing where it is white and set 0). A patterned source gives keep and set per pixel.
+void RopPathOnVector(DCObj* dc, cairo_t* cr, bool stroke) {
+  int code = dc->s.rop2;
+  auto draw = [&] { stroke ? cairo_stroke_preserve(cr) : cairo_fill_preserve(cr); };
+  double r, g, b, a;
+  if (cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a) == CAIRO_STATUS_SUCCESS) {
+    uint32_t p = (static_cast<uint32_t>(std::lround(r * 255)) << 16) |
+                 (static_cast<uint32_t>(std::lround(g * 255)) << 8) |
+                 static_cast<uint32_t>(std::lround(b * 255));
+    uint32_t set = Rop2(code, p, 0), keep = set ^ Rop2(code, p, 0xFFFFFF);
+    auto layer = [&](cairo_operator_t op, uint32_t c) {
+      cairo_set_operator(cr, op);
+      cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                           (c & 0xFF) / 255.0);
+      draw();
+    };
+    if (keep == 0) {
+      layer(CAIRO_OPERATOR_OVER, set);
+    } else {
+      if (keep != 0xFFFFFF) layer(CAIRO_OPERATOR_MULTIPLY, keep);
+      if (set != 0) layer(CAIRO_OPERATOR_DIFFERENCE, set);
+    }
+    cairo_new_path(cr);
+    return;
+  }
+  int bx, by, w, h;
+  if (!PathBox(cr, stroke, bx, by, w, h)) {
+    cairo_new_path(cr);
+    return;
+  }
+  // The source's pixels over the box, then keep and set for each.
+  cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_surface_t* keepImg = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_surface_t* setImg = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(src) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_status(keepImg) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_status(setImg) == CAIRO_STATUS_SUCCESS) {
+    cairo_t* sc = cairo_create(src);
+    cairo_translate(sc, -bx, -by);
+    cairo_set_source(sc, cairo_get_source(cr));
+    cairo_paint(sc);
+    cairo_destroy(sc);
+    cairo_surface_flush(src);
+    auto row = [](cairo_surface_t* s, int y) {
+      return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                         static_cast<size_t>(y) * cairo_image_surface_get_stride(s));
+    };
+    for (int y = 0; y < h; y++) {
+      uint32_t *sp = row(src, y), *kp = row(keepImg, y), *tp = row(setImg, y);
+      for (int x = 0; x < w; x++) {
+        uint32_t set = Rop2(code, sp[x] & 0xFFFFFF, 0);
+        tp[x] = set;
+        kp[x] = set ^ Rop2(code, sp[x] & 0xFFFFFF, 0xFFFFFF);
+      }
+    }
+    cairo_surface_mark_dirty(keepImg);
+    cairo_surface_mark_dirty(setImg);
+    // Each image sits at the box in device space, whatever cr's logical mapping.
+    cairo_matrix_t ctm, shift, m;
+    cairo_get_matrix(cr, &ctm);
+    cairo_matrix_init_translate(&shift, -bx, -by);
+    cairo_matrix_multiply(&m, &ctm, &shift);
+    auto layer = [&](cairo_operator_t op, cairo_surface_t* img) {
+      cairo_pattern_t* pat = cairo_pattern_create_for_surface(img);
+      cairo_pattern_set_matrix(pat, &m);
+      cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+      cairo_set_operator(cr, op);
+      cairo_set_source(cr, pat);
+      cairo_pattern_destroy(pat);
+      draw();
+    };
+    layer(CAIRO_OPERATOR_MULTIPLY, keepImg);
+    layer(CAIRO_OPERATOR_DIFFERENCE, setImg);
+  }
+  cairo_surface_destroy(src);
+  cairo_surface_destroy(keepImg);
+  cairo_surface_destroy(setImg);
+  cairo_new_path(cr);
+}
+
+// Fills the path with a source; with a raster operation other than R2_COPYPEN the source
+// and the path are rendered apart and combined with the destination pixel by pixel.
+// A stroke style of width above 0 strokes the path instead of filling it.
+void FillPath(DCObj* dc, const PathFn& path,
+              const std::function<bool(cairo_t*, cairo_surface_t**)>& source, bool evenOdd,
+              const StrokeStyle& stroke = StrokeStyle()) {
+  cairo_t* cr = BeginDraw(dc);
+  if (!cr) return;
+  cairo_surface_t* temp = nullptr;
+  if (!source(cr, &temp)) {
+    cairo_destroy(cr);
+    return;
+  }
+  bool stroked = stroke.width > 0;
+  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  // The stroke in the user space of c, scale times the logical units.
+  auto setStroke = [&](cairo_t* c, double scale) {
+    cairo_set_line_width(c, stroke.width * scale);
+    cairo_set_line_cap(c, stroke.cap);
+    cairo_set_line_join(c, stroke.join);
+    std::vector<double> dashes = stroke.dashes;
+    for (double& d : dashes)
+      d *= scale;
+    cairo_set_dash(c, dashes.data(), static_cast<int>(dashes.size()), 0);
+  };
+  if (stroked) setStroke(cr, 1);
+  path(cr);
+  if (dc->s.rop2 == R2_COPYPEN || IsVectorDC(dc)) {
+    if (dc->s.rop2 != R2_COPYPEN)
+      RopPathOnVector(dc, cr, stroked);
+    else if (stroked)
+      cairo_stroke(cr);
+    else
+      cairo_fill(cr);
+    EndDraw(dc, cr);
+    if (temp) cairo_surface_destroy(temp);
+    return;
+  }
+  // Render source and coverage over the clipped extents, then combine.
+  int bx, by, w, h;
+  if (PathBox(cr, stroked, bx, by, w, h)) {
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     // The path in device space: the coverage surface is placed in device space, and a
@@ -177,10 +283,9 @@ void FillPath(DCObj* dc, const PathFn& path,
     cairo_region_destroy(clip);
     cairo_set_fill_rule(mc, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_append_path(mc, p);
-    if (strokeWidth > 0) {
-      // The path is in device space now; the stroke width follows the logical scale.
-      setStroke(mc);
-      cairo_set_line_width(mc, strokeWidth * std::fabs(ScaleX(dc)));
+    if (stroked) {
+      // The path is in device space now; the stroke follows the logical scale.
+      setStroke(mc, std::fabs(ScaleX(dc)));
       cairo_stroke(mc);
     } else {
       cairo_fill(mc);
@@ -277,6 +382,63 @@ void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
   }
 }
 
+// A cosmetic polyline on a vector surface: a line one device pixel wide through the
+// centres of the pixels the pixel-by-pixel line would set, from the edge of the first
+// point's pixel to the edge of the last point's (which an open line leaves out); styled
+// pens dash it with their pixel pattern, over the background colour when it is opaque.
+void StrokeCosmeticOnVector(DCObj* dc, const std::vector<POINT>& pts, bool close, COLORREF color,
+                            UINT style) {
+  std::vector<std::pair<double, double>> at;
+  for (const POINT& p : pts) {
+    POINT d = ToDevice(dc, p);
+    std::pair<double, double> c{d.x + 0.5, d.y + 0.5};
+    if (at.empty() || at.back() != c) at.push_back(c);
+  }
+  if (at.size() < 2) return;
+  if (!close) {
+    // Both ends move half a pixel against the drawing direction: the first to the edge of
+    // its pixel, the last off its pixel.
+    auto shift = [](std::pair<double, double>& end, const std::pair<double, double>& other,
+                    double by) {
+      double dx = end.first - other.first, dy = end.second - other.second;
+      double len = std::hypot(dx, dy);
+      end.first += by * dx / len;
+      end.second += by * dy / len;
+    };
+    shift(at.front(), at[1], 0.5);
+    shift(at.back(), at[at.size() - 2], -0.5);
+  }
+  auto line = [&](COLORREF c, const std::vector<double>& dashes) {
+    StrokeStyle st(1);
+    st.cap = CAIRO_LINE_CAP_BUTT;
+    st.join = CAIRO_LINE_JOIN_MITER;
+    st.dashes = dashes;
+    FillPath(
+        dc,
+        [&](cairo_t* cr) {
+          cairo_move_to(cr, at[0].first, at[0].second);
+          for (size_t i = 1; i < at.size(); i++)
+            cairo_line_to(cr, at[i].first, at[i].second);
+          if (close) cairo_close_path(cr);
+        },
+        [&](cairo_t* cr, cairo_surface_t**) {
+          SetSourceColor(cr, c);
+          return true;
+        },
+        false, st);
+  };
+  // Device pixels: draw with the device transform only.
+  DCState saved = dc->s;
+  dc->s.mapMode = MM_TEXT;
+  dc->s.winOrg = dc->s.vpOrg = POINT{0, 0};
+  std::vector<int> pattern = DashPattern(style);
+  if (!pattern.empty() && dc->s.bkMode == OPAQUE) line(dc->s.bk, {});
+  line(color, std::vector<double>(pattern.begin(), pattern.end()));
+  dc->s.mapMode = saved.mapMode;
+  dc->s.winOrg = saved.winOrg;
+  dc->s.vpOrg = saved.vpOrg;
+}
+
 // The device rectangle that drawing on Dc can reach: the extents of its clip.
 RECT DrawableBox(DCObj* dc) {
   cairo_region_t* r = EffectiveClip(dc);
@@ -314,6 +476,10 @@ void StrokePolyline(DCObj* dc, const std::vector<POINT>& pts, bool close) {
   PenObj* pen = CurrentPen(dc);
   if (!pen || pen->style == PS_NULL || pts.size() < 2) return;
   COLORREF color = PenColor(dc, pen);
+  if (Cosmetic(dc, pen) && IsVectorDC(dc)) {
+    StrokeCosmeticOnVector(dc, pts, close, color, pen->style);
+    return;
+  }
   if (Cosmetic(dc, pen)) {
     const RECT box = DrawableBox(dc);
     auto dashes = DashPattern(pen->style);
@@ -383,7 +549,7 @@ void StrokePolyline(DCObj* dc, const std::vector<POINT>& pts, bool close) {
         SetSourceColor(c, color);
         return true;
       },
-      false, pen->width);
+      false, StrokeStyle(pen->width));
 }
 
 void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double ew, double eh) {
@@ -418,7 +584,7 @@ void StrokeCurve(DCObj* dc, const PathFn& path) {
         SetSourceColor(cr, color);
         return true;
       },
-      false, std::max(1, pen->width));
+      false, StrokeStyle(std::max(1, pen->width)));
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "platform/win/WinDriver.h"
 
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/PdfFile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,6 +52,54 @@ TEST(PrinterTest, PagesGoToAPdfFileAndAbortLeavesNone) {
   p.FileName = dir.Path().string() + "/no/such/folder/x.pdf";
   EXPECT_THROW(p.BeginDoc(), EPrinter);
   EXPECT_FALSE(p.GetPrinting());
+}
+
+TEST(PrinterTest, DocumentOfSeveralPagesKeepsTextAndLines) {
+  TempFolder dir;
+  TPrinter p;
+  p.FileName = dir.Path().string() + "/doc.pdf";
+  p.SetTitle("Several pages");
+  p.BeginDoc();
+  TCanvas* c = p.GetCanvas();
+  c->GetFont()->SetName("Times New Roman");
+  // 12 points at the printer's 300 pixels per inch.
+  c->GetFont()->SetHeight(-50);
+  const char* heads[] = {"Chapter one: the river", "Chapter two: the bridge",
+                         "Chapter three: the town", "Chapter four: the sea"};
+  for (int page = 0; page < 4; page++) {
+    if (page > 0) p.NewPage();
+    EXPECT_EQ(p.GetPageNumber(), page + 1);
+    c->TextOut(300, 300, heads[page]);
+    // A rule under the heading across the page's printable width.
+    c->GetPen()->SetWidth(1);
+    c->MoveTo(300, 400);
+    c->LineTo(p.GetPageWidth() - 300, 400);
+  }
+  p.EndDoc();
+  EXPECT_EQ(pdffile::PageCount(p.FileName), 4);
+  // A4 in whole printer pixels (2480 x 3508) as points.
+  EXPECT_EQ(pdffile::PageSize(p.FileName), "595.2 x 841.92");
+  for (int page = 1; page <= 4; page++) {
+    std::string text = pdffile::Text(p.FileName, page);
+    EXPECT_NE(text.find(heads[page - 1]), std::string::npos) << page << ": " << text;
+    for (int other = 1; other <= 4; other++) {
+      if (other != page) {
+        EXPECT_EQ(text.find(heads[other - 1]), std::string::npos);
+      }
+    }
+  }
+  // Text and lines are no pictures: no image in the file, and it stays small.
+  EXPECT_TRUE(pdffile::Images(p.FileName).empty());
+  EXPECT_LT(std::filesystem::file_size(p.FileName), 40000u);
+  // The rule lies one printer pixel high at its place: at 300 dpi row 400, from 300 on.
+  cairo_surface_t* page = pdffile::Render(p.FileName, 2, 300, dir.Path().string() + "/p2.png");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(page), p.GetPageWidth());
+  EXPECT_EQ(pdffile::Pixel(page, 300, 400), 0u);
+  EXPECT_EQ(pdffile::Pixel(page, 1200, 400), 0u);
+  EXPECT_EQ(pdffile::Pixel(page, 1200, 401), 0xFFFFFFu);
+  EXPECT_EQ(pdffile::Pixel(page, 299, 400), 0xFFFFFFu);
+  cairo_surface_destroy(page);
 }
 
 TEST(GraphicsTest, BitmapsRoundTripThroughBmpPngAndJpeg) {

@@ -4,6 +4,8 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -918,7 +920,8 @@ TEST(Gdi, PaintedWindowMatchesTheStoredPicture) {
 }
 
 TEST(Gdi, PrinterPagesGoToAPdfFile) {
-  std::u16string name = u"printed.pdf";
+  TempFolder dir;
+  std::u16string name = dir.Wide() + u"printed.pdf";
   HDC dc = CreatePdfPrinterDC(name.c_str(), 816, 1056, 96);
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
@@ -932,7 +935,7 @@ TEST(Gdi, PrinterPagesGoToAPdfFile) {
   }
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  FILE* f = fopen("printed.pdf", "rb");
+  FILE* f = fopen((dir.Path() / "printed.pdf").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   char head[5] = {};
   EXPECT_EQ(fread(head, 1, 4, f), 4u);

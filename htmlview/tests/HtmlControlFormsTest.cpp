@@ -1,0 +1,128 @@
+// Forms in the viewer control: the paint panel's drawing places every form control in its
+// line, scrolling moves the controls with the page, and the panel shows them.
+#include "htmlview/tests/HtmlControlFixture.h"
+
+#include "htmlview/HtmlSelects.h"
+
+namespace {
+
+const char* const kPage =
+    "<html><head><meta charset=utf-8></head><body>"
+    "<form action=\"/find\">"
+    "<p>Name: <input type=text name=q value=\"Stra\xC3\x9F" "e\"> "
+    "Secret: <input type=password name=pw value=abc>"
+    "<p><input type=checkbox name=c1> one <input type=checkbox name=c2 checked> two "
+    "<input type=radio name=r value=a checked> a <input type=radio name=r value=b> b"
+    "<p>Pick: <select name=pick><option>first<option selected>\xD0\x96\xD1\x83\xD0\xBA"
+    "<option>third</select> "
+    "Many: <select name=many multiple size=3><option>m1<option selected>m2<option>m3</select>"
+    "<p><textarea name=t rows=3 cols=24>line one\nline two</textarea> "
+    "<input type=file name=f>"
+    "<p><input type=submit name=go value=Go> <input type=reset> <input type=button value=Press>"
+    "</form>"
+    "<p style=\"margin-top:600px\">Below <input name=low>"
+    "</body></html>";
+
+class ViewerForms : public HtmlControlFixture {
+protected:
+  TFormControlObj* Control(int32_t i) {
+    return static_cast<TFormControlObj*>(viewer->GetDocument()->FormControls.Get(i));
+  }
+  int32_t Count() { return viewer->GetDocument()->FormControls.GetCount(); }
+};
+
+TEST_F(ViewerForms, ThePanelDrawsTheControlsInTheirLines) {
+  Make(520, 360);
+  Load(kPage);
+  ASSERT_EQ(Count(), 15);
+  TWinControl* panel = viewer->GetPaintPanel();
+  for (int32_t i = 0; i < Count() - 1; ++i) {
+    TWinControl* w = Control(i)->GetControl();
+    EXPECT_EQ(w->GetParent(), panel) << i;
+    EXPECT_TRUE(Control(i)->ShownByDraw) << i;
+    EXPECT_GE(w->GetLeft(), 0) << i;
+    EXPECT_LE(w->GetLeft() + w->GetWidth(), panel->GetWidth()) << i;
+    EXPECT_GE(w->GetTop(), 0) << i;
+  }
+  // The field below the view waits off the page; scrolling brings it in and moves the
+  // first field off.
+  TFormControlObj* low = Control(Count() - 1);
+  EXPECT_EQ(low->GetControl()->GetLeft(), -4000);
+  viewer->SetVScrollPos(low->YPos - 40);
+  Pump();
+  EXPECT_GE(low->GetControl()->GetLeft(), 0);
+  EXPECT_EQ(Control(0)->GetControl()->GetLeft(), -4000);
+  viewer->SetVScrollPos(0);
+  Pump();
+  EXPECT_GE(Control(0)->GetControl()->GetLeft(), 0);
+  ExpectPicture("form-controls.png");
+}
+
+TEST_F(ViewerForms, ASubmissionArrivesThroughTheMessageQueue) {
+  Make(520, 360);
+  std::vector<std::string> got;
+  std::string action;
+  viewer->SetOnFormSubmit([&](TObject* sender, const std::string& a, const std::string&,
+                              const std::string&, const std::string& method,
+                              std::unique_ptr<TStringList> results) {
+    EXPECT_EQ(sender, viewer);
+    action = a + " " + method;
+    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+  });
+  Load(kPage);
+  TWinControl* go = Control(11)->GetControl();
+  WinDriver::Click(go->GetHandle(), 5, 5);
+  EXPECT_TRUE(got.empty());  // not yet: the submission waits in the queue
+  Pump();
+  EXPECT_EQ(action, "/find Get");
+  EXPECT_EQ(got, (std::vector<std::string>{"q=Stra\xC3\x9F" "e", "pw=abc", "c2=on", "r=a",
+                                          "pick=\xD0\x96\xD1\x83\xD0\xBA", "many=m2",
+                                          "t=line one\r\nline two", "f=", "go=Go"}));
+  // Without a handler nothing is queued.
+  got.clear();
+  viewer->SetOnFormSubmit(nullptr);
+  WinDriver::Click(go->GetHandle(), 5, 5);
+  Pump();
+  EXPECT_TRUE(got.empty());
+  EXPECT_FALSE(viewer->GetDocument()->OnSubmitForm);
+}
+
+TEST_F(ViewerForms, AControlTakingTheFocusIsScrolledIntoView) {
+  Make(520, 360);
+  Load(kPage);
+  const int32_t height = viewer->GetPaintPanel()->GetClientHeight();
+  const auto inView = [&](TFormControlObj* c) {
+    const int32_t v = viewer->GetVScrollPos();
+    return v <= c->YPos && c->YPos <= v + height - 20;
+  };
+  TFormControlObj* low = Control(Count() - 1);
+  EXPECT_FALSE(inView(low));
+  low->GetControl()->SetFocus();
+  Pump();
+  EXPECT_TRUE(inView(low));
+  EXPECT_GT(viewer->GetVScrollPos(), 0);
+  EXPECT_GE(low->GetControl()->GetLeft(), 0);
+  // Back to the first field; then a field already in view leaves the page where it is.
+  Control(0)->GetControl()->SetFocus();
+  Pump();
+  EXPECT_TRUE(inView(Control(0)));
+  const int32_t pos = viewer->GetVScrollPos();
+  Control(2)->GetControl()->SetFocus();
+  Pump();
+  EXPECT_EQ(viewer->GetVScrollPos(), pos);
+}
+
+TEST_F(ViewerForms, KeysThatCheckBoxesDoNotUseReachTheViewer) {
+  Make(520, 360);
+  std::vector<WORD> keys;
+  viewer->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  Load(kPage);
+  Control(2)->GetControl()->SetFocus();
+  Pump();
+  WinDriver::Key(VK_NEXT, true);
+  WinDriver::Key(VK_NEXT, false);
+  Pump();
+  EXPECT_EQ(keys, std::vector<WORD>{VK_NEXT});
+}
+
+}  // namespace

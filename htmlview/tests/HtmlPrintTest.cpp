@@ -1,0 +1,364 @@
+// Printing the viewer's document to PDF: pages cut at line boundaries as the layout
+// dictates, every page's text readable from the file, headers and footers on the canvas
+// and as HTML, scaled and wide documents, a header that moves the top margin, a line
+// taller than the page, and the printer wrapper's and the recorder's steps.
+#include "htmlview/tests/HtmlControlFixture.h"
+
+#include "htmlview/HtmlPrint.h"
+
+#include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/PdfFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace {
+
+// A line of the document: its document Y and painted height.
+struct Line {
+  int32_t top, height;
+};
+
+// Every paragraph line of a cell, blocks entered, in document order.
+void CollectLines(const TCellBasic& cell, std::vector<Line>& out) {
+  for (int32_t i = 0; i < cell.GetCount(); ++i) {
+    TSectionBase* s = static_cast<TSectionBase*>(cell.Get(i));
+    if (auto* p = dynamic_cast<TSection*>(s)) {
+      for (int32_t k = 0; k < p->LineList.GetCount(); ++k)
+        if (p->Line(k)->CharCount > 0) out.push_back({p->Line(k)->LineY, p->Line(k)->PaintedHeight});
+    } else if (auto* b = dynamic_cast<TBlock*>(s)) {
+      if (b->ContentCell) CollectLines(*b->ContentCell, out);
+    }
+  }
+}
+
+// The pages the layout gives at a content band of Height: for each page the indexes of
+// the lines printed on it. A page ends above the first line that does not fit whole, and
+// the next page starts with that line.
+std::vector<std::vector<int>> ExpectedPages(const std::vector<Line>& lines, int32_t height,
+                                            int32_t docHeight, int32_t marginHeight) {
+  std::vector<std::vector<int>> pages;
+  int32_t t = 0;
+  for (;;) {
+    int32_t cut = t + height;
+    std::vector<int> on;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int32_t bottom = lines[i].top + lines[i].height;
+      if (bottom <= cut && bottom - 1 > t)
+        on.push_back(static_cast<int>(i));
+      else if (bottom > cut && lines[i].height < height)
+        cut = std::min(cut, lines[i].top);
+    }
+    pages.push_back(on);
+    if (cut >= docHeight - marginHeight || cut <= t) break;
+    t = cut;
+  }
+  return pages;
+}
+
+// The numbers of the lines "Line NNN" in a text, in order.
+std::vector<int> LineNumbers(const std::string& text) {
+  std::vector<int> numbers;
+  static const std::regex line("Line (\\d+) of the long page");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
+       ++it)
+    numbers.push_back(std::stoi((*it)[1]));
+  return numbers;
+}
+
+class HtmlPrint : public HtmlControlFixture {
+protected:
+  void SetUp() override {
+    HtmlControlFixture::SetUp();
+    Make(600, 400);
+    pdf = (dir.Path() / "page.pdf").string();
+    Printer()->FileName = pdf;
+  }
+  void TearDown() override {
+    Printer()->FileName.clear();
+    HtmlControlFixture::TearDown();
+  }
+
+  // A page of N short lines, each "Line NNN of the long page".
+  static std::string LongPage(int n) {
+    std::string html = "<html><head><title>Long page</title></head><body><p>";
+    for (int i = 1; i <= n; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%03d", i);
+      html += std::string("Line ") + number + " of the long page<br>";
+    }
+    return html + "</p></body></html>";
+  }
+
+  int32_t Print(bool measureOnly = false) {
+    TPrintRecorder recorder;
+    const int32_t pages = viewer->PrintPages(&recorder, measureOnly);
+    recordedPages = recorder.GetPageCount();
+    return pages;
+  }
+
+  // The content band's height in logical units on A4 at 300 dpi: 2 cm margins.
+  static int32_t BandHeight(double top = 2.0, double bottom = 2.0, double scale = 1.0) {
+    const int32_t g = static_cast<int32_t>(std::nearbyint(96 / scale));
+    const int32_t ch = 3508 - static_cast<int32_t>(top / 2.54 * 300) -
+                       static_cast<int32_t>(bottom / 2.54 * 300);
+    return ch * g / 300;
+  }
+
+  TempFolder dir;
+  std::string pdf;
+  int32_t recordedPages = 0;
+};
+
+TEST_F(HtmlPrint, LongPageIsCutBetweenLinesWithHeadersAndFooters) {
+  const int n = 150;
+  Load(LongPage(n));
+  std::vector<Line> lines;
+  CollectLines(*viewer->GetDocument(), lines);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(n));
+  const auto expected =
+      ExpectedPages(lines, BandHeight(), viewer->DocHeight, viewer->MarginHeight);
+  ASSERT_GE(expected.size(), 3u);
+
+  std::vector<std::pair<int32_t, int32_t>> bands;  // (W, H) handed to the header, the footer
+  viewer->OnPrintHeader = [&](TObject*, TCanvas* canvas, int32_t page, int32_t w, int32_t h,
+                              bool&) {
+    bands.emplace_back(w, h);
+    canvas->TextOut(80, h / 3, "Header of page " + std::to_string(page));
+  };
+  viewer->OnPrintFooter = [&](TObject*, TCanvas* canvas, int32_t page, int32_t w, int32_t h,
+                              bool&) {
+    bands.emplace_back(w, h);
+    canvas->TextOut(80, 10, "Footer of page " + std::to_string(page));
+  };
+  std::vector<int32_t> notices;
+  viewer->PrintPageNotify = [&](TObject*, int32_t page, bool&) { notices.push_back(page); };
+  const int32_t pages = Print();
+
+  EXPECT_EQ(pages, static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(recordedPages, pages);
+  EXPECT_EQ(pdffile::PageCount(pdf), pages);
+  EXPECT_EQ(viewer->PrintPageNumber, pages);
+  // The notice before anything, after the set-up and after every page.
+  std::vector<int32_t> wantNotices{0, 1};
+  for (int32_t p = 1; p <= pages; ++p) wantNotices.push_back(p);
+  EXPECT_EQ(notices, wantNotices);
+  // A4 less nothing unprintable: W is the page width in logical units, H the band.
+  ASSERT_EQ(bands.size(), 2u * pages);
+  EXPECT_EQ(bands[0], std::make_pair(2480 * 96 / 300, 236 * 96 / 300));
+  EXPECT_EQ(bands[1], std::make_pair(2480 * 96 / 300, 3508 * 96 / 300 - 75 - BandHeight()));
+
+  std::vector<int> all;
+  for (int32_t p = 1; p <= pages; ++p) {
+    const std::string text = pdffile::Text(pdf, p);
+    const std::vector<int> numbers = LineNumbers(text);
+    std::vector<int> want;
+    for (int i : expected[static_cast<size_t>(p - 1)]) want.push_back(i + 1);
+    EXPECT_EQ(numbers, want) << "page " << p;
+    all.insert(all.end(), numbers.begin(), numbers.end());
+    // The header stands above the page's first line, the footer below its last.
+    const size_t header = text.find("Header of page " + std::to_string(p));
+    const size_t footer = text.find("Footer of page " + std::to_string(p));
+    ASSERT_NE(header, std::string::npos) << text;
+    ASSERT_NE(footer, std::string::npos) << text;
+    EXPECT_LT(header, text.find("Line "));
+    EXPECT_GT(footer, text.rfind("of the long page"));
+  }
+  // Every line printed once, in order: none was cut between two pages.
+  ASSERT_EQ(all.size(), static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(all[static_cast<size_t>(i)], i + 1);
+  // The text is text: no picture of the page in the file.
+  EXPECT_TRUE(pdffile::Images(pdf).empty());
+
+  // Nothing of the document lies below the content band of a page: between the band's
+  // bottom (device row 3272, at 100 dpi 1091) and the footer's text, 10 logical units
+  // lower, the paper is white.
+  for (int32_t p = 1; p <= pages; ++p) {
+    cairo_surface_t* page =
+        pdffile::Render(pdf, p, 100, (dir.Path() / ("p" + std::to_string(p) + ".png")).string());
+    ASSERT_NE(page, nullptr);
+    int spill = 0;
+    for (int y = 1091; y < 1091 + 10; ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(page); ++x)
+        spill += pdffile::Pixel(page, x, y) != 0xFFFFFF;
+    EXPECT_EQ(spill, 0) << "page " << p;
+    cairo_surface_destroy(page);
+  }
+}
+
+TEST_F(HtmlPrint, HtmlFootersKnowTheLastPageAndHeadersSitOnTheContent) {
+  Load(LongPage(120));
+  std::vector<bool> lastFlags;
+  viewer->OnPrintHTMLHeader = [&](TObject*, THtmlControl* hf, int32_t page, bool, int32_t& xl,
+                                  int32_t& xr, bool&) {
+    EXPECT_LT(xl, xr);
+    hf->LoadHtmlString("<p>HTML header " + std::to_string(page) + "</p>", "");
+  };
+  viewer->OnPrintHTMLFooter = [&](TObject*, THtmlControl* hf, int32_t page, bool last,
+                                  int32_t&, int32_t&, bool&) {
+    lastFlags.push_back(last);
+    hf->LoadHtmlString(std::string("<p>HTML footer ") + std::to_string(page) +
+                           (last ? " (last)" : "") + "</p>",
+                       "");
+  };
+  const int32_t pages = Print();
+  ASSERT_GE(pages, 2);
+  ASSERT_EQ(lastFlags.size(), static_cast<size_t>(pages));
+  for (int32_t p = 1; p <= pages; ++p) {
+    EXPECT_EQ(lastFlags[static_cast<size_t>(p - 1)], p == pages);
+    const std::string text = pdffile::Text(pdf, p);
+    const std::string footer =
+        "HTML footer " + std::to_string(p) + (p == pages ? " (last)" : "");
+    EXPECT_NE(text.find("HTML header " + std::to_string(p)), std::string::npos) << text;
+    EXPECT_NE(text.find(footer), std::string::npos) << text;
+  }
+  // The header's bottom sits on the content band's top: rendered, its ink ends above
+  // the first line and inside the top margin.
+  cairo_surface_t* page = pdffile::Render(pdf, 1, 100, (dir.Path() / "hf.png").string());
+  ASSERT_NE(page, nullptr);
+  int lowestHeaderInk = -1;
+  for (int y = 0; y < 236 / 3; ++y)
+    for (int x = 0; x < 827; ++x)
+      if (pdffile::Pixel(page, x, y) != 0xFFFFFF) lowestHeaderInk = y;
+  EXPECT_GT(lowestHeaderInk, 236 / 3 / 2);
+  cairo_surface_destroy(page);
+}
+
+TEST_F(HtmlPrint, ScaleWideContentMovedMarginAndTallLine) {
+  struct Case {
+    const char* name;
+    std::string html;
+    double scale;
+    int32_t minPages, maxPages;
+  } cases[] = {
+      // 60 lines take a page and a half; twice as large, three pages.
+      {"plain", LongPage(60), 1.0, 2, 2},
+      {"scaled", LongPage(60), 2.0, 3, 3},
+      // Wider than the column of 642 logical units: the band of height prints in as many
+      // page columns as the widest content needs (0: counted from the laid-out width).
+      {"wide", "<html><body><pre>" + std::string(200, 'W') + "</pre></body></html>", 1.0, 0, 0},
+      // A line taller than the band prints on its own page; the next page goes on after it.
+      {"tall", "<html><body><p style=\"font-size:1500px\">.</p><p>after</p></body></html>", 1.0,
+       2, 2},
+  };
+  for (const Case& c : cases) {
+    viewer->SetPrintScale(c.scale);
+    Load(c.html);
+    const int32_t columns = (viewer->DocWidth + 641) / 642;
+    const int32_t pages = Print();
+    EXPECT_GE(pages, c.minPages ? c.minPages : columns) << c.name;
+    EXPECT_LE(pages, c.maxPages ? c.maxPages : columns) << c.name;
+    EXPECT_EQ(pdffile::PageCount(pdf), pages) << c.name;
+    if (!c.minPages) {
+      EXPECT_GE(columns, 2);
+    }
+  }
+  viewer->SetPrintScale(1.0);
+}
+
+TEST_F(HtmlPrint, HeaderMovingTheTopMarginMovesLaterPages) {
+  Load(LongPage(150));
+  std::vector<Line> lines;
+  CollectLines(*viewer->GetDocument(), lines);
+  const int32_t plain = Print();
+  // From the first page on, the top margin is 6 cm: the later pages hold fewer lines.
+  viewer->OnPrintHeader = [&](TObject*, TCanvas*, int32_t page, int32_t, int32_t, bool&) {
+    if (page == 1) viewer->PrintMarginTop = 6.0;
+  };
+  const int32_t moved = Print();
+  EXPECT_DOUBLE_EQ(viewer->PrintMarginTop, 2.0);
+  EXPECT_GT(moved, plain);
+  const std::vector<int> first = LineNumbers(pdffile::Text(pdf, 1));
+  const std::vector<int> second = LineNumbers(pdffile::Text(pdf, 2));
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front(), first.back() + 1);
+  const auto narrower = ExpectedPages(lines, BandHeight(6.0), viewer->DocHeight, 0);
+  EXPECT_EQ(second.size(), narrower[1].size());
+}
+
+TEST_F(HtmlPrint, StopEmptyAndMeasureOnly) {
+  // An empty document prints nothing, nor does a viewer that is processing.
+  viewer->ResetDocument();
+  std::vector<int32_t> notices;
+  viewer->PrintPageNotify = [&](TObject*, int32_t page, bool&) { notices.push_back(page); };
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(notices, std::vector<int32_t>{0});
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  Load(LongPage(10));
+  viewer->Processing = true;
+  EXPECT_EQ(Print(), 0);
+  viewer->Processing = false;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  // A handler's stop ends the print after the current page.
+  Load(LongPage(150));
+  viewer->PrintPageNotify = [&](TObject*, int32_t page, bool& stop) { stop = page == 2; };
+  EXPECT_EQ(Print(), 2);
+  EXPECT_EQ(pdffile::PageCount(pdf), 2);
+  // Measuring only: the same pages, no text on them.
+  viewer->PrintPageNotify = nullptr;
+  const int32_t all = Print();
+  EXPECT_EQ(Print(true), all);
+  EXPECT_TRUE(LineNumbers(pdffile::Text(pdf)).empty());
+}
+
+TEST(HtmlPrinter, StepsOfTheWrapperAndTheRecorder) {
+  TempFolder dir;
+  Printer()->FileName = (dir.Path() / "steps.pdf").string();
+  THtmlPrinter printer;
+  EXPECT_THROW(printer.EndDoc(), EPrinter);
+  EXPECT_THROW(printer.Abort(), EPrinter);
+  // The canvas measures through an information context and refuses to draw.
+  TPrinterCanvas* canvas = printer.GetCanvas();
+  EXPECT_GT(canvas->TextWidth("measure"), 0);
+  EXPECT_EQ(printer.GetHandleState(), 1);
+  EXPECT_THROW(canvas->Rectangle(0, 0, 10, 10), EPrinter);
+  {
+    // A recording whose pages were never used writes no file.
+    TPrintRecorder recorder(&printer);
+    recorder.BeginDoc();
+    EXPECT_EQ(printer.GetHandleState(), 2);
+    EXPECT_THROW(printer.BeginDoc(), EPrinter);
+    EXPECT_EQ(GetDeviceCaps(recorder.GetHandle(), LOGPIXELSY), 300);
+    EXPECT_EQ(recorder.GetPageWidth(), 2480);
+    recorder.Finish();
+    EXPECT_EQ(recorder.GetPageCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Printer()->FileName));
+  }
+  {
+    // Two pages used, a third begun and never used: the file has two.
+    TPrintRecorder recorder(&printer);
+    recorder.Title = "Steps";
+    recorder.BeginDoc();
+    recorder.TakeCanvas()->TextOut(100, 100, "first recorded page");
+    recorder.NewPage();
+    recorder.TakeCanvas()->TextOut(100, 100, "second recorded page");
+    recorder.NewPage();
+    EXPECT_EQ(recorder.GetPageCount(), 3);
+    EXPECT_FALSE(recorder.GetPage(2)->Used);
+    recorder.Finish();
+    EXPECT_EQ(recorder.GetPageCount(), 2);
+    EXPECT_TRUE(recorder.GetPage(1)->Used);
+    EXPECT_EQ(pdffile::PageCount(Printer()->FileName), 2);
+    EXPECT_NE(pdffile::Text(Printer()->FileName, 2).find("second recorded page"),
+              std::string::npos);
+  }
+  // Abort leaves no file.
+  Printer()->FileName = (dir.Path() / "aborted.pdf").string();
+  printer.BeginDoc();
+  printer.GetCanvas()->TextOut(10, 10, "x");
+  printer.Abort();
+  EXPECT_FALSE(printer.GetPrinting());
+  EXPECT_FALSE(std::filesystem::exists(Printer()->FileName));
+  // The program's instance is replaced and handed back.
+  THtmlPrinter* mine = new THtmlPrinter;
+  THtmlPrinter* old = SetVwPrinter(mine);
+  EXPECT_EQ(HtmlPrinterInstance(), mine);
+  delete SetVwPrinter(old);
+  Printer()->FileName.clear();
+}
+
+} // namespace
