@@ -145,6 +145,9 @@ void TfrmMain::BuildControls() {
   mnuPopup->SetName("mnuPopup");
   mnuHelp = AddMenuItem(this, mnuPopup->GetItems(), "mnuHelp", u"Help");
   AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
+  mnuShowMath = AddMenuItem(this, mnuPopup->GetItems(), "mnuShowMath",
+                            u"Show Math Formulas (slow)");
+  AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
   mnuRandomPage = AddMenuItem(this, mnuPopup->GetItems(), "mnuRandomPage", u"Random Page");
   AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
   mnuVellumorOrg = AddMenuItem(this, mnuPopup->GetItems(), "mnuVellumorOrg",
@@ -174,6 +177,12 @@ void TfrmMain::BuildControls() {
   mnuHelp->OnClick = [this](TObject* sender) { mnuHelp_Click(sender); };
   mnuRandomPage->OnClick = [this](TObject* sender) { mnuRandomPage_Click(sender); };
   mnuVellumorOrg->OnClick = [this](TObject* sender) { mnuVellumorOrg_Click(sender); };
+  mnuShowMath->OnClick = [this](TObject* sender) { mnuShowMath_Click(sender); };
+  mnuPopup->OnPopup = [this](TObject* sender) { mnuPopup_Popup(sender); };
+  HtmlControl->SetOnImageRequest(
+      [this](TObject* sender, const std::string& src, TMemoryStream*& stream) {
+        HtmlControl_ImageRequest(sender, src, stream);
+      });
 }
 
 void TfrmMain::frmMain_Create(TObject*) {

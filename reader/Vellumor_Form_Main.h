@@ -14,6 +14,7 @@
 //   - Vellumor_Form_MainSearch.cpp    search results and the random page
 //   - Vellumor_Form_MainWelcome.cpp   the welcome and help page
 //   - Vellumor_Form_MainOpen.cpp      opening databases and folders, the style sheet
+//   - Vellumor_Form_MainMath.cpp      formula images drawn by the outside renderer
 //
 // Everything runs on the user-interface thread; rendering blocks the window until the page
 // is loaded. The unit's names live in a namespace of its own, since the importer's main
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The product's name and version, the caption's first part.
 inline constexpr const char16_t* ReaderTitle = u"Vellumor 1.1.0";
@@ -69,6 +71,7 @@ public:
   // The options menu.
   TUcPopupMenu* mnuPopup;
   TUcMenuItem* mnuHelp;
+  TUcMenuItem* mnuShowMath;
   TUcMenuItem* mnuRandomPage;
   TUcMenuItem* mnuVellumorOrg;
 
@@ -87,6 +90,9 @@ public:
   int32_t FontSize = 12;
   std::string PropFontName;
   std::string MonoFontName;
+  // Formulas are drawn by the outside renderer (switched on in the options menu, not
+  // stored).
+  bool ShowMath = false;
   // Hands an external URL to the system's opener (the shell's "open", which starts
   // xdg-open with an argument vector); tests put their own recorder here.
   std::function<void(const std::string& Url)> ExternalOpener;
@@ -155,6 +161,13 @@ public:
   // else the program's folder's one for the database's language; empty when neither can
   // be read.
   std::string LoadStyleSheet(const std::u16string& FileName);
+
+  // Formula images: the viewer's image requests for "/math/" addresses, and the renderer's
+  // argument vector for a formula.
+  void HtmlControl_ImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
+  static std::vector<std::u16string> MathRendererArgs(const std::string& Formula);
+  void mnuShowMath_Click(TObject* Sender);
+  void mnuPopup_Popup(TObject* Sender);
 
   void btnOptionsClick(TObject* Sender);
   void mnuVellumorOrg_Click(TObject* Sender);
