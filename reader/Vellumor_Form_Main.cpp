@@ -199,6 +199,7 @@ void TfrmMain::frmMain_Create(TObject*) {
   HtmlControl->SetNoSelect(true);
   edtSourceTitleUnicode->SetReadOnly(true);
   pnlFind->SetVisible(false);
+  Statusbar_Resize(StatusBar);
   btnNavBack->SetEnabled(false);
   btnNavForward->SetEnabled(false);
   ReadSettings();
