@@ -96,6 +96,7 @@ THtmlControl::~THtmlControl() {
   // Paints and size changes that arrive while the children go find nothing to do.
   LayoutBusy = true;
   Processing = true;
+  Constructing = true;
   FPaintPanel->OnPaintDocument = nullptr;
   FHotSpotTimer->SetEnabled(false);
   FDocument->Clear();

@@ -473,6 +473,8 @@ private:
   void AgeImageCache();
   // Scrolls to the anchor, or to the top for a new file name; the shared end of a load.
   void PositionAfterLoad(const std::string& anchor, const std::string& oldFile);
+  // LoadHtmlFile up to the refresh event, under the hourglass cursor.
+  void LoadFileShown(const std::string& fileName, uint8_t kind);
   void HandleMeta(TObject* sender, const std::string& httpEq, const std::string& name,
                   const std::string& content);
   THtmlParseEvents ParseEvents();

@@ -109,6 +109,11 @@ void THtmlControl::LoadDocument(const std::string& source, const std::string& re
 }
 
 void THtmlControl::LoadHtmlFile(const std::string& fileName, uint8_t kind) {
+  LoadFileShown(fileName, kind);
+  if (RefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(this, RefreshDelay, RefreshUrl);
+}
+
+void THtmlControl::LoadFileShown(const std::string& fileName, uint8_t kind) {
   TScreenCursorHold cursor(crHourGlass);
   std::string name, anchor;
   SplitReference(fileName, name, anchor);
@@ -160,7 +165,6 @@ void THtmlControl::LoadHtmlFile(const std::string& fileName, uint8_t kind) {
     throw;
   }
   finish();
-  if (RefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(this, RefreshDelay, RefreshUrl);
 }
 
 void THtmlControl::PositionAfterLoad(const std::string& anchor, const std::string& oldFile) {

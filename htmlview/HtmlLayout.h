@@ -41,6 +41,8 @@ class IndentManager;
 class TFontObj;
 class TSection;
 class TSectionList;
+class TTablePartRec;
+class ThtmlTable;
 
 // ===========================================================================
 // Sections, containers and the document
@@ -408,6 +410,10 @@ public:
   float PrintScaleX = 1.0f;
   float PrintScaleY = 1.0f;
   bool SkipNextBlock = false;
+  // The table being split over printed pages, and where it hands its part record to the
+  // page loop (the viewer's current-part reference, set by the viewer for its print copy).
+  ThtmlTable* SplitTable = nullptr;
+  TTablePartRec** CurrentTablePartRef = nullptr;
   // The viewer's running-progress event: the percentage of the layout done.
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.
@@ -812,15 +818,14 @@ public:
   // Fills the visible band of the padding box with the background colour and the tiled
   // background image, rebuilding the tiles first when the image arrived since.
   void PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox);
-  // Tiles BackgroundPicture over Width by Height pixels as BackgroundPosition places and
-  // repeats it: BackgroundBitmap (black where no tile lies), BackgroundMask (white where
-  // the canvas shows through) and BackgroundOpaque.
+  // Tiles the background image's picture over Width by Height pixels as
+  // BackgroundPosition places and repeats it: BackgroundBitmap (black where no tile lies),
+  // BackgroundMask (white where the canvas shows through) and BackgroundOpaque.
   void BuildBackground(TCanvas* canvas, int32_t width, int32_t height);
 
-  // The background image's picture (a TBitmap or a TGIFImage) and its mask, not owned;
-  // layout sets them with BackgroundPending once the image has been loaded.
-  TPersistent* BackgroundPicture = nullptr;
-  TBitmap* BackgroundPictureMask = nullptr;
+  // The background-image of the element (none for the body, whose background is the
+  // document's); layout loads it and sets BackgroundPending, painting then tiles it.
+  std::unique_ptr<TImageObj> BackgroundImage;
   bool BackgroundPending = false;
   std::unique_ptr<TBitmap> BackgroundBitmap;
   std::unique_ptr<TBitmap> BackgroundMask;

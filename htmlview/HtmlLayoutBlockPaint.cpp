@@ -3,6 +3,8 @@
 // is hidden and painted in stacking order, and its border is drawn last. While a page is
 // printed, page-break properties decide whether a block starts on the next page.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutTables.h"
 
 #include "htmlview/HtmlPlatform.h"
 
@@ -100,8 +102,32 @@ int32_t TBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* /*indents
         doc.PageCut = std::min(doc.PageCut, y + mt);
         return result;
       }
-    } else if (BreakAfter) {
-      if (t + o < y + FlowHeight && y + FlowHeight < doc.PageCut) doc.PageCut = y + FlowHeight;
+    } else if (!BreakAfter) {
+      auto* tableBlock = dynamic_cast<TTableBlock*>(this);
+      ThtmlTable* table = tableBlock ? tableBlock->Table : nullptr;
+      if (table && !table->HasHeaderFooter) {
+        // A table that starts in the lower third of the page, would be cut and fits on a
+        // page starts the next one.
+        if (t + 2 * (b - t) / 3 < y - o && y + h > doc.PageCut && h < b - t) {
+          doc.PageCut = std::min(doc.PageCut, y + mt);
+          return result;
+        }
+      } else if (table && doc.TableDepth == 0) {
+        // A table that repeats its header and footer rows needs room for them and its
+        // first row on the page, else it starts the next one.
+        const size_t first = static_cast<size_t>(std::max(0, table->HeadRowCount));
+        const int32_t k = table->HeadHeight + table->TailHeight +
+                          (first < table->RowHeights.size() ? table->RowHeights[first] : 0);
+        if (t < y - o && y + k > doc.PageCut && k < b - t) {
+          if (y + table->CellSpacing / 2 < doc.PageCut) {
+            doc.PageBreakSet = true;
+            doc.PageCut = y + table->CellSpacing / 2;
+          }
+          return result;
+        }
+      }
+    } else if (t + o < y + FlowHeight && y + FlowHeight < doc.PageCut) {
+      doc.PageCut = y + FlowHeight;
     }
   }
   if (VisibilityCode == viHidden) return result;
@@ -188,20 +214,25 @@ void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& padd
   const int32_t vh = std::min<int32_t>(paddingBox.bottom - v, clip.bottom - v);
   const int32_t row = std::max<int32_t>(0, clip.top - padTop - 2);
   const int32_t w = paddingBox.right - paddingBox.left;
-  if (BackgroundPending && BackgroundPicture) {
-    try {
-      const int32_t inner = FloatSide != akNone ? PaintBottom : InnerBottom;
-      BuildBackground(canvas, Box[piPaddingLeft] + ContentWidth + Box[piPaddingRight],
-                      inner + Box[piPaddingTop] + Box[piPaddingBottom] - TopY);
-    } catch (const Exception&) {
-      BackgroundPicture = nullptr;
-      BackgroundPictureMask = nullptr;
-      BackgroundBitmap.reset();
-      BackgroundMask.reset();
+  // The tiles are built once the picture has arrived; the error picture drops the image.
+  if (BackgroundPending && BackgroundImage && BackgroundImage->Picture != PlaceholderBitmap()) {
+    if (BackgroundImage->Picture == ErrorBitmap()) {
+      BackgroundImage.reset();
+    } else {
+      try {
+        const int32_t inner = FloatSide != akNone ? PaintBottom : InnerBottom;
+        BuildBackground(canvas, Box[piPaddingLeft] + ContentWidth + Box[piPaddingRight],
+                        inner + Box[piPaddingTop] + Box[piPaddingBottom] - TopY);
+      } catch (const Exception&) {
+        BackgroundImage.reset();
+        BackgroundBitmap.reset();
+        BackgroundMask.reset();
+      }
     }
     BackgroundPending = false;
   }
-  const bool image = !BackgroundPending && BackgroundBitmap && doc.ImagesOn &&
+  const bool image = !BackgroundPending && BackgroundImage && BackgroundBitmap &&
+                     doc.ImagesOn && !BackgroundImage->IsSubstitute() &&
                      (BackgroundOpaque || BackgroundMask);
   const int32_t colour = Box[piBackgroundColor];
   const bool paintColour = colour != NoColor && (!doc.ForPrinter || doc.PrintTableBackground);
@@ -250,13 +281,19 @@ void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& padd
 }
 
 void TBlock::BuildBackground(TCanvas* /*canvas*/, int32_t width, int32_t height) {
-  TBitmap* picture = dynamic_cast<TBitmap*>(BackgroundPicture);
-  TBitmap* mask = BackgroundPictureMask;
-  if (auto* gif = dynamic_cast<TGIFImage*>(BackgroundPicture)) {
+  TPersistent* source = BackgroundImage ? BackgroundImage->Picture : nullptr;
+  TBitmap* picture = dynamic_cast<TBitmap*>(source);
+  TBitmap* mask = BackgroundImage ? BackgroundImage->MaskBitmap : nullptr;
+  if (auto* gif = dynamic_cast<TGIFImage*>(source)) {
     picture = gif->GetFirstFrameBitmap();
     mask = gif->GetFirstFrameMask();
   }
-  const int32_t pw = ImageWidth(BackgroundPicture), ph = ImageHeight(BackgroundPicture);
+  if (!source) {
+    BackgroundBitmap.reset();
+    BackgroundMask.reset();
+    return;
+  }
+  const int32_t pw = ImageWidth(source), ph = ImageHeight(source);
   const bool repeatX = BackgroundPosition[0].repeat, repeatY = BackgroundPosition[1].repeat;
   BackgroundOpaque = !mask && repeatX && repeatY;
   width = std::max(width, 1);

@@ -3,6 +3,7 @@
 // in the indent manager, relative and absolute positioning, stacking order, and the body
 // block whose background is the document's.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/win/WinUser.h"
 
@@ -72,6 +73,9 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   ExPixels = properties->exSize;
   Title = properties->title;
   properties->GetBackgroundPlacement(EmPixels, ExPixels, BackgroundPosition);
+  std::string backgroundName;
+  if (properties->GetBackgroundImageName(backgroundName) && !backgroundName.empty())
+    BackgroundImage = std::make_unique<TImageObj>(document, backgroundName);
   PositionMode = properties->GetPositionKind();
   if (PositionMode == posAbsolute) FloatSide = akNone;
   VisibilityCode = properties->GetVisibilityKind();
@@ -152,6 +156,9 @@ TBlock::TBlock(TSectionList* document, const TBlock& source)
     FOwnIndents = std::make_unique<IndentManager>();
     ContentCell->Indents = FOwnIndents.get();
   }
+  // The copy shares the picture, and only when backgrounds are printed.
+  if (source.BackgroundImage && document && document->PrintTableBackground)
+    BackgroundImage = std::make_unique<TImageObj>(document, *source.BackgroundImage);
 }
 
 TBlock::~TBlock() = default;
@@ -387,6 +394,13 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   PaintBottom = std::max(InnerBottom, ContentCell->PaintBottom) + Box[piPaddingBottom] +
                 Box[piBorderBottomWidth];
   FlowHeight = FlowBottom - LayoutY;
+  // The background image is fetched and sized; one that cannot be had is dropped, and
+  // the tiles of one that arrived are built at the next painting.
+  if (BackgroundImage && Document && Document->ImagesOn) {
+    BackgroundImage->LoadAndSize(Document, canvas, nullptr, ContentWidth, availHeight);
+    if (BackgroundImage->Picture == ErrorBitmap()) BackgroundImage.reset();
+    else BackgroundPending = true;
+  }
   indents->DeleteRight(rightIndex);
   indents->DeleteLeft(leftIndex);
   // The container's own edges apply again: a right float is recorded where it was placed,
@@ -481,6 +495,7 @@ TBodyBlock::TBodyBlock(TSectionList* document, TAttributeList* attributes, TCell
                        TProperties* properties)
     : TBlock(document, attributes, homeCell, properties) {
   PositionMode = posStatic;
+  BackgroundImage.reset();  // the body's background image is the document's
   if (!document) return;
   std::array<BackgroundPlacement, 2> position;
   properties->GetBackgroundPlacement(0, 0, position);

@@ -377,6 +377,9 @@ TSectionList::~TSectionList() {
   IDNames.reset();
   for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
+  AnimatedGifs.Clear();
+  PendingImages.Clear();
+  Panels.Clear();
   TCellBasic::Clear();
   if (!PrintCopy) delete Inlines;
 }
@@ -404,8 +407,10 @@ void TSectionList::Clear() {
   HoverLink = nullptr;
   HoverImage = nullptr;
   TabOrderQueue.Clear();
-  TCellBasic::Clear();
+  // The lists that images and panels leave as they go are emptied first, so that freeing
+  // the sections costs no search per object.
   Panels.Clear();
+  TCellBasic::Clear();
   FormList.Clear();
   FormControls.Clear();
 }

@@ -95,11 +95,11 @@ std::string TFormControlObj::FromWide(const std::u16string& text) const {
   return FromWideWithCodePage(UseWideText() ? CodePage : static_cast<int32_t>(CP_ACP), text);
 }
 
-int32_t TFormControlObj::DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY,
-                                    int32_t textBottom, int32_t textHeight, int32_t maxDescent) {
+int32_t TFormControlObj::DrawInLine(TSectionList* drawing, TCanvas* canvas, int32_t x,
+                                    int32_t paintY, int32_t textBottom, int32_t textHeight,
+                                    int32_t maxDescent) {
   TWinControl* window = GetControl();
   if (!window) return 0;
-  ShownByDraw = true;
   const int32_t h = window->GetHeight();
   int32_t top;
   switch (ObjAlign) {
@@ -108,19 +108,20 @@ int32_t TFormControlObj::DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY,
     case akBaseline: top = textBottom - h - VSpaceB - maxDescent; break;
     default: top = textBottom - h - VSpaceB; break;
   }
-  if (Document) top -= Document->ScrollY;
+  top -= drawing->ScrollY;
   auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(this);
   if (radio) top += 2;
   else if (dynamic_cast<TCheckBoxFormControlObj*>(this)) top += 1;
   const int32_t left = x + HSpaceL;
-  if (Document && Document->PrintCopy) {
+  if (drawing->PrintCopy) {
     DrawForPrint(canvas, left, top);
   } else {
-    if (radio && Document) {
+    ShownByDraw = true;
+    if (radio) {
       const TCellBasic* cell = radio->HomeCell;
       window->SetColor(cell && cell->HasBackground ? cell->BackgroundColor
-                       : Document->BackgroundColor != NoColor ? Document->BackgroundColor
-                                                              : window->GetColor());
+                       : drawing->BackgroundColor != NoColor ? drawing->BackgroundColor
+                                                             : window->GetColor());
     }
     window->Show();
     window->SetBounds(left, top, window->GetWidth(), h);

@@ -92,13 +92,14 @@ public:
   void HandleClick();
   void ForwardMouseMove(TShiftState shift, int32_t x, int32_t y);
 
-  // Places the control in a line being drawn: X is the current drawing position, PaintY
-  // and TextBottom the document Y of the line's text top and text bottom. The control is
-  // marked shown and aligned vertically; a print copy paints its look there, otherwise
-  // the window is shown and moved there (a radio button taking the background colour of
-  // its table cell or of the page). Answers the width taken, spaces included.
-  int32_t DrawInLine(TCanvas* canvas, int32_t x, int32_t paintY, int32_t textBottom,
-                     int32_t textHeight, int32_t maxDescent);
+  // Places the control in a line of Drawing (the document or its print copy) being drawn:
+  // X is the current drawing position, PaintY and TextBottom the document Y of the line's
+  // text top and text bottom. The control is aligned vertically; a print copy paints its
+  // look there, otherwise the control is marked shown and its window is shown and moved
+  // there (a radio button taking the background colour of its table cell or of the page).
+  // Answers the width taken, spaces included.
+  int32_t DrawInLine(TSectionList* drawing, TCanvas* canvas, int32_t x, int32_t paintY,
+                     int32_t textBottom, int32_t textHeight, int32_t maxDescent);
   // The room the control takes in its line: its window's width and the spaces beside it;
   // 0 without a window.
   int32_t InlineWidth();

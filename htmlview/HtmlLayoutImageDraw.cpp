@@ -24,6 +24,22 @@ void FillFrame(TCanvas* canvas, const RECT& r, int32_t width, TColor colour) {
 
 }  // namespace
 
+int32_t TImageObj::OuterTop(int32_t topY, int32_t baselineY, const TFontObj* fontRun) const {
+  switch (ObjAlign) {
+    case akMiddle: {
+      const int32_t descent = fontRun ? fontRun->FontDescent : 0;
+      const int32_t textHeight = fontRun ? fontRun->TextHeight : 0;
+      return baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceB - VSpaceT) / 2;
+    }
+    case akBaseline:
+    case akBottom:
+      return baselineY - ObjHeight - VSpaceB;
+    default:
+      // Top, floats, and the sub and super alignments that images do not place specially.
+      return topY + VSpaceT;
+  }
+}
+
 TBitmap* TImageObj::GetPaintBitmap() {
   if (Picture == ErrorBitmap()) return nullptr;
   if (auto* gif = dynamic_cast<TGIFImage*>(Picture)) {
@@ -110,22 +126,7 @@ void TImageObj::Draw(TCanvas* canvas, int32_t x, int32_t topY, int32_t baselineY
   topY -= scroll;
   baselineY -= scroll;
   DrawX = x;
-  switch (ObjAlign) {
-    case akMiddle: {
-      const int32_t descent = fontRun ? fontRun->FontDescent : 0;
-      const int32_t textHeight = fontRun ? fontRun->TextHeight : 0;
-      DrawY = baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceB - VSpaceT) / 2;
-      break;
-    }
-    case akBaseline:
-    case akBottom:
-      DrawY = baselineY - ObjHeight - VSpaceB;
-      break;
-    default:
-      // Top, floats, and the sub and super alignments that images do not place specially.
-      DrawY = topY + VSpaceT;
-      break;
-  }
+  DrawY = OuterTop(topY, baselineY, fontRun);
   const int32_t outerTop = DrawY;  // window Y of the outer size
   if (BorderSize > 0) {
     DrawX += BorderSize;

@@ -50,15 +50,17 @@ void TFloatingObj::TakeAltText(const TAttribute* attribute) {
 namespace {
 
 // A WIDTH or HEIGHT attribute: a percentage 0 to 100 with "%" in the text, pixels without;
-// a percentage out of range leaves Spec as it was.
+// a percentage out of range leaves Spec as it was. Pixels are cut to the longest length a
+// page may give, so that sizes with borders and spaces stay within integer range, and a
+// negative number counts as not given.
 void TakeSizeAttribute(const TAttribute* a, int32_t& spec, bool& percent) {
   if (a->text.find('%') != std::string::npos) {
     if (a->value >= 0 && a->value <= 100) {
       spec = a->value;
       percent = true;
     }
-  } else {
-    spec = a->value;
+  } else if (a->value >= 0) {
+    spec = std::min(a->value, MaxStyleLength);
     percent = false;
   }
 }
@@ -159,10 +161,10 @@ TImageObj::TImageObj(TSectionList* document, const TImageObj& source) : Document
 TImageObj::~TImageObj() {
   if (FPrintCopy || !Document) return;
   if (Document->HoverImage == this) Document->HoverImage = nullptr;
-  for (TPersistent* picture : {Picture, CachedPicture})
-    if (auto* gif = dynamic_cast<TGIFImage*>(picture)) Document->AnimatedGifs.Remove(gif);
-  for (int32_t i = Document->PendingImages.GetCount() - 1; i >= 0; --i)
-    if (Document->PendingImages.GetObject(i) == this) Document->PendingImages.Delete(i);
+  if (FAnimation) Document->AnimatedGifs.Remove(FAnimation);
+  if (Pending)
+    for (int32_t i = Document->PendingImages.GetCount() - 1; i >= 0; --i)
+      if (Document->PendingImages.GetObject(i) == this) Document->PendingImages.Delete(i);
   if (!SourceUrl.empty() && CachedPicture && Document->ImageCache)
     Document->ImageCache->Release(ImageCacheKey(SourceUrl));
 }
@@ -255,6 +257,7 @@ void TImageObj::LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* f
       }
       Picture = CachedPicture = gif;
       if (gif->IsAnimation) {
+        FAnimation = gif;
         if (Active) {
           gif->SetRunning(false);
         } else {
@@ -381,13 +384,21 @@ TImageObjList::TImageObjList(TSectionList* document, const TImageObjList& source
   }
 }
 
-TFloatingObj* TImageObjList::ObjectAt(int32_t charPos) const {
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    TFloatingObj* obj = Items(i);
-    if (obj->TextPos == charPos) return obj;
-    if (obj->TextPos > charPos) break;
+// The objects lie in text order, so a position is found by halving: a paragraph of many
+// formula images is laid out in time proportional to its length.
+int32_t TImageObjList::FirstAtOrAfter(int32_t charPos) const {
+  int32_t lo = 0, hi = GetCount();
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (Items(mid)->TextPos < charPos) lo = mid + 1;
+    else hi = mid;
   }
-  return nullptr;
+  return lo;
+}
+
+TFloatingObj* TImageObjList::ObjectAt(int32_t charPos) const {
+  const int32_t i = FirstAtOrAfter(charPos);
+  return i < GetCount() && Items(i)->TextPos == charPos ? Items(i) : nullptr;
 }
 
 int32_t TImageObjList::HeightAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj) const {
@@ -408,9 +419,8 @@ int32_t TImageObjList::WidthAt(int32_t charPos, AlignKind& align, TFloatingObj*&
 }
 
 int32_t TImageObjList::DistanceToNext(int32_t charPos) const {
-  for (int32_t i = 0; i < GetCount(); ++i)
-    if (Items(i)->TextPos >= charPos) return Items(i)->TextPos - charPos;
-  return 99999999;
+  const int32_t i = FirstAtOrAfter(charPos);
+  return i < GetCount() ? Items(i)->TextPos - charPos : 99999999;
 }
 
 void TImageObjList::RemoveChar(int32_t charPos) {

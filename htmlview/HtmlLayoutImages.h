@@ -109,6 +109,9 @@ public:
   void SetHoverState(uint8_t state);
   // The picture is the placeholder or the error picture (or images are not shown).
   bool IsSubstitute() const;
+  // The top of the outer size on a line whose top and baseline are TopY and BaselineY,
+  // by the alignment; FontRun is the text's around it.
+  int32_t OuterTop(int32_t topY, int32_t baselineY, const TFontObj* fontRun) const;
 
   std::unique_ptr<TBitmap> PaintCopy;
   uint8_t HoverState = 0;
@@ -132,6 +135,9 @@ public:
 
 private:
   std::unique_ptr<TGIFImage> FOwnGif;  // this image's copy of a shared animated picture
+  // The animated picture this image may have entered in the document's animations; only
+  // its address is used when the image goes, since the cache may have freed it already.
+  TGIFImage* FAnimation = nullptr;
   bool FPrintCopy = false;
 };
 
@@ -160,6 +166,10 @@ public:
                       bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
                       int32_t& ix) const;
   bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
+
+private:
+  // The index of the first object at or after CharPos; the count when none.
+  int32_t FirstAtOrAfter(int32_t charPos) const;
 };
 
 // A floating image whose painting waits for the end of the draw pass, so that floats lie

@@ -30,13 +30,19 @@ int32_t SelectControlFont(TCanvas* canvas, TControl* control) {
 
 void PrintControlText(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y,
                       const std::u16string& text) {
+  canvas->RequiredState(csHandleValid | csFontValid);
+  HDC dc = canvas->GetHandle();
+  // Y is the top of the text, whatever alignment the paragraph drawing left selected.
+  const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
   if (UseWideText()) {
-    canvas->RequiredState(csHandleValid | csFontValid);
-    ExtTextOutW(canvas->GetHandle(), x, y, ETO_CLIPPED, &clip,
-                reinterpret_cast<LPCWSTR>(text.data()), static_cast<UINT>(text.size()), nullptr);
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, reinterpret_cast<LPCWSTR>(text.data()),
+                static_cast<UINT>(text.size()), nullptr);
   } else {
     canvas->TextRect(clip, x, y, FromWideWithCodePage(CP_ACP, text));
   }
+  SetBkMode(dc, oldMode);
+  SetTextAlign(dc, oldAlign);
 }
 
 // ---------------------------------------------------------------------------

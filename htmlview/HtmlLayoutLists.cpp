@@ -2,7 +2,9 @@
 // level and its style; the labels of numbered items; the first baseline an item's layout
 // records for its marker; and the width and alignment of a horizontal rule.
 #include "htmlview/HtmlLayoutLists.h"
+#include "htmlview/HtmlLayoutImages.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/Graphics.h"
@@ -205,6 +207,9 @@ int32_t THRBlock::ResolveWidth(TCanvas*, int32_t availWidth, int32_t, int32_t) {
   const int32_t free = availWidth - width - h;
   if (free > 0 && RuleAlign == 2) Box[piMarginLeft] += free / 2;
   else if (free > 0 && RuleAlign == 3) Box[piMarginLeft] += free;
+  if (Rule) Rule->RuleHeight = std::max(0, Box[piHeight]);
   Box[piWidth] = width;
+  // The block's height is the rule's thickness (its SIZE, unless a style set another).
+  if (Rule && Box[piHeight] > 0) Rule->RuleHeight = Box[piHeight];
   return width;
 }

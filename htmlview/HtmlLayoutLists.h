@@ -8,9 +8,13 @@
 
 #include "htmlview/HtmlLayout.h"
 
+class THorzLine;
+
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class THorzLine;
 
 // The kind of list an item belongs to.
 enum : uint8_t { lkOrdered = 1, lkUnordered = 2, lkDefinition = 3, lkNone = 4 };
@@ -60,10 +64,11 @@ public:
 
   TSectionBase* Clone(TSectionList* document) const override;
   // The rule's width: as given, or the whole room, at least 15 pixels; centred or
-  // right-aligned by a larger left margin. The resolved height in Box is the rule's
+  // right-aligned by a larger left margin. The resolved height becomes the rule's
   // thickness.
   int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
                        int32_t autoCount) override;
 
   uint8_t RuleAlign = 1;
+  THorzLine* Rule = nullptr;  // the rule in the content; none in a print copy
 };

@@ -1021,7 +1021,14 @@ void TPreFormated::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     TSection::MeasureWidths(canvas, min, max);
     return;
   }
-  if (MaxWidthCache < 1) MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
+  // Images are sized first and keep the line from being cached: their sizes may change.
+  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects->Items(o);
+    int32_t index;
+    obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
+  }
+  if (MaxWidthCache < 1 || InlineObjects->GetCount() > 0)
+    MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
   max = MaxWidthCache;
   min = std::min(6000, max);
 }

@@ -85,9 +85,22 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
       if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
         cpx += boundsOnly || doc.MeasureOnly
                    ? control->InlineWidth()
-                   : control->DrawInLine(canvas, cpx, line->PaintY, textBottom, line->TextHeight,
-                                         line->MaxDescent);
+                   : control->DrawInLine(&doc, canvas, cpx, line->PaintY, textBottom,
+                                         line->TextHeight, line->MaxDescent);
       } else if (boundsOnly) {
+        // An image in an inline box widens the box's piece to the picture.
+        const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects->ObjectAt(i));
+        if (image && !image->Floats()) {
+          int32_t runIndex;
+          const int32_t top = image->OuterTop(textBottom - line->TextHeight,
+                                              textBottom - line->MaxDescent,
+                                              s.FontRuns.RunAtPos(i, runIndex));
+          ForPieces(line, [&](BorderRec& b) {
+            if (i < b.StartIndex || i >= b.EndIndex) return;
+            b.Bounds.top = std::min<int32_t>(b.Bounds.top, top);
+            b.Bounds.bottom = std::max<int32_t>(b.Bounds.bottom, top + image->ObjHeight);
+          });
+        }
         cpx += InlineObjectWidth(s, i);
       } else {
         DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
@@ -220,6 +233,13 @@ void TSection::BuildBorders(LineRec* line) {
     const int32_t first = inlines.GetFirstDocPos(k);
     const int32_t end = inlines.GetEndDocPos(k);
     if (first >= lineEnd || end <= lineStart) continue;
+    // A box around nothing but a float on this line has no piece here.
+    const int32_t from = std::max(first, lineStart) - FirstPos;
+    if (std::min(end, lineEnd) - FirstPos - from == 1 &&
+        Text[static_cast<size_t>(from)] == ImgPanChar) {
+      const TFloatingObj* obj = InlineObjects->ObjectAt(from);
+      if (obj && obj->Floats()) continue;
+    }
     if (!line->Borders) line->Borders = std::make_unique<TFreeList>();
     auto* piece = new BorderRec();
     piece->Box = inlines.Items[static_cast<size_t>(k)].MargArray;

@@ -4,6 +4,7 @@
 // table that does not float beside the floats at its top; the caption wrapper holds the
 // caption block and the table block, makes the table block as wide as the table and the
 // caption as wide as at least its narrowest line.
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutTables.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -195,6 +196,7 @@ TTableAndCaptionBlock::TTableAndCaptionBlock(TSectionList* document, TTableBlock
                                              TProperties* properties)
     : TBlock(document, nullptr, homeCell, properties, false), TableBlock(tableBlock),
       HAlign(tableBlock->HAlign) {
+  BackgroundImage.reset();  // the table block inside paints the background
   TAttribute* align = nullptr;
   if (attributes && attributes->Find(symAlignAttr, align)) {
     if (SameText(align->text, "center")) HAlign = 2;

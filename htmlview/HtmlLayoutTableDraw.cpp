@@ -2,7 +2,8 @@
 // content clipped to the cell, and its border: the cell's CSS border, or the 3D frame that
 // a table with a BORDER attribute draws around every cell that has content. While a page
 // is printed, rows decide where the page ends: before a row that asks for a page break,
-// and before a short row that the page end would cut. The table block draws the BORDER
+// and before a short row that the page end would cut; and a whole table moves to the next
+// page when it starts low on a page it does not fit on. The table block draws the BORDER
 // attribute's raised frame around the whole table.
 #include "htmlview/HtmlLayoutTables.h"
 
@@ -77,8 +78,10 @@ void TCellObj::Draw(TCanvas* canvas, const RECT& clip, TColor dark, TColor light
   TSectionList* doc = Content->Document;
   const int32_t scrollY = doc ? doc->ScrollY : 0;
   const bool printing = doc && doc->ForPrinter;
-  RECT outer{x + cellSpacing, y + cellSpacing - scrollY, x + Width, y + Height - scrollY};
-  if (cellSpacing < 0) outer.bottom += cellSpacing;
+  // With collapsed borders (a spacing of -1) the box reaches one pixel left of and above its
+  // column and row, so that its left and top border lie on its neighbours' right and
+  // bottom border and on the table's frame.
+  const RECT outer{x + cellSpacing, y + cellSpacing - scrollY, x + Width, y + Height - scrollY};
   Content->HitRect = outer;
   if (outer.top >= clip.bottom) return;
   const RECT inner{outer.left + BorderLeft, outer.top + BorderTop, outer.right - BorderRight,
@@ -197,6 +200,100 @@ int32_t TCellList::Draw(TCanvas* canvas, TSectionList* document, TColor dark, TC
 // ---------------------------------------------------------------------------
 // The table
 
+int32_t ThtmlTable::DrawRows(TCanvas* canvas, const RECT& clip, int32_t x, int32_t first,
+                             int32_t last) {
+  int32_t rowY = LayoutY;
+  for (int32_t r = 0; r < first && r < RowCount(); ++r) rowY += Row(r)->AssignedHeight;
+  for (int32_t r = first; r < last && r < RowCount(); ++r)
+    rowY = Row(r)->Draw(canvas, Document, BorderColorDark, BorderColorLight, FrameWidth > 0,
+                        CellSpacing, rowY, x, ColWidths, clip);
+  return rowY;
+}
+
+void ThtmlTable::SetPartState(uint8_t state, int32_t start, int32_t height) {
+  PartRec->PartState = state;
+  PartRec->PartStart = start;
+  PartRec->PartHeight = height;
+  if (Document->CurrentTablePartRef) *Document->CurrentTablePartRef = PartRec.get();
+}
+
+void ThtmlTable::DrawSplit(TCanvas* canvas, const RECT& clip, int32_t x) {
+  TSectionList& doc = *Document;
+  const auto* block = dynamic_cast<const TBlock*>(ParentBlock);
+  const int32_t t = block ? block->Box[piBorderTopWidth] : 0;
+  const int32_t b = block ? block->Box[piBorderBottomWidth] : 0;
+  const int32_t y = LayoutY;
+  const int32_t gap = std::max(CellSpacing, 1);
+  // After the body rows of a page: the footer below them, else the header on the next.
+  const auto chooseNext = [&] {
+    PageEnd = doc.PageCut;
+    if (TailHeight > 0)
+      SetPartState(5, y + TailOffset,
+                   std::max(2 * CellSpacing, CellSpacing + 1) + TailHeight + b);
+    else if (HeadHeight > 0)
+      SetPartState(1, DrawnAtY - t, t + HeadHeight);
+  };
+  const bool restFits = doc.PageCut - y >= b + LaidOutHeight;
+  switch (PartRec->PartState) {
+    case 0: {
+      doc.SplitTable = this;
+      DrawnAtX = x;
+      DrawnAtY = y;
+      if (restFits) {
+        DrawRows(canvas, clip, x, 0, RowCount());
+        doc.SplitTable = nullptr;
+        return;
+      }
+      int32_t firstBody = 0;
+      for (int32_t r = 0; r < RowCount(); ++r)
+        if (Row(r)->Part == rpBody) {
+          firstBody = Row(r)->AssignedHeight;
+          break;
+        }
+      const int32_t k = HeadHeight + firstBody + TailHeight;
+      if (clip.top < y - doc.ScrollY && y + k > doc.PageCut && k < clip.bottom - clip.top) {
+        CutPage(doc, y + CellSpacing / 2);
+        return;
+      }
+      doc.PageCut -= TailHeight + CellSpacing + b + 5;
+      DrawRows(canvas, clip, x, 0, RowCount());
+      chooseNext();
+      return;
+    }
+    case 1:
+      DrawRows(canvas, clip, x, 0, HeadRowCount);
+      PartRec->FootSpace = gap + TailHeight + b;
+      SetPartState(2, PageEnd - 1, PartRec->PartHeight);
+      return;
+    case 2:
+    case 3:
+      if (restFits) {
+        DrawRows(canvas, clip, x, 0, RowCount());
+        SetPartState(0, PartRec->PartStart, PartRec->PartHeight);
+        doc.SplitTable = nullptr;
+        return;
+      }
+      // Room for the footer: the page loop draws the continuation twice, the second time
+      // in state 3 and with the page end set anew, so that pass keeps the footer's room
+      // (FootSpace) free as well.
+      doc.PageCut -= PartRec->PartState == 2 ? TailHeight + b - gap : PartRec->FootSpace;
+      DrawRows(canvas, clip, x, 0, RowCount());
+      chooseNext();
+      return;
+    case 5:
+      DrawRows(canvas, clip, x, TailFirstRow >= 0 ? TailFirstRow : RowCount(), RowCount());
+      if (HeadHeight > 0) {
+        SetPartState(1, DrawnAtY - t, t + HeadHeight);
+      } else {
+        PartRec->FootSpace = gap + TailHeight;
+        SetPartState(4, PageEnd - 1, PartRec->PartHeight);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
 int32_t ThtmlTable::Draw(TCanvas* canvas, const RECT& clip, IndentManager*, int32_t x, int32_t,
                          int32_t) {
   const int32_t result = LayoutY + FlowHeight;
@@ -210,20 +307,57 @@ int32_t ThtmlTable::Draw(TCanvas* canvas, const RECT& clip, IndentManager*, int3
   const int32_t y = LayoutY;
   const bool visible = y - doc.ScrollY + PaintHeight >= clip.top && y - doc.ScrollY < clip.bottom;
   if (!visible && !doc.ForPrinter) return result;
+  if (doc.ForPrinter && doc.TableDepth == 1 && HasHeaderFooter && y < doc.PageCut &&
+      (!doc.SplitTable || doc.SplitTable == this)) {
+    DrawSplit(canvas, clip, x);
+    return result;
+  }
   DrawnAtX = x;
   DrawnAtY = y;
-  int32_t rowY = y;
-  for (int32_t r = 0; r < RowCount(); ++r)
-    rowY = Row(r)->Draw(canvas, &doc, BorderColorDark, BorderColorLight, FrameWidth > 0,
-                        CellSpacing, rowY, x, ColWidths, clip);
+  DrawRows(canvas, clip, x, 0, RowCount());
   return result;
 }
 
 // ---------------------------------------------------------------------------
 // Table block
 
+bool TTableBlock::MovesToTheNextPage(const RECT& clip) {
+  TSectionList& doc = *Document;
+  if (!doc.ForPrinter || IsAbsolute() || doc.SkipNextBlock || !Table || Display == pdNone)
+    return false;
+  if ((BreakBefore && !doc.FirstOnPage) || AvoidBreakInside || BreakAfter) return false;
+  const int32_t t = clip.top, b = clip.bottom, o = doc.ScrollY, y = LayoutY;
+  if (!Table->HasHeaderFooter) {
+    // A table that starts in the lower third of the page and would fit on a page of its own.
+    const int32_t h = PaintHeight;
+    if (t + (2 * (b - t)) / 3 < y - o && y + h > doc.PageCut && h < b - t) {
+      doc.PageCut = std::min(doc.PageCut, y + Box[piMarginTop]);
+      return true;
+    }
+    return false;
+  }
+  if (doc.TableDepth != 0) return false;
+  // A table with a header or footer needs room for them and its first body row.
+  int32_t firstBody = 0;
+  for (int32_t r = 0; r < Table->RowCount(); ++r)
+    if (Table->Row(r)->Part == rpBody) {
+      firstBody = Table->Row(r)->AssignedHeight;
+      break;
+    }
+  const int32_t k = Table->HeadHeight + Table->TailHeight + firstBody;
+  if (t < y - o && y + k > doc.PageCut && k < b - t) {
+    if (y + Table->CellSpacing / 2 < doc.PageCut) {
+      doc.PageBreakSet = true;
+      doc.PageCut = y + Table->CellSpacing / 2;
+    }
+    return true;
+  }
+  return false;
+}
+
 int32_t TTableBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
                           int32_t xRef, int32_t yRef) {
+  if (MovesToTheNextPage(clip)) return LayoutY + FlowHeight;
   return TBlock::Draw(canvas, clip, indents, x + FloatShift, xRef, yRef);
 }
 

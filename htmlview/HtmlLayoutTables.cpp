@@ -21,6 +21,12 @@ namespace {
 // number written in the attribute rather than with the page.
 constexpr int32_t MaxColSpan = 1000;
 
+// The dummy cells a table may make for its spans, per cell and in all: spans beyond that
+// are cut, so that the grid grows with the page rather than with the numbers in it (rows
+// that all span every row below them would make the grid quadratic).
+constexpr int64_t DummiesPerCell = 100;
+constexpr int64_t DummiesPerTable = 10000;
+
 bool HasPercent(const std::string& text) { return text.find('%') != std::string::npos; }
 
 bool HasPercent(const StyleValue& value) {
@@ -138,6 +144,7 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
   if (!properties->cachedFont) properties->MakeFont();
   FontEm = properties->emSize;
   FontEx = properties->exSize;
+  TBoxValues BoxSource;  // the unconverted values, needed only here
   properties->CopyBoxValues(BoxSource);
   int32_t autoCount = 0;
   ResolveBoxLengths(BoxSource, 100, 100, FontEm, FontEx, autoCount, BoxValues);
@@ -195,7 +202,7 @@ TCellObj::TCellObj(TSectionList* document, const TCellObj& source)
       BorderRight(source.BorderRight), BorderBottom(source.BorderBottom),
       BorderLeft(source.BorderLeft), HorzSpace(source.HorzSpace), VertSpace(source.VertSpace),
       CssBorder(source.CssBorder), ShowEmpty(source.ShowEmpty), BgImageName(source.BgImageName),
-      BoxValues(source.BoxValues), BoxSource(source.BoxSource),
+      BoxValues(source.BoxValues),
       PageBreakBefore(source.PageBreakBefore), PageBreakAfter(source.PageBreakAfter),
       AvoidBreakInside(source.AvoidBreakInside) {
   if (!source.Content) return;
@@ -395,6 +402,8 @@ void ThtmlTable::NormalizeGrid() {
   const int32_t rows = RowCount();
   HasFixedCells = false;
   ColumnCount = 0;
+  int64_t budget = DummiesPerTable;
+  for (int32_t r = 0; r < rows; ++r) budget += DummiesPerCell * Row(r)->GetCount();
   // 1. Colours, cell preparation and column spans.
   for (int32_t r = 0; r < rows; ++r) {
     TCellList* row = Row(r);
@@ -412,6 +421,9 @@ void ThtmlTable::NormalizeGrid() {
         cell->Content->BackgroundColor = BackgroundColor;
       }
       cell->RowSpan = std::min(cell->RowSpan, rows - r);
+      cell->ColSpan =
+          static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(cell->ColSpan, budget + 1)));
+      budget -= cell->ColSpan - 1;
       for (int32_t k = 1; k < cell->ColSpan; ++k)
         row->Insert(i + 1, new TCellObj(Document, 0, cell->RowSpan >= 2 ? cell->RowSpan : 1));
     }
@@ -429,6 +441,11 @@ void ThtmlTable::NormalizeGrid() {
       cell->RowSpan = std::min(cell->RowSpan, rows - r);
       for (int32_t k = 1; k < cell->RowSpan; ++k) {
         TCellList* below = Row(r + k);
+        budget -= std::max(0, c - below->GetCount()) + 1;
+        if (budget < 0) {
+          cell->RowSpan = k;
+          break;
+        }
         while (below->GetCount() < c) below->Add(new TCellObj(Document, 0, 1));
         below->Insert(c, new TCellObj(Document, 0, 0));
         ColumnCount = std::max(ColumnCount, below->GetCount());

@@ -87,7 +87,6 @@ public:
   bool NeedImagePrep = false;
   std::string BgImageName;  // the background image the cell asks for
   TBoxLengths BoxValues{};  // converted box values (colours, paddings, borders)
-  TBoxValues BoxSource;     // the unconverted box values of the properties
   bool BackgroundCovers = false;
   bool PageBreakBefore = false;
   bool PageBreakAfter = false;
@@ -235,6 +234,13 @@ private:
   void ComputeRowHeights(TCanvas* canvas, int32_t availHeight);
   // The cell under the point and its X, or none.
   TCellObj* CellAt(int32_t x, int32_t y);
+  // Draws rows First to Last - 1 at their laid-out places; answers the Y below them.
+  int32_t DrawRows(TCanvas* canvas, const RECT& clip, int32_t x, int32_t first, int32_t last);
+  // Printing a table with header or footer rows over several pages: one step of the part
+  // states, in cooperation with the page loop, which reads the part record.
+  void DrawSplit(TCanvas* canvas, const RECT& clip, int32_t x);
+  // Sets the part record and hands it to the page loop.
+  void SetPartState(uint8_t state, int32_t start, int32_t height);
 };
 
 // A 3D frame of Width pixels around the rectangle in the document's frame colours: the
@@ -267,6 +273,11 @@ public:
                int32_t xRef, int32_t yRef) override;
   // The BORDER attribute's raised frame, or the style's border.
   void PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& paddingRect) override;
+  // While printing: true when the table is not painted on this page but starts the next
+  // one (PageCut moved up to it): a table without header or footer rows that starts in the
+  // lower third of the page and would fit on a page of its own, or an outermost table
+  // whose header, footer and first body row do not fit below its top.
+  bool MovesToTheNextPage(const RECT& clip);
 
   ThtmlTable* Table;
   int32_t AskedWidth = 0;

@@ -2,6 +2,7 @@
 // horizontal rules in blocks of their own, page-break markers, and OBJECT elements that
 // the host may take as panels.
 #include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutLists.h"
 #include "htmlview/HtmlParser.h"
 
 #include <memory>
@@ -36,9 +37,10 @@ void ParseHorzLine() {
   PushTagProps("hr");
   TAttributeList* attributes = HtmlScan.attributes.get();
   auto* line = new THorzLine(P.document, TopProps(), attributes);
-  auto* block = new TBlock(P.document, attributes, P.cell, TopProps());
+  auto* block = new THRBlock(P.document, attributes, P.cell, TopProps(), line->RuleAlign);
   P.cell->AddSection(block, HtmlScan.tagPosition);
   block->ContentCell->AddSection(line, HtmlScan.tagPosition);
+  block->Rule = line;
   if (PropStack.GetCount() > height) PopPropsByTag("hr");
 }
 

@@ -109,7 +109,7 @@ void FormsFixture::LayoutAndPlace() {
         const int32_t x = line->LineIndent +
                           s->TextRangeWidth(canvas, line->FirstChar,
                                             control->TextPos - line->FirstChar, false);
-        control->DrawInLine(canvas, x, paintY, paintY + line->TextHeight, line->TextHeight,
+        control->DrawInLine(doc.get(), canvas, x, paintY, paintY + line->TextHeight, line->TextHeight,
                             line->MaxDescent);
       }
     }

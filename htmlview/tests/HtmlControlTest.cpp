@@ -260,6 +260,30 @@ TEST_F(HtmlControl, ScrollPositionsAreClamped) {
   EXPECT_EQ(viewer->GetVScrollBar()->LargeChange, PanelHeight() - 16);
 }
 
+TEST_F(HtmlControl, TheVerticalBarScrollsByItsSteps) {
+  Make(300, 200);
+  Load(Paragraphs(60));
+  HWND bar = viewer->GetVScrollBar()->GetHandle();
+  const int32_t large = PanelHeight() - 16;
+  const int32_t most = viewer->DocHeight - PanelHeight();
+  const std::pair<WORD, int32_t> cases[] = {
+      {SB_LINEDOWN, 216}, {SB_LINEUP, 184},  {SB_PAGEDOWN, 200 + large}, {SB_PAGEUP, 200 - large},
+      {SB_TOP, 0},        {SB_BOTTOM, most}, {SB_ENDSCROLL, 200}};
+  for (auto [code, want] : cases) {
+    viewer->SetVScrollPos(200);
+    SendMessageA(viewer->GetHandle(), WM_VSCROLL, MAKEWPARAM(code, 0),
+                 reinterpret_cast<LPARAM>(bar));
+    Pump();
+    EXPECT_EQ(viewer->GetVScrollPos(), want) << code;
+    EXPECT_EQ(viewer->GetDocument()->ScrollY, want) << code;
+  }
+  // Steps never leave the document.
+  viewer->SetVScrollPos(most);
+  SendMessageA(viewer->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0),
+               reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(viewer->GetVScrollPos(), most);
+}
+
 TEST_F(HtmlControl, DocumentPositionsSurviveALayoutAtAnotherWidth) {
   Make(400, 200);
   std::string html = "<html><body>";

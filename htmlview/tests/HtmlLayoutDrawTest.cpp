@@ -3,6 +3,9 @@
 // cases a picture would hide (selection colours, superscript offsets, culling, page ends).
 #include "HtmlDrawFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutTables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -228,8 +231,9 @@ struct BreakCase {
   const char* html;
   int32_t block;         // the content block of the body whose place decides
   bool fromBlockTop;     // the page starts at that block's top (else at 0)
-  int32_t pageHeight;    // 0: the whole document fits
-  enum { PageEnd, BlockTop, BlockBottom, InsideBlock } cut;  // where the page ends
+  int32_t pageHeight;    // 0: the whole document fits; -1: the page ends half-way through
+                         // the block; -2: half-way through the table's first body row
+  enum { PageEnd, BlockTop, BlockBottom, InsideBlock, TableTop } cut;  // where the page ends
 };
 
 const BreakCase kBreaks[] = {
@@ -247,6 +251,15 @@ const BreakCase kBreaks[] = {
     {"a block that avoids breaks inside but is taller than a page is cut",
      "<div style=\"page-break-inside:avoid\"><p>a</p><p>b</p><p>c</p></div>", 0, false, -1,
      BreakCase::InsideBlock},
+    {"a table without header rows that starts low on the page and is cut moves to the next",
+     "<p>1</p><p>2</p><p>3</p><p>4</p><p>5</p><table><tr><td>a</td></tr><tr><td>b</td></tr>"
+     "</table>", 5, false, -1, BreakCase::BlockTop},
+    {"a table high on the page is cut between its rows",
+     "<p>1</p><table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>", 1,
+     false, -1, BreakCase::InsideBlock},
+    {"a table whose header rows and first row do not fit moves to the next page",
+     "<p>1</p><p>2</p><table><thead><tr><td>head</td></tr></thead><tr><td>a</td></tr><tr><td>b"
+     "</td></tr><tr><td>c</td></tr></table>", 2, false, -2, BreakCase::TableTop},
     {"a break after a block ends the page below it",
      "<p>First</p><div style=\"page-break-after:always\">Second</div><p>Third</p>", 1, false, 0,
      BreakCase::BlockBottom},
@@ -261,12 +274,24 @@ TEST_P(PageBreakTest, PageEndsWhereTheBreakPropertiesSay) {
   ASSERT_NE(block, nullptr);
   const int32_t blockTop = block->LayoutY + block->Box[piMarginTop];
   const int32_t top = c.fromBlockTop ? blockTop : 0;
-  // -1: the page ends in the middle of the block.
-  const int32_t height = c.pageHeight < 0 ? blockTop + block->FlowHeight / 2 - top : 400;
+  auto* tableBlock = dynamic_cast<TTableBlock*>(block);
+  int32_t height = 400;
+  if (c.pageHeight == -1) {
+    height = blockTop + block->FlowHeight / 2 - top;
+  } else if (c.pageHeight == -2) {
+    ASSERT_NE(tableBlock, nullptr);
+    const ThtmlTable& table = *tableBlock->Table;
+    ASSERT_TRUE(table.HasHeaderFooter);
+    height = block->LayoutY + table.HeadHeight +
+             table.RowHeights[static_cast<size_t>(table.HeadRowCount)] / 2 - top;
+  }
   auto page = Page(200, height, top);
-  const int32_t expected = c.cut == BreakCase::BlockTop      ? blockTop
-                         : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
-                                                           : top + height;
+  const int32_t expected =
+      c.cut == BreakCase::BlockTop      ? blockTop
+      : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
+      : c.cut == BreakCase::TableTop && tableBlock
+          ? block->LayoutY + tableBlock->Table->CellSpacing / 2
+          : top + height;
   if (c.cut == BreakCase::InsideBlock) {
     // Painted and cut at one of its lines.
     EXPECT_GT(doc->PageCut, blockTop) << c.name;
@@ -388,8 +413,9 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
   for (int32_t i = 0; i < 4; ++i) {
     TBlock* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
     ASSERT_NE(block, nullptr);
-    block->BackgroundPicture = pictures[i].image.get();
-    block->BackgroundPictureMask = pictures[i].mask.get();
+    block->BackgroundImage = std::make_unique<TImageObj>(doc.get(), "picture");
+    block->BackgroundImage->Picture = pictures[i].image.get();
+    block->BackgroundImage->MaskBitmap = pictures[i].mask.get();
     block->BackgroundPending = true;
     blocks.push_back(block);
   }
@@ -418,6 +444,8 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
   const int32_t cx = (d.left + d.right) / 2 - 8, cy = (d.top + d.bottom) / 2 - 8;
   EXPECT_EQ(Pixel(*b, cx, cy), 0xFFFFFFu);
   EXPECT_EQ(Pixel(*b, cx + 5, cy + 5), checker(5, 5));
+  // The images go before the pictures they show.
+  for (TBlock* block : blocks) block->BackgroundImage.reset();
 }
 
 }  // namespace
@@ -491,6 +519,61 @@ TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
     EXPECT_GT(piece->Bounds.bottom, piece->Bounds.top);
     EXPECT_LE(piece->Bounds.bottom, line->PaintY + line->TextHeight);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The read-only copy made for printing, laid out at the same width, paints a page that
+// fits it exactly as the screen shows the document. (Borders are 2 pixels wide: 1-pixel
+// sides are drawn as lines whose ends differ on printers.)
+TEST_F(DrawFixture, PrintCopyPaintsAsTheScreenDoes) {
+  const std::string html =
+      "<h2>Title</h2><p>Text with <a href=\"/wiki/A\">a link</a> and <span style=\"border:2px "
+      "solid green\">an inline box</span> that wraps over lines.</p><div style=\"border:2px "
+      "solid blue;padding:4px\"><p>In a box</p></div>";
+  auto screen = Render(html, 220, 160);
+  TSectionList copy(*doc);
+  auto printed = std::make_unique<TBitmap>();
+  std::vector<uint32_t> white(static_cast<size_t>(220 * 160), 0xFFFFFF);
+  printed->SetPixels(220, 160, white.data());
+  int32_t maxWidth = 0, cursor = 0;
+  copy.Layout(printed->GetCanvas(), 0, 220, 160, 0, maxWidth, cursor);
+  copy.SetScrollY(0);
+  copy.Draw(printed->GetCanvas(), RECT{0, 0, 220, 160}, 6000, 0, 0, 0, 0);
+  EXPECT_EQ(copy.PageCut, 160);
+  EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
+}
+
+}  // namespace
+
+namespace {
+
+// A block's background-image is loaded at layout and tiled at the next painting; the
+// body's is the document's and the block's own stays empty.
+TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
+  const std::string file = ::testing::TempDir() + "draw-tile.bmp";
+  std::vector<uint32_t> tile(16, 0x3366CC);
+  tile[5] = 0xCC3333;  // (1, 1)
+  TBitmap picture;
+  picture.SetPixels(4, 4, tile.data());
+  picture.SaveToFile(file);
+  doc->ImagesOn = true;
+  TStringBitmapList cache;
+  doc->ImageCache = &cache;
+  auto b = Render("<body style=\"background-image:url(" + file + ")\"><div style=\"height:20px;"
+                  "background-image:url(" + file + ")\"></div></body>", 100, 40);
+  EXPECT_EQ(BodyBlock()->BackgroundImage, nullptr);
+  auto* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(block->BackgroundImage, nullptr);
+  EXPECT_TRUE(block->BackgroundOpaque);
+  const RECT r = block->BorderRect;
+  EXPECT_EQ(Pixel(*b, r.left + 4 + 1, r.top + 4 + 1), 0xCC3333u);
+  EXPECT_EQ(Pixel(*b, r.left + 4 + 2, r.top + 4 + 1), 0x3366CCu);
+  doc->Clear();
+  doc->ImageCache = nullptr;
 }
 
 }  // namespace

@@ -377,6 +377,40 @@ TEST_F(FormPage, ControlsNotPlacedByADrawMoveOffThePage) {
   EXPECT_EQ(Control(1)->GetControl()->GetLeft(), -4000);
 }
 
+TEST_F(FormPage, APrintCopyPaintsTheLookOfTheControls) {
+  Load(kFullForm);
+  static_cast<TCheckBoxFormControlObj*>(Control(2))->CheckBox()->SetChecked(true);
+  TSectionList copy(*doc);
+  TBitmap page;
+  page.SetWidth(panel->GetWidth());
+  page.SetHeight(200);
+  TCanvas* canvas = page.GetCanvas();
+  canvas->GetBrush()->SetColor(clWhite);
+  canvas->FillRect(RECT{0, 0, page.GetWidth(), page.GetHeight()});
+  int32_t maxWidth = 0, cursor = 0;
+  copy.Layout(canvas, 0, page.GetWidth(), page.GetHeight(), 0, maxWidth, cursor);
+  const RECT clip{0, 0, page.GetWidth(), page.GetHeight()};
+  copy.Draw(canvas, clip, 6000, 0, 0, 0, 0);
+  const std::vector<uint32_t> pixels = page.ReadPixels();
+  const auto at = [&](int32_t x, int32_t y) {
+    return pixels[static_cast<size_t>(y * page.GetWidth() + x)] & 0xFFFFFF;
+  };
+  // The windows stay where the screen put them; the page shows frames in their place.
+  for (int32_t i : {0, 2, 4, 7, 13}) {
+    TWinControl* w = Control(i)->GetControl();
+    EXPECT_NE(at(w->GetLeft(), w->GetTop() + w->GetHeight() / 2), 0xFFFFFFu) << i;
+  }
+  // The ticked check box shows its mark, the unticked radio button its empty circle.
+  TWinControl* box = Control(2)->GetControl();
+  int32_t dark = 0;
+  for (int32_t y = box->GetTop() + 2; y < box->GetTop() + box->GetHeight() - 2; ++y)
+    for (int32_t x = box->GetLeft() + 2; x < box->GetLeft() + box->GetWidth() - 2; ++x)
+      if (at(x, y) == 0) ++dark;
+  EXPECT_GT(dark, 4);
+  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
+  if (dir) page.SaveToFile(std::string(dir) + "/form-print.bmp");
+}
+
 TEST(FormControlList, AnswersByCharacterPosition) {
   TSectionList doc(nullptr);
   TFormControlList list;

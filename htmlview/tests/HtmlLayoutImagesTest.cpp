@@ -35,6 +35,8 @@ TEST_F(Images, AttributesGiveTheImageItsSettings) {
       {"width 50%", {{symWidthAttr, "50%"}}, akBottom, 0, false, 0, 0, 50, true},
       {"width 150% ignored", {{symWidthAttr, "150%"}}, akBottom, 0, false, 0, 0, -1, false},
       {"width pixels", {{symWidthAttr, "120"}}, akBottom, 0, false, 0, 0, 120, false},
+      {"huge width is cut", {{symWidthAttr, "99999999"}}, akBottom, 0, false, 0, 0, MaxStyleLength, false},
+      {"negative width is none", {{symWidthAttr, "-5"}}, akBottom, 0, false, 0, 0, -1, false},
   };
   for (const Case& c : cases) {
     auto attributes = Attrs(c.attributes);
@@ -307,6 +309,14 @@ TEST_F(Images, WidthsCountImagesAndFloats) {
   floating->MeasureWidths(&canvas, min, max);
   EXPECT_EQ(min, 96);
   EXPECT_EQ(max, W(u"a b") + 96);
+  // A preformatted line counts its image before it was ever laid out.
+  auto* pre = new TPreFormated(doc.get(), true, nullptr, Style("pre", {}), nullptr);
+  Fill(pre, u"x");
+  auto attributes = Attrs({{symSrcAttr, "wide.gif"}});
+  pre->InsertImage(attributes.get(), doc.get(), 1);
+  doc->AddSection(pre, 2);
+  pre->MeasureWidths(&canvas, min, max);
+  EXPECT_EQ(max, W(u"x") + 90);
 }
 
 TEST_F(Images, ListQueriesAndHitTests) {

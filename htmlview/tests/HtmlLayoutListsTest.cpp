@@ -5,6 +5,7 @@
 #include "HtmlLayoutFixture.h"
 #include "HtmlParserFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLists.h"
 
 namespace {
@@ -128,6 +129,31 @@ TEST_F(ListItems, TheFirstBaselineIsRecordedForTheMarker) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(items[2]->FirstLineY, table->FlowBottom);
   EXPECT_EQ(doc->FirstBaselineSlot, nullptr);
+}
+
+TEST_F(ListItems, RulesOfParsedPages) {
+  struct Case {
+    const char* html;
+    int32_t width, marginLeft, thickness;
+  };
+  const Case cases[] = {
+      {"<hr width=50% align=right>", 300, 300, 2},
+      {"<hr width=200 align=left size=5>", 200, 0, 5},
+      {"<hr width=200>", 200, 200, 2},
+      {"<hr style=\"height:6px\">", 600, 0, 6},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse(std::string("<body marginwidth=0>") + c.html);
+    Layout(600);
+    auto* block = dynamic_cast<THRBlock*>(BodyBlock()->ContentCell->Section(0));
+    ASSERT_NE(block, nullptr) << c.html;
+    ASSERT_NE(block->Rule, nullptr) << c.html;
+    EXPECT_EQ(block->ContentWidth, c.width) << c.html;
+    EXPECT_EQ(block->Box[piMarginLeft], c.marginLeft) << c.html;
+    EXPECT_EQ(block->Rule->RuleHeight, c.thickness) << c.html;
+    EXPECT_EQ(block->Rule->RuleWidth, c.width) << c.html;
+  }
 }
 
 using RuleBlocks = LayoutFixture;

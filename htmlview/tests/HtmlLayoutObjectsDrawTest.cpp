@@ -53,8 +53,54 @@ TEST_F(ObjectsDraw, ImagesMatchTheStoredPicture) {
   EXPECT_EQ(at(linked->DrawX + 15, linked->DrawY + 15), 0x0000FFu);
 }
 
+TEST_F(ObjectsDraw, SwitchedOffImagesShowTheirTextBesideThePlaceholder) {
+  doc->ImagesOn = false;
+  auto bitmap = Render("<p>The formula <img src=red.gif alt=\"Formula\"> and <img src=red.gif> "
+                       "one without text.</p>",
+                       240, 70);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-images-off.png"));
+}
+
+TEST_F(ObjectsDraw, PrintCopyPrintsThePictures) {
+  auto screen = Render("<p><img src=blue.gif width=32 height=32> <img src=green.gif align=right></p>",
+                       200, 60);
+  TSectionList copy(*doc);
+  TBitmap printed;
+  std::vector<uint32_t> white(200 * 60, 0xFFFFFF);
+  printed.SetPixels(200, 60, white.data());
+  int32_t maxWidth = 0, cursor = 0;
+  copy.Layout(printed.GetCanvas(), 0, 200, 60, 0, maxWidth, cursor);
+  copy.Draw(printed.GetCanvas(), RECT{0, 0, 200, 60}, 6000, 0, 0, 0, 0);
+  // The pictures land where the screen shows them.
+  ASSERT_EQ(Paragraphs().size(), 1u);
+  TSection* s = Paragraphs()[0];
+  auto* blue = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  const std::vector<uint32_t> a = screen->ReadPixels(), b = printed.ReadPixels();
+  const size_t inside = static_cast<size_t>((blue->DrawY + 16) * 200 + blue->DrawX + 16);
+  EXPECT_EQ(a[inside], 0x0000FFu);
+  EXPECT_EQ(b[inside], 0x0000FFu);
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(ObjectsDraw, InlineBoxesReachAroundTheirPictures) {
+  auto bitmap = Render("<p>a <span style=\"border: 1px solid red\">b <img src=green.gif> c</span> "
+                       "d <span style=\"border: 1px solid blue\"><img src=blue.gif align=left>"
+                       "</span>e</p>",
+                       200, 60);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-inline-box.png"));
+  TSection* s = Paragraphs()[0];
+  const LineRec* line = s->Line(0);
+  ASSERT_TRUE(line->Borders);
+  // The box around the picture reaches its top; the box around the float alone has no piece.
+  ASSERT_EQ(line->Borders->GetCount(), 1);
+  auto* image = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  EXPECT_EQ(static_cast<BorderRec*>(line->Borders->Get(0))->Bounds.top, image->DrawY);
+}
+
 TEST_F(ObjectsDraw, RulesMatchTheStoredPicture) {
-  auto bitmap = Render("a<hr>b<hr noshade size=4>c<hr color=#FF0000 size=6>d<hr size=1>e", 200, 160);
+  auto bitmap = Render("a<hr>b<hr noshade size=4>c<hr color=#FF0000 size=6>d<hr size=1>e"
+                       "<hr width=50% align=left><hr width=50%><hr width=50% align=right>",
+                       200, 250);
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-rules.png"));
 }
 

@@ -159,3 +159,163 @@ TEST_F(DrawFixture, PrintedRowsEndThePageBeforeThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawFixture, PrintedTablesLowOnAPageMoveToTheNext) {
+  struct Case {
+    const char* name;
+    int32_t above;  // height of the block before the table
+    const char* table;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"lower third, fits a page", 300, "<table cellspacing=0><tr><td height=150>a</table>", true},
+      {"upper part of the page", 100, "<table cellspacing=0><tr><td height=350>a</table>", false},
+      {"taller than a page", 300, "<table cellspacing=0><tr><td height=500>a</table>", false},
+      {"header, footer and first row do not fit", 250,
+       "<table cellspacing=0><thead><tr><td height=60>h</thead><tfoot><tr><td height=60>f"
+       "</tfoot><tbody><tr><td height=60>b<tr><td height=60>c</table>",
+       true},
+      {"header, footer and first row fit", 150,
+       "<table cellspacing=0><thead><tr><td height=60>h</thead><tfoot><tr><td height=60>f"
+       "</tfoot><tbody><tr><td height=60>b<tr><td height=160>c</table>",
+       false},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse("<body marginwidth=0 marginheight=0><div style=\"height:" + std::to_string(c.above) +
+          "px\"></div>" + c.table);
+    TBitmap bitmap;
+    bitmap.SetSize(200, 800);
+    int32_t maxWidth = 0, cursor = 0;
+    doc->Layout(bitmap.GetCanvas(), 0, 200, 800, 0, maxWidth, cursor);
+    doc->ForPrinter = true;
+    doc->Draw(bitmap.GetCanvas(), RECT{0, 0, 200, 400}, 6000, 0, 0, 0, 0);
+    TTableBlock* block = FindTableBlock(doc.get());
+    if (c.moves) EXPECT_EQ(doc->PageCut, block->LayoutY) << c.name;
+    else EXPECT_GT(doc->PageCut, block->LayoutY) << c.name;
+    doc->ForPrinter = false;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A page loop as the viewer's printing runs it, on pages of Width by Height without
+// margins: each page is drawn, with the passes a table split over pages asks for, and the
+// next page starts where the drawing cut this one.
+class SplitPrint : public DrawFixture {
+protected:
+  std::vector<std::unique_ptr<TBitmap>> PrintPages(const std::string& html, int32_t width,
+                                                   int32_t height) {
+    Reset();
+    Parse(html);
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    int32_t maxWidth = 0, cursor = 0;
+    const int32_t docHeight = doc->Layout(measure.GetCanvas(), 0, width, height, 0, maxWidth, cursor);
+    doc->ForPrinter = true;
+    doc->PrintTableBackground = true;
+    doc->CurrentTablePartRef = &part;
+    std::vector<std::unique_ptr<TBitmap>> pages;
+    int32_t top = 0;
+    for (int guard = 0; guard < 40; ++guard) {
+      auto page = std::make_unique<TBitmap>();
+      std::vector<uint32_t> white(static_cast<size_t>(width * height), 0xFFFFFF);
+      page->SetPixels(width, height, white.data());
+      doc->SetScrollY(top);
+      DrawColumn(page->GetCanvas(), width, height);
+      pages.push_back(std::move(page));
+      const int32_t next = doc->PageCut;
+      if (next >= docHeight || next <= top) break;
+      top = next;
+    }
+    doc->ForPrinter = false;
+    doc->CurrentTablePartRef = nullptr;
+    return pages;
+  }
+
+  TTablePartRec* part = nullptr;
+
+private:
+  void Band(TCanvas* canvas, int32_t width, int32_t top, int32_t bottom) {
+    HRGN band = CreateRectRgn(0, top, width, bottom);
+    SelectClipRgn(canvas->GetHandle(), band);
+    DeleteObject(band);
+  }
+  void Blank(TCanvas* canvas, int32_t width, int32_t height, int32_t from) {
+    SelectClipRgn(canvas->GetHandle(), nullptr);
+    if (from < height) FillRectangle(canvas, 0, from, width, height, clWhite);
+  }
+
+  void DrawColumn(TCanvas* canvas, int32_t width, int32_t height) {
+    const RECT content{0, 0, width, height};
+    for (int pass = 0; pass < 8; ++pass) {
+      if (!part || part->PartState == 0) {
+        doc->Draw(canvas, content, width, 0, 0, 0, 0);
+        Blank(canvas, width, height, doc->PageCut - doc->ScrollY);
+      } else if (part->PartState == 1) {
+        doc->ScrollY = part->PartStart;
+        const RECT r{0, 0, width, part->PartHeight};
+        Band(canvas, width, r.top, r.bottom);
+        doc->Draw(canvas, r, width, 0, 0, 0, 0);
+        SelectClipRgn(canvas->GetHandle(), nullptr);
+      } else if (part->PartState == 2 || part->PartState == 4) {
+        const int32_t u = doc->PageCut - doc->ScrollY - 1;
+        doc->ScrollY = part->PartStart - u;
+        Band(canvas, width, 0, 0);
+        doc->Draw(canvas, content, width, 3 * width, 0, 0, 0);
+        part->PartState = 3;
+        Band(canvas, width, u, doc->PageCut - doc->ScrollY + 1);
+        doc->Draw(canvas, content, width, 0, 0, 0, 0);
+        SelectClipRgn(canvas->GetHandle(), nullptr);
+        if (!part || part->PartState != 0) Blank(canvas, width, height, doc->PageCut - doc->ScrollY);
+      } else if (part->PartState == 5) {
+        const int32_t cut = doc->PageCut;
+        const int32_t top = doc->PageCut - doc->ScrollY;
+        Band(canvas, width, top, top + part->PartHeight);
+        doc->ScrollY = part->PartStart - top;
+        doc->Draw(canvas, content, width, 0, 0, 0, 0);
+        SelectClipRgn(canvas->GetHandle(), nullptr);
+        doc->PageCut = cut;
+      }
+      if (!part || part->PartState <= 1 || part->PartState == 4) break;
+    }
+  }
+};
+
+TEST_F(SplitPrint, HeaderAndFooterRepeatOnEveryPage) {
+  std::string html = "<body marginwidth=0 marginheight=0><table border=1 cellspacing=0>"
+                     "<thead><tr><th bgcolor=\"#c0c0ff\" height=30>Header</thead>"
+                     "<tfoot><tr><td bgcolor=\"#c0ffc0\" height=30>Footer</tfoot><tbody>";
+  for (int i = 1; i <= 12; ++i)
+    html += "<tr><td height=30>Row " + std::to_string(i) + "</td></tr>";
+  html += "</tbody></table>";
+  const auto pages = PrintPages(html, 160, 200);
+  // Four body rows fit between header and footer on each page of 200 pixels.
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(PixelAt(pages[i].get(), 30, 5), 0xFFC0C0u) << "header on page " << i + 1;
+    EXPECT_EQ(PixelAt(pages[i].get(), 30, 155), 0xC0FFC0u) << "footer on page " << i + 1;
+    EXPECT_TRUE(MatchesPicture(pages[i].get(), "split-page-" + std::to_string(i + 1) + ".png"));
+  }
+  EXPECT_EQ(doc->SplitTable, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SplitPrint, ATableThatFitsIsPrintedWhole) {
+  const auto pages = PrintPages("<body marginwidth=0 marginheight=0><table border=1><thead><tr>"
+                                "<th height=30>H</thead><tr><td height=30>a</table>text after",
+                                160, 200);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(part, nullptr);  // never handed to the page loop
+  EXPECT_EQ(doc->SplitTable, nullptr);
+  EXPECT_NE(ParagraphWith("text after"), nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // tables, captions and nested tables.
 #include "HtmlParserFixture.h"
 
+#include "htmlview/HtmlLayoutLists.h"
 #include "htmlview/HtmlLayoutTables.h"
 
 #include <numeric>
@@ -72,6 +73,29 @@ TEST_F(TableLayout, GridOfSpans) {
   EXPECT_EQ(CellAt(0, 0)->RowSpan, 2);
   Page("<table><tr><td colspan=3>a<tr><td>b<td>c</table>");
   EXPECT_EQ(CellAt(0, 0)->ColSpan, 2);
+}
+
+TEST_F(TableLayout, SpansCannotMakeTheGridQuadratic) {
+  // Every row spans all rows below it: the grid would hold a dummy for each pair of rows.
+  std::string html = "<table>";
+  for (int i = 0; i < 600; ++i) html += "<tr><td rowspan=1000>x";
+  html += "</table><table><tr>";
+  for (int i = 0; i < 200; ++i) html += "<td colspan=1000>y";
+  Page(html + "</table>");
+  TBlockCell* body = BodyBlock()->ContentCell.get();
+  ASSERT_EQ(body->GetCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const ThtmlTable* table = dynamic_cast<TTableBlock*>(body->Section(i))->Table;
+    int64_t cells = 0, dummies = 0;
+    for (int32_t r = 0; r < table->RowCount(); ++r)
+      for (int32_t c = 0; c < table->Row(r)->GetCount(); ++c)
+        (table->Row(r)->Cell(c)->IsDummy() ? dummies : cells) += 1;
+    EXPECT_LE(dummies, 100 * cells + 10000);
+    EXPECT_GT(dummies, 0);
+  }
+  // Spans within the bounds are kept whole.
+  Page("<table><tr><td rowspan=3>a<td>b<tr><td>c<tr><td>d</table>");
+  EXPECT_EQ(CellAt(0, 0)->RowSpan, 3);
 }
 
 TEST_F(TableLayout, CellWidthInPixelsSetsTheColumnLimits) {
@@ -329,6 +353,43 @@ TEST_F(TableLayout, TablesNestedToTheLimitLayOutInLinearWork) {
   EXPECT_GT(deep->LayoutY, 0);
   EXPECT_EQ(doc->TableDepth, 0);
   EXPECT_FALSE(doc->TableFinalPass);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableLayout, PrintCopiesKeepTablesListsAndCaptions) {
+  Page("<table border=1 width=60% align=center><caption>c</caption><tr><td colspan=2>a"
+       "<tr><td>b<td><table><td>inner</table></table><ol type=I><li>x<li>y</ol>");
+  const ThtmlTable* original = Table();
+  const std::vector<int32_t> widths = original->ColWidths;
+  // The table block is 60% of the page wide, its frame included.
+  EXPECT_EQ(FindTableBlock(doc.get())->ContentWidth, 480 - 2);
+  TSectionList copy(*doc);
+  int32_t maxWidth = 0, cursor = 0;
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  copy.Layout(bitmap.GetCanvas(), 0, 800, 600, 0, maxWidth, cursor);
+  const auto* body = dynamic_cast<TBlock*>(copy.Section(0));
+  ASSERT_NE(body, nullptr);
+  const auto* wrapper = dynamic_cast<TTableAndCaptionBlock*>(body->ContentCell->Section(0));
+  ASSERT_NE(wrapper, nullptr);
+  ASSERT_NE(wrapper->TableBlock, nullptr);
+  ASSERT_NE(wrapper->CaptionBlock, nullptr);
+  const ThtmlTable* table = wrapper->TableBlock->Table;
+  ASSERT_NE(table, nullptr);
+  EXPECT_NE(table, original);
+  EXPECT_EQ(DumpRows(table), DumpRows(original));
+  EXPECT_EQ(table->ColWidths, widths);
+  EXPECT_EQ(wrapper->TableBlock->ContentWidth, 480 - 2);
+  const auto* list = dynamic_cast<TBlock*>(body->ContentCell->Section(1));
+  ASSERT_NE(list, nullptr);
+  const auto* item = dynamic_cast<TBlockLI*>(list->ContentCell->Section(1));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->ListStyle, lbUpperRoman);
+  EXPECT_EQ(item->ItemNumber, 2);
+  EXPECT_GT(item->FirstLineY, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // to the host as panels.
 #include "HtmlParserFixture.h"
 
+#include "htmlview/HtmlLayoutLists.h"
+
 namespace {
 
 using ParserObjects = ParserFixture;
@@ -148,6 +150,39 @@ TEST_F(ParserObjects, ObjectBecomesAPanelWhenTheHostWantsIt) {
   Reset();
   Parse(page);
   EXPECT_EQ(Body(), "'afallbackb'");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserObjects, RuleBlockGivesTheRuleItsWidthPlaceAndThickness) {
+  struct Case {
+    const char* html;
+    int32_t left, width, height;
+  };
+  // The body's content runs from 10 to 390 at a width of 400.
+  const Case cases[] = {
+      {"<hr>", 10, 380, 2},
+      {"<hr width=50% align=right size=3>", 200, 190, 3},
+      {"<hr width=100>", 150, 100, 2},
+      {"<p>x</p><hr width=60%>", 86, 228, 2},
+      {"<hr width=100 align=left>", 10, 100, 2},
+      {"<hr style='height: 6px'>", 10, 380, 6},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse(c.html);
+    Layout(400);
+    TCellBasic* content = BodyBlock()->ContentCell.get();
+    auto* block = dynamic_cast<THRBlock*>(content->Section(content->GetCount() - 1));
+    ASSERT_NE(block, nullptr) << c.html;
+    auto* rule = dynamic_cast<THorzLine*>(block->ContentCell->Section(0));
+    ASSERT_EQ(block->Rule, rule) << c.html;
+    EXPECT_EQ(rule->RuleLeft, c.left) << c.html;
+    EXPECT_EQ(rule->RuleWidth, c.width) << c.html;
+    EXPECT_EQ(rule->RuleHeight, c.height) << c.html;
+  }
 }
 
 }  // namespace

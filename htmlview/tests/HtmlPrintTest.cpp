@@ -4,14 +4,18 @@
 // taller than the page, and the printer wrapper's and the recorder's steps.
 #include "htmlview/tests/HtmlControlFixture.h"
 
+#include "htmlview/HtmlLayoutTables.h"
 #include "htmlview/HtmlPrint.h"
 
 #include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/tests/PdfFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -189,6 +193,114 @@ TEST_F(HtmlPrint, LongPageIsCutBetweenLinesWithHeadersAndFooters) {
   }
 }
 
+// The sample's pages as the page road made them, recorded beside the wiki engine's tests
+// (wiki/tests/data/sample-golden.txt: records "TITLE\tSTAGE\tLENGTH\n" followed by the
+// bytes and a line break): one long page of every distinct article body under its title.
+std::string SampleArticlesHtml() {
+  const std::string data =
+      pdffile::ReadAll(std::string(VELLUMOR_SOURCE_DIR) + "/wiki/tests/data/sample-golden.txt");
+  std::string html = "<html><head><title>The sample</title></head><body>";
+  std::set<std::string> seen;
+  for (size_t pos = 0; pos < data.size();) {
+    const size_t eol = data.find('\n', pos);
+    if (eol == std::string::npos) break;
+    const std::string head = data.substr(pos, eol - pos);
+    const size_t tab = head.rfind('\t');
+    const size_t length = std::stoul(head.substr(tab + 1));
+    const std::string body = data.substr(eol + 1, length);
+    const std::string key = head.substr(0, tab);
+    if (key.size() > 5 && key.compare(key.size() - 5, 5, "\tpage") == 0 && seen.insert(body).second)
+      html += "<h1>" + key.substr(0, key.size() - 5) + "</h1>" + body;
+    pos = eol + 1 + length + 1;
+  }
+  return html + "</body></html>";
+}
+
+// Letters and digits of a UTF-8 text, ASCII in lower case, no-break spaces left out: what
+// survives of a line in any extraction.
+std::string Letters(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0)
+      ++i;
+    else if (std::isalnum(c) || c >= 0x80)
+      out += static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+// The text of every paragraph line of a cell (blocks entered, tables not), as UTF-8, in
+// pieces between the line's images and controls (which print as pictures or alternative
+// text). Lines with characters beyond the test fonts (CJK) are left out.
+void CollectLineTexts(const TCellBasic& cell, std::vector<std::string>& out) {
+  for (int32_t i = 0; i < cell.GetCount(); ++i) {
+    TSectionBase* s = static_cast<TSectionBase*>(cell.Get(i));
+    if (auto* p = dynamic_cast<TSection*>(s)) {
+      for (int32_t k = 0; k < p->LineList.GetCount(); ++k) {
+        const LineRec* line = p->Line(k);
+        const std::u16string text = p->Text.substr(static_cast<size_t>(line->FirstChar),
+                                                   static_cast<size_t>(line->CharCount));
+        if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3000; }))
+          continue;
+        size_t from = 0;
+        for (size_t at = 0; at <= text.size(); ++at)
+          if (at == text.size() || text[at] == FmCtlChar || text[at] == ImgPanChar) {
+            if (at > from) out.push_back(UTF8Encode(text.substr(from, at - from)));
+            from = at + 1;
+          }
+      }
+    } else if (auto* b = dynamic_cast<TBlock*>(s)) {
+      if (b->ContentCell) CollectLineTexts(*b->ContentCell, out);
+    }
+  }
+}
+
+TEST_F(HtmlPrint, SampleArticlesThroughThePageRoadPrintWholeLines) {
+  viewer->DefFontName = "Times New Roman";
+  Load(SampleArticlesHtml());
+  // The copy the print lays out: a column of 642 logical units.
+  TSectionList copy(*viewer->GetDocument());
+  int32_t width = 0, cursor = 0;
+  const int32_t height =
+      copy.Layout(viewer->GetPaintPanel()->GetCanvas(), 0, 642, BandHeight(), 0, width, cursor);
+  ASSERT_LE(width, 642);
+  ASSERT_GT(height, 5 * BandHeight());
+  std::vector<std::string> lines;
+  CollectLineTexts(copy, lines);
+  ASSERT_GT(lines.size(), 150u);
+  viewer->OnPrintFooter = [&](TObject*, TCanvas* canvas, int32_t page, int32_t, int32_t,
+                              bool&) {
+    canvas->TextOut(80, 8, "The sample - page " + std::to_string(page));
+  };
+  const int32_t pages = Print();
+  EXPECT_GE(pages, 6);
+  EXPECT_EQ(pdffile::PageCount(pdf), pages);
+  std::vector<std::string> texts;
+  for (int32_t p = 1; p <= pages; ++p) {
+    texts.push_back(Letters(pdffile::Text(pdf, p, true)));
+    EXPECT_NE(texts.back().find(Letters("The sample - page " + std::to_string(p))),
+              std::string::npos)
+        << p;
+  }
+  // Every line of the articles' paragraphs long enough to be told apart (20 letters) and
+  // not repeated elsewhere comes out of exactly one page, whole.
+  std::map<std::string, int> seen;
+  for (const std::string& line : lines) ++seen[Letters(line)];
+  int checked = 0;
+  for (const auto& [want, count] : seen) {
+    if (want.size() < 20 || count > 1) continue;
+    int found = 0;
+    for (const std::string& text : texts) found += text.find(want) != std::string::npos;
+    EXPECT_EQ(found, 1) << want;
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+  cairo_surface_t* page = pdffile::Render(pdf, 1, 100, (dir.Path() / "sample.png").string());
+  ASSERT_NE(page, nullptr);
+  cairo_surface_destroy(page);
+}
+
 TEST_F(HtmlPrint, HtmlFootersKnowTheLastPageAndHeadersSitOnTheContent) {
   Load(LongPage(120));
   std::vector<bool> lastFlags;
@@ -278,6 +390,44 @@ TEST_F(HtmlPrint, HeaderMovingTheTopMarginMovesLaterPages) {
   EXPECT_EQ(second.front(), first.back() + 1);
   const auto narrower = ExpectedPages(lines, BandHeight(6.0), viewer->DocHeight, 0);
   EXPECT_EQ(second.size(), narrower[1].size());
+}
+
+TEST_F(HtmlPrint, SplitTableHeaderPartAndPrintedBackground) {
+  Load(LongPage(150));
+  std::vector<Line> lines;
+  CollectLines(*viewer->GetDocument(), lines);
+  // A table's part record asking for its header rows (here lines 10 and 11) at the top of
+  // the next page: the page shows that band, and as the page did not advance, the print
+  // ends there.
+  TTablePartRec part;
+  part.PartState = 1;
+  part.PartStart = lines[9].top;
+  part.PartHeight = lines[11].top - lines[9].top;
+  int notices = 0;
+  viewer->PrintPageNotify = [&](TObject*, int32_t page, bool&) {
+    if (page == 1 && ++notices == 2) viewer->CurrentTablePart = &part;
+  };
+  EXPECT_EQ(Print(), 2);
+  EXPECT_EQ(LineNumbers(pdffile::Text(pdf, 2)), (std::vector<int>{10, 11}));
+  EXPECT_EQ(viewer->CurrentTablePart, nullptr);
+
+  // The document's background colour printed over the content column, and again below
+  // the last line; the margins stay white.
+  viewer->PrintPageNotify = nullptr;
+  viewer->SethtOptions(viewer->GethtOptions() | htPrintBackground);
+  Load("<html><body bgcolor=\"#FFFF00\"><p>Line 001 of the long page</p></body></html>");
+  EXPECT_EQ(Print(), 1);
+  cairo_surface_t* page = pdffile::Render(pdf, 1, 100, (dir.Path() / "background.png").string());
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    int x, y;
+    uint32_t colour;
+  } cases[] = {{600, 100, 0xFFFF00}, {600, 1000, 0xFFFF00}, {600, 40, 0xFFFFFF},
+               {40, 500, 0xFFFFFF},  {800, 500, 0xFFFFFF}, {600, 1120, 0xFFFFFF}};
+  for (const Case& c : cases)
+    EXPECT_EQ(pdffile::Pixel(page, c.x, c.y), c.colour) << c.x << "," << c.y;
+  cairo_surface_destroy(page);
+  EXPECT_EQ(LineNumbers(pdffile::Text(pdf, 1)), std::vector<int>{1});
 }
 
 TEST_F(HtmlPrint, StopEmptyAndMeasureOnly) {

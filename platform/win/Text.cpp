@@ -230,6 +230,8 @@ struct ShapedRun {
   PangoGlyphString* glyphs = nullptr;
   int unitStart = 0;            // first UTF-16 unit of the run in the text
   int byteStart = 0;            // offset of the run in the UTF-8 text
+  int byteEnd = 0;
+  int charCount = 0;            // code points of the run
   int level = 0;                // bidi embedding level: odd runs read right to left
   std::vector<int> clusterUnit; // per glyph: the first unit of its cluster
 };
@@ -238,6 +240,7 @@ struct Shaped {
   std::vector<ShapedRun> runs;
   std::vector<int> widths; // per UTF-16 unit, in pixels
   bool rtlReading = false; // runs are placed in the visual order of a right-to-left paragraph
+  std::string utf8;        // the text shaped, which a vector surface keeps with the glyphs
   ~Shaped() {
     for (auto& r : runs) {
       pango_glyph_string_free(r.glyphs);
@@ -337,6 +340,8 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReadin
     run.unitStart = cps[i].unit;
     run.byteStart = cps[i].byte;
     int byteEnd = j < cps.size() ? cps[j].byte : static_cast<int>(utf8.size());
+    run.byteEnd = byteEnd;
+    run.charCount = static_cast<int>(j - i);
     PangoAnalysis a{};
     a.font = run.font;
     a.level = static_cast<guint8>(run.level);
@@ -385,6 +390,7 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReadin
   }
   for (int k = 0; k < n; k++)
     out.widths[static_cast<size_t>(k)] = unitWidths[static_cast<size_t>(k + prefix)];
+  out.utf8 = std::move(utf8);
 }
 
 // Widths of every unit of the text in pixels of the font.
@@ -529,7 +535,20 @@ void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::v
       }
     }
     cairo_move_to(cr, x + runLeft, y);
-    pango_cairo_show_glyph_string(cr, run.font, g);
+    if (IsVectorDC(dc)) {
+      // With its characters, so that the text can be searched and copied from the file.
+      PangoItem* item = pango_item_new();
+      item->offset = run.byteStart;
+      item->length = run.byteEnd - run.byteStart;
+      item->num_chars = run.charCount;
+      item->analysis.font = PANGO_FONT(g_object_ref(run.font));
+      item->analysis.level = static_cast<guint8>(run.level);
+      PangoGlyphItem glyphItem{item, g, 0, 0, 0};
+      pango_cairo_show_glyph_item(cr, sh.utf8.c_str(), &glyphItem);
+      pango_item_free(item);
+    } else {
+      pango_cairo_show_glyph_string(cr, run.font, g);
+    }
   }
   int total = pos.back();
   if (face.tm.tmUnderlined)

@@ -71,10 +71,11 @@ inline std::string PageSize(const std::string& pdf) {
   return {};
 }
 
-// The text of one page (1-based) in its physical layout, or of all pages when page is 0.
-inline std::string Text(const std::string& pdf, int page = 0) {
+// The text of one page (1-based), or of all pages when page is 0: in its physical layout,
+// or in the order it was drawn (Raw).
+inline std::string Text(const std::string& pdf, int page = 0, bool raw = false) {
   std::string out = pdf + ".txt";
-  std::vector<std::string> args{"pdftotext", "-layout"};
+  std::vector<std::string> args{"pdftotext", raw ? "-raw" : "-layout"};
   if (page > 0) {
     args.insert(args.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
   }
