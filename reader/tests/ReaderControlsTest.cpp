@@ -125,6 +125,17 @@ TEST_F(ReaderControls, F3VisitsEveryMatchAndWrapsShiftF3GoesBack) {
   Driver().Click("btnFindNext");
   EXPECT_EQ(Match(), forward[2]);
   EXPECT_FALSE(FindBoxRed());
+  // F3 with any shift state but Shift alone finds forwards, also from the page.
+  SetFocus(Viewer()->GetHandle());
+  struct Case {
+    TShiftState Shift;
+    size_t Expected;
+  };
+  for (const Case& c : {Case{ssCtrl, 0}, Case{ssAlt, 1}, Case{ssShift | ssCtrl, 2},
+                        Case{ssShift, 1}, Case{TShiftState(), 2}}) {
+    Driver().PressKey(F3, c.Shift);
+    EXPECT_EQ(Match(), forward[c.Expected]) << c.Expected;
+  }
 }
 
 TEST_F(ReaderControls, MatchCaseNotFoundColoursAndClearing) {
