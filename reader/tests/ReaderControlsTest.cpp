@@ -36,6 +36,7 @@ protected:
     FDatabase = Folder() + "cities.dorv";
     WriteTestWikiFile(FDatabase, TestWikiSite(),
                       {{1, "Cities", "Paris one. paris two.\nPARIS three.\n\n London\n"},
+                       {3, "Links", "Go to [[Cities]] now.\n"},
                        {2, "Code", "Text\n\n code line\n"}});
   }
   void TearDown() override {
@@ -353,10 +354,29 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
               Form().StatusBar->GetWidth() - 310)
         << width;
   }
-  // Hovering a link shows its address; leaving it empties the panel.
+  // Hovering a link shows its address, as wide text; leaving it empties the panel.
   Form().HtmlControl->OnHotSpotCovered(Viewer(), "/wiki/Caf\xC3\xA9");
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"/wiki/Caf\u00e9");
   Form().HtmlControl->OnHotSpotCovered(Viewer(), "");
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
+  // The mouse moved onto a link of the page and off it again.
+  Form().Navigate("/wiki/Links", -1, false);
+  TSectionList* document = Viewer()->GetDocument();
+  const int32_t at = document->SearchForward(0, u"cities", false);
+  ASSERT_GE(at, 0);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(document->PointOfPosition(nullptr, at + 2, x, y));
+  const HWND panel = Viewer()->GetPaintPanel()->GetHandle();
+  std::u16string shown;
+  for (int32_t dy : {2, 6, 10, -2}) {
+    WinDriver::MouseMove(panel, x, y + dy - document->ScrollY);
+    Driver().Pump();
+    shown = Driver().PanelText("StatusBar", 0);
+    if (!shown.empty()) break;
+  }
+  EXPECT_EQ(shown, u"/wiki/Cities");
+  WinDriver::MouseMove(panel, 600, 300);
+  Driver().Pump();
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
   // Drawing shows its progress and leaves the message shown before it.
   Form().SetStatusText(0, u"Earlier message");
