@@ -180,7 +180,8 @@ TEST(RunProcessToStream, CapturesTheOutputAndReturnsTheExitCode) {
   };
   const std::vector<Case> cases = {
       {{u"printf", u"%s", u"a \"b\" c"}, "a \"b\" c", 0},
-      {{u"sh", u"-c", u"printf abc; exit 7"}, "abc", 7},
+      // Standard error is not captured; the exit code comes back.
+      {{u"ls", u"/no-such-folder-here"}, "", 2},
       // More output than the pipe's buffer holds does not block the child.
       {{u"head", u"-c", u"100000", u"/dev/zero"}, std::string(100000, '\0'), 0},
       {{u"true"}, "", 0},
