@@ -334,15 +334,24 @@ TEST_F(ReaderControls, FontChoicesRenderThePageAgainAndAreStoredAtExit) {
   EXPECT_EQ(ini.ReadInteger("Options", "FontSize", 0), size + 3);
 }
 
-TEST_F(ReaderControls, TheRealFontDialogCancelledChangesNothing) {
+TEST_F(ReaderControls, TheRealFontDialogCancelledChangesNothingConfirmedRendersAgain) {
   Start(u"Code");
   const std::string prop = Form().PropFontName;
   const int32_t size = Form().FontSize;
-  Driver().AnswerDialog(u"Cancel");
-  Driver().PickMenuItem("mnuPopPropFont");
-  EXPECT_EQ(Driver().PendingAnswers(), 0u);
-  EXPECT_EQ(Form().PropFontName, prop);
-  EXPECT_EQ(Form().FontSize, size);
+  struct Case {
+    const char16_t* Button;
+    bool Rendered;
+  };
+  for (const Case& c : {Case{u"Cancel", false}, Case{u"OK", true}}) {
+    Form().SetStatusText(1, u"");
+    Driver().AnswerDialog(c.Button);
+    Driver().PickMenuItem("mnuPopPropFont");
+    EXPECT_EQ(Driver().PendingAnswers(), 0u);
+    // The dialog started with the settings, so confirming it keeps them.
+    EXPECT_EQ(Form().PropFontName, prop);
+    EXPECT_EQ(Form().FontSize, size);
+    EXPECT_EQ(!Driver().PanelText("StatusBar", 1).empty(), c.Rendered);
+  }
 }
 
 TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawing) {
