@@ -327,6 +327,28 @@ TEST_F(ReaderControls, FontChoicesRenderThePageAgainAndAreStoredAtExit) {
     EXPECT_EQ(Driver().PanelText("StatusBar", 1).empty(), !c.Confirm) << c.Item;
   }
   EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Code");
+  // The preformatted line is drawn in the monospace font: another face moves its end.
+  const auto lineWidth = [&] {
+    TSectionList* document = Viewer()->GetDocument();
+    const int32_t at = document->SearchForward(0, u"code line", false);
+    int32_t x0 = 0, x1 = 0, y = 0;
+    EXPECT_TRUE(document->PointOfPosition(nullptr, at, x0, y));
+    EXPECT_TRUE(document->PointOfPosition(nullptr, at + 8, x1, y));
+    return x1 - x0;
+  };
+  const int32_t monoWidth = lineWidth();
+  Form().ExecuteFontDialog = [](TFontDialog& dialog) {
+    dialog.GetFont()->SetName("Liberation Serif");
+    return true;
+  };
+  Driver().PickMenuItem("mnuPopMonoFont");
+  EXPECT_LT(lineWidth(), monoWidth);
+  Form().ExecuteFontDialog = [](TFontDialog& dialog) {
+    dialog.GetFont()->SetName("DejaVu Sans Mono");
+    return true;
+  };
+  Driver().PickMenuItem("mnuPopMonoFont");
+  EXPECT_EQ(lineWidth(), monoWidth);
   FReader.reset();
   TIniFile ini(Folder() + "Vellumor.ini");
   EXPECT_EQ(ini.ReadString("Options", "PropFontName", ""), "Liberation Serif");
