@@ -249,6 +249,16 @@ TEST_F(ReaderControls, TheSourceViewShowsTheWikiTextReadOnly) {
   SendMessageW(memo, WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 5));
   Driver().Pump();
   EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
+  // Dragging with the mouse and Shift with a click select nothing either.
+  WinDriver::MouseButton(memo, 10, 5, 0, true);
+  WinDriver::MouseMove(memo, 200, 60);
+  WinDriver::MouseButton(memo, 200, 60, 0, false);
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
+  SendMessageW(memo, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(200, 60));
+  SendMessageW(memo, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(200, 60));
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
   const int32_t before = Form().SourceMemo->GetSelStart();
   Driver().PressKey(VK_DOWN);
   EXPECT_GT(Form().SourceMemo->GetSelStart(), before);
