@@ -466,6 +466,8 @@ private:
   void TakeLink(const TUrlTarget* target);
   void CheckHotSpotLeft(TObject* sender);
   void EndPanning();
+  // A left press at a panel point: the selection anchor, the caret and the selection.
+  void SetSelectionAnchor(int32_t x, int32_t y, TShiftState shift);
   void AutoScrollLoop();
   void LoadWithHistory(const std::string& fileName, uint8_t kind);
   void PrepareLoad();

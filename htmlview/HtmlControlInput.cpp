@@ -105,7 +105,11 @@ void THtmlControl::PanelMouseDown(TObject*, TMouseButton button, TShiftState shi
   std::string title;
   DragSelecting =
       !((FOptions & htNoLinkHilite) && (GetLinkAt(x, y, target, formControl, title) & guUrl));
-  // The selection anchor and the caret.
+  SetSelectionAnchor(x, y, shift);
+  FDocument->PressImage(true);
+}
+
+void THtmlControl::SetSelectionAnchor(int32_t x, int32_t y, TShiftState shift) {
   int32_t xr, yr, caretHeight;
   bool inText = false;
   const int32_t p = FDocument->PositionAtPoint(FPaintPanel->GetCanvas(), x, y + FDocument->ScrollY,
@@ -172,7 +176,7 @@ void THtmlControl::PanelMouseMove(TObject*, TShiftState shift, int32_t x, int32_
       cursor = GetCursor();
   }
   FPaintPanel->SetCursor(cursor);
-  FHotSpotTimer->SetEnabled(cursor == crHtmlLink);
+  FHotSpotTimer->SetEnabled(cursor == crHtmlLink || FDocument->HoverImage);
   if (url != CurrentUrl || target != CurrentTarget) {
     CurrentUrl = url;
     CurrentTarget = target;
@@ -226,6 +230,7 @@ void THtmlControl::PanelMouseUp(TObject*, TMouseButton button, TShiftState shift
   AutoScrolling = false;
   DragSelectTo(x, y);
   DragSelecting = false;
+  FDocument->PressImage(false);
   if (!wasDown || FDocument->SelStart < FDocument->SelEnd) return;
   TUrlTarget* link;
   TObject* formControl;
@@ -238,6 +243,7 @@ void THtmlControl::PanelMouseUp(TObject*, TMouseButton button, TShiftState shift
 }
 
 void THtmlControl::HandleDoubleClick(TShiftState shift, int32_t x, int32_t y) {
+  FDocument->PressImage(true);
   if (Processing || LinkFollowed) return;
   if (!FNoSelect) {
     int32_t before, after;

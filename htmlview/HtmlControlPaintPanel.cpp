@@ -5,6 +5,7 @@
 // viewer's own window.
 #include "htmlview/HtmlControl.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlPlatform.h"
 
 #include "platform/win/WinUser.h"
@@ -245,6 +246,9 @@ void THtmlControl::UpdateFocusFrame() {
 }
 
 void THtmlControl::Repaint() {
+  for (int32_t i = 0; i < FDocument->Panels.GetCount(); ++i)
+    if (auto* panel = static_cast<TPanelObj*>(FDocument->Panels.Get(i)); panel->Panel)
+      panel->Panel->Hide();
   if (FBorderPanel->GetBorderStyle() != TBorderStyle::bsNone) {
     FBorderPanel->SetBorderStyle(TBorderStyle::bsNone);
     FBorderPanel->SendToBack();

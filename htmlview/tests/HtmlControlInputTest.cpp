@@ -4,6 +4,8 @@
 // requests.
 #include "htmlview/tests/HtmlControlFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
+
 #include "platform/rtl/SysUtils.h"
 
 #include <filesystem>
@@ -398,6 +400,52 @@ TEST_F(HtmlControlInput, ImageRequestsAreAnsweredWithStreams) {
   // Cached: a second page asks no more.
   Load("<html><body style=\"background: url(red.bmp)\"><p>y</p></body></html>");
   EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(HtmlControlInput, ImagesReportMovesAndClicks) {
+  Make(200, 120);
+  TBitmap picture;
+  std::vector<uint32_t> red(20 * 20, 0xFF0000);
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetPixels(20, 20, red.data());
+  viewer->SetOnImageRequest([&](TObject*, const std::string&, TMemoryStream*& stream) {
+    stream = new TMemoryStream;
+    picture.SaveToStream(stream);
+  });
+  std::vector<std::string> events;
+  viewer->OnImageOver = [&](TObject*, TObject* obj, TShiftState, int x, int y) {
+    EXPECT_NE(dynamic_cast<TImageObj*>(obj), nullptr);
+    events.push_back("over " + std::to_string(x) + "," + std::to_string(y));
+  };
+  viewer->OnImageClick = [&](TObject*, TObject*, TMouseButton button, TShiftState, int x, int y) {
+    events.push_back("click " + std::to_string(static_cast<int>(button)) + " " +
+                     std::to_string(x) + "," + std::to_string(y));
+  };
+  Load("<html><body bgcolor=\"#ffffff\"><p><img src=\"red.bmp\"> beside</p></body></html>");
+  // The picture's top left corner on the panel.
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = Pixels(w, h);
+  int left = -1, top = -1;
+  for (int y = 0; y < h && top < 0; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((pixels[static_cast<size_t>(y * w + x)] & 0xFFFFFF) == 0xFF0000) {
+        left = x;
+        top = y;
+        break;
+      }
+  ASSERT_GE(top, 0);
+  MoveTo(POINT{left + 5, top + 7});
+  EXPECT_EQ(events, std::vector<std::string>{"over 5,7"});
+  // A hovered image keeps the hot-spot timer running, to notice the mouse leaving.
+  EXPECT_NE(viewer->GetDocument()->HoverImage, nullptr);
+  EXPECT_TRUE(viewer->GetHotSpotTimer()->GetEnabled());
+  WinDriver::MouseButton(Panel(), left + 5, top + 7, 0, true);
+  WinDriver::MouseButton(Panel(), left + 5, top + 7, 0, false);
+  Pump();
+  // The moves that come with the button are reported too; the click comes last.
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.back(), "click 0 5,7");
+  for (size_t i = 0; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "over 5,7");
 }
 
 } // namespace
