@@ -139,11 +139,21 @@ void TfrmMain::BuildControls() {
   edtSourceTitleUnicode = AddControl<TUcEdit>(this, pnlSourceTop, "edtSourceTitleUnicode", 2, 3,
                                               736, 23);
   edtSourceTitleUnicode->SetAlign(TAlign::alClient);
+  BuildSourceView();
+  BuildFindPanel();
   PageControl->SetActivePage(tabHtml);
 
   mnuPopup = new TUcPopupMenu(this);
   mnuPopup->SetName("mnuPopup");
   mnuHelp = AddMenuItem(this, mnuPopup->GetItems(), "mnuHelp", u"Help");
+  AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
+  mnuShowMath = AddMenuItem(this, mnuPopup->GetItems(), "mnuShowMath",
+                            u"Show Math Formulas (slow)");
+  AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
+  mnuPopPropFont = AddMenuItem(this, mnuPopup->GetItems(), "mnuPopPropFont",
+                               u"Proportional Font ...");
+  mnuPopMonoFont = AddMenuItem(this, mnuPopup->GetItems(), "mnuPopMonoFont",
+                               u"Monospace Font ...");
   AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
   mnuRandomPage = AddMenuItem(this, mnuPopup->GetItems(), "mnuRandomPage", u"Random Page");
   AddMenuItem(this, mnuPopup->GetItems(), nullptr, u"-");
@@ -174,6 +184,13 @@ void TfrmMain::BuildControls() {
   mnuHelp->OnClick = [this](TObject* sender) { mnuHelp_Click(sender); };
   mnuRandomPage->OnClick = [this](TObject* sender) { mnuRandomPage_Click(sender); };
   mnuVellumorOrg->OnClick = [this](TObject* sender) { mnuVellumorOrg_Click(sender); };
+  mnuShowMath->OnClick = [this](TObject* sender) { mnuShowMath_Click(sender); };
+  mnuPopup->OnPopup = [this](TObject* sender) { mnuPopup_Popup(sender); };
+  BuildFontItems();
+  HtmlControl->SetOnImageRequest(
+      [this](TObject* sender, const std::string& src, TMemoryStream*& stream) {
+        HtmlControl_ImageRequest(sender, src, stream);
+      });
 }
 
 void TfrmMain::frmMain_Create(TObject*) {
@@ -181,6 +198,8 @@ void TfrmMain::frmMain_Create(TObject*) {
   HtmlControl->SetCursor(crDefault);
   HtmlControl->SetNoSelect(true);
   edtSourceTitleUnicode->SetReadOnly(true);
+  pnlFind->SetVisible(false);
+  Statusbar_Resize(StatusBar);
   btnNavBack->SetEnabled(false);
   btnNavForward->SetEnabled(false);
   ReadSettings();
@@ -242,12 +261,6 @@ void TfrmMain::WriteSettings() {
   } catch (...) {
     // A settings file that cannot be written (a read-only folder) costs only the settings.
   }
-}
-
-void TfrmMain::ApplyFonts() {
-  HtmlControl->SetDefFontSize(FontSize);
-  HtmlControl->DefFontName = PropFontName;
-  HtmlControl->SetDefPreFontName(MonoFontName);
 }
 
 bool TfrmMain::DatabaseOpen() const {

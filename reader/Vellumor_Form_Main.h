@@ -14,6 +14,10 @@
 //   - Vellumor_Form_MainSearch.cpp    search results and the random page
 //   - Vellumor_Form_MainWelcome.cpp   the welcome and help page
 //   - Vellumor_Form_MainOpen.cpp      opening databases and folders, the style sheet
+//   - Vellumor_Form_MainMath.cpp      formula images drawn by the outside renderer
+//   - Vellumor_Form_MainFind.cpp      the find panel
+//   - Vellumor_Form_MainSource.cpp    the wiki source view
+//   - Vellumor_Form_MainFonts.cpp     the font choices and the status bar's viewer texts
 //
 // Everything runs on the user-interface thread; rendering blocks the window until the page
 // is loaded. The unit's names live in a namespace of its own, since the importer's main
@@ -21,7 +25,9 @@
 #pragma once
 
 #include "htmlview/HtmlControl.h"
+#include "platform/framework/Dialogs.h"
 #include "platform/framework/StdCtrls.h"
+#include "reader/MemoEx.h"
 #include "reader/ReaderNavigation.h"
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
@@ -37,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The product's name and version, the caption's first part.
 inline constexpr const char16_t* ReaderTitle = u"Vellumor 1.1.0";
@@ -64,11 +71,23 @@ public:
   TUcTabSheet* tabSource;
   TUcPanel* pnlSourceTop;
   TUcEdit* edtSourceTitleUnicode;
+  TMemoEx* SourceMemo;
+  // The find panel under the page.
+  TUcPanel* pnlFind;
+  TUcButton* btnFindClose;
+  TUcLabel* lblFind;
+  TUcEdit* edtFind;
+  TUcButton* btnFindNext;
+  TUcButton* btnFindPrevious;
+  TUcCheckBox* cbxMatchCase;
   // Status panels: 0 messages, 1 "Tpl: ", 2 "Wiki: ", 3 "HTML: " timings.
   TUcStatusBar* StatusBar;
   // The options menu.
   TUcPopupMenu* mnuPopup;
   TUcMenuItem* mnuHelp;
+  TUcMenuItem* mnuShowMath;
+  TUcMenuItem* mnuPopPropFont;
+  TUcMenuItem* mnuPopMonoFont;
   TUcMenuItem* mnuRandomPage;
   TUcMenuItem* mnuVellumorOrg;
 
@@ -87,6 +106,12 @@ public:
   int32_t FontSize = 12;
   std::string PropFontName;
   std::string MonoFontName;
+  // Formulas are drawn by the outside renderer (switched on in the options menu, not
+  // stored).
+  bool ShowMath = false;
+  // The font dialog of both font choices, and how it is shown (tests answer it here).
+  TFontDialog* FontDialog;
+  std::function<bool(TFontDialog& Dialog)> ExecuteFontDialog;
   // Hands an external URL to the system's opener (the shell's "open", which starts
   // xdg-open with an argument vector); tests put their own recorder here.
   std::function<void(const std::string& Url)> ExternalOpener;
@@ -97,8 +122,30 @@ public:
   // Settings: read at creation, written at destruction (failures there are ignored).
   void ReadSettings();
   void WriteSettings();
-  // The viewer's fonts from FontSize, PropFontName and MonoFontName.
+  // The viewer's and the source view's fonts from FontSize, PropFontName and
+  // MonoFontName; a page shown is rendered again with them.
   void ApplyFonts();
+  void mnuPopPropFont_Click(TObject* Sender);
+  void mnuPopMonoFont_Click(TObject* Sender);
+  // Status panel 0 follows the window's width, shows the link under the mouse and the
+  // drawing progress.
+  void Statusbar_Resize(TObject* Sender);
+  void HtmlControl_HotSpotCovered(TObject* Sender, const std::string& SRC);
+  void HtmlControlProgress(TObject* Sender, TProgressStage Stage, int32_t PercentDone);
+
+  // The find panel: shown by Ctrl+F, closed by Esc and its "x" button; F3 and Enter find
+  // the next match, Shift+F3 the previous one, typing extends the match.
+  void ShowFindPanel();
+  void CloseFindPanel();
+  void btnFindNextClick(TObject* Sender);
+  void btnFindPreviousClick(TObject* Sender);
+  void edtFindChange(TObject* Sender);
+  void edtFind_KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  // The form's find keys (Ctrl+F, F3, Shift+F3).
+  void FindKeyDown(WORD Key, TShiftState Shift);
+
+  // The wiki source view shows WikiText with CR LF line breaks.
+  void ShowSource(const std::string& WikiText);
 
   // "Vellumor 1.1.0", " | " and the open database's file name, " | " and Text.
   void UpdateCaption(const std::u16string& Text);
@@ -156,6 +203,13 @@ public:
   // be read.
   std::string LoadStyleSheet(const std::u16string& FileName);
 
+  // Formula images: the viewer's image requests for "/math/" addresses, and the renderer's
+  // argument vector for a formula.
+  void HtmlControl_ImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
+  static std::vector<std::u16string> MathRendererArgs(const std::string& Formula);
+  void mnuShowMath_Click(TObject* Sender);
+  void mnuPopup_Popup(TObject* Sender);
+
   void btnOptionsClick(TObject* Sender);
   void mnuVellumorOrg_Click(TObject* Sender);
 
@@ -164,6 +218,16 @@ public:
 
 private:
   void BuildControls();
+  void BuildFindPanel();
+  void BuildSourceView();
+  void BuildFontItems();
+  // Searches the find box's text from the caret, once around the page, and colours the
+  // find box by the outcome.
+  void SearchFindText(bool Backward);
+  // The caret to the selection's end (or start).
+  void MoveCaretToSelection(bool ToEnd);
+  // Status panel 0's text when the viewer started drawing.
+  std::u16string FMessageBeforeDrawing;
   // Shows HTML in the viewer, on the HTML tab, the viewer focused.
   void ShowHtml(const std::string& Html);
 };

@@ -73,6 +73,8 @@ void TfrmMain::frmMain_KeyDown(TObject*, WORD& Key, TShiftState Shift) {
   } else if (Shift == ssCtrl && Key == 'L') {
     edtSearch->SelectAll();
     edtSearch->SetFocus();
+  } else {
+    FindKeyDown(Key, Shift);
   }
 }
 

@@ -112,6 +112,7 @@ void TfrmMain::RenderArticle(TmwArticle* Article, const std::string& RedirectedF
   const std::u16string title = Utf8ToWide(Article->Title);
   UpdateCaption(title);
   edtSourceTitleUnicode->SetWideText(title);
+  ShowSource(Article->Text);
   const std::string html = RenderArticlePage(
       *WikiDb, *Article, RedirectedFrom, TagExtensions->All, StyleSheetText,
       [this](TPageStage stage, uint32_t milliseconds) {
@@ -143,6 +144,7 @@ void TfrmMain::OpenExternal(const std::string& Url) {
 
 void TfrmMain::ClearSourceView() {
   edtSourceTitleUnicode->SetWideText(u"");
+  SourceMemo->SetWideText(u"");
 }
 
 void TfrmMain::HtmlControl_HotSpotClick(TObject*, const std::string& SRC, bool& Handled) {

@@ -1,0 +1,81 @@
+// The options menu's font choices and the status bar's answers to the viewer: the link
+// under the mouse, the drawing progress, and the message panel following the width.
+#include "reader/Vellumor_Form_Main.h"
+
+#include "platform/framework/Dialogs.h"
+
+#include <utility>
+
+namespace Vellumor_Form_Main {
+
+namespace {
+
+// The three timing panels' widths together, which the message panel leaves free.
+constexpr int32_t TimingPanelsWidth = 310;
+
+} // namespace
+
+void TfrmMain::BuildFontItems() {
+  FontDialog = new TFontDialog(this);
+  ExecuteFontDialog = [](TFontDialog& dialog) { return dialog.Execute(); };
+  mnuPopPropFont->OnClick = [this](TObject* sender) { mnuPopPropFont_Click(sender); };
+  mnuPopMonoFont->OnClick = [this](TObject* sender) { mnuPopMonoFont_Click(sender); };
+  StatusBar->OnResize = [this](TObject* sender) { Statusbar_Resize(sender); };
+  HtmlControl->OnHotSpotCovered = [this](TObject* sender, const std::string& src) {
+    HtmlControl_HotSpotCovered(sender, src);
+  };
+  HtmlControl->OnProgress = [this](TObject* sender, TProgressStage stage, int32_t percent) {
+    HtmlControlProgress(sender, stage, percent);
+  };
+}
+
+void TfrmMain::mnuPopPropFont_Click(TObject*) {
+  FontDialog->GetFont()->SetName(PropFontName);
+  FontDialog->GetFont()->SetSize(FontSize);
+  if (!ExecuteFontDialog(*FontDialog)) return;
+  FontSize = FontDialog->GetFont()->GetSize();
+  PropFontName = FontDialog->GetFont()->GetName();
+  ApplyFonts();
+}
+
+void TfrmMain::mnuPopMonoFont_Click(TObject*) {
+  FontDialog->GetFont()->SetName(MonoFontName);
+  if (!ExecuteFontDialog(*FontDialog)) return;
+  // Only the face is taken: the size stays the proportional font's.
+  MonoFontName = FontDialog->GetFont()->GetName();
+  ApplyFonts();
+}
+
+void TfrmMain::ApplyFonts() {
+  HtmlControl->SetDefFontSize(FontSize);
+  HtmlControl->DefFontName = PropFontName;
+  HtmlControl->SetDefPreFontName(MonoFontName);
+  SourceMemo->GetFont()->SetName(MonoFontName);
+  SourceMemo->GetFont()->SetSize(FontSize);
+  // At start-up no page is shown yet; afterwards the page is rendered with the new fonts.
+  if (CurrentUrl.empty()) return;
+  Navigate(CurrentUrl, HtmlControl->GetDocPosition(), false);
+  Reload();
+}
+
+void TfrmMain::Statusbar_Resize(TObject*) {
+  StatusBar->GetPanels()->GetItem(0)->GetPanel()->SetWidth(StatusBar->GetWidth() -
+                                                           TimingPanelsWidth);
+}
+
+void TfrmMain::HtmlControl_HotSpotCovered(TObject*, const std::string& SRC) {
+  StatusBar->GetPanels()->GetItem(0)->SetText(Utf8ToWide(SRC));
+}
+
+void TfrmMain::HtmlControlProgress(TObject*, TProgressStage Stage, int32_t PercentDone) {
+  // The message shown before the drawing (a title not found before the random page shown
+  // instead) comes back when it ends, so that the progress does not wipe it out.
+  TUcStatusPanel* panel = StatusBar->GetPanels()->GetItem(0);
+  if (Stage == TProgressStage::psStarting) FMessageBeforeDrawing = panel->GetText();
+  if (Stage == TProgressStage::psEnding)
+    panel->SetText(std::exchange(FMessageBeforeDrawing, u""));
+  else
+    SetStatusText(0, u"Drawing: " + Utf8ToWide(std::to_string(PercentDone)) + u" %");
+}
+
+} // namespace Vellumor_Form_Main

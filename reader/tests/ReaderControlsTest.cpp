@@ -1,0 +1,442 @@
+// The reader's window controls driven as a user drives them: the find panel (F3 and
+// Shift+F3 with their wrap, match case, incremental find, the not-found colours, clearing
+// and Esc), the read-only wiki source view, the options menu, the font choices and the
+// status bar's texts.
+#include "reader/ReaderDriver.h"
+
+#include "platform/framework/Clipbrd.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/win/WinCtrls.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinUser.h"
+#include "widgets/UcSysUtils.h"
+#include "wiki/tests/TestWikiFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr WORD F3 = VK_F1 + 2;
+
+class ReaderControls : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FFolder = fs::temp_directory_path() /
+              ("reader-controls-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+    FDatabase = Folder() + "cities.dorv";
+    WriteTestWikiFile(FDatabase, TestWikiSite(),
+                      {{1, "Cities", "Paris one. paris two.\nPARIS three.\n\n London\n"},
+                       {3, "Links", "Go to [[Cities]] now.\n"},
+                       {2, "Code", "Text\n\n code line\n"}});
+  }
+  void TearDown() override {
+    FReader.reset();
+    fs::remove_all(FFolder);
+  }
+  std::string Folder() const { return FFolder.string() + "/"; }
+  void Start(const std::u16string& title = u"Cities") {
+    FReader = std::make_unique<TReaderDriver>(std::vector<std::u16string>{
+        SystemNameToWide(Folder() + "Vellumor"), SystemNameToWide(FDatabase), title});
+  }
+  Vellumor_Form_Main::TfrmMain& Form() { return FReader->Form(); }
+  TProgramDriver& Driver() { return FReader->Driver(); }
+  THtmlControl* Viewer() { return Form().HtmlControl; }
+  // The match selected: its start and text.
+  std::pair<int32_t, std::u16string> Match() {
+    const int32_t length = Viewer()->GetSelectionLength();
+    const int32_t start = Viewer()->CaretPosition + std::min(length, 0);
+    return {start, Viewer()->GetSelectedText()};
+  }
+  bool FindBoxRed() { return Form().edtFind->GetColor() == 0x6666FF; }
+  void OpenFind() {
+    Driver().PressKey('F', ssCtrl);
+    ASSERT_TRUE(Driver().Showing("edtFind"));
+  }
+
+  fs::path FFolder;
+  std::string FDatabase;
+  std::unique_ptr<TReaderDriver> FReader;
+};
+
+TEST_F(ReaderControls, TheFindPanelStartsHiddenAndOpensOnlyWithCtrlFOnThePage) {
+  Start();
+  EXPECT_FALSE(Driver().Showing("pnlFind"));
+  struct Case {
+    TShiftState Shift;
+    bool Shows;
+  };
+  for (const Case& c : {Case{ssShift | ssCtrl, false}, Case{ssAlt, false}, Case{ssCtrl, true}}) {
+    Driver().PressKey('F', c.Shift);
+    EXPECT_EQ(Driver().Showing("pnlFind"), c.Shows);
+  }
+  EXPECT_EQ(GetFocus(), Form().edtFind->GetHandle());
+  EXPECT_EQ(Driver().Text("lblFind"), u"Find:");
+  EXPECT_EQ(Driver().Text("btnFindNext"), u"Next");
+  EXPECT_EQ(Driver().Text("btnFindPrevious"), u"Previous");
+  EXPECT_EQ(Driver().Text("cbxMatchCase"), u"Match Case");
+  // Esc closes it and gives the page the focus; on the source tab Ctrl+F does nothing.
+  Driver().PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Driver().Showing("pnlFind"));
+  EXPECT_EQ(GetFocus(), Viewer()->GetHandle());
+  Form().PageControl->SetActivePage(Form().tabSource);
+  Driver().PressKey('F', ssCtrl);
+  EXPECT_FALSE(Form().pnlFind->GetVisible());
+  Form().PageControl->SetActivePage(Form().tabHtml);
+  OpenFind();
+  Driver().Click("btnFindClose");
+  EXPECT_FALSE(Driver().Showing("pnlFind"));
+}
+
+TEST_F(ReaderControls, F3VisitsEveryMatchAndWrapsShiftF3GoesBack) {
+  Start();
+  OpenFind();
+  Driver().TypeText("edtFind", u"paris");
+  const std::pair<int32_t, std::u16string> first = Match();
+  EXPECT_EQ(first.second, u"Paris");
+  std::vector<std::pair<int32_t, std::u16string>> forward{first};
+  for (int i = 0; i < 3; ++i) {
+    Driver().PressKey(F3);
+    forward.push_back(Match());
+  }
+  EXPECT_EQ(forward[1].second, u"paris");
+  EXPECT_EQ(forward[2].second, u"PARIS");
+  EXPECT_LT(forward[0].first, forward[1].first);
+  EXPECT_LT(forward[1].first, forward[2].first);
+  EXPECT_EQ(forward[3], forward[0]) << "the fourth F3 wraps to the first match";
+  // Backwards: from the first match to the last, then the second.
+  Driver().PressKey(F3, ssShift);
+  EXPECT_EQ(Match(), forward[2]);
+  Driver().PressKey(F3, ssShift);
+  EXPECT_EQ(Match(), forward[1]);
+  // Enter in the find box and the buttons find too.
+  Driver().PressKey(VK_RETURN);
+  EXPECT_EQ(Match(), forward[2]);
+  Driver().Click("btnFindPrevious");
+  EXPECT_EQ(Match(), forward[1]);
+  Driver().Click("btnFindNext");
+  EXPECT_EQ(Match(), forward[2]);
+  EXPECT_FALSE(FindBoxRed());
+  // F3 with any shift state but Shift alone finds forwards, also from the page.
+  SetFocus(Viewer()->GetHandle());
+  struct Case {
+    TShiftState Shift;
+    size_t Expected;
+  };
+  for (const Case& c : {Case{ssCtrl, 0}, Case{ssAlt, 1}, Case{ssShift | ssCtrl, 2},
+                        Case{ssShift, 1}, Case{TShiftState(), 2}}) {
+    Driver().PressKey(F3, c.Shift);
+    EXPECT_EQ(Match(), forward[c.Expected]) << c.Expected;
+  }
+}
+
+TEST_F(ReaderControls, MatchCaseNotFoundColoursAndClearing) {
+  Start();
+  OpenFind();
+  struct Case {
+    bool MatchCase;
+    std::u16string Text;
+    std::u16string Selected; // empty: not found
+  };
+  const std::vector<Case> cases = {
+      {false, u"PARIS", u"Paris"}, {true, u"PARIS", u"PARIS"}, {true, u"pARIS", u""},
+      {false, u"Berlin", u""},     {false, u"London", u"London"},
+  };
+  for (const Case& c : cases) {
+    Form().cbxMatchCase->SetChecked(c.MatchCase);
+    Viewer()->SetCaretPosition(0);
+    Viewer()->SetSelectionLength(0);
+    Driver().TypeText("edtFind", c.Text);
+    EXPECT_EQ(Viewer()->GetSelectedText(), c.Selected) << WideToUtf8(c.Text);
+    EXPECT_EQ(FindBoxRed(), c.Selected.empty()) << WideToUtf8(c.Text);
+    EXPECT_EQ(Form().edtFind->GetFont()->GetColor(),
+              c.Selected.empty() ? TColor(0xFFFFFF) : clWindowText);
+  }
+  // A text found nowhere leaves the page where it was; clearing the box removes the
+  // selection and brings back the normal colours.
+  Driver().TypeText("edtFind", u"Paris");
+  Driver().TypeText("edtFind", u"Nowhere");
+  EXPECT_TRUE(FindBoxRed());
+  EXPECT_EQ(Viewer()->GetSelectionLength(), 0);
+  Driver().TypeText("edtFind", u"Paris");
+  Driver().TypeText("edtFind", u"");
+  EXPECT_EQ(Viewer()->GetSelectionLength(), 0);
+  EXPECT_FALSE(FindBoxRed());
+  EXPECT_EQ(Form().edtFind->GetColor(), clWindow);
+}
+
+TEST_F(ReaderControls, TypingExtendsTheCurrentMatchWhileItStillMatches) {
+  Start();
+  OpenFind();
+  // Move to the second "paris" first, then type a longer text: it stays on that match
+  // while it fits, then moves on to the next that fits.
+  Driver().TypeText("edtFind", u"p");
+  Driver().PressKey(F3);
+  const auto second = Match();
+  ASSERT_EQ(second.second, u"p");
+  struct Step {
+    char16_t Typed;
+    std::u16string Selected;
+    bool SameStart;
+  };
+  for (const Step& s : {Step{u'a', u"pa", true}, Step{u'r', u"par", true},
+                        Step{u'i', u"pari", true}, Step{u's', u"paris", true},
+                        Step{u' ', u"paris ", true}, Step{u't', u"paris t", true}}) {
+    WinDriver::Text(std::u16string(1, s.Typed));
+    Driver().Pump();
+    EXPECT_EQ(Viewer()->GetSelectedText(), s.Selected);
+    EXPECT_EQ(Match().first == second.first, s.SameStart) << WideToUtf8(s.Selected);
+  }
+  // A letter that breaks the match everywhere turns the box red.
+  WinDriver::Text(u"x");
+  Driver().Pump();
+  EXPECT_TRUE(FindBoxRed());
+  EXPECT_EQ(Viewer()->GetSelectionLength(), 0);
+}
+
+TEST_F(ReaderControls, FindBoxKeysScrollThePageAndSelectAll) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "Line " + std::to_string(i) + "\n\n";
+  WriteTestWikiFile(FDatabase, TestWikiSite(), {{1, "Long", text}});
+  Start(u"Long");
+  OpenFind();
+  Driver().TypeText("edtFind", u"abc");
+  Viewer()->SetVScrollPos(0);
+  Driver().Pump();
+  const int32_t top = Viewer()->GetVScrollPos();
+  Driver().PressKey(VK_NEXT);
+  EXPECT_GT(Viewer()->GetVScrollPos(), top);
+  EXPECT_EQ(GetFocus(), Form().edtFind->GetHandle());
+  EXPECT_EQ(Form().edtFind->GetWideText(), u"abc");
+  Form().edtFind->SetSelLength(0);
+  Driver().PressKey('A', ssCtrl);
+  EXPECT_EQ(Form().edtFind->GetSelLength(), 3);
+}
+
+TEST_F(ReaderControls, TheSourceViewShowsTheWikiTextReadOnly) {
+  Start();
+  Form().PageControl->SetActivePage(Form().tabSource);
+  Driver().Pump();
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Cities");
+  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
+  EXPECT_TRUE(Form().SourceMemo->GetReadOnly());
+  Form().SourceMemo->SetFocus();
+  Driver().Pump();
+  const HWND memo = Form().SourceMemo->GetHandle();
+  // Typing, Shift with the arrows and Ctrl+C change and copy nothing.
+  Clipboard()->SetAsText("before");
+  WinDriver::Text(u"typed");
+  Driver().PressKey(VK_DOWN, ssShift);
+  Driver().PressKey(VK_END, ssShift);
+  Driver().PressKey('C', ssCtrl);
+  SendMessageW(memo, WM_COPY, 0, 0);
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
+  EXPECT_EQ(Clipboard()->GetAsText(), "before");
+  EXPECT_EQ(Form().SourceMemo->GetWideText().substr(0, 5), u"Paris");
+  // A double click selects no word; plain arrows move the caret.
+  WinDriver::MouseButton(memo, 10, 5, 0, true);
+  WinDriver::MouseButton(memo, 10, 5, 0, false);
+  SendMessageW(memo, WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 5));
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
+  // Dragging with the mouse and Shift with a click select nothing either.
+  WinDriver::MouseButton(memo, 10, 5, 0, true);
+  WinDriver::MouseMove(memo, 200, 60);
+  WinDriver::MouseButton(memo, 200, 60, 0, false);
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
+  SendMessageW(memo, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(200, 60));
+  SendMessageW(memo, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(200, 60));
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
+  const int32_t before = Form().SourceMemo->GetSelStart();
+  Driver().PressKey(VK_DOWN);
+  EXPECT_GT(Form().SourceMemo->GetSelStart(), before);
+  // A page without a source (the welcome page) empties the view.
+  Form().mnuHelp->Click();
+  Driver().Pump();
+  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"");
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"");
+}
+
+TEST_F(ReaderControls, TheOptionsMenuHoldsItsItemsInOrder) {
+  Start();
+  std::vector<std::u16string> captions;
+  TMenuItem* items = Form().mnuPopup->GetItems();
+  for (int32_t i = 0; i < items->GetCount(); ++i)
+    captions.push_back(static_cast<TUcMenuItem*>(items->GetItem(i))->GetCaption());
+  const std::vector<std::u16string> expected = {
+      u"Help", u"-", u"Show Math Formulas (slow)", u"-", u"Proportional Font ...",
+      u"Monospace Font ...", u"-", u"Random Page", u"-", u"https://www.vellumor.org/"};
+  EXPECT_EQ(captions, expected);
+  // Opening the menu checks the formula item by the setting.
+  Form().ShowMath = true;
+  Form().mnuPopup->OnPopup(Form().mnuPopup);
+  EXPECT_TRUE(Form().mnuShowMath->GetChecked());
+  Form().ShowMath = false;
+  Form().mnuPopup->OnPopup(Form().mnuPopup);
+  EXPECT_FALSE(Form().mnuShowMath->GetChecked());
+}
+
+TEST_F(ReaderControls, FontChoicesRenderThePageAgainAndAreStoredAtExit) {
+  Start(u"Code");
+  const int32_t size = Form().FontSize;
+  struct Choice {
+    const char* Item;
+    std::string Name;
+    int32_t Size;
+    bool Confirm;
+    // The dialog's start values, and the settings after the choice.
+    std::string StartName;
+    int32_t StartSize;
+    std::string Prop, Mono;
+    int32_t FontSize;
+  };
+  const std::vector<Choice> choices = {
+      {"mnuPopPropFont", "Tahoma", size + 2, false, "Arial", size, "Arial", "Courier New", size},
+      {"mnuPopPropFont", "Liberation Serif", size + 3, true, "Arial", size, "Liberation Serif",
+       "Courier New", size + 3},
+      {"mnuPopMonoFont", "DejaVu Sans Mono", size + 9, true, "Courier New", size + 3,
+       "Liberation Serif", "DejaVu Sans Mono", size + 3},
+      // The monospace dialog starts with the face only: the size is the one left in it.
+      {"mnuPopMonoFont", "Tahoma", size, false, "DejaVu Sans Mono", size + 9,
+       "Liberation Serif", "DejaVu Sans Mono", size + 3},
+  };
+  for (const Choice& c : choices) {
+    std::string startName;
+    int32_t startSize = 0;
+    Form().ExecuteFontDialog = [&](TFontDialog& dialog) {
+      startName = dialog.GetFont()->GetName();
+      startSize = dialog.GetFont()->GetSize();
+      dialog.GetFont()->SetName(c.Name);
+      dialog.GetFont()->SetSize(c.Size);
+      return c.Confirm;
+    };
+    Form().SetStatusText(1, u"");
+    Driver().PickMenuItem(c.Item);
+    EXPECT_EQ(startName, c.StartName) << c.Item;
+    EXPECT_EQ(startSize, c.StartSize) << c.Item;
+    EXPECT_EQ(Form().PropFontName, c.Prop);
+    EXPECT_EQ(Form().MonoFontName, c.Mono);
+    EXPECT_EQ(Form().FontSize, c.FontSize);
+    EXPECT_EQ(Viewer()->DefFontName, c.Prop);
+    EXPECT_EQ(Viewer()->GetDefPreFontName(), c.Mono);
+    EXPECT_EQ(Form().SourceMemo->GetFont()->GetName(), c.Mono);
+    EXPECT_EQ(Form().SourceMemo->GetFont()->GetSize(), c.FontSize);
+    // A confirmed choice renders the article again (its timings are written anew).
+    EXPECT_EQ(Driver().PanelText("StatusBar", 1).empty(), !c.Confirm) << c.Item;
+  }
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Code");
+  // The preformatted line is drawn in the monospace font: another face moves its end.
+  const auto lineWidth = [&] {
+    TSectionList* document = Viewer()->GetDocument();
+    const int32_t at = document->SearchForward(0, u"code line", false);
+    int32_t x0 = 0, x1 = 0, y = 0;
+    EXPECT_TRUE(document->PointOfPosition(nullptr, at, x0, y));
+    EXPECT_TRUE(document->PointOfPosition(nullptr, at + 8, x1, y));
+    return x1 - x0;
+  };
+  const int32_t monoWidth = lineWidth();
+  Form().ExecuteFontDialog = [](TFontDialog& dialog) {
+    dialog.GetFont()->SetName("Liberation Serif");
+    return true;
+  };
+  Driver().PickMenuItem("mnuPopMonoFont");
+  EXPECT_LT(lineWidth(), monoWidth);
+  Form().ExecuteFontDialog = [](TFontDialog& dialog) {
+    dialog.GetFont()->SetName("DejaVu Sans Mono");
+    return true;
+  };
+  Driver().PickMenuItem("mnuPopMonoFont");
+  EXPECT_EQ(lineWidth(), monoWidth);
+  FReader.reset();
+  TIniFile ini(Folder() + "Vellumor.ini");
+  EXPECT_EQ(ini.ReadString("Options", "PropFontName", ""), "Liberation Serif");
+  EXPECT_EQ(ini.ReadString("Options", "MonoFontName", ""), "DejaVu Sans Mono");
+  EXPECT_EQ(ini.ReadInteger("Options", "FontSize", 0), size + 3);
+}
+
+TEST_F(ReaderControls, TheRealFontDialogCancelledChangesNothingConfirmedRendersAgain) {
+  Start(u"Code");
+  const std::string prop = Form().PropFontName;
+  const int32_t size = Form().FontSize;
+  struct Case {
+    const char16_t* Button;
+    bool Rendered;
+  };
+  for (const Case& c : {Case{u"Cancel", false}, Case{u"OK", true}}) {
+    Form().SetStatusText(1, u"");
+    Driver().AnswerDialog(c.Button);
+    Driver().PickMenuItem("mnuPopPropFont");
+    EXPECT_EQ(Driver().PendingAnswers(), 0u);
+    // The dialog started with the settings, so confirming it keeps them.
+    EXPECT_EQ(Form().PropFontName, prop);
+    EXPECT_EQ(Form().FontSize, size);
+    EXPECT_EQ(!Driver().PanelText("StatusBar", 1).empty(), c.Rendered);
+  }
+}
+
+TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawing) {
+  Start();
+  for (int width : {750, 900, 620}) {
+    Form().SetWidth(width);
+    Driver().Pump();
+    EXPECT_EQ(Form().StatusBar->GetPanels()->GetItem(0)->GetPanel()->GetWidth(),
+              Form().StatusBar->GetWidth() - 310)
+        << width;
+  }
+  // Hovering a link shows its address, as wide text; leaving it empties the panel.
+  Form().HtmlControl->OnHotSpotCovered(Viewer(), "/wiki/Caf\xC3\xA9");
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"/wiki/Caf\u00e9");
+  Form().HtmlControl->OnHotSpotCovered(Viewer(), "");
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
+  // The mouse moved onto a link of the page and off it again.
+  Form().Navigate("/wiki/Links", -1, false);
+  TSectionList* document = Viewer()->GetDocument();
+  const int32_t at = document->SearchForward(0, u"cities", false);
+  ASSERT_GE(at, 0);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(document->PointOfPosition(nullptr, at + 2, x, y));
+  const HWND panel = Viewer()->GetPaintPanel()->GetHandle();
+  std::u16string shown;
+  for (int32_t dy : {2, 6, 10, -2}) {
+    WinDriver::MouseMove(panel, x, y + dy - document->ScrollY);
+    Driver().Pump();
+    shown = Driver().PanelText("StatusBar", 0);
+    if (!shown.empty()) break;
+  }
+  EXPECT_EQ(shown, u"/wiki/Cities");
+  WinDriver::MouseMove(panel, 600, 300);
+  Driver().Pump();
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
+  // Drawing shows its progress and leaves the message shown before it.
+  Form().SetStatusText(0, u"Earlier message");
+  struct Step {
+    TProgressStage Stage;
+    int32_t Percent;
+    std::u16string Text;
+  };
+  for (const Step& s : {Step{TProgressStage::psStarting, 0, u"Drawing: 0 %"},
+                        Step{TProgressStage::psRunning, 57, u"Drawing: 57 %"},
+                        Step{TProgressStage::psEnding, 100, u"Earlier message"}}) {
+    Viewer()->OnProgress(Viewer(), s.Stage, s.Percent);
+    EXPECT_EQ(Driver().PanelText("StatusBar", 0), s.Text);
+  }
+  // A title not found before a page is loaded stays readable after the load.
+  Form().Navigate("/wiki/Nowhere", -1, false);
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"Nowhere not found");
+  Form().Reload();
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"Nowhere not found");
+}
+
+} // namespace
