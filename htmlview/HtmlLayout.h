@@ -272,6 +272,20 @@ using TGetImageEvent =
 using TExpandNameEvent =
     std::function<void(TObject* sender, const std::string& srcName, std::string& result)>;
 
+// The viewer's panel events, copied into the document (embedded panels,
+// htmlview/HtmlLayoutImages.h): a PANEL element's window to fill, its end, and its picture
+// for printing.
+class ThvPanel;
+class TFloatingObj;
+class TImageObj;
+class TImageObjList;
+class TPanelObj;
+using TPanelCreateEvent = std::function<void(TObject* sender, const std::string& name,
+                                             ThvPanel* panel, const std::string& src,
+                                             const std::string& type)>;
+using TPanelDestroyEvent = std::function<void(TObject* sender, ThvPanel* panel)>;
+using TPanelPrintEvent = std::function<void(TObject* sender, ThvPanel* panel, TBitmap* bitmap)>;
+
 // The document root: the page's sections and what the page holds as a whole.
 class TSectionList : public TCell, public TAnchorDocument, public TObject {
 public:
@@ -417,15 +431,25 @@ public:
   // The mouse moved over a control's window, X and Y relative to it.
   std::function<void(TFormControlObj* control, TShiftState shift, int32_t x, int32_t y)>
       OnControlMouseMove;
-  // Empties FormControls (the parser discards the controls made before the BODY tag).
+  // Empties Panels and FormControls (the parser discards what came before the BODY tag).
   void ClearControlLists();
-  // Marks every control as not placed by a draw.
+  // Marks every form control and every panel as not placed by a draw.
   void MarkControlsHidden();
   // Moves the window of every control that the last draw did not place to X -4000, while
   // the paint panel is showing; the windows keep existing for focus and tab order.
   void ShowControlsOffscreen();
   // One list of saved values per form (CollectValues); none when the page has no form.
   std::unique_ptr<TFreeList> GetFormData();
+  // Inline images and embedded panels (htmlview/HtmlLayoutImages.h).
+  // The image under the mouse shows itself pressed (Down) or hovered.
+  void PressImage(bool down);
+  TImageObj* HoverImage = nullptr;
+  TList Panels;  // every panel object of the page (not owned)
+  TPanelCreateEvent OnPanelCreate;
+  TPanelDestroyEvent OnPanelDestroy;
+  TPanelPrintEvent OnPanelPrint;
+  TFreeList DeferredDraws;  // floating images painted after the sections (TImageRec)
+  TUrlTarget ImageLink;     // the link of an image map area or ISMAP point, as GetUrlAt answers it
 
 private:
   // Before a layout: every form sizes its controls; the first layout of a page hands out
@@ -627,9 +651,29 @@ public:
   // The width of Count characters from Start; StripTrailing leaves out trailing breaks
   // and spaces.
   int32_t TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count, bool stripTrailing) const;
-  // How many of the Count characters from Start fit on a line at Y.
+  // How many of the Count characters from Start fit on a line at Y. Floats met before any
+  // text are placed beside the line (FloatHeight gets their tallest height); those after
+  // text go to DeferredFloats, to be placed below the line.
   int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
-                   IndentManager* indents, bool firstLine) const;
+                   IndentManager* indents, bool firstLine, int32_t& floatHeight,
+                   std::vector<TFloatingObj*>* deferredFloats) const;
+
+  // Inline images and panels, each at the index of its image placeholder.
+  // A new image of Attributes at the end of the text, in container Cell.
+  TImageObj* InsertImage(TAttributeList* attributes, TCellBasic* cell, int32_t sourceIndex);
+  // A new panel of a PANEL element at the end of the text.
+  TPanelObj* InsertPanel(TAttributeList* attributes, int32_t sourceIndex);
+  // A new panel of an OBJECT element, not yet in the text (InsertPanelObject adds it).
+  TPanelObj* NewPanel(TAttributeList* attributes);
+  void InsertPanelObject(TPanelObj* panel, int32_t sourceIndex);
+  // The image under a document point and the point inside its picture.
+  bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
+  // The image under a point as GetUrlAt answers it: its title, its link (of its map area,
+  // with the point for ISMAP) or its image input (which keeps the point inside the
+  // picture), the document's hover image. 0 when no image is there.
+  uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObject*& formControl,
+                     std::string& title);
+  std::unique_ptr<TImageObjList> InlineObjects;
 
   int32_t ParagraphNumber = 0;
   int32_t ProgressCycle = 0;
@@ -673,6 +717,8 @@ private:
   mutable int32_t FNextBreak = -1;
   // The same for the next image or control placeholder.
   mutable int32_t FNextPlaceholder = -1;
+  // Floats at buffer indexes below this one were placed by the current layout.
+  mutable int32_t FPlacedUpTo = 0;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
@@ -715,6 +761,9 @@ public:
   // Records a floated block from Y for Height: Edge is the right end of a left float or
   // the outer width of a right float.
   void RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t height);
+  // Records a floated image or panel at Y beside the edge of its side and sets its FloatX
+  // (from the left edge); other alignments add nothing.
+  void RecordImageFloat(int32_t y, TFloatingObj* obj);
 };
 
 // A block-level element: margins, borders and padding around a content container that
@@ -722,9 +771,10 @@ public:
 class TBlock : public TSectionBase {
 public:
   // A block made from Properties in HomeCell; its vertical margins are settled here,
-  // collapsing with the block before it.
+  // collapsing with the block before it, unless SettleMargins is false (the table blocks
+  // settle them after reading their own attributes).
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
-         TProperties* properties);
+         TProperties* properties, bool settleMargins = true);
   TBlock(TSectionList* document, const TBlock& source);
   ~TBlock() override;
 
@@ -761,6 +811,23 @@ public:
   // The content's sections in stacking order, at content X and Width W.
   void PaintContent(TCanvas* canvas, const RECT& clip, int32_t w, int32_t x, int32_t xRef,
                     int32_t yRef);
+  // Fills the visible band of the padding box with the background colour and the tiled
+  // background image, rebuilding the tiles first when the image arrived since.
+  void PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox);
+  // Tiles BackgroundPicture over Width by Height pixels as BackgroundPosition places and
+  // repeats it: BackgroundBitmap (black where no tile lies), BackgroundMask (white where
+  // the canvas shows through) and BackgroundOpaque.
+  void BuildBackground(TCanvas* canvas, int32_t width, int32_t height);
+
+  // The background image's picture (a TBitmap or a TGIFImage) and its mask, not owned;
+  // layout sets them with BackgroundPending once the image has been loaded.
+  TPersistent* BackgroundPicture = nullptr;
+  TBitmap* BackgroundPictureMask = nullptr;
+  bool BackgroundPending = false;
+  std::unique_ptr<TBitmap> BackgroundBitmap;
+  std::unique_ptr<TBitmap> BackgroundMask;
+  std::unique_ptr<TBitmap> ScratchBitmap;  // compositing buffer
+  bool BackgroundOpaque = false;
 
   virtual bool IsBlockBox() { return true; }
   // Resolves the width and horizontal margins in AvailWidth; answers the content width.
@@ -801,6 +868,8 @@ public:
   IndentManager* OuterIndents = nullptr;
 
 protected:
+  // Resolves the vertical margins of StyleValues and collapses them with the block before.
+  void SettleVerticalMargins(TProperties* properties);
   // Fills Box from StyleValues with the bases; answers the number of automatic values
   // among margin-right, margin-left and width. Side border colours not given take
   // TextColor.

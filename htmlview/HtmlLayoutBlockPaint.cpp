@@ -10,8 +10,45 @@
 #include "platform/win/WinGdi.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// The largest tiled background built, in pixels: a larger box paints its colour only.
+constexpr int64_t MaxBackgroundPixels = int64_t{1} << 25;
+
+// Where the first tile of Size starts in Extent on one axis, kept within [-Size, Extent].
+int32_t TileStart(const BackgroundPlacement& p, int32_t extent, int32_t size) {
+  int64_t start;
+  switch (p.kind) {
+    case bpTop: case bpLeft: start = 0; break;
+    case bpCenter: start = extent / 2 - size / 2; break;
+    case bpBottom: case bpRight: start = int64_t{extent} - size; break;
+    case bpPercent: start = (int64_t{extent} - size) * p.value / 100; break;
+    default: start = p.value; break;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(start, -size, extent));
+}
+
+// The tile positions on one axis: from Start, moved left (up) to 0 or before it, every
+// Step pixels up to Extent when the picture repeats; Start alone otherwise.
+std::vector<int32_t> TilePositions(int32_t start, int32_t step, int32_t extent, bool repeat) {
+  if (!repeat) return {start};
+  if (start > 0) start -= (start + step - 1) / step * step;
+  std::vector<int32_t> positions;
+  for (int64_t p = start; p < extent; p += step) positions.push_back(static_cast<int32_t>(p));
+  return positions;
+}
+
+// Sets the canvas band (X, Y, W, H) to the background rows from Row: the canvas where
+// the mask is white, the tiles where it is black.
+void ComposeBand(HDC target, int32_t x, int32_t y, int32_t w, int32_t h, HDC scratch, HDC tiles,
+                 HDC mask, int32_t row) {
+  BitBlt(scratch, 0, 0, w, h, tiles, 0, row, SRCINVERT);
+  BitBlt(scratch, 0, 0, w, h, mask, 0, row, SRCAND);
+  BitBlt(scratch, 0, 0, w, h, tiles, 0, row, SRCPAINT);
+  if (target) BitBlt(target, x, y, w, h, scratch, 0, 0, SRCCOPY);
+}
 
 // Takes the clip region away from DC until the object goes; puts it back then.
 class ClipSuspension {
@@ -108,14 +145,10 @@ void TBlock::PaintBox(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, i
     suspended = std::make_unique<ClipSuspension>(canvas->GetHandle());
   BorderRect = borderBox;
 
-  // The background colour fills the visible band of the padding box.
+  // The background colour and the tiled image fill the visible band of the padding box.
   if (clip.bottom >= borderBox.top && borderBox.bottom >= clip.top) {
     try {
-      const int32_t v = std::max<int32_t>(paddingBox.top, clip.top - 2);
-      const int32_t vh = std::min<int32_t>(paddingBox.bottom - v, clip.bottom - v);
-      const int32_t colour = Box[piBackgroundColor];
-      if (colour != NoColor && vh > 0 && (!doc.ForPrinter || doc.PrintTableBackground))
-        FillRectangle(canvas, paddingBox.left, v, paddingBox.right, v + vh, colour | PaletteFlag());
+      PaintBackground(canvas, clip, paddingBox);
     } catch (const Exception&) {
       // A background that cannot be painted leaves the content and border to paint.
     }
@@ -146,6 +179,135 @@ void TBlock::PaintBox(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, i
     if (newRegion) DeleteObject(newRegion);
   }
   PaintBorder(canvas, borderBox, paddingBox);
+}
+
+void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox) {
+  TSectionList& doc = *Document;
+  const int32_t padTop = static_cast<int32_t>(paddingBox.top);
+  const int32_t v = std::max<int32_t>(padTop, clip.top - 2);
+  const int32_t vh = std::min<int32_t>(paddingBox.bottom - v, clip.bottom - v);
+  const int32_t row = std::max<int32_t>(0, clip.top - padTop - 2);
+  const int32_t w = paddingBox.right - paddingBox.left;
+  if (BackgroundPending && BackgroundPicture) {
+    try {
+      const int32_t inner = FloatSide != akNone ? PaintBottom : InnerBottom;
+      BuildBackground(canvas, Box[piPaddingLeft] + ContentWidth + Box[piPaddingRight],
+                      inner + Box[piPaddingTop] + Box[piPaddingBottom] - TopY);
+    } catch (const Exception&) {
+      BackgroundPicture = nullptr;
+      BackgroundPictureMask = nullptr;
+      BackgroundBitmap.reset();
+      BackgroundMask.reset();
+    }
+    BackgroundPending = false;
+  }
+  const bool image = !BackgroundPending && BackgroundBitmap && doc.ImagesOn &&
+                     (BackgroundOpaque || BackgroundMask);
+  const int32_t colour = Box[piBackgroundColor];
+  const bool paintColour = colour != NoColor && (!doc.ForPrinter || doc.PrintTableBackground);
+  if (vh <= 0 || w <= 0) return;
+  HDC dc = canvas->GetHandle();
+  if (image && (!BackgroundOpaque || doc.PrintCopy)) {
+    if (!ScratchBitmap) ScratchBitmap = std::make_unique<TBitmap>();
+    ScratchBitmap->SetSize(std::max({2, w, ScratchBitmap->GetWidth()}),
+                           std::max({2, vh, ScratchBitmap->GetHeight()}));
+  }
+  if (paintColour) {
+    if (image && doc.PrintCopy)
+      FillRectangle(ScratchBitmap->GetCanvas(), 0, 0, w, vh, colour | PaletteFlag());
+    else
+      FillRectangle(canvas, paddingBox.left, v, paddingBox.right, v + vh, colour | PaletteFlag());
+  }
+  if (!image) return;
+  HDC tiles = BackgroundBitmap->GetCanvas()->GetHandle();
+  const int32_t left = paddingBox.left;
+  if (!doc.PrintCopy) {
+    if (BackgroundOpaque) {
+      BitBlt(dc, left, v, w, vh, tiles, 0, row, SRCCOPY);
+      return;
+    }
+    HDC scratch = ScratchBitmap->GetCanvas()->GetHandle();
+    BitBlt(scratch, 0, 0, w, vh, dc, left, v, SRCCOPY);
+    ComposeBand(dc, left, v, w, vh, scratch, tiles,
+                BackgroundMask->GetCanvas()->GetHandle(), row);
+    return;
+  }
+  // Printing: the band is put together off the page and printed as one picture.
+  HDC scratch = ScratchBitmap->GetCanvas()->GetHandle();
+  if (BackgroundOpaque) {
+    BitBlt(scratch, 0, 0, w, vh, tiles, 0, row, SRCCOPY);
+  } else if (paintColour) {
+    ComposeBand(nullptr, 0, 0, w, vh, scratch, tiles, BackgroundMask->GetCanvas()->GetHandle(),
+                row);
+  } else {
+    PrintMaskedBitmap(canvas, left, v, w, vh, BackgroundBitmap.get(), BackgroundMask.get(), row, vh);
+    return;
+  }
+  auto band = std::make_unique<TBitmap>();
+  band->SetSize(w, vh);
+  BitBlt(band->GetCanvas()->GetHandle(), 0, 0, w, vh, scratch, 0, 0, SRCCOPY);
+  PrintBitmap(canvas, left, v, w, vh, band->GetHandle());
+}
+
+void TBlock::BuildBackground(TCanvas* /*canvas*/, int32_t width, int32_t height) {
+  TBitmap* picture = dynamic_cast<TBitmap*>(BackgroundPicture);
+  TBitmap* mask = BackgroundPictureMask;
+  if (auto* gif = dynamic_cast<TGIFImage*>(BackgroundPicture)) {
+    picture = gif->GetFirstFrameBitmap();
+    mask = gif->GetFirstFrameMask();
+  }
+  const int32_t pw = ImageWidth(BackgroundPicture), ph = ImageHeight(BackgroundPicture);
+  const bool repeatX = BackgroundPosition[0].repeat, repeatY = BackgroundPosition[1].repeat;
+  BackgroundOpaque = !mask && repeatX && repeatY;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (!picture || pw <= 0 || ph <= 0 || int64_t{width} * height > MaxBackgroundPixels) {
+    BackgroundBitmap.reset();
+    BackgroundMask.reset();
+    return;
+  }
+  const int32_t startX = TileStart(BackgroundPosition[0], width, pw);
+  const int32_t startY = TileStart(BackgroundPosition[1], height, ph);
+  // A one-pixel stripe that repeats is first widened, so that a gradient strip does not
+  // cost one copy per pixel; the tiles then step by the widened size.
+  std::unique_ptr<TBitmap> wide, wideMask;
+  if (pw == 1 || ph == 1) {
+    const int32_t w = pw == 1 && repeatX ? width + 1 : pw;
+    const int32_t h = ph == 1 && repeatY ? height + 1 : ph;
+    wide = EnlargeSinglePixel(picture, w, h);
+    if (mask) wideMask = EnlargeSinglePixel(mask, w, h);
+    picture = wide.get();
+    mask = wideMask.get();
+  }
+  const int32_t tw = picture->GetWidth(), th = picture->GetHeight();
+  const std::vector<int32_t> xs = TilePositions(startX, tw, width, repeatX);
+  const std::vector<int32_t> ys = TilePositions(startY, th, height, repeatY);
+  const std::vector<uint32_t> pixels = picture->ReadPixels();
+  std::vector<uint32_t> maskPixels;
+  if (mask) maskPixels = mask->ReadPixels();
+  std::vector<uint32_t> tiles(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  std::vector<uint32_t> through(tiles.size(), 0xFFFFFF);
+  // Tiles laid later cover earlier ones where they overlap.
+  for (const int32_t top : ys)
+    for (const int32_t left : xs)
+      for (int32_t y = std::max(top, 0); y < std::min(height, top + th); ++y)
+        for (int32_t x = std::max(left, 0); x < std::min(width, left + tw); ++x) {
+          const size_t from = static_cast<size_t>(y - top) * static_cast<size_t>(tw) +
+                              static_cast<size_t>(x - left);
+          if (mask && (maskPixels[from] & 0xFFFFFF) == 0xFFFFFF) continue;
+          const size_t to =
+              static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+          tiles[to] = pixels[from] & 0xFFFFFF;
+          through[to] = 0;
+        }
+  if (!BackgroundBitmap) BackgroundBitmap = std::make_unique<TBitmap>();
+  BackgroundBitmap->SetPixels(width, height, tiles.data());
+  if (BackgroundOpaque) {
+    BackgroundMask.reset();
+    return;
+  }
+  if (!BackgroundMask) BackgroundMask = std::make_unique<TBitmap>();
+  BackgroundMask->SetPixels(width, height, through.data());
 }
 
 void TBlock::PaintContent(TCanvas* canvas, const RECT& clip, int32_t w, int32_t x, int32_t xRef,

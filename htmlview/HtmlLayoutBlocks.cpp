@@ -50,7 +50,7 @@ void IndentManager::RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t
 // Creating a block
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
-               TProperties* properties)
+               TProperties* properties, bool settleMargins)
     : TSectionBase(document, properties->GetDisplayKind()),
       ContentCell(std::make_unique<TBlockCell>(document)), HomeCell(homeCell) {
   ContentCell->OwnerTag = properties->tag;
@@ -87,11 +87,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
     StackOrder = 1;
   }
   StyleKey = properties->tag + "." + properties->className;
-  bool topDefault = false;
-  properties->ResolveVerticalMargins(StyleValues, 400, EmPixels, ExPixels, Box, topDefault,
-                                     BottomMarginIsDefault);
-  for (int i : {piMarginTop, piMarginBottom}) Box[i] = ClampStyleLength(Box[i]);
-  CollapseMargins(topDefault);
+  if (settleMargins) SettleVerticalMargins(properties);
   if (attributes && document && document->IDNames) {
     const std::string id = attributes->GetId();
     if (!id.empty()) document->IDNames->AddObject(id, this);
@@ -99,6 +95,14 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   ClipContent = properties->IsOverflowHidden();
   const StyleValue& align = properties->values[piTextAlign];
   ParentAlign = align.Is("right") ? 3 : align.Is("center") ? 2 : 1;
+}
+
+void TBlock::SettleVerticalMargins(TProperties* properties) {
+  bool topDefault = false;
+  properties->ResolveVerticalMargins(StyleValues, 400, EmPixels, ExPixels, Box, topDefault,
+                                     BottomMarginIsDefault);
+  for (int i : {piMarginTop, piMarginBottom}) Box[i] = ClampStyleLength(Box[i]);
+  CollapseMargins(topDefault);
 }
 
 void TBlock::CollapseMargins(bool topDefault) {

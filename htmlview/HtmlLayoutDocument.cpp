@@ -3,6 +3,7 @@
 // queries to them, and the document with its layout pass at a width, positions, anchors,
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 
 #include "htmlview/HtmlPlatform.h"
 
@@ -376,6 +377,9 @@ TSectionList::~TSectionList() {
   IDNames.reset();
   for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
+  AnimatedGifs.Clear();
+  PendingImages.Clear();
+  Panels.Clear();
   TCellBasic::Clear();
   if (!PrintCopy) delete Inlines;
 }
@@ -402,6 +406,10 @@ void TSectionList::Clear() {
   Links.Clear();
   HoverLink = nullptr;
   TabOrderQueue.Clear();
+  HoverImage = nullptr;
+  // The lists that images and panels leave as they go are emptied first, so that freeing
+  // the sections costs no search per object.
+  Panels.Clear();
   TCellBasic::Clear();
   FormList.Clear();
   FormControls.Clear();
@@ -645,14 +653,30 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
     RealizePalette(dc);
   }
   int32_t result;
+  DeferredDraws.Clear();
+  if (ScrollYChanged)
+    for (int32_t i = 0; i < Panels.GetCount(); ++i)
+      static_cast<TPanelObj*>(Panels.Get(i))->ShownByDraw = false;
   try {
     result = TCell::Draw(canvas, clip, clipWidth, x, y, xRef, yRef);
+    // Floating images lie above the text around them.
+    for (int32_t i = 0; i < DeferredDraws.GetCount(); ++i) {
+      auto* rec = static_cast<TImageRec*>(DeferredDraws.Get(i));
+      rec->Image->Draw(rec->Canvas, rec->X, rec->Y, rec->BaselineY, rec->FontRun);
+    }
   } catch (...) {
+    DeferredDraws.Clear();
     if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
     throw;
   }
+  DeferredDraws.Clear();
   if (oldPalette) SelectPalette(dc, oldPalette, TRUE);
   if (ScrollYChanged) ShowControlsOffscreen();
+  if (ScrollYChanged && !PrintCopy)
+    for (int32_t i = 0; i < Panels.GetCount(); ++i) {
+      auto* panel = static_cast<TPanelObj*>(Panels.Get(i));
+      if (!panel->ShownByDraw) panel->Panel->SetVisible(false);
+    }
   ScrollYChanged = false;
   if (AnimationTimer && AnimatedGifs.GetCount() > 0) AnimationTimer->SetEnabled(true);
   return result;
@@ -661,17 +685,27 @@ int32_t TSectionList::Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth,
 uint8_t TSectionList::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                                TObject*& formControl, std::string& title) {
   TFontObj* previous = HoverLink;
+  TImageObj* previousImage = HoverImage;
   HoverLink = nullptr;
+  HoverImage = nullptr;
   const uint8_t flags = TCell::GetUrlAt(canvas, x, y, urlTarget, formControl, title);
   if (OverLinksActive && HoverLink != previous) {
     if (previous) previous->SetLinkHovered(Links, false);
     if (HoverLink) HoverLink->SetLinkHovered(Links, true);
     if (OnInvalidate) OnInvalidate();
   }
+  if (HoverImage != previousImage) {
+    if (previousImage) previousImage->SetHoverState(0);
+    if (HoverImage) HoverImage->SetHoverState(GetKeyState(VK_LBUTTON) < 0 ? 2 : 1);
+  }
   return flags;
 }
 
 void TSectionList::ClearHover() {
+  if (HoverImage) {
+    HoverImage->SetHoverState(0);
+    HoverImage = nullptr;
+  }
   if (HoverLink) {
     HoverLink->SetLinkHovered(Links, false);
     HoverLink = nullptr;

@@ -4,6 +4,7 @@
 // the document's selection sink. Lines are measured the way they are drawn, so answers
 // match the picture.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLines.h"
 
 #include "platform/framework/Graphics.h"
@@ -33,13 +34,15 @@ FitCache gFit;
 
 // The width of the characters of Line from its first up to (not including) UpTo.
 int32_t WidthTo(TCanvas* canvas, const TSection& s, const LineRec* line, int32_t upTo) {
-  int32_t width = 0;
+  int32_t width = 0, blank = 0;
   for (int32_t i = line->FirstChar; i < upTo;) {
     const int32_t stop = std::min(PieceEnd(s, line, i, upTo), upTo);
     if (!IsPlaceholder(s.Text[static_cast<size_t>(i)]))
-      width += PieceWidth(canvas, s, line, i, stop - i);
+      width += PieceWidth(canvas, s, line, i, stop - i, blank);
     else if (TFormControlObj* control = s.FormControls.ControlAt(i))
       width += control->InlineWidth();
+    else
+      width += InlineObjectWidth(s, i);
     i = stop;
   }
   SetTextJustification(canvas->GetHandle(), 0, 0);
@@ -71,17 +74,18 @@ int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount,
   const int32_t end = std::min(start + maxCount, PosCount);
   int32_t used = 0;
   int32_t i = start;
+  int32_t blank = line ? BlanksBefore(*this, line, start) : 0;
   while (i < end) {
     const int32_t stop = PieceEnd(*this, line, i, end);
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
-      if (TFormControlObj* control = FormControls.ControlAt(i)) {
-        used += control->InlineWidth();
-        if (used > width) break;
-      }
+      TFormControlObj* control = FormControls.ControlAt(i);
+      const int32_t objectWidth = control ? control->InlineWidth() : InlineObjectWidth(*this, i);
+      if (used + objectWidth > width) break;
+      used += objectWidth;
       i = stop;
       continue;
     }
-    const int32_t pieceWidth = PieceWidth(canvas, *this, line, i, stop - i);
+    const int32_t pieceWidth = PieceWidth(canvas, *this, line, i, stop - i, blank);
     if (used + pieceWidth > width) {
       int32_t extent = 0;
       i += FitText(canvas->GetHandle(), Text.data() + i, stop - i, width - used, extent);
@@ -132,8 +136,10 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
   xr = line->PaintX + before;
   if (n < line->CharCount) {
     const int32_t at = line->FirstChar + n;
-    const int32_t charWidth =
-        IsPlaceholder(Text[static_cast<size_t>(at)]) ? 0 : PieceWidth(canvas, *this, line, at, 1);
+    int32_t blank = BlanksBefore(*this, line, at);
+    const int32_t charWidth = IsPlaceholder(Text[static_cast<size_t>(at)])
+                                  ? InlineObjectWidth(*this, at)
+                                  : PieceWidth(canvas, *this, line, at, 1, blank);
     SetTextJustification(canvas->GetHandle(), 0, 0);
     // A point on the right half of a character puts the caret after it.
     if (before + charWidth / 2 < offset) {
@@ -146,7 +152,8 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
 }
 
 uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
-                           TObject*& /*formControl*/, std::string& title) {
+                           TObject*& formControl, std::string& title) {
+  if (const uint8_t flags = ImageUrlAt(x, y, urlTarget, formControl, title)) return flags;
   for (int32_t l = 0; l < LineList.GetCount(); ++l) {
     const LineRec* line = Line(l);
     if (line->PaintY >= y || y > line->PaintY + line->TextHeight) continue;

@@ -37,38 +37,47 @@ inline HDC SelectRunFont(TCanvas* canvas, TFontObj* run) {
   return canvas->GetHandle();
 }
 
-// Sets the device context's justification for the Count characters from Start of Line.
-// A justified line shares JustifyExtra among its spaces, the first ones taking the odd
-// pixels; the piece is given the share of the spaces it holds, so that pieces measured
-// and drawn one by one land where the whole line would.
+// The number of blanks of Line before Index: the blanks that share a justified line's
+// extra room, in order.
+inline int32_t BlanksBefore(const TSection& s, const LineRec* line, int32_t index) {
+  int32_t blanks = 0;
+  for (int32_t k = line->FirstChar; k < index; ++k)
+    if (s.Text[static_cast<size_t>(k)] == u' ') ++blanks;
+  return blanks;
+}
+
+// Sets the device context's justification for the Count characters from Start of Line,
+// Blank being the number of the line's blanks before Start; advances Blank past the
+// piece's. A justified line shares JustifyExtra among its blanks, the first ones taking
+// the odd pixels; the piece is given the share of the blanks it holds, so that pieces
+// measured and drawn one by one land where the whole line would.
 inline void JustifyPiece(HDC dc, const TSection& s, const LineRec* line, int32_t start,
-                         int32_t count) {
+                         int32_t count, int32_t& blank) {
   if (!line || line->JustifySpaces <= 0) {
     SetTextJustification(dc, 0, 0);
     return;
   }
-  const int32_t spacesCount = line->JustifySpaces;
-  const int32_t each = line->JustifyExtra / spacesCount;
-  const int32_t odd = line->JustifyExtra % spacesCount;
-  int32_t before = 0;
-  for (int32_t k = line->FirstChar; k < start; ++k)
-    if (s.Text[static_cast<size_t>(k)] == u' ') ++before;
-  int32_t spaces = 0, extra = 0;
+  const int32_t shares = line->JustifySpaces;
+  const int32_t each = line->JustifyExtra / shares;
+  const int32_t odd = line->JustifyExtra % shares;
+  int32_t blanks = 0, extra = 0;
   for (int32_t k = start; k < start + count; ++k) {
     if (s.Text[static_cast<size_t>(k)] != u' ') continue;
-    const int32_t index = before + spaces++;
-    if (index < spacesCount) extra += each + (index < odd ? 1 : 0);
+    const int32_t index = blank + blanks++;
+    if (index < shares) extra += each + (index < odd ? 1 : 0);
   }
-  SetTextJustification(dc, spaces > 0 ? extra : 0, spaces > 0 ? spaces : 0);
+  blank += blanks;
+  SetTextJustification(dc, blanks > 0 ? extra : 0, blanks);
 }
 
 // The width of Count characters from Start (one piece: no placeholder, one font run) as
-// Line draws them; leaves the piece's font and justification selected.
+// Line draws them, Blank counting the line's blanks before Start as for JustifyPiece;
+// leaves the piece's font and justification selected.
 inline int32_t PieceWidth(TCanvas* canvas, const TSection& s, const LineRec* line,
-                          int32_t start, int32_t count) {
+                          int32_t start, int32_t count, int32_t& blank) {
   int32_t index;
   HDC dc = SelectRunFont(canvas, s.FontRuns.RunAtPos(start, index));
-  JustifyPiece(dc, s, line, start, count);
+  JustifyPiece(dc, s, line, start, count, blank);
   return count > 0 ? ::TextWidth(dc, s.Text.data() + start, count) : 0;
 }
 

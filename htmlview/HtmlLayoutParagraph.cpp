@@ -3,6 +3,7 @@
 // a width around the floats of the indent manager, with line heights, alignment and
 // justification. Preformatted lines are laid out without wrapping.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/framework/Graphics.h"
 #include "platform/rtl/SysUtils.h"
@@ -63,7 +64,8 @@ int32_t FitChunked(HDC dc, const char16_t* text, int32_t count, int32_t room, in
 
 TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
                    TProperties* properties, TAttributeList* attributes)
-    : TSectionBase(document, properties->GetDisplayKind()) {
+    : TSectionBase(document, properties->GetDisplayKind()),
+      InlineObjects(std::make_unique<TImageObjList>()) {
   auto* run = new TFontObj(this, 0, properties->MakeFont());
   run->RunTitle = properties->title;
   FontRuns.Add(run);
@@ -103,7 +105,8 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
 }
 
 TSection::TSection(TSectionList* document, const TSection& source)
-    : TSectionBase(document, source) {
+    : TSectionBase(document, source),
+      InlineObjects(std::make_unique<TImageObjList>(document, *source.InlineObjects)) {
   PosCount = source.PosCount;
   Text = source.Text;
   BreakFlags = source.BreakFlags;
@@ -225,6 +228,32 @@ void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
   }
 }
 
+TImageObj* TSection::InsertImage(TAttributeList* attributes, TCellBasic* cell,
+                                 int32_t sourceIndex) {
+  auto* image = new TImageObj(Document, attributes, static_cast<int32_t>(Text.size()));
+  image->HomeCell = cell;
+  InlineObjects->Add(image);
+  AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
+  return image;
+}
+
+TPanelObj* TSection::InsertPanel(TAttributeList* attributes, int32_t sourceIndex) {
+  auto* panel = new TPanelObj(Document, false, attributes, static_cast<int32_t>(Text.size()));
+  InlineObjects->Add(panel);
+  AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
+  return panel;
+}
+
+TPanelObj* TSection::NewPanel(TAttributeList* attributes) {
+  return new TPanelObj(Document, true, attributes, static_cast<int32_t>(Text.size()));
+}
+
+void TSection::InsertPanelObject(TPanelObj* panel, int32_t sourceIndex) {
+  panel->TextPos = static_cast<int32_t>(Text.size());
+  InlineObjects->Add(panel);
+  AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
+}
+
 void TSection::MarkBreakAfter() {
   if (!BreakFlags.empty()) BreakFlags.back() = 'a';
 }
@@ -241,6 +270,7 @@ void TSection::RemoveCharAt(int32_t index) {
   SourceIndexes.erase(SourceIndexes.begin() + index);
   FontRuns.RemoveChar(index, Document);
   FormControls.RemoveChar(index);
+  InlineObjects->RemoveChar(index);
 }
 
 void TSection::CloseText(int32_t sourceIndex) {
@@ -285,6 +315,10 @@ void TSection::CloseText(int32_t sourceIndex) {
       TFormControlObj* control = FormControls.Items(c);
       control->TextPos = newIndex[static_cast<size_t>(control->TextPos)];
     }
+    for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
+      TFloatingObj* obj = InlineObjects->Items(o);
+      obj->TextPos = newIndex[static_cast<size_t>(obj->TextPos)];
+    }
   };
   const size_t n0 = Text.size();
   std::vector<bool> keep(n0, true);
@@ -316,6 +350,14 @@ void TSection::CloseText(int32_t sourceIndex) {
       continue;
     }
     previous = static_cast<int32_t>(j);
+  }
+  compact(keep);
+  // 4. A space that follows a floating image or panel.
+  keep.assign(Text.size(), true);
+  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
+    const TFloatingObj* obj = InlineObjects->Items(o);
+    const size_t next = static_cast<size_t>(obj->TextPos) + 1;
+    if (obj->Floats() && next < Text.size() && Text[next] == Space) keep[next] = false;
   }
   compact(keep);
   // 5. Spaces before and after a forced break.
@@ -376,6 +418,10 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
   int32_t i = start;
   while (i < end) {
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
+      // An image or panel on the line counts with its spaces; a float lies beside it.
+      const TFloatingObj* obj = Text[static_cast<size_t>(i)] == ImgPanChar
+                                    ? InlineObjects->ObjectAt(i) : nullptr;
+      if (obj && !obj->Floats()) width += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
       width += ControlSpace(FormControls, i);
       ++i;
       continue;
@@ -402,7 +448,7 @@ int32_t TSection::IndentedWidth(int32_t w) const {
 }
 
 void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
-  if (MinWidthCache >= 1) {
+  if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) {
     min = MinWidthCache;
     max = MaxWidthCache;
     return;
@@ -418,6 +464,20 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     if (control->GetControl() && !control->PercentWidth)
       min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
+  // Images and panels sized without room: a percentage size counts for nothing here.
+  int32_t floatTotal = 0;
+  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects->Items(o);
+    int32_t index;
+    obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
+    if (obj->PercentWidth) continue;
+    if (obj->Floats()) {
+      floatTotal += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
+      BreakFlags[static_cast<size_t>(obj->TextPos)] = 'y';
+    } else {
+      min = std::max(min, obj->ObjWidth);
+    }
+  }
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
   for (int32_t i = 0; i <= PosCount; ++i) {
@@ -428,6 +488,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     max = std::max(max, w);
     pieceStart = i + 1;
   }
+  max += floatTotal;
   if (WordWrapBreak) {
     for (int32_t i = 0; i < PosCount; ++i)
       if (at(i) != Space && !IsPlaceholder(at(i)) && at(i) != BrkChar)
@@ -462,12 +523,16 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       while (i < PosCount && (at(i) == Space || IsPlaceholder(at(i)) || at(i) == BrkChar)) ++i;
     }
   }
+  min = std::max(min, floatTotal);
   MinWidthCache = min;
   MaxWidthCache = max;
 }
 
 int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
-                           IndentManager* indents, bool firstLine) const {
+                           IndentManager* indents, bool firstLine, int32_t& floatHeight,
+                           std::vector<TFloatingObj*>* deferredFloats) const {
+  floatHeight = 0;
+  if (deferredFloats) deferredFloats->clear();
   if (FNextBreak < start) {
     const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
     FNextBreak = found == std::u16string::npos ? PosCount : static_cast<int32_t>(found);
@@ -481,7 +546,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   }
   const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
   const int32_t room = indents->RightSide(y) - left;
-  if (firstLine && FormControls.GetCount() == 0) {
+  if (firstLine && FormControls.GetCount() == 0 && InlineObjects->GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
     int32_t index;
@@ -495,13 +560,49 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
+  bool onlyFloats = true;      // nothing but floats so far on this line
+  bool floatCounted = false;   // a float was placed beside this line
   while (i < end) {
-    if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
-      used += ControlSpace(FormControls, i);
+    const char16_t ch = Text[static_cast<size_t>(i)];
+    TFloatingObj* obj = ch == ImgPanChar ? InlineObjects->ObjectAt(i) : nullptr;
+    if (obj && !obj->Floats()) {
+      used += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
       if (used > room) return i - start;
+      onlyFloats = false;
       ++i;
       continue;
     }
+    if (obj) {
+      obj->DrawY = y;
+      if (i < FPlacedUpTo) {  // placed already, before this line was tried again
+        ++i;
+        continue;
+      }
+      if (!onlyFloats) {
+        if (deferredFloats) deferredFloats->push_back(obj);
+        ++i;
+        continue;
+      }
+      const int32_t w = obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
+      const bool fits = used + w <= room;
+      if (!fits && (floatCounted || indents->GetNextWiderY(y) > y)) return i - start;
+      indents->RecordImageFloat(y, obj);
+      FPlacedUpTo = i + 1;
+      floatHeight = std::max(floatHeight, obj->ObjHeight + obj->VSpaceT + obj->VSpaceB);
+      if (!fits) return 1;
+      used += w;
+      floatCounted = true;
+      ++i;
+      continue;
+    }
+    if (IsPlaceholder(ch)) {
+      used += ControlSpace(FormControls, i);
+      if (used > room) return i - start;
+      onlyFloats = false;
+      ++i;
+      continue;
+    }
+    onlyFloats = false;
     if (FNextPlaceholder < i) {
       FNextPlaceholder = PosCount;
       for (int32_t k = i; k < PosCount; ++k)
@@ -547,6 +648,10 @@ struct TSection::LineState {
   int32_t maxWidth;
   bool firstLine;
   bool noWrap;
+  int32_t floatHeight = 0;   // floats placed beside the current line
+  int32_t floatBottom = 0;   // the lowest bottom of the floats this paragraph placed
+  int32_t objIndex = 0;      // the first object not on an earlier line
+  std::vector<TFloatingObj*> deferred;  // floats after text on the current line
 };
 
 // Adds a line with no characters that moves the text Height pixels down.
@@ -641,6 +746,37 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     above = diff / 2;
     below = diff - diff / 2;
   }
+  // 3. Room for the images and panels on the line, by their vertical alignment.
+  while (s.objIndex < InlineObjects->GetCount() &&
+         InlineObjects->Items(s.objIndex)->TextPos < start)
+    ++s.objIndex;
+  for (int32_t o = s.objIndex; o < InlineObjects->GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects->Items(o);
+    if (obj->TextPos >= start + count) break;
+    obj->DrawY = s.y;
+    const int32_t g = obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
+    switch (obj->ObjAlign) {
+      case akTop:
+        below = std::max(below, g - h);
+        break;
+      case akMiddle:
+        if (h == 0) {
+          int32_t index;
+          const TFontObj* run = FontRuns.RunAtPos(obj->TextPos, index);
+          h = run->LineHeight;
+          descent = run->FontDescent;
+        }
+        below = std::max(below, (g - h) / 2);
+        above = std::max(above, (g - h) - (g - h) / 2);
+        break;
+      case akBaseline:
+      case akBottom:
+        above = std::max(above, g + descent - h);
+        break;
+      default:
+        break;
+    }
+  }
   // Room for the controls on the line, by their vertical alignment.
   for (int32_t c = FormControls.IndexAtOrAfter(start); c < FormControls.GetCount(); ++c) {
     TFormControlObj* control = FormControls.Items(c);
@@ -701,12 +837,22 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
   LineList.Add(line);
   FlowHeight += h + below + line->SpaceAbove;
   s.y += h + above + below;
-  line->PaintedHeight = h + above + below;
+  const int32_t total = h + above + below;
+  line->PaintedHeight = std::max(total, s.floatHeight);
+  // 9. Floats that came after text on the line go below it.
+  for (TFloatingObj* obj : s.deferred) {
+    if (obj->TextPos >= start + count) break;
+    s.indents->RecordImageFloat(s.y, obj);
+    FPlacedUpTo = obj->TextPos + 1;
+    const int32_t g = obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
+    line->PaintedHeight = std::max(line->PaintedHeight, total + g);
+    s.floatBottom = std::max(s.floatBottom, s.y + g);
+  }
 }
 
 int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/,
-                         int32_t /*yRef*/, int32_t width, int32_t /*availHeight*/,
-                         int32_t /*blockHeight*/, IndentManager* indents, int32_t& maxWidth,
+                         int32_t /*yRef*/, int32_t width, int32_t availHeight,
+                         int32_t blockHeight, IndentManager* indents, int32_t& maxWidth,
                          int32_t& cursor) {
   LayoutY = TopY = PaintTop = y;
   FirstPos = cursor;
@@ -714,6 +860,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   LineList.Clear();
   FNextBreak = -1;
   FNextPlaceholder = -1;
+  FPlacedUpTo = 0;
   if (PosCount == 0) {
     const int32_t h = ClearHeight(indents, y);
     FlowHeight = PaintHeight = h;
@@ -725,7 +872,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     TextIndent = static_cast<int32_t>(std::clamp<int64_t>(
         int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
   const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
-  LineState s{canvas, indents, x, y, lineWidth, true, false};
+  LineState s{canvas, indents, x, y, lineWidth, true, false, 0, 0, 0, {}};
   // Controls with a percentage width take their share of the line.
   for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
     TFormControlObj* control = FormControls.Items(c);
@@ -737,6 +884,15 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     }
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
+  // Images and panels are sized in the line's room before the lines are fitted.
+  const int32_t heightBase = availHeight != 0 ? availHeight : blockHeight;
+  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects->Items(o);
+    int32_t index;
+    obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), lineWidth,
+                     heightBase);
+    s.maxWidth = std::max(s.maxWidth, obj->ObjWidth);
+  }
   s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
   const int32_t clear = ClearHeight(indents, y);
   if (clear > 0) AddSpacer(*this, s.y, 0, clear);
@@ -744,8 +900,12 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   while (start < PosCount) {
     const int32_t n = PosCount - start;
     int32_t fit = n;
+    s.floatHeight = 0;
+    s.deferred.clear();
     if (!s.noWrap) {
-      const int32_t raw = FitCount(canvas, start, n, s.y, indents, s.firstLine);
+      const int32_t raw =
+          FitCount(canvas, start, n, s.y, indents, s.firstLine, s.floatHeight, &s.deferred);
+      s.floatBottom = std::max(s.floatBottom, s.y + s.floatHeight);
       if (raw == 0) {
         const int32_t d = indents->GetNextWiderY(s.y) - s.y;
         if (d > 0) {
@@ -771,7 +931,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     const LineRec* first = Line(0);
     *Document->FirstBaselineSlot = LayoutY + first->TextHeight + first->SpaceAbove - first->MaxDescent;
   }
-  PaintHeight = FlowHeight;
+  PaintHeight = std::max(s.floatBottom - LayoutY, FlowHeight);
   FlowBottom = LayoutY + FlowHeight;
   PaintBottom = LayoutY + PaintHeight;
   maxWidth = s.maxWidth;
@@ -861,7 +1021,14 @@ void TPreFormated::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     TSection::MeasureWidths(canvas, min, max);
     return;
   }
-  if (MaxWidthCache < 1) MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
+  // Images are sized first and keep the line from being cached: their sizes may change.
+  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects->Items(o);
+    int32_t index;
+    obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
+  }
+  if (MaxWidthCache < 1 || InlineObjects->GetCount() > 0)
+    MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
   max = MaxWidthCache;
   min = std::min(6000, max);
 }

@@ -4,6 +4,7 @@
 // inline boxes (borders and backgrounds of inline elements) under the text. While a page
 // is printed, a line that would be cut by the page end moves the page end above it.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLines.h"
 
 #include "htmlview/HtmlPlatform.h"
@@ -61,6 +62,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
   HDC dc = canvas->GetHandle();
   int32_t i = line->FirstChar;
+  bool drawn = false;  // something was drawn on the line before the current piece
+  int32_t blank = 0;   // the line's blanks drawn so far
   const auto edges = [&](int32_t at) {
     if (!boundsOnly) return;
     ForPieces(line, [&](BorderRec& b) {
@@ -78,15 +81,35 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
         if (cut > i && cut < stop) stop = cut;
     });
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
+      const int32_t before = cpx;
       if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
         cpx += boundsOnly || doc.MeasureOnly
                    ? control->InlineWidth()
                    : control->DrawInLine(&doc, canvas, cpx, line->PaintY, textBottom,
                                          line->TextHeight, line->MaxDescent);
+      } else if (boundsOnly) {
+        // An image in an inline box widens the box's piece to the picture.
+        const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects->ObjectAt(i));
+        if (image && !image->Floats()) {
+          int32_t runIndex;
+          const int32_t top = image->OuterTop(textBottom - line->TextHeight,
+                                              textBottom - line->MaxDescent,
+                                              s.FontRuns.RunAtPos(i, runIndex));
+          ForPieces(line, [&](BorderRec& b) {
+            if (i < b.StartIndex || i >= b.EndIndex) return;
+            b.Bounds.top = std::min<int32_t>(b.Bounds.top, top);
+            b.Bounds.bottom = std::max<int32_t>(b.Bounds.bottom, top + image->ObjHeight);
+          });
+        }
+        cpx += InlineObjectWidth(s, i);
+      } else {
+        DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
       }
+      if (cpx != before) drawn = true;
       i = stop;
       continue;
     }
+    drawn = true;
     int32_t runIndex;
     TFontObj* run = s.FontRuns.RunAtPos(i, runIndex);
     TMyFont* font = run->Font.get();
@@ -96,7 +119,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                         s.Text[static_cast<size_t>(end - 1)] == BrkChar))
       --count;
     const bool hyphen = stop == end && line->EndsWithHyphen;
-    const int32_t width = PieceWidth(canvas, s, line, i, count);
+    const int32_t width = PieceWidth(canvas, s, line, i, count, blank);
     dc = canvas->GetHandle();
     const int32_t hyphenWidth = hyphen ? ::TextWidth(dc, u"-", 1) : 0;
     int32_t shift = 0;
@@ -186,9 +209,11 @@ void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing,
                   background | PaletteFlag());
   const uint8_t left = ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
   const uint8_t right = ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
-  const RECT outer{content.left - Box[piBorderLeftWidth], content.top - Box[piBorderTopWidth],
-                   content.right + Box[piBorderRightWidth],
-                   content.bottom + Box[piBorderBottomWidth]};
+  // Widths are cut to the longest length a style gives, so that the rectangle stays in range.
+  const auto width = [this](int index) { return std::clamp(Box[index], 0, MaxStyleLength); };
+  const RECT outer{content.left - width(piBorderLeftWidth), content.top - width(piBorderTopWidth),
+                   content.right + width(piBorderRightWidth),
+                   content.bottom + width(piBorderBottomWidth)};
   ::DrawBorder(canvas, outer, content,
                MakeColours(Box[piBorderLeftColor], Box[piBorderTopColor], Box[piBorderRightColor],
                            Box[piBorderBottomColor]),
@@ -208,6 +233,13 @@ void TSection::BuildBorders(LineRec* line) {
     const int32_t first = inlines.GetFirstDocPos(k);
     const int32_t end = inlines.GetEndDocPos(k);
     if (first >= lineEnd || end <= lineStart) continue;
+    // A box around nothing but a float on this line has no piece here.
+    const int32_t from = std::max(first, lineStart) - FirstPos;
+    if (std::min(end, lineEnd) - FirstPos - from == 1 &&
+        Text[static_cast<size_t>(from)] == ImgPanChar) {
+      const TFloatingObj* obj = InlineObjects->ObjectAt(from);
+      if (obj && obj->Floats()) continue;
+    }
     if (!line->Borders) line->Borders = std::make_unique<TFreeList>();
     auto* piece = new BorderRec();
     piece->Box = inlines.Items[static_cast<size_t>(k)].MargArray;

@@ -389,6 +389,7 @@ class TStream;
 class ThtmlForm;
 class TListBoxFormControlObj;
 class TTextAreaFormControlObj;
+class ThvPanel;
 
 // The events a parse raises, each with the document's viewer as Sender. Empty ones are not
 // called. An exception of the framework's Exception class raised by one ends the parse
@@ -415,6 +416,12 @@ struct THtmlParseEvents {
   // A linked address made absolute (a file name for a local sheet); the address itself
   // when empty.
   std::function<std::string(const std::string& url)> expandUrlName;
+  // An OBJECT element: the empty panel offered for it, its attributes (name=value lines)
+  // and its PARAM lines (name, or name=value); WantPanel (false on entry) keeps the panel
+  // in the page in place of the element's fallback content. Without it OBJECT is read
+  // past and its content read as ordinary content.
+  std::function<void(TObject* sender, ThvPanel* panel, TStringList* attributes,
+                     TStringList* params, bool& wantPanel)> onObjectTag;
   // The body's margins in pixels unless the BODY tag or the style sheet gives them.
   int32_t marginWidth = 10;
   int32_t marginHeight = 5;
@@ -534,9 +541,8 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
                    THtmlSymbol symbol);
 void ParseDivision(THtmlSymbol symbol, const TSymbolSet& stop);
 void ParsePreformatted();
-// Until tables are built as tables, their rows, cells and caption are read as paragraphs
-// in one block.
-void ParseTableAsBlocks();
+// TABLE: the whole table, up to and with its end tag, into the current cell.
+void ParseTable();
 
 void ParseElement();
 // Pushes an inline element: its text background is picked up and, with a border, its
@@ -571,3 +577,19 @@ void ParseSelectOptions(TListBoxFormControlObj* control);
 // The text of a TEXTAREA up to its end tag, read character by character with tags kept as
 // text and references decoded, into Control; the character after the end tag is current.
 void ReadTextAreaContent(TTextAreaFormControlObj* control);
+// Objects in the flow (HtmlParserObjects.cpp).
+// IMG or PANEL at the current tag: added to the current section (made when none) in the
+// element's style; with TrackInline a bordered element records its inline box. Does not
+// read the next symbol.
+void ParseImageOrPanel(bool trackInline);
+// HR: ends the current section and adds the rule in a block of its own. Does not read the
+// next symbol.
+void ParseHorzLine();
+// A page-break marker in the top properties' display, added to the current cell.
+void AddPageMarker();
+// The page breaks of a BR (TagAttributes' class, id and style): true when one breaks
+// before or after it.
+bool LineBreakBreaksPage();
+// OBJECT: offered to the onObjectTag handler as a panel (see THtmlParseEvents); answers
+// whether the handler exists. Leaves the symbol that ended it current.
+bool ParseObject();

@@ -1,8 +1,9 @@
 // The parser's block constructs: paragraphs, line breaks, headings, lists and list items,
-// divisions and preformatted text, and tables read as blocks. Each routine loops over
-// symbols until one arrives that it does not own; the caller decides what to do with that
-// symbol, which is how elements without end tags are closed.
+// divisions and preformatted text. Each routine loops over symbols until one arrives that
+// it does not own; the caller decides what to do with that symbol, which is how elements
+// without end tags are closed.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutLists.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -51,20 +52,6 @@ bool IsListStart(THtmlSymbol s) {
 
 bool IsCounted(THtmlSymbol s) { return s == symOl || s == symUl || s == symDir || s == symMenu; }
 
-bool IsCellBoundary(THtmlSymbol s) {
-  static const TSymbolSet set = [] {
-    TSymbolSet b;
-    for (THtmlSymbol t : {symTr, symTd, symTh, symCaption, symThead, symTbody, symTfoot,
-                          symColgroup}) {
-      b.set(t);
-      b.set(EndSymbolOf(t));
-    }
-    b.set(symCol);
-    return b;
-  }();
-  return set[s];
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,10 +89,17 @@ void ParseLineBreak() {
   if (attributes->Find(symClearAttr, clear)) {
     CloseSection();
     NewSection(false, attributes);
+    if (LineBreakBreaksPage()) {
+      CloseSection();
+      AddPageMarker();
+      NewSection(false, attributes);
+    }
   } else {
     EnsureSection();
     P.section->AppendChar(BrkChar, HtmlScan.tagPosition);
     P.cell->AddSection(P.section, HtmlScan.tagPosition);
+    P.section = nullptr;
+    if (LineBreakBreaksPage()) AddPageMarker();
     NewSection(false, attributes);
   }
   NextSymbol();
@@ -214,13 +208,15 @@ void ParseList(THtmlSymbol symbol, const TSymbolSet& stop) {
 }
 
 void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
-                   const TSymbolSet& stop, bool, char, int32_t, THtmlSymbol symbol) {
+                   const TSymbolSet& stop, bool plain, char listType, int32_t number,
+                   THtmlSymbol symbol) {
   const std::string tag = TagName(symbol);
   PushTagProps(tag);
   const bool isInline = TopProps()->GetDisplayKind() == pdInline;
   if (!isInline || !block || !section) {
     CloseSection();
-    block = new TBlock(P.document, HtmlScan.attributes.get(), P.cell, TopProps());
+    block = new TBlockLI(P.document, HtmlScan.attributes.get(), P.listLevel, number, listType,
+                         plain, kind, P.cell, TopProps());
     P.cell->AddSection(block, HtmlScan.tagPosition);
     section = new TSection(P.document, true, P.linkTarget.get(), TopProps(), nullptr);
   }
@@ -249,7 +245,7 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
                s == symDiv) {
       Nested([&] { ParseDivision(s, stop); });
     } else if (s == symTable) {
-      Nested(ParseTableAsBlocks);
+      Nested(ParseTable);
     } else {
       break;
     }
@@ -467,8 +463,14 @@ private:
       case symBr:
       case symPage:
         AddLine();
+        if (s == symPage || LineBreakBreaksPage()) AddPageMarker();
         NewLine(false);
         if (s == symBr) SkipLineBreak();
+        return false;
+      case symImg:
+      case symPanel:
+        Flush();
+        ParseImageOrPanel(false);
         return false;
       case symPreEnd:
       case symTable:
@@ -545,50 +547,3 @@ private:
 }  // namespace
 
 void ParsePreformatted() { PreReader().Run(); }
-
-// ---------------------------------------------------------------------------
-// Tables read as blocks
-
-void ParseTableAsBlocks() {
-  CloseLink();
-  CloseSection();
-  if (P.tableDepth >= MaxTableDepth) {
-    NextSymbol();
-    return;
-  }
-  const int32_t height = PropStack.GetCount();
-  const bool savedNoBreak = NoBreak;
-  const int32_t savedListLevel = P.listLevel;
-  PushTagProps("table");
-  const int32_t tableHeight = PropStack.GetCount();
-  TCellBasic* outer = P.cell;
-  EnterNewBlock(HtmlScan.attributes.get());
-  ++P.tableDepth;
-  NextSymbol();
-  TSymbolSet stop = SymbolSet({symTableEnd});
-  for (int s = 0; s < 256; ++s)
-    if (IsCellBoundary(static_cast<THtmlSymbol>(s))) stop.set(static_cast<size_t>(s));
-  while (HtmlScan.symbol != symTableEnd && HtmlScan.symbol != symEof) {
-    const THtmlSymbol s = HtmlScan.symbol;
-    if (!IsCellBoundary(s)) {
-      BodyStep(stop);
-      continue;
-    }
-    // Each row, cell and caption starts a paragraph of its own in the cell's style.
-    CloseLink();
-    CloseSection();
-    NoBreak = false;
-    P.listLevel = 0;
-    while (PropStack.GetCount() > tableHeight) PopTopProps();
-    if (s == symTr || s == symTd || s == symTh || s == symCaption) PushTagProps(TagName(s));
-    NextSymbol();
-  }
-  CloseLink();
-  CloseSection();
-  while (PropStack.GetCount() > height) PopTopProps();
-  P.cell = outer;
-  NoBreak = savedNoBreak;
-  P.listLevel = savedListLevel;
-  --P.tableDepth;
-  if (HtmlScan.symbol == symTableEnd) NextSymbol();
-}

@@ -84,8 +84,7 @@ void ParseElement() {
         Nested(ParseHeading);
         return;
       case symHr:
-        // The rule itself is drawn by its block; the paragraph before it ends here.
-        CloseSection();
+        ParseHorzLine();
         break;
       case symPre: {
         TAttribute* wrap = nullptr;
@@ -104,7 +103,7 @@ void ParseElement() {
         break;
       case symImg:
       case symPanel:
-        EnsureSection();
+        ParseImageOrPanel(true);
         break;
       case symInput:
       case symTextarea:
@@ -125,7 +124,7 @@ void ParseElement() {
         AppendText();
         break;
       case symTable:
-        Nested(ParseTableAsBlocks);
+        Nested(ParseTable);
         return;
       case symMap:
         ParseMap();
@@ -135,7 +134,11 @@ void ParseElement() {
         break;
       case symPage:
         CloseSection();
+        AddPageMarker();
         break;
+      case symObject:
+        ParseObject();
+        return;
       case symNobr:
       case symNobrEnd:
         NoBreak = s == symNobr;

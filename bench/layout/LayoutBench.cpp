@@ -3,8 +3,10 @@
 // runs, an infobox floated right, navigation boxes of nested blocks), and lays each out at
 // a screen width, off-screen. The size of a document is that of the HTML it stands for.
 // Prints the layout time per MB of HTML for 1 MB and 2 MB, and the ratio of the two; then
-// the same for one long paragraph in many font runs and in one.
+// the same for one long paragraph in many font runs and in one; then the time per cell of
+// a wiki table of 2,000 and of 4,000 rows, parsed from HTML with the wiki table style.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlParser.h"
 
 #include "platform/framework/Graphics.h"
 #include "platform/win/WinUser.h"
@@ -238,6 +240,42 @@ double ParagraphTime(int32_t chars, int32_t width, int runs, TCanvas& canvas, bo
   return times[times.size() / 2];
 }
 
+// The median time of laying out a wiki table of Rows rows of four cells (a header row, a
+// row-spanning cell every tenth row, links and numbers) at Width; Cells gets the number of
+// cells.
+double WikiTableTime(int32_t rows, int32_t width, int runs, TCanvas& canvas, int32_t& cells) {
+  std::string html =
+      "<style>table.wikitable{margin:1em 1em 1em 0;background:#f9f9f9;border:1px #aaa solid;"
+      "border-collapse:collapse}table.wikitable th,table.wikitable td{border:1px #aaa solid;"
+      "padding: 0.2em}</style><table class=\"wikitable\"><tr><th>Rank</th><th>Name</th>"
+      "<th>Country</th><th>Population</th></tr>\n";
+  cells = 4;
+  for (int32_t r = 1; r < rows; ++r) {
+    html += "<tr><td>" + std::to_string(r) + "</td>";
+    if (r % 10 == 1) html += "<td rowspan=\"2\"><a href=\"/wiki/City\">City " +
+                             std::to_string(r) + "</a></td>";
+    else if (r % 10 != 2) html += "<td><a href=\"/wiki/Town\">Town of " + std::to_string(r) +
+                                  "</a></td>";
+    html += "<td>Country name</td><td align=\"right\">" + std::to_string(r * 7919) +
+            "</td></tr>\n";
+    cells += r % 10 == 2 ? 3 : 4;
+  }
+  html += "</table>";
+  std::vector<double> times;
+  for (int r = 0; r < runs; ++r) {
+    TSectionList doc(nullptr);
+    doc.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
+                      false, true, 0, 5, 10);
+    ParseHtmlDocument(html, &doc, THtmlParseEvents());
+    int32_t maxWidth = 0, cursor = 0;
+    auto start = std::chrono::steady_clock::now();
+    doc.Layout(&canvas, 0, width, 800, 0, maxWidth, cursor);
+    times.push_back(Seconds(start));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -263,6 +301,13 @@ int main() {
                 "ratio %.2f\n", oneRun ? "one font" : "font runs of 6 characters", p1 * 1000,
                 p2 * 1000, p2 / p1);
   }
+  int32_t cells1 = 0, cells2 = 0;
+  const double w1 = WikiTableTime(2000, width, 5, canvas, cells1);
+  const double w2 = WikiTableTime(4000, width, 5, canvas, cells2);
+  std::printf("wiki table of 2000 rows (%d cells): %.1f ms, %.2f us per cell\n", cells1,
+              w1 * 1000, w1 * 1e6 / cells1);
+  std::printf("wiki table of 4000 rows (%d cells): %.1f ms, %.2f us per cell; ratio of time per "
+              "cell %.2f\n", cells2, w2 * 1000, w2 * 1e6 / cells2, (w2 / cells2) / (w1 / cells1));
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
   return 0;

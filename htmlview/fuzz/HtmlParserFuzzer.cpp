@@ -1,8 +1,11 @@
-// Feeds arbitrary bytes through the HTML parser as a page and lays the document out at a
-// width the first byte chooses; odd first bytes also answer include comments and take
-// scripts; the page's forms answer their values and reset. No input may crash, loop,
-// exhaust the stack or take more than linear work.
+// Feeds arbitrary bytes through the HTML parser as a page, lays the document out at a
+// width the first byte chooses and paints it; odd first bytes also answer include
+// comments, take scripts and take OBJECT panels. Images are answered with their own
+// names as picture data (or left pending when the name starts with "p"). The page's forms
+// answer their values and reset. No input may crash, loop, exhaust the stack or take more
+// than linear work.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/Graphics.h"
@@ -20,6 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TSectionList document(nullptr);
   document.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
                          false, true, 0, 5, 10);
+  TStringBitmapList cache;
+  document.ImageCache = &cache;
+  document.ImagesOn = true;
+  document.ExpandUrlName = [](const std::string&) { return std::string(); };
+  document.OnImageRequest = [](TObject*, const std::string& src, TMemoryStream*& stream) {
+    if (!src.empty() && src[0] == 'p') {
+      stream = PendingImageStream();
+      return;
+    }
+    stream = new TMemoryStream();
+    stream->WriteBuffer(src.data(), static_cast<int64_t>(src.size()));
+    stream->SetPosition(0);
+  };
   THtmlParseEvents events;
   int includes = 0;
   if (mode & 1) {
@@ -28,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (++includes <= 4) included = "<b>" + command + params->GetText() + "</b>";
     };
     events.onScript = [](TObject*, const std::string&, const std::string&, const std::string&) {};
+    events.onObjectTag = [](TObject*, ThvPanel*, TStringList*, TStringList* params,
+                            bool& wantPanel) { wantPanel = params->GetCount() % 2 == 1; };
   }
   if (mode & 2) ParsePlainText(text, &document);
   else ParseHtmlDocument(text, &document, events);
@@ -37,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   canvas.SetHandle(dc);
   int32_t maxWidth = 0;
   int32_t cursor = 0;
-  document.Layout(&canvas, 0, 20 + (mode >> 2) * 16, 600, 0, maxWidth, cursor);
+  const int32_t width = 20 + (mode >> 2) * 16;
+  document.Layout(&canvas, 0, width, 600, 0, maxWidth, cursor);
   // The forms answer their values and reset their controls.
   for (int32_t i = 0; i < document.FormList.GetCount(); ++i) {
     auto* form = static_cast<ThtmlForm*>(document.FormList.Get(i));
@@ -46,5 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
+  TBitmap target;
+  target.SetSize(width, 200);
+  document.Draw(target.GetCanvas(), RECT{0, 0, width, 200}, 6000, 0, 0, 0, 0);
+  // The images release their cache entries as the document goes.
+  document.Clear();
   return 0;
 }

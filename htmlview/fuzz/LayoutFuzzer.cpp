@@ -4,7 +4,10 @@
 // attribute), "e" closes it, "s" starts a font run in such a style, "t" appends the rest of
 // the line as text (bytes 1 to 4 stand for a soft hyphen, a no-break space, a forced break
 // and a CJK character), "p" ends the paragraph, "r" starts a preformatted one, "n" turns
-// the no-break state over, "w" sets the first layout width from the digits that follow.
+// the no-break state over, "w" sets the first layout width from the digits that follow,
+// "i" opens an inline box styled by the rest of the line and "j" closes the last one.
+// After every layout the document is painted at a few scroll positions with a selection
+// and asked for positions, links and the selected text.
 #include "htmlview/CssParser.h"
 #include "htmlview/HtmlLayout.h"
 
@@ -32,6 +35,34 @@ std::unique_ptr<TProperties> Styled(const std::string& declarations) {
   return p;
 }
 
+// Paints the laid-out document of Height at a few scroll positions with a selection, and
+// asks it what lies under a few points.
+void Paint(TSectionList& doc, int32_t height) {
+  TBitmap bitmap;
+  bitmap.SetSize(120, 60);
+  TCanvas* canvas = bitmap.GetCanvas();
+  doc.SelStart = doc.CharCount / 3;
+  doc.SelEnd = doc.CharCount - doc.CharCount / 3;
+  for (int32_t scroll : {0, height / 2, height - 10}) {
+    doc.SetScrollY(scroll);
+    doc.Draw(canvas, RECT{0, 0, 120, 60}, 6000, 0, 0, 0, 0);
+    for (int32_t x : {-5, 3, 40, 110}) {
+      int32_t xr = 0, yr = 0, caret = 0;
+      bool inText = false;
+      doc.PositionAtPoint(canvas, x, scroll + 20, xr, yr, caret, inText);
+      TUrlTarget* target = nullptr;
+      TObject* control = nullptr;
+      std::string title;
+      doc.GetUrlAt(canvas, x, scroll + 20, target, control, title);
+    }
+  }
+  int32_t x = 0, y = 0;
+  doc.PointOfPosition(canvas, doc.CharCount / 2, x, y);
+  std::vector<char16_t> buffer(64);
+  doc.SelectionText(buffer.data(), 64);
+  if (doc.SelectionLength() < 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -53,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<TCellBasic*> cells{&doc};
     TSection* paragraph = nullptr;
     TProperties* runStyle = styles[0].get();
+    std::vector<TProperties*> openInlines;
     const auto endParagraph = [&] {
       if (paragraph) cells.back()->AddSection(paragraph, pos);
       paragraph = nullptr;
@@ -111,6 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 'w':
           width = std::atoi(rest.substr(0, 6).c_str());
           break;
+        case 'i':
+          styles.push_back(Styled(rest));
+          doc.TrackInline(pos, styles.back().get(), true);
+          openInlines.push_back(styles.back().get());
+          break;
+        case 'j':
+          if (!openInlines.empty()) {
+            doc.TrackInline(pos, openInlines.back(), false);
+            openInlines.pop_back();
+          }
+          break;
         default:
           break;
       }
@@ -126,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (cursor != doc.CharCount) std::abort();
       int32_t min = 0, max = 0;
       doc.MeasureWidths(&canvas, min, max);
+      Paint(doc, height);
     }
     canvas.SetHandle(nullptr);
     ReleaseDC(nullptr, dc);

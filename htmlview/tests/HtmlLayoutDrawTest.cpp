@@ -172,3 +172,325 @@ TEST_F(DrawFixture, PositionedBlocksPaintInStackingOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Printing: the document draws page after page, each page a window of the document from
+// its ScrollY down to the page end PageCut, which lines and blocks may move up.
+class PageFixture : public DrawFixture {
+protected:
+  // Lays Html out at Width for printing.
+  void Prepare(const std::string& html, int32_t width) {
+    Render(html, width, 10);
+    doc->ForPrinter = true;
+  }
+  // Draws the page of Height pixels from document Y Top; answers its picture.
+  std::unique_ptr<TBitmap> Page(int32_t width, int32_t height, int32_t top) {
+    auto b = std::make_unique<TBitmap>();
+    std::vector<uint32_t> white(static_cast<size_t>(width * height), 0xFFFFFF);
+    b->SetPixels(width, height, white.data());
+    Paint(b.get(), top);
+    return b;
+  }
+  // The content block I of the body.
+  TBlock* BodySection(int32_t i) {
+    return dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
+  }
+};
+
+TEST_F(PageFixture, ALineCutByThePageEndStartsTheNextPage) {
+  Prepare("<div>one two three four five six seven eight nine ten eleven twelve</div>", 80);
+  TSection* para = ParagraphWith("one");
+  ASSERT_NE(para, nullptr);
+  ASSERT_GE(para->LineList.GetCount(), 4);
+  const LineRec* line = para->Line(0);
+  const int32_t full = line->SpaceAbove + line->TextHeight + line->SpaceBelow;
+  const int32_t thirdTop = para->TopY + 2 * full;
+  // The page ends half-way through the third line.
+  const int32_t height = thirdTop + full / 2;
+  auto first = Page(80, height, 0);
+  EXPECT_EQ(doc->PageCut, thirdTop);
+  std::vector<int32_t> rows = InkedRows(*first);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.back(), thirdTop);
+  // The next page starts with the third line and shows nothing of the second.
+  auto second = Page(80, height, thirdTop);
+  rows = InkedRows(*second);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.front(), full);
+  EXPECT_LT(rows.back(), doc->PageCut - thirdTop);
+  EXPECT_EQ(doc->PageCut, thirdTop + 2 * full);
+}
+
+// A page of 400 pixels from Top: where the page ends and which blocks were painted.
+struct BreakCase {
+  const char* name;
+  const char* html;
+  int32_t block;         // the content block of the body whose place decides
+  bool fromBlockTop;     // the page starts at that block's top (else at 0)
+  int32_t pageHeight;    // 0: the whole document fits
+  enum { PageEnd, BlockTop, BlockBottom, InsideBlock } cut;  // where the page ends
+};
+
+const BreakCase kBreaks[] = {
+    {"no page breaks", "<p>First</p><div>Second</div><p>Third</p>", 1, false, 0, BreakCase::PageEnd},
+    // The block after the break is skipped: its background would show below the page end.
+    {"break before a later block ends the page above it",
+     "<p>First</p><div style=\"page-break-before:always\">Second</div><p style=\"background-"
+     "color:#ff0000\">Third</p>", 1, false, 0, BreakCase::BlockTop},
+    {"break before the first block on a page does nothing",
+     "<p>First</p><div style=\"page-break-before:always\">Second</div><p>Third</p>", 1, true, 0,
+     BreakCase::PageEnd},
+    {"a block that avoids breaks inside and is cut moves to the next page",
+     "<p>1</p><p>2</p><p>3</p><p>4</p><div style=\"page-break-inside:avoid\"><p>a</p><p>b</p>"
+     "<p>c</p></div>", 4, false, -1, BreakCase::BlockTop},
+    {"a block that avoids breaks inside but is taller than a page is cut",
+     "<div style=\"page-break-inside:avoid\"><p>a</p><p>b</p><p>c</p></div>", 0, false, -1,
+     BreakCase::InsideBlock},
+    {"a break after a block ends the page below it",
+     "<p>First</p><div style=\"page-break-after:always\">Second</div><p>Third</p>", 1, false, 0,
+     BreakCase::BlockBottom},
+};
+
+class PageBreakTest : public PageFixture, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(PageBreakTest, PageEndsWhereTheBreakPropertiesSay) {
+  const BreakCase& c = GetParam();
+  Prepare(c.html, 200);
+  TBlock* block = BodySection(c.block);
+  ASSERT_NE(block, nullptr);
+  const int32_t blockTop = block->LayoutY + block->Box[piMarginTop];
+  const int32_t top = c.fromBlockTop ? blockTop : 0;
+  // -1: the page ends in the middle of the block.
+  const int32_t height = c.pageHeight < 0 ? blockTop + block->FlowHeight / 2 - top : 400;
+  auto page = Page(200, height, top);
+  const int32_t expected = c.cut == BreakCase::BlockTop      ? blockTop
+                         : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
+                                                           : top + height;
+  if (c.cut == BreakCase::InsideBlock) {
+    // Painted and cut at one of its lines.
+    EXPECT_GT(doc->PageCut, blockTop) << c.name;
+    EXPECT_LT(doc->PageCut, top + height) << c.name;
+  } else {
+    EXPECT_EQ(doc->PageCut, expected) << c.name;
+  }
+  const std::vector<int32_t> rows = InkedRows(*page);
+  ASSERT_FALSE(rows.empty());
+  // Nothing is painted below the page end.
+  EXPECT_LT(rows.back(), doc->PageCut - top);
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutDraw, PageBreakTest, ::testing::ValuesIn(kBreaks));
+
+}  // namespace
+
+namespace {
+
+// A line broken at a soft hyphen shows a hyphen after its last character; laid out again
+// wide enough for the whole word, the same text shows none.
+TEST_F(DrawFixture, SoftHyphenShowsOnlyWhereTheLineBreaks) {
+  const std::string html = "<p>Extra&shy;ordinary</p>";
+  for (int32_t width : {80, 300}) {
+    SCOPED_TRACE(width);
+    Reset();
+    auto b = Render(html, width, 60);
+    TSection* para = ParagraphWith("Extra");
+    ASSERT_NE(para, nullptr);
+    const LineRec* line = para->Line(0);
+    const bool broken = width == 80;
+    EXPECT_EQ(line->EndsWithHyphen, broken);
+    // The columns just right of the line's last drawn character, on the line's rows.
+    const int32_t drawn = line->CharCount - (broken ? 0 : 1);
+    const int32_t end = line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar, drawn, false);
+    const std::vector<uint32_t> px = b->ReadPixels();
+    bool inked = false;
+    for (int32_t y = line->PaintY; y < line->PaintY + line->TextHeight; ++y)
+      for (int32_t x = end; x < std::min(end + 6, width); ++x)
+        inked = inked || px[static_cast<size_t>(y * width + x)] != 0xFFFFFF;
+    EXPECT_EQ(inked, broken);
+  }
+}
+
+// Lines further than 40 pixels outside the clip rectangle are not drawn; nearer ones are,
+// though the canvas shows what lies inside the rectangle only.
+TEST_F(DrawFixture, LinesFarOutsideTheClipAreNotDrawn) {
+  Render("<p>a</p><p>b</p><p>c</p><p>d</p><p>e</p><p>f</p>", 100, 300);
+  std::vector<LineRec*> lines;
+  for (TSection* para : Paragraphs()) lines.push_back(para->Line(0));
+  ASSERT_EQ(lines.size(), 6u);
+  for (LineRec* line : lines) line->PaintX = -1;
+  // The clip rectangle ends at the top of "c": "c" lies within 40 pixels, "f" beyond.
+  auto b = std::make_unique<TBitmap>();
+  std::vector<uint32_t> white(static_cast<size_t>(100 * 300), 0xFFFFFF);
+  b->SetPixels(100, 300, white.data());
+  doc->SetScrollY(0);
+  doc->Draw(b->GetCanvas(), RECT{0, 0, 100, lines[2]->PaintY}, 6000, 0, 0, 0, 0);
+  ASSERT_GT(lines[5]->PaintY - lines[2]->PaintY, 40);
+  EXPECT_NE(lines[2]->PaintX, -1);
+  EXPECT_EQ(lines[5]->PaintX, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of W by H pixels from a function of (x, y); the pixels where Hole answers
+// true are white in the picture's mask.
+struct Picture {
+  std::unique_ptr<TBitmap> image;
+  std::unique_ptr<TBitmap> mask;
+};
+
+template <typename Colour, typename Hole>
+Picture MakePicture(int32_t w, int32_t h, Colour colour, Hole hole, bool masked) {
+  Picture p;
+  std::vector<uint32_t> px, mk;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      px.push_back(colour(x, y));
+      mk.push_back(hole(x, y) ? 0xFFFFFF : 0);
+    }
+  p.image = std::make_unique<TBitmap>();
+  p.image->SetPixels(w, h, px.data());
+  if (masked) {
+    p.mask = std::make_unique<TBitmap>();
+    p.mask->SetPixels(w, h, mk.data());
+  }
+  return p;
+}
+
+// Background images tiled as the background position and repeat values say: repeated
+// both ways, one tile in the bottom right corner over the colour, a one-pixel stripe
+// repeated across, a centred tile with transparent corners over the page.
+TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks) {
+  const std::string box = "height:40px;padding:3px;margin:4px;border:1px solid black;";
+  auto b = Render("<div style=\"" + box + "\">Repeated</div>"
+                  "<div style=\"" + box + "background-color:#e0e0ff;background-repeat:no-repeat;"
+                  "background-position:right bottom\">Corner</div>"
+                  "<div style=\"" + box + "background-repeat:repeat-x\">Stripe</div>"
+                  "<div style=\"" + box + "background-repeat:no-repeat;background-position:"
+                  "center\">Centre</div>",
+                  200, 230);
+  const auto checker = [](int32_t x, int32_t y) -> uint32_t {
+    return ((x / 4 + y / 4) % 2) ? 0xC08040 : 0x4080C0;
+  };
+  const auto corners = [](int32_t x, int32_t y) {
+    return (x < 3 || x > 12) && (y < 3 || y > 12);
+  };
+  const auto none = [](int32_t, int32_t) { return false; };
+  Picture pictures[] = {
+      MakePicture(8, 8, checker, none, false),
+      MakePicture(16, 16, checker, corners, true),
+      MakePicture(1, 20, [](int32_t, int32_t y) -> uint32_t { return 0x0000FF + 0x0C0C00 * static_cast<uint32_t>(y); }, none, false),
+      MakePicture(16, 16, checker, corners, true),
+  };
+  std::vector<TBlock*> blocks;
+  for (int32_t i = 0; i < 4; ++i) {
+    TBlock* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
+    ASSERT_NE(block, nullptr);
+    block->BackgroundPicture = pictures[i].image.get();
+    block->BackgroundPictureMask = pictures[i].mask.get();
+    block->BackgroundPending = true;
+    blocks.push_back(block);
+  }
+  doc->ImagesOn = true;
+  std::vector<uint32_t> white(static_cast<size_t>(200 * 230), 0xFFFFFF);
+  b->SetPixels(200, 230, white.data());
+  Paint(b.get(), 0);
+  EXPECT_TRUE(MatchesPicture(b.get(), "draw-backgrounds.png"));
+
+  EXPECT_TRUE(blocks[0]->BackgroundOpaque);
+  EXPECT_FALSE(blocks[1]->BackgroundOpaque);
+  // The padding box of each block: inside its 1-pixel border.
+  const auto inner = [&](int32_t i) {
+    RECT r = blocks[static_cast<size_t>(i)]->BorderRect;
+    return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  };
+  const RECT a = inner(0), c = inner(1), d = inner(3);
+  // Repeated: the tile again 8 pixels further right and down.
+  EXPECT_EQ(Pixel(*b, a.left + 9, a.top + 8 + 1), checker(1, 1));
+  // The corner tile: its last pixel in the box's last, the colour at the box's start, and
+  // the colour through the tile's transparent corner.
+  EXPECT_EQ(Pixel(*b, c.right - 8, c.bottom - 8), checker(8, 8));
+  EXPECT_EQ(Pixel(*b, c.left, c.top), 0xE0E0FFu);
+  EXPECT_EQ(Pixel(*b, c.right - 1, c.bottom - 1), 0xE0E0FFu);
+  // The centred tile's transparent corner shows the page.
+  const int32_t cx = (d.left + d.right) / 2 - 8, cy = (d.top + d.bottom) / 2 - 8;
+  EXPECT_EQ(Pixel(*b, cx, cy), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(*b, cx + 5, cy + 5), checker(5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// With the dummy caret shown, an empty selection at a position draws a one-pixel line
+// one font height tall where the position lies.
+TEST_F(DrawFixture, DummyCaretMarksTheSelectionStart) {
+  auto b = Render("<p>Hello</p>", 120, 40);
+  TSection* para = ParagraphWith("Hello");
+  ASSERT_NE(para, nullptr);
+  const LineRec* line = para->Line(0);
+  const int32_t x = line->PaintX + para->TextRangeWidth(Measure(), 0, 2, false);
+  const int32_t top = line->PaintY + line->TextHeight - line->MaxDescent -
+                      (para->FontRuns.Items(0)->Font->height - para->FontRuns.Items(0)->FontDescent);
+  doc->SelStart = doc->SelEnd = para->FirstPos + 2;
+  for (bool shown : {false, true}) {
+    doc->ShowDummyCaret = shown;
+    std::vector<uint32_t> white(static_cast<size_t>(120 * 40), 0xFFFFFF);
+    b->SetPixels(120, 40, white.data());
+    Paint(b.get(), 0);
+    EXPECT_EQ(Pixel(*b, x, top), shown ? 0x000000u : 0xFFFFFFu) << shown;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pieces of an inline box: one per line it meets, its content rectangle from where
+// its first character is drawn to where its last one ends, open on the sides where the
+// box goes on over another line.
+TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
+  Render("<p>Before <span style=\"border:2px solid red\">boxed words that wrap onto the next "
+         "line</span> after.</p>", 200, 80);
+  TSection* para = ParagraphWith("Before");
+  ASSERT_NE(para, nullptr);
+  const int32_t lines = para->LineList.GetCount();
+  ASSERT_GE(lines, 2);
+  const int32_t boxStart = 7;  // after "Before "
+  const int32_t boxEnd = static_cast<int32_t>(para->Text.find(u" after"));
+  for (int32_t l = 0; l < lines; ++l) {
+    SCOPED_TRACE(l);
+    const LineRec* line = para->Line(l);
+    const int32_t lineEnd = line->FirstChar + line->CharCount;
+    if (boxEnd <= line->FirstChar) {
+      EXPECT_TRUE(!line->Borders || line->Borders->GetCount() == 0);
+      continue;
+    }
+    struct {
+      int32_t start, end;  // buffer indexes
+      bool fromLeft, toRight;
+    } e{std::max(boxStart, line->FirstChar), std::min(boxEnd, lineEnd), boxStart < line->FirstChar,
+        boxEnd > lineEnd};
+    ASSERT_TRUE(line->Borders);
+    ASSERT_EQ(line->Borders->GetCount(), 1);
+    const auto* piece = static_cast<BorderRec*>(line->Borders->Get(0));
+    EXPECT_EQ(piece->StartIndex, e.start);
+    EXPECT_EQ(piece->EndIndex, e.end);
+    EXPECT_EQ(piece->ContinuesFromLeft, e.fromLeft);
+    EXPECT_EQ(piece->ContinuesToRight, e.toRight);
+    const int32_t left =
+        line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar, e.start - line->FirstChar, false);
+    EXPECT_EQ(piece->Bounds.left, left);
+    // The line's last blank is not drawn: a piece that goes on ends at the last drawn
+    // character.
+    const int32_t drawnEnd = e.toRight ? e.end - 1 : e.end;
+    EXPECT_EQ(piece->Bounds.right,
+              left + para->TextRangeWidth(Measure(), e.start, drawnEnd - e.start, false));
+    EXPECT_GT(piece->Bounds.bottom, piece->Bounds.top);
+    EXPECT_LE(piece->Bounds.bottom, line->PaintY + line->TextHeight);
+  }
+}
+
+}  // namespace

@@ -37,18 +37,19 @@ TEST_F(ParserBlocks, ImpliedEndsFollowFromWhoOwnsTheSymbol) {
       {"<div><ul><li>x</div>y", "div{ul{li{'x'}}} 'y'"},
       // Preformatted text keeps its lines; a line break after the tag gives an empty line.
       {"<pre>\na  b\n c</pre>d", "pre{pre'' pre'a  b' pre' c'} 'd'"},
-      {"<pre>a<table>b</pre>", "pre{pre'a'} table{'b'}"},
+      {"<pre>a<table>b</pre>", "pre{pre'a'} 'b' table{}"},
       {"<pre>a<p>b</p>c</pre>", "pre{pre'a' p{pre'b'} pre'c'}"},
       {"<pre>a<br>\nb &lt; <x></pre>", "pre{pre'a' pre'b < '}"},
       {"<pre><b>a", "pre{pre'a'}"},
       {"x<pre>", "'x' pre{pre''}"},
-      // Tables are read as blocks, each cell a paragraph of its own.
-      {"<table><tr><td>a<td>b</table>c", "table{'a' 'b'} 'c'"},
-      {"<table><tr><td><ul><li>x</td><td>y</td></table>", "table{ul{li{'x'}} 'y'}"},
-      {"<p>a<table><td>b</table>", "p{'a'} table{'b'}"},
+      // A table: its cells end at the next cell and at the end of the table.
+      {"<table><tr><td>a<td>b</table>c", "table{tr{td{'a'} td{'b'}}} 'c'"},
+      {"<table><tr><td><ul><li>x</td><td>y</td></table>",
+       "table{tr{td{ul{li{'x'}}} td{'y'}}}"},
+      {"<p>a<table><td>b</table>", "p{'a'} table{tr{td{'b'}}}"},
       {"<br>", "'\\u0008'"},
       {"a<br clear=all>b", "'a' 'b'"},
-      {"a<hr>b", "'a' 'b'"},
+      {"a<hr>b", "'a' hr{rule} 'b'"},
   };
   for (const Case& c : cases) {
     Reset();

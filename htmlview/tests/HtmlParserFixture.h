@@ -1,10 +1,14 @@
 // Pages parsed into a document with the viewer's default rules (Arial and Courier New at 12
 // points), and the document's structure written as a short text: a block as its tag with
 // its content in braces, a paragraph as its text in quotes (the final blank of a closed
-// paragraph left out), a preformatted line as pre'text'.
+// paragraph left out), a preformatted line as pre'text', a rule as rule and a page-break
+// marker as page; an image or panel in a paragraph's text shows as \u0004; a table's rows
+// as tr{...} with their cells as td{...} and the dummy cells of spans as "-".
 #pragma once
 
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutTables.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/Graphics.h"
@@ -61,15 +65,57 @@ protected:
       TSectionBase* s = cell->Section(i);
       if (auto* block = dynamic_cast<TBlock*>(s))
         out += block->ContentCell->OwnerTag + "{" + Dump(block->ContentCell.get()) + "}";
+      else if (auto* table = dynamic_cast<ThtmlTable*>(s))
+        out += DumpRows(table);
       else if (auto* pre = dynamic_cast<TPreFormated*>(s))
         out += "pre'" + TextOf(pre) + "'";
       else if (auto* para = dynamic_cast<TSection*>(s))
         out += "'" + TextOf(para) + "'";
+      else if (dynamic_cast<THorzLine*>(s))
+        out += "rule";
+      else if (dynamic_cast<TPage*>(s))
+        out += "page";
       else
         out += "?";
     }
     return out;
   }
+
+  static std::string DumpRows(const ThtmlTable* table) {
+    std::string out;
+    for (int32_t r = 0; r < table->RowCount(); ++r) {
+      if (r > 0) out += ' ';
+      out += "tr{";
+      const TCellList* row = table->Row(r);
+      for (int32_t c = 0; c < row->GetCount(); ++c) {
+        if (c > 0) out += ' ';
+        const TCellObj* cell = row->Cell(c);
+        out += !cell || cell->IsDummy() ? "-" : "td{" + Dump(cell->Content.get()) + "}";
+      }
+      out += "}";
+    }
+    return out;
+  }
+
+  // The first table and the first table block in Cell, depth first.
+  static ThtmlTable* FindTable(const TCellBasic* cell) {
+    for (int32_t i = 0; i < cell->GetCount(); ++i) {
+      TSectionBase* s = cell->Section(i);
+      if (auto* table = dynamic_cast<ThtmlTable*>(s)) return table;
+      if (auto* block = dynamic_cast<TBlock*>(s))
+        if (ThtmlTable* table = FindTable(block->ContentCell.get())) return table;
+    }
+    return nullptr;
+  }
+  static TTableBlock* FindTableBlock(const TCellBasic* cell) {
+    for (int32_t i = 0; i < cell->GetCount(); ++i) {
+      if (auto* block = dynamic_cast<TTableBlock*>(cell->Section(i))) return block;
+      if (auto* block = dynamic_cast<TBlock*>(cell->Section(i)))
+        if (TTableBlock* found = FindTableBlock(block->ContentCell.get())) return found;
+    }
+    return nullptr;
+  }
+  ThtmlTable* Table() { return FindTable(doc.get()); }
 
   // The structure of the body's content.
   std::string Body() {
@@ -89,8 +135,16 @@ protected:
   static void Collect(const TCellBasic* cell, std::vector<TSection*>& out) {
     for (int32_t i = 0; i < cell->GetCount(); ++i) {
       TSectionBase* s = cell->Section(i);
-      if (auto* block = dynamic_cast<TBlock*>(s)) Collect(block->ContentCell.get(), out);
-      else if (auto* para = dynamic_cast<TSection*>(s)) out.push_back(para);
+      if (auto* block = dynamic_cast<TBlock*>(s)) {
+        Collect(block->ContentCell.get(), out);
+      } else if (auto* para = dynamic_cast<TSection*>(s)) {
+        out.push_back(para);
+      } else if (auto* table = dynamic_cast<ThtmlTable*>(s)) {
+        for (int32_t r = 0; r < table->RowCount(); ++r)
+          for (int32_t c = 0; c < table->Row(r)->GetCount(); ++c)
+            if (const TCellObj* cell = table->Row(r)->Cell(c); cell && !cell->IsDummy())
+              Collect(cell->Content.get(), out);
+      }
     }
   }
 

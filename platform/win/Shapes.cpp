@@ -277,17 +277,56 @@ void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
   }
 }
 
+// The device rectangle that drawing on Dc can reach: the extents of its clip.
+RECT DrawableBox(DCObj* dc) {
+  cairo_region_t* r = EffectiveClip(dc);
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(r, &e);
+  cairo_region_destroy(r);
+  return RECT{e.x - dc->origin.x, e.y - dc->origin.y, e.x + e.width - dc->origin.x,
+              e.y + e.height - dc->origin.y};
+}
+
+// LinePixels for a solid line, leaving out the pixels of a horizontal or vertical line
+// that lie outside Box (those are the same consecutive pixels), so that a line far longer
+// than the drawable area costs only what it shows.
+void VisibleLinePixels(POINT a, POINT b, const RECT& box, std::vector<POINT>& out) {
+  const bool horizontal = a.y == b.y && a.x != b.x, vertical = a.x == b.x && a.y != b.y;
+  if (!horizontal && !vertical) {
+    LinePixels(a, b, out);
+    return;
+  }
+  // The pixels run from A up to B, B left out; the fixed coordinate must be inside Box.
+  const int fixed = horizontal ? a.y : a.x;
+  const int fixedLow = horizontal ? box.top : box.left, fixedHigh = horizontal ? box.bottom : box.right;
+  if (fixed < fixedLow || fixed >= fixedHigh) return;
+  const int start = horizontal ? a.x : a.y, end = horizontal ? b.x : b.y;
+  const int last = start < end ? end - 1 : end + 1;
+  const int low = std::max(std::min(start, last), static_cast<int>(horizontal ? box.left : box.top));
+  const int high =
+      std::min(std::max(start, last), static_cast<int>(horizontal ? box.right : box.bottom) - 1);
+  for (int v = low; v <= high; ++v)
+    out.push_back(horizontal ? POINT{v, fixed} : POINT{fixed, v});
+}
+
 // Draws a polyline (closed when close is set) with the current pen.
 void StrokePolyline(DCObj* dc, const std::vector<POINT>& pts, bool close) {
   PenObj* pen = CurrentPen(dc);
   if (!pen || pen->style == PS_NULL || pts.size() < 2) return;
   COLORREF color = PenColor(dc, pen);
   if (Cosmetic(dc, pen)) {
+    const RECT box = DrawableBox(dc);
+    auto dashes = DashPattern(pen->style);
     std::vector<POINT> px;
     size_t n = pts.size();
-    for (size_t i = 0; i + 1 < n + (close ? 1 : 0); i++)
-      LinePixels(ToDevice(dc, pts[i]), ToDevice(dc, pts[(i + 1) % n]), px);
-    auto dashes = DashPattern(pen->style);
+    for (size_t i = 0; i + 1 < n + (close ? 1 : 0); i++) {
+      const POINT a = ToDevice(dc, pts[i]), b = ToDevice(dc, pts[(i + 1) % n]);
+      // A dashed line keeps every pixel, so that its pattern runs on from the start.
+      if (dashes.empty())
+        VisibleLinePixels(a, b, box, px);
+      else
+        LinePixels(a, b, px);
+    }
     std::vector<POINT> on, off;
     if (dashes.empty()) {
       on = px;
@@ -302,7 +341,10 @@ void StrokePolyline(DCObj* dc, const std::vector<POINT>& pts, bool close) {
         }
       }
     }
-    auto paintPixels = [&](const std::vector<POINT>& set, COLORREF c) {
+    auto paintPixels = [&](std::vector<POINT>& set, COLORREF c) {
+      std::erase_if(set, [&](const POINT& p) {
+        return p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom;
+      });
       if (set.empty()) return;
       // Device pixels: draw with the device transform only.
       DCState saved = dc->s;

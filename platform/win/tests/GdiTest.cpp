@@ -619,6 +619,43 @@ TEST(Gdi, NonClientMetricsNameTheMessageFont) {
   EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 10, &a, 0));
 }
 
+TEST(Gdi, LinesFarLongerThanTheBitmapDrawOnlyTheirVisiblePixels) {
+  // Thin lines that start and end far outside a small bitmap, in both directions, solid
+  // and dotted (the dots running on from the line's start), and one that misses it.
+  struct Case {
+    const char* name;
+    int style;
+    POINT a, b;
+    int fixedX, fixedY;  // -1 for the running coordinate
+  };
+  const Case cases[] = {
+      {"down", PS_SOLID, {5, -2000000}, {5, 2000000}, 5, -1},
+      {"up", PS_SOLID, {7, 2000000}, {7, -2000000}, 7, -1},
+      {"right", PS_SOLID, {-3000000, 4}, {3000000, 4}, -1, 4},
+      {"left", PS_SOLID, {3000000, 9}, {-3000000, 9}, -1, 9},
+      {"ending inside", PS_SOLID, {12, -100000}, {12, 6}, 12, -1},
+      {"dotted", PS_DOT, {3, -1000}, {3, 1000}, 3, -1},
+      {"missing", PS_SOLID, {40, -100000}, {40, 100000}, 40, -1},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(20, 16);
+    HPEN pen = CreatePen(c.style, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(canvas.dc, pen);
+    MoveToEx(canvas.dc, c.a.x, c.a.y, nullptr);
+    LineTo(canvas.dc, c.b.x, c.b.y);
+    SelectObject(canvas.dc, old);
+    DeleteObject(pen);
+    for (int y = 0; y < canvas.h; ++y)
+      for (int x = 0; x < canvas.w; ++x) {
+        bool on = c.fixedX >= 0 ? x == c.fixedX : y == c.fixedY;
+        if (on && std::string(c.name) == "ending inside") on = y < 6;
+        if (on && c.style == PS_DOT) on = (y - c.a.y) % 6 < 3;
+        EXPECT_EQ(GetPixel(canvas.dc, x, y), on ? RGB(0, 0, 0) : RGB(255, 255, 255))
+            << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(Gdi, PathsStrokeWithGeometricPensAndFill) {
   Canvas c(60, 40);
   LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};

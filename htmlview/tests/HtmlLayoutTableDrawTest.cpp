@@ -1,0 +1,161 @@
+// Painting of tables and lists: stored pictures of a small framed table with spans,
+// header cells, backgrounds and a caption, of a wiki table with collapsed CSS borders, and
+// of lists with their markers; the exact pixels of cell frames, empty cells and markers
+// outside the clip; point queries into painted cells; and rows at the end of a printed page.
+#include "HtmlDrawFixture.h"
+
+#include "htmlview/HtmlLayoutLists.h"
+#include "htmlview/HtmlLayoutTables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The colour of a pixel of Bitmap, in the form ColorToRGB gives.
+COLORREF PixelAt(TBitmap* bitmap, int32_t x, int32_t y) {
+  return static_cast<COLORREF>(bitmap->GetCanvas()->GetPixel(x, y));
+}
+
+struct PictureCase {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  const char* html;
+};
+
+const PictureCase kPictures[] = {
+    {"draw-table.png", 300, 170,
+     "<table border=2 cellpadding=3 bgcolor=\"#f0f0ff\"><caption>Small table</caption>"
+     "<tr><th>Name<th colspan=2>Values</tr><tr><td rowspan=2 valign=top>first"
+     "<td bgcolor=\"#ffe0e0\">1<td align=right>22</tr><tr><td>333<td valign=bottom>4"
+     "<br>lines</tr><tr><td><td colspan=2 align=center>empty cell on the left</table>"},
+    {"draw-wikitable.png", 300, 150,
+     "<style>table.wikitable{background:#f9f9f9;border:1px #aaa solid;"
+     "border-collapse:collapse}table.wikitable th,table.wikitable td{border:1px #aaa solid;"
+     "padding:0.2em}</style><p>Text before the table."
+     "<table class=\"wikitable\" align=right><tr><th>Rank<th>City</tr><tr><td>1<td>"
+     "<a href=\"/wiki/A\">Alpha</a></tr><tr><td>2<td>Beta</tr></table>"
+     "Text that flows beside the floated table and below it once the table has ended."},
+    {"draw-lists.png", 300, 260,
+     "<ul><li>disc<ul><li>circle<ul><li>square</ul></ul></ul>"
+     "<ol><li>one<li>two</ol><ol type=I start=3><li>three<li>four</ol>"
+     "<ol type=a><li>alpha<li>beta</ol><ul type=none><li>no marker</ul>"},
+};
+
+class TablePictureTest : public DrawFixture, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(TablePictureTest, MatchesTheStoredPicture) {
+  const PictureCase& c = GetParam();
+  auto bitmap = Render(c.html, c.width, c.height);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlTableDraw, TablePictureTest, ::testing::ValuesIn(kPictures));
+
+TEST_F(DrawFixture, CellFramesAndEmptyCells) {
+  // One framed row: a cell with text and an empty one; then the same with empty-cells.
+  for (bool show : {false, true}) {
+    Reset();
+    const std::string style = show ? "<style>td{empty-cells:show}</style>" : "";
+    auto bitmap = Render("<body marginwidth=0 marginheight=0>" + style +
+                             "<table border=1 cellspacing=2 cellpadding=0>"
+                             "<td width=20>x<td width=20></table>",
+                         100, 40);
+    ThtmlTable* table = Table();
+    ASSERT_NE(table, nullptr);
+    // The first cell's frame: lowered, so its left edge in the dark colour.
+    const TCellObj* first = table->Row(0)->Cell(0);
+    const TCellObj* second = table->Row(0)->Cell(1);
+    const RECT a = first->Content->HitRect, b = second->Content->HitRect;
+    const int32_t midA = (a.top + a.bottom) / 2, midB = (b.top + b.bottom) / 2;
+    EXPECT_EQ(PixelAt(bitmap.get(), a.left, midA), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelAt(bitmap.get(), b.left, midB) == ColorToRGB(clBtnShadow), show)
+        << "empty-cells " << show;
+  }
+}
+
+TEST_F(DrawFixture, MarkersBesideTheFirstLineOnly) {
+  Reset();
+  auto bitmap = Render("<body marginwidth=0 marginheight=0><ol><li>one</ol>", 200, 60);
+  std::vector<TSection*> paragraphs = Paragraphs();
+  ASSERT_EQ(paragraphs.size(), 1u);
+  // The number ends 10 pixels left of the item's content.
+  const int32_t left = paragraphs[0]->Line(0)->PaintX;
+  bool inked = false, inkedNear = false;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < left; ++x) {
+      if (PixelAt(bitmap.get(), x, y) == ColorToRGB(doc->BackgroundColor)) continue;
+      inked = true;
+      inkedNear = inkedNear || x >= left - 10;
+    }
+  EXPECT_TRUE(inked);
+  EXPECT_FALSE(inkedNear);
+  // Scrolled so that the first line lies more than 50 pixels above: no marker.
+  Reset();
+  std::string html = "<body marginwidth=0 marginheight=0><ul><li>";
+  for (int i = 0; i < 40; ++i) html += "line<br>";
+  html += "</ul>";
+  bitmap = Render(html, 200, 60, 200);
+  const int32_t content = Paragraphs()[0]->Line(0)->PaintX;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < content - 4; ++x)
+      EXPECT_EQ(PixelAt(bitmap.get(), x, y), ColorToRGB(doc->BackgroundColor))
+          << x << "," << y;
+}
+
+TEST_F(DrawFixture, PointQueriesReachThePaintedCell) {
+  Render("<body marginwidth=0 marginheight=0><table cellspacing=0 cellpadding=0>"
+         "<td width=100 title=\"first\">a<td width=100><a href=\"b.html\">b</a></table>",
+         300, 60);
+  ThtmlTable* table = Table();
+  ASSERT_NE(table, nullptr);
+  TUrlTarget* url = nullptr;
+  TObject* control = nullptr;
+  std::string title;
+  const int32_t y = table->TopY + 4;
+  EXPECT_EQ(table->GetUrlAt(Measure(), 50, y, url, control, title), guTitle);
+  EXPECT_EQ(title, "first");
+  title.clear();
+  EXPECT_EQ(table->GetUrlAt(Measure(), 102, y, url, control, title), guUrl);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->url, "b.html");
+  EXPECT_EQ(table->GetUrlAt(Measure(), 50, table->FlowBottom + 5, url, control, title), 0);
+  EXPECT_EQ(table->GetUrlAt(Measure(), 250, y, url, control, title), 0);
+}
+
+TEST_F(DrawFixture, PrintedRowsEndThePageBeforeThemselves) {
+  struct Case {
+    const char* name;
+    const char* rowStyle;
+    int32_t rowHeight;
+    bool movesOn;
+  };
+  const Case cases[] = {
+      {"short row", "", 40, true},
+      {"tall row is cut", "", 150, false},
+      {"break before", "page-break-before:always", 40, true},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    const std::string html = std::string("<body marginwidth=0 marginheight=0><table cellspacing=0 "
+                                         "cellpadding=0><tr><td height=100>a<tr style=\"") +
+                             c.rowStyle + "\"><td height=" + std::to_string(c.rowHeight) +
+                             ">b</table>";
+    Parse(html);
+    TBitmap bitmap;
+    bitmap.SetSize(200, 400);
+    int32_t maxWidth = 0, cursor = 0;
+    doc->Layout(bitmap.GetCanvas(), 0, 200, 400, 0, maxWidth, cursor);
+    doc->ForPrinter = true;
+    // A page that ends 20 pixels into the second row.
+    doc->Draw(bitmap.GetCanvas(), RECT{0, 0, 200, 120}, 6000, 0, 0, 0, 0);
+    const int32_t secondRow = Table()->TopY + 100;
+    if (c.movesOn) EXPECT_EQ(doc->PageCut, secondRow) << c.name;
+    else EXPECT_EQ(doc->PageCut, 120) << c.name;
+    doc->ForPrinter = false;
+  }
+}
+
+}  // namespace
