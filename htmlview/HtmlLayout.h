@@ -17,6 +17,8 @@
 //   - Hit testing, search and selected text    (HtmlLayoutHitTest.cpp)
 //   - Block painting                           (HtmlLayoutBlockPaint.cpp)
 // Inline images, lists, tables, forms, panels and rules join as further sections below.
+// Forms and their controls have their own header (htmlview/HtmlLayoutForms.h); the
+// document holds the page's forms and the paragraphs the controls' places.
 //
 // Everything here runs on the user-interface thread; a layout pass is not re-entrant.
 #pragma once
