@@ -17,6 +17,8 @@
 //   - Hit testing, search and selected text    (HtmlLayoutHitTest.cpp)
 //   - Block painting                           (HtmlLayoutBlockPaint.cpp)
 // Inline images, lists, tables, forms, panels and rules join as further sections below.
+// Forms and their controls have their own header (htmlview/HtmlLayoutForms.h); the
+// document holds the page's forms and the paragraphs the controls' places.
 //
 // Everything here runs on the user-interface thread; a layout pass is not re-entrant.
 #pragma once
@@ -447,9 +449,9 @@ public:
   // The mouse moved over a control's window, X and Y relative to it.
   std::function<void(TFormControlObj* control, TShiftState shift, int32_t x, int32_t y)>
       OnControlMouseMove;
-  // Empties FormControls (the parser discards the controls made before the BODY tag).
+  // Empties Panels and FormControls (the parser discards what came before the BODY tag).
   void ClearControlLists();
-  // Marks every control as not placed by a draw.
+  // Marks every form control and every panel as not placed by a draw.
   void MarkControlsHidden();
   // Moves the window of every control that the last draw did not place to X -4000, while
   // the paint panel is showing; the windows keep existing for focus and tab order.
@@ -675,8 +677,10 @@ public:
   // The image under a document point and the point inside its picture.
   bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
   // The image under a point as GetUrlAt answers it: its title, its link (of its map area,
-  // with the point for ISMAP), the document's hover image. 0 when no image is there.
-  uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::string& title);
+  // with the point for ISMAP) or its image input (which keeps the point inside the
+  // picture), the document's hover image. 0 when no image is there.
+  uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObject*& formControl,
+                     std::string& title);
   std::unique_ptr<TImageObjList> InlineObjects;
 
   int32_t ParagraphNumber = 0;

@@ -3,6 +3,7 @@
 // the document's event copies, and how a form collects, submits and resets its controls'
 // values and keeps its radio groups in step.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
 #include "htmlview/HtmlSelects.h"
 
@@ -394,8 +395,11 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
     } else if (type == "hidden") {
       control = new THiddenFormControlObj(document, attributes, pos);
     } else if (type == "image") {
-      // The picture is the element's image object, which the image code links to it.
-      control = new TImageFormControlObj(document, attributes, pos);
+      auto* input = new TImageFormControlObj(document, attributes, pos);
+      TImageObj* image = InsertImage(attributes, cell, sourceIndex);
+      image->FormControl = input;
+      input->Image = image;
+      control = input;
     } else if (type == "file") {
       auto* edit = new TEditFormControlObj(document, properties, type, attributes, pos);
       place(edit, 'n');
@@ -436,11 +440,16 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
 // ---------------------------------------------------------------------------
 // The document's controls
 
-void TSectionList::ClearControlLists() { FormControls.Clear(); }
+void TSectionList::ClearControlLists() {
+  Panels.Clear();
+  FormControls.Clear();
+}
 
 void TSectionList::MarkControlsHidden() {
   for (int32_t i = 0; i < FormControls.GetCount(); ++i)
     static_cast<TFormControlObj*>(FormControls.Get(i))->ShownByDraw = false;
+  for (int32_t i = 0; i < Panels.GetCount(); ++i)
+    static_cast<TPanelObj*>(Panels.Get(i))->ShownByDraw = false;
 }
 
 void TSectionList::ShowControlsOffscreen() {

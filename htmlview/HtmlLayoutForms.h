@@ -34,6 +34,7 @@ class TCanvas;
 class TCellBasic;
 class TSectionList;
 class ThtmlForm;
+class TImageObj;
 class TRadioButtonFormControlObj;
 
 // The viewer's events that forms and controls raise, Sender always the viewer. The list of
@@ -226,16 +227,18 @@ public:
 // ===========================================================================
 // Input controls
 
-// An INPUT of type image: the picture is the element's image object; a 1 x 1 button off
-// the page takes the focus for it.
+// An INPUT of type image: the picture is the element's image object in the paragraph; a
+// 1 x 1 button off the page takes the focus for it.
 class TImageFormControlObj : public TFormControlObj {
 public:
   TImageFormControlObj(TSectionList* document, TAttributeList* attributes, int32_t charPos);
+  // The style goes to the picture.
+  void ApplyStyle(TProperties* properties) override;
   // The click on the picture: the point stored by the hit test is submitted.
   void PictureClicked();
   bool SubmissionText(int32_t index, std::string& text) override;
 
-  TObject* Image = nullptr;  // the picture's image object; not owned
+  TImageObj* Image = nullptr;  // the picture's image object; its paragraph owns it
   int32_t SubmitX = -1;
   int32_t SubmitY = 0;
   int32_t ClickX = 0;

@@ -149,8 +149,8 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
 }
 
 uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
-                           TObject*& /*formControl*/, std::string& title) {
-  if (const uint8_t flags = ImageUrlAt(x, y, urlTarget, title)) return flags;
+                           TObject*& formControl, std::string& title) {
+  if (const uint8_t flags = ImageUrlAt(x, y, urlTarget, formControl, title)) return flags;
   for (int32_t l = 0; l < LineList.GetCount(); ++l) {
     const LineRec* line = Line(l);
     if (line->PaintY >= y || y > line->PaintY + line->TextHeight) continue;

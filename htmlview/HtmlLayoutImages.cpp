@@ -513,7 +513,8 @@ bool TSection::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, i
   return true;
 }
 
-uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::string& title) {
+uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObject*& formControl,
+                             std::string& title) {
   TImageObj* image = nullptr;
   TMapItem* map = nullptr;
   bool mapFound = false, isMap = false;
@@ -524,7 +525,12 @@ uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, std::
   title = !image->Hint.empty() ? image->Hint : image->AltText;
   if (!title.empty()) flags |= guTitle;
   if (Document) Document->HoverImage = image;
-  if (image->FormControl) return flags;
+  if (auto* input = dynamic_cast<TImageFormControlObj*>(image->FormControl)) {
+    input->ClickX = ix;
+    input->ClickY = iy;
+    formControl = input;
+    return flags | guControl;
+  }
   if (map) {
     std::string areaTitle;
     std::unique_ptr<TUrlTarget> link;

@@ -4,6 +4,7 @@
 // name=value texts for a submission, resets and restores its contents and paints its look
 // on a printer canvas.
 #include "htmlview/HtmlLayout.h"
+#include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/framework/Forms.h"
 #include "platform/rtl/SysUtils.h"
@@ -55,6 +56,10 @@ TImageFormControlObj::TImageFormControlObj(TSectionList* document, TAttributeLis
   button->SetBounds(-4000, 0, 1, 1);
   AdoptControl(button, false);
   button->OnClick = [this](TObject*) { PictureClicked(); };
+}
+
+void TImageFormControlObj::ApplyStyle(TProperties* properties) {
+  if (Image) TImageObj::ApplyStyle(Image, properties);
 }
 
 void TImageFormControlObj::PictureClicked() {

@@ -598,6 +598,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       continue;
     }
     if (IsPlaceholder(ch)) {
+      used += ControlSpace(FormControls, i);
+      if (used > room) return i - start;
       onlyFloats = false;
       ++i;
       continue;

@@ -2,6 +2,7 @@
 // line, scrolling moves the controls with the page, and the panel shows them.
 #include "htmlview/tests/HtmlControlFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlSelects.h"
 
 namespace {
@@ -123,6 +124,40 @@ TEST_F(ViewerForms, KeysThatCheckBoxesDoNotUseReachTheViewer) {
   WinDriver::Key(VK_NEXT, false);
   Pump();
   EXPECT_EQ(keys, std::vector<WORD>{VK_NEXT});
+}
+
+TEST_F(ViewerForms, AnImageInputIsAPictureInItsLineThatKnowsWhereItWasHit) {
+  Make(400, 200);
+  std::vector<std::string> got;
+  viewer->SetOnFormSubmit([&](TObject*, const std::string&, const std::string&,
+                              const std::string&, const std::string&,
+                              std::unique_ptr<TStringList> results) {
+    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+  });
+  Load("<form><input name=q value=v> <input type=image name=map src=none.gif "
+       "width=40 height=30 style=\"margin-left:5px\"></form>");
+  auto* input = dynamic_cast<TImageFormControlObj*>(Control(1));
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(input->Image, nullptr);
+  EXPECT_EQ(input->Image->FormControl, input);
+  EXPECT_EQ(input->Image->ObjWidth, 40);
+  EXPECT_EQ(input->Image->HSpaceL, 5);
+  // The picture stands right of the text field in the same line.
+  EXPECT_GT(input->Image->DrawX, Control(0)->GetControl()->GetLeft());
+  TSectionList* doc = viewer->GetDocument();
+  TUrlTarget* target = nullptr;
+  TObject* control = nullptr;
+  std::string title;
+  const uint8_t flags = doc->GetUrlAt(viewer->GetPaintPanel()->GetCanvas(),
+                                      input->Image->DrawX + 12, input->Image->DrawY + 7, target,
+                                      control, title);
+  EXPECT_TRUE(flags & guControl);
+  EXPECT_EQ(control, input);
+  EXPECT_EQ(input->ClickX, 12);
+  EXPECT_EQ(input->ClickY, 7);
+  input->PictureClicked();
+  Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"q=v", "map.x=12", "map.y=7"}));
 }
 
 }  // namespace
