@@ -6,6 +6,7 @@
 #include "reader/KyAppUtils.h"
 #include "reader/KyUtils.h"
 #include "reader/ReaderPages.h"
+#include "reader/ReaderViewer.h"
 #include "widgets/UcSysUtils.h"
 
 #include <utility>
@@ -126,12 +127,9 @@ void TfrmMain::BuildControls() {
 
   HtmlControl = AddControl<THtmlControl>(this, tabHtml, "HtmlControl", 0, 0, 740, 460);
   HtmlControl->SetAlign(TAlign::alClient);
-  HtmlControl->SetDefBackground(clWindow);
+  ApplyReaderViewerDesign(HtmlControl);
   HtmlControl->SetBorderStyle(THTMLBorderStyle::htSingle);
   HtmlControl->SetHistoryMaxCount(0);
-  HtmlControl->DefFontName = "Times New Roman";
-  HtmlControl->SetDefPreFontName("Courier New");
-  HtmlControl->SetDefFontSize(16);
 
   pnlSourceTop = AddControl<TUcPanel>(this, tabSource, "pnlSourceTop", 0, 0, 740, 29);
   pnlSourceTop->SetAlign(TAlign::alTop);

@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinDriver.h"
 #include "reader/ReaderPages.h"
+#include "reader/ReaderViewer.h"
 #include "wiki/mwTagExtension.h"
 #include "wiki/mwWikiDB.h"
 
@@ -30,13 +31,14 @@ void Pump() {
 
 // Draws the document loaded by Load into a viewer of Width, band by band.
 template <class LoadFn>
-TPageShot Shot(int32_t width, LoadFn load) {
+TPageShot Shot(int32_t width, bool readerLook, LoadFn load) {
   auto form = std::make_unique<TForm>(nullptr);
   form->SetBounds(0, 0, width + 20, BandHeight + 40);
   auto* viewer = new THtmlControl(form.get());
   viewer->SetBorderStyle(THTMLBorderStyle::htNone);
   viewer->SetScrollBars(TScrollStyle::ssNone);
   viewer->SetBounds(0, 0, width, BandHeight);
+  if (readerLook) ApplyReaderViewerDesign(viewer);
   viewer->SetParent(form.get());
   form->Show();
   Pump();
@@ -112,12 +114,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
 
 } // namespace
 
-TPageShot ShotHtml(const std::string& html, int32_t width) {
-  return Shot(width, [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); });
+TPageShot ShotHtml(const std::string& html, int32_t width, bool readerLook) {
+  return Shot(width, readerLook, [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); });
 }
 
 TPageShot ShotHtmlFile(const std::string& fileName, int32_t width) {
-  return Shot(width, [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); });
+  return Shot(width, false, [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); });
 }
 
 std::string ArticlePageHtml(const std::string& db, const std::string& title, bool& found) {
@@ -176,7 +178,7 @@ int ShotMain(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "vellumor-shot: no article titled " << line.Title << '\n';
         return 1;
       }
-      shot = ShotHtml(html, line.Width);
+      shot = ShotHtml(html, line.Width, true);
     }
   } catch (const std::exception& e) {
     err << "vellumor-shot: " << e.what() << '\n';

@@ -18,8 +18,9 @@ struct TPageShot {
 };
 
 // Loads Html into a viewer control Width pixels wide (no frame, no bars) and draws the
-// whole document, band by band down its height.
-TPageShot ShotHtml(const std::string& html, int32_t width);
+// whole document, band by band down its height. ReaderLook gives the viewer the reader's
+// background and fonts instead of the control's own defaults.
+TPageShot ShotHtml(const std::string& html, int32_t width, bool readerLook = false);
 // The same for the HTML file FileName, loaded as a file.
 TPageShot ShotHtmlFile(const std::string& fileName, int32_t width);
 // The page HTML of the article Title (one redirect followed) of the database file Db, as the

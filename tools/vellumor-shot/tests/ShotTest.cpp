@@ -156,8 +156,11 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
     bool found = false;
     const std::string html = ArticlePageHtml(db, page.Title, found);
     ASSERT_TRUE(found) << page.Title;
-    const TPageShot shot = ShotHtml(html, 800);
+    const TPageShot shot = ShotHtml(html, 800, true);
     EXPECT_GT(shot.DocHeight, 0) << page.Title;
+    // The reader's look: the page margin in the window colour.
+    ASSERT_FALSE(shot.Pixels.empty()) << page.Title;
+    EXPECT_EQ(shot.Pixels[0] & 0xFFFFFF, 0xFFFFFFu) << page.Title;
     EXPECT_EQ(shot.Height, shot.DocHeight) << page.Title;
     EXPECT_EQ(shot.Pixels.size(), static_cast<size_t>(800) * shot.Height) << page.Title;
     EXPECT_GT(DarkPixels(shot), 200) << page.Title;
