@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace vwin {
 namespace {
@@ -27,7 +28,10 @@ PangoContext* gContext = nullptr;
 PangoAttribute* gFeatures = nullptr;
 std::once_flag gFontsOnce;
 std::mutex gFacesMutex;
-std::map<std::string, std::shared_ptr<FontFace>> gFaces;
+// Realized faces by what of a logical font decides the face: family, height, weight,
+// italic, underline, strike-out and character set.
+using FaceKey = std::tuple<std::u16string, LONG, LONG, BYTE, BYTE, BYTE, BYTE>;
+std::map<FaceKey, std::shared_ptr<FontFace>> gFaces;
 
 // Windows face names and the fonts the project installs for them.
 const char kAliases[] = R"(<?xml version="1.0"?>
@@ -176,15 +180,14 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& lf) {
   std::call_once(gFontsOnce, InitFonts);
   std::u16string name(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
   if (name.empty()) name = u"Tahoma";
-  std::string family = UTF8Encode(name);
-  std::string key = family + "|" + IntToStr(lf.lfHeight) + "|" + IntToStr(lf.lfWeight) + "|" +
-                    IntToStr(lf.lfItalic) + "|" + IntToStr(lf.lfUnderline) + "|" +
-                    IntToStr(lf.lfStrikeOut) + "|" + IntToStr(lf.lfCharSet);
+  FaceKey key{std::move(name), lf.lfHeight,    lf.lfWeight, lf.lfItalic,
+              lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet};
   {
     std::lock_guard lock(gFacesMutex);
     auto it = gFaces.find(key);
     if (it != gFaces.end()) return it->second;
   }
+  const std::string family = UTF8Encode(std::get<0>(key));
   std::lock_guard lock(gTextMutex);
   auto f = std::make_shared<FontFace>();
   f->desc = pango_font_description_new();
