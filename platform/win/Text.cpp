@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <unordered_map>
 
 namespace vwin {
 namespace {
@@ -31,7 +32,17 @@ std::mutex gFacesMutex;
 // Realized faces by what of a logical font decides the face: family, height, weight,
 // italic, underline, strike-out and character set.
 using FaceKey = std::tuple<std::u16string, LONG, LONG, BYTE, BYTE, BYTE, BYTE>;
-std::map<FaceKey, std::shared_ptr<FontFace>> gFaces;
+struct FaceKeyHash {
+  size_t operator()(const FaceKey& k) const {
+    size_t h = std::hash<std::u16string>()(std::get<0>(k));
+    for (uint64_t n : {uint64_t(uint32_t(std::get<1>(k))), uint64_t(uint32_t(std::get<2>(k))),
+                       uint64_t(std::get<3>(k)) | uint64_t(std::get<4>(k)) << 8 |
+                           uint64_t(std::get<5>(k)) << 16 | uint64_t(std::get<6>(k)) << 24})
+      h = (h ^ n) * 0x100000001B3ULL;
+    return h;
+  }
+};
+std::unordered_map<FaceKey, std::shared_ptr<FontFace>, FaceKeyHash> gFaces;
 
 // Windows face names and the fonts the project installs for them.
 const char kAliases[] = R"(<?xml version="1.0"?>
