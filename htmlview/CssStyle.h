@@ -241,6 +241,9 @@ public:
   TProperties();
   ~TProperties() override;
   TProperties(const TProperties&) = delete;
+  // Every element of a page makes and frees one: blocks are recycled by the class.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
   TProperties& operator=(const TProperties&) = delete;
 
   // Copies the 61 values; own flags and the other fields stay.
