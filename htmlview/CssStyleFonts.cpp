@@ -20,14 +20,14 @@ constexpr std::pair<uint8_t, int32_t> kCharsetCodePages[] = {
 // The character set that marks Latin-2 pages: charset 238 with code page 28592.
 constexpr uint8_t kLatin2Mark = 31;
 
-// Reads the text metrics of Font on a screen device context.
+// Reads the text metrics of Font on a screen device context. Every element's font is
+// measured, so one screen context is kept for it rather than made each time.
 TEXTMETRICW MeasureFont(TFont& font) {
+  static const HDC dc = GetDC(nullptr);
   TEXTMETRICW tm{};
-  HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font.GetHandle());
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
   return tm;
 }
 
