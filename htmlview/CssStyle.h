@@ -28,6 +28,7 @@
 
 class TSectionList;
 class TStyleList;
+struct TSelectorRec;
 
 // ---------------------------------------------------------------------------
 // Shared markers and codes
@@ -241,6 +242,9 @@ public:
   TProperties();
   ~TProperties() override;
   TProperties(const TProperties&) = delete;
+  // Every element of a page makes and frees one: blocks are recycled by the class.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
   TProperties& operator=(const TProperties&) = delete;
 
   // Copies the 61 values; own flags and the other fields stay.
@@ -405,6 +409,11 @@ public:
   // Keys compare without regard to ASCII letter case, byte by byte otherwise, so that the
   // keys beginning with a prefix stand together.
   int CompareStrings(const std::string& a, const std::string& b) const override;
+  // Key split as SplitSelector does; each key is split once and kept while the list lives.
+  const std::vector<TSelectorRec>& SplitKey(const std::string& key);
+
+private:
+  std::unique_ptr<struct TSelectorCache> selectorCache;
 };
 
 // A selector key split into its compound selectors: the subject first, then the

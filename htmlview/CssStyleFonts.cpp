@@ -20,14 +20,14 @@ constexpr std::pair<uint8_t, int32_t> kCharsetCodePages[] = {
 // The character set that marks Latin-2 pages: charset 238 with code page 28592.
 constexpr uint8_t kLatin2Mark = 31;
 
-// Reads the text metrics of Font on a screen device context.
+// Reads the text metrics of Font on a screen device context. Every element's font is
+// measured, so one screen context is kept for it rather than made each time.
 TEXTMETRICW MeasureFont(TFont& font) {
+  static const HDC dc = GetDC(nullptr);
   TEXTMETRICW tm{};
-  HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font.GetHandle());
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
   return tm;
 }
 
@@ -153,21 +153,27 @@ void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
   PropStack.Items(stackIndex)->PickUpTextBackground();
   DescribeFont(linkStates->info[0]);
 
-  // A temporary entry styled as this link in one pseudo-class, inheriting from Parent.
-  auto describeState = [&](int32_t at, int32_t parent, const char* state, ThtFontInfo& info) {
-    auto* temp = new TProperties;
-    PropStack.Insert(at, temp);
-    temp->InheritFrom("", *PropStack.Items(parent));
-    temp->ApplyStyles(styles, tag, className, id, state, title, inlineStyle, parent);
-    temp->PickUpTextBackground();
-    temp->DescribeFont(info);
+  // Temp, a temporary entry at At styled as this link in one pseudo-class, inheriting from
+  // Parent. The entries live in this frame and leave the stack without being freed: every
+  // link makes three, and heap blocks of their size are slow to come by.
+  auto describeState = [&](TProperties& temp, int32_t at, int32_t parent, const char* state,
+                           ThtFontInfo& info) {
+    PropStack.Insert(at, &temp);
+    temp.InheritFrom("", *PropStack.Items(parent));
+    temp.ApplyStyles(styles, tag, className, id, state, title, inlineStyle, parent);
+    temp.PickUpTextBackground();
+    temp.DescribeFont(info);
   };
-  describeState(stackIndex + 1, stackIndex, "visited", linkStates->info[1]);
-  describeState(stackIndex + 2, stackIndex + 1, "hover", linkStates->info[3]);
-  PropStack.Delete(stackIndex + 2);
-  PropStack.Delete(stackIndex + 1);
-  describeState(stackIndex + 1, stackIndex, "hover", linkStates->info[2]);
-  PropStack.Delete(stackIndex + 1);
+  {
+    TProperties visited, visitedHover;
+    describeState(visited, stackIndex + 1, stackIndex, "visited", linkStates->info[1]);
+    describeState(visitedHover, stackIndex + 2, stackIndex + 1, "hover", linkStates->info[3]);
+    PropStack.Extract(&visitedHover);
+    PropStack.Extract(&visited);
+  }
+  TProperties hover;
+  describeState(hover, stackIndex + 1, stackIndex, "hover", linkStates->info[2]);
+  PropStack.Extract(&hover);
 }
 
 void TProperties::CopyLinkStatesTo(TFontInfoArray& target) const {

@@ -86,6 +86,31 @@ TProperties::TProperties() : serial(gSerial++) {
 
 TProperties::~TProperties() = default;
 
+namespace {
+
+// Freed property blocks kept for the next element. Blocks of this size come slowly from
+// the general heap once a document's many small objects are allocated. Styling runs on
+// the main thread only, as the property stack does; the kept blocks stay reachable here
+// until the process ends.
+constexpr int32_t KeptPropertyBlocks = 64;
+void* gPropertyBlocks[KeptPropertyBlocks];
+int32_t gPropertyBlockCount = 0;
+
+} // namespace
+
+void* TProperties::operator new(size_t size) {
+  if (size != sizeof(TProperties) || gPropertyBlockCount == 0) return ::operator new(size);
+  return gPropertyBlocks[--gPropertyBlockCount];
+}
+
+void TProperties::operator delete(void* block, size_t size) {
+  if (size != sizeof(TProperties) || gPropertyBlockCount == KeptPropertyBlocks) {
+    ::operator delete(block);
+    return;
+  }
+  gPropertyBlocks[gPropertyBlockCount++] = block;
+}
+
 void TProperties::CopyValuesFrom(const TProperties& source) {
   values = source.values;
 }

@@ -5,6 +5,7 @@
 #include "htmlview/CssStyle.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------
 // TStyleList
@@ -14,8 +15,21 @@ TStyleList::TStyleList(TSectionList* owner) : owner(owner) {
   SetSorted(true);
 }
 
+// Split selector keys by their text.
+struct TSelectorCache {
+  std::unordered_map<std::string, std::vector<TSelectorRec>> split;
+};
+
 TStyleList::~TStyleList() {
   Clear();
+}
+
+const std::vector<TSelectorRec>& TStyleList::SplitKey(const std::string& key) {
+  if (!selectorCache) selectorCache = std::make_unique<TSelectorCache>();
+  auto found = selectorCache->split.find(key);
+  if (found == selectorCache->split.end())
+    found = selectorCache->split.emplace(key, SplitSelector(key)).first;
+  return found->second;
 }
 
 int TStyleList::CompareStrings(const std::string& a, const std::string& b) const {
@@ -333,7 +347,7 @@ void TProperties::ApplyDescendantRules(TStyleList* styles, const std::string& pr
     std::string key = styles->Get(index);
     if (key.size() < prefix.size() || CompareText(key.substr(0, prefix.size()), prefix) != 0)
       return;
-    std::vector<TSelectorRec> records = SplitSelector(key);
+    const std::vector<TSelectorRec>& records = styles->SplitKey(key);
     const TSelectorRec& subject = records[0];
     if (subject.tag != tag && !classes.Holds(subject.className) && subject.pseudo != pseudo)
       return;

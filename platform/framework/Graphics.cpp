@@ -45,13 +45,19 @@ void TFont::Change() {
 
 void TFont::Assign(TPersistent* source) {
   if (auto* f = dynamic_cast<TFont*>(source)) {
+    // A handle made here from the same description stays: text is measured by assigning
+    // the same fonts to a canvas over and over, and a new handle realizes its face anew.
+    const bool sameHandle = FOwnsHandle && FName == f->FName && FHeight == f->FHeight &&
+                            FStyle == f->FStyle && FPitch == f->FPitch &&
+                            FCharset == f->FCharset;
     FName = f->FName;
     FHeight = f->FHeight;
     FStyle = f->FStyle;
     FColor = f->FColor;
     FPitch = f->FPitch;
     FCharset = f->FCharset;
-    Change();
+    if (sameHandle) Changed();
+    else Change();
     return;
   }
   TGraphicsObject::Assign(source);

@@ -17,6 +17,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <unordered_map>
 
 namespace vwin {
 namespace {
@@ -27,7 +29,20 @@ PangoContext* gContext = nullptr;
 PangoAttribute* gFeatures = nullptr;
 std::once_flag gFontsOnce;
 std::mutex gFacesMutex;
-std::map<std::string, std::shared_ptr<FontFace>> gFaces;
+// Realized faces by what of a logical font decides the face: family, height, weight,
+// italic, underline, strike-out and character set.
+using FaceKey = std::tuple<std::u16string, LONG, LONG, BYTE, BYTE, BYTE, BYTE>;
+struct FaceKeyHash {
+  size_t operator()(const FaceKey& k) const {
+    size_t h = std::hash<std::u16string>()(std::get<0>(k));
+    for (uint64_t n : {uint64_t(uint32_t(std::get<1>(k))), uint64_t(uint32_t(std::get<2>(k))),
+                       uint64_t(std::get<3>(k)) | uint64_t(std::get<4>(k)) << 8 |
+                           uint64_t(std::get<5>(k)) << 16 | uint64_t(std::get<6>(k)) << 24})
+      h = (h ^ n) * 0x100000001B3ULL;
+    return h;
+  }
+};
+std::unordered_map<FaceKey, std::shared_ptr<FontFace>, FaceKeyHash> gFaces;
 
 // Windows face names and the fonts the project installs for them.
 const char kAliases[] = R"(<?xml version="1.0"?>
@@ -176,15 +191,14 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& lf) {
   std::call_once(gFontsOnce, InitFonts);
   std::u16string name(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
   if (name.empty()) name = u"Tahoma";
-  std::string family = UTF8Encode(name);
-  std::string key = family + "|" + IntToStr(lf.lfHeight) + "|" + IntToStr(lf.lfWeight) + "|" +
-                    IntToStr(lf.lfItalic) + "|" + IntToStr(lf.lfUnderline) + "|" +
-                    IntToStr(lf.lfStrikeOut) + "|" + IntToStr(lf.lfCharSet);
+  FaceKey key{std::move(name), lf.lfHeight,    lf.lfWeight, lf.lfItalic,
+              lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet};
   {
     std::lock_guard lock(gFacesMutex);
     auto it = gFaces.find(key);
     if (it != gFaces.end()) return it->second;
   }
+  const std::string family = UTF8Encode(std::get<0>(key));
   std::lock_guard lock(gTextMutex);
   auto f = std::make_shared<FontFace>();
   f->desc = pango_font_description_new();

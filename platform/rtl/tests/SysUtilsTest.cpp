@@ -51,6 +51,23 @@ TEST(Numbers, StrToInt) {
   EXPECT_EQ(IntToHex(255, 4), "00FF");
 }
 
+TEST(Strings, CompareTextFoldsAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"Arial", "ARIAL", 0},   {"arial", "arial black", -1}, {"Times", "arial", 1},
+      {"", "", 0},             {"", "a", -1},                {"_", "a", 1},
+      {"\xE9", "\xC9", 1},     {"a\xFF", "A\x01", 1},       {"Z", "a", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareText(c.a, c.b), c.want) << c.a << " / " << c.b;
+    EXPECT_EQ(CompareText(c.b, c.a), -c.want) << c.b << " / " << c.a;
+    EXPECT_EQ(SameText(c.a, c.b), c.want == 0) << c.a << " / " << c.b;
+  }
+}
+
 TEST(Utf, RoundTripsWithSurrogatePairs) {
   std::string s = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   WideString w = UTF8Decode(s);
