@@ -47,6 +47,21 @@ void TFloatingObj::TakeAltText(const TAttribute* attribute) {
   AltTextW = ToWideWithCodePage(attribute->codePage, text);
 }
 
+void TFloatingObj::TakeSpaceAttribute(const TAttribute* attribute, bool& hasHSpace) {
+  const int32_t space = std::min(40, std::abs(attribute->value));
+  if (attribute->symbol == symHspaceAttr) {
+    HSpaceL = HSpaceR = space;
+    hasHSpace = true;
+  } else {
+    VSpaceT = space;
+  }
+}
+
+void TFloatingObj::SettleSpaces(bool hasHSpace) {
+  if (!hasHSpace) HSpaceL = HSpaceR = Floats() ? 3 : 0;
+  VSpaceB = VSpaceT;
+}
+
 namespace {
 
 // A WIDTH or HEIGHT attribute: a percentage 0 to 100 with "%" in the text, pixels without;
@@ -111,11 +126,8 @@ TImageObj::TImageObj(TSectionList* document, TAttributeList* attributes, int32_t
         if (MapKey.size() > 1 && MapKey[0] == '#') MapKey.erase(0, 1);
         break;
       case symHspaceAttr:
-        HSpaceL = HSpaceR = std::min(40, std::abs(a->value));
-        hasHSpace = true;
-        break;
       case symVspaceAttr:
-        VSpaceT = std::min(40, std::abs(a->value));
+        TakeSpaceAttribute(a, hasHSpace);
         break;
       case symActiveAttr:
         Active = true;
@@ -128,8 +140,7 @@ TImageObj::TImageObj(TSectionList* document, TAttributeList* attributes, int32_t
   if (!title.empty()) Hint = title;
   const std::string id = attributes->GetId();
   if (!id.empty() && document && document->IDNames) document->IDNames->AddObject(id, this);
-  if (!hasHSpace) HSpaceL = HSpaceR = Floats() ? 3 : 0;
-  VSpaceB = VSpaceT;
+  SettleSpaces(hasHSpace);
 }
 
 TImageObj::TImageObj(TSectionList* document, const std::string& url) : Document(document) {

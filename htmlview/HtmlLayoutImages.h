@@ -67,6 +67,11 @@ protected:
   void CopyFloatingPart(const TFloatingObj& source);
   // ALT: line ends at the end removed; AltText and Hint, AltTextW in the attribute's page.
   void TakeAltText(const TAttribute* attribute);
+  // HSPACE (both sides, HasHSpace set) or VSPACE (above): at most 40 pixels.
+  void TakeSpaceAttribute(const TAttribute* attribute, bool& hasHSpace);
+  // After the attributes: without HSPACE a float keeps 3 pixels to each side, an inline
+  // object none; the space below is that above.
+  void SettleSpaces(bool hasHSpace);
 };
 
 // An HTML ALIGN text (any case) as an object alignment: TOP, MIDDLE, ABSMIDDLE, LEFT, RIGHT;

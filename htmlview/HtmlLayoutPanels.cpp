@@ -65,18 +65,14 @@ TPanelObj::TPanelObj(TSectionList* document, bool forObjectTag, TAttributeList* 
         }
         break;
       case symHspaceAttr:
-        HSpaceL = HSpaceR = std::min(40, std::abs(a->value));
-        hasHSpace = true;
-        break;
       case symVspaceAttr:
-        VSpaceT = std::min(40, std::abs(a->value));
+        TakeSpaceAttribute(a, hasHSpace);
         break;
       default:
         break;
     }
   }
-  if (!hasHSpace) HSpaceL = HSpaceR = Floats() ? 3 : 0;
-  VSpaceB = VSpaceT;
+  SettleSpaces(hasHSpace);
   Panel->SetCaption(std::string());
   if (!forObjectTag && document && document->OnPanelCreate)
     document->OnPanelCreate(document->Viewer, Panel->GetName(), Panel.get(), src, type);

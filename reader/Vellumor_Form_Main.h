@@ -182,6 +182,9 @@ public:
   void HtmlControl_KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void edtSearchKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void edtKeyDown_SelectAll(TObject* Sender, WORD& Key, TShiftState Shift);
+  // The other keys of a text box above the page: Page Up/Down and the up and down arrows
+  // scroll the page while the focus stays in the box; Ctrl+A selects the box's text.
+  void edtKeyDown_ScrollPage(TObject* Sender, WORD& Key, TShiftState Shift);
 
   // Search results and the random page.
   void ShowSearch(const std::string& Text, bool FullText, int64_t Position);

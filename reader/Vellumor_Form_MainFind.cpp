@@ -128,15 +128,8 @@ void TfrmMain::edtFind_KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
   case VK_ESCAPE:
     CloseFindPanel();
     break;
-  case VK_PRIOR:
-  case VK_NEXT:
-  case VK_UP:
-  case VK_DOWN:
-    SendMessageW(HtmlControl->GetHandle(), WM_KEYDOWN, Key, 0);
-    Key = 0;
-    break;
   default:
-    edtKeyDown_SelectAll(Sender, Key, Shift);
+    edtKeyDown_ScrollPage(Sender, Key, Shift);
     break;
   }
 }

@@ -97,11 +97,18 @@ void TfrmMain::edtSearchKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     else
       btnGoClick(Sender);
     break;
+  default:
+    edtKeyDown_ScrollPage(Sender, Key, Shift);
+    break;
+  }
+}
+
+void TfrmMain::edtKeyDown_ScrollPage(TObject* Sender, WORD& Key, TShiftState Shift) {
+  switch (Key) {
   case VK_PRIOR:
   case VK_NEXT:
   case VK_UP:
   case VK_DOWN:
-    // The page scrolls while the focus stays in the search box.
     SendMessageW(HtmlControl->GetHandle(), WM_KEYDOWN, Key, 0);
     Key = 0;
     break;

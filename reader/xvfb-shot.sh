@@ -6,30 +6,17 @@
 #   xvfb-shot.sh <vellumor-import> <vellumor-drive> <sample dump> <work folder>
 # Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
 set -eu
+. "$(dirname "$0")/../scripts/xvfb-common.sh"
 import_tool=$1
 drive=$2
 dump=$3
 work=$4
-for tool in xvfb-run import identify timeout; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-mkdir -p "$work"
-cd "$work"
+xvfb_require_tools xvfb-run import identify timeout
+xvfb_enter_work "$work"
 rm -f screen.png window.png out.txt
 timeout 60 "$import_tool" "$dump" sample.dorv --force >/dev/null
-timeout 80 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
-  VELLUMOR_BACKEND=sdl '$drive' reader --program '$work/Vellumor' --db '$work/sample.dorv' \
-    --title 'Albert Einstein' print frmMain print-url pause 300 shot window.png pause 4000 > out.txt &
-  pid=\$!
-  n=0
-  while [ \$n -lt 100 ] && ! [ -s window.png ]; do sleep 0.2; n=\$((n + 1)); done
-  sleep 0.5
-  import -window root screen.png
-  wait \$pid
-"
+xvfb_shot_run 80 100 "VELLUMOR_BACKEND=sdl '$drive' reader --program '$work/Vellumor' --db '$work/sample.dorv' \
+    --title 'Albert Einstein' print frmMain print-url pause 300 shot window.png pause 4000 > out.txt"
 cat out.txt
 expected='Vellumor 1.1.0 | sample.dorv | Albert Einstein
 /wiki/Albert%20Einstein'
@@ -37,9 +24,4 @@ if [ "$(cat out.txt)" != "$expected" ]; then
   echo "unexpected caption or URL"
   exit 1
 fi
-colours=$(identify -format '%k' screen.png)
-echo "screenshot: $(identify -format '%wx%h' screen.png), $colours colours"
-if [ "$colours" -lt 50 ]; then
-  echo "the screen shows no drawn page"
-  exit 1
-fi
+xvfb_check_colours 50 "the screen shows no drawn page"

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 class HtmlControlFixture : public TFormFixture {
 protected:
@@ -62,5 +66,27 @@ protected:
     EXPECT_EQ(differing, 0) << name;
   }
 
+  // A path in the temporary folder for a file of the test, removed when the test ends.
+  std::string TempPath(const std::string& name) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("htmlcontrol-" + std::to_string(::getpid()) + "-" + name))
+                                 .string();
+    files.push_back(path);
+    return path;
+  }
+
+  // A file in the test's temporary folder holding Text; its name.
+  std::string TempFile(const std::string& name, const std::string& text) {
+    const std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  void TearDown() override {
+    for (const std::string& f : files) std::filesystem::remove(f);
+    TFormFixture::TearDown();
+  }
+
   THtmlControl* viewer = nullptr;
+  std::vector<std::string> files;
 };

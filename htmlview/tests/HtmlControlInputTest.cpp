@@ -53,21 +53,6 @@ protected:
     return html + "</body></html>";
   }
 
-  std::string TempFile(const std::string& name, const std::string& text) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("htmlinput-" + std::to_string(::getpid()) + "-" + name))
-                                 .string();
-    std::ofstream(path, std::ios::binary) << text;
-    files.push_back(path);
-    return path;
-  }
-
-  void TearDown() override {
-    for (const std::string& f : files) std::filesystem::remove(f);
-    HtmlControlFixture::TearDown();
-  }
-
-  std::vector<std::string> files;
 };
 
 const char* const LinkPage =

@@ -10,11 +10,6 @@ namespace {
 
 class HtmlControlPicture : public HtmlControlFixture {
 protected:
-  void TearDown() override {
-    for (const std::string& f : files) std::filesystem::remove(f);
-    HtmlControlFixture::TearDown();
-  }
-
   // A BMP file of W x H pixels: a two-coloured checker of 4-pixel squares with a dark
   // pixel at the top left, so that the picture shows where each tile starts.
   std::string Pattern(const std::string& name, int32_t w, int32_t h) {
@@ -26,15 +21,10 @@ protected:
     TBitmap bitmap;
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetPixels(w, h, pixels.data());
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("htmlpicture-" + std::to_string(::getpid()) + "-" + name))
-                                 .string();
+    const std::string path = TempPath(name);
     bitmap.SaveToFile(path);
-    files.push_back(path);
     return path;
   }
-
-  std::vector<std::string> files;
 };
 
 const char* const TextPage =

@@ -20,24 +20,7 @@ protected:
     return html + "</body></html>";
   }
 
-  // A file in the test's temporary folder holding Text; its name.
-  std::string TempFile(const std::string& name, const std::string& text) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("htmlcontrol-" + std::to_string(::getpid()) + "-" + name))
-                                 .string();
-    std::ofstream(path, std::ios::binary) << text;
-    files.push_back(path);
-    return path;
-  }
-
-  void TearDown() override {
-    for (const std::string& f : files) std::filesystem::remove(f);
-    HtmlControlFixture::TearDown();
-  }
-
   int32_t PanelHeight() { return viewer->GetPaintPanel()->GetHeight(); }
-
-  std::vector<std::string> files;
 };
 
 TEST_F(HtmlControl, StartsWithTheDefaultsAndClampsItsSettings) {

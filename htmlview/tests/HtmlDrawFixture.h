@@ -69,3 +69,21 @@ private:
   std::unique_ptr<TBitmap> FMeasure;
 };
 
+// A page painted at Width by Height and the stored picture Name it must match.
+struct PictureCase {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  const char* html;
+};
+
+class PictureFixture : public DrawFixture, public ::testing::WithParamInterface<PictureCase> {
+protected:
+  // Paints the case's page and compares it with its stored picture.
+  void CheckPicture() {
+    const PictureCase& c = GetParam();
+    auto bitmap = Render(c.html, c.width, c.height);
+    EXPECT_TRUE(MatchesPicture(bitmap.get(), c.name));
+  }
+};
+

@@ -39,6 +39,17 @@ struct Attr {
   std::string text;
 };
 
+// A new stream holding the picture Pictures keeps under Src; null when it keeps none.
+inline TMemoryStream* PictureStream(const std::map<std::string, std::string>& pictures,
+                                    const std::string& src) {
+  const auto it = pictures.find(src);
+  if (it == pictures.end()) return nullptr;
+  auto* stream = new TMemoryStream();
+  stream->WriteBuffer(it->second.data(), static_cast<int64_t>(it->second.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
 inline std::unique_ptr<TAttributeList> Attrs(std::initializer_list<Attr> list) {
   auto attributes = std::make_unique<TAttributeList>();
   for (const Attr& a : list)
@@ -58,11 +69,7 @@ protected:
         stream = PendingImageStream();
         return;
       }
-      const auto it = pictures.find(src);
-      if (it == pictures.end()) return;
-      stream = new TMemoryStream();
-      stream->WriteBuffer(it->second.data(), static_cast<int64_t>(it->second.size()));
-      stream->SetPosition(0);
+      if (TMemoryStream* picture = PictureStream(pictures, src)) stream = picture;
     };
     // Names the host leaves to the viewer are looked for as files, and none exists.
     doc->ExpandUrlName = [](const std::string& name) { return "/nonexistent/" + name; };

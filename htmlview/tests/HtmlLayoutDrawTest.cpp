@@ -12,13 +12,6 @@
 
 namespace {
 
-struct PictureCase {
-  const char* name;
-  int32_t width;
-  int32_t height;
-  const char* html;
-};
-
 const PictureCase kPictures[] = {
     {"draw-headings.png", 300, 200,
      "<h1>Heading one</h1><p>A paragraph of plain text that is long enough to wrap onto a "
@@ -50,13 +43,9 @@ const PictureCase kPictures[] = {
      "aligned</p>"},
 };
 
-class PictureTest : public DrawFixture, public ::testing::WithParamInterface<PictureCase> {};
+class PictureTest : public PictureFixture {};
 
-TEST_P(PictureTest, MatchesTheStoredPicture) {
-  const PictureCase& c = GetParam();
-  auto bitmap = Render(c.html, c.width, c.height);
-  EXPECT_TRUE(MatchesPicture(bitmap.get(), c.name));
-}
+TEST_P(PictureTest, MatchesTheStoredPicture) { CheckPicture(); }
 
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutDraw, PictureTest, ::testing::ValuesIn(kPictures));
 

@@ -26,7 +26,13 @@ const char* const kFullForm =
     "<input type=submit name=go value=Go> <input type=reset> <input type=button value=Press>"
     "</form>";
 
-class FormPage : public FormsFixture {};
+class FormPage : public FormsFixture {
+protected:
+  // The window of control Index of the page's first form.
+  TWinControl* FirstFormWindow(int32_t index) const {
+    return static_cast<TFormControlObj*>(Form(0)->Controls.Get(index))->GetControl();
+  }
+};
 
 TEST_F(FormPage, EveryControlKindIsBuiltAndPlacedInItsLine) {
   Load(kFullForm);
@@ -88,25 +94,21 @@ TEST_F(FormPage, EveryControlKindIsBuiltAndPlacedInItsLine) {
 
 TEST_F(FormPage, UserInputIsSubmittedAsNameValueTextsWithWideTextIntact) {
   Load(kFullForm);
-  ThtmlForm* form = Form(0);
-  const auto control = [&](int32_t i) {
-    return static_cast<TFormControlObj*>(form->Controls.Get(i))->GetControl();
-  };
   // Typing after the text already there.
-  control(0)->SetFocus();
+  FirstFormWindow(0)->SetFocus();
   Pump();
   Press(VK_END);
   Type(u"\u0416\u4E2D");
-  control(1)->SetFocus();
+  FirstFormWindow(1)->SetFocus();
   Pump();
   Type(u"pw\u00E9");
-  ClickOn(control(2));       // ticks c1
-  ClickOn(control(3));       // unticks c2
-  ClickOn(control(5));       // radio b
-  control(7)->SetFocus();    // the drop-down list: the next option
+  ClickOn(FirstFormWindow(2));  // ticks c1
+  ClickOn(FirstFormWindow(3));  // unticks c2
+  ClickOn(FirstFormWindow(5));  // radio b
+  FirstFormWindow(7)->SetFocus();  // the drop-down list: the next option
   Pump();
   Press(VK_DOWN);
-  ClickOn(control(13));      // submit (12 is the file field's browse button)
+  ClickOn(FirstFormWindow(13));  // submit (12 is the file field's browse button)
   const std::vector<std::string> expected = {
       "q=Stra\xC3\x9F" "e\xD0\x96\xE4\xB8\xAD",
       "pw=pw\xC3\xA9",
@@ -121,25 +123,21 @@ TEST_F(FormPage, UserInputIsSubmittedAsNameValueTextsWithWideTextIntact) {
   EXPECT_EQ(LastSubmission(), expected);
   EXPECT_EQ(lastMethod, "get");
   // The password field shows stars and submits what was typed.
-  EXPECT_EQ(static_cast<TUcEdit*>(control(1))->GetPasswordChar(), u'*');
+  EXPECT_EQ(static_cast<TUcEdit*>(FirstFormWindow(1))->GetPasswordChar(), u'*');
 }
 
 TEST_F(FormPage, ResetRestoresEveryControl) {
   Load(kFullForm);
-  ThtmlForm* form = Form(0);
-  const auto control = [&](int32_t i) {
-    return static_cast<TFormControlObj*>(form->Controls.Get(i))->GetControl();
-  };
-  control(0)->SetFocus();
+  FirstFormWindow(0)->SetFocus();
   Pump();
   Type(u"xyz");
-  ClickOn(control(2));
-  ClickOn(control(6));
-  control(7)->SetFocus();
+  ClickOn(FirstFormWindow(2));
+  ClickOn(FirstFormWindow(6));
+  FirstFormWindow(7)->SetFocus();
   Pump();
   Press(VK_UP);
-  ClickOn(control(14));  // reset
-  form->Submit(std::string());
+  ClickOn(FirstFormWindow(14));  // reset
+  Form(0)->Submit(std::string());
   const std::vector<std::string> expected = {
       "q=Stra\xC3\x9F" "e", "pw=", "c2=yes", "r=a", "pick=\xD0\x96\xD1\x83\xD0\xBA",
       "many=m2", "t=line one\r\nline two", "h=\xE4\xB8\xAD", "f="};

@@ -12,11 +12,7 @@ protected:
     doc->ImageCache = &cache;
     doc->ImagesOn = true;
     doc->OnImageRequest = [this](TObject*, const std::string& src, TMemoryStream*& stream) {
-      const auto it = pictures.find(src);
-      if (it == pictures.end()) return;
-      stream = new TMemoryStream();
-      stream->WriteBuffer(it->second.data(), static_cast<int64_t>(it->second.size()));
-      stream->SetPosition(0);
+      if (TMemoryStream* picture = PictureStream(pictures, src)) stream = picture;
     };
     doc->ExpandUrlName = [](const std::string& name) { return "/nonexistent/" + name; };
     pictures["red.gif"] = SolidGif(10, 10, 1, 0);

@@ -18,13 +18,6 @@ COLORREF PixelAt(TBitmap* bitmap, int32_t x, int32_t y) {
   return static_cast<COLORREF>(bitmap->GetCanvas()->GetPixel(x, y));
 }
 
-struct PictureCase {
-  const char* name;
-  int32_t width;
-  int32_t height;
-  const char* html;
-};
-
 const PictureCase kPictures[] = {
     {"draw-table.png", 300, 170,
      "<table border=2 cellpadding=3 bgcolor=\"#f0f0ff\"><caption>Small table</caption>"
@@ -44,13 +37,9 @@ const PictureCase kPictures[] = {
      "<ol type=a><li>alpha<li>beta</ol><ul type=none><li>no marker</ul>"},
 };
 
-class TablePictureTest : public DrawFixture, public ::testing::WithParamInterface<PictureCase> {};
+class TablePictureTest : public PictureFixture {};
 
-TEST_P(TablePictureTest, MatchesTheStoredPicture) {
-  const PictureCase& c = GetParam();
-  auto bitmap = Render(c.html, c.width, c.height);
-  EXPECT_TRUE(MatchesPicture(bitmap.get(), c.name));
-}
+TEST_P(TablePictureTest, MatchesTheStoredPicture) { CheckPicture(); }
 
 INSTANTIATE_TEST_SUITE_P(HtmlTableDraw, TablePictureTest, ::testing::ValuesIn(kPictures));
 

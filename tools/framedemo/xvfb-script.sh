@@ -5,16 +5,11 @@
 #   xvfb-script.sh <framedemo executable> <work folder>
 # Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
 set -eu
+. "$(dirname "$0")/../../scripts/xvfb-common.sh"
 demo=$1
 work=$2
-for tool in xvfb-run import compare timeout; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-mkdir -p "$work"
-cd "$work"
+xvfb_require_tools xvfb-run import compare timeout
+xvfb_enter_work "$work"
 rm -f ./*.png ./*.ready ./*.done ./*.result status
 timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
   VELLUMOR_BACKEND=sdl '$demo' --script . > demo.log 2>&1 &

@@ -7,7 +7,7 @@
 // touches.
 #include "tools/vellumor-render/Render.h"
 #include "wiki/mwTemplate.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/TestSampleSite.h"
 
 #include <gtest/gtest.h>
 
@@ -21,46 +21,11 @@ namespace {
 
 const std::string DataDir = std::string(VELLUMOR_SOURCE_DIR) + "/wiki/tests/data/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Records "FIELD\tFIELD...\tLENGTH\n" followed by LENGTH bytes and a line break: the
-// fields of each record, the bytes last.
-std::vector<std::vector<std::string>> ReadRecords(const std::string& data) {
-  std::vector<std::vector<std::string>> records;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t eol = data.find('\n', pos);
-    if (eol == std::string::npos) break;
-    std::vector<std::string> fields;
-    std::istringstream head(data.substr(pos, eol - pos));
-    for (std::string field; std::getline(head, field, '\t');)
-      fields.push_back(field);
-    const size_t len = std::stoul(fields.back());
-    fields.back() = data.substr(eol + 1, len);
-    records.push_back(fields);
-    pos = eol + 1 + len + 1;
-  }
-  return records;
-}
-
 TEST(RenderTool, SamplePagesRenderAsRecorded) {
-  // The sample's site: an English wiki with its project and portal namespaces.
-  TestWikiSite site;
-  site.Base = "http://en.vellumor.example/wiki/Main_Page";
-  for (auto& [key, name] : site.NameSpaces)
-    if (key == 4 || key == 5) name = key == 4 ? "Vellumorpedia" : "Vellumorpedia talk";
-  site.NameSpaces.push_back({100, "Portal"});
-  site.NameSpaces.push_back({101, "Portal talk"});
+  const TestWikiSite site = SampleWikiSite();
   std::vector<TestWikiPage> pages;
-  for (const auto& r : ReadRecords(ReadFile(DataDir + "sample-pages.txt"))) {
-    ASSERT_EQ(r.size(), 4u);
-    pages.push_back({std::stoll(r[0]), r[1], r[3], r[2]});
-  }
+  ReadSamplePages(pages);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(pages.size(), 46u);
   const std::string db = TestWikiFileName("sample");
   WriteTestWikiFile(db, site, pages);
@@ -85,7 +50,7 @@ TEST(RenderTool, SamplePagesRenderAsRecorded) {
     std::ofstream(goldenPath, std::ios::binary) << actual.str();
     GTEST_SKIP() << "wrote " << goldenPath;
   }
-  const auto golden = ReadRecords(ReadFile(goldenPath));
+  const auto golden = ReadTestRecords(ReadTestFile(goldenPath));
   ASSERT_EQ(golden.size(), rendered.size());
   for (const auto& r : golden) {
     ASSERT_EQ(r.size(), 3u);

@@ -5,7 +5,7 @@
 
 #include "platform/framework/Graphics.h"
 #include "wiki/mwTemplate.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/TestSampleSite.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,6 @@ std::string TempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() /
           ("vellumor-shot-" + std::to_string(::getpid()) + "-" + name))
       .string();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Pixels dark enough to be text (every channel below 100).
@@ -114,37 +107,11 @@ TEST(Shot, AShortPageIsAsHighAsItsDocument) {
   EXPECT_EQ(DarkPixels(empty), 0);
 }
 
-// Records "FIELD\tFIELD...\tLENGTH\n" followed by LENGTH bytes and a line break.
-std::vector<std::vector<std::string>> ReadRecords(const std::string& data) {
-  std::vector<std::vector<std::string>> records;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    const size_t eol = data.find('\n', pos);
-    if (eol == std::string::npos) break;
-    std::vector<std::string> fields;
-    std::istringstream head(data.substr(pos, eol - pos));
-    for (std::string field; std::getline(head, field, '\t');) fields.push_back(field);
-    const size_t len = std::stoul(fields.back());
-    fields.back() = data.substr(eol + 1, len);
-    records.push_back(fields);
-    pos = eol + 1 + len + 1;
-  }
-  return records;
-}
-
 TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
-  TestWikiSite site;
-  site.Base = "http://en.vellumor.example/wiki/Main_Page";
-  for (auto& [key, name] : site.NameSpaces)
-    if (key == 4 || key == 5) name = key == 4 ? "Vellumorpedia" : "Vellumorpedia talk";
-  site.NameSpaces.push_back({100, "Portal"});
-  site.NameSpaces.push_back({101, "Portal talk"});
+  const TestWikiSite site = SampleWikiSite();
   std::vector<TestWikiPage> pages;
-  const std::string data = std::string(VELLUMOR_SOURCE_DIR) + "/wiki/tests/data/sample-pages.txt";
-  for (const auto& r : ReadRecords(ReadFile(data))) {
-    ASSERT_EQ(r.size(), 4u);
-    pages.push_back({std::stoll(r[0]), r[1], r[3], r[2]});
-  }
+  ReadSamplePages(pages);
+  if (HasFatalFailure()) return;
   ASSERT_GT(pages.size(), 40u);
   const std::string db = TestWikiFileName("shot");
   WriteTestWikiFile(db, site, pages);
