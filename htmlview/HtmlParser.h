@@ -300,6 +300,7 @@ struct THtmlScanState {
   int32_t tagPosition = 0;        // source position of the "<" of the current tag
   int32_t headingLevel = 0;       // 1 to 6 after a heading tag, else 0
   TokenObj token;                 // the text of the current text symbol
+  TCharCollection spareBytes;     // byte buffer lent to each text run, so runs reuse its storage
   std::unique_ptr<TAttributeList> attributes;  // the current tag's, created per parse
   // An error met while a text run was read (the text ended in a comment, an include
   // handler failed): the run is delivered first and the next symbol raises the error.

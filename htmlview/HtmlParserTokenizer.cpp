@@ -653,7 +653,8 @@ void ReadTag() {
 void ReadTextRun() {
   S.symbol = symText;
   int32_t codePage = CurrentCodePage();
-  TCharCollection bytes;
+  TCharCollection bytes = std::move(S.spareBytes);
+  bytes.Clear();
   auto flush = [&] {
     S.token.AddCollection(bytes, codePage);
     CountSteps(bytes.Count());
@@ -676,6 +677,7 @@ void ReadTextRun() {
     S.pendingError = std::current_exception();
   }
   flush();
+  S.spareBytes = std::move(bytes);
 }
 
 }  // namespace

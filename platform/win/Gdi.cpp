@@ -9,6 +9,7 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,22 @@ namespace {
 std::recursive_mutex gObjMutex;
 std::unordered_map<void*, std::unique_ptr<GdiObject>> gObjects;
 uintptr_t gNextObj = 0x30010;
+// Bumped whenever an object leaves the table. Handles are never reused, so a thread's
+// last look-up stays right until the count changes; drawing asks for the same DC again
+// and again, and the cache spares it the table lock.
+std::atomic<uint64_t> gObjRemovals{0};
+
+struct LastLookup {
+  void* handle = nullptr;
+  GdiObject* obj = nullptr;
+  uint64_t removals = 0;
+};
+thread_local LastLookup tLast;
+
+// Takes an object out of the table (the caller holds the lock).
+void RemoveObject(void* h) {
+  if (gObjects.erase(h)) gObjRemovals.fetch_add(1, std::memory_order_acq_rel);
+}
 
 } // namespace
 
@@ -31,9 +48,13 @@ void* AddObject(std::unique_ptr<GdiObject> obj) {
 }
 
 GdiObject* GetObj(void* handle) {
+  const uint64_t removals = gObjRemovals.load(std::memory_order_acquire);
+  if (handle && tLast.handle == handle && tLast.removals == removals) return tLast.obj;
   std::lock_guard lock(gObjMutex);
   auto it = gObjects.find(handle);
-  return it == gObjects.end() ? nullptr : it->second.get();
+  if (it == gObjects.end()) return nullptr;
+  tLast = {handle, it->second.get(), removals};
+  return it->second.get();
 }
 
 BrushObj::~BrushObj() {
@@ -466,7 +487,7 @@ BOOL DeleteDC(HDC h) {
   if (auto* b = GetAs<BitmapObj>(dc->bitmap, ObjKind::Bitmap))
     if (b->selectedInto == h) b->selectedInto = nullptr;
   std::lock_guard lock(gObjMutex);
-  gObjects.erase(h);
+  RemoveObject(h);
   return TRUE;
 }
 
@@ -701,7 +722,7 @@ BOOL DeleteObject(HGDIOBJ obj) {
       GetDC_(static_cast<BitmapObj*>(o)->selectedInto))
     return FALSE;
   std::lock_guard lock(gObjMutex);
-  gObjects.erase(obj);
+  RemoveObject(obj);
   return TRUE;
 }
 
