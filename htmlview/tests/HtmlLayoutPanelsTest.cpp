@@ -22,6 +22,8 @@ protected:
     };
     doc->OnPanelDestroy = [this](TObject*, ThvPanel* panel) { destroyed.push_back(panel); };
   }
+  // The document's panels go while the lists their events write to still exist.
+  ~Panels() override { doc->Clear(); }
 
   std::unique_ptr<TPanelObj> Make(std::initializer_list<Attr> list) {
     auto attributes = Attrs(list);
