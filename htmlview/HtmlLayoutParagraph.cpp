@@ -24,12 +24,6 @@ constexpr char16_t SoftHyphen = 0x00AD;
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
 
-// The width and side spaces of the control at Index; 0 when there is none.
-int32_t ControlSpace(const TFormControlList& controls, int32_t index) {
-  TFormControlObj* control = controls.ControlAt(index);
-  return control ? control->InlineWidth() : 0;
-}
-
 // Selects Font into Canvas and answers the device context to measure with.
 HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
   SelectFontWithSpacing(font, canvas);
@@ -418,13 +412,9 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
   int32_t i = start;
   while (i < end) {
     if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
-      // An image or panel on the line counts with its spaces; a float lies beside it.
-      if (Text[static_cast<size_t>(i)] == ImgPanChar) {
-        const TFloatingObj* obj = InlineObjects->ObjectAt(i);
-        if (obj && !obj->Floats()) width += obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
-      } else {
-        width += ControlSpace(FormControls, i);
-      }
+      // An image, panel or form control on the line counts with its spaces; a float lies
+      // beside it.
+      width += InlineObjectWidth(*this, i);
       ++i;
       continue;
     }
@@ -568,7 +558,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     const char16_t ch = Text[static_cast<size_t>(i)];
     TFloatingObj* obj = ch == ImgPanChar ? InlineObjects->ObjectAt(i) : nullptr;
     if (ch == FmCtlChar || (obj && !obj->Floats())) {
-      used += obj ? obj->ObjWidth + obj->HSpaceL + obj->HSpaceR : ControlSpace(FormControls, i);
+      used += InlineObjectWidth(*this, i);
       if (used > room) return i - start;
       onlyFloats = false;
       ++i;
@@ -598,7 +588,6 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       continue;
     }
     if (IsPlaceholder(ch)) {
-      used += ControlSpace(FormControls, i);
       if (used > room) return i - start;
       onlyFloats = false;
       ++i;
