@@ -479,3 +479,19 @@ TEST_F(ReaderControls, APageWithAFormGoesToTheUrlItSubmits) {
   EXPECT_NE(FReader->ViewerHtml().find("<h1>Cities</h1>"), std::string::npos);
   EXPECT_EQ(FReader->HistoryUrls(), (std::vector<std::string>{"/wiki/Code", "/wiki/Cities"}));
 }
+
+TEST_F(ReaderControls, LongTextReachesTheSearchBoxMeasuredOnce) {
+  Start();
+  // The window's whole answer to the typing (the box, its notifications, the paints) is
+  // counted in text units measured: a few per character, at any length.
+  for (size_t count : {5000u, 40000u}) {
+    std::u16string text;
+    for (size_t i = 0; i < count; ++i)
+      text += static_cast<char16_t>(i % 9 == 8 ? u' ' : u'a' + i % 26);
+    const uint64_t before = WinDriver::MeasuredTextUnits();
+    Driver().TypeText("edtSearch", text);
+    const uint64_t units = WinDriver::MeasuredTextUnits() - before;
+    EXPECT_EQ(Form().edtSearch->GetWideText(), text);
+    EXPECT_LT(units, 4 * count) << count << " characters";
+  }
+}
