@@ -23,6 +23,8 @@ TReaderDriver::~TReaderDriver() {
 }
 
 POINT TReaderDriver::LinkPoint(const std::u16string& Text) {
+  // The page as shown: laid out and painted.
+  FDriver->Pump();
   THtmlControl* viewer = FForm->HtmlControl;
   TSectionList* document = viewer->GetDocument();
   const std::u16string wanted = WideLowerCase(Text);
