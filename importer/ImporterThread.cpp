@@ -31,10 +31,14 @@
 
 namespace {
 
-// The XML library is set up once for the program and released at its end.
+// The XML library is set up once for the program and released at its end, once no import
+// thread can use it any more.
 struct TXmlLibrary {
   TXmlLibrary() { xmlInitParser(); }
-  ~TXmlLibrary() { xmlCleanupParser(); }
+  ~TXmlLibrary() {
+    EndThreads();
+    xmlCleanupParser();
+  }
   TXmlLibrary(const TXmlLibrary&) = delete;
   TXmlLibrary& operator=(const TXmlLibrary&) = delete;
 };

@@ -9,6 +9,9 @@ bool BeginsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The bytes escaped in a title or fragment of an article URL.
+constexpr mwCharSet ArticleUrlChars = mwUrlSpecialChars + mwCharSet::Of("?#&+;");
+
 } // namespace
 
 void SplitUrlFragment(const std::string& url, std::string& base, std::string& fragment) {
@@ -22,12 +25,21 @@ void SplitUrlFragment(const std::string& url, std::string& base, std::string& fr
   fragment = url.substr(hash + 1);
 }
 
-TUrlAction DecideUrlAction(const std::string& url, bool databaseOpen, mwCommand& command) {
+TUrlAction DecideUrlAction(const std::string& url, bool databaseOpen, mwCommand& command,
+                           std::string& fragment) {
   command = mwCommand();
+  fragment.clear();
   if (databaseOpen) {
-    ParseUriCommand(url, command);
-    if (!command.Title.empty())
-      return command.Title == "Special:Search" ? TUrlAction::uaSearch : TUrlAction::uaShowTitle;
+    std::string base, rawFragment;
+    SplitUrlFragment(url, base, rawFragment);
+    ParseUriCommand(base, command);
+    if (command.Title == "Special:Search") return TUrlAction::uaSearch;
+    if (!command.Title.empty()) {
+      // The fragment is read as the title is: "_" for a blank, then the escapes.
+      ReplaceChar(rawFragment, '_', ' ');
+      fragment = DecodeURL(rawFragment);
+      return TUrlAction::uaShowTitle;
+    }
   }
   if (BeginsWith(url, "help://")) return TUrlAction::uaHelp;
   if (BeginsWith(url, "ftp://") || BeginsWith(url, "http://") || BeginsWith(url, "https://") ||
@@ -36,6 +48,12 @@ TUrlAction DecideUrlAction(const std::string& url, bool databaseOpen, mwCommand&
   if (BeginsWith(url, OpenFilePrefix)) return TUrlAction::uaOpenFile;
   if (BeginsWith(url, "openFolder://")) return TUrlAction::uaOpenFolder;
   return TUrlAction::uaIgnore;
+}
+
+std::string ArticleUrl(const std::string& title, const std::string& fragment) {
+  std::string url = "/wiki/" + EncodeTriplet(title, '%', ArticleUrlChars);
+  if (!fragment.empty()) url += "#" + EncodeTriplet(fragment, '%', ArticleUrlChars);
+  return url;
 }
 
 std::string FormSubmitUrl(const std::string& action, const std::vector<std::string>& results) {

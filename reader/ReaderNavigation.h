@@ -29,8 +29,17 @@ enum class TUrlAction {
 // The dispatcher's decision for Url (already made absolute). While a database is open
 // the URL is split into Command first, and a title decides; otherwise, and when no title
 // comes out, the prefixes "help://", the external schemes, "openFile://" and
-// "openFolder://" decide, compared exactly.
-TUrlAction DecideUrlAction(const std::string& url, bool databaseOpen, mwCommand& command);
+// "openFolder://" decide, compared exactly. The fragment after the URL's last "#" is cut
+// off before the escapes are decoded: Command.Title is the title alone (an escaped "#"
+// stays part of it) and Fragment the decoded fragment of a title URL (empty otherwise).
+TUrlAction DecideUrlAction(const std::string& url, bool databaseOpen, mwCommand& command,
+                           std::string& fragment);
+
+// The internal URL of an article: "/wiki/", the %-escaped title and, when Fragment is not
+// empty, "#" and the %-escaped fragment. Besides the bytes every URL escapes, "?", "#",
+// "&", "+" and ";" are escaped the way the page's own links write them, so that any
+// title comes back whole from the URL (history, reload, the wiki's own site).
+std::string ArticleUrl(const std::string& title, const std::string& fragment);
 
 // The prefix of the database-file command; the file name follows it.
 inline constexpr const char* OpenFilePrefix = "openFile://";

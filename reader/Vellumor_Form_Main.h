@@ -156,6 +156,9 @@ public:
   // The page pipeline.
   void Navigate(const std::string& Url, int64_t Position, bool Reload);
   bool GoToTitle(const std::string& Title, int64_t Position, bool Reload);
+  // The same with the title and its fragment apart (a title may hold a "#" of its own).
+  bool GoToTitle(const std::string& TitlePart, const std::string& Fragment, int64_t Position,
+                 bool Reload);
   void ShowArticleById(int64_t Id);
   void RenderArticle(TmwArticle* Article, const std::string& RedirectedFrom);
   void Reload();

@@ -48,12 +48,13 @@ void TfrmMain::Navigate(const std::string& Url, int64_t Position, bool Reload) {
     url = base + url;
   }
   mwCommand command;
-  switch (DecideUrlAction(url, DatabaseOpen(), command)) {
+  std::string fragment;
+  switch (DecideUrlAction(url, DatabaseOpen(), command, fragment)) {
   case TUrlAction::uaSearch:
     ShowSearch(command.Search, command.FullText, Position);
     break;
   case TUrlAction::uaShowTitle:
-    GoToTitle(command.Title, Position, Reload);
+    GoToTitle(command.Title, fragment, Position, Reload);
     break;
   case TUrlAction::uaHelp:
     ShowWelcomePage(Position, "", false);
@@ -75,26 +76,36 @@ void TfrmMain::Navigate(const std::string& Url, int64_t Position, bool Reload) {
 bool TfrmMain::GoToTitle(const std::string& Title, int64_t Position, bool Reload) {
   std::string titlePart, fragment;
   SplitUrlFragment(Title, titlePart, fragment);
-  const bool result = !titlePart.empty();
+  return GoToTitle(titlePart, fragment, Position, Reload);
+}
+
+bool TfrmMain::GoToTitle(const std::string& TitlePart, const std::string& Fragment,
+                         int64_t Position, bool Reload) {
+  const bool result = !TitlePart.empty();
   std::string shownBase, shownFragment;
   SplitUrlFragment(CurrentUrl, shownBase, shownFragment);
+  std::string fragment = Fragment;
   // Another place of the page shown only scrolls: the page is not rendered again.
-  if (DecodeURL(shownBase) != "/wiki/" + titlePart || Reload) {
+  if (DecodeURL(shownBase) != "/wiki/" + TitlePart || Reload) {
     std::string redirectedFrom, redirectTarget;
-    TmwArticle* article = WikiDb->FetchArticleByTitle(titlePart, redirectedFrom, redirectTarget);
+    TmwArticle* article = WikiDb->FetchArticleByTitle(TitlePart, redirectedFrom, redirectTarget);
     if (!article) {
-      SetStatusText(0, Utf8ToWide(Title) + u" not found");
+      const std::string shown = Fragment.empty() ? TitlePart : TitlePart + "#" + Fragment;
+      SetStatusText(0, Utf8ToWide(shown) + u" not found");
       return false;
     }
     TArticleHold hold(*WikiDb, article);
     RenderArticle(article, redirectedFrom);
-    if (!redirectTarget.empty()) SplitUrlFragment(redirectTarget, titlePart, fragment);
+    if (!redirectTarget.empty()) {
+      std::string targetTitle;
+      SplitUrlFragment(redirectTarget, targetTitle, fragment);
+    }
   }
   if (Position >= 0)
     HtmlControl->SetDocPosition(Position);
   else if (!fragment.empty())
     HtmlControl->ScrollToAnchor(AnchorEncode(fragment));
-  AddHistory("/wiki/" + EncodeURL(Title), Position < 0, true);
+  AddHistory(ArticleUrl(TitlePart, Fragment), Position < 0, true);
   return result;
 }
 
@@ -105,7 +116,7 @@ void TfrmMain::ShowArticleById(int64_t Id) {
   TArticleHold hold(*WikiDb, article);
   SaveHistoryPosition();
   RenderArticle(article, redirectedFrom);
-  AddHistory("/wiki/" + EncodeURL(article->Title), true, true);
+  AddHistory(ArticleUrl(article->Title, ""), true, true);
 }
 
 void TfrmMain::RenderArticle(TmwArticle* Article, const std::string& RedirectedFrom) {

@@ -38,14 +38,15 @@ LRESULT ItemText(TWinControl* control, UINT lengthMsg, UINT textMsg, int32_t ind
   return static_cast<LRESULT>(text.size());
 }
 
-// Puts the wide text s into the window's item index, which the framework's list has just
-// inserted with its ANSI form, keeping the item's data.
-int32_t PutWindowItem(TWinControl* control, UINT deleteMsg, UINT insertMsg, UINT setDataMsg,
-                      int32_t index, const std::u16string& s, TObject* object) {
-  SendW(control, deleteMsg, static_cast<WPARAM>(index), 0);
-  LRESULT at = SendW(control, insertMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str()));
+// Puts the wide text s into the window with msg (the add message: at its sorted place or
+// at the end; the insert message: at index) and records the item, in its ANSI form, in
+// the framework's list at the place the window chose. A window that refuses the item
+// raises EOutOfResources "Unable to insert a line".
+int32_t WindowAddItem(TWinControl* control, TStrings* ansiItems, UINT msg, int32_t index,
+                      const std::u16string& s) {
+  LRESULT at = SendW(control, msg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str()));
   if (at < 0) throw EOutOfResources("Unable to insert a line");
-  SendW(control, setDataMsg, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(object));
+  static_cast<TListBoxStrings*>(ansiItems)->ItemInserted(static_cast<int32_t>(at), WideToAnsi(s));
   return static_cast<int32_t>(at);
 }
 
@@ -79,19 +80,16 @@ void TUcComboBoxStrings::SetUpdateState(bool updating) {
 }
 
 int32_t TUcComboBoxStrings::Add(const std::u16string& s) {
-  int32_t index = FComboBox->GetAnsiItems()->Add(WideToAnsi(s));
-  if (!UnicodeWindow(FComboBox)) return index;
-  return PutWindowItem(FComboBox, CB_DELETESTRING, CB_INSERTSTRING, CB_SETITEMDATA, index, s, nullptr);
+  if (!UnicodeWindow(FComboBox)) return FComboBox->GetAnsiItems()->Add(WideToAnsi(s));
+  return WindowAddItem(FComboBox, FComboBox->GetAnsiItems(), CB_ADDSTRING, 0, s);
 }
 
 void TUcComboBoxStrings::Insert(int32_t index, const std::u16string& s) {
-  if (FComboBox->GetSorted()) {
-    Add(s);
+  if (!UnicodeWindow(FComboBox)) {
+    FComboBox->GetAnsiItems()->Insert(index, WideToAnsi(s));
     return;
   }
-  FComboBox->GetAnsiItems()->Insert(index, WideToAnsi(s));
-  if (UnicodeWindow(FComboBox))
-    PutWindowItem(FComboBox, CB_DELETESTRING, CB_INSERTSTRING, CB_SETITEMDATA, index, s, nullptr);
+  WindowAddItem(FComboBox, FComboBox->GetAnsiItems(), CB_INSERTSTRING, index, s);
 }
 
 void TUcComboBoxStrings::Delete(int32_t index) {
@@ -327,19 +325,16 @@ void TUcListBoxStrings::SetUpdateState(bool updating) {
 }
 
 int32_t TUcListBoxStrings::Add(const std::u16string& s) {
-  int32_t index = FListBox->GetAnsiItems()->Add(WideToAnsi(s));
-  if (!UnicodeWindow(FListBox)) return index;
-  return PutWindowItem(FListBox, LB_DELETESTRING, LB_INSERTSTRING, LB_SETITEMDATA, index, s, nullptr);
+  if (!UnicodeWindow(FListBox)) return FListBox->GetAnsiItems()->Add(WideToAnsi(s));
+  return WindowAddItem(FListBox, FListBox->GetAnsiItems(), LB_ADDSTRING, 0, s);
 }
 
 void TUcListBoxStrings::Insert(int32_t index, const std::u16string& s) {
-  if (FListBox->GetSorted()) {
-    Add(s);
+  if (!UnicodeWindow(FListBox)) {
+    FListBox->GetAnsiItems()->Insert(index, WideToAnsi(s));
     return;
   }
-  FListBox->GetAnsiItems()->Insert(index, WideToAnsi(s));
-  if (UnicodeWindow(FListBox))
-    PutWindowItem(FListBox, LB_DELETESTRING, LB_INSERTSTRING, LB_SETITEMDATA, index, s, nullptr);
+  WindowAddItem(FListBox, FListBox->GetAnsiItems(), LB_INSERTSTRING, index, s);
 }
 
 void TUcListBoxStrings::Delete(int32_t index) {

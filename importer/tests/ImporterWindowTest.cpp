@@ -360,6 +360,55 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
   EXPECT_LT(db.Int("SELECT count(*) FROM t"), 20000);
 }
 
+// The program ends (std::exit, leaving main) at each moment of an import, the window left
+// as it is: while the import runs, while it is paused, right after its end or its failure
+// was shown (the worker still finishing). The program must end cleanly each time: its
+// threads end before the window system and the libraries are torn down.
+TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
+  TTempFile big(".xml.bz2"), small(".xml.bz2"), damaged(".xml.bz2");
+  big.Write(ManyPagesDump(20000));
+  small.Write(ManyPagesDump(30));
+  std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
+  xml.resize(xml.size() / 2);
+  damaged.Write(Bzip2(xml + "<page><title>broken</page>"));
+  enum TMoment { mRunning, mPaused, mFinished, mFailed };
+  struct Case {
+    const char* name;
+    const TTempFile& dump;
+    TMoment moment;
+  } cases[] = {{"running", big, mRunning},
+               {"paused", big, mPaused},
+               {"just finished", small, mFinished},
+               {"just failed", damaged, mFailed}};
+  for (int round = 0; round < 3; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      TTempFile database(".dorv");
+      EXPECT_EXIT(
+          {
+            TfrmMain* form = TProgramDriver::StartMainForm<TfrmMain>();
+            TProgramDriver driver(form);
+            driver.TypeText("edtXmlFile", c.dump.WidePath());
+            driver.TypeText("edtDatabaseFile", database.WidePath());
+            driver.Click("btnExecute");
+            if (c.moment == mRunning || c.moment == mPaused) {
+              while (!driver.Text("lblProgress").starts_with(u"Inserting page: ")) {
+                CheckSynchronize(20);
+                driver.Pump();
+              }
+              if (c.moment == mPaused) driver.Click("btnPause");
+            } else {
+              while (form->ImportThread) {
+                CheckSynchronize(20);
+                driver.Pump();
+              }
+            }
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(0), "");
+    }
+}
+
 TEST(ImportProgressText, DurationsSpeedsAndRemainingTimes) {
   struct Duration {
     uint32_t ms;

@@ -388,8 +388,7 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
 
 bool TCustomForm::DialogChar(WPARAM key, LPARAM keyData, bool system) {
   if (system) {
-    if (FMenuBar && FMenuBar->GetVisible() && key <= 0xFF &&
-        FMenuBar->OpenByHotkey(static_cast<char>(key)))
+    if (FMenuBar && FMenuBar->GetVisible() && FMenuBar->OpenByHotkey(key))
       return true;
   } else if (FMenu) {
     return false;

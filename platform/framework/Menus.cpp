@@ -6,6 +6,7 @@
 #include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,29 @@ bool IsAccel(WPARAM key, const std::string& caption) {
   auto c = static_cast<char>(key);
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return GetHotkey(caption) == c;
+}
+
+bool IsShownAccel(WPARAM key, const std::u16string& shownText) {
+  if (key == 0 || key > 0xFFFF) return false;
+  auto wide = static_cast<char16_t>(key);
+  if (key >= 0x80 && key < 0x100) {
+    // A byte of the ANSI code page, unless it is no character there on its own (then it
+    // came from a Unicode window as the Latin-1 character it is).
+    std::u16string w = AnsiToWide(std::string(1, static_cast<char>(key)));
+    if (w.size() == 1 && w[0] != u'?' && w[0] != 0xFFFD) wide = w[0];
+  }
+  std::u16string caption = shownText.substr(0, shownText.find(u'\t'));
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    char16_t pair[2] = {caption[i + 1], wide};
+    CharUpperBuffW(pair, 2);
+    return pair[0] == pair[1];
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -688,9 +712,8 @@ public:
   void Char(WPARAM ch) {
     if (ch < 32) return;
     Level& l = *FLevels.back();
-    char up = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
     for (size_t i = 0; i < l.items.size(); ++i)
-      if (GetHotkey(l.items[i]->GetCaption()) == up && l.items[i]->GetEnabled()) {
+      if (IsShownAccel(ch, l.items[i]->GetShownText()) && l.items[i]->GetEnabled()) {
         Select(FLevels.size() - 1, static_cast<int>(i));
         Activate();
         return;
@@ -763,6 +786,12 @@ public:
         break;
       }
       if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+        if (m.wParam == VK_PACKET) {
+          // A typed character (a UTF-16 unit) is taken whole, before it would become a
+          // character message of the window with the focus.
+          Char(HIWORD(static_cast<uintptr_t>(m.lParam)));
+          continue;
+        }
         TranslateMessage(&m); // typed letters arrive as WM_CHAR next
         Key(m.wParam);
         continue;
@@ -929,13 +958,12 @@ void TMenuBar::OpenItem(int32_t index, bool keyboard) {
   if (chosen) chosen->Click();
 }
 
-bool TMenuBar::OpenByHotkey(char ch) {
+bool TMenuBar::OpenByHotkey(WPARAM key) {
   if (!FMenu) return false;
-  char up = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
   TMenuItem* root = FMenu->GetItems();
   for (int32_t i = 0; i < root->GetCount(); ++i) {
     TMenuItem* it = root->GetItem(i);
-    if (it->GetVisible() && it->GetEnabled() && GetHotkey(it->GetCaption()) == up) {
+    if (it->GetVisible() && it->GetEnabled() && IsShownAccel(key, it->GetShownText())) {
       OpenItem(i, true);
       return true;
     }

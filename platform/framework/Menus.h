@@ -172,6 +172,10 @@ std::string StripHotkey(const std::string& caption);
 char GetHotkey(const std::string& caption);
 // The typed character key (ANSI) is the accelerator of caption; letters match in either case.
 bool IsAccel(WPARAM key, const std::string& caption);
+// The typed character key is the accelerator of the text an item shows (its wide text in
+// the menu handle), ignoring case. key is a UTF-16 unit, or, below 256, a character of
+// the ANSI code page as an ANSI window receives it.
+bool IsShownAccel(WPARAM key, const std::u16string& shownText);
 
 // Runs a popup menu of item's children at screen point (x, y) over owner, until an item
 // is chosen (it is returned, not clicked) or the menu is left (nullptr). keyboard: the first
@@ -218,8 +222,9 @@ public:
   void OpenItem(int32_t index, bool keyboard);
   // The item under client x, or -1.
   int32_t ItemAtX(int x);
-  // Opens the item whose accelerator is ch; false when none has it.
-  bool OpenByHotkey(char ch);
+  // Opens the item whose accelerator (in the text it shows) is the typed character key
+  // (as IsShownAccel reads it); false when none has it.
+  bool OpenByHotkey(WPARAM key);
 
 protected:
   void Paint() override;

@@ -1,6 +1,7 @@
 // Edits, memos, buttons, check boxes, radio buttons, group boxes, labels and list boxes.
 #include "platform/framework/StdCtrls.h"
 
+#include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Forms.h"
 #include "platform/framework/Menus.h"
 #include "platform/win/WinCtrls.h"
@@ -267,9 +268,23 @@ int32_t TMemoStrings::GetCount() const {
   return static_cast<int32_t>(Split().size());
 }
 
+// With a window, lines are changed where they stand, through the edit messages: the
+// rest of the text never passes through the ANSI code page.
+void TMemoStrings::ReplaceInWindow(LRESULT start, LRESULT end, const std::string& s) {
+  HWND h = FMemo->GetHandle();
+  SendMessageA(h, EM_SETSEL, static_cast<WPARAM>(start), end);
+  SendMessageA(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(s.c_str()));
+}
+
 void TMemoStrings::Put(int32_t index, const std::string& s) {
   auto lines = Split();
   if (index < 0 || index >= static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  if (FMemo->HandleAllocated()) {
+    HWND h = FMemo->GetHandle();
+    LRESULT start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0);
+    ReplaceInWindow(start, start + SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0), s);
+    return;
+  }
   lines[static_cast<size_t>(index)] = s;
   Join(lines);
 }
@@ -281,13 +296,37 @@ void TMemoStrings::Clear() {
 void TMemoStrings::Delete(int32_t index) {
   auto lines = Split();
   if (index < 0 || index >= static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  if (FMemo->HandleAllocated()) {
+    // The line with the break after it; the last line without one.
+    HWND h = FMemo->GetHandle();
+    LRESULT start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0);
+    LRESULT end = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index + 1), 0);
+    if (end < 0) end = start + SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    ReplaceInWindow(start, end, "");
+    return;
+  }
   lines.erase(lines.begin() + index);
   Join(lines);
 }
 
 void TMemoStrings::Insert(int32_t index, const std::string& s) {
   auto lines = Split();
-  if (index < 0 || index > static_cast<int32_t>(lines.size())) Error(SListIndexError, index);
+  auto count = static_cast<int32_t>(lines.size());
+  if (index < 0 || index > count) Error(SListIndexError, index);
+  if (FMemo->HandleAllocated()) {
+    HWND h = FMemo->GetHandle();
+    if (index < count) {
+      LRESULT start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0);
+      ReplaceInWindow(start, start, s + "\r\n");
+      return;
+    }
+    // After the last line: a text that does not end with a line break gets one first.
+    LRESULT end = GetWindowTextLengthW(h);
+    auto last = SendMessageW(h, EM_GETLINECOUNT, 0, 0) - 1;
+    bool open = SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(last), 0)), 0) > 0;
+    ReplaceInWindow(end, end, open ? "\r\n" + s : s);
+    return;
+  }
   lines.insert(lines.begin() + index, s);
   Join(lines);
 }
@@ -643,9 +682,21 @@ int32_t TListBoxStrings::SortedIndex(const std::string& s) const {
 }
 
 int32_t TListBoxStrings::Add(const std::string& s) {
-  int32_t index = *FSorted ? SortedIndex(s) : GetCount();
-  Insert(index, s);
-  return index;
+  if (!*FSorted || !FControl->HandleAllocated()) {
+    int32_t index = *FSorted ? SortedIndex(s) : GetCount();
+    Insert(index, s);
+    return index;
+  }
+  // The window keeps its items sorted: it decides the place.
+  LRESULT index = SendMessageA(FControl->GetHandle(), FMessages.add, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  if (index < 0) throw EOutOfResources("Unable to insert a line");
+  ItemInserted(static_cast<int32_t>(index), s);
+  return static_cast<int32_t>(index);
+}
+
+void TListBoxStrings::ItemInserted(int32_t index, const std::string& s) {
+  if (index < 0 || index > GetCount()) Error(SListIndexError, index);
+  FItems.insert(FItems.begin() + index, Item{s, nullptr});
 }
 
 void TListBoxStrings::Insert(int32_t index, const std::string& s) {
@@ -694,7 +745,7 @@ void TListBoxStrings::Sort() {
 
 TCustomListBox::TCustomListBox(TComponent* owner)
     : TWinControl(owner),
-      FItems(this, {LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETITEMDATA}, &FSorted) {
+      FItems(this, {LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETITEMDATA}, &FSorted) {
   FWidth = 121;
   FHeight = 97;
   SetTabStop(true);
@@ -708,6 +759,7 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
   p.Style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
   if (FMultiSelect) p.Style |= ExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
   if (FStyle == TListBoxStyle::lbOwnerDrawFixed) p.Style |= LBS_OWNERDRAWFIXED;
+  if (FSorted) p.Style |= LBS_SORT;
   p.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
@@ -786,8 +838,8 @@ void TCustomListBox::SetItemHeight(int32_t value) {
 void TCustomListBox::SetSorted(bool value) {
   if (value == FSorted) return;
   FSorted = value;
-  if (!value) return;
-  FItems.Sort();
+  // The window keeps the items in order with the style of a sorted list.
+  if (value) FItems.Sort();
   RecreateWnd();
 }
 
@@ -866,7 +918,7 @@ void TCustomListBox::WndProc(TMessage& m) {
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
     : TWinControl(owner),
-      FItems(this, {CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETITEMDATA}, &FSorted) {
+      FItems(this, {CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETITEMDATA}, &FSorted) {
   FWidth = 145;
   FHeight = 21;
   SetTabStop(true);
@@ -892,6 +944,7 @@ void TCustomComboBox::CreateParams(TCreateParams& p) {
     break;
   }
   p.Style |= CBS_AUTOHSCROLL;
+  if (FSorted) p.Style |= CBS_SORT;
 }
 
 void TCustomComboBox::CreateWnd() {
@@ -933,8 +986,8 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
 void TCustomComboBox::SetSorted(bool value) {
   if (value == FSorted) return;
   FSorted = value;
-  if (!value) return;
-  FItems.Sort();
+  // The window keeps the items in order with the style of a sorted list.
+  if (value) FItems.Sort();
   RecreateWnd();
 }
 

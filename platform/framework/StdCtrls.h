@@ -93,6 +93,8 @@ public:
 private:
   std::vector<std::string> Split() const;
   void Join(const std::vector<std::string>& lines);
+  // Replaces the characters from start to end of the memo's window with s.
+  void ReplaceInWindow(LRESULT start, LRESULT end, const std::string& s);
   TMemo* FMemo;
 };
 
@@ -250,7 +252,7 @@ class TListBoxStrings : public TStrings {
 public:
   // The messages of the control's window class that change its list.
   struct Messages {
-    UINT insert, remove, reset, setData;
+    UINT add, insert, remove, reset, setData;
   };
   TListBoxStrings(TWinControl* control, Messages messages, const bool* sorted)
       : FControl(control), FMessages(messages), FSorted(sorted) {}
@@ -264,6 +266,9 @@ public:
   void Delete(int32_t index) override;
   void Insert(int32_t index, const std::string& s) override;
   int32_t IndexOf(const std::string& s) const override;
+  // Records an item that the caller has put into the control's window itself (speaking
+  // to the window in its own character set) at index, with text s.
+  void ItemInserted(int32_t index, const std::string& s);
   // Fills a new window of the control with the items.
   void FillWindow();
   // Sorts the items without case (the window is filled again by the caller).

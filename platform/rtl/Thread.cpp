@@ -1,7 +1,10 @@
-// TThread and the queue of synchronised calls.
+// TThread, the queue of synchronised calls and the end of the program's threads.
 #include "platform/rtl/Thread.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <vector>
 
 namespace {
 
@@ -13,19 +16,56 @@ struct SyncCall {
   bool done = false;
 };
 
-std::mutex gSyncMutex;
-std::condition_variable gSyncQueued;  // the user-interface thread waits for calls
-std::condition_variable gSyncDone;    // workers wait for their call to finish
-std::deque<SyncCall*> gSyncQueue;
-std::function<void()> gWakeMainThread;
+// What the program's threads share. Made once and never destroyed: a thread that is still
+// ending while the program's static objects are destroyed finds it intact.
+struct ThreadState {
+  std::mutex mutex;
+  std::condition_variable queued;  // the user-interface thread waits for calls
+  std::condition_variable done;    // workers wait for their call to finish
+  std::condition_variable ended;   // EndThreads waits for the threads to end
+  std::condition_variable woken;   // SetWakeMainThread waits for wake calls to return
+  std::deque<SyncCall*> queue;
+  std::function<void()> wake;
+  int waking = 0;                  // calls of wake in progress
+  bool closed = false;             // no more synchronised calls: the program is ending
+  bool atExit = false;             // EndThreads is registered to run at exit
+  std::vector<TThread*> running;   // started threads whose Run has not ended
+  size_t live = 0;                 // threads whose Run has not returned
+  std::vector<std::thread> freed;  // system threads of objects that freed themselves
+};
+
+ThreadState& State() {
+  static ThreadState* state = new ThreadState;
+  return *state;
+}
+
+// The TThread whose Run is on the calling thread, if any.
+thread_local TThread* tCurrentThread = nullptr;
+
+// Joins the system threads of objects that freed themselves (taking them from the list
+// under the lock, which their last step still needs); the calling thread's own is kept.
+void JoinFreed(std::unique_lock<std::mutex>& lock) {
+  ThreadState& s = State();
+  std::vector<std::thread> freed;
+  for (std::thread& thread : s.freed)
+    if (thread.get_id() != std::this_thread::get_id()) freed.push_back(std::move(thread));
+  std::erase_if(s.freed, [](const std::thread& thread) { return !thread.joinable(); });
+  lock.unlock();
+  for (std::thread& thread : freed) thread.join();
+  lock.lock();
+}
+
+void EndThreadsAtExit() { EndThreads(); }
 
 }  // namespace
 
 bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId; }
 
 void SetWakeMainThread(std::function<void()> wake) {
-  std::lock_guard<std::mutex> lock(gSyncMutex);
-  gWakeMainThread = std::move(wake);
+  ThreadState& s = State();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.woken.wait(lock, [&] { return s.waking == 0; });
+  s.wake = std::move(wake);
 }
 
 void SynchronizeCall(const std::function<void()>& method) {
@@ -33,35 +73,42 @@ void SynchronizeCall(const std::function<void()>& method) {
     method();
     return;
   }
+  ThreadState& s = State();
   SyncCall call{&method, nullptr};
-  std::function<void()> wake;
-  {
-    std::lock_guard<std::mutex> lock(gSyncMutex);
-    gSyncQueue.push_back(&call);
-    wake = gWakeMainThread;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.closed) throw EThread(SThreadCallAfterEnd);
+  s.queue.push_back(&call);
+  s.queued.notify_all();
+  // The wake function is called outside the lock (it takes the window system's locks, which
+  // are held while the queue is checked), counted so that it cannot be removed meanwhile.
+  if (s.wake) {
+    const std::function<void()> wake = s.wake;
+    ++s.waking;
+    lock.unlock();
+    wake();
+    lock.lock();
+    if (--s.waking == 0) s.woken.notify_all();
   }
-  gSyncQueued.notify_all();
-  if (wake) wake();
-  std::unique_lock<std::mutex> lock(gSyncMutex);
-  gSyncDone.wait(lock, [&] { return call.done; });
+  s.done.wait(lock, [&] { return call.done; });
   if (call.error) std::rethrow_exception(call.error);
 }
 
 bool SynchronizePending() {
-  std::lock_guard<std::mutex> lock(gSyncMutex);
-  return !gSyncQueue.empty();
+  ThreadState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return !s.queue.empty();
 }
 
 bool CheckSynchronize(int timeoutMs) {
   if (!IsMainThread()) return false;
-  std::unique_lock<std::mutex> lock(gSyncMutex);
-  if (gSyncQueue.empty() && timeoutMs > 0)
-    gSyncQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                         [] { return !gSyncQueue.empty(); });
+  ThreadState& s = State();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.queue.empty() && timeoutMs > 0)
+    s.queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !s.queue.empty(); });
   bool ran = false;
-  while (!gSyncQueue.empty()) {
-    SyncCall* call = gSyncQueue.front();
-    gSyncQueue.pop_front();
+  while (!s.queue.empty()) {
+    SyncCall* call = s.queue.front();
+    s.queue.pop_front();
     lock.unlock();
     try {
       (*call->method)();
@@ -71,9 +118,32 @@ bool CheckSynchronize(int timeoutMs) {
     lock.lock();
     call->done = true;
     ran = true;
-    gSyncDone.notify_all();
+    s.done.notify_all();
   }
   return ran;
+}
+
+void EndThreads() {
+  ThreadState& s = State();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.closed = true;
+  // Calls that were queued and will never run fail, as later ones do.
+  for (SyncCall* call : s.queue) {
+    call->error = std::make_exception_ptr(EThread(SThreadCallAfterEnd));
+    call->done = true;
+  }
+  s.queue.clear();
+  s.done.notify_all();
+  for (TThread* thread : s.running) {
+    std::lock_guard<std::mutex> threadLock(thread->FMutex);
+    thread->FTerminated = true;
+    thread->FSuspended = false;
+    thread->FCond.notify_all();
+  }
+  // A thread that ends the program itself does not wait for itself.
+  const size_t self = tCurrentThread != nullptr ? 1 : 0;
+  s.ended.wait(lock, [&] { return s.live <= self; });
+  JoinFreed(lock);
 }
 
 TThread::TThread(bool createSuspended) {
@@ -83,7 +153,7 @@ TThread::TThread(bool createSuspended) {
 TThread::~TThread() {
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
-      FThread.detach();  // a thread that frees itself
+      FThread.detach();
     } else {
       Terminate();
       Resume();
@@ -103,14 +173,33 @@ TThread::~TThread() {
 }
 
 void TThread::Resume() {
-  std::lock_guard<std::mutex> lock(FMutex);
-  if (!FStarted) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FStarted) {
+      FSuspended = false;
+      FCond.notify_all();
+      return;
+    }
     FStarted = true;
-    FThread = std::thread([this] { Run(); });
-    return;
   }
-  FSuspended = false;
-  FCond.notify_all();
+  ThreadState& s = State();
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    // The system threads of objects that freed themselves are gone or about to be.
+    JoinFreed(lock);
+    s.running.push_back(this);
+    ++s.live;
+    if (!s.atExit) s.atExit = std::atexit(EndThreadsAtExit) == 0;
+  }
+  try {
+    FThread = std::thread([this] { Run(); });
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.running.erase(std::find(s.running.begin(), s.running.end(), this));
+    --s.live;
+    s.ended.notify_all();
+    throw;
+  }
 }
 
 void TThread::Suspend() {
@@ -132,6 +221,11 @@ bool TThread::GetSuspended() const {
 bool TThread::GetFinished() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FFinished;
+}
+
+void TThread::SafePoint() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FCond.wait(lock, [this] { return !FSuspended; });
 }
 
 bool TThread::Terminated() {
@@ -157,6 +251,7 @@ int TThread::WaitFor() {
 void TThread::Synchronize(const std::function<void()>& method) { SynchronizeCall(method); }
 
 void TThread::Run() {
+  tCurrentThread = this;
   try {
     Execute();
   } catch (...) {
@@ -166,13 +261,25 @@ void TThread::Run() {
     try {
       Synchronize([this] { OnTerminate(this); });
     } catch (...) {
-      // an exception of the termination handler has nowhere to go
+      // an exception of the termination handler has nowhere to go, and a termination that
+      // can no longer be delivered (the program is ending) is dropped
     }
   }
-  bool freeSelf = FFreeOnTerminate;
+  ThreadState& s = State();
+  const bool freeSelf = FFreeOnTerminate;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.running.erase(std::find(s.running.begin(), s.running.end(), this));
+    // A thread that frees itself leaves its system thread to be joined by whoever starts
+    // the next thread or ends the program.
+    if (freeSelf) s.freed.push_back(std::move(FThread));
+  }
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FFinished = true;
   }
   if (freeSelf) delete this;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  --s.live;
+  s.ended.notify_all();
 }

@@ -6,7 +6,15 @@
 // CheckSynchronize, which the window system's message loop does and which a window-less
 // program calls in a loop of its own. Suspend and Resume pause the worker at its own safe
 // points: every read of Terminated() is one, so a loop that polls the terminate flag
-// pauses there while the thread is suspended.
+// pauses there while the thread is suspended; helper threads that work for a TThread pause
+// with it at the safe points they mark with SafePoint.
+//
+// The program's end: a program never leaves main while one of its threads can still run.
+// EndThreads, which runs when the program exits (and which the window system and the
+// libraries' clean-up call before they tear themselves down), stops delivering synchronised
+// calls, asks every running thread to terminate and waits until each has ended; a thread
+// whose call can no longer be delivered gets EThread from Synchronize, and its termination
+// event is dropped, so it ends without touching the window system.
 #pragma once
 
 #include "platform/rtl/SysUtils.h"
@@ -17,6 +25,11 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+// Raised by Synchronize once the user-interface thread runs no more synchronised calls.
+VELLUMOR_DECLARE_EXCEPTION(EThread, Exception);
+inline constexpr const char* SThreadCallAfterEnd =
+    "The program is ending: the thread's call to the user-interface thread was not run";
 
 class TThread {
 public:
@@ -35,6 +48,10 @@ public:
   // Waits for Execute to return and the termination to be delivered; returns ReturnValue.
   // Must not be called on a thread that frees itself.
   int WaitFor();
+
+  // A safe point of a helper thread working for this one: while this thread is suspended,
+  // the caller waits here until it is resumed. Callable from any thread.
+  void SafePoint();
 
   bool GetSuspended() const;
   bool GetFinished() const;
@@ -58,6 +75,7 @@ protected:
   void Synchronize(const std::function<void()>& method);
 
 private:
+  friend void EndThreads();
   void Run();
 
   mutable std::mutex FMutex;
@@ -87,8 +105,17 @@ bool SynchronizePending();
 
 // Called (from the queuing thread) whenever a synchronised call is queued, so that a
 // message loop blocked in its own wait can wake up and call CheckSynchronize. The window
-// system installs one; window-less programs rely on CheckSynchronize's own wait.
+// system installs one; window-less programs rely on CheckSynchronize's own wait. Replacing
+// or removing it waits until every call of the former function has returned, so that the
+// window system can remove it before it tears down what the function reaches.
 void SetWakeMainThread(std::function<void()> wake);
 
 // The user-interface thread: the thread that initialised the run-time.
 bool IsMainThread();
+
+// Ends the program's threads before the program ends: from now on synchronised calls are
+// refused (calls already queued and not yet run fail with EThread, later ones too), every
+// running TThread is asked to terminate and resumed when suspended, and the caller waits
+// until every one has ended and its system thread is gone. Runs by itself when the program
+// exits once a thread has been started; calling it again does nothing more.
+void EndThreads();

@@ -79,13 +79,22 @@ std::unique_ptr<Backend> ChooseBackend() {
 } // namespace
 
 Backend& CurrentBackend() {
-  static std::unique_ptr<Backend> backend = [] {
-    auto b = ChooseBackend();
-    DWORD ui = GetCurrentThreadId();
-    SetWakeMainThread([ui] { WakeThread(ui); });
-    return b;
-  }();
-  return *backend;
+  // Torn down when the program ends: first its threads end (none of them may wake the
+  // user-interface thread or wait for it any more), then the wake-up that reaches the
+  // backend is removed, then the backend goes.
+  struct Holder {
+    std::unique_ptr<Backend> backend = ChooseBackend();
+    Holder() {
+      DWORD ui = GetCurrentThreadId();
+      SetWakeMainThread([ui] { WakeThread(ui); });
+    }
+    ~Holder() {
+      EndThreads();
+      SetWakeMainThread({});
+    }
+  };
+  static Holder holder;
+  return *holder.backend;
 }
 
 void AdvanceVirtualClockTo(ULONGLONG t) {

@@ -33,9 +33,22 @@ TEST(ReaderNavigation, DecidesWhatAUrlDoes) {
     const char* title;
     const char* search;
     bool fullText;
+    const char* fragment = "";
   } const cases[] = {
       {"/wiki/Albert_Einstein", true, TUrlAction::uaShowTitle, "Albert Einstein", "", false},
-      {"/wiki/Foo%20bar#History", true, TUrlAction::uaShowTitle, "Foo bar#History", "", false},
+      {"/wiki/Foo%20bar#History", true, TUrlAction::uaShowTitle, "Foo bar", "", false, "History"},
+      {"/wiki/Albert_Einstein#Later_life", true, TUrlAction::uaShowTitle, "Albert Einstein", "",
+       false, "Later life"},
+      // Escaped "?", "#", "&", "+", ";" and "%" belong to the title; only a bare "#" starts
+      // the fragment, and only the last one.
+      {"/wiki/What_Now%3F", true, TUrlAction::uaShowTitle, "What Now?", "", false},
+      {"/wiki/C%23#Syntax", true, TUrlAction::uaShowTitle, "C#", "", false, "Syntax"},
+      {"/wiki/AT%26T%2B%3B%25", true, TUrlAction::uaShowTitle, "AT&T+;%", "", false},
+      {"/wiki/A#b#c", true, TUrlAction::uaShowTitle, "A#b", "", false, "c"},
+      {"/wiki/A#", true, TUrlAction::uaShowTitle, "A", "", false},
+      // A search's fragment is no part of its text.
+      {"/wiki/Special:Search?search=a%23b&go=Go#x", true, TUrlAction::uaSearch, "Special:Search",
+       "a#b", false},
       {"/wiki/Special:Search?search=a+b&fulltext=Search", true, TUrlAction::uaSearch,
        "Special:Search", "a b", true},
       {"/wiki/Special:Search?search=Paris&go=Go", true, TUrlAction::uaSearch, "Special:Search",
@@ -66,10 +79,39 @@ TEST(ReaderNavigation, DecidesWhatAUrlDoes) {
   for (const Case& c : cases) {
     mwCommand command;
     command.Title = "stale";
-    EXPECT_EQ(DecideUrlAction(c.url, c.open, command), c.action) << c.url;
+    std::string fragment = "stale";
+    EXPECT_EQ(DecideUrlAction(c.url, c.open, command, fragment), c.action) << c.url;
+    EXPECT_EQ(fragment, c.fragment) << c.url;
     EXPECT_EQ(command.Title, c.title) << c.url;
     EXPECT_EQ(command.Search, c.search) << c.url;
     EXPECT_EQ(command.FullText, c.fullText) << c.url;
+  }
+}
+
+TEST(ReaderNavigation, ArticleUrlsBringEveryTitleBack) {
+  struct Case {
+    const char* title;
+    const char* fragment;
+    const char* url;
+  } const cases[] = {
+      {"Albert Einstein", "", "/wiki/Albert%20Einstein"},
+      {"Albert Einstein", "Later life", "/wiki/Albert%20Einstein#Later%20life"},
+      {"What Now?", "", "/wiki/What%20Now%3F"},
+      {"C#", "", "/wiki/C%23"},
+      {"100% sure", "Why?", "/wiki/100%25%20sure#Why%3F"},
+      {"AT&T", "", "/wiki/AT%26T"},
+      {"C++", "", "/wiki/C%2B%2B"},
+      {"A;B=c", "", "/wiki/A%3BB=c"},
+      {"Caf\xC3\xA9", "", "/wiki/Caf%C3%A9"},
+  };
+  for (const Case& c : cases) {
+    const std::string url = ArticleUrl(c.title, c.fragment);
+    EXPECT_EQ(url, c.url) << c.title;
+    mwCommand command;
+    std::string fragment;
+    EXPECT_EQ(DecideUrlAction(url, true, command, fragment), TUrlAction::uaShowTitle) << url;
+    EXPECT_EQ(command.Title, c.title) << url;
+    EXPECT_EQ(fragment, c.fragment) << url;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "importer/tests/ImportTestSupport.h"
 #include "platform/win/WinUser.h"
 #include "reader/KyAppUtils.h"
+#include "reader/ReaderPages.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUriCommand.h"
 #include "wiki/tests/TestWikiFile.h"
@@ -475,3 +476,77 @@ TEST_F(ReaderWindow, ATitleWithAFragmentAtStartScrollsToIt) {
 }
 
 } // namespace
+
+// Text as the page writes it between tags.
+std::string HtmlEscaped(const std::string& text) {
+  std::string html;
+  for (char c : text)
+    html += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  return html;
+}
+
+// Titles holding the bytes that URLs give a meaning ("?", "#", "%", "&", "+", ";") are
+// reached from a link or Go, and again through Back, Forward, Ctrl+R, a font change and
+// the button of the wiki's own site.
+TEST_F(ReaderWindow, OddTitlesComeBackThroughEveryRoute) {
+  const std::string database = Folder() + "odd.dorv";
+  struct Case {
+    std::string Title;
+    std::u16string LinkText; // empty: reached with Go
+    std::string Url;
+  } const cases[] = {
+      {"What Now?", u"asking", "/wiki/What%20Now%3F"},
+      {"100% sure", u"certain", "/wiki/100%25%20sure"},
+      {"AT&T", u"telephones", "/wiki/AT%26T"},
+      {"C++", u"plusplus", "/wiki/C%2B%2B"},
+      {"A;B", u"semicolon", "/wiki/A%3BB"},
+      {"C#", u"", "/wiki/C%23"},
+  };
+  std::vector<TestWikiPage> pages{
+      {1, "Links",
+       "[[What Now?|asking]] [[100% sure|certain]] [[AT&T|telephones]] [[C++|plusplus]] "
+       "[[A;B|semicolon]]\n"}};
+  for (const Case& c : cases)
+    pages.push_back({static_cast<int64_t>(pages.size() + 1), c.Title, "Body of the page.\n"});
+  WriteTestWikiFile(database, TestWikiSite(), pages);
+  Start({SystemNameToWide(database), u"Links"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::string heading = "<h1>" + HtmlEscaped(c.Title) + "</h1>";
+    Form().Navigate("/wiki/Links", -1, false);
+    if (c.LinkText.empty())
+      Go(UTF8Decode(c.Title));
+    else
+      Reader().ClickLink(c.LinkText);
+    ASSERT_TRUE(Shows(heading));
+    EXPECT_EQ(Reader().CurrentUrl(), c.Url);
+    // The page's own link to the title and the visited list agree.
+    if (!c.LinkText.empty()) {
+      Form().Navigate("/wiki/Links", -1, false);
+      const std::string href = VisitedLinkUrl(c.Title);
+      EXPECT_TRUE(Shows("<a href=\"" + href + "\"")) << href;
+      EXPECT_GE(Form().HtmlControl->GetVisitedList()->IndexOf(href), 0) << href;
+      Driver().PressKey(VK_LEFT, ssAlt);
+      ASSERT_TRUE(Shows(heading));
+      Driver().PressKey(VK_LEFT, ssAlt);
+    } else {
+      Driver().PressKey(VK_LEFT, ssAlt);
+    }
+    ASSERT_TRUE(Shows("<h1>Links</h1>"));
+    Driver().PressKey(VK_RIGHT, ssAlt);
+    EXPECT_TRUE(Shows(heading));
+    EXPECT_EQ(Reader().CurrentUrl(), c.Url);
+    // Ctrl+R and a font change render the same title again.
+    Form().SetStatusText(1, u"");
+    Form().HtmlControl->SetFocus();
+    Driver().PressKey('R', ssCtrl);
+    EXPECT_TRUE(Panel(1).starts_with(u"Tpl: "));
+    Form().ApplyFonts();
+    EXPECT_TRUE(Shows(heading));
+    EXPECT_FALSE(Panel(0).ends_with(u" not found")) << UTF8Encode(Panel(0));
+    EXPECT_EQ(Reader().CurrentUrl(), c.Url);
+    Driver().Click("btnBrowseOriginal");
+    ASSERT_FALSE(Opened.empty());
+    EXPECT_EQ(Opened.back(), "http://en.example.org" + c.Url);
+  }
+}

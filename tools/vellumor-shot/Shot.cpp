@@ -1,7 +1,10 @@
 // vellumor-shot's pictures and command line (see Shot.h).
 #include "tools/vellumor-shot/Shot.h"
+#include "tools/vellumor-shot/PngRows.h"
 
+#include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlControl.h"
+#include "htmlview/UrlHelpers.h"
 #include "platform/framework/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinDriver.h"
@@ -29,12 +32,32 @@ void Pump() {
   for (int i = 0; i < 4; ++i) WinDriver::ProcessMessages();
 }
 
-// Draws the document loaded by Load into a viewer of Width, band by band.
+// A viewer whose relative link and image names are taken from the folder of the file it
+// shows (the control itself hands names on unchanged, which would read them from the
+// working folder).
+class TShotViewer : public THtmlControl {
+public:
+  using THtmlControl::THtmlControl;
+  std::string Folder;  // with its closing "/"; empty for a page given as a string
+
+  std::string ExpandUrlName(const std::string& name) override {
+    if (CompareText(name.substr(0, 5), "file:") == 0) return FileUrlToPath(name);
+    if (Folder.empty() || name.empty() || name[0] == '/' || name[0] == '#' || IsFullUrl(name))
+      return name;
+    return CombineUrl(Folder, name);
+  }
+};
+
+// Draws the document loaded by Load into a viewer of Width, band by band from the top:
+// Begin learns the picture's size once, then Rows gets each band's rows in order. Only one
+// band of pixels is held at a time.
 template <class LoadFn>
-TPageShot Shot(int32_t width, bool readerLook, LoadFn load) {
+void Shot(int32_t width, bool readerLook, const std::string& folder, LoadFn load,
+          TPageShotSink& sink) {
   auto form = std::make_unique<TForm>(nullptr);
   form->SetBounds(0, 0, width + 20, BandHeight + 40);
-  auto* viewer = new THtmlControl(form.get());
+  auto* viewer = new TShotViewer(form.get());
+  viewer->Folder = folder;
   viewer->SetBorderStyle(THTMLBorderStyle::htNone);
   viewer->SetScrollBars(TScrollStyle::ssNone);
   viewer->SetBounds(0, 0, width, BandHeight);
@@ -45,28 +68,80 @@ TPageShot Shot(int32_t width, bool readerLook, LoadFn load) {
   load(viewer);
   Pump();
 
-  TPageShot shot;
-  shot.Width = width;
-  shot.DocHeight = viewer->DocHeight;
-  shot.Height = std::max(viewer->DocHeight, 1);
-  shot.Pixels.assign(static_cast<size_t>(shot.Width) * shot.Height, 0xFFFFFF);
+  const int32_t height = std::max(viewer->DocHeight, 1);
+  sink.Begin(width, height, viewer->DocHeight);
   HWND panel = viewer->GetPaintPanel()->GetHandle();
-  for (int32_t top = 0; top < shot.Height; top += BandHeight) {
+  std::vector<uint32_t> blank;
+  for (int32_t top = 0; top < height; top += BandHeight) {
     viewer->SetVScrollPos(top);
     Pump();
     const int32_t shown = viewer->GetVScrollPos();
     int w = 0, h = 0;
-    const std::vector<uint32_t> band = WinDriver::Capture(panel, w, h);
-    const int32_t rows = std::min({BandHeight, shot.Height - top, h - (top - shown)});
-    const int32_t cols = std::min(w, shot.Width);
-    for (int32_t r = 0; r < rows; ++r)
-      std::memcpy(&shot.Pixels[static_cast<size_t>(top + r) * shot.Width],
-                  &band[static_cast<size_t>(top - shown + r) * w],
-                  static_cast<size_t>(cols) * sizeof(uint32_t));
+    std::vector<uint32_t> band = WinDriver::Capture(panel, w, h);
+    const int32_t rows = std::min(BandHeight, height - top);
+    // Rows the view could not reach (a viewer narrower or shorter than asked) stay white.
+    if (w != width || h - (top - shown) < rows || top < shown) {
+      std::vector<uint32_t> full(static_cast<size_t>(width) * rows, 0xFFFFFF);
+      const int32_t cols = std::min(w, width);
+      for (int32_t r = 0; r < rows; ++r) {
+        const int32_t from = top - shown + r;
+        if (from < 0 || from >= h || cols <= 0) continue;
+        std::memcpy(&full[static_cast<size_t>(r) * width], &band[static_cast<size_t>(from) * w],
+                    static_cast<size_t>(cols) * sizeof(uint32_t));
+      }
+      band = std::move(full);
+      sink.Rows(band.data(), rows, width);
+    } else {
+      sink.Rows(&band[static_cast<size_t>(top - shown) * w], rows, w);
+    }
+    if (sink.Failed()) break;
   }
   form.reset();
   Pump();
-  return shot;
+}
+
+// Collects the bands into a whole picture in memory.
+class TPageShotCollector : public TPageShotSink {
+public:
+  TPageShot Shot;
+  void Begin(int32_t width, int32_t height, int32_t docHeight) override {
+    Shot.Width = width;
+    Shot.Height = height;
+    Shot.DocHeight = docHeight;
+    Shot.Pixels.reserve(static_cast<size_t>(width) * height);
+  }
+  void Rows(const uint32_t* pixels, int32_t count, int32_t stride) override {
+    for (int32_t r = 0; r < count; ++r)
+      Shot.Pixels.insert(Shot.Pixels.end(), pixels + static_cast<size_t>(r) * stride,
+                         pixels + static_cast<size_t>(r) * stride + Shot.Width);
+  }
+};
+
+// Writes the bands straight into a PNG file.
+class TPngSink : public TPageShotSink {
+public:
+  explicit TPngSink(const std::string& fileName) : FFileName(fileName) {}
+  int32_t Width = 0, Height = 0;
+  void Begin(int32_t width, int32_t height, int32_t) override {
+    Width = width;
+    Height = height;
+    FOk = FWriter.Begin(FFileName, width, height);
+  }
+  void Rows(const uint32_t* pixels, int32_t count, int32_t stride) override {
+    FOk = FOk && FWriter.Rows(pixels, count, stride);
+  }
+  bool Failed() const override { return !FOk; }
+  bool Finish() { return FOk && FWriter.Finish(); }
+
+private:
+  std::string FFileName;
+  TPngRowWriter FWriter;
+  bool FOk = false;
+};
+
+// The folder of FileName, absolute and with its closing "/".
+std::string FolderOf(const std::string& fileName) {
+  return IncludeTrailingPathDelimiter(ExtractFilePath(ExpandFileName(fileName)));
 }
 
 struct TCommandLine {
@@ -114,12 +189,27 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
 
 } // namespace
 
+void DrawPageShot(const std::string& html, int32_t width, bool readerLook,
+                  TPageShotSink& sink) {
+  Shot(width, readerLook, "", [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); },
+       sink);
+}
+
+void DrawPageShotFile(const std::string& fileName, int32_t width, TPageShotSink& sink) {
+  Shot(width, false, FolderOf(fileName),
+       [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); }, sink);
+}
+
 TPageShot ShotHtml(const std::string& html, int32_t width, bool readerLook) {
-  return Shot(width, readerLook, [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); });
+  TPageShotCollector collector;
+  DrawPageShot(html, width, readerLook, collector);
+  return std::move(collector.Shot);
 }
 
 TPageShot ShotHtmlFile(const std::string& fileName, int32_t width) {
-  return Shot(width, false, [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); });
+  TPageShotCollector collector;
+  DrawPageShotFile(fileName, width, collector);
+  return std::move(collector.Shot);
 }
 
 std::string ArticlePageHtml(const std::string& db, const std::string& title, bool& found) {
@@ -146,31 +236,20 @@ std::string ArticlePageHtml(const std::string& db, const std::string& title, boo
   return RenderArticlePage(wiki, *article, redirectedFrom, extensions.All, styleSheet, {});
 }
 
-bool SavePageShot(const TPageShot& shot, const std::string& fileName) {
-  try {
-    TPngImage png;
-    png.GetBitmap()->SetPixels(shot.Width, shot.Height, shot.Pixels.data());
-    png.SaveToFile(fileName);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 int ShotMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TCommandLine line;
   if (!ParseCommandLine(args, line, err)) {
     err << Usage;
     return 2;
   }
-  TPageShot shot;
+  TPngSink png(line.Out);
   try {
     if (!line.Html.empty()) {
       if (!FileExists(line.Html)) {
         err << "vellumor-shot: cannot read " << line.Html << '\n';
         return 1;
       }
-      shot = ShotHtmlFile(line.Html, line.Width);
+      DrawPageShotFile(line.Html, line.Width, png);
     } else {
       bool found = false;
       const std::string html = ArticlePageHtml(line.Db, line.Title, found);
@@ -178,16 +257,16 @@ int ShotMain(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "vellumor-shot: no article titled " << line.Title << '\n';
         return 1;
       }
-      shot = ShotHtml(html, line.Width, true);
+      DrawPageShot(html, line.Width, true, png);
     }
   } catch (const std::exception& e) {
     err << "vellumor-shot: " << e.what() << '\n';
     return 1;
   }
-  if (!SavePageShot(shot, line.Out)) {
+  if (!png.Finish()) {
     err << "vellumor-shot: cannot write " << line.Out << '\n';
     return 1;
   }
-  out << shot.Width << 'x' << shot.Height << '\n';
+  out << png.Width << 'x' << png.Height << '\n';
   return 0;
 }

@@ -17,11 +17,28 @@ struct TPageShot {
   std::vector<uint32_t> Pixels;
 };
 
+// Receives a page as it is drawn: Begin once with the picture's size (Height is the
+// document's height, at least 1), then Rows for the rows from the top in order, a band at a
+// time (Count rows of the picture's width, Stride pixels apart). Failed stops the drawing.
+class TPageShotSink {
+public:
+  virtual ~TPageShotSink() = default;
+  virtual void Begin(int32_t width, int32_t height, int32_t docHeight) = 0;
+  virtual void Rows(const uint32_t* pixels, int32_t count, int32_t stride) = 0;
+  virtual bool Failed() const { return false; }
+};
+
 // Loads Html into a viewer control Width pixels wide (no frame, no bars) and draws the
-// whole document, band by band down its height. ReaderLook gives the viewer the reader's
-// background and fonts instead of the control's own defaults.
+// whole document, band by band down its height, into Sink. ReaderLook gives the viewer the
+// reader's background and fonts instead of the control's own defaults. Only one band of
+// pixels is held at a time.
+void DrawPageShot(const std::string& html, int32_t width, bool readerLook, TPageShotSink& sink);
+// The same for the HTML file FileName, loaded as a file: relative names of its images and
+// links are taken from the file's folder.
+void DrawPageShotFile(const std::string& fileName, int32_t width, TPageShotSink& sink);
+
+// DrawPageShot and DrawPageShotFile into one picture in memory.
 TPageShot ShotHtml(const std::string& html, int32_t width, bool readerLook = false);
-// The same for the HTML file FileName, loaded as a file.
 TPageShot ShotHtmlFile(const std::string& fileName, int32_t width);
 // The page HTML of the article Title (one redirect followed) of the database file Db, as the
 // reader writes it: the page frame with the built-in style rules and the style sheet beside
@@ -29,12 +46,11 @@ TPageShot ShotHtmlFile(const std::string& fileName, int32_t width);
 // cannot be opened; Found is false for a title that is not stored.
 std::string ArticlePageHtml(const std::string& db, const std::string& title, bool& found);
 
-// Writes Shot as a PNG file; false when it cannot.
-bool SavePageShot(const TPageShot& shot, const std::string& fileName);
-
 // Runs the tool on Args (the arguments after the program name):
 //   --html FILE --width W --out FILE.png    a picture of an HTML file
 //   DB TITLE --width W --out FILE.png       a picture of an article page
+// The picture is written to the PNG file row by row as it is drawn, so pages of any height
+// are written with the memory of one band.
 // Returns 0 on success (the picture's size on Out), 1 when the input cannot be read, the
 // title is not stored or the picture cannot be written (a message on Err), 2 for wrong use.
 int ShotMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -263,12 +263,12 @@ TEST(TextFiles, LoadEachSignatureAndSaveAsUtf16) {
       {"ansi",
        "\xD0\x96\xD1\x83\xD0\xBA\nb",
        StreamTextEncoding::AnsiText,
-       {u"\u0416\u0443\u043A", u"b"}},
+       {AnsiToWide("\xD0\x96\xD1\x83\xD0\xBA"), u"b"}}, // read in the ANSI code page
       {"bom only", "\xFF\xFE", StreamTextEncoding::Utf16LE, {}},
       {"empty", "", StreamTextEncoding::AnsiText, {}},
       {"one byte", "z", StreamTextEncoding::AnsiText, {u"z"}},
       {"two bytes", "EF", StreamTextEncoding::AnsiText, {u"EF"}},
-      {"half utf8 bom", "\xEF\xBB", StreamTextEncoding::AnsiText, {u"\uFFFD"}},
+      {"half utf8 bom", "\xEF\xBB", StreamTextEncoding::AnsiText, {AnsiToWide("\xEF\xBB")}},
       {"odd byte",
        std::string("\xFF\xFE"
                    "a\0b",
@@ -352,7 +352,7 @@ TEST(FileStream, OpensByWideNameAndReportsFailures) {
     TUcFileStream in(missing, fmOpenRead | fmShareDenyWrite);
     ADD_FAILURE();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.GetMessage(), "Cannot open file \"" + UTF8Encode(missing) +
+    EXPECT_EQ(e.GetMessage(), "Cannot open file \"" + WideToAnsi(missing) +
                                   "\". The system cannot find the file specified.\r\n");
   }
   std::u16string nowhere = dir.Wide() + u"no/such.css";

@@ -58,7 +58,7 @@ TEST_F(UcComCtrls, StatusPanelsShowWideTextsWithTheirAlignmentTabs) {
   // Without panels an ANSI text is shown converted.
   std::string ansi = WideToAnsi(u"ohne \u0416");
   SendMessageA(h, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(ansi.c_str()));
-  EXPECT_EQ(PartText(h, 0), u"ohne \u0416");
+  EXPECT_EQ(PartText(h, 0), AnsiToWide(ansi));
   TUcStatusPanel* left = bar->GetPanels()->Add();
   TUcStatusPanel* centre = bar->GetPanels()->Add();
   TUcStatusPanel* right = bar->GetPanels()->Add();

@@ -58,6 +58,18 @@ TEST(UcMessageDialog, ConfirmationWithDefaultCancelAnswersEnterAndEscWithCancel)
             mrOk);
 }
 
+// The clipboard's Unicode text.
+std::u16string ClipboardWideText() {
+  if (!OpenClipboard(nullptr)) return u"";
+  std::u16string text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const char16_t*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
 TEST(UcMessageDialog, CtrlCCopiesCaptionMessageAndButtons) {
   const std::u16string message = u"This database file already exists:\r\n\r\n/tmp/\u0416.dorv";
   TUcMessageForm* form =
@@ -71,7 +83,7 @@ TEST(UcMessageDialog, CtrlCCopiesCaptionMessageAndButtons) {
     WinDriver::Key(VK_ESCAPE, false);
   });
   const std::u16string line = u"---------------------------\r\n";
-  EXPECT_EQ(AnsiToWide(Clipboard()->GetAsText()),
+  EXPECT_EQ(ClipboardWideText(),
             line + u"Confirm\r\n" + line + message + u"\r\n" + line + u"OK   Cancel   \r\n" + line);
 }
 
@@ -286,7 +298,8 @@ TEST(UcClipboard, SetWideTextPutsBothForms) {
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(data))), text);
   GlobalUnlock(data);
   CloseClipboard();
-  EXPECT_EQ(AnsiToWide(Clipboard()->GetAsText()), text);
+  // The ANSI form is what the code page can hold of it.
+  EXPECT_EQ(Clipboard()->GetAsText(), WideToAnsi(text));
 }
 
 } // namespace

@@ -191,6 +191,31 @@ TEST_F(WideMenus, PopupMenuItemsSetTheWideHintAndLeavingClearsIt) {
   EXPECT_EQ(PopupList, UcPopupList()->GetFrameworkList());
 }
 
+TEST_F(WideMenus, AltAndANonAnsiLetterOpensTheMainMenuItemAndTheLetterChoosesInIt) {
+  int opened = 0, quits = 0;
+  FOpen->OnClick = [&](TObject*) { ++opened; };
+  FQuit->OnClick = [&](TObject*) { ++quits; };
+  FForm->Show();
+  FForm->SetFocus();
+  Pump();
+  HWND menuWindow = nullptr;
+  {
+    // Alt with the lower-case letter of "&Файл" opens that menu; the accelerator 文 of
+    // its first item then chooses it.
+    Script script({[&](HWND menu) {
+      menuWindow = menu;
+      WinDriver::Text(u"\u6587");
+    }});
+    WinDriver::Key(VK_MENU, true);
+    WinDriver::Text(u"\u0444");
+    WinDriver::Key(VK_MENU, false);
+    Pump();
+  }
+  EXPECT_NE(menuWindow, nullptr);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(quits, 0);
+}
+
 TEST_F(WideMenus, AnOwnerDrawnItemDrawsItsWideCaption) {
   auto* popup = new TUcPopupMenu(FForm.get());
   popup->OwnerDraw = true;

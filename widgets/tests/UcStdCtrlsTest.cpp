@@ -111,6 +111,16 @@ TEST_F(UcStdCtrls, MemoLinesAreAddedReplacedAndReadBack) {
        u"a\r\n" + kWide + u"\r\nc"},
       {"replace a missing line", u"a", [](TUcStrings* l) { l->Put(5, kWide); }, u"a"},
       {"delete a line", u"a\r\n\u0416\r\nc", [](TUcStrings* l) { l->Delete(0); }, u"\u0416\r\nc"},
+      {"delete the last line", u"\u0416\r\nc", [](TUcStrings* l) { l->Delete(1); }, u"\u0416\r\n"},
+      // The framework's own line list changes lines in place too: the other lines never
+      // pass through the ANSI code page.
+      {"the framework inserts", u"\u0416\r\nc",
+       [memo](TUcStrings*) { memo->GetAnsiLines()->Insert(1, "b"); }, u"\u0416\r\nb\r\nc"},
+      {"the framework appends", u"\u0416",
+       [memo](TUcStrings*) { memo->GetAnsiLines()->Add("b"); }, u"\u0416\r\nb"},
+      {"the framework replaces", u"\u0416\r\nc",
+       [memo](TUcStrings*) { memo->GetAnsiLines()->Put(1, "b"); }, u"\u0416\r\nb"},
+      {"clear", u"\u0416\r\nc", [](TUcStrings* l) { l->Clear(); }, u""},
       {"lone line feeds become CR LF", u"", [](TUcStrings* l) { l->SetTextStr(u"x\ny\rz"); },
        u"x\r\ny\r\nz"},
   };
@@ -336,6 +346,35 @@ TEST_F(UcStdCtrls, ListAndComboItemsWithWideTextsSurviveANewWindow) {
   combo->GetItems()->Clear();
   EXPECT_EQ(combo->GetItems()->GetCount(), 0);
   EXPECT_EQ(combo->GetWideText(), u"eigener \u0416 Text");
+}
+
+TEST_F(UcStdCtrls, SortedListsOrderItemsByTheirWideTexts) {
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  combo->SetSorted(true);
+  const std::vector<std::u16string> added = {u"\u0436\u0443\u043A", u"b", u"\u0430\u0438\u0441\u0442",
+                                             u"\u0411\u0435\u0433", u"a"};
+  for (auto& t : added) {
+    combo->GetItems()->Add(t);
+    list->GetItems()->Add(t);
+  }
+  // The unsorted list box is sorted afterwards (a new window).
+  list->SetSorted(true);
+  const std::vector<std::u16string> sorted = {u"a", u"b", u"\u0430\u0438\u0441\u0442",
+                                              u"\u0411\u0435\u0433", u"\u0436\u0443\u043A"};
+  EXPECT_EQ(Items(combo->GetItems()), sorted);
+  EXPECT_EQ(Items(list->GetItems()), sorted);
+  // An item added later goes to its place, and the index answered is that place.
+  EXPECT_EQ(combo->GetItems()->Add(u"\u0432"), 4);
+  EXPECT_EQ(list->GetItems()->Add(u"\u0432"), 4);
+  EXPECT_EQ(combo->GetItems()->Get(4), u"\u0432");
+  // The framework's own list follows the window's order.
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(combo->GetAnsiItems()->Get(i), WideToAnsi(combo->GetItems()->Get(i)));
+    EXPECT_EQ(list->GetAnsiItems()->Get(i), WideToAnsi(list->GetItems()->Get(i)));
+  }
+  combo->SetStyle(TComboBoxStyle::csDropDownList); // a new window keeps the order
+  EXPECT_EQ(combo->GetItems()->Get(5), u"\u0436\u0443\u043A");
 }
 
 TEST_F(UcStdCtrls, ListBoxExchangeMoveAndPutKeepObjectsAndSelection) {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -92,4 +98,105 @@ TEST(Thread, FreeOnTerminateDeliversTerminationOnTheMainThread) {
   PumpUntil([&] { return done; });
   EXPECT_EQ(where, std::this_thread::get_id());
   EXPECT_EQ(result, 3);
+}
+
+namespace {
+
+// A file of the test's own in the temporary folder, removed before and after. The child
+// process of a death test finds the parent's name in the environment.
+struct MarkerFile {
+  std::string path;
+  explicit MarkerFile(const char* name) {
+    const std::string variable = std::string("VELLUMOR_MARKER_") + name;
+    if (!std::getenv(variable.c_str()))
+      setenv(variable.c_str(),
+             (std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumor-" +
+              name + "-" + std::to_string(getpid()))
+                 .c_str(),
+             1);
+    path = std::getenv(variable.c_str());
+    std::remove(path.c_str());
+  }
+  ~MarkerFile() { std::remove(path.c_str()); }
+  std::string Read() const {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+void Append(const std::string& path, const char* text) {
+  std::ofstream(path, std::ios::app) << text;
+}
+
+// Runs until told to terminate, then notes its end; its termination event and its
+// destruction note themselves too.
+class EndingThread : public TThread {
+public:
+  EndingThread(std::string path, bool loop) : TThread(true), FPath(std::move(path)), FLoop(loop) {
+    SetFreeOnTerminate(true);
+    OnTerminate = [this](TThread*) { Append(FPath, "delivered;"); };
+  }
+  ~EndingThread() override { Append(FPath, "freed;"); }
+
+protected:
+  void Execute() override {
+    while (FLoop && !Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Append(FPath, "ended;");
+  }
+
+private:
+  std::string FPath;
+  bool FLoop;
+};
+
+}  // namespace
+
+TEST(ThreadDeathTest, TheProgramEndsOnlyAfterItsThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool loop;        // the thread runs until it is told to terminate
+    bool waitQueued;  // the program ends while the thread's termination waits to be run
+  } cases[] = {{"running", true, false}, {"termination queued", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkerFile marker("thread_end");
+    EXPECT_EXIT(
+        {
+          auto* thread = new EndingThread(marker.path, c.loop);
+          thread->Resume();
+          if (c.waitQueued)
+            while (!SynchronizePending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The thread was told to end and ended before the program did; its termination event,
+    // which nobody could run any more, was dropped, and it freed itself.
+    EXPECT_EQ(marker.Read(), "ended;freed;");
+  }
+}
+
+TEST(Thread, RemovingTheWakeUpWaitsForOneInProgress) {
+  std::atomic<bool> inWake{false}, release{false}, removed{false};
+  SetWakeMainThread([&] {
+    inWake = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  std::thread worker([] { SynchronizeCall([] {}); });
+  while (!inWake) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread remover([&] {
+    SetWakeMainThread({});
+    removed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The window system tearing itself down must not go on while its wake-up still runs.
+  EXPECT_FALSE(removed);
+  release = true;
+  remover.join();
+  EXPECT_TRUE(removed);
+  while (!CheckSynchronize(10)) {
+  }
+  worker.join();
 }
