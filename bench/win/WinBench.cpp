@@ -2,7 +2,8 @@
 // path of simple characters and the shaping path), and a full repaint of a 1280 x 1024
 // window with text, shapes and a raster operation, off-screen, and text typed into an
 // edit control at two lengths (the time per character stays the same when typing takes
-// time proportional to the text). Prints one line per figure.
+// time proportional to the text), single-line and wrapping multi-line. Prints one line
+// per figure.
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
@@ -58,9 +59,9 @@ LRESULT PageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // Types count characters into a new edit control, shown after every 50; the microseconds
 // per character.
-double TypingMicroseconds(size_t count) {
-  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 300,
-                              24, nullptr, nullptr, nullptr, nullptr);
+double TypingMicroseconds(size_t count, DWORD style = ES_AUTOHSCROLL) {
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | WS_VISIBLE | style, 0, 0, 300,
+                              style & ES_MULTILINE ? 200 : 24, nullptr, nullptr, nullptr, nullptr);
   SetFocus(edit);
   WinDriver::ProcessMessages();
   auto start = std::chrono::steady_clock::now();
@@ -132,6 +133,9 @@ int main() {
   for (size_t count : {30000u, 120000u})
     std::printf("typing %zu characters into an edit control: %.2f us per character\n", count,
                 TypingMicroseconds(count));
+  for (size_t count : {30000u, 120000u})
+    std::printf("typing %zu characters into a wrapping multi-line edit: %.2f us per character\n",
+                count, TypingMicroseconds(count, ES_MULTILINE));
   std::printf("checksum %ld\n", checksum);
   return 0;
 }

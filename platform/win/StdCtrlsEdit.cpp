@@ -17,6 +17,10 @@ namespace {
 constexpr LPCWSTR kProp = u"VellumorEdit";
 constexpr int kMargin = 2;
 
+struct Lines {
+  std::vector<size_t> starts, ends;
+};
+
 struct EditState {
   std::u16string text;
   size_t anchor = 0; // the fixed end of the selection
@@ -40,11 +44,18 @@ struct EditState {
   // with the control's font; the first extentsValid entries belong to the text as it is.
   std::vector<int> extents;
   size_t extentsValid = 0;
+  // The lines as laid out last, for the wrap width linesWidth (0: no wrapping); the text
+  // from linesChangedFrom on has changed since (npos: nothing).
+  Lines lines;
+  bool linesKept = false;
+  int linesWidth = 0;
+  size_t linesChangedFrom = 0;
 };
 
 // The text from pos on changed (or all of it looks different: font, password character).
 void Invalidate(EditState& s, size_t pos) {
   s.extentsValid = std::min(s.extentsValid, pos);
+  s.linesChangedFrom = std::min(s.linesChangedFrom, pos);
 }
 
 DWORD StyleOf(HWND wnd) {
@@ -141,11 +152,10 @@ RECT TextArea(HWND wnd) {
 // The lines of the control as shown: each line's start and end. Lines end before CR LF
 // (or a lone LF); a multi-line edit without horizontal scrolling also breaks them to the
 // text area's width, after the last blank that fits (or, in a word longer than the line,
-// after the last character that fits), blanks staying at the end of their line. Text is
-// measured once per line of text, so the layout takes linear time.
-struct Lines {
-  std::vector<size_t> starts, ends;
-};
+// after the last character that fits), blanks staying at the end of their line. The lines
+// are kept from one change to the next: a change lays out again from the line before the
+// one it touches (which may take back a word), so the layout takes linear time once and
+// then time in proportion to what changed and follows.
 
 size_t LineOf(const Lines& lines, size_t pos) {
   return static_cast<size_t>(std::upper_bound(lines.starts.begin(), lines.starts.end(), pos) -
@@ -153,23 +163,40 @@ size_t LineOf(const Lines& lines, size_t pos) {
          1;
 }
 
-Lines Layout(HWND wnd, EditState& s) {
-  Lines r;
+const Lines& Layout(HWND wnd, EditState& s) {
+  Lines& r = s.lines;
   const std::u16string& t = s.text;
   if (!Multi(wnd)) {
-    r.starts.push_back(0);
-    r.ends.push_back(t.size());
+    r.starts.assign(1, 0);
+    r.ends.assign(1, t.size());
+    s.linesKept = false;
     return r;
   }
   bool wrap = !(StyleOf(wnd) & (ES_AUTOHSCROLL | WS_HSCROLL));
-  std::unique_ptr<DcFont> d;
   int width = 0;
   if (wrap) {
-    d = std::make_unique<DcFont>(wnd, s.font);
     RECT a = TextArea(wnd);
     width = std::max<int>(1, a.right - a.left);
   }
+  // Where to lay out again from: nothing when the text is as laid out, else the line
+  // before the first one changed.
   size_t i = 0;
+  if (s.linesKept && s.linesWidth == width && !r.starts.empty()) {
+    if (s.linesChangedFrom == std::u16string::npos) return r;
+    const size_t changed = LineOf(r, s.linesChangedFrom);
+    const size_t from = changed > 0 ? changed - 1 : 0;
+    i = r.starts[from];
+    r.starts.resize(from);
+    r.ends.resize(from);
+  } else {
+    r.starts.clear();
+    r.ends.clear();
+  }
+  s.linesKept = true;
+  s.linesWidth = width;
+  s.linesChangedFrom = std::u16string::npos;
+  std::unique_ptr<DcFont> d;
+  if (wrap) d = std::make_unique<DcFont>(wnd, s.font);
   for (;;) {
     size_t e = i;
     while (e < t.size() && t[e] != u'\n' && !(t[e] == u'\r' && e + 1 < t.size() && t[e + 1] == u'\n'))
@@ -213,7 +240,7 @@ void ScrollToCaret(HWND wnd, EditState& s) {
   DcFont d(wnd, s.font);
   RECT area = TextArea(wnd);
   int h = LineHeight(d.dc);
-  Lines lines = Layout(wnd, s);
+  const Lines& lines = Layout(wnd, s);
   const auto& starts = lines.starts;
   size_t line = Multi(wnd) ? LineOf(lines, s.caret) : 0;
   size_t start = Multi(wnd) ? starts[line] : 0;
@@ -337,7 +364,7 @@ void MoveCaret(HWND wnd, EditState& s, size_t pos, bool extend) {
 
 // Moves the caret by whole lines in a multi-line edit, keeping its x.
 size_t LineMove(HWND wnd, EditState& s, long count) {
-  Lines lines = Layout(wnd, s);
+  const Lines& lines = Layout(wnd, s);
   const auto& starts = lines.starts;
   size_t line = LineOf(lines, s.caret);
   long target =
@@ -351,7 +378,7 @@ size_t LineMove(HWND wnd, EditState& s, long count) {
 void KeyDown(HWND wnd, EditState& s, WORD vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   bool ro = StyleOf(wnd) & ES_READONLY;
-  Lines lines = Layout(wnd, s);
+  const Lines& lines = Layout(wnd, s);
   const auto& starts = lines.starts;
   size_t line = LineOf(lines, s.caret);
   switch (vk) {
@@ -469,7 +496,7 @@ void Char(HWND wnd, EditState& s, WCHAR ch) {
 size_t PosFromPoint(HWND wnd, EditState& s, int x, int y) {
   DcFont d(wnd, s.font);
   RECT a = TextArea(wnd);
-  Lines lines = Layout(wnd, s);
+  const Lines& lines = Layout(wnd, s);
   const auto& starts = lines.starts;
   size_t line = 0;
   if (Multi(wnd)) {
@@ -497,7 +524,7 @@ void Paint(HWND wnd, EditState& s) {
   RECT a = TextArea(wnd);
   IntersectClipRect(dc, a.left, a.top, a.right, a.bottom);
   int h = LineHeight(dc);
-  Lines lines = Layout(wnd, s);
+  const Lines& lines = Layout(wnd, s);
   const auto& starts = lines.starts;
   size_t first = Multi(wnd) ? s.topLine : 0;
   size_t count = Multi(wnd) ? starts.size() : 1;
@@ -737,7 +764,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case EM_GETFIRSTVISIBLELINE:
     return static_cast<LRESULT>(Multi(wnd) ? s->topLine : 0);
   case EM_LINEINDEX: {
-    Lines lines = Layout(wnd, *s);
+    const Lines& lines = Layout(wnd, *s);
     const auto& starts = lines.starts;
     long l = static_cast<int>(wp);
     if (l < 0) return static_cast<LRESULT>(starts[LineOf(lines, s->caret)]);
@@ -745,13 +772,13 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return static_cast<LRESULT>(starts[static_cast<size_t>(l)]);
   }
   case EM_LINEFROMCHAR: {
-    Lines lines = Layout(wnd, *s);
+    const Lines& lines = Layout(wnd, *s);
     long p = static_cast<int>(wp);
     size_t pos = p < 0 ? s->caret : std::min(static_cast<size_t>(p), s->text.size());
     return static_cast<LRESULT>(LineOf(lines, pos));
   }
   case EM_LINELENGTH: {
-    Lines lines = Layout(wnd, *s);
+    const Lines& lines = Layout(wnd, *s);
     const auto& starts = lines.starts;
     long p = static_cast<int>(wp);
     size_t pos = p < 0 ? s->caret : std::min(static_cast<size_t>(p), s->text.size());
@@ -760,7 +787,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case EM_GETLINE: {
     // The first WORD of the buffer holds its size in characters; no terminator is written.
-    Lines lines = Layout(wnd, *s);
+    const Lines& lines = Layout(wnd, *s);
     const auto& starts = lines.starts;
     if (wp >= starts.size() || !lp) return 0;
     auto* buf = reinterpret_cast<char16_t*>(lp);

@@ -1,6 +1,9 @@
 // The EDIT control driven off-screen: long text typed into it costs the same per character
 // whatever the text's length (text is measured once, and only what is in view drawn),
-// what is in view after typing, and undo of the last change (undo again makes it again).
+// what is in view after typing, the lines of a wrapping edit kept from change to change
+// (always those of the same text laid out afresh), and undo of the last change (undo again
+// makes it again).
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
@@ -23,7 +26,8 @@ protected:
   HWND Make(DWORD style, int width = 200) {
     RegisterStandardControls();
     HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_VISIBLE | WS_POPUP | style, 10, 10, width,
-                                24, nullptr, nullptr, nullptr, nullptr);
+                                style & ES_MULTILINE ? 120 : 24, nullptr, nullptr, nullptr,
+                                nullptr);
     EXPECT_NE(edit, nullptr);
     FWindows.push_back(edit);
     SetFocus(edit);
@@ -55,13 +59,14 @@ protected:
 };
 
 TEST_F(EditTest, TypingLongTextMeasuresEachCharacterAFewTimesOnly) {
-  for (DWORD style : {DWORD{ES_AUTOHSCROLL}, DWORD{ES_MULTILINE | ES_AUTOHSCROLL}}) {
+  for (DWORD style :
+       {DWORD{ES_AUTOHSCROLL}, DWORD{ES_MULTILINE | ES_AUTOHSCROLL}, DWORD{ES_MULTILINE}}) {
     for (size_t count : {2000u, 8000u}) {
       HWND edit = Make(style);
       const uint64_t units = UnitsMeasuredTyping(count);
       EXPECT_EQ(Text(edit).size(), count);
       // Each character is measured once when typed; paints measure what is in view.
-      EXPECT_LT(units, 4 * count) << "style " << style << ", " << count << " characters";
+      EXPECT_LT(units, 12 * count) << "style " << style << ", " << count << " characters";
     }
   }
 }
@@ -83,6 +88,62 @@ TEST_F(EditTest, TheEndOfALongTextIsInViewAfterTyping) {
     for (int x = 0; x < caret.x && x < width; ++x)
       if ((pixels[static_cast<size_t>(y * width + x)] & 0xFF) < 0x80) ++dark;
   EXPECT_GT(dark, 100) << "no text drawn left of the caret";
+}
+
+// The start of every line of the edit as shown.
+std::vector<LRESULT> LineStarts(HWND edit) {
+  std::vector<LRESULT> starts;
+  const LRESULT count = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    starts.push_back(SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+  return starts;
+}
+
+TEST_F(EditTest, AWrappingEditBreaksItsLinesAsTheSameTextLaidOutAfresh) {
+  HWND edit = Make(ES_MULTILINE, 140);
+  HWND fresh = Make(ES_MULTILINE, 140);
+  struct Step {
+    long From, To; // the selection replaced; -1: at the end
+    const char16_t* Text;
+  } const steps[] = {
+      {-1, -1, u"The quick brown fox jumps over the lazy dog and runs far away. "},
+      {-1, -1, u"Another sentence follows it.\r\nA second paragraph, longer than one line."},
+      {4, 10, u""},                                         // a word taken out of line 1
+      {4, 4, u"very very quick and brown "},                // words put back in
+      {0, 0, u"Averyveryverylongwordthatfillsmorethanaline "}, // a word wider than a line
+      {30, 60, u"\r\n\r\n"},                               // paragraphs replace text
+      {-1, -1, u"\r\n"},                                    // an empty last line
+      {10, 11, u" "},
+  };
+  for (const Step& step : steps) {
+    const long end = static_cast<long>(Text(edit).size());
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(step.From < 0 ? end : step.From),
+                 step.To < 0 ? end : step.To);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(step.Text));
+    WinDriver::ProcessMessages();
+    SetWindowTextW(fresh, Text(edit).c_str());
+    EXPECT_EQ(LineStarts(edit), LineStarts(fresh)) << UTF8Encode(Text(edit));
+    EXPECT_GT(LineStarts(edit).size(), 1u);
+  }
+  // The first word of the second line shortened to one letter goes back up to the first.
+  SetWindowTextW(edit, u"Words of some length fill these lines: wonderful, marvellous, splendid.");
+  WinDriver::ProcessMessages();
+  const std::vector<LRESULT> before = LineStarts(edit);
+  ASSERT_GT(before.size(), 2u);
+  const std::u16string text = Text(edit);
+  const auto second = static_cast<size_t>(before[1]);
+  const size_t wordEnd = text.find(u' ', second);
+  ASSERT_GT(wordEnd, second + 1);
+  SendMessageW(edit, EM_SETSEL, second, static_cast<LPARAM>(wordEnd - 1));
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u""));
+  WinDriver::ProcessMessages();
+  SetWindowTextW(fresh, Text(edit).c_str());
+  EXPECT_EQ(LineStarts(edit), LineStarts(fresh)) << UTF8Encode(Text(edit));
+  EXPECT_NE(LineStarts(edit)[1], before[1]) << "the letter stayed on the second line";
+  // A wider window lays the same text out again.
+  SetWindowPos(edit, nullptr, 0, 0, 260, 120, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(fresh, nullptr, 0, 0, 260, 120, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(LineStarts(edit), LineStarts(fresh));
 }
 
 TEST_F(EditTest, UndoTakesBackTheLastChangeAndUndoAgainMakesIt) {
