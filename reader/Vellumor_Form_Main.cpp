@@ -179,6 +179,12 @@ void TfrmMain::BuildControls() {
   HtmlControl->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
     HtmlControl_KeyDown(sender, key, shift);
   };
+  HtmlControl->SetOnFormSubmit([this](TObject* sender, const std::string& action,
+                                      const std::string& target, const std::string& encType,
+                                      const std::string& method,
+                                      std::unique_ptr<TStringList> results) {
+    HtmlControl_FormSubmit(sender, action, target, encType, method, std::move(results));
+  });
   mnuHelp->OnClick = [this](TObject* sender) { mnuHelp_Click(sender); };
   mnuRandomPage->OnClick = [this](TObject* sender) { mnuRandomPage_Click(sender); };
   mnuVellumorOrg->OnClick = [this](TObject* sender) { mnuVellumorOrg_Click(sender); };

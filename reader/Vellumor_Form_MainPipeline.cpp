@@ -163,6 +163,17 @@ void TfrmMain::HtmlControl_HotSpotClick(TObject*, const std::string& SRC, bool& 
   Navigate(SRC, -1, false);
 }
 
+void TfrmMain::HtmlControl_FormSubmit(TObject*, const std::string& Action, const std::string&,
+                                      const std::string&, const std::string& Method,
+                                      std::unique_ptr<TStringList> Results) {
+  if (Method != "Get" || !Results) return;
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < Results->GetCount(); ++i)
+    lines.push_back(Results->Get(i));
+  Results.reset();
+  Navigate(FormSubmitUrl(Action, lines), -1, false);
+}
+
 void TfrmMain::btnGoClick(TObject*) {
   SubmitSearch(edtSearch->GetWideText(), false);
 }

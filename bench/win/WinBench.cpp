@@ -1,6 +1,9 @@
 // Benchmark of the window system's drawing: text measurement of a typical word (the cached
 // path of simple characters and the shaping path), and a full repaint of a 1280 x 1024
-// window with text, shapes and a raster operation, off-screen. Prints one line per figure.
+// window with text, shapes and a raster operation, off-screen, and text typed into an
+// edit control at two lengths (the time per character stays the same when typing takes
+// time proportional to the text). Prints one line per figure.
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -53,6 +56,29 @@ LRESULT PageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+// Types count characters into a new edit control, shown after every 50; the microseconds
+// per character.
+double TypingMicroseconds(size_t count) {
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 300,
+                              24, nullptr, nullptr, nullptr, nullptr);
+  SetFocus(edit);
+  WinDriver::ProcessMessages();
+  auto start = std::chrono::steady_clock::now();
+  std::u16string piece;
+  for (size_t i = 0; i < count; ++i) {
+    piece += static_cast<char16_t>(i % 7 == 6 ? u' ' : u'a' + i % 26);
+    if (piece.size() == 50 || i + 1 == count) {
+      WinDriver::Text(piece);
+      WinDriver::ProcessMessages();
+      piece.clear();
+    }
+  }
+  const double seconds = Seconds(start);
+  DestroyWindow(edit);
+  WinDriver::ProcessMessages();
+  return seconds * 1e6 / static_cast<double>(count);
+}
+
 } // namespace
 
 int main() {
@@ -102,6 +128,10 @@ int main() {
   DeleteObject(bmp);
   ReleaseDC(wnd, screen);
   DestroyWindow(wnd);
+  RegisterStandardControls();
+  for (size_t count : {30000u, 120000u})
+    std::printf("typing %zu characters into an edit control: %.2f us per character\n", count,
+                TypingMicroseconds(count));
   std::printf("checksum %ld\n", checksum);
   return 0;
 }

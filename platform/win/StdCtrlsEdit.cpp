@@ -1,7 +1,10 @@
 // The EDIT control: single-line and multi-line text with a caret, a selection made with
 // keys or the mouse, clipboard commands, one level of undo, read-only and password modes,
 // a length limit and the EN_CHANGE/EN_UPDATE notifications. Lines of a multi-line edit
-// end at CR LF; positions are UTF-16 units of the text.
+// end at CR LF; positions are UTF-16 units of the text. The x of every position is kept
+// from one change to the next and measured again only from the first unit changed, and
+// undo keeps the changed piece alone, so typing at the end of any text costs the same
+// per character and a paint draws only the part in view.
 #include "platform/win/CtrlInternal.h"
 
 #include <algorithm>
@@ -26,10 +29,23 @@ struct EditState {
   HFONT font = nullptr;
   int scrollX = 0;    // pixels scrolled off the left (single-line)
   size_t topLine = 0; // first visible line (multi-line)
-  std::u16string undoText;
+  // The last change, for undo: at undoPos, undoInserted units took the place of
+  // undoRemoved; the caret stood at undoCaret before it.
+  size_t undoPos = 0;
+  size_t undoInserted = 0;
+  std::u16string undoRemoved;
   size_t undoCaret = 0;
   bool canUndo = false;
+  // x after each unit of the shown text (control characters take no room), measured
+  // with the control's font; the first extentsValid entries belong to the text as it is.
+  std::vector<int> extents;
+  size_t extentsValid = 0;
 };
+
+// The text from pos on changed (or all of it looks different: font, password character).
+void Invalidate(EditState& s, size_t pos) {
+  s.extentsValid = std::min(s.extentsValid, pos);
+}
 
 DWORD StyleOf(HWND wnd) {
   return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
@@ -70,25 +86,49 @@ int LineHeight(HDC dc) {
   return std::max<int>(1, tm.tmHeight);
 }
 
-// x of position pos within its line [start, end), relative to the text origin.
-int XOfPos(HDC dc, const EditState& s, size_t start, size_t pos) {
-  return vctl::TextWidth(dc, Shown(s, s.text.substr(start, pos - start)));
+// x of position pos from the start of the text (dc holds the control's font): what was
+// measured before is kept, the rest of the text measured at once.
+int Extent(HDC dc, EditState& s, size_t pos) {
+  if (pos == 0) return 0;
+  if (s.extentsValid < pos) {
+    const size_t from = s.extentsValid;
+    s.extents.resize(s.text.size());
+    std::u16string rest = Shown(s, s.text.substr(from));
+    std::vector<int> dx(rest.size());
+    SIZE sz;
+    GetTextExtentExPointW(dc, rest.c_str(), static_cast<int>(rest.size()), 0, nullptr, dx.data(),
+                          &sz);
+    const int base = from == 0 ? 0 : s.extents[from - 1];
+    for (size_t i = 0; i < rest.size(); ++i)
+      s.extents[from + i] = base + dx[i];
+    s.extentsValid = s.text.size();
+  }
+  return s.extents[pos - 1];
+}
+
+// x of position pos within its line starting at start, relative to the text origin.
+int XOfPos(HDC dc, EditState& s, size_t start, size_t pos) {
+  return Extent(dc, s, pos) - Extent(dc, s, start);
+}
+
+// The first position of the line [start, end) whose x reaches x.
+size_t FirstPosFrom(HDC dc, EditState& s, size_t start, size_t end, int x) {
+  if (end <= start) return start;
+  const int base = Extent(dc, s, start);
+  Extent(dc, s, end);
+  const auto first = s.extents.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto last = s.extents.begin() + static_cast<std::ptrdiff_t>(end);
+  return start + static_cast<size_t>(std::lower_bound(first, last, base + x) - first);
 }
 
 // The position in the line [start, end) nearest to x (relative to the text origin).
-size_t PosOfX(HDC dc, const EditState& s, size_t start, size_t end, int x) {
-  std::u16string line = Shown(s, s.text.substr(start, end - start));
-  if (line.empty() || x <= 0) return start;
-  std::vector<int> dx(line.size());
-  SIZE sz;
-  GetTextExtentExPointW(dc, line.c_str(), static_cast<int>(line.size()), 0, nullptr, dx.data(),
-                        &sz);
-  int prev = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (x < prev + (dx[i] - prev + 1) / 2) return start + i;
-    prev = dx[i];
-  }
-  return end;
+size_t PosOfX(HDC dc, EditState& s, size_t start, size_t end, int x) {
+  if (end <= start || x <= 0) return start;
+  // The unit whose right edge first reaches x holds x; its nearer edge decides.
+  const size_t i = FirstPosFrom(dc, s, start, end, x);
+  if (i >= end) return end;
+  const int left = XOfPos(dc, s, start, i), right = XOfPos(dc, s, start, i + 1);
+  return x < left + (right - left + 1) / 2 ? i : i + 1;
 }
 
 RECT TextArea(HWND wnd) {
@@ -113,7 +153,7 @@ size_t LineOf(const Lines& lines, size_t pos) {
          1;
 }
 
-Lines Layout(HWND wnd, const EditState& s) {
+Lines Layout(HWND wnd, EditState& s) {
   Lines r;
   const std::u16string& t = s.text;
   if (!Multi(wnd)) {
@@ -136,16 +176,11 @@ Lines Layout(HWND wnd, const EditState& s) {
       ++e;
     size_t ls = i;
     if (wrap && e > i) {
-      std::u16string piece = Shown(s, t.substr(i, e - i));
-      std::vector<int> dx(piece.size());
-      SIZE sz;
-      GetTextExtentExPointW(d->dc, piece.c_str(), static_cast<int>(piece.size()), 0, nullptr,
-                            dx.data(), &sz);
-      auto extent = [&](size_t pos) { return pos <= i ? 0 : dx[pos - i - 1]; };
+      auto extent = [&](size_t pos) { return Extent(d->dc, s, pos); };
       for (;;) {
         int base = extent(ls);
         size_t fit = ls;
-        while (fit < e && dx[fit - i] - base <= width) ++fit;
+        while (fit < e && extent(fit + 1) - base <= width) ++fit;
         if (fit >= e) break;
         size_t brk = std::max(fit, ls + 1);
         for (size_t k = fit; k > ls; --k)
@@ -206,8 +241,11 @@ void Changed(HWND wnd, EditState& s, bool notify) {
   }
 }
 
-void SaveUndo(EditState& s) {
-  s.undoText = s.text;
+// Count units at pos are about to be replaced by inserted units.
+void SaveUndo(EditState& s, size_t pos, size_t count, size_t inserted) {
+  s.undoPos = pos;
+  s.undoRemoved = s.text.substr(pos, count);
+  s.undoInserted = inserted;
   s.undoCaret = s.caret;
   s.canUndo = true;
 }
@@ -233,8 +271,11 @@ bool ReplaceSel(HWND wnd, EditState& s, std::u16string text, bool undoable) {
     if (cut) vctl::NotifyParent(wnd, EN_MAXTEXT);
     return false;
   }
-  if (undoable) SaveUndo(s);
+  // A change that cannot be undone leaves no earlier change to undo either.
+  if (undoable) SaveUndo(s, a, b - a, text.size());
+  else s.canUndo = false;
   s.text.replace(a, b - a, text);
+  Invalidate(s, a);
   s.anchor = s.caret = a + text.size();
   s.modified = true;
   Changed(wnd, s, true);
@@ -295,7 +336,7 @@ void MoveCaret(HWND wnd, EditState& s, size_t pos, bool extend) {
 }
 
 // Moves the caret by whole lines in a multi-line edit, keeping its x.
-size_t LineMove(HWND wnd, const EditState& s, long count) {
+size_t LineMove(HWND wnd, EditState& s, long count) {
   Lines lines = Layout(wnd, s);
   const auto& starts = lines.starts;
   size_t line = LineOf(lines, s.caret);
@@ -425,7 +466,7 @@ void Char(HWND wnd, EditState& s, WCHAR ch) {
   ReplaceSel(wnd, s, std::u16string(1, ch), true);
 }
 
-size_t PosFromPoint(HWND wnd, const EditState& s, int x, int y) {
+size_t PosFromPoint(HWND wnd, EditState& s, int x, int y) {
   DcFont d(wnd, s.font);
   RECT a = TextArea(wnd);
   Lines lines = Layout(wnd, s);
@@ -463,24 +504,31 @@ void Paint(HWND wnd, EditState& s) {
   bool showSel = s.focused || (style & ES_NOHIDESEL);
   COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
   SetBkMode(dc, OPAQUE);
+  // A few units more on either side of the area, so that text shaped across the edge
+  // still looks as it does in the middle.
+  constexpr size_t kSpare = 8;
   for (size_t l = first; l < count; ++l) {
     int y = a.top + static_cast<int>(l - first) * h;
     if (y >= a.bottom) break;
     size_t ls = Multi(wnd) ? starts[l] : 0;
     size_t le = Multi(wnd) ? lines.ends[l] : s.text.size();
+    // Only the units in view are drawn.
+    const size_t va = FirstPosFrom(dc, s, ls, le, s.scrollX + 1);
+    const size_t vb = FirstPosFrom(dc, s, ls, le, s.scrollX + (a.right - a.left));
+    const size_t from = va > ls + kSpare ? va - kSpare : ls;
+    const size_t to = std::min(le, vb + kSpare + 1);
     // Three runs: before, inside and after the selection.
-    size_t sa = std::clamp(SelMin(s), ls, le), sb = std::clamp(SelMax(s), ls, le);
-    if (!showSel) sa = sb = le;
-    int x = a.left - s.scrollX;
-    size_t cuts[4] = {ls, sa, sb, le};
+    size_t sa = std::clamp(SelMin(s), from, to), sb = std::clamp(SelMax(s), from, to);
+    if (!showSel) sa = sb = to;
+    size_t cuts[4] = {from, sa, sb, to};
     for (int run = 0; run < 3; ++run) {
       if (cuts[run + 1] <= cuts[run]) continue;
       std::u16string piece = Shown(s, s.text.substr(cuts[run], cuts[run + 1] - cuts[run]));
       bool sel = run == 1;
       SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
       SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : back);
+      const int x = a.left - s.scrollX + XOfPos(dc, s, ls, cuts[run]);
       TextOutW(dc, x, y, piece.c_str(), static_cast<int>(piece.size()));
-      x += vctl::TextWidth(dc, piece);
     }
   }
   SelectObject(dc, old);
@@ -494,6 +542,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_NCCREATE: {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
     if (cs->lpszName) s->text = cs->lpszName;
+    Invalidate(*s, 0);
     if (cs->style & ES_PASSWORD) s->password = u'*';
     if (!(cs->style & ES_MULTILINE)) s->text = s->text.substr(0, s->text.find_first_of(u"\r\n"));
     return TRUE;
@@ -501,6 +550,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SETTEXT:
     s->text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
     if (s->text.size() > s->limit) s->text.resize(s->limit);
+    Invalidate(*s, 0);
     s->anchor = s->caret = 0;
     s->scrollX = 0;
     s->topLine = 0;
@@ -519,6 +569,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return static_cast<LRESULT>(s->text.size());
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wp);
+    Invalidate(*s, 0);
     if (lp) InvalidateRect(wnd, nullptr, TRUE);
     return 0;
   case WM_GETFONT:
@@ -607,7 +658,12 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_UNDO:
   case EM_UNDO: {
     if (!s->canUndo) return FALSE;
-    std::swap(s->text, s->undoText);
+    // The change is undone; undoing again makes it once more.
+    std::u16string inserted = s->text.substr(s->undoPos, s->undoInserted);
+    s->text.replace(s->undoPos, s->undoInserted, s->undoRemoved);
+    Invalidate(*s, s->undoPos);
+    s->undoInserted = s->undoRemoved.size();
+    s->undoRemoved = std::move(inserted);
     std::swap(s->caret, s->undoCaret);
     s->caret = std::min(s->caret, s->text.size());
     s->anchor = s->caret;
@@ -670,6 +726,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case EM_SETPASSWORDCHAR:
     if (!Multi(wnd)) {
       s->password = static_cast<WCHAR>(wp);
+      Invalidate(*s, 0);
       Changed(wnd, *s, false);
     }
     return 0;

@@ -5,6 +5,7 @@
 // alignment, justification, clipping, background, left-to-right or right-to-left reading
 // order) and DrawText.
 #include "platform/win/GdiInternal.h"
+#include "platform/win/WinDriver.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -14,6 +15,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -407,9 +409,13 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReadin
   out.utf8 = std::move(utf8);
 }
 
+// Units measured since the start, for tests that count the work of text layout.
+std::atomic<uint64_t> g_measuredUnits{0};
+
 // Widths of every unit of the text in pixels of the font.
 void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& widths) {
   widths.assign(static_cast<size_t>(std::max(0, n)), 0);
+  g_measuredUnits.fetch_add(static_cast<uint64_t>(std::max(0, n)), std::memory_order_relaxed);
   bool simple = true;
   {
     std::lock_guard lock(f.mutex);
@@ -939,3 +945,11 @@ int DrawTextA(HDC h, LPCSTR text, int count, RECT* rect, UINT format) {
                                 : std::string_view(text, static_cast<size_t>(count)));
   return DrawTextW(h, w.c_str(), static_cast<int>(w.size()), rect, format);
 }
+
+namespace WinDriver {
+
+uint64_t MeasuredTextUnits() {
+  return vwin::g_measuredUnits.load(std::memory_order_relaxed);
+}
+
+} // namespace WinDriver

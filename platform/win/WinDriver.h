@@ -9,6 +9,7 @@
 
 #include "platform/win/WinUser.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ void Click(HWND wnd, int x, int y);                              // left down an
 void MouseWheel(HWND wnd, int x, int y, int delta);
 void Key(WORD vk, bool down);          // to the focus window
 void Text(const std::u16string& text); // typed characters (UTF-16 units); with Alt, system ones
+
+// The number of text units (UTF-16) measured or drawn so far, by every thread: the work
+// of text layout, for tests that check it grows with the text and not faster.
+uint64_t MeasuredTextUnits();
 
 // The pixels of a window as shown (its whole window rectangle), 0x00RRGGBB, row by row.
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);

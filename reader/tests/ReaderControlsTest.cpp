@@ -1,7 +1,7 @@
 // The reader's window controls driven as a user drives them: the find panel (F3 and
 // Shift+F3 with their wrap, match case, incremental find, the not-found colours, clearing
 // and Esc), the read-only wiki source view, the options menu, the font choices and the
-// status bar's texts.
+// status bar's texts, and a form of the page submitted.
 #include "reader/ReaderDriver.h"
 
 #include "platform/framework/Clipbrd.h"
@@ -440,3 +440,58 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
 }
 
 } // namespace
+
+namespace {
+
+// The form control Index of the page shown: its window.
+TWinControl* FormControlWindow(THtmlControl* viewer, int32_t index) {
+  auto* control = static_cast<TFormControlObj*>(viewer->GetDocument()->FormControls.Get(index));
+  return control->GetControl();
+}
+
+} // namespace
+
+TEST_F(ReaderControls, APageWithAFormGoesToTheUrlItSubmits) {
+  Start(u"Code");
+  // A form whose method is "Get" goes to its URL: the search box's text with "go".
+  Viewer()->LoadHtmlString("<html><body><form action=\"/wiki/Special:Search\" method=\"Get\">"
+                  "<input type=text name=search> <input type=hidden name=go value=Go> "
+                  "<input type=submit value=Find></form>"
+                  "<form action=\"/wiki/Special:Search\" method=\"GET\">"
+                  "<input type=hidden name=search value=Links> "
+                  "<input type=submit value=Other></form></body></html>",
+                           "");
+  Driver().Pump();
+  TWinControl* field = FormControlWindow(Viewer(), 0);
+  WinDriver::Click(field->GetHandle(), 4, 4);
+  Driver().Pump();
+  ASSERT_EQ(GetFocus(), field->GetHandle());
+  WinDriver::Text(u"cities");
+  Driver().Pump();
+  ASSERT_EQ(GetControlWideText(field), u"cities");
+  // Any other spelling of the method does nothing.
+  WinDriver::Click(FormControlWindow(Viewer(), 4)->GetHandle(), 4, 4);
+  Driver().Pump();
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Code");
+  WinDriver::Click(FormControlWindow(Viewer(), 2)->GetHandle(), 4, 4);
+  Driver().Pump();
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Cities");
+  EXPECT_NE(FReader->ViewerHtml().find("<h1>Cities</h1>"), std::string::npos);
+  EXPECT_EQ(FReader->HistoryUrls(), (std::vector<std::string>{"/wiki/Code", "/wiki/Cities"}));
+}
+
+TEST_F(ReaderControls, LongTextReachesTheSearchBoxMeasuredOnce) {
+  Start();
+  // The window's whole answer to the typing (the box, its notifications, the paints) is
+  // counted in text units measured: a few per character, at any length.
+  for (size_t count : {5000u, 40000u}) {
+    std::u16string text;
+    for (size_t i = 0; i < count; ++i)
+      text += static_cast<char16_t>(i % 9 == 8 ? u' ' : u'a' + i % 26);
+    const uint64_t before = WinDriver::MeasuredTextUnits();
+    Driver().TypeText("edtSearch", text);
+    const uint64_t units = WinDriver::MeasuredTextUnits() - before;
+    EXPECT_EQ(Form().edtSearch->GetWideText(), text);
+    EXPECT_LT(units, 4 * count) << count << " characters";
+  }
+}
