@@ -14,12 +14,15 @@
 
 add_custom_target(fuzzers)
 
-# The environment of a test: the given VAR=VALUE entries, plus, in sanitizer and fuzz
-# builds, the leak checker's suppressions for caches that libraries keep until exit.
+# The environment of a test: the given VAR=VALUE entries, plus, in address-sanitizer and
+# fuzz builds, the leak checker's suppressions for caches that libraries keep until exit,
+# and in thread-sanitizer builds the suppressions for races inside system libraries.
 function(vellumor_test_environment out)
   set(env ${ARGN})
-  if(VELLUMOR_SANITIZE OR VELLUMOR_FUZZ)
+  if(VELLUMOR_SANITIZE_KIND STREQUAL "address" OR VELLUMOR_FUZZ)
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  elseif(VELLUMOR_SANITIZE_KIND STREQUAL "thread")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:print_suppressions=0:second_deadlock_stack=1")
   endif()
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()

@@ -3,13 +3,16 @@
 
 #include "platform/framework/Menus.h"
 #include "platform/rtl/Thread.h"
+#include "platform/win/CommCtrl.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcControls.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -92,6 +95,10 @@ TProgramDriver::TProgramDriver(TCustomForm* form) : FForm(form) {
 }
 
 TProgramDriver::~TProgramDriver() {
+  // Recordings end in the reverse order of their start, each giving back the handler it
+  // took over.
+  for (auto it = FRecordings.rbegin(); it != FRecordings.rend(); ++it)
+    (*it)->Bar->WindowProc = std::move((*it)->SavedWindowProc);
   SetDialogHook(nullptr);
   Application->OnIdle = FSavedOnIdle;
 }
@@ -159,6 +166,93 @@ void TProgramDriver::Click(const std::string& name) {
                      control->GetLeft() + control->GetWidth() / 2,
                      control->GetTop() + control->GetHeight() / 2);
   Pump();
+}
+
+HWND TProgramDriver::MouseTarget(const std::string& name, int& x, int& y) const {
+  TControl* control = FindControl(name);
+  if (!control->IsShowing() || !control->GetEnabled())
+    throw EDriverError("Cannot move the mouse onto " + name + ": it is disabled or hidden");
+  auto* win = dynamic_cast<TWinControl*>(control);
+  if (win && win->HandleAllocated()) return win->GetHandle();
+  if (!control->GetParent() || !control->GetParent()->HandleAllocated())
+    throw EDriverError("Cannot move the mouse onto " + name + ": it has no window");
+  x += control->GetLeft();
+  y += control->GetTop();
+  return control->GetParent()->GetHandle();
+}
+
+void TProgramDriver::MoveMouse(const std::string& name, int x, int y) {
+  const HWND wnd = MouseTarget(name, x, y);
+  WinDriver::MouseMove(wnd, x, y);
+  Pump();
+}
+
+void TProgramDriver::RightClickAt(const std::string& name, int x, int y) {
+  const HWND wnd = MouseTarget(name, x, y);
+  WinDriver::MouseButton(wnd, x, y, 1, true);
+  Pump();
+  WinDriver::MouseButton(wnd, x, y, 1, false);
+  Pump();
+}
+
+void TProgramDriver::Wheel(const std::string& name, int delta) {
+  TControl* control = FindControl(name);
+  int x = control->GetWidth() / 2, y = control->GetHeight() / 2;
+  const HWND wnd = MouseTarget(name, x, y);
+  WinDriver::MouseMove(wnd, x, y);
+  Pump();
+  WinDriver::MouseWheel(wnd, x, y, delta);
+  Pump();
+}
+
+void TProgramDriver::Drag(const std::string& name, int x1, int y1, int x2, int y2) {
+  int x = x1, y = y1;
+  const HWND wnd = MouseTarget(name, x, y);
+  const int dx = x - x1, dy = y - y1; // from the control's points to the window's
+  WinDriver::MouseMove(wnd, x, y);
+  WinDriver::MouseButton(wnd, x, y, 0, true);
+  Pump();
+  const int steps = std::max({1, std::abs(x2 - x1) / 8, std::abs(y2 - y1) / 8});
+  for (int i = 1; i <= steps; ++i) {
+    WinDriver::MouseMove(wnd, x1 + (x2 - x1) * i / steps + dx, y1 + (y2 - y1) * i / steps + dy);
+    Pump();
+  }
+  WinDriver::MouseButton(wnd, x2 + dx, y2 + dy, 0, false);
+  Pump();
+}
+
+void TProgramDriver::RecordPanel(const std::string& name, int32_t index) {
+  auto* bar = dynamic_cast<TUcCustomStatusBar*>(FindControl(name));
+  if (!bar) throw EDriverError(name + " is not a status bar");
+  if (index < 0 || index >= bar->GetPanels()->GetCount())
+    throw EDriverError(name + " has no panel " + std::to_string(index));
+  auto recording = std::make_unique<TPanelRecording>();
+  recording->Bar = bar;
+  recording->Index = index;
+  recording->SavedWindowProc = bar->WindowProc;
+  recording->Texts.push_back(PanelText(name, index));
+  TPanelRecording* r = recording.get();
+  bar->WindowProc = [r, bar, handler = bar->WindowProc](TMessage& message) {
+    handler(message);
+    if (message.Msg != WM_PAINT || !bar->HandleAllocated()) return;
+    // What the window itself holds for the panel is what it has just drawn.
+    const HWND wnd = bar->GetHandle();
+    const auto part = static_cast<WPARAM>(r->Index);
+    std::u16string shown(LOWORD(static_cast<DWORD>(SendMessageW(wnd, SB_GETTEXTLENGTHW, part, 0))) + 1u,
+                         u'\0');
+    shown.resize(LOWORD(static_cast<DWORD>(
+        SendMessageW(wnd, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(shown.data())))));
+    if (shown != r->Texts.back()) r->Texts.push_back(shown);
+  };
+  FRecordings.push_back(std::move(recording));
+}
+
+std::vector<std::u16string> TProgramDriver::RecordedPanel(const std::string& name,
+                                                          int32_t index) const {
+  TControl* bar = FindControl(name);
+  for (const auto& r : FRecordings)
+    if (r->Bar == bar && r->Index == index) return r->Texts;
+  throw EDriverError("The panel " + std::to_string(index) + " of " + name + " is not recorded");
 }
 
 void TProgramDriver::PickMenuItem(const std::string& path) {

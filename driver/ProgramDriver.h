@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,25 @@ public:
   void Click(const std::string& name);
   // A left click at (x, y) of the windowed control name's client area.
   void ClickAt(const std::string& name, int x, int y);
+  // The mouse moved to (x, y) of the control name (its client area; for a control without
+  // a window of its own, its area in the parent), as the user moves it: the window under
+  // the point (or the one holding the mouse) gets the move.
+  void MoveMouse(const std::string& name, int x, int y);
+  // A right click at (x, y) of the control name.
+  void RightClickAt(const std::string& name, int x, int y);
+  // The wheel turned by delta (120 a notch away from the user, -120 a notch towards him)
+  // with the mouse at the middle of the control name.
+  void Wheel(const std::string& name, int delta);
+  // The left button pressed at (x1, y1) of the control name, the mouse moved to (x2, y2)
+  // in steps of at most 8 pixels, and the button released there.
+  void Drag(const std::string& name, int x1, int y1, int x2, int y2);
+  // From now on, each time the status bar name is painted, the text its panel index then
+  // shows is recorded when it differs from the text recorded last (the panel's text before
+  // recording starts is the first).
+  void RecordPanel(const std::string& name, int32_t index);
+  // The texts recorded for panel index of the status bar name; EDriverError when it is not
+  // being recorded.
+  std::vector<std::u16string> RecordedPanel(const std::string& name, int32_t index) const;
   // Picks an item of the form's main menu by its path of captions without "&"
   // ("File|Open..."), or a menu item component by name.
   void PickMenuItem(const std::string& path);
@@ -94,9 +114,21 @@ public:
 private:
   // Clicks the pending answer's button in a dialog now showing; true when it did.
   bool AnswerShowingDialog();
+  // The window that mouse input to (x, y) of the control name goes to and the point in its
+  // client area; EDriverError for a control hidden, disabled or without a window to hold it.
+  HWND MouseTarget(const std::string& name, int& x, int& y) const;
+
+  // A status bar whose panel texts are recorded as they are painted.
+  struct TPanelRecording {
+    TControl* Bar;
+    int32_t Index;
+    TWndMethod SavedWindowProc;
+    std::vector<std::u16string> Texts;
+  };
 
   TCustomForm* FForm;
   std::vector<std::u16string> FAnswers;
   std::vector<std::pair<std::string, std::u16string>> FFailures;
   TIdleEvent FSavedOnIdle;
+  std::vector<std::unique_ptr<TPanelRecording>> FRecordings;
 };

@@ -219,6 +219,21 @@ public:
   }
 
 private:
+  // Raises a fault of the dump's content, naming the dump.
+  [[noreturn]] void Fail(const std::string& Text) const {
+    throw Exception(Format(SInDump, {Text, FInput.FileName}));
+  }
+
+  // The integer a key or an id of the dump holds; raises EConvertError, naming the dump,
+  // for any other text.
+  int64_t Integer(const std::string& Text) const {
+    try {
+      return StrToInt64(Text);
+    } catch (const EConvertError& e) {
+      throw EConvertError(Format(SInDump, {e.GetMessage(), FInput.FileName}));
+    }
+  }
+
   void Enter(TReadState State) {
     FState = State;
     FValue.clear();
@@ -263,7 +278,7 @@ private:
       if (std::strcmp(Name, "namespace") == 0) {
         std::string key;
         FHasKey = ReadAttribute(Reader, "key", key);
-        if (FHasKey) FKey = StrToInt64(key);
+        if (FHasKey) FKey = Integer(key);
         Enter(rsNamespace);
       }
       break;
@@ -310,7 +325,7 @@ private:
       break;
     case rsNamespace:
       if (std::strcmp(Name, "namespace") == 0) {
-        if (!FHasKey) throw Exception(Format(SNamespaceWithoutKey, {FValue}));
+        if (!FHasKey) Fail(Format(SNamespaceWithoutKey, {FValue}));
         WaitStored();
         FDatabase.AddNamespace(FKey, FValue);
         Enter(rsNamespaces);
@@ -318,7 +333,7 @@ private:
       break;
     case rsPage:
       if (std::strcmp(Name, "page") == 0) {
-        if (!FHasPageId) throw Exception(Format(SPageWithoutId, {FTitle}));
+        if (!FHasPageId) Fail(Format(SPageWithoutId, {FTitle}));
         Queue();
         Enter(rsMediaWiki);
       }
@@ -331,7 +346,7 @@ private:
       break;
     case rsPageId:
       if (std::strcmp(Name, "id") == 0) {
-        FPageId = StrToInt64(FValue);
+        FPageId = Integer(FValue);
         FHasPageId = true;
         Enter(rsPage);
       }
@@ -592,6 +607,14 @@ void TImporterThread::Report() {
 void TImporterThread::Execute() {
   try {
     Import();
+  } catch (const ESQLite3& e) {
+    // Once the file exists, every engine failure is one of writing it (a full disk, a page
+    // id stored twice, a damaged file): the text names the file. An interrupt asked for by
+    // a cancel is no fault of the file.
+    if (Terminated() && (e.ErrorCode & 0xff) == SQLITE_INTERRUPT)
+      ErrorText = e.GetMessage();
+    else
+      ErrorText = Format(SCannotWriteDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()});
   } catch (...) {
     ErrorText = CurrentExceptionMessage();
   }

@@ -43,6 +43,9 @@ inline constexpr const char* SNamespaceWithoutKey = "Namespace without key: \"%s
 inline constexpr const char* SDumpHoldsNoXml = "The dump %s holds no XML";
 inline constexpr const char* SDumpEndsEarly = "The dump %s ends before the document does";
 inline constexpr const char* SCannotCreateDatabase = "Cannot create the database file %s: %s";
+inline constexpr const char* SCannotWriteDatabase = "Cannot write the database file %s: %s";
+// A fault of the dump's content, followed by the dump's name.
+inline constexpr const char* SInDump = "%s in file %s";
 inline constexpr const char* SCompressionFailed =
     "Cannot compress the text of page \"%s\" (zlib error %d)";
 

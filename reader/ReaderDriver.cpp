@@ -22,7 +22,9 @@ TReaderDriver::~TReaderDriver() {
   SetAppParams({});
 }
 
-void TReaderDriver::ClickLink(const std::u16string& Text) {
+POINT TReaderDriver::LinkPoint(const std::u16string& Text) {
+  // The page as shown: laid out and painted.
+  FDriver->Pump();
   THtmlControl* viewer = FForm->HtmlControl;
   TSectionList* document = viewer->GetDocument();
   const std::u16string wanted = WideLowerCase(Text);
@@ -34,8 +36,12 @@ void TReaderDriver::ClickLink(const std::u16string& Text) {
     const int32_t middle = pos + static_cast<int32_t>(wanted.size()) / 2;
     int32_t x = 0, y = 0;
     if (!document->PointOfPosition(nullptr, middle, x, y)) continue;
-    viewer->SetVScrollPos(std::max(0, y - 40));
-    FDriver->Pump();
+    // Scrolled into view only when it is not in view already.
+    const int32_t height = viewer->GetPaintPanel()->GetClientHeight();
+    if (y < viewer->GetVScrollPos() || y + 20 > viewer->GetVScrollPos() + height) {
+      viewer->SetVScrollPos(std::max(0, y - 40));
+      FDriver->Pump();
+    }
     // The point's height within its line is not known: the link is looked for a few
     // pixels around it, at a point whose character belongs to the text found.
     TPaintPanel* panel = viewer->GetPaintPanel();
@@ -49,11 +55,29 @@ void TReaderDriver::ClickLink(const std::u16string& Text) {
       TObject* control = nullptr;
       std::string title;
       if (!(document->GetUrlAt(canvas, x, y + dy, target, control, title) & guUrl)) continue;
-      WinDriver::Click(panel->GetHandle(), x - viewer->GetHScrollPos(), y + dy - document->ScrollY);
-      FDriver->Pump();
-      return;
+      return POINT{x - viewer->GetHScrollPos(), y + dy - document->ScrollY};
     }
   }
+}
+
+void TReaderDriver::ClickLink(const std::u16string& Text) {
+  const POINT at = LinkPoint(Text);
+  WinDriver::Click(FForm->HtmlControl->GetPaintPanel()->GetHandle(), at.x, at.y);
+  FDriver->Pump();
+}
+
+void TReaderDriver::HoverLink(const std::u16string& Text) {
+  const POINT at = LinkPoint(Text);
+  WinDriver::MouseMove(FForm->HtmlControl->GetPaintPanel()->GetHandle(), at.x, at.y);
+  FDriver->Pump();
+}
+
+int32_t TReaderDriver::ScrollPosition() const {
+  return FForm->HtmlControl->GetVScrollPos();
+}
+
+std::u16string TReaderDriver::SelectedText() const {
+  return FForm->HtmlControl->GetSelectedText();
 }
 
 std::string TReaderDriver::ViewerHtml() const {

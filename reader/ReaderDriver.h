@@ -30,6 +30,12 @@ public:
   // the page: the page is scrolled to it and the mouse pressed on it. EDriverError when
   // the page shows no such link.
   void ClickLink(const std::u16string& Text);
+  // Moves the mouse onto the same point of the first such link (scrolling it into view
+  // only when it is not in view), as the user hovers it.
+  void HoverLink(const std::u16string& Text);
+  // The page's vertical scroll position in pixels, and the text selected on it.
+  int32_t ScrollPosition() const;
+  std::u16string SelectedText() const;
   // The HTML the viewer shows and the text of the page as the user reads it.
   std::string ViewerHtml() const;
   std::u16string ViewerText() const;
@@ -39,6 +45,9 @@ public:
   size_t HistoryIndex() const { return FForm->History->Index(); }
 
 private:
+  // A point of the paint panel's client area on the first link whose text holds Text.
+  POINT LinkPoint(const std::u16string& Text);
+
   std::unique_ptr<Vellumor_Form_Main::TfrmMain> FForm;
   std::unique_ptr<TProgramDriver> FDriver;
 };

@@ -12,11 +12,20 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 std::string Bzip2(const std::string& Data, int BlockSize) {
   std::string out(Data.size() + Data.size() / 100 + 600, '\0');
@@ -138,6 +147,18 @@ std::string PageXml(int64_t Id, const std::string& Title, const std::string& Tex
          Text + "</text>\n    </revision>\n  </page>\n";
 }
 
+std::string RandomTextDumpXml(int Count) {
+  std::string pages;
+  uint32_t x = 1;
+  for (int i = 1; i <= Count; ++i) {
+    std::string text;
+    for (int j = 0; j < 200; ++j)
+      text += static_cast<char>('a' + ((x = x * 1103515245 + 12345) >> 16) % 26);
+    pages += PageXml(i, "Page " + std::to_string(i), text);
+  }
+  return DumpXml(pages);
+}
+
 TReadConnection::TReadConnection(const std::string& Path) {
   EXPECT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
   EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &FDb, SQLITE_OPEN_READWRITE, KySQLite3VfsName),
@@ -202,4 +223,72 @@ std::string Inflate(const void* Data, int Length) {
   }
   inflateEnd(&stream);
   return out;
+}
+
+namespace {
+
+// How the run outside hands the folder, the input and the result file to the run inside.
+constexpr const char* FullDiskFolderVar = "VELLUMOR_FULL_DISK_FOLDER";
+constexpr const char* FullDiskInputVar = "VELLUMOR_FULL_DISK_INPUT";
+constexpr const char* FullDiskResultVar = "VELLUMOR_FULL_DISK_RESULT";
+
+} // namespace
+
+bool TFullDisk::Inside() {
+  return std::getenv(FullDiskResultVar) != nullptr;
+}
+
+std::string TFullDisk::Folder() {
+  if (const char* folder = std::getenv(FullDiskFolderVar)) return folder;
+  return (std::filesystem::temp_directory_path() /
+          ("vellumor-full-disk-" + std::to_string(getpid())))
+      .string();
+}
+
+void TFullDisk::Serve(int SizeKiB, const TBody& Body) {
+  const std::string folder = Folder();
+  const std::string options = "size=" + std::to_string(SizeKiB) + "k";
+  if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    // No result: the run outside skips the test.
+    std::fprintf(stderr, "Cannot mount a tmpfs on %s: %s\n", folder.c_str(), std::strerror(errno));
+    return;
+  }
+  const std::string result = Body(std::getenv(FullDiskInputVar), folder);
+  std::ofstream(std::getenv(FullDiskResultVar), std::ios::binary) << result;
+}
+
+std::optional<std::string> TFullDisk::Run(const std::string& Input) {
+  const std::string folder = Folder();
+  std::filesystem::create_directories(folder);
+  TTempFile result(".result");
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  EXPECT_GT(length, 0);
+  self[std::max<ssize_t>(length, 0)] = '\0';
+
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  variables.push_back(std::string(FullDiskFolderVar) + "=" + folder);
+  variables.push_back(std::string(FullDiskInputVar) + "=" + Input);
+  variables.push_back(std::string(FullDiskResultVar) + "=" + result.Path());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  // A user namespace mapping the caller to root gives the right to mount in the new mount
+  // namespace, for root and for other users alike.
+  std::string args[] = {"unshare", "--map-root-user", "--mount", "--", self, filter};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) == 0)
+    waitpid(pid, &status, 0);
+  std::error_code error;
+  std::filesystem::remove(folder, error);
+  if (!std::filesystem::exists(result.Path())) return std::nullopt;
+  return result.Read();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ TImportRun RunImport(
 // A dump document with the given pages' XML after a fixed site information.
 std::string DumpXml(const std::string& Pages,
                     const std::string& RootAttributes = " xml:lang=\"en\"");
+// A dump document of Count pages whose texts are 200 letters drawn at random, which
+// deflate to more than half their size.
+std::string RandomTextDumpXml(int Count);
 // One page element.
 std::string PageXml(int64_t Id, const std::string& Title, const std::string& Text,
                     const std::string& Timestamp = "2010-04-30T17:05:00Z");
@@ -81,3 +85,21 @@ private:
 
 // The raw inflate of a stored page text.
 std::string Inflate(const void* Data, int Length);
+
+// A test body run on a file system that is full after a few KiB: this test program runs
+// the current test once more in a private mount namespace (made by `unshare`, as root or
+// in a user namespace), where a tmpfs of SizeKiB is mounted on an empty folder. In that
+// run, Body gets Input and the folder, and what it returns comes back from Run. Run gives
+// nothing when no such namespace can be made here (the test is then skipped).
+class TFullDisk {
+public:
+  using TBody = std::function<std::string(const std::string& Input, const std::string& Folder)>;
+  // True in the run inside the namespace: the test hands its body to Serve and ends.
+  static bool Inside();
+  // Inside the namespace: mounts the small file system, runs Body and passes its result out.
+  static void Serve(int SizeKiB, const TBody& Body);
+  // Outside: runs the current test inside a namespace with Input; the body's result.
+  static std::optional<std::string> Run(const std::string& Input);
+  // The folder the small file system is mounted on (the same inside and outside).
+  static std::string Folder();
+};

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -314,7 +315,7 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
   EXPECT_GE(magics.size(), 3u);
   const int64_t crcBit = magics.back() + 48;
   lateBlock[crcBit / 8] ^= static_cast<char>(0x80 >> (crcBit % 8));
-  // The texts name the dump: "%s" stands for its path.
+  // The texts name the file: "%s" stands for the dump's path, "%d" for the database's.
   struct Case {
     const char* name;
     std::string file;
@@ -341,21 +342,21 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
       {"a page without an id",
        Bzip2(DumpXml("<page><title>Lost</title><revision><text>x</text>"
                      "</revision></page>")),
-       "Page without id: \"Lost\""},
+       "Page without id: \"Lost\" in file %s"},
       {"a page id that is not a number",
        Bzip2(DumpXml(PageXml(1, "A", "a") + "<page><title>B</title><id>x1</id></page>")),
-       "'x1' is not a valid integer value"},
+       "'x1' is not a valid integer value in file %s"},
       {"a namespace key that is not a number",
        Bzip2("<mediawiki><siteinfo><namespaces><namespace key=\"k\">K</namespace></namespaces>"
              "</siteinfo></mediawiki>"),
-       "'k' is not a valid integer value"},
+       "'k' is not a valid integer value in file %s"},
       {"two pages with one id", Bzip2(DumpXml(PageXml(1, "A", "a") + PageXml(1, "B", "b"))),
-       "SQLite Error 19 - constraint failed"},
+       "Cannot write the database file %d: SQLite Error 19 - constraint failed"},
       {"page ids beyond 64 bits",
        Bzip2(DumpXml(
            PageXml(1, "A", "a")
                .replace(PageXml(1, "A", "a").find("<id>1<"), 6, "<id>99999999999999999999<"))),
-       "'99999999999999999999' is not a valid integer value"},
+       "'99999999999999999999' is not a valid integer value in file %s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,6 +365,8 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
     std::string error = c.error;
     for (size_t at = error.find("%s"); at != std::string::npos; at = error.find("%s"))
       error.replace(at, 2, dump.Path());
+    for (size_t at = error.find("%d"); at != std::string::npos; at = error.find("%d"))
+      error.replace(at, 2, db.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 1);
     EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
     EXPECT_EQ(CommittedPages(db.Path()), 0);
@@ -381,9 +384,9 @@ TEST(ImporterThread, FailuresWhileStoringComeInTheOrderOfTheDump) {
     std::string error; // the beginning of the error text
   } cases[] = {
       {"a page stored twice, then bad XML in the batch read meanwhile", 10, 600,
-       "<page><title>B</titel></page>", "SQLite Error 19 - constraint failed"},
+       "<page><title>B</titel></page>", "Cannot write the database file %d: SQLite Error 19"},
       {"a page stored twice, then a page without an id", 10, 600,
-       "<page><title>Lost</title></page>", "SQLite Error 19 - constraint failed"},
+       "<page><title>Lost</title></page>", "Cannot write the database file %d: SQLite Error 19"},
       {"bad XML before the page stored twice is stored", 300, 520,
        "<page><title>B</titel></page>", "XML Parser Error -1: Opening and ending tag mismatch"},
   };
@@ -396,8 +399,10 @@ TEST(ImporterThread, FailuresWhileStoringComeInTheOrderOfTheDump) {
     }
     TTempFile dump(".xml.bz2"), db(".dorv");
     dump.Write(Bzip2(DumpXml(pages)));
+    std::string error = c.error;
+    if (const size_t at = error.find("%d"); at != std::string::npos) error.replace(at, 2, db.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100);
-    EXPECT_EQ(run.ErrorText.substr(0, c.error.size()), c.error) << run.ErrorText;
+    EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
     EXPECT_EQ(CommittedPages(db.Path()), 0);
   }
 }
@@ -432,6 +437,29 @@ TEST(ImporterThread, FilesThatCannotBeImported) {
   run = RunImport(dump.WidePath(), db.WidePath());
   EXPECT_EQ(run.ErrorText, "");
   EXPECT_EQ(StoredRows(db.Path()).Pages.size(), 1u);
+}
+
+TEST(ImporterThread, AFullDiskNamesTheDatabaseFile) {
+  // The disk fills up while pages are stored (a small memory limit makes the engine write
+  // its cache out early) and at the commit (the whole file is written then); the file
+  // system holds 128 KiB, the database needs several times that.
+  const auto body = [](const std::string& Dump, const std::string& Folder) {
+    std::string texts;
+    for (uint64_t limit : {uint64_t(2) << 20, uint64_t(64) << 20}) {
+      const std::string db = Folder + "/full.dorv";
+      texts += RunImport(SystemNameToWide(Dump), SystemNameToWide(db), limit).ErrorText + "\n";
+      std::filesystem::remove(db);
+    }
+    return texts;
+  };
+  if (TFullDisk::Inside()) return TFullDisk::Serve(128, body);
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(3000)));
+  const std::optional<std::string> texts = TFullDisk::Run(dump.Path());
+  if (!texts) GTEST_SKIP() << "no private mount namespace for a small file system here";
+  const std::string text = "Cannot write the database file " + TFullDisk::Folder() +
+                           "/full.dorv: SQLite Error 13 - database or disk is full\n";
+  EXPECT_EQ(*texts, text + text);
 }
 
 // A dump of Count generated pages.

@@ -1,7 +1,9 @@
 // The reader's window controls driven as a user drives them: the find panel (F3 and
 // Shift+F3 with their wrap, match case, incremental find, the not-found colours, clearing
 // and Esc), the read-only wiki source view, the options menu, the font choices and the
-// status bar's texts, and a form of the page submitted.
+// status bar's texts (the link under the mouse, the drawing progress of a long page), a
+// form of the page submitted, long text in the search box, and the mouse on the page: the
+// wheel's steps, a drag that selects nothing, a right click that follows no link.
 #include "reader/ReaderDriver.h"
 
 #include "platform/framework/Clipbrd.h"
@@ -25,6 +27,15 @@ namespace {
 
 constexpr WORD F3 = VK_F1 + 2;
 
+// A page of 400 paragraphs, with a link in the first: long enough to scroll and to report
+// the progress of its drawing.
+std::string LongText() {
+  std::string text = "Start at [[Cities]] here.\n\n";
+  for (int i = 1; i <= 400; ++i)
+    text += "Paragraph " + std::to_string(i) + " of the long page, with a few more words.\n\n";
+  return text;
+}
+
 class ReaderControls : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -37,7 +48,8 @@ protected:
     WriteTestWikiFile(FDatabase, TestWikiSite(),
                       {{1, "Cities", "Paris one. paris two.\nPARIS three.\n\n London\n"},
                        {3, "Links", "Go to [[Cities]] now.\n"},
-                       {2, "Code", "Text\n\n code line\n"}});
+                       {2, "Code", "Text\n\n code line\n"},
+                       {4, "Long", LongText()}});
   }
   void TearDown() override {
     FReader.reset();
@@ -494,4 +506,76 @@ TEST_F(ReaderControls, LongTextReachesTheSearchBoxMeasuredOnce) {
     EXPECT_EQ(Form().edtSearch->GetWideText(), text);
     EXPECT_LT(units, 4 * count) << count << " characters";
   }
+}
+
+TEST_F(ReaderControls, HoveringALinkShowsItsAddressAndLeavingItEmptiesThePanel) {
+  Start(u"Links");
+  FReader->HoverLink(u"Cities");
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"/wiki/Cities");
+  // Onto plain text of the page: the address goes.
+  Driver().MoveMouse("HtmlControl", 600, 300);
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
+  // A right click on the link neither follows it nor selects anything.
+  FReader->HoverLink(u"Cities");
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(Viewer()->GetHandle(), &at);
+  Driver().RightClickAt("HtmlControl", at.x, at.y);
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Links");
+  EXPECT_EQ(FReader->SelectedText(), u"");
+}
+
+TEST_F(ReaderControls, EachWheelNotchScrollsThreeLinesOf16Pixels) {
+  Start(u"Long");
+  ASSERT_EQ(FReader->ScrollPosition(), 0);
+  Driver().Wheel("HtmlControl", -120);
+  EXPECT_EQ(FReader->ScrollPosition(), 48);
+  // The size of the turn does not matter, only its direction.
+  Driver().Wheel("HtmlControl", -360);
+  EXPECT_EQ(FReader->ScrollPosition(), 96);
+  Driver().Wheel("HtmlControl", 120);
+  EXPECT_EQ(FReader->ScrollPosition(), 48);
+  Driver().Wheel("HtmlControl", 240);
+  Driver().Wheel("HtmlControl", 240);
+  EXPECT_EQ(FReader->ScrollPosition(), 0);
+}
+
+TEST_F(ReaderControls, DraggingOverTheTextSelectsNothing) {
+  Start(u"Long");
+  const int32_t height = Viewer()->GetPaintPanel()->GetClientHeight();
+  Driver().Drag("HtmlControl", 20, 20, 400, height / 2);
+  EXPECT_EQ(FReader->SelectedText(), u"");
+  EXPECT_EQ(Viewer()->GetSelectionLength(), 0);
+  // Backwards, and beyond the bottom of the page (the viewer scrolls along).
+  Driver().Drag("HtmlControl", 400, height / 2, 5, height + 40);
+  EXPECT_EQ(FReader->SelectedText(), u"");
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Long");
+  // The find bar still selects through the program.
+  Driver().PressKey('F', ssCtrl);
+  Driver().TypeText("edtFind", u"Paragraph 3 ");
+  EXPECT_EQ(FReader->SelectedText(), u"Paragraph 3 ");
+}
+
+TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenTheEarlierMessage) {
+  Start(u"Cities");
+  Form().SetStatusText(0, u"Earlier message");
+  Driver().RecordPanel("StatusBar", 0);
+  Form().Navigate("/wiki/Long", -1, false);
+  Driver().Pump();
+  const std::vector<std::u16string> shown = Driver().RecordedPanel("StatusBar", 0);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.front(), u"Earlier message");
+  EXPECT_EQ(shown[1], u"Drawing: 0 %");
+  EXPECT_EQ(shown.back(), u"Earlier message");
+  // Between them the percentages rise, some of them strictly between 0 and 100.
+  int previous = 0, between = 0;
+  for (size_t i = 1; i + 1 < shown.size(); ++i) {
+    ASSERT_TRUE(shown[i].starts_with(u"Drawing: ") && shown[i].ends_with(u" %"))
+        << UTF8Encode(shown[i]);
+    const int percent = std::stoi(UTF8Encode(shown[i].substr(9)));
+    EXPECT_GE(percent, previous);
+    previous = percent;
+    if (percent > 0 && percent < 100) ++between;
+  }
+  EXPECT_GT(between, 0);
 }

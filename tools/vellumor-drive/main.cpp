@@ -18,6 +18,15 @@
 //   key-with MODS VK        presses VK with the modifiers MODS ("ctrl", "alt", "shift",
 //                           joined by "+") held down
 //   print-panel NAME INDEX  prints the text of a status bar's panel
+//   move NAME X Y           moves the mouse to (X, Y) of the control NAME
+//   right-click NAME X Y    clicks the right mouse button at (X, Y) of the control NAME
+//   wheel NAME DELTA        turns the wheel by DELTA (120 a notch away from the user,
+//                           -120 towards) with the mouse over the middle of NAME
+//   drag NAME X1 Y1 X2 Y2   presses the left button at (X1, Y1) of NAME, moves the mouse
+//                           to (X2, Y2) and releases it there
+//   record-panel NAME INDEX records each text the status bar's panel shows when the bar
+//                           is painted, from now on (texts shown while a page loads)
+//   print-recorded NAME INDEX  prints the recorded texts, one a line
 // Steps of the reader only:
 //   link TEXT               clicks the first link of the page whose text holds TEXT
 //   go URL                  hands the internal URL to the reader's dispatcher
@@ -25,6 +34,9 @@
 //   print-history           prints the history's URLs, the current one marked with "*"
 //   print-html              prints the HTML the viewer shows
 //   print-text              prints the text of the page as the user reads it
+//   hover-link TEXT         moves the mouse onto the first link whose text holds TEXT
+//   print-scroll            prints the page's vertical scroll position in pixels
+//   print-selection         prints the text selected on the page
 // At the end the window is closed and freed, as when the user closes it. Exit status 0
 // when every step was done, 1 with the failed step's message, 2 for wrong use.
 #include "driver/ProgramDriver.h"
@@ -49,23 +61,28 @@ int Usage() {
                "Steps: type NAME TEXT | click NAME | key VK | key-with MODS VK | menu PATH |\n"
                "       answer BUTTON | fail-when NAME PREFIX | wait NAME TEXT |\n"
                "       timeout SECONDS | print NAME | print-panel NAME INDEX | shot FILE |\n"
-               "       pause MS\n"
+               "       pause MS | move NAME X Y | right-click NAME X Y | wheel NAME DELTA |\n"
+               "       drag NAME X1 Y1 X2 Y2 | record-panel NAME INDEX |\n"
+               "       print-recorded NAME INDEX\n"
                "Reader steps: link TEXT | go URL | print-url | print-history | print-html |\n"
-               "       print-text\n");
+               "       print-text | hover-link TEXT | print-scroll | print-selection\n");
   return 2;
 }
 
 // The number of arguments each step takes.
 int StepArity(const std::string& step, bool reader) {
+  if (step == "drag") return 5;
+  if (step == "move" || step == "right-click") return 3;
   if (step == "type" || step == "fail-when" || step == "wait" || step == "key-with" ||
-      step == "print-panel")
+      step == "print-panel" || step == "wheel" || step == "record-panel" ||
+      step == "print-recorded")
     return 2;
   if (step == "click" || step == "key" || step == "menu" || step == "answer" ||
       step == "timeout" || step == "print" || step == "shot" || step == "pause")
     return 1;
-  if (reader && (step == "link" || step == "go")) return 1;
+  if (reader && (step == "link" || step == "go" || step == "hover-link")) return 1;
   if (reader && (step == "print-url" || step == "print-history" || step == "print-html" ||
-                 step == "print-text"))
+                 step == "print-text" || step == "print-scroll" || step == "print-selection"))
     return 0;
   return -1;
 }
@@ -97,6 +114,10 @@ bool RunReaderStep(TReaderDriver& reader, char** a) {
       std::printf("%s%s\n", i == reader.HistoryIndex() ? "* " : "  ", urls[i].c_str());
   } else if (step == "print-html") std::printf("%s\n", reader.ViewerHtml().c_str());
   else if (step == "print-text") std::printf("%s\n", UTF8Encode(reader.ViewerText()).c_str());
+  else if (step == "hover-link") reader.HoverLink(UTF8Decode(a[1]));
+  else if (step == "print-scroll") std::printf("%d\n", reader.ScrollPosition());
+  else if (step == "print-selection")
+    std::printf("%s\n", UTF8Encode(reader.SelectedText()).c_str());
   else return false;
   std::fflush(stdout);
   return true;
@@ -119,6 +140,15 @@ void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   else if (step == "print") std::printf("%s\n", UTF8Encode(driver.Text(a[1])).c_str());
   else if (step == "shot") driver.SaveScreenshot(a[1]);
   else if (step == "pause") driver.PumpFor(static_cast<uint32_t>(std::stoul(a[1])));
+  else if (step == "move") driver.MoveMouse(a[1], std::stoi(a[2]), std::stoi(a[3]));
+  else if (step == "right-click") driver.RightClickAt(a[1], std::stoi(a[2]), std::stoi(a[3]));
+  else if (step == "wheel") driver.Wheel(a[1], std::stoi(a[2]));
+  else if (step == "drag")
+    driver.Drag(a[1], std::stoi(a[2]), std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
+  else if (step == "record-panel") driver.RecordPanel(a[1], std::stoi(a[2]));
+  else if (step == "print-recorded")
+    for (const std::u16string& text : driver.RecordedPanel(a[1], std::stoi(a[2])))
+      std::printf("%s\n", UTF8Encode(text).c_str());
   std::fflush(stdout);
 }
 
