@@ -3,6 +3,7 @@
 #include "widgets/UcActnList.h"
 
 #include "widgets/UcControls.h"
+#include "widgets/UcMenus.h"
 
 TCustomActionHelper::TCustomActionHelper(TCustomAction* action)
     : TComponent(action), Action(action) {}
@@ -142,4 +143,67 @@ void TUcAction::Assign(TPersistent* source) {
 std::vector<TWidePropInfo> TUcAction::GetWidePublishedProperties() {
   return {{"Caption", TWidePropKind::tkWString, nullptr},
           {"Hint", TWidePropKind::tkWString, nullptr}};
+}
+
+// ---------------------------------------------------------------------------
+// Wide action links
+
+template <class Base>
+bool TUcControlLinkOf<Base>::IsCaptionLinked() const {
+  return Base::IsCaptionLinked() &&
+         GetActionWideCaption(this->GetAction()) == GetControlWideText(this->FClient);
+}
+
+template <class Base>
+bool TUcControlLinkOf<Base>::IsHintLinked() const {
+  return Base::IsHintLinked() && GetActionWideHint(this->GetAction()) == GetControlWideHint(this->FClient);
+}
+
+template <class Base>
+void TUcControlLinkOf<Base>::SetCaption(const std::string& value) {
+  if (IsCaptionLinked())
+    SetControlWideText(this->FClient, WideCaptionForClient(this->GetAction(), AnsiToWide(value)));
+}
+
+template <class Base>
+void TUcControlLinkOf<Base>::SetHint(const std::string& value) {
+  if (IsHintLinked())
+    SetControlWideHint(this->FClient, WideHintForClient(this->GetAction(), AnsiToWide(value)));
+}
+
+template class TUcControlLinkOf<TControlActionLink>;
+template class TUcControlLinkOf<TWinControlActionLink>;
+template class TUcControlLinkOf<TButtonActionLink>;
+template class TUcControlLinkOf<TBitBtnActionLink>;
+
+bool TUcBitBtnActionLink::IsImageIndexLinked() const {
+  return CustomAction() != nullptr;
+}
+
+bool TUcMenuActionLink::IsCaptionLinked() const {
+  auto* item = dynamic_cast<TUcMenuItem*>(FClient);
+  return TMenuActionLink::IsCaptionLinked() && item &&
+         CaptionsMatchIgnoringCase(GetActionWideCaption(GetAction()), item->GetCaption());
+}
+
+bool TUcMenuActionLink::IsHintLinked() const {
+  auto* item = dynamic_cast<TUcMenuItem*>(FClient);
+  return TMenuActionLink::IsHintLinked() && item && GetActionWideHint(GetAction()) == item->GetHint();
+}
+
+void TUcMenuActionLink::SetCaption(const std::string& value) {
+  if (IsCaptionLinked())
+    static_cast<TUcMenuItem*>(FClient)->SetCaption(WideCaptionForClient(GetAction(), AnsiToWide(value)));
+}
+
+void TUcMenuActionLink::SetHint(const std::string& value) {
+  if (IsHintLinked())
+    static_cast<TUcMenuItem*>(FClient)->SetHint(WideHintForClient(GetAction(), AnsiToWide(value)));
+}
+
+TControlActionLinkClass WideActionLinkClassFor(TControl* control) {
+  if (dynamic_cast<TBitBtn*>(control)) return NewActionLink<TUcBitBtnActionLink>;
+  if (dynamic_cast<TButtonControl*>(control)) return NewActionLink<TUcButtonActionLink>;
+  if (dynamic_cast<TWinControl*>(control)) return NewActionLink<TUcWinControlActionLink>;
+  return NewActionLink<TUcControlActionLink>;
 }

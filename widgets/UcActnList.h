@@ -6,6 +6,9 @@
 
 #include "platform/framework/ActnList.h"
 #include "platform/framework/Controls.h"
+#include "platform/framework/ExtCtrls.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/StdCtrls.h"
 #include "widgets/UcClasses.h"
 
 #include <string>
@@ -53,6 +56,56 @@ void CopyWideActionTexts(TBasicAction* dest, TObject* source);
 // the action's wide hint (with checkDefaults only when empty). Nothing for an action
 // without wide texts. Wide controls call it from ActionChange before the framework's.
 void WideControlActionChange(TControl* control, TBasicAction* action, bool checkDefaults);
+
+// ---------------------------------------------------------------------------
+// Wide action links: the framework's link of each kind of client, whose caption and hint
+// stay linked only while the client shows the action's wide caption and hint exactly,
+// and which hand the client the action's wide texts.
+
+// The wide caption and hint part of every control link kind.
+template <class Base>
+class TUcControlLinkOf : public Base {
+public:
+  explicit TUcControlLinkOf(TControl* client) : Base(client) {}
+  bool IsCaptionLinked() const override;
+  bool IsHintLinked() const override;
+  void SetCaption(const std::string& value) override;
+  void SetHint(const std::string& value) override;
+};
+
+class TUcControlActionLink : public TUcControlLinkOf<TControlActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+};
+class TUcWinControlActionLink : public TUcControlLinkOf<TWinControlActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+};
+class TUcButtonActionLink : public TUcControlLinkOf<TButtonActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+};
+// A wide bit button never takes an image index from its action (its glyph stays).
+class TUcBitBtnActionLink : public TUcControlLinkOf<TBitBtnActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+  bool IsImageIndexLinked() const override;
+  void SetImageIndex(int32_t) override {}
+};
+// A wide menu item's caption stays linked while it equals the action's wide caption
+// ignoring case and "&" marks.
+class TUcMenuActionLink : public TMenuActionLink {
+public:
+  explicit TUcMenuActionLink(TMenuItem* client) : TMenuActionLink(client) {}
+  bool IsCaptionLinked() const override;
+  bool IsHintLinked() const override;
+  void SetCaption(const std::string& value) override;
+  void SetHint(const std::string& value) override;
+};
+
+// The wide link kind of control: bit button, button control, windowed control or any
+// control, the first that control is.
+TControlActionLinkClass WideActionLinkClassFor(TControl* control);
 
 // The framework's action with a wide Caption and Hint.
 class TUcAction : public TAction, public IWideAction, public IWidePublished {

@@ -4,6 +4,7 @@
 
 #include "platform/framework/ExtCtrls.h"
 #include "platform/win/WinCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -60,6 +61,7 @@ protected:
   void CreateWindowHandle(const TCreateParams& params) override;
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // Paints the button for an owner-draw notification: frame, glyph of the state and the
   // wide caption (embossed when disabled), the focus rectangle.
   virtual void DrawItem(const DRAWITEMSTRUCT& drawItem);

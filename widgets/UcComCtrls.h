@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/framework/ComCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -76,6 +77,7 @@ protected:
   // action shows its wide hint (unless an OnHint handler takes it).
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   std::unique_ptr<TUcStatusPanels> FPanels;
@@ -108,6 +110,7 @@ protected:
   // changed caption is shown on the sheet's tab.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   bool FForceSetText = false;
@@ -127,6 +130,7 @@ protected:
   // Tabs get their sheets' wide captions; an accelerator of a caption selects its tab.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   // The sheet's wide caption (an ordinary sheet's ANSI caption widened).

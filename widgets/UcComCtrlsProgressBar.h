@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/framework/ComCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -21,4 +22,5 @@ public:
 protected:
   void CreateWindowHandle(const TCreateParams& params) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/framework/ExtCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -24,6 +25,7 @@ protected:
   // centred vertically on one line's height and placed by the alignment.
   void Paint() override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
 class TUcPanel : public TUcCustomPanel {

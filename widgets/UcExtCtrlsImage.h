@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/framework/ExtCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -22,4 +23,5 @@ protected:
   // CM_HINTSHOW shows the wide hint.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/framework/Forms.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -29,6 +30,7 @@ protected:
   // of the selected item's wide hint, and clears it when the menu closes.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 };
 

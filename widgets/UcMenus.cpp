@@ -133,6 +133,10 @@ void TUcMenuItem::ActionChange(TBasicAction* action, bool checkDefaults) {
   TMenuItem::ActionChange(action, checkDefaults);
 }
 
+TMenuActionLinkClass TUcMenuItem::GetActionLinkClass() {
+  return [](TMenuItem* client) -> TMenuActionLink* { return new TUcMenuActionLink(client); };
+}
+
 void SyncHotKeyPosition(const std::u16string& ansiCaption, std::u16string& wideCaption) {
   const std::u16string& s = ansiCaption;
   std::u16string& w = wideCaption;

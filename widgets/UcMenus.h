@@ -43,6 +43,8 @@ public:
 
 protected:
   void ActionChange(TBasicAction* action, bool checkDefaults) override;
+  // A TUcMenuActionLink.
+  TMenuActionLinkClass GetActionLinkClass() override;
   void DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect, bool selected,
                   UINT flags) override;
 

@@ -13,6 +13,7 @@
 
 #include "platform/framework/StdCtrls.h"
 #include "platform/win/WinCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 #include "widgets/UcSysUtils.h"
@@ -52,6 +53,7 @@ protected:
   void CreateWindowHandle(const TCreateParams& params) override;
   void CreateWnd() override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   char16_t FPasswordChar = 0;
@@ -124,6 +126,7 @@ public:
 protected:
   void CreateWindowHandle(const TCreateParams& params) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   std::unique_ptr<TUcMemoStrings> FLines;
@@ -168,6 +171,7 @@ protected:
   void TextChanged() override { AdjustBounds(); }
   void FontChanged() override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // The DrawText flags of the label's alignment and word wrap.
   UINT DrawFlags() const;
 
@@ -200,6 +204,7 @@ protected:
   // A matching accelerator clicks the button.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
 class TUcCustomCheckBox : public TCheckBox, public IWidePublished {
@@ -215,6 +220,7 @@ protected:
   // A matching accelerator focuses the box and toggles it.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
 class TUcCheckBox : public TUcCustomCheckBox {
@@ -239,6 +245,7 @@ protected:
   // A matching accelerator focuses the button.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
 // ---------------------------------------------------------------------------
@@ -306,6 +313,7 @@ protected:
   void CNCommand(TMessage& message) override;
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // The auto-completion step for a character typed into the edit field; sets the
   // message's character to 0 when it consumed it.
   virtual void HandleEditChar(TMessage& message);
@@ -393,6 +401,7 @@ protected:
   // text, 2 pixels in from the left edge.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   std::unique_ptr<TUcListBoxStrings> FItems;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/StdCtrls.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
@@ -25,6 +26,7 @@ protected:
   // draws the frame, the wide caption and the graphic controls inside.
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   // The frame starts half the height of "0" below the top: a highlight frame offset by one

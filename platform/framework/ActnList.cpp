@@ -117,6 +117,32 @@ bool TActionLink::Update() {
   return FAction && FAction->Update();
 }
 
+TCustomAction* TActionLink::CustomAction() const {
+  return dynamic_cast<TCustomAction*>(FAction);
+}
+
+bool TActionLink::IsCaptionLinked() const {
+  return CustomAction() != nullptr;
+}
+bool TActionLink::IsHintLinked() const {
+  return CustomAction() != nullptr;
+}
+bool TActionLink::IsEnabledLinked() const {
+  return CustomAction() != nullptr;
+}
+bool TActionLink::IsCheckedLinked() const {
+  return CustomAction() != nullptr;
+}
+bool TActionLink::IsVisibleLinked() const {
+  return CustomAction() != nullptr;
+}
+bool TActionLink::IsShortCutLinked() const {
+  return CustomAction() != nullptr;
+}
+bool TActionLink::IsImageIndexLinked() const {
+  return CustomAction() != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Actions
 
@@ -147,11 +173,6 @@ void TBasicAction::RegisterChanges(TActionLink* link) {
 
 void TBasicAction::UnRegisterChanges(TActionLink* link) {
   FClients.erase(std::remove(FClients.begin(), FClients.end(), link), FClients.end());
-}
-
-void TBasicAction::Change() {
-  for (TActionLink* l : std::vector<TActionLink*>(FClients))
-    if (l->OnChange) l->OnChange(this);
 }
 
 TCustomAction::~TCustomAction() {
@@ -185,41 +206,41 @@ bool TCustomAction::Update() {
 
 void TCustomAction::SetCaption(const std::string& value) {
   if (value == FCaption) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetCaption(value);
   FCaption = value;
-  Change();
 }
 void TCustomAction::SetHint(const std::string& value) {
   if (value == FHint) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetHint(value);
   FHint = value;
-  Change();
 }
 void TCustomAction::SetChecked(bool value) {
   if (value == FChecked) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetChecked(value);
   FChecked = value;
   if (value && GroupIndex > 0 && FActionList)
     for (TCustomAction* a : FActionList->FActions)
       if (a != this && a->GroupIndex == GroupIndex) a->SetChecked(false);
-  Change();
 }
 void TCustomAction::SetEnabled(bool value) {
   if (value == FEnabled) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetEnabled(value);
   FEnabled = value;
-  Change();
 }
 void TCustomAction::SetVisible(bool value) {
   if (value == FVisible) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetVisible(value);
   FVisible = value;
-  Change();
 }
 void TCustomAction::SetShortCut(TShortCut value) {
   if (value == FShortCut) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetShortCut(value);
   FShortCut = value;
-  Change();
 }
 void TCustomAction::SetImageIndex(int32_t value) {
   if (value == FImageIndex) return;
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetImageIndex(value);
   FImageIndex = value;
-  Change();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TBasicAction;
+class TCustomAction;
 using TShortCut = uint16_t; // virtual key | scShift | scCtrl | scAlt
 constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
@@ -20,8 +21,11 @@ std::string ShortCutToText(TShortCut shortCut);
 TShortCut TextToShortCut(const std::string& text);
 TShortCut ShortCut(uint16_t key, uint8_t shift);
 
-// The link between an action and one client: the client's OnChange hook learns of every
-// change of the action; Execute runs it.
+// The link between an action and one client. Setting the action hands the client all
+// of the action's properties (OnChange); afterwards the action tells each link every new
+// value before it stores it, and the link passes it on to the client where that property
+// of the client still follows the action (IsCaptionLinked, ...). A client whose caption
+// was changed by hand thus keeps it. Each kind of client has its own link class.
 class TActionLink : public TObject {
 public:
   explicit TActionLink(TObject* client) : FClient(client) {}
@@ -32,16 +36,33 @@ public:
   // Runs the action with the client as the component that started it; false without one.
   bool Execute();
   bool Update();
-  // Whether the client's caption, hint, ... follow the action (every linked property does).
-  bool IsCaptionLinked() const { return FAction != nullptr; }
-  bool IsHintLinked() const { return FAction != nullptr; }
-  bool IsEnabledLinked() const { return FAction != nullptr; }
-  bool IsCheckedLinked() const { return FAction != nullptr; }
-  bool IsVisibleLinked() const { return FAction != nullptr; }
-  bool IsShortCutLinked() const { return FAction != nullptr; }
+  // Whether the client's property follows the action: here, whether the action has it
+  // (a custom action); the link classes of the clients also ask that the client still
+  // shows the action's value.
+  virtual bool IsCaptionLinked() const;
+  virtual bool IsHintLinked() const;
+  virtual bool IsEnabledLinked() const;
+  virtual bool IsCheckedLinked() const;
+  virtual bool IsVisibleLinked() const;
+  virtual bool IsShortCutLinked() const;
+  virtual bool IsImageIndexLinked() const;
   bool IsOnExecuteLinked() const { return FAction != nullptr; }
-  // Called after each change of the action (and when it is set).
+  // A new value of the action, told before the action stores it; a client whose property
+  // is linked takes it. The base link has no client properties.
+  virtual void SetCaption(const std::string&) {}
+  virtual void SetHint(const std::string&) {}
+  virtual void SetEnabled(bool) {}
+  virtual void SetChecked(bool) {}
+  virtual void SetVisible(bool) {}
+  virtual void SetShortCut(TShortCut) {}
+  virtual void SetImageIndex(int32_t) {}
+  // Called when the action is set (to take over all its properties) and, with nullptr,
+  // when it goes away.
   std::function<void(TBasicAction* action)> OnChange;
+
+protected:
+  // The action as a custom action, or nullptr.
+  TCustomAction* CustomAction() const;
 
 private:
   friend class TBasicAction;
@@ -66,7 +87,8 @@ public:
   TNotifyEvent OnUpdate;
 
 protected:
-  void Change();
+  // The links of the action's clients.
+  const std::vector<TActionLink*>& GetClients() const { return FClients; }
 
 private:
   std::vector<TActionLink*> FClients;

@@ -266,7 +266,7 @@ void TControl::SetAction(TBasicAction* value) {
     return;
   }
   if (!FActionLink) {
-    FActionLink = new TActionLink(this);
+    FActionLink = GetActionLinkClass()(this);
     FActionLink->OnChange = [this](TBasicAction* a) {
       if (a) ActionChange(a, false);
     };
@@ -281,6 +281,43 @@ void TControl::ActionChange(TBasicAction* sender, bool) {
   SetHint(a->GetHint());
   SetEnabled(a->GetEnabled());
   SetVisible(a->GetVisible());
+}
+
+TActionLink* TControl::GetActionLink() const {
+  return FActionLink;
+}
+
+TControlActionLinkClass TControl::GetActionLinkClass() {
+  return NewActionLink<TControlActionLink>;
+}
+
+TControlActionLinkClass TWinControl::GetActionLinkClass() {
+  return NewActionLink<TWinControlActionLink>;
+}
+
+bool TControlActionLink::IsCaptionLinked() const {
+  return TActionLink::IsCaptionLinked() && FClient->GetCaption() == CustomAction()->GetCaption();
+}
+bool TControlActionLink::IsHintLinked() const {
+  return TActionLink::IsHintLinked() && FClient->GetHint() == CustomAction()->GetHint();
+}
+bool TControlActionLink::IsEnabledLinked() const {
+  return TActionLink::IsEnabledLinked() && FClient->GetEnabled() == CustomAction()->GetEnabled();
+}
+bool TControlActionLink::IsVisibleLinked() const {
+  return TActionLink::IsVisibleLinked() && FClient->GetVisible() == CustomAction()->GetVisible();
+}
+void TControlActionLink::SetCaption(const std::string& value) {
+  if (IsCaptionLinked()) FClient->SetCaption(value);
+}
+void TControlActionLink::SetHint(const std::string& value) {
+  if (IsHintLinked()) FClient->SetHint(value);
+}
+void TControlActionLink::SetEnabled(bool value) {
+  if (IsEnabledLinked()) FClient->SetEnabled(value);
+}
+void TControlActionLink::SetVisible(bool value) {
+  if (IsVisibleLinked()) FClient->SetVisible(value);
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,7 @@
 // procedure as DefWndProc.
 #pragma once
 
+#include "platform/framework/ActnList.h"
 #include "platform/framework/Graphics.h"
 
 #include <functional>
@@ -164,6 +165,15 @@ class TCustomForm;
 class TBasicAction;
 class TActionLink;
 class TPopupMenu;
+class TControl;
+class TControlActionLink;
+
+// A kind of control action link: makes the link for a client control.
+using TControlActionLinkClass = TControlActionLink* (*)(TControl* client);
+template <class Link>
+TControlActionLink* NewActionLink(TControl* client) {
+  return new Link(client);
+}
 
 // ---------------------------------------------------------------------------
 // TControl
@@ -233,7 +243,7 @@ public:
   // The action this control shows and runs (caption, hint, enabled, visible, OnClick).
   TBasicAction* GetAction() const;
   void SetAction(TBasicAction* value);
-  TActionLink* GetActionLink() const { return FActionLink; }
+  TActionLink* GetActionLink() const;
 
   // Sends a message straight to the control's WindowProc; returns its result.
   LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -279,8 +289,10 @@ protected:
   virtual void TextChanged() {}
   virtual void VisibleChanging() {}
   virtual void EnabledChanged();
-  // Called when the action's properties change, to take them over.
+  // Called when an action is set, to take over its properties.
   virtual void ActionChange(TBasicAction* sender, bool checkDefaults);
+  // The kind of link the control gets for an action.
+  virtual TControlActionLinkClass GetActionLinkClass();
   // The parent's rectangle changed the control's place (alignment).
   void RequestAlign();
   void InvalidateControl();
@@ -300,7 +312,7 @@ protected:
   bool FParentColor = false;
   TCursor FCursor = crDefault;
   TPopupMenu* FPopupMenu = nullptr;
-  TActionLink* FActionLink = nullptr;
+  TControlActionLink* FActionLink = nullptr;
   bool FMouseInside = false;
   bool FClicked = false;
 
@@ -308,6 +320,30 @@ private:
   friend class TWinControl;
   friend class TActionLink;
   void HandleMouse(TMessage& message);
+};
+
+// The link of a control to its action: caption, hint, enabled state and visibility
+// follow the action while the control still shows the action's value.
+class TControlActionLink : public TActionLink {
+public:
+  explicit TControlActionLink(TControl* client) : TActionLink(client), FClient(client) {}
+  bool IsCaptionLinked() const override;
+  bool IsHintLinked() const override;
+  bool IsEnabledLinked() const override;
+  bool IsVisibleLinked() const override;
+  void SetCaption(const std::string& value) override;
+  void SetHint(const std::string& value) override;
+  void SetEnabled(bool value) override;
+  void SetVisible(bool value) override;
+
+protected:
+  TControl* FClient;
+};
+
+// The link of a windowed control.
+class TWinControlActionLink : public TControlActionLink {
+public:
+  explicit TWinControlActionLink(TControl* client) : TControlActionLink(client) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -400,6 +436,7 @@ public:
   TNotifyEvent OnExit;
 
 protected:
+  TControlActionLinkClass GetActionLinkClass() override;
   // Fills params for the window: class, styles, position, parent.
   virtual void CreateParams(TCreateParams& params);
   // Makes params' window class the standard control class className (keeping its

@@ -1,6 +1,8 @@
 // Panels, timers, images and bit buttons.
 #include "platform/framework/ExtCtrls.h"
 
+#include "platform/framework/ImgList.h"
+
 #include "platform/win/WinCtrls.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -322,6 +324,30 @@ int32_t TButtonGlyph::CreateButtonGlyph(TButtonState state) {
   }
   FIndexes[s] = ImageList_AddMasked(FList, part.GetHandle(), ColorToRGB(key));
   return FIndexes[s];
+}
+
+namespace {
+// The images the action's list holds, or nullptr.
+TCustomImageList* ActionImages(TCustomAction* action) {
+  return action && action->GetActionList() ? action->GetActionList()->GetImages() : nullptr;
+}
+} // namespace
+
+bool TBitBtnActionLink::IsImageIndexLinked() const {
+  return TButtonActionLink::IsImageIndexLinked() && ActionImages(CustomAction());
+}
+
+void TBitBtnActionLink::SetImageIndex(int32_t value) {
+  if (!IsImageIndexLinked()) return;
+  TCustomImageList* images = ActionImages(CustomAction());
+  if (value < 0 || value >= images->GetCount()) return;
+  TBitmap glyph;
+  images->GetBitmap(value, &glyph);
+  static_cast<TBitBtn*>(FClient)->SetGlyph(&glyph);
+}
+
+TControlActionLinkClass TBitBtn::GetActionLinkClass() {
+  return NewActionLink<TBitBtnActionLink>;
 }
 
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {

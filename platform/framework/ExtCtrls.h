@@ -130,6 +130,15 @@ private:
   int32_t FIndexes[4] = {-1, -1, -1, -1};
 };
 
+// The link of a bit button: the action's image (from its action list's images) also
+// becomes the button's glyph.
+class TBitBtnActionLink : public TButtonActionLink {
+public:
+  explicit TBitBtnActionLink(TControl* client) : TButtonActionLink(client) {}
+  bool IsImageIndexLinked() const override;
+  void SetImageIndex(int32_t value) override;
+};
+
 class TBitBtn : public TButton {
 public:
   TButtonGlyph* GetButtonGlyph() { return &FButtonGlyph; }
@@ -156,6 +165,7 @@ public:
 protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
+  TControlActionLinkClass GetActionLinkClass() override;
 
 private:
   TBitmap FGlyph;

@@ -81,10 +81,78 @@ bool IsShownAccel(WPARAM key, const std::u16string& shownText) {
 // ---------------------------------------------------------------------------
 // TMenuItem
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(gNextCommand++) {
-  FActionLink.OnChange = [this](TBasicAction* a) {
-    if (a) ActionChange(a, false);
-  };
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(gNextCommand++) {}
+
+TBasicAction* TMenuItem::GetAction() const {
+  return FActionLink ? FActionLink->GetAction() : nullptr;
+}
+
+TActionLink* TMenuItem::GetActionLink() const {
+  return FActionLink.get();
+}
+
+void TMenuItem::SetAction(TBasicAction* value) {
+  if (!value) {
+    FActionLink.reset();
+    return;
+  }
+  if (!FActionLink) {
+    FActionLink.reset(GetActionLinkClass()(this));
+    FActionLink->OnChange = [this](TBasicAction* a) {
+      if (a) ActionChange(a, false);
+    };
+  }
+  FActionLink->SetAction(value);
+}
+
+TMenuActionLinkClass TMenuItem::GetActionLinkClass() {
+  return [](TMenuItem* client) { return new TMenuActionLink(client); };
+}
+
+bool TMenuActionLink::IsCaptionLinked() const {
+  // The "&" marks do not count (the framework may move them), nor does letter case.
+  return TActionLink::IsCaptionLinked() &&
+         LocaleCompareStrings(StripHotkey(FClient->GetCaption()), StripHotkey(CustomAction()->GetCaption()),
+                              false) == 0;
+}
+bool TMenuActionLink::IsHintLinked() const {
+  return TActionLink::IsHintLinked() && FClient->GetHint() == CustomAction()->GetHint();
+}
+bool TMenuActionLink::IsEnabledLinked() const {
+  return TActionLink::IsEnabledLinked() && FClient->GetEnabled() == CustomAction()->GetEnabled();
+}
+bool TMenuActionLink::IsCheckedLinked() const {
+  return TActionLink::IsCheckedLinked() && FClient->GetChecked() == CustomAction()->GetChecked();
+}
+bool TMenuActionLink::IsVisibleLinked() const {
+  return TActionLink::IsVisibleLinked() && FClient->GetVisible() == CustomAction()->GetVisible();
+}
+bool TMenuActionLink::IsShortCutLinked() const {
+  return TActionLink::IsShortCutLinked() && FClient->GetShortCut() == CustomAction()->GetShortCut();
+}
+bool TMenuActionLink::IsImageIndexLinked() const {
+  return TActionLink::IsImageIndexLinked() && FClient->ImageIndex == CustomAction()->GetImageIndex();
+}
+void TMenuActionLink::SetCaption(const std::string& value) {
+  if (IsCaptionLinked()) FClient->SetCaption(value);
+}
+void TMenuActionLink::SetHint(const std::string& value) {
+  if (IsHintLinked()) FClient->SetHint(value);
+}
+void TMenuActionLink::SetEnabled(bool value) {
+  if (IsEnabledLinked()) FClient->SetEnabled(value);
+}
+void TMenuActionLink::SetChecked(bool value) {
+  if (IsCheckedLinked()) FClient->SetChecked(value);
+}
+void TMenuActionLink::SetVisible(bool value) {
+  if (IsVisibleLinked()) FClient->SetVisible(value);
+}
+void TMenuActionLink::SetShortCut(TShortCut value) {
+  if (IsShortCutLinked()) FClient->SetShortCut(value);
+}
+void TMenuActionLink::SetImageIndex(int32_t value) {
+  if (IsImageIndexLinked()) FClient->ImageIndex = value;
 }
 
 TMenuItem::~TMenuItem() {
@@ -257,11 +325,11 @@ void TMenuItem::ActionChange(TBasicAction* action, bool) {
 
 void TMenuItem::Click() {
   if (!FEnabled) return;
-  if (AutoCheck && !FActionLink.GetAction()) SetChecked(!FChecked || RadioItem);
+  if (AutoCheck && !GetAction()) SetChecked(!FChecked || RadioItem);
   if (OnClick)
     OnClick(this);
-  else
-    FActionLink.Execute();
+  else if (FActionLink)
+    FActionLink->Execute();
 }
 
 // ---------------------------------------------------------------------------

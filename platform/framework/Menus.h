@@ -9,6 +9,7 @@
 #include "platform/framework/ActnList.h"
 #include "platform/framework/Controls.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ constexpr const char* cLineCaption = "-";
 
 class TMenu;
 class TCanvas;
+class TMenuItem;
+class TMenuActionLink;
+
+// A kind of menu action link: makes the link for a menu item.
+using TMenuActionLinkClass = TMenuActionLink* (*)(TMenuItem* client);
 
 using TAdvancedMenuDrawItemEvent = std::function<void(TObject* sender, TCanvas* canvas,
                                                       const RECT& rect, TOwnerDrawState state)>;
@@ -46,8 +52,11 @@ public:
   bool AutoCheck = false;
   bool Default = false;
   int32_t ImageIndex = -1;
-  TBasicAction* GetAction() const { return FActionLink.GetAction(); }
-  void SetAction(TBasicAction* value) { FActionLink.SetAction(value); }
+  TBasicAction* GetAction() const;
+  // The action this item shows and runs (caption, hint, checked, enabled, visible,
+  // shortcut, image index and OnClick), through a link of GetActionLinkClass.
+  void SetAction(TBasicAction* value);
+  TActionLink* GetActionLink() const;
 
   int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
   TMenuItem* GetItem(int32_t index) const;
@@ -95,6 +104,8 @@ public:
 protected:
   // Takes over the action's properties (all of them unless checkDefaults).
   virtual void ActionChange(TBasicAction* action, bool checkDefaults);
+  // The kind of link the item gets for an action.
+  virtual TMenuActionLinkClass GetActionLinkClass();
   // Draws one text of the item (caption or shortcut) into rect with DrawText flags.
   virtual void DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect, bool selected,
                           UINT flags);
@@ -112,9 +123,33 @@ private:
   TMenuItem* FParent = nullptr;
   TMenu* FMenu = nullptr; // set on the root item
   UINT FCommand;
-  TActionLink FActionLink{this};
+  std::unique_ptr<TMenuActionLink> FActionLink;
   HMENU FHandle = nullptr;
   bool FDirty = true;
+};
+
+// The link of a menu item to its action: each property follows the action while the
+// item still shows the action's value (the caption: ignoring case and "&" marks).
+class TMenuActionLink : public TActionLink {
+public:
+  explicit TMenuActionLink(TMenuItem* client) : TActionLink(client), FClient(client) {}
+  bool IsCaptionLinked() const override;
+  bool IsHintLinked() const override;
+  bool IsEnabledLinked() const override;
+  bool IsCheckedLinked() const override;
+  bool IsVisibleLinked() const override;
+  bool IsShortCutLinked() const override;
+  bool IsImageIndexLinked() const override;
+  void SetCaption(const std::string& value) override;
+  void SetHint(const std::string& value) override;
+  void SetEnabled(bool value) override;
+  void SetChecked(bool value) override;
+  void SetVisible(bool value) override;
+  void SetShortCut(TShortCut value) override;
+  void SetImageIndex(int32_t value) override;
+
+protected:
+  TMenuItem* FClient;
 };
 
 enum class TFindItemKind { fkCommand, fkHandle, fkShortCut };

@@ -351,6 +351,10 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
   FBrush.SetColor(FColor);
 }
 
+TControlActionLinkClass TButtonControl::GetActionLinkClass() {
+  return NewActionLink<TButtonActionLink>;
+}
+
 TButton::TButton(TComponent* owner) : TButtonControl(owner) {
   FWidth = 75;
   FHeight = 25;

@@ -126,6 +126,15 @@ class TButtonControl : public TWinControl {
 public:
   explicit TButtonControl(TComponent* owner);
   bool WordWrap = false;
+
+protected:
+  TControlActionLinkClass GetActionLinkClass() override;
+};
+
+// The link of a button control (push button, check box, radio button).
+class TButtonActionLink : public TWinControlActionLink {
+public:
+  explicit TButtonActionLink(TControl* client) : TWinControlActionLink(client) {}
 };
 
 class TButton : public TButtonControl {

@@ -1,8 +1,14 @@
 // Tests of wide actions and their wide texts reaching linked controls.
 #include "widgets/UcActnList.h"
+#include "widgets/UcButtons.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcMenus.h"
+#include "widgets/UcStdCtrls.h"
 
+#include "platform/framework/ImgList.h"
 #include "platform/framework/StdCtrls.h"
+
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,7 @@ protected:
     WideControlActionChange(this, sender, checkDefaults);
     TButton::ActionChange(sender, checkDefaults);
   }
+  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
 class WideActions : public ::testing::Test {
@@ -59,6 +66,87 @@ TEST_F(WideActions, WideKeepsActionTextsFollowingIntoLinkedControls) {
     EXPECT_EQ(GetControlWideHint(FButton), caption + u"|long " + caption);
     EXPECT_FALSE(ControlStoresCaption(FButton));
   }
+}
+
+TEST_F(WideActions, ACaptionChangedByHandNoLongerFollowsTheAction) {
+  FAction->SetCaption(u"\u4E2D one");
+  FAction->SetHint(u"\u4E2D hint");
+  FButton->SetAction(FAction);
+  FButton->HandleNeeded();
+  auto* item = new TUcMenuItem(FForm.get());
+  item->SetAction(FAction);
+  EXPECT_EQ(item->GetCaption(), u"\u4E2D one");
+  // By hand: another text with the same ANSI form, so only the wide comparison sees it.
+  SetControlWideText(FButton, u"\u6587 one");
+  item->SetCaption(u"\u6587 one");
+  EXPECT_TRUE(ControlStoresCaption(FButton));
+  FAction->SetCaption(u"\u4E2D two");
+  EXPECT_EQ(GetControlWideText(FButton), u"\u6587 one");
+  EXPECT_EQ(item->GetCaption(), u"\u6587 one");
+  // The hint is still linked and follows; the enabled state too.
+  FAction->SetHint(u"\u0416 hint");
+  FAction->SetEnabled(false);
+  EXPECT_EQ(GetControlWideHint(FButton), u"\u0416 hint");
+  EXPECT_EQ(item->GetHint(), u"\u0416 hint");
+  EXPECT_FALSE(FButton->GetEnabled());
+  EXPECT_FALSE(item->GetEnabled());
+  // A menu item stays linked when its caption differs only in case and "&" marks.
+  FAction->SetCaption(u"\u0436\u0443\u043A");
+  item->SetAction(nullptr);
+  item->SetAction(FAction);
+  item->SetCaption(u"&\u0416\u0443\u043A");
+  FAction->SetCaption(u"\u4E2D three");
+  EXPECT_EQ(item->GetCaption(), u"\u4E2D three");
+}
+
+TEST_F(WideActions, EveryWideControlKindGetsItsWideLink) {
+  struct Case {
+    TControl* control;
+    const std::type_info& link;
+  } cases[] = {
+      {new TUcLabel(FForm.get()), typeid(TUcControlActionLink)},
+      {new TUcEdit(FForm.get()), typeid(TUcWinControlActionLink)},
+      {new TUcButton(FForm.get()), typeid(TUcButtonActionLink)},
+      {new TUcCheckBox(FForm.get()), typeid(TUcButtonActionLink)},
+      {new TUcBitBtn(FForm.get()), typeid(TUcBitBtnActionLink)},
+      {new TButton(FForm.get()), typeid(TButtonActionLink)},
+  };
+  for (const auto& c : cases) {
+    c.control->SetAction(FAction);
+    EXPECT_EQ(typeid(*c.control->GetActionLink()), c.link) << typeid(*c.control).name();
+  }
+  auto* item = new TUcMenuItem(FForm.get());
+  item->SetAction(FAction);
+  EXPECT_EQ(typeid(*item->GetActionLink()), typeid(TUcMenuActionLink));
+}
+
+TEST_F(WideActions, AWideBitButtonKeepsItsGlyphWhenTheActionsImageChanges) {
+  auto* list = new TActionList(FForm.get());
+  auto* images = new TImageList(FForm.get());
+  images->SetSize(4, 4);
+  for (TColor colour : {clRed, clBlue}) {
+    TBitmap image;
+    image.SetSize(4, 4);
+    image.GetCanvas()->GetBrush()->SetColor(colour);
+    RECT r{0, 0, 4, 4};
+    image.GetCanvas()->FillRect(r);
+    images->Add(&image, nullptr);
+  }
+  list->SetImages(images);
+  FAction->SetActionList(list);
+  FAction->SetImageIndex(0);
+  auto* plain = new TBitBtn(FForm.get());
+  auto* wide = new TUcBitBtn(FForm.get());
+  plain->SetAction(FAction);
+  wide->SetAction(FAction);
+  EXPECT_TRUE(plain->GetActionLink()->IsImageIndexLinked());
+  EXPECT_TRUE(wide->GetActionLink()->IsImageIndexLinked());
+  FAction->SetImageIndex(1);
+  ASSERT_FALSE(plain->GetGlyph()->Empty());
+  EXPECT_EQ(plain->GetGlyph()->GetCanvas()->GetPixel(1, 1), clBlue);
+  // The wide button took image 0 as its glyph when it was linked, and keeps it.
+  ASSERT_FALSE(wide->GetGlyph()->Empty());
+  EXPECT_EQ(wide->GetGlyph()->GetCanvas()->GetPixel(1, 1), clRed);
 }
 
 TEST_F(WideActions, ActionChangeWithDefaultsKeepsACaptionOfItsOwn) {
