@@ -441,14 +441,8 @@ TEST_F(BackgroundDraw, PrintCopyPaintsTheImagesAsTheScreenDoes) {
   for (bool backgrounds : {true, false}) {
     SCOPED_TRACE(backgrounds);
     doc->PrintTableBackground = backgrounds;
-    TSectionList copy(*doc);
-    auto printed = std::make_unique<TBitmap>();
-    std::vector<uint32_t> white(static_cast<size_t>(220 * 150), 0xFFFFFF);
-    printed->SetPixels(220, 150, white.data());
-    int32_t maxWidth = 0, cursor = 0;
-    copy.Layout(printed->GetCanvas(), 0, 220, 150, 0, maxWidth, cursor);
-    copy.SetScrollY(0);
-    copy.Draw(printed->GetCanvas(), RECT{0, 0, 220, 150}, 6000, 0, 0, 0, 0);
+    int32_t pageCut = 0;
+    auto printed = RenderPrintCopy(220, 150, pageCut);
     if (backgrounds) {
       EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
       continue;
