@@ -30,6 +30,14 @@ protected:
     return static_cast<TFormControlObj*>(viewer->GetDocument()->FormControls.Get(i));
   }
   int32_t Count() { return viewer->GetDocument()->FormControls.GetCount(); }
+  // Every submission's lines are added to Got.
+  void RecordSubmissions(std::vector<std::string>& got) {
+    viewer->SetOnFormSubmit([&got](TObject*, const std::string&, const std::string&,
+                                   const std::string&, const std::string&,
+                                   std::unique_ptr<TStringList> results) {
+      for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+    });
+  }
 };
 
 TEST_F(ViewerForms, ThePanelDrawsTheControlsInTheirLines) {
@@ -129,11 +137,7 @@ TEST_F(ViewerForms, KeysThatCheckBoxesDoNotUseReachTheViewer) {
 TEST_F(ViewerForms, AnImageInputIsAPictureInItsLineThatKnowsWhereItWasHit) {
   Make(400, 200);
   std::vector<std::string> got;
-  viewer->SetOnFormSubmit([&](TObject*, const std::string&, const std::string&,
-                              const std::string&, const std::string&,
-                              std::unique_ptr<TStringList> results) {
-    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
-  });
+  RecordSubmissions(got);
   Load("<form><input name=q value=v> <input type=image name=map src=none.gif "
        "width=40 height=30 style=\"margin-left:5px\"></form>");
   auto* input = dynamic_cast<TImageFormControlObj*>(Control(1));
@@ -177,11 +181,7 @@ std::string FormHeavyPage(int rows) {
 TEST_F(ViewerForms, AClickOnAnImageInputSubmitsItsFormWithThePointClicked) {
   Make(400, 200);
   std::vector<std::string> got;
-  viewer->SetOnFormSubmit([&](TObject*, const std::string&, const std::string&,
-                              const std::string&, const std::string&,
-                              std::unique_ptr<TStringList> results) {
-    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
-  });
+  RecordSubmissions(got);
   bool linkClicked = false;
   viewer->OnHotSpotClick = [&](TObject*, const std::string&, bool& handled) {
     linkClicked = true;
