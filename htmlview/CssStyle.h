@@ -383,6 +383,9 @@ public:
 
   TSectionList* owner;
   int32_t sequence = 10;
+  // Changes with every rule added or modified and when the list is cleared; unique in
+  // the process, so that results computed from the rules can tell they are still good.
+  uint64_t version = 0;
   TProperties* defaults = nullptr;  // the rule "default"
   // Set when a rule names :hover, so that the document restyles links under the mouse.
   bool overLinksActive = false;

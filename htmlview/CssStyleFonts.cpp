@@ -3,10 +3,15 @@
 // Windows character set with its code page.
 #include "htmlview/CssStyle.h"
 #include "htmlview/CssStyleInternal.h"
+#include "htmlview/CssStyleMemo.h"
 
 #include "platform/framework/Forms.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -21,13 +26,21 @@ constexpr std::pair<uint8_t, int32_t> kCharsetCodePages[] = {
 constexpr uint8_t kLatin2Mark = 31;
 
 // Reads the text metrics of Font on a screen device context. Every element's font is
-// measured, so one screen context is kept for it rather than made each time.
+// measured, so one screen context is kept for it rather than made each time, and the
+// metrics of each description (face, height, style, character set, pitch) are kept for
+// the process: a page has a few dozen distinct fonts among thousands of elements.
 TEXTMETRICW MeasureFont(TFont& font) {
+  using Key = std::tuple<std::string, int32_t, TFontStyles, TFontCharset, TFontPitch>;
+  static std::map<Key, TEXTMETRICW> measured;
+  Key key{font.GetName(), font.GetHeight(), font.GetStyle(), font.GetCharset(), font.GetPitch()};
+  auto found = measured.find(key);
+  if (found != measured.end()) return found->second;
   static const HDC dc = GetDC(nullptr);
   TEXTMETRICW tm{};
   HGDIOBJ old = SelectObject(dc, font.GetHandle());
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
+  measured.emplace(std::move(key), tm);
   return tm;
 }
 
@@ -65,7 +78,9 @@ void SelectFontWithSpacing(TMyFont* font, TCanvas* canvas) {
   SetTextCharacterExtra(canvas->GetHandle(), font->charExtra);
 }
 
-std::string FirstInstalledFont(const std::string& familyList) {
+namespace {
+
+std::string FirstInstalledFontOf(const std::string& familyList) {
   static const std::pair<const char*, const char*> generics[] = {
       {"serif", "Times New Roman"}, {"monospace", "Courier New"}, {"sans-serif", "Arial"},
       {"cursive", "Lucida Handwriting"}, {"Helvetica", "Arial"}};
@@ -81,6 +96,18 @@ std::string FirstInstalledFont(const std::string& familyList) {
     if (name.empty()) return {};
     if (IsInstalledFamily(name)) return name;
   }
+}
+
+} // namespace
+
+std::string FirstInstalledFont(const std::string& familyList) {
+  // Every element's font asks for its family list; the answers are kept for the process.
+  static std::unordered_map<std::string, std::string> answers;
+  auto found = answers.find(familyList);
+  if (found != answers.end()) return found->second;
+  std::string answer = FirstInstalledFontOf(familyList);
+  answers.emplace(familyList, answer);
+  return answer;
 }
 
 void TProperties::DescribeFont(ThtFontInfo& info) const {
@@ -148,10 +175,37 @@ void TProperties::EnsureLinkStates() {
   if (!linkStates) linkStates = std::make_unique<TFontInfoArray>();
 }
 
+namespace {
+
+// The visited, hover and visited-hover fonts of the links computed lately, with what they
+// were computed from.
+struct TLinkStateMemo {
+  TStyleInputs inputs;
+  std::array<ThtFontInfo, 3> states;  // visited, hover, visited and hovered
+};
+
+constexpr size_t LinkStateMemoSize = 16;
+std::array<TLinkStateMemo, LinkStateMemoSize> gLinkStateMemos;
+size_t gNextLinkStateMemo = 0;
+
+} // namespace
+
 void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
   EnsureLinkStates();
-  PropStack.Items(stackIndex)->PickUpTextBackground();
+  TProperties& parentEntry = *PropStack.Items(stackIndex);
+  parentEntry.PickUpTextBackground();
   DescribeFont(linkStates->info[0]);
+
+  // A style attribute's properties are not kept beyond their parse: such links are not
+  // remembered.
+  if (!inlineStyle)
+    for (const TLinkStateMemo& m : gLinkStateMemos)
+      if (m.inputs.Matches(styles, tag, className, id, pseudo, stackIndex)) {
+        linkStates->info[1] = m.states[0];
+        linkStates->info[2] = m.states[1];
+        linkStates->info[3] = m.states[2];
+        return;
+      }
 
   // Temp, a temporary entry at At styled as this link in one pseudo-class, inheriting from
   // Parent. The entries live in this frame and leave the stack without being freed: every
@@ -174,6 +228,12 @@ void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
   TProperties hover;
   describeState(hover, stackIndex + 1, stackIndex, "hover", linkStates->info[2]);
   PropStack.Extract(&hover);
+
+  if (inlineStyle) return;
+  TLinkStateMemo& m = gLinkStateMemos[gNextLinkStateMemo];
+  gNextLinkStateMemo = (gNextLinkStateMemo + 1) % LinkStateMemoSize;
+  m.inputs.Capture(styles, tag, className, id, pseudo, stackIndex);
+  m.states = {linkStates->info[1], linkStates->info[2], linkStates->info[3]};
 }
 
 void TProperties::CopyLinkStatesTo(TFontInfoArray& target) const {

@@ -10,7 +10,13 @@
 // ---------------------------------------------------------------------------
 // TStyleList
 
-TStyleList::TStyleList(TSectionList* owner) : owner(owner) {
+namespace {
+
+uint64_t gStyleVersion = 0;
+
+} // namespace
+
+TStyleList::TStyleList(TSectionList* owner) : owner(owner), version(++gStyleVersion) {
   SetDuplicates(TDuplicates::dupAccept);
   SetSorted(true);
 }
@@ -39,6 +45,7 @@ int TStyleList::CompareStrings(const std::string& a, const std::string& b) const
 void TStyleList::Clear() {
   for (int32_t i = 0; i < GetCount(); ++i) delete Rule(i);
   TStringList::Clear();
+  version = ++gStyleVersion;
   sequence = 10;
   defaults = nullptr;
   overLinksActive = false;
@@ -50,6 +57,7 @@ std::string TStyleList::NextSequence() {
 
 int32_t TStyleList::AddObject(const std::string& key, TObject* rule) {
   int32_t index = TStringList::AddObject(key, rule);
+  version = ++gStyleVersion;
   if (auto* properties = dynamic_cast<TProperties*>(rule)) properties->tag = key;
   return index;
 }
@@ -64,6 +72,7 @@ TProperties* TStyleList::AddCopy(const std::string& key, const TProperties& rule
 void TStyleList::SetLinkStateColor(const std::string& pseudo, int32_t colour) {
   int32_t index;
   if (Find("::" + pseudo, index)) Rule(index)->values[piColor] = colour;
+  version = ++gStyleVersion;
 }
 
 void TStyleList::AddOrModify(const std::string& key, const std::string& propertyName,
@@ -94,6 +103,7 @@ void TStyleList::AddOrModify(const std::string& key, const std::string& property
     rule->SetByIndex(index, valueText);
   }
   if (created) AddObject(key, created.release());
+  version = ++gStyleVersion;
   if (key.find(":hover") != std::string::npos) overLinksActive = true;
   if (key == "a") AddOrModify("::link", propertyName, valueText);
 }

@@ -401,6 +401,93 @@ void TSection::FinishText() {
 // ---------------------------------------------------------------------------
 // Measuring
 
+namespace {
+
+// The widths of a paragraph's characters measured once per piece (a font run between
+// placeholders) and summed from the start, so that the width of any range is found as
+// TSection::TextRangeWidth finds it, without measuring again: per piece of the range the
+// difference of two sums and the font's overhang. Only for text whose characters' widths
+// add up: no shaped scripts, no soft hyphens.
+class TRangeWidths {
+public:
+  // Measures S; false (and nothing measured) when its text is not of such characters.
+  bool Measure(const TSection& s, TCanvas* canvas) {
+    const auto end = s.Text.begin() + std::min<std::ptrdiff_t>(s.PosCount, std::ssize(s.Text));
+    if (!std::all_of(s.Text.begin(), end, AddsUp)) return false;
+    const auto n = static_cast<size_t>(s.PosCount);
+    FSums.assign(n + 1, 0);
+    FPieceEnd.assign(n, 0);
+    FOverhang.assign(n, 0);
+    std::vector<int> extents;
+    int32_t i = 0;
+    while (i < s.PosCount) {
+      const auto at = static_cast<size_t>(i);
+      if (IsPlaceholder(s.Text[at])) {
+        FSums[at + 1] = FSums[at];
+        FPieceEnd[at] = i + 1;
+        ++i;
+        continue;
+      }
+      int32_t piece = std::min(s.FontRuns.GetRunLength(i, s.PosCount), s.PosCount - i);
+      for (int32_t k = 0; k < piece; ++k)
+        if (IsPlaceholder(s.Text[at + static_cast<size_t>(k)])) {
+          piece = k;
+          break;
+        }
+      int32_t overhang;
+      HDC dc = SelectForMeasuring(canvas, s.FontRuns.FontAtPos(i, overhang));
+      extents.assign(static_cast<size_t>(piece), 0);
+      SIZE size{0, 0};
+      GetTextExtentExPointW(dc, s.Text.data() + i, piece, 0, nullptr, extents.data(), &size);
+      for (int32_t k = 0; k < piece; ++k) {
+        const auto u = at + static_cast<size_t>(k);
+        FSums[u + 1] = FSums[at] + extents[static_cast<size_t>(k)];
+        FPieceEnd[u] = i + piece;
+        FOverhang[u] = overhang;
+      }
+      i += piece;
+    }
+    return true;
+  }
+
+  // The width TSection::TextRangeWidth gives for the same range.
+  int32_t Width(const TSection& s, int32_t start, int32_t count, bool stripTrailing) const {
+    if (stripTrailing)
+      while (count > 0 && (s.Text[static_cast<size_t>(start + count - 1)] == Space ||
+                           s.Text[static_cast<size_t>(start + count - 1)] == BrkChar))
+        --count;
+    int32_t width = 0;
+    const int32_t end = start + count;
+    int32_t i = start;
+    while (i < end) {
+      const auto at = static_cast<size_t>(i);
+      if (IsPlaceholder(s.Text[at])) {
+        width += InlineObjectWidth(s, i);
+        ++i;
+        continue;
+      }
+      const int32_t stop = std::min(FPieceEnd[at], end);
+      width += FSums[static_cast<size_t>(stop)] - FSums[at] + FOverhang[at];
+      i = stop;
+    }
+    return width;
+  }
+
+private:
+  // Characters the text routines measure one by one, each the same wherever it stands:
+  // controls and the simple ranges (Latin, Greek, Cyrillic, general punctuation).
+  static bool AddsUp(char16_t c) {
+    return c < 0x20 || (c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) ||
+           (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
+  }
+
+  std::vector<int32_t> FSums;      // width of the characters before each position
+  std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
+  std::vector<int32_t> FOverhang;  // overhang of the font of each position's piece
+};
+
+} // namespace
+
 int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
                                  bool stripTrailing) const {
   if (stripTrailing)
@@ -470,12 +557,18 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     if (control->GetControl() && !control->PercentWidth)
       min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
+  TRangeWidths sums;
+  const bool summed = sums.Measure(*this, canvas);
+  const auto rangeWidth = [&](int32_t start, int32_t count, bool stripTrailing) {
+    return summed ? sums.Width(*this, start, count, stripTrailing)
+                  : TextRangeWidth(canvas, start, count, stripTrailing);
+  };
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
   for (int32_t i = 0; i <= PosCount; ++i) {
     if (i < PosCount && at(i) != BrkChar) continue;
     const bool lastPiece = i == PosCount;
-    int32_t w = TextRangeWidth(canvas, pieceStart, i - pieceStart, lastPiece);
+    int32_t w = rangeWidth(pieceStart, i - pieceStart, lastPiece);
     if (pieceStart == 0) w = IndentedWidth(w);
     max = std::max(max, w);
     pieceStart = i + 1;
@@ -484,7 +577,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   if (WordWrapBreak) {
     for (int32_t i = 0; i < PosCount; ++i)
       if (at(i) != Space && !IsPlaceholder(at(i)) && at(i) != BrkChar)
-        min = std::max(min, TextRangeWidth(canvas, i, 1, true));
+        min = std::max(min, rangeWidth(i, 1, true));
   } else {
     int32_t i = 0;
     while (i < PosCount && at(i) == Space) ++i;
@@ -505,7 +598,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
           }
         }
       }
-      int32_t w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
+      int32_t w = rangeWidth(wordStart, i - wordStart, true);
       if (flag(i - 1) == 's') {
         int32_t overhang;
         w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(i - 1, overhang)), u"-", 1);

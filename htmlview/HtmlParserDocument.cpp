@@ -1,12 +1,14 @@
 // The parser's document building: the parse state, the two entry points, the property
 // stack with the FONT size tables, the content sets, the section and block steps every
 // construct shares, and the body loop.
+#include "htmlview/CssStyleMemo.h"
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 
 THtmlParseState HtmlParse;
 
@@ -171,13 +173,84 @@ double FontSizeOf(int32_t size, bool preformatted) {
 // ---------------------------------------------------------------------------
 // Property stack
 
+namespace {
+
+// The computed styles of the elements pushed lately, with what they were computed from:
+// an element computed from the same takes a copy. Everything InheritFrom and ApplyStyles
+// set is kept but the names and the title, which the element brings itself.
+struct TElementStyleMemo {
+  TStyleInputs inputs;
+  std::array<StyleValue, PropCount> values;
+  std::array<bool, PropCount> own{};
+  std::unique_ptr<TFontInfoArray> linkStates;
+  std::string defaultFontName;
+  int32_t textBackground = 0, codePage = 0, emSize = 0, exSize = 0;
+  uint8_t charset = 0;
+  bool inLink = false;
+
+  void Take(const TProperties& p) {
+    values = p.values;
+    own = p.own;
+    linkStates = p.linkStates ? std::make_unique<TFontInfoArray>(*p.linkStates) : nullptr;
+    defaultFontName = p.defaultFontName;
+    textBackground = p.textBackground;
+    codePage = p.codePage;
+    emSize = p.emSize;
+    exSize = p.exSize;
+    charset = p.charset;
+    inLink = p.inLink;
+  }
+  void Give(TProperties& p) const {
+    p.values = values;
+    p.own = own;
+    p.linkStates = linkStates ? std::make_unique<TFontInfoArray>(*linkStates) : nullptr;
+    p.defaultFontName = defaultFontName;
+    p.textBackground = textBackground;
+    p.codePage = codePage;
+    p.emSize = emSize;
+    p.exSize = exSize;
+    p.charset = charset;
+    p.inLink = inLink;
+  }
+};
+
+constexpr size_t ElementStyleMemoSize = 32;
+std::array<TElementStyleMemo, ElementStyleMemoSize> gElementStyleMemos;
+size_t gNextElementStyleMemo = 0;
+
+} // namespace
+
 void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& id, TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo) {
   if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
   auto properties = std::make_unique<TProperties>();
-  properties->InheritFrom(tag, *TopProps());
+  TProperties& parent = *TopProps();
+  // A style attribute's properties are not kept beyond their parse: such elements are
+  // computed each time.
+  if (!inlineStyle)
+    for (const TElementStyleMemo& m : gElementStyleMemos)
+      if (m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex())) {
+        m.Give(*properties);
+        properties->tag = tag;
+        properties->className = className;
+        properties->id = id;
+        properties->pseudo = pseudo;
+        properties->title = title.empty() ? parent.title : title;
+        // Computing a link's states picks up its parent's own background for text.
+        if (pseudo == "link") parent.PickUpTextBackground();
+        PropStack.Add(properties.release());
+        return;
+      }
+  TElementStyleMemo* memo = nullptr;
+  if (!inlineStyle) {
+    memo = &gElementStyleMemos[gNextElementStyleMemo];
+    gNextElementStyleMemo = (gNextElementStyleMemo + 1) % ElementStyleMemoSize;
+    memo->inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
+  }
+  properties->InheritFrom(tag, parent);
   properties->ApplyStyles(Styles(), tag, className, id, pseudo, title, inlineStyle, TopIndex());
+  if (memo) memo->Take(*properties);
   PropStack.Add(properties.release());
 }
 

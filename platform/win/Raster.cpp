@@ -411,6 +411,43 @@ void PaintImageOnVector(DCObj* dst, const RECT& dbox, bool flipX, bool flipY, DC
   DCDrew(dst, cairo_rectangle_int_t{dbox.left, dbox.top, bw, bh});
 }
 
+// A plain copy (SRCCOPY, same size, no mirroring, both of colour or both monochrome, the
+// source rectangle inside the source, two different surfaces) straight from the source
+// rows into the destination's visible part, without the intermediate pixel buffers: the
+// double-buffered paint of a window copies a whole window's pixels each time. False,
+// with nothing done, when the copy is not plain.
+bool CopyPlain(DCObj* dst, const RECT& dbox, const RECT& vis, DCObj* src, const RECT& sbox) {
+  if (IsVectorDC(dst) || IsVectorDC(src)) return false;
+  if (sbox.right - sbox.left != dbox.right - dbox.left ||
+      sbox.bottom - sbox.top != dbox.bottom - dbox.top)
+    return false;
+  View s = ViewOf(src);
+  View v = ViewOf(dst);
+  if (!s.data || !v.data || s.surface == v.surface || s.mono != v.mono) return false;
+  if (sbox.left < 0 || sbox.top < 0 || sbox.right > s.width || sbox.bottom > s.height) return false;
+  cairo_region_t* clip = EffectiveClip(dst);
+  auto bc = cairo_rectangle_int_t{vis.left, vis.top, vis.right - vis.left, vis.bottom - vis.top};
+  cairo_region_intersect_rectangle(clip, &bc);
+  cairo_rectangle_int_t all{0, 0, v.width, v.height};
+  cairo_region_intersect_rectangle(clip, &all);
+  const int n = cairo_region_num_rectangles(clip);
+  for (int i = 0; i < n; i++) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(clip, i, &r);
+    for (int y = r.y; y < r.y + r.height; y++)
+      std::memcpy(v.data + static_cast<size_t>(y) * v.stride + r.x,
+                  s.data + static_cast<size_t>(sbox.top + y - dbox.top) * s.stride + sbox.left +
+                      (r.x - dbox.left),
+                  static_cast<size_t>(r.width) * 4);
+  }
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(clip, &e);
+  cairo_region_destroy(clip);
+  cairo_surface_mark_dirty(v.surface);
+  DCDrew(dst, e);
+  return true;
+}
+
 BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
                    DWORD rop, HBITMAP maskBmp, int mx, int my) {
   DCObj* dst = GetDC_(hdst);
@@ -435,6 +472,8 @@ BOOL StretchCommon(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
       PaintImageOnVector(dst, dbox, dfx != sfx, dfy != sfy, s, sbox);
       return TRUE;
     }
+    if (code == 0xCC && !maskBmp && dfx == sfx && dfy == sfy && CopyPlain(dst, dbox, vis, s, sbox))
+      return TRUE;
     SampleSource(dst, dbox, vis, dfx != sfx, dfy != sfy, s, sbox, src, valid);
   }
   if (!maskBmp) {
