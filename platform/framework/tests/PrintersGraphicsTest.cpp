@@ -136,12 +136,14 @@ TEST(GraphicsTest, BitmapsRoundTripThroughBmpPngAndJpeg) {
   EXPECT_EQ(pngBack->GetBitmap()->GetCanvas()->GetPixel(5, 5), clRed);
 
   TJPEGImage jpg;
-  jpg.GetBitmap()->Assign(&b);
+  jpg.Assign(&b);
   jpg.SaveToFile(dir.Path().string() + "/b.jpeg");
   pic.LoadFromFile(dir.Path().string() + "/b.jpeg");
   EXPECT_EQ(pic.GetHeight(), 30);
-  COLORREF px = static_cast<COLORREF>(
-      dynamic_cast<TJPEGImage*>(pic.GetGraphic())->GetBitmap()->GetCanvas()->GetPixel(5, 5));
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(pic.GetGraphic()), nullptr);
+  TBitmap jpgBack;
+  jpgBack.Assign(pic.GetGraphic());
+  COLORREF px = static_cast<COLORREF>(jpgBack.GetCanvas()->GetPixel(5, 5));
   EXPECT_GT(GetRValue(px), 200);
   EXPECT_LT(GetGValue(px), 60);
 }
