@@ -159,9 +159,8 @@ void TDIBWriter::MakeDib() {
       // header counts them, so that the picture written back keeps that palette.
       const UINT tableSize = 1u << h.biBitCount;
       const UINT used = h.biClrUsed ? std::min<UINT>(h.biClrUsed, tableSize) : tableSize;
-      const UINT n = std::min(GetPaletteEntries(palette, 0, 0, nullptr), used);
-      std::vector<PALETTEENTRY> entries(n);
-      if (n) GetPaletteEntries(palette, 0, n, entries.data());
+      const std::vector<PALETTEENTRY> entries = EntriesOf(palette);
+      const UINT n = std::min(static_cast<UINT>(entries.size()), used);
       for (UINT i = 0; i < tableSize; ++i)
         info->bmiColors[i] = i < n ? RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0}
                                    : RGBQUAD{0, 0, 0, 0};

@@ -1454,6 +1454,12 @@ void JpegFail(j_common_ptr info) {
 
 void JpegSilent(j_common_ptr, int) {}
 
+// The pixels a JPEG file may declare for each of its bytes: every 8 x 8 block of a scan
+// takes at least one bit, so data stands for at most 512 pixels a byte; twice that leaves
+// room. Any file may declare a megapixel, so that a picture cut short still shows.
+constexpr uint64_t kJpegPixelsPerByte = 1024;
+constexpr uint64_t kMinJpegPixels = uint64_t{1} << 20;
+
 // A decoded JPEG: 24-bit rows (0x00RRGGBB words), or 8-bit rows of indexes into colors.
 struct DecodedJpeg {
   int w = 0, h = 0;
@@ -1479,6 +1485,12 @@ bool DecodeJpeg(const std::vector<unsigned char>& d, bool eightBit, DecodedJpeg&
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
   jpeg_read_header(&info, TRUE);
+  // a picture larger than the data can fill is refused before it is decoded
+  if (static_cast<uint64_t>(info.image_width) * info.image_height >
+      std::max(kMinJpegPixels, kJpegPixelsPerByte * d.size())) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   out.grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
   if (eightBit && out.grayscale) {
     info.out_color_space = JCS_GRAYSCALE;
