@@ -4,6 +4,8 @@
 
 #include "htmlview/HtmlPlatform.h"
 
+#include "platform/rtl/Classes.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -41,39 +43,164 @@ int32_t RowBytes(int32_t width, int32_t bitsPerPixel, int32_t alignment) {
 }
 
 // ---------------------------------------------------------------------------
+// Device-independent copies of bitmap handles
+
+void FillDibHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, TPixelFormat pixelFormat) {
+  DIBSECTION ds{};
+  const int got = bitmap ? GetObjectW(bitmap, sizeof(ds), &ds) : 0;
+  if (got == 0) throw GIFException("Bitmap image is not valid");
+  if (got < static_cast<int>(sizeof(DIBSECTION)) || ds.dsBmih.biSize < sizeof(BITMAPINFOHEADER)) {
+    header = BITMAPINFOHEADER{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = ds.dsBm.bmWidth;
+    header.biHeight = ds.dsBm.bmHeight;
+  } else {
+    header = ds.dsBmih;
+  }
+  switch (pixelFormat) {
+  case TPixelFormat::pf1bit:
+    header.biBitCount = 1;
+    break;
+  case TPixelFormat::pf4bit:
+    header.biBitCount = 4;
+    break;
+  case TPixelFormat::pf8bit:
+    header.biBitCount = 8;
+    break;
+  case TPixelFormat::pf24bit:
+    header.biBitCount = 24;
+    break;
+  default:
+    throw GIFException("Invalid pixel format");
+  }
+  header.biPlanes = 1;
+  header.biSizeImage = static_cast<DWORD>(RowBytes(header.biWidth, header.biBitCount, 32)) *
+                       static_cast<DWORD>(std::abs(header.biHeight));
+}
+
+void ComputeDibSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& bitsSize, TPixelFormat pixelFormat) {
+  BITMAPINFOHEADER header{};
+  FillDibHeader(bitmap, header, pixelFormat);
+  if (header.biBitCount <= 8)
+    headerSize = static_cast<int32_t>(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (size_t{1} << header.biBitCount));
+  else
+    headerSize = header.biCompression == BI_BITFIELDS ? 52 : static_cast<int32_t>(sizeof(BITMAPINFOHEADER));
+  bitsSize = static_cast<int32_t>(header.biSizeImage);
+}
+
+bool CopyBitmapBits(HBITMAP bitmap, HPALETTE palette, BITMAPINFO& header, void* bits,
+                    TPixelFormat pixelFormat) {
+  FillDibHeader(bitmap, header.bmiHeader, pixelFormat);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HPALETTE old = nullptr;
+  if (palette) {
+    old = SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+  }
+  const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(std::abs(header.bmiHeader.biHeight)), bits,
+                             &header, DIB_RGB_COLORS);
+  if (old) SelectPalette(dc, old, FALSE);
+  DeleteDC(dc);
+  return rows != 0;
+}
+
+TPixelFormat PixelFormatOf(TBitmap* bitmap) {
+  return bitmap->GetPixelFormat();
+}
+
+void ForcePixelFormat(TBitmap* bitmap, TPixelFormat pixelFormat) {
+  bitmap->SetPixelFormat(pixelFormat);
+}
+
+void SafeForcePixelFormat(TBitmap* bitmap, TPixelFormat pixelFormat) {
+  if (pixelFormat != TPixelFormat::pf8bit) {
+    ForcePixelFormat(bitmap, pixelFormat);
+    return;
+  }
+  static TBitmap* const empty8 = [] {
+    auto* b = new TBitmap;
+    b->SetPixelFormat(TPixelFormat::pf8bit);
+    return b;
+  }();
+  const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
+  bitmap->Assign(empty8);
+  bitmap->SetSize(w, h);
+}
+
+// ---------------------------------------------------------------------------
 // Pixel access
 
 TDIBReader::TDIBReader(TBitmap* bitmap) : TDIB(bitmap, TPixelFormat::pf24bit) {
-  bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  ForcePixelFormat(bitmap, TPixelFormat::pf24bit);
 }
 
 TDIBWriter::TDIBWriter(TBitmap* bitmap) : TDIB(bitmap, TPixelFormat::pf8bit) {}
 
 void TDIBWriter::MakeDib() {
-  if (FBitmap->Empty()) throw GIFException("Bitmap image is not valid");
-  if (FBitmap->GetPixelFormat() != TPixelFormat::pf8bit) throw GIFException("Invalid pixel format");
-  const size_t w = static_cast<size_t>(FBitmap->GetWidth());
+  if (FBitmap->Empty() || !FBitmap->GetHandle()) throw GIFException("Bitmap image is not valid");
+  HBITMAP handle = FBitmap->GetHandle();
+  ComputeDibSizes(handle, FHeaderSize, FBitsSize, FPixelFormat);
   try {
-    FDibBits.resize(w * static_cast<size_t>(FBitmap->GetHeight()));
+    FDibHeader.assign(static_cast<size_t>(FHeaderSize), 0);
+    FDibBits.assign(static_cast<size_t>(FBitsSize), 0);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Failed to allocate memory for GIF DIB");
   }
-  for (int32_t y = 0; y < FBitmap->GetHeight(); ++y)
-    std::copy_n(static_cast<const uint8_t*>(FBitmap->GetScanLine(y)), w, &FDibBits[static_cast<size_t>(y) * w]);
+  auto* info = reinterpret_cast<BITMAPINFO*>(FDibHeader.data());
+  if (!CopyBitmapBits(handle, FBitmap->GetPalette(), *info, FDibBits.data(), FPixelFormat)) {
+    FDibHeader.clear();
+    FDibBits.clear();
+    throw GIFException("Failed to create DIB from Bitmap");
+  }
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount <= 8) {
+    if (HPALETTE palette = FBitmap->GetPalette()) {
+      // The colour table takes the palette's entries (in blue, green, red order); the
+      // header counts them, so that the picture written back keeps that palette.
+      const UINT tableSize = 1u << h.biBitCount;
+      const UINT used = h.biClrUsed ? std::min<UINT>(h.biClrUsed, tableSize) : tableSize;
+      const std::vector<PALETTEENTRY> entries = EntriesOf(palette);
+      const UINT n = std::min(static_cast<UINT>(entries.size()), used);
+      for (UINT i = 0; i < tableSize; ++i)
+        info->bmiColors[i] = i < n ? RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0}
+                                   : RGBQUAD{0, 0, 0, 0};
+      h.biClrUsed = n;
+    }
+  }
 }
 
 uint8_t* TDIBWriter::Scanline(int32_t row) {
   if (FDibBits.empty()) MakeDib();
   if (row < 0 || row >= FBitmap->GetHeight())
     throw EInvalidGraphicOperation("Scan line index out of range");
-  return &FDibBits[static_cast<size_t>(row) * static_cast<size_t>(FBitmap->GetWidth())];
+  GdiFlush();
+  const BITMAPINFOHEADER& h = reinterpret_cast<const BITMAPINFO*>(FDibHeader.data())->bmiHeader;
+  const int32_t r = h.biHeight < 1 ? row : h.biHeight - row - 1;
+  return &FDibBits[static_cast<size_t>(r) * static_cast<size_t>(RowBytes(h.biWidth, h.biBitCount, 32))];
 }
 
+// The copy goes back as a BMP file: the 14-byte file header, the header with its colour
+// table, and the rows.
 TDIBWriter::~TDIBWriter() {
-  if (FDibBits.empty()) return;
-  const size_t w = static_cast<size_t>(FBitmap->GetWidth());
-  for (int32_t y = 0; y < FBitmap->GetHeight(); ++y)
-    std::copy_n(&FDibBits[static_cast<size_t>(y) * w], w, static_cast<uint8_t*>(FBitmap->GetScanLine(y)));
+  if (FDibHeader.empty() || FDibBits.empty()) return;
+  const uint32_t offset = static_cast<uint32_t>(FHeaderSize) + 14;
+  const uint32_t total = offset + static_cast<uint32_t>(FBitsSize);
+  uint8_t fileHeader[14] = {'B', 'M'};
+  for (int i = 0; i < 4; ++i) {
+    fileHeader[2 + i] = static_cast<uint8_t>(total >> (8 * i));
+    fileHeader[10 + i] = static_cast<uint8_t>(offset >> (8 * i));
+  }
+  try {
+    TMemoryStream file;
+    file.WriteBuffer(fileHeader, sizeof fileHeader);
+    file.WriteBuffer(FDibHeader.data(), FHeaderSize);
+    file.WriteBuffer(FDibBits.data(), FBitsSize);
+    file.SetPosition(0);
+    FBitmap->LoadFromStream(&file);
+  } catch (const Exception&) {
+    // a destructor raises nothing: the bitmap keeps its old pixels
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -336,9 +463,10 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, 
     return result;
   }
   const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
-  result->SetPixelFormat(TPixelFormat::pf8bit);
-  std::vector<uint32_t> blank(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  result->SetPixels(w, h, blank.data());
+  result->SetSize(w, h);
+  SafeForcePixelFormat(result.get(), TPixelFormat::pf8bit);
+  // a blank picture: every pixel index 0
+  for (int32_t y = 0; y < h; ++y) std::fill_n(static_cast<uint8_t*>(result->GetScanLine(y)), w, uint8_t{0});
   TDIBReader reader(bitmap);
 
   HPALETTE palette = nullptr;
@@ -399,7 +527,7 @@ std::unique_ptr<TBitmap> DitherForScreen(TBitmap* bitmap) {
 std::unique_ptr<TBitmap> DitherForScreen(TBitmap* bitmap, int32_t screenColorBits,
                                          HPALETTE screenPalette) {
   if (!bitmap || bitmap->Empty()) return nullptr;
-  if (bitmap->GetPixelFormat() == TPixelFormat::pfDevice) {
+  if (PixelFormatOf(bitmap) == TPixelFormat::pfDevice) {
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(bitmap);
     return copy;

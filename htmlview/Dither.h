@@ -33,6 +33,30 @@ enum : uint8_t { dmNearest = 0, dmFloydSteinberg = 1 };
 // Bytes of a row of Width pixels of BitsPerPixel bits, rows aligned to Alignment bits.
 int32_t RowBytes(int32_t width, int32_t bitsPerPixel, int32_t alignment);
 
+// The device-independent description of a bitmap handle read in PixelFormat: the DIB
+// section's own header (a plain bitmap, or a section header shorter than 40 bytes, gives
+// a fresh 40-byte header of the bitmap's width and height) with the bit count of
+// PixelFormat (1, 4, 8 or 24 bits; any other format raises GIFException "Invalid pixel
+// format"), one plane and the image size of its 32-bit aligned rows. A handle that
+// describes nothing raises GIFException "Bitmap image is not valid".
+void FillDibHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, TPixelFormat pixelFormat);
+// The sizes of that header with its colour table (40 + 4 * 2^bits for 8 bits or fewer,
+// else 40, or 52 with bit-field compression) and of its pixels.
+void ComputeDibSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& bitsSize, TPixelFormat pixelFormat);
+// Fills Header (room for HeaderSize bytes of ComputeDibSizes) and Bits with every row of
+// the bitmap in PixelFormat, read with Palette selected and realized when one is given;
+// true when rows were read.
+bool CopyBitmapBits(HBITMAP bitmap, HPALETTE palette, BITMAPINFO& header, void* bits,
+                    TPixelFormat pixelFormat);
+
+// The bitmap's pixel format.
+TPixelFormat PixelFormatOf(TBitmap* bitmap);
+// Converts the bitmap's pixels to PixelFormat.
+void ForcePixelFormat(TBitmap* bitmap, TPixelFormat pixelFormat);
+// Gives the bitmap PixelFormat; for 8 bits by taking over an empty 8-bit bitmap and then
+// its old width and height again, so that the pixels are not converted on the way.
+void SafeForcePixelFormat(TBitmap* bitmap, TPixelFormat pixelFormat);
+
 // Access to a bitmap's pixel rows.
 class TDIB : public TObject {
 public:
@@ -53,8 +77,10 @@ public:
   const uint8_t* Scanline(int32_t row) { return static_cast<const uint8_t*>(FBitmap->GetScanLine(row)); }
 };
 
-// Collects one palette index per pixel of an 8-bit bitmap in a private copy, made on the
-// first Scanline call from the bitmap's pixels and written back when the writer is freed.
+// Collects one palette index per pixel of an 8-bit bitmap in a private device-independent
+// copy (header with colour table, and the rows aligned to 32 bits), made on the first
+// Scanline call from the bitmap's pixels and written back, as an in-memory BMP file, when
+// the writer is freed.
 class TDIBWriter : public TDIB {
 public:
   explicit TDIBWriter(TBitmap* bitmap);
@@ -66,7 +92,10 @@ public:
 
 private:
   void MakeDib();
+  std::vector<uint8_t> FDibHeader; // BITMAPINFOHEADER and colour table
   std::vector<uint8_t> FDibBits;
+  int32_t FHeaderSize = 0;
+  int32_t FBitsSize = 0;
 };
 
 // Matches a colour to a palette entry.

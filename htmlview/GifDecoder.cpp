@@ -56,6 +56,12 @@ constexpr uint64_t kMaxMaskedStripBytes = 100000000;
 // holds, so that a small damaged file cannot claim gigabytes of pixel buffers.
 constexpr int64_t kMaxTotalPixels = static_cast<int64_t>(kMaxStripBytes / 3);
 
+// What the sizes a file declares may claim for each byte of the file: one LZW code of at
+// most 12 bits stands for at most 4096 pixels. Files of any size may claim a megapixel,
+// so that a picture whose data was cut short still shows.
+constexpr int64_t kPixelsPerInputByte = 4096;
+constexpr int64_t kMinPixelBudget = int64_t{1} << 20;
+
 constexpr int64_t kMaxBitmapSide = 32767;
 
 constexpr int kMaxCodes = 4096;
@@ -120,6 +126,7 @@ void TGif::ResetAll() {
   FColorTables.clear();
   FPending.clear();
   FTotalPixels = 0;
+  FPixelBudget = 0;
   FRepeatCount = -1;
 }
 
@@ -184,6 +191,8 @@ void TGif::ReadStream(TStream* stream) {
     int32_t got = stream->Read(FInput.data(), static_cast<int32_t>(FInput.size()));
     FInput.resize(static_cast<size_t>(std::max(0, got)));
   }
+  FPixelBudget = std::min(kMaxTotalPixels, std::max(kMinPixelBudget, kPixelsPerInputByte *
+                                                                         static_cast<int64_t>(FInput.size())));
 
   FSignature.assign(6, '\0');
   ReadBytes(reinterpret_cast<uint8_t*>(FSignature.data()), 6);
@@ -256,7 +265,7 @@ void TGif::ReadImage() {
 
   im.PixelCount = static_cast<int64_t>(im.Width) * im.Height;
   if (im.PixelCount == 0) GifFail(geZeroSize);
-  if (im.PixelCount > kMaxTotalPixels - FTotalPixels) GifFail(geTooLarge);
+  if (im.PixelCount > FPixelBudget - FTotalPixels) GifFail(geTooLarge);
   FTotalPixels += im.PixelCount;
   im.Pixels.assign(static_cast<size_t>(im.PixelCount), 0);
   DecodeImage(im);
@@ -454,6 +463,8 @@ void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
   uint64_t rowBytes = (static_cast<uint64_t>(3 * w * n) + 3) & ~uint64_t{3};
   uint64_t total = rowBytes * static_cast<uint64_t>(h) + 54;
   if (total > (masked ? kMaxMaskedStripBytes : kMaxStripBytes)) GifFail(geTooLarge);
+  // the picture may not be larger than the file's data can fill
+  if (w * n * h > FPixelBudget) GifFail(geTooLarge);
   // the window system's bitmaps have at most kMaxBitmapSide pixels a side
   if (w * n > kMaxBitmapSide || h > kMaxBitmapSide) GifFail(geTooLarge);
 

@@ -125,6 +125,12 @@ public:
   const TGifImageDescriptor& Image(int32_t index) const;
   const TGifColorTable& ColorTable(int32_t index) const { return FColorTables.at(static_cast<size_t>(index)); }
   int32_t RepeatCount() const { return FRepeatCount; }
+  // The most pixels the images of the file read last may hold together, and the most its
+  // strip may hold: 4096 for every byte of the file (about the most that its LZW codes
+  // can stand for), at least a megapixel, and never more than the largest strip. A file
+  // that declares more than its data can fill is refused with message 25, so that the
+  // work of reading it grows with the data present, not with the sizes it declares.
+  int64_t PixelBudget() const { return FPixelBudget; }
 
   // Frame queries; an index outside the image list raises message 15.
   int32_t FrameLeft(int32_t index) const { return Image(index).Left; }
@@ -144,7 +150,8 @@ public:
   // All frames composed into one true-colour strip in Strip (frame k in columns
   // k * ScreenWidth ..), each frame drawn over the one before; Mask receives the strip's
   // mask (white = transparent, black = opaque) when some frame is transparent, else null.
-  // Raises message 25 when the strip would be too large.
+  // Raises message 25 when the strip would be too large or would hold more pixels than
+  // PixelBudget.
   void BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const;
 
 private:
@@ -166,5 +173,6 @@ private:
   std::vector<TGifColorTable> FColorTables;
   std::vector<std::unique_ptr<TGifExtension>> FPending;
   int64_t FTotalPixels = 0;
+  int64_t FPixelBudget = 0;
   int32_t FRepeatCount = -1;
 };

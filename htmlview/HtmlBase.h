@@ -536,6 +536,20 @@ std::unique_ptr<TBitmap> LoadImageFile(const std::string& fileName, uint8_t& tra
 std::unique_ptr<TBitmap> LoadImageStream(TMemoryStream* stream, uint8_t& transparency,
                                          std::unique_ptr<TBitmap>& mask);
 
+// A JPEG image (decoded through libjpeg) whose decoded bitmap can be read.
+class TJpegMod : public TJPEGImage {
+public:
+  TBitmap* Bitmap() { return GetBitmap(); }
+};
+
+// The bitmap of the JPEG data at the stream's position, as the image loader makes it for a
+// screen of ScreenColorBits colour bits (as ScreenColorBits()) with ScreenPalette: 24 bits per
+// pixel above 8 bits of screen colour, else 8 bits, where a colour (not grayscale) image
+// on an 8-bit screen takes a copy of the screen palette. Raises EInvalidGraphic for data
+// libjpeg refuses.
+std::unique_ptr<TBitmap> LoadJpegForScreen(TStream* stream, uint8_t screenColorBits,
+                                           HPALETTE screenPalette);
+
 // The monochrome mask of the pixels of the transparent colour (Colour when UseColour,
 // else the bottom-left pixel's); null when it cannot be made.
 std::unique_ptr<TBitmap> MakeTransparencyMask(TBitmap* bitmap, bool useColour, TColor colour);

@@ -282,15 +282,7 @@ std::unique_ptr<TBitmap> LoadImageStream(TMemoryStream* stream, uint8_t& transpa
     auto bitmap = std::make_unique<TBitmap>();
     if (kind == ikJpeg) {
       transparency = 0;
-      TJPEGImage jpeg;
-      jpeg.LoadFromStream(stream);
-      bitmap->Assign(jpeg.GetBitmap());
-      if (ScreenColorBits() > 8) {
-        bitmap->SetPixelFormat(TPixelFormat::pf24bit);
-      } else {
-        bitmap->SetPixelFormat(TPixelFormat::pf8bit);
-        if (ScreenPalette()) bitmap->SetPalette(CopyPalette(ScreenPalette()));
-      }
+      bitmap = LoadJpegForScreen(stream, ScreenColorBits(), ScreenPalette());
     } else {
       bitmap->LoadFromStream(stream);
     }
@@ -303,6 +295,18 @@ std::unique_ptr<TBitmap> LoadImageStream(TMemoryStream* stream, uint8_t& transpa
     mask.reset();
     return nullptr;
   }
+}
+
+std::unique_ptr<TBitmap> LoadJpegForScreen(TStream* stream, uint8_t screenColorBits,
+                                           HPALETTE screenPalette) {
+  TJpegMod jpeg;
+  jpeg.SetPixelFormat(screenColorBits > 8 ? TJPEGPixelFormat::jf24Bit : TJPEGPixelFormat::jf8Bit);
+  jpeg.LoadFromStream(stream);
+  if (screenColorBits == 8 && !jpeg.GetGrayscale() && screenPalette)
+    jpeg.Bitmap()->SetPalette(CopyPalette(screenPalette));
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->Assign(jpeg.Bitmap());
+  return bitmap;
 }
 
 std::unique_ptr<TBitmap> MakeTransparencyMask(TBitmap* bitmap, bool useColour, TColor colour) {
@@ -336,10 +340,18 @@ TDib::TDib(HDC dc, TBitmap* bitmap) {
   info->bmiHeader.biPlanes = 1;
   info->bmiHeader.biBitCount = static_cast<WORD>(bits);
   info->bmiHeader.biCompression = BI_RGB;
-  const int32_t rowBytes = ((bits * bm.bmWidth + 31) / 32) * 4;
+  const int32_t rowBytes = RowBytes(bm.bmWidth, bits, 32);
   info->bmiHeader.biSizeImage = static_cast<DWORD>(rowBytes * bm.bmHeight);
   FBits = AllocateBuffer(rowBytes * bm.bmHeight);
-  if (!GetDIBits(dc, handle, 0, static_cast<UINT>(bm.bmHeight), FBits->memory, info, DIB_RGB_COLORS)) {
+  // the pixels are read with the bitmap's own palette, when it has one
+  HPALETTE old = nullptr;
+  if (HPALETTE own = bitmap->GetPalette()) {
+    old = SelectPalette(dc, own, FALSE);
+    RealizePalette(dc);
+  }
+  const int rows = GetDIBits(dc, handle, 0, static_cast<UINT>(bm.bmHeight), FBits->memory, info, DIB_RGB_COLORS);
+  if (old) SelectPalette(dc, old, FALSE);
+  if (!rows) {
     FreeBuffer(FBits);
     throw EOutOfMemory("Out of memory");
   }

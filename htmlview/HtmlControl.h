@@ -474,6 +474,12 @@ protected:
   void KeyDown(WORD& key, TShiftState shift) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) override;
 
+public:
+  // The viewer's screen palette when one was made (palette-based screens), else the
+  // framework's answer; either way the control is invalidated so that it is drawn again
+  // with the palette now in force.
+  HPALETTE GetPalette() override;
+
 private:
   friend class TPaintPanel;
   friend class T32ScrollBar;

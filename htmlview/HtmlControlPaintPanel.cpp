@@ -262,3 +262,9 @@ void THtmlControl::PaintWindow(HDC) {
   FVScrollBar->Repaint();
   FHScrollBar->Repaint();
 }
+
+HPALETTE THtmlControl::GetPalette() {
+  HPALETTE palette = ScreenPalette() ? ScreenPalette() : TWinControl::GetPalette();
+  Invalidate();
+  return palette;
+}

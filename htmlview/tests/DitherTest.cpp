@@ -252,3 +252,117 @@ TEST(Dither, WriterRows) {
   }
   EXPECT_EQ(Pixels(*b), (std::vector<uint32_t>{K, 0xFF0000, 0x0000FF, K}));
 }
+
+TEST(Dither, DibHeadersOfBitmapHandles) {
+  auto b = Bitmap(3, 2, {K, W, K, W, K, W});
+  struct Case {
+    TPixelFormat format;
+    WORD bits;
+    DWORD imageSize; // rows aligned to 32 bits
+    int32_t headerSize;
+  };
+  const Case cases[] = {{TPixelFormat::pf1bit, 1, 8, 40 + 8},
+                        {TPixelFormat::pf4bit, 4, 8, 40 + 64},
+                        {TPixelFormat::pf8bit, 8, 8, 40 + 1024},
+                        {TPixelFormat::pf24bit, 24, 24, 40}};
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER h{};
+    FillDibHeader(b->GetHandle(), h, c.format);
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, 3);
+    EXPECT_EQ(std::abs(h.biHeight), 2);
+    EXPECT_EQ(h.biPlanes, 1);
+    EXPECT_EQ(h.biBitCount, c.bits);
+    EXPECT_EQ(h.biSizeImage, c.imageSize) << c.bits;
+    int32_t headerSize = 0, bitsSize = 0;
+    ComputeDibSizes(b->GetHandle(), headerSize, bitsSize, c.format);
+    EXPECT_EQ(headerSize, c.headerSize) << c.bits;
+    EXPECT_EQ(bitsSize, static_cast<int32_t>(c.imageSize)) << c.bits;
+  }
+  // a plain bitmap gets a fresh header of its size
+  HBITMAP plain = CreateBitmap(5, 4, 1, 32, nullptr);
+  BITMAPINFOHEADER h{};
+  FillDibHeader(plain, h, TPixelFormat::pf8bit);
+  EXPECT_EQ(h.biSize, 40u);
+  EXPECT_EQ(h.biWidth, 5);
+  EXPECT_EQ(h.biHeight, 4);
+  EXPECT_EQ(h.biSizeImage, 8u * 4u);
+  DeleteObject(plain);
+
+  struct Failure {
+    HBITMAP handle;
+    TPixelFormat format;
+    const char* message;
+  };
+  const Failure failures[] = {{b->GetHandle(), TPixelFormat::pf32bit, "Invalid pixel format"},
+                              {b->GetHandle(), TPixelFormat::pf16bit, "Invalid pixel format"},
+                              {b->GetHandle(), TPixelFormat::pfDevice, "Invalid pixel format"},
+                              {nullptr, TPixelFormat::pf8bit, "Bitmap image is not valid"}};
+  for (const Failure& f : failures) {
+    try {
+      FillDibHeader(f.handle, h, f.format);
+      ADD_FAILURE() << f.message;
+    } catch (const GIFException& e) {
+      EXPECT_EQ(e.GetMessage(), f.message);
+    }
+  }
+}
+
+TEST(Dither, BitmapBitsAreCopiedInTheFormatAsked) {
+  auto b = Bitmap(3, 2, {K, K, K, K, K, K});
+  b->SetPixelFormat(TPixelFormat::pf8bit);
+  HPALETTE p = Palette({K, 0x0000FF, 0xFF0000});
+  b->SetPalette(p);
+  static_cast<uint8_t*>(b->GetScanLine(0))[2] = 2;
+  static_cast<uint8_t*>(b->GetScanLine(1))[0] = 1;
+
+  int32_t headerSize = 0, bitsSize = 0;
+  ComputeDibSizes(b->GetHandle(), headerSize, bitsSize, TPixelFormat::pf8bit);
+  std::vector<uint8_t> header(static_cast<size_t>(headerSize)), bits(static_cast<size_t>(bitsSize));
+  auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
+  ASSERT_TRUE(CopyBitmapBits(b->GetHandle(), b->GetPalette(), *info, bits.data(), TPixelFormat::pf8bit));
+  // rows of 4 bytes, in the order the header gives
+  const size_t top = info->bmiHeader.biHeight < 0 ? 0 : 4, bottom = 4 - top;
+  EXPECT_EQ(std::vector<uint8_t>(bits.begin() + top, bits.begin() + top + 3), (std::vector<uint8_t>{0, 0, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(bits.begin() + bottom, bits.begin() + bottom + 3), (std::vector<uint8_t>{1, 0, 0}));
+  EXPECT_EQ(info->bmiColors[2].rgbRed, 0xFF);
+
+  ComputeDibSizes(b->GetHandle(), headerSize, bitsSize, TPixelFormat::pf24bit);
+  header.assign(static_cast<size_t>(headerSize), 0);
+  bits.assign(static_cast<size_t>(bitsSize), 0);
+  info = reinterpret_cast<BITMAPINFO*>(header.data());
+  ASSERT_TRUE(CopyBitmapBits(b->GetHandle(), nullptr, *info, bits.data(), TPixelFormat::pf24bit));
+  const size_t red = (info->bmiHeader.biHeight < 0 ? 0 : 12) + 2 * 3;
+  EXPECT_EQ(bits[red], 0x00);     // blue
+  EXPECT_EQ(bits[red + 2], 0xFF); // red
+}
+
+TEST(Dither, PixelFormatsAreForcedKeepingTheSize) {
+  auto b = Bitmap(5, 3, std::vector<uint32_t>(15, 0x336699));
+  EXPECT_EQ(PixelFormatOf(b.get()), TPixelFormat::pf32bit);
+  ForcePixelFormat(b.get(), TPixelFormat::pf24bit);
+  EXPECT_EQ(PixelFormatOf(b.get()), TPixelFormat::pf24bit);
+  EXPECT_EQ(Pixels(*b)[14], 0x336699u);
+  SafeForcePixelFormat(b.get(), TPixelFormat::pf8bit);
+  EXPECT_EQ(PixelFormatOf(b.get()), TPixelFormat::pf8bit);
+  EXPECT_EQ(b->GetWidth(), 5);
+  EXPECT_EQ(b->GetHeight(), 3);
+  SafeForcePixelFormat(b.get(), TPixelFormat::pf1bit);
+  EXPECT_EQ(PixelFormatOf(b.get()), TPixelFormat::pf1bit);
+  EXPECT_EQ(b->GetWidth(), 5);
+}
+
+TEST(Dither, WriterRowsAreAlignedTo32Bits) {
+  auto b = Bitmap(3, 3, std::vector<uint32_t>(9, K));
+  b->SetPixelFormat(TPixelFormat::pf8bit);
+  b->SetPalette(Palette({K, 0x00FF00, 0x0000FF}));
+  {
+    TDIBWriter writer(b.get());
+    EXPECT_EQ(std::abs(writer.Scanline(1) - writer.Scanline(0)), 4);
+    writer.Scanline(0)[2] = 1;
+    writer.Scanline(2)[0] = 2;
+    writer.Scanline(2)[2] = 1;
+  }
+  EXPECT_EQ(Pixels(*b), (std::vector<uint32_t>{K, K, 0x00FF00, K, K, K, 0x0000FF, K, 0x00FF00}));
+  EXPECT_EQ(Entries(b->GetPalette()).size(), 3u);
+}

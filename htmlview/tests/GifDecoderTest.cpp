@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -409,8 +412,14 @@ TEST(GifDecoder, StripOfAnEmptyScreen) {
 }
 
 TEST(GifDecoder, StripSizeLimit) {
-  // 10000 x 5000 pixels: 150,000,054 bytes; refused with transparency only
-  Frame f = Plain(1, 1);
+  // 10000 x 5000 pixels: 150,000,054 bytes; refused with transparency only. The frame
+  // carries enough data to fill a picture of that size.
+  Frame f = Plain(10000, 8);
+  uint32_t random = 1;
+  for (uint8_t& p : f.pixels) {
+    random = random * 1103515245u + 12345u;
+    p = static_cast<uint8_t>((random >> 16) & 3);
+  }
   std::string plain = Header(10000, 5000, kFour) + ImageBlock(f) + ";";
   f.hasControl = true;
   f.transparent = 0;
@@ -426,6 +435,100 @@ TEST(GifDecoder, StripSizeLimit) {
     EXPECT_EQ(e.GetMessage(), "TGif: Animated GIF too large");
   }
   Load(gif, plain);
+  ASSERT_GE(gif.PixelBudget(), int64_t{10000} * 5000);
   gif.BuildStrip(&strip, &mask);
   EXPECT_EQ(strip.GetWidth(), 10000);
+}
+
+namespace {
+
+// A frame block of W x H pixels whose LZW data is Data (minimum code size 2).
+std::string DeclaredFrame(int w, int h, const std::string& data) {
+  std::string block = ",";
+  Put16(block, 0);
+  Put16(block, 0);
+  Put16(block, w);
+  Put16(block, h);
+  block += std::string("\0\x02", 2);
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const std::string piece = data.substr(at, 255);
+    block += static_cast<char>(piece.size());
+    block += piece;
+  }
+  return block + std::string(1, '\0');
+}
+
+} // namespace
+
+TEST(GifDecoder, DeclaredSizesAreBoundedByTheDataPresent) {
+  // 113 bytes declaring seven frames of 45 x 28928 pixels on a screen of that size: the
+  // sizes claim seven times 1.3 million pixels that the data cannot fill
+  std::ifstream in(std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/gif-huge-screen.gif", std::ios::binary);
+  const std::string huge((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(huge.size(), 113u);
+  TGif gif;
+  try {
+    Load(gif, huge);
+    ADD_FAILURE() << "decoded";
+  } catch (const EInvalidGraphicOperation& e) {
+    EXPECT_EQ(e.GetMessage(), "TGif: Animated GIF too large");
+  }
+  EXPECT_EQ(gif.CountImages(), 0);
+  EXPECT_EQ(gif.PixelBudget(), int64_t{1} << 20); // a small file may claim a megapixel
+
+  // the same frame with all its data present is read whole
+  std::vector<uint8_t> ones(size_t{45} * 28928, 1);
+  std::vector<uint8_t> lzw = LzwEncode(ones, 2);
+  const std::string full = Header(45, 28928, kFour) +
+                           DeclaredFrame(45, 28928, std::string(lzw.begin(), lzw.end())) + ";";
+  Load(gif, full);
+  EXPECT_EQ(gif.PixelBudget(), 4096 * static_cast<int64_t>(full.size()));
+  ASSERT_EQ(gif.CountImages(), 1);
+  EXPECT_EQ(gif.Image(0).Pixels.size(), ones.size());
+  EXPECT_EQ(gif.Image(0).Pixels.back(), 1);
+  TBitmap strip;
+  std::unique_ptr<TBitmap> mask;
+  gif.BuildStrip(&strip, &mask);
+  EXPECT_EQ(strip.GetHeight(), 28928);
+
+  // what the sizes may claim, against the pixels the reader holds and composes
+  struct Case {
+    std::string file;
+    bool read;      // the images are read
+    int32_t images; // how many
+    bool strip;     // the strip is built
+  };
+  const Case cases[] = {
+      // data cut short: up to a megapixel still shows, with colour 0 for the rest
+      {Header(1024, 1024, kFour) + DeclaredFrame(1024, 1024, "") + ";", true, 1, true},
+      {Header(1025, 1024, kFour) + DeclaredFrame(1025, 1024, "") + ";", false, 0, false},
+      // a small frame on a screen larger than the data can fill
+      {Header(45, 28928, kFour) + ImageBlock(Plain(1, 1)) + ";", true, 1, false},
+      // frames that each fit but together claim more than a megapixel: the file ends
+      // after the first
+      {Header(1024, 600, kFour) + DeclaredFrame(1024, 600, "") + DeclaredFrame(1024, 600, "") + ";", true, 1, true},
+  };
+  for (const Case& c : cases) {
+    TGif g;
+    try {
+      Load(g, c.file);
+    } catch (const EInvalidGraphicOperation& e) {
+      EXPECT_FALSE(c.read) << c.file.size();
+      EXPECT_EQ(e.GetMessage(), "TGif: Animated GIF too large");
+      continue;
+    }
+    EXPECT_TRUE(c.read) << c.file.size();
+    EXPECT_EQ(g.CountImages(), c.images) << c.file.size();
+    int64_t held = 0;
+    for (int32_t i = 0; i < g.CountImages(); ++i) held += static_cast<int64_t>(g.Image(i).Pixels.size());
+    EXPECT_LE(held, g.PixelBudget());
+    try {
+      g.BuildStrip(&strip, &mask);
+      EXPECT_TRUE(c.strip) << c.file.size();
+      EXPECT_LE(int64_t{strip.GetWidth()} * strip.GetHeight(), g.PixelBudget());
+    } catch (const EInvalidGraphicOperation& e) {
+      EXPECT_FALSE(c.strip) << c.file.size();
+      EXPECT_EQ(e.GetMessage(), "TGif: Animated GIF too large");
+    }
+  }
 }

@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -39,6 +44,56 @@ std::string Saved(TGraphic& g) {
   TMemoryStream s;
   g.SaveToStream(&s);
   return std::string(static_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize()));
+}
+
+// A grayscale JPEG file of W x H pixels of one grey, written through libjpeg.
+std::string GreyJpeg(int w, int h, uint8_t grey) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr err{};
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &mem, &size);
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(w), grey);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&info, &p, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string out(reinterpret_cast<const char*>(mem), size);
+  jpeg_destroy_compress(&info);
+  std::free(mem);
+  return out;
+}
+
+// A colour JPEG file of W x H pixels of one colour (0x00RRGGBB).
+std::string ColourJpeg(int w, int h, uint32_t colour) {
+  TBitmap b;
+  std::vector<uint32_t> px(static_cast<size_t>(w * h), colour);
+  b.SetPixels(w, h, px.data());
+  TJPEGImage jpeg;
+  jpeg.CompressionQuality = 100;
+  jpeg.Assign(&b);
+  return Saved(jpeg);
+}
+
+uint32_t Distance(uint32_t a, uint32_t b) {
+  uint32_t d = 0;
+  for (int shift : {0, 8, 16}) d += static_cast<uint32_t>(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return d;
+}
+
+size_t PaletteSize(TBitmap& b) {
+  HPALETTE p = b.GetPalette();
+  return p ? GetPaletteEntries(p, 0, 0, nullptr) : 0;
 }
 
 } // namespace
@@ -136,7 +191,7 @@ TEST(HtmlBaseImages, LoadsBmpAndJpegStreams) {
   Picture(picture);
   const std::string bmp = Saved(picture);
   TJPEGImage jpeg;
-  jpeg.GetBitmap()->Assign(&picture);
+  jpeg.Assign(&picture);
   const std::string jpg = Saved(jpeg);
 
   uint8_t transparency = 1;
@@ -164,12 +219,91 @@ TEST(HtmlBaseImages, LoadsBmpAndJpegStreams) {
   EXPECT_EQ(LoadImageFile(dir.Path().string() + "/none.bmp", transparency, mask), nullptr);
 }
 
+TEST(HtmlBaseImages, JpegTellsGreyFromColourAndDecodesAtTheDepthAsked) {
+  struct Case {
+    std::string file;
+    TJPEGPixelFormat format;
+    bool grey;
+    TPixelFormat decoded;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {ColourJpeg(8, 8, 0xC02010), TJPEGPixelFormat::jf24Bit, false, TPixelFormat::pf24bit, 0xC02010},
+      {ColourJpeg(8, 8, 0xC02010), TJPEGPixelFormat::jf8Bit, false, TPixelFormat::pf8bit, 0xC02010},
+      {GreyJpeg(8, 8, 0x80), TJPEGPixelFormat::jf24Bit, true, TPixelFormat::pf24bit, 0x808080},
+      {GreyJpeg(8, 8, 0x80), TJPEGPixelFormat::jf8Bit, true, TPixelFormat::pf8bit, 0x808080},
+  };
+  for (const Case& c : cases) {
+    TJpegMod jpeg;
+    jpeg.SetPixelFormat(c.format);
+    auto stream = StreamOf(c.file);
+    stream->SetPosition(0);
+    jpeg.LoadFromStream(stream.get());
+    EXPECT_EQ(jpeg.GetGrayscale(), c.grey);
+    ASSERT_EQ(jpeg.Bitmap()->GetWidth(), 8);
+    EXPECT_EQ(jpeg.Bitmap()->GetPixelFormat(), c.decoded);
+    EXPECT_LE(Distance(jpeg.Bitmap()->ReadPixels()[27], c.colour), 12u) << std::hex << jpeg.Bitmap()->ReadPixels()[27];
+  }
+  // an 8-bit grey image carries the 256 greys, so that its pixels are the exact greys
+  TJpegMod grey;
+  grey.SetPixelFormat(TJPEGPixelFormat::jf8Bit);
+  auto stream = StreamOf(GreyJpeg(4, 4, 0x37));
+  stream->SetPosition(0);
+  grey.LoadFromStream(stream.get());
+  EXPECT_EQ(PaletteSize(*grey.Bitmap()), 256u);
+  EXPECT_EQ(grey.Bitmap()->ReadPixels()[5], 0x373737u);
+}
+
+TEST(HtmlBaseImages, JpegsAreDecodedForTheScreensColours) {
+  // a screen palette of four colours; the red JPEG's nearest entry is 0xE00000
+  std::vector<uint8_t> buf(sizeof(LOGPALETTE) + 4 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 4;
+  const PALETTEENTRY entries[4] = {{0, 0, 0, 0}, {0xE0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}, {0, 0x80, 0, 0}};
+  std::copy(entries, entries + 4, lp->palPalEntry);
+  HPALETTE screen = CreatePalette(lp);
+  const std::string red = ColourJpeg(6, 4, 0xD01008), grey = GreyJpeg(6, 4, 0x64);
+  struct Case {
+    const std::string* file;
+    uint8_t screenBits;
+    HPALETTE palette;
+    TPixelFormat format;
+    size_t paletteSize; // 0: any
+    uint32_t pixel;
+    uint32_t tolerance;
+  };
+  const Case cases[] = {
+      {&red, 24, nullptr, TPixelFormat::pf24bit, 0, 0xD01008, 12},
+      {&red, 4, nullptr, TPixelFormat::pf8bit, 0, 0xD01008, 12},
+      {&red, 8, screen, TPixelFormat::pf8bit, 4, 0xE00000, 0},   // the screen palette
+      {&grey, 8, screen, TPixelFormat::pf8bit, 256, 0x646464, 0}, // its own greys
+      {&grey, 24, nullptr, TPixelFormat::pf24bit, 0, 0x646464, 3},
+  };
+  for (const Case& c : cases) {
+    auto stream = StreamOf(*c.file);
+    stream->SetPosition(0);
+    auto b = LoadJpegForScreen(stream.get(), c.screenBits, c.palette);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetWidth(), 6);
+    EXPECT_EQ(b->GetHeight(), 4);
+    EXPECT_EQ(b->GetPixelFormat(), c.format) << int(c.screenBits);
+    if (c.paletteSize) {
+      EXPECT_EQ(PaletteSize(*b), c.paletteSize) << int(c.screenBits);
+    }
+    EXPECT_LE(Distance(b->ReadPixels()[9], c.pixel), c.tolerance) << std::hex << b->ReadPixels()[9];
+  }
+  // the screen palette stays the caller's
+  EXPECT_EQ(GetPaletteEntries(screen, 0, 0, nullptr), 4u);
+  DeleteObject(screen);
+}
+
 TEST(HtmlBaseImages, DamagedOrOtherDataGivesNothing) {
   TBitmap picture;
   Picture(picture);
   const std::string bmp = Saved(picture);
   TJPEGImage jpeg;
-  jpeg.GetBitmap()->Assign(&picture);
+  jpeg.Assign(&picture);
   const std::string jpg = Saved(jpeg);
   const std::string gif = giftest::Header(1, 1, {0, 0xFFFFFF}) + std::string(20, '\0');
   const std::string cases[] = {

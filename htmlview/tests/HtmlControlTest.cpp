@@ -453,6 +453,17 @@ TEST_F(HtmlControl, ResetEmptiesTheDocumentAndHidesTheBars) {
   EXPECT_EQ(sounds, std::vector<std::string>{" stop"});
 }
 
+TEST_F(HtmlControl, OnATrueColourScreenThePaletteIsNoneAndTheViewerIsDrawnAgain) {
+  Make(300, 200);
+  Load(Paragraphs(3));
+  RECT r{};
+  ASSERT_FALSE(GetUpdateRect(viewer->GetHandle(), &r, FALSE));
+  EXPECT_EQ(viewer->GetPalette(), nullptr);
+  ASSERT_TRUE(GetUpdateRect(viewer->GetHandle(), &r, FALSE));
+  EXPECT_EQ(r.right - r.left, viewer->GetClientWidth());
+  EXPECT_EQ(r.bottom - r.top, viewer->GetClientHeight());
+}
+
 TEST_F(HtmlControl, ViewImagesSwitchesTheDocumentAndKeepsThePosition) {
   Make(300, 200);
   Load(Paragraphs(60));

@@ -352,6 +352,9 @@ protected:
   virtual void Resize();
   virtual void FontChanged();
   virtual void ColorChanged();
+  // The palette the control draws with, realized for it on palette-based screens; the
+  // screen has none, so a control answers none unless it keeps its own.
+  virtual HPALETTE GetPalette() { return nullptr; }
   virtual void TextChanged() {}
   virtual void VisibleChanging() {}
   virtual void EnabledChanged();

@@ -1454,10 +1454,24 @@ void JpegFail(j_common_ptr info) {
 
 void JpegSilent(j_common_ptr, int) {}
 
-// Decodes JPEG data into pixels; false for data libjpeg refuses. No C++ object with a
-// destructor lives between setjmp and the decoding calls.
-bool DecodeJpeg(const std::vector<unsigned char>& d, std::vector<uint32_t>& pixels, int& w,
-                int& h) {
+// The pixels a JPEG file may declare for each of its bytes: every 8 x 8 block of a scan
+// takes at least one bit, so data stands for at most 512 pixels a byte; twice that leaves
+// room. Any file may declare a megapixel, so that a picture cut short still shows.
+constexpr uint64_t kJpegPixelsPerByte = 1024;
+constexpr uint64_t kMinJpegPixels = uint64_t{1} << 20;
+
+// A decoded JPEG: 24-bit rows (0x00RRGGBB words), or 8-bit rows of indexes into colors.
+struct DecodedJpeg {
+  int w = 0, h = 0;
+  bool grayscale = false;
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> indexes;
+  std::vector<RGBQUAD> colors;
+};
+
+// Decodes JPEG data, to 8 bits per pixel when eightBit; false for data libjpeg refuses.
+// No C++ object with a destructor is made between setjmp and the decoding calls.
+bool DecodeJpeg(const std::vector<unsigned char>& d, bool eightBit, DecodedJpeg& out) {
   jpeg_decompress_struct info{};
   JpegError err{};
   info.err = jpeg_std_error(&err.mgr);
@@ -1471,24 +1485,59 @@ bool DecodeJpeg(const std::vector<unsigned char>& d, std::vector<uint32_t>& pixe
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  w = static_cast<int>(info.output_width);
-  h = static_cast<int>(info.output_height);
-  if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || info.output_components != 3) {
+  // a picture larger than the data can fill is refused before it is decoded
+  if (static_cast<uint64_t>(info.image_width) * info.image_height >
+      std::max(kMinJpegPixels, kJpegPixelsPerByte * d.size())) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  row.resize(static_cast<size_t>(w) * 3);
+  out.grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+  if (eightBit && out.grayscale) {
+    info.out_color_space = JCS_GRAYSCALE;
+  } else {
+    info.out_color_space = JCS_RGB;
+    if (eightBit) {
+      info.quantize_colors = TRUE;
+      info.desired_number_of_colors = 256;
+      info.two_pass_quantize = TRUE;
+      info.dither_mode = JDITHER_FS;
+    }
+  }
+  jpeg_start_decompress(&info);
+  out.w = static_cast<int>(info.output_width);
+  out.h = static_cast<int>(info.output_height);
+  const int components = eightBit ? 1 : 3;
+  if (out.w <= 0 || out.h <= 0 || out.w > 32768 || out.h > 32768 || info.output_components != components) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  const size_t w = static_cast<size_t>(out.w);
+  if (eightBit) {
+    out.indexes.assign(w * static_cast<size_t>(out.h), 0);
+    if (out.grayscale) {
+      for (int i = 0; i < 256; ++i)
+        out.colors.push_back(RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0});
+    }
+  } else {
+    out.pixels.assign(w * static_cast<size_t>(out.h), 0);
+  }
+  row.resize(w * static_cast<size_t>(components));
   while (info.output_scanline < info.output_height) {
     unsigned char* p = row.data();
     size_t y = info.output_scanline;
     jpeg_read_scanlines(&info, &p, 1);
-    for (size_t x = 0; x < static_cast<size_t>(w); ++x)
-      pixels[y * static_cast<size_t>(w) + x] = (static_cast<uint32_t>(row[x * 3]) << 16) |
-                                               (static_cast<uint32_t>(row[x * 3 + 1]) << 8) |
-                                               row[x * 3 + 2];
+    if (eightBit) {
+      std::memcpy(&out.indexes[y * w], row.data(), w);
+      continue;
+    }
+    for (size_t x = 0; x < w; ++x)
+      out.pixels[y * w + x] = (static_cast<uint32_t>(row[x * 3]) << 16) |
+                              (static_cast<uint32_t>(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
+  }
+  if (eightBit && !out.grayscale) {
+    // the colours libjpeg chose, one row of the colour map per channel
+    for (int i = 0; i < info.actual_number_of_colors; ++i)
+      out.colors.push_back(RGBQUAD{info.colormap[2][i], info.colormap[1][i], info.colormap[0][i], 0});
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -1540,10 +1589,44 @@ bool EncodeJpeg(TBitmap* bmp, int quality, std::vector<unsigned char>& out) {
 
 void TJPEGImage::LoadFromStream(TStream* stream) {
   std::vector<unsigned char> d = ReadRest(stream);
-  std::vector<uint32_t> pixels;
-  int w = 0, h = 0;
-  if (!DecodeJpeg(d, pixels, w, h)) throw EInvalidGraphic("JPEG error #1");
-  FBitmap->SetPixels(w, h, pixels.data());
+  const bool eightBit = FPixelFormat == TJPEGPixelFormat::jf8Bit;
+  DecodedJpeg decoded;
+  if (!DecodeJpeg(d, eightBit, decoded)) throw EInvalidGraphic("JPEG error #1");
+  FGrayscale = decoded.grayscale;
+  auto bitmap = std::make_unique<TBitmap>();
+  if (eightBit) {
+    // An 8-bit BMP image of the indexes with the colours as its table.
+    const uint32_t stride = static_cast<uint32_t>(RowBytes(decoded.w, 8));
+    const uint32_t table = static_cast<uint32_t>(decoded.colors.size() * 4);
+    const uint32_t offset = 14 + 40 + table;
+    std::vector<unsigned char> bmp(offset + stride * static_cast<uint32_t>(decoded.h), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(decoded.w));
+    put32(22, static_cast<uint32_t>(-decoded.h)); // top-down rows
+    bmp[26] = 1;
+    bmp[28] = 8;
+    put32(46, static_cast<uint32_t>(decoded.colors.size()));
+    std::memcpy(&bmp[54], decoded.colors.data(), table);
+    for (int y = 0; y < decoded.h; ++y)
+      std::memcpy(&bmp[offset + stride * static_cast<uint32_t>(y)],
+                  &decoded.indexes[static_cast<size_t>(y) * static_cast<size_t>(decoded.w)],
+                  static_cast<size_t>(decoded.w));
+    TMemoryStream file;
+    file.WriteBuffer(bmp.data(), static_cast<int64_t>(bmp.size()));
+    file.SetPosition(0);
+    bitmap->LoadFromStream(&file);
+  } else {
+    bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap->SetPixels(decoded.w, decoded.h, decoded.pixels.data());
+  }
+  FBitmap->Assign(bitmap.get());
   Changed();
 }
 

@@ -467,12 +467,32 @@ public:
   void SaveToStream(TStream* stream) override;
 };
 
-// JPEG images through libjpeg; they save at quality CompressionQuality (1..100).
+// The pixel format a JPEG image decodes to: 24 bits per pixel, or 8 bits with a palette
+// (the 256 greys of a grayscale image, else up to 256 colours chosen by libjpeg's colour
+// quantization with Floyd-Steinberg dithering).
+enum class TJPEGPixelFormat { jf24Bit, jf8Bit };
+
+// JPEG images through libjpeg; they decode to PixelFormat and save at quality
+// CompressionQuality (1..100).
 class TJPEGImage : public TRasterImage {
 public:
   void LoadFromStream(TStream* stream) override;
   void SaveToStream(TStream* stream) override;
+  TJPEGPixelFormat GetPixelFormat() const { return FPixelFormat; }
+  // Takes effect at the next load.
+  void SetPixelFormat(TJPEGPixelFormat value) { FPixelFormat = value; }
+  // The image loaded last has one grey channel.
+  bool GetGrayscale() const { return FGrayscale; }
   int32_t CompressionQuality = 90;
+
+protected:
+  // The decoded bitmap; others give the image its pixels through Assign and read them
+  // by assigning the image to a bitmap.
+  using TRasterImage::GetBitmap;
+
+private:
+  TJPEGPixelFormat FPixelFormat = TJPEGPixelFormat::jf24Bit;
+  bool FGrayscale = false;
 };
 
 using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;

@@ -136,12 +136,14 @@ TEST(GraphicsTest, BitmapsRoundTripThroughBmpPngAndJpeg) {
   EXPECT_EQ(pngBack->GetBitmap()->GetCanvas()->GetPixel(5, 5), clRed);
 
   TJPEGImage jpg;
-  jpg.GetBitmap()->Assign(&b);
+  jpg.Assign(&b);
   jpg.SaveToFile(dir.Path().string() + "/b.jpeg");
   pic.LoadFromFile(dir.Path().string() + "/b.jpeg");
   EXPECT_EQ(pic.GetHeight(), 30);
-  COLORREF px = static_cast<COLORREF>(
-      dynamic_cast<TJPEGImage*>(pic.GetGraphic())->GetBitmap()->GetCanvas()->GetPixel(5, 5));
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(pic.GetGraphic()), nullptr);
+  TBitmap jpgBack;
+  jpgBack.Assign(pic.GetGraphic());
+  COLORREF px = static_cast<COLORREF>(jpgBack.GetCanvas()->GetPixel(5, 5));
   EXPECT_GT(GetRValue(px), 200);
   EXPECT_LT(GetGValue(px), 60);
 }
@@ -171,6 +173,45 @@ TEST(GraphicsTest, DamagedFilesAndUnknownExtensionsAreRefused) {
   EXPECT_EQ(pic.GetWidth(), 7);
   TPicture::UnregisterFileFormat("gif");
   EXPECT_THROW(pic.LoadFromFile(UTF8Encode(dir.Write("y.gif", "GIF89a"))), EInvalidGraphic);
+}
+
+TEST(GraphicsTest, AJpegDeclaringMoreThanItsDataCanFillIsRefused) {
+  // a 16 x 16 picture whose frame header is made to declare other sizes
+  TBitmap b;
+  b.SetSize(16, 16);
+  TJPEGImage jpg;
+  jpg.Assign(&b);
+  TMemoryStream saved;
+  jpg.SaveToStream(&saved);
+  const std::string bytes(static_cast<const char*>(saved.GetMemory()), static_cast<size_t>(saved.GetSize()));
+  const size_t frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  struct Case {
+    int width, height;
+    bool loads;
+  };
+  // a file of a few hundred bytes may declare a megapixel (the rest of a picture cut
+  // short is filled in), not more
+  for (const Case& c : {Case{16, 16, true}, Case{1024, 1024, true}, Case{1025, 1024, false},
+                        Case{8000, 8000, false}}) {
+    std::string patched = bytes;
+    patched[frame + 5] = static_cast<char>(c.height >> 8);
+    patched[frame + 6] = static_cast<char>(c.height & 0xFF);
+    patched[frame + 7] = static_cast<char>(c.width >> 8);
+    patched[frame + 8] = static_cast<char>(c.width & 0xFF);
+    TMemoryStream s;
+    s.WriteBuffer(patched.data(), static_cast<int64_t>(patched.size()));
+    s.SetPosition(0);
+    TJPEGImage back;
+    if (c.loads) {
+      back.LoadFromStream(&s);
+      EXPECT_EQ(back.GetWidth(), c.width);
+      EXPECT_EQ(back.GetHeight(), c.height);
+    } else {
+      EXPECT_THROW(back.LoadFromStream(&s), EInvalidGraphic) << c.width << " x " << c.height;
+      EXPECT_TRUE(back.Empty());
+    }
+  }
 }
 
 TEST(GraphicsTest, ImageListsKeepTransparencyAndBitButtonsDrawTheirGlyphState) {
