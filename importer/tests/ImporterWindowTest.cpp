@@ -7,6 +7,7 @@
 #include "database/KySQLite3Api.h"
 #include "driver/ProgramDriver.h"
 #include "importer/tests/ImportTestSupport.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcSysUtils.h"
@@ -275,6 +276,36 @@ TEST_F(ImporterWindow, IndexAndCommitReportsMoveTheBarRound) {
     EXPECT_EQ(Driver().Text("lblProgress3"), u"Database RAM in use: 3.00, max: 4.00");
     EXPECT_EQ(Form().ProgressBar->GetPosition(), step.position);
   }
+}
+
+TEST_F(ImporterWindow, TheProgramsFontShowsInItsMessageBoxes) {
+  // The program's start makes "Tahoma" -16 the default font: the default handler's message
+  // box shows its text in it (here for a failure on the window's thread).
+  const TFontData saved = DefFontData();
+  struct TRestore {
+    const TFontData& Saved;
+    ~TRestore() { DefFontData() = Saved; }
+  } restore{saved};
+  StartUnicodeApplication(u"Vellumor Importer 1.1.0");
+  Start();
+  const std::string picture = ::testing::TempDir() + "importer-message-box.png";
+  std::filesystem::remove(picture);
+  Driver().AnswerDialog(u"OK");
+  Driver().SaveNextDialog(picture);
+  try {
+    throw EFCreateError("Cannot create file /settings.ini");
+  } catch (...) {
+    Application->HandleException(&Form());
+  }
+  ASSERT_EQ(Driver().ShownDialogs().size(), 1u);
+  const TProgramDriver::TShownDialog& box = Driver().ShownDialogs()[0];
+  EXPECT_EQ(box.Caption, u"Vellumor Importer 1.1.0");
+  EXPECT_EQ(box.Text, u"Cannot create file /settings.ini.");
+  EXPECT_EQ(std::u16string(box.Font.lfFaceName), u"Tahoma");
+  EXPECT_EQ(box.Font.lfHeight, -16);
+  // One line of text as high as the font's cell.
+  EXPECT_EQ(box.TextHeight, 19);
+  EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 TEST_F(ImporterWindow, EscPausesAndTheWindowRefusesToCloseUntilTheImportEnds) {
