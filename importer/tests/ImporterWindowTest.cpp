@@ -392,25 +392,32 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
 }
 
 // The program ends (std::exit, leaving main) at each moment of an import, the window left
-// as it is: while the import runs, while it is paused, right after its end or its failure
-// was shown (the worker still finishing). The program must end cleanly each time: its
-// threads end before the window system and the libraries are torn down.
+// as it is: while the import runs, while it is paused, as a cancel is clicked, right after
+// its end, its failure or its cancel was shown (the worker still finishing). The program
+// must end cleanly each time: its threads end before the window system and the libraries
+// are torn down. Off-screen here; the same test runs on the SDL2 backend in a real X server
+// (importer_exit_xvfb).
 TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
+  // Each program starts afresh (its window system and its threads its own), not as a copy
+  // of the test program's process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TTempFile big(".xml.bz2"), small(".xml.bz2"), damaged(".xml.bz2");
   big.Write(ManyPagesDump(20000));
   small.Write(ManyPagesDump(30));
   std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
   xml.resize(xml.size() / 2);
   damaged.Write(Bzip2(xml + "<page><title>broken</page>"));
-  enum TMoment { mRunning, mPaused, mFinished, mFailed };
+  enum TMoment { mRunning, mPaused, mCancelling, mFinished, mFailed, mCancelled };
   struct Case {
     const char* name;
     const TTempFile& dump;
     TMoment moment;
   } cases[] = {{"running", big, mRunning},
                {"paused", big, mPaused},
+               {"cancel clicked", big, mCancelling},
                {"just finished", small, mFinished},
-               {"just failed", damaged, mFailed}};
+               {"just failed", damaged, mFailed},
+               {"just cancelled", big, mCancelled}};
   for (int round = 0; round < 3; ++round)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -422,13 +429,15 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
             driver.TypeText("edtXmlFile", c.dump.WidePath());
             driver.TypeText("edtDatabaseFile", database.WidePath());
             driver.Click("btnExecute");
-            if (c.moment == mRunning || c.moment == mPaused) {
+            if (c.moment != mFinished && c.moment != mFailed) {
               while (!driver.Text("lblProgress").starts_with(u"Inserting page: ")) {
                 CheckSynchronize(20);
                 driver.Pump();
               }
               if (c.moment == mPaused) driver.Click("btnPause");
-            } else {
+              if (c.moment == mCancelling || c.moment == mCancelled) driver.Click("btnExecute");
+            }
+            if (c.moment == mFinished || c.moment == mFailed || c.moment == mCancelled) {
               while (form->ImportThread) {
                 CheckSynchronize(20);
                 driver.Pump();
