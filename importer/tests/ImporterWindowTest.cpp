@@ -18,11 +18,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -401,16 +403,39 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   // Each program starts afresh (its window system and its threads its own), not as a copy
   // of the test program's process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TTempFile big(".xml.bz2"), small(".xml.bz2"), damaged(".xml.bz2");
-  big.Write(ManyPagesDump(20000));
-  small.Write(ManyPagesDump(30));
-  std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
-  xml.resize(xml.size() / 2);
-  damaged.Write(Bzip2(xml + "<page><title>broken</page>"));
+  // Each program started for a case runs this test again up to its case: the files are made
+  // once, by the test program, which hands their names on through the environment.
+  std::vector<std::unique_ptr<TTempFile>> files;
+  std::vector<std::string> variables;
+  struct TForget {
+    std::vector<std::string>& Variables;
+    ~TForget() {
+      for (const std::string& variable : Variables) unsetenv(variable.c_str());
+    }
+  } forget{variables};
+  const auto shared = [&](const char* Variable, const char* Suffix,
+                          const std::function<std::string()>& Content) {
+    if (const char* path = std::getenv(Variable)) return SystemNameToWide(path);
+    files.push_back(std::make_unique<TTempFile>(Suffix));
+    if (Content) files.back()->Write(Content());
+    setenv(Variable, files.back()->Path().c_str(), 1);
+    variables.push_back(Variable);
+    return files.back()->WidePath();
+  };
+  const std::u16string big =
+      shared("VELLUMOR_EXIT_TEST_BIG", ".xml.bz2", [] { return ManyPagesDump(20000); });
+  const std::u16string small =
+      shared("VELLUMOR_EXIT_TEST_SMALL", ".xml.bz2", [] { return ManyPagesDump(30); });
+  const std::u16string damaged = shared("VELLUMOR_EXIT_TEST_DAMAGED", ".xml.bz2", [] {
+    std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
+    xml.resize(xml.size() / 2);
+    return Bzip2(xml + "<page><title>broken</page>");
+  });
+  const std::u16string database = shared("VELLUMOR_EXIT_TEST_DATABASE", ".dorv", nullptr);
   enum TMoment { mRunning, mPaused, mCancelling, mFinished, mFailed, mCancelled };
   struct Case {
     const char* name;
-    const TTempFile& dump;
+    const std::u16string& dump;
     TMoment moment;
   } cases[] = {{"running", big, mRunning},
                {"paused", big, mPaused},
@@ -421,13 +446,14 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   for (int round = 0; round < 3; ++round)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      TTempFile database(".dorv");
+      // Each case starts without a database file (no question whether to overwrite it).
+      std::filesystem::remove(WideNameToSystem(database));
       EXPECT_EXIT(
           {
             TfrmMain* form = TProgramDriver::StartMainForm<TfrmMain>();
             TProgramDriver driver(form);
-            driver.TypeText("edtXmlFile", c.dump.WidePath());
-            driver.TypeText("edtDatabaseFile", database.WidePath());
+            driver.TypeText("edtXmlFile", c.dump);
+            driver.TypeText("edtDatabaseFile", database);
             driver.Click("btnExecute");
             if (c.moment != mFinished && c.moment != mFailed) {
               while (!driver.Text("lblProgress").starts_with(u"Inserting page: ")) {
