@@ -321,7 +321,9 @@ TEST_F(ReaderWindow, TheProgramsFontShowsInItsMessageBoxes) {
   Search(u"a OR");
   ASSERT_EQ(Driver().ShownDialogs().size(), 1u);
   const TProgramDriver::TShownDialog& box = Driver().ShownDialogs()[0];
-  EXPECT_EQ(box.Caption, ReaderTitle);
+  // The application's title, which follows the window's caption.
+  EXPECT_EQ(box.Caption, UnicodeApplication()->GetTitle());
+  EXPECT_TRUE(box.Caption.starts_with(ReaderTitle));
   EXPECT_EQ(box.Text, u"SQLite Error 1 - malformed MATCH expression: [a OR].");
   EXPECT_EQ(std::u16string(box.Font.lfFaceName), u"Tahoma");
   EXPECT_EQ(box.Font.lfHeight, -16);
