@@ -457,4 +457,41 @@ TEST_F(BackgroundDraw, PrintCopyPaintsTheImagesAsTheScreenDoes) {
   }
 }
 
+
+// A cell's background picture with transparent pixels shows the cell's colour through
+// them, on the screen and in the print copy alike.
+TEST_F(BackgroundDraw, TransparentPixelsOfACellPictureShowItsColour) {
+  auto screen = Render("<body marginwidth=0 marginheight=0><table cellspacing=0 cellpadding=5>"
+                       "<td bgcolor=\"#ffe0a0\" width=60 height=40>x</table>",
+                       100, 60);
+  TCellObj* cell = Table()->Row(0)->Cell(0);
+  std::vector<uint32_t> pixels, holes;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      pixels.push_back(CellTile(x, y));
+      holes.push_back(x < 2 && y < 2 ? 0xFFFFFF : 0);  // the top left corner is transparent
+    }
+  TBitmap picture, mask;
+  picture.SetPixels(8, 8, pixels.data());
+  mask.SetPixels(8, 8, holes.data());
+  cell->BgImageObj = std::make_unique<TImageObj>(doc.get(), "picture");
+  cell->BgImageObj->Picture = &picture;
+  cell->BgImageObj->MaskBitmap = &mask;
+  cell->NeedImagePrep = true;
+  Paint(screen.get(), 0);
+  EXPECT_FALSE(cell->BackgroundCovers);
+  const RECT r = InnerBox(cell);
+  EXPECT_EQ(RGBAt(screen.get(), r.left, r.top), 0xFFE0A0u);
+  EXPECT_EQ(RGBAt(screen.get(), r.left + 8 + 1, r.top + 1), 0xFFE0A0u);
+  EXPECT_EQ(RGBAt(screen.get(), r.left + 2, r.top + 2), CellTile(2, 2));
+  EXPECT_EQ(RGBAt(screen.get(), r.left + 5, r.top + 1), CellTile(5, 1));
+  // The print copy, with backgrounds printed, puts colour and picture together off the
+  // page and prints the same pixels.
+  doc->PrintTableBackground = true;
+  int32_t pageCut = 0;
+  auto printed = RenderPrintCopy(100, 60, pageCut);
+  EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
+  cell->BgImageObj.reset();
+}
+
 }  // namespace

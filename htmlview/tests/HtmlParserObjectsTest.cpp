@@ -193,6 +193,19 @@ TEST_F(ParserObjects, ObjectInsidePreformattedText) {
   Reset();
   Parse("<pre>a<object>b");
   EXPECT_EQ(Body(), "pre{pre'a\\u0004'}");
+  // Text included inside the object cannot be read again: the text goes on after the end
+  // tag.
+  int includes = 0;
+  events.onInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                         std::string& included) {
+    ++includes;
+    included = "<i>in</i>";
+  };
+  Reset();
+  Parse("<pre>a<object><!--#x-->b</object>c</pre>");
+  EXPECT_EQ(Body(), "pre{pre'a\\u0004c'}");
+  EXPECT_EQ(includes, 1);
+  events.onInclude = nullptr;
   events.onObjectTag = nullptr;
 }
 
