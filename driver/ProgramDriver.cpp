@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -48,7 +49,17 @@ struct TDialogSearch {
   std::u16string Answer;
   HWND MainWindow;
   HWND Button = nullptr;
+  HWND Dialog = nullptr;
 };
+
+// The first static text control among a dialog's children.
+BOOL FindStatic(HWND wnd, LPARAM param) {
+  char16_t name[16];
+  const int n = GetClassNameW(wnd, name, 16);
+  if (std::u16string(name, static_cast<size_t>(std::max(n, 0))) != u"STATIC") return TRUE;
+  *reinterpret_cast<HWND*>(param) = wnd;
+  return FALSE;
+}
 
 bool ButtonMatches(HWND wnd, const std::u16string& answer) {
   if (WithoutAccelerators(WindowText(wnd)) == answer) return true;
@@ -69,7 +80,9 @@ BOOL FindDialog(HWND wnd, LPARAM param) {
   auto* search = reinterpret_cast<TDialogSearch*>(param);
   if (wnd == search->MainWindow || !IsWindowVisible(wnd) || !IsWindowEnabled(wnd)) return TRUE;
   EnumChildWindows(wnd, FindButton, param);
-  return search->Button ? FALSE : TRUE;
+  if (!search->Button) return TRUE;
+  search->Dialog = wnd;
+  return FALSE;
 }
 
 } // namespace
@@ -287,6 +300,26 @@ bool TProgramDriver::AnswerShowingDialog() {
   EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
   if (!search.Button) return false;
   FAnswers.erase(FAnswers.begin());
+  TShownDialog shown;
+  shown.Caption = WindowText(search.Dialog);
+  HWND text = nullptr;
+  EnumChildWindows(search.Dialog, FindStatic, reinterpret_cast<LPARAM>(&text));
+  if (text) {
+    shown.Text = WindowText(text);
+    if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)))
+      GetObjectW(font, sizeof shown.Font, &shown.Font);
+    RECT r;
+    GetWindowRect(text, &r);
+    shown.TextHeight = r.bottom - r.top;
+  }
+  FShownDialogs.push_back(shown);
+  // (Inside the dialog's own loop nothing may be raised: a picture that cannot be written
+  // is missing afterwards.)
+  if (!FNextDialogPng.empty()) {
+    // As the user sees it: painted first (the answer may come before its first paint).
+    RedrawWindow(search.Dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    WinDriver::SaveWindowPng(search.Dialog, std::exchange(FNextDialogPng, std::string()));
+  }
   RECT r;
   GetClientRect(search.Button, &r);
   WinDriver::Click(search.Button, r.right / 2, r.bottom / 2);

@@ -88,6 +88,21 @@ public:
   // The number of answers given that no dialog has taken yet.
   size_t PendingAnswers() const { return FAnswers.size(); }
 
+  // What a dialog showed when the driver answered it: its caption, and the text of its first
+  // static text control with that text's font and the control's height on the screen (no
+  // text, a zero font and 0 for a dialog without one).
+  struct TShownDialog {
+    std::u16string Caption;
+    std::u16string Text;
+    LOGFONTW Font{};
+    int32_t TextHeight = 0;
+  };
+  // The dialogs answered so far, in order.
+  const std::vector<TShownDialog>& ShownDialogs() const { return FShownDialogs; }
+  // The next dialog answered is also saved, as it is shown, to the PNG file fileName (the
+  // file is missing afterwards when it could not be written).
+  void SaveNextDialog(const std::string& fileName) { FNextDialogPng = fileName; }
+
   // The control's text as the user sees it (wide), whether it is enabled, and whether it
   // is showing.
   std::u16string Text(const std::string& name) const;
@@ -137,6 +152,8 @@ private:
 
   TCustomForm* FForm;
   std::vector<std::u16string> FAnswers;
+  std::vector<TShownDialog> FShownDialogs;
+  std::string FNextDialogPng;
   std::vector<std::pair<std::string, std::u16string>> FFailures;
   TIdleEvent FSavedOnIdle;
   std::vector<std::unique_ptr<TPanelRecording>> FRecordings;

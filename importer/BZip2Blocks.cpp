@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,24 @@ uint64_t BitsAt(const uint8_t* Bytes, int64_t Bit, int N) {
   for (int i = 0; i < N; ++i, ++Bit)
     value = (value << 1) | ((Bytes[Bit >> 3] >> (7 - (Bit & 7))) & 1);
   return value;
+}
+
+// Calls Found(K, Block) for each bit K (0 to 7) of the byte at P at which the block magic
+// (Block true) or the end magic begins, in order; P[0] to P[7] must be readable.
+template <class TFound>
+void MagicsAt(const uint8_t* P, TFound&& Found) {
+  uint16_t shifts = MagicFilter[P[1]];
+  if (shifts == 0) return;
+  uint64_t word;
+  std::memcpy(&word, P, 8);
+  word = __builtin_bswap64(word);
+  for (int k = 0; k < 8 && shifts != 0; ++k) {
+    const bool block = shifts & (1 << k), end = shifts & (1 << (8 + k));
+    if (!block && !end) continue;
+    shifts &= uint16_t(~((1 << k) | (1 << (8 + k))));
+    const uint64_t value = (word >> (16 - k)) & Mask48;
+    if (value == BlockMagic || value == EndMagic) Found(k, value == BlockMagic);
+  }
 }
 
 // Appends bits to a byte vector, most significant first.
@@ -222,8 +242,9 @@ struct TBZip2BlockDecoder::TSegment {
 };
 
 TBZip2BlockDecoder::TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers,
-                                       std::string FileName)
+                                       std::string FileName, std::function<void()> Pause)
     : FFile(File), FReadSize(std::max<size_t>(ReadSize, 1)), FFileName(std::move(FileName)),
+      FPause(std::move(Pause)),
       FSequential(Workers == 0), FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
   try {
     if (FSequential) {
@@ -310,6 +331,7 @@ void TBZip2BlockDecoder::Scan() {
 
   bool ended = false;
   while (!ended) {
+    PausePoint();
     DWORD count = 0;
     if (!ReadFile(FFile, chunk.data(), DWORD(chunk.size()), &count, nullptr)) {
       std::lock_guard<std::mutex> lock(FMutex);
@@ -329,23 +351,15 @@ void TBZip2BlockDecoder::Scan() {
     if (ended) window.resize(window.size() + 8, 0);
     bool stopped = false;
     for (; scanByte < lastScan && !stopped; ++scanByte) {
-      const uint8_t* p = window.data() + (scanByte - windowBase);
-      uint16_t shifts = MagicFilter[p[1]];
-      if (shifts == 0) continue;
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      word = __builtin_bswap64(word);
-      for (int k = 0; k < 8 && shifts != 0; ++k) {
-        const bool block = shifts & (1 << k), end = shifts & (1 << (8 + k));
-        if (!block && !end) continue;
-        shifts &= uint16_t(~((1 << k) | (1 << (8 + k))));
-        const uint64_t value = (word >> (16 - k)) & Mask48;
-        const int64_t bit = scanByte * 8 + k;
-        if ((value != BlockMagic && value != EndMagic) || (ended && bit + 48 > fileBits)) continue;
-        if (!emit(bit, false)) return;
-        kind = value == BlockMagic ? skBlock : skEnd;
+      bool queued = true;
+      MagicsAt(window.data() + (scanByte - windowBase), [&](int K, bool Block) {
+        const int64_t bit = scanByte * 8 + K;
+        if (!queued || (ended && bit + 48 > fileBits)) return;
+        queued = emit(bit, false);
+        kind = Block ? skBlock : skEnd;
         start = bit;
-      }
+      });
+      if (!queued) return;
       if (scanByte * 8 - start > MaxSegmentBits) {
         emit(start + MaxSegmentBits, true);
         stopped = true;
@@ -376,76 +390,163 @@ void TBZip2BlockDecoder::Scan() {
 // The sequential decoding
 
 void TBZip2BlockDecoder::DecodeSequentially() {
-  std::vector<char> input(FReadSize);
+  // The file is read and scanned for magics as it goes, and the decompressor is given the
+  // bytes up to the first magic after the start of the unit it stands in (a stream header,
+  // a block, or a stream's end). When it has taken them all, has room for output left and
+  // has made output since the unit began, it has made the block whole and checked its CRC
+  // (it stands in the next unit's magic now): only then does the output go to the reader.
+  // A magic that lies inside a block (no output yet) only moves the end of what it is given
+  // to the next magic. Failures are told by the unit they happen in, as the block decoding
+  // tells them.
+  enum TUnit { uHeader, uBlock, uEnd };
+  std::vector<uint8_t> window; // the file's bytes from windowBase on
+  int64_t windowBase = 0;
+  std::vector<uint8_t> chunk(FReadSize);
+  bool fileEnded = false;
+  int64_t scanByte = 0;                         // the next byte at which a magic may begin
+  std::deque<std::pair<int64_t, bool>> magics;  // magics after the unit: bit, block magic
   bz_stream stream;
   std::memset(&stream, 0, sizeof stream);
-  bool inStream = false, fileEnded = false;
-  int64_t streams = 0;
-  int64_t consumed = 0; // file bytes taken by the decompressor
-  int64_t streamStart = 0;
+  bool inStream = false;
+  int64_t inPos = 0;       // the next byte the decompressor has not taken
+  int64_t streamStart = 0; // the byte at which the current stream begins
+  int64_t unit = 0;        // the bit at which the current unit begins
+  TUnit unitKind = uHeader;
+  auto output = std::make_shared<TSegment>();
+  size_t produced = 0;     // output made since the unit began
   std::string error;
-  for (bool done = false; !done && error.empty();) {
-    auto segment = std::make_shared<TSegment>();
-    segment->Kind = skBlock;
-    segment->State = ssDone;
-    segment->Result = drOk;
-    std::vector<char>& out = segment->Output;
-    out.resize(1 << 20);
-    size_t produced = 0;
-    while (produced < out.size()) {
-      if (stream.avail_in == 0 && !fileEnded) {
-        DWORD count = 0;
-        if (!ReadFile(FFile, input.data(), DWORD(input.size()), &count, nullptr)) {
-          error = Format(SBZip2ReadError, {FFileName, int64_t(GetLastError())});
-          break;
-        }
-        FBytesRead += count;
-        fileEnded = count == 0;
-        stream.next_in = input.data();
-        stream.avail_in = count;
-      }
-      if (!inStream) {
-        // Nothing after the last stream (or in the file): the end.
-        if (fileEnded && stream.avail_in == 0) {
-          done = true;
-          break;
-        }
-        char* nextIn = stream.next_in;
-        const unsigned availIn = stream.avail_in;
-        std::memset(&stream, 0, sizeof stream);
-        stream.next_in = nextIn;
-        stream.avail_in = availIn;
-        if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
-          error = Format(SBZip2DataError, {consumed, FFileName});
-          break;
-        }
-        inStream = true;
-        ++streams;
-        streamStart = consumed;
-      }
-      stream.next_out = out.data() + produced;
-      stream.avail_out = unsigned(out.size() - produced);
-      const unsigned inBefore = stream.avail_in;
-      const int code = BZ2_bzDecompress(&stream);
-      consumed += inBefore - stream.avail_in;
-      const size_t made = out.size() - produced - stream.avail_out;
-      produced += made;
-      if (code == BZ_STREAM_END) {
-        BZ2_bzDecompressEnd(&stream);
-        inStream = false;
-      } else if (code == BZ_DATA_ERROR_MAGIC) {
-        error = streams == 1 ? Format(SBZip2NotBZip2, {FFileName})
-                             : Format(SBZip2Trailing, {streamStart, FFileName});
-      } else if (code != BZ_OK) {
-        error = Format(SBZip2DataError, {consumed, FFileName});
-      } else if (fileEnded && stream.avail_in == 0 && made == 0) {
-        error = Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
-      }
-      if (!error.empty()) break;
+
+  const auto windowEnd = [&] { return windowBase + int64_t(window.size()); };
+  // Reads and scans the next piece of the file; false at a read error (error set).
+  const auto readMore = [&] {
+    PausePoint();
+    DWORD count = 0;
+    if (!ReadFile(FFile, chunk.data(), DWORD(chunk.size()), &count, nullptr)) {
+      error = Format(SBZip2ReadError, {FFileName, int64_t(GetLastError())});
+      return false;
     }
-    out.resize(produced);
-    segment->End = consumed * 8;
-    if (produced > 0 && !Queue(segment)) break;
+    FBytesRead += count;
+    // The bytes the decompressor has taken are no longer needed.
+    if (inPos - windowBase > int64_t(window.size() / 2) && scanByte - 8 > inPos) {
+      window.erase(window.begin(), window.begin() + (inPos - windowBase));
+      windowBase = inPos;
+    }
+    window.insert(window.end(), chunk.begin(), chunk.begin() + count);
+    fileEnded = count == 0;
+    const int64_t end = windowEnd();
+    // At the end of the file zero bytes stand in for the bytes beyond it.
+    const int64_t lastScan = fileEnded ? end : end - 7;
+    if (fileEnded) window.resize(window.size() + 8, 0);
+    for (; scanByte < lastScan; ++scanByte)
+      MagicsAt(window.data() + (scanByte - windowBase), [&](int K, bool Block) {
+        const int64_t bit = scanByte * 8 + K;
+        if (!fileEnded || bit + 48 <= end * 8) magics.emplace_back(bit, Block);
+      });
+    if (fileEnded) window.resize(window.size() - 8);
+    return true;
+  };
+  // Reads until a magic after the unit is known, the file has ended, or the unit has grown
+  // longer than any block; false at a read error.
+  const auto findNextMagic = [&] {
+    while (!magics.empty() && magics.front().first <= unit) magics.pop_front();
+    while (magics.empty() && !fileEnded && windowEnd() * 8 - unit <= MaxSegmentBits)
+      if (!readMore()) return false;
+    return true;
+  };
+  // The text of a failure in the current unit (Code: the decompressor's result, BZ_OK when
+  // the data ended or grew too long).
+  const auto failure = [&](int Code) -> std::string {
+    if (Code == BZ_DATA_ERROR_MAGIC || (unitKind == uHeader && Code == BZ_OK && windowEnd() - streamStart < 4))
+      return streamStart == 0 ? Format(SBZip2NotBZip2, {FFileName})
+                              : Format(SBZip2Trailing, {streamStart, FFileName});
+    if (Code == BZ_OK) {
+      if (fileEnded && magics.empty()) return Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
+      return Format(SBZip2BlockDamaged, {unit / 8, unit % 8, FFileName});
+    }
+    switch (unitKind) {
+    case uHeader:
+      // The stream header was read; what follows it is no block.
+      return Format(SBZip2BlockDamaged, {streamStart + 4, int64_t(0), FFileName});
+    case uEnd:
+      return Format(SBZip2StreamCrc, {(unit + MagicAndCrcBits + 7) / 8, FFileName});
+    case uBlock:
+      break;
+    }
+    if (!findNextMagic()) return error;
+    if (fileEnded && magics.empty()) return Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
+    return Format(produced > 0 ? SBZip2BlockCrc : SBZip2BlockDamaged, {unit / 8, unit % 8, FFileName});
+  };
+  // Hands the verified output to the reader; its compressed end is the byte that holds the
+  // next unit's first bit. False when the decoder stops.
+  const auto handOut = [&](int64_t NextUnit) {
+    output->Kind = skBlock;
+    output->State = ssDone;
+    output->Result = drOk;
+    output->Output.resize(produced);
+    output->End = (NextUnit + 7) / 8 * 8;
+    produced = 0;
+    if (!Queue(std::exchange(output, std::make_shared<TSegment>()))) return false;
+    return true;
+  };
+
+  for (;;) {
+    if (!inStream) {
+      // A stream begins here, or the file ends.
+      while (inPos >= windowEnd() && !fileEnded)
+        if (!readMore()) break;
+      if (!error.empty()) break;
+      if (inPos >= windowEnd()) break;
+      std::memset(&stream, 0, sizeof stream);
+      if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
+        error = Format(SBZip2DataError, {inPos, FFileName});
+        break;
+      }
+      inStream = true;
+      streamStart = inPos;
+      unit = inPos * 8;
+      unitKind = uHeader;
+    }
+    if (!findNextMagic()) break;
+    const int64_t limit = magics.empty() ? windowEnd() : magics.front().first / 8 + 1;
+    if (produced == output->Output.size()) output->Output.resize(std::max<size_t>(produced * 2, 1 << 20));
+    PausePoint();
+    stream.next_in = reinterpret_cast<char*>(window.data() + (inPos - windowBase));
+    stream.avail_in = unsigned(limit - inPos);
+    stream.next_out = output->Output.data() + produced;
+    stream.avail_out = unsigned(output->Output.size() - produced);
+    const unsigned inBefore = stream.avail_in, outBefore = stream.avail_out;
+    const int code = BZ2_bzDecompress(&stream);
+    inPos += inBefore - stream.avail_in;
+    produced += outBefore - stream.avail_out;
+    if (code == BZ_STREAM_END) {
+      // The stream's combined CRC holds: every block in it is sound.
+      BZ2_bzDecompressEnd(&stream);
+      inStream = false;
+      if (produced > 0 && !handOut(inPos * 8)) break;
+      continue;
+    }
+    if (code != BZ_OK) {
+      error = failure(code);
+      break;
+    }
+    // Output full: more room, the block's bytes are kept until its CRC is checked.
+    if (stream.avail_out == 0) continue;
+    if (magics.empty()) {
+      // Given everything up to the end of the file, or of what any block could take.
+      error = failure(BZ_OK);
+      break;
+    }
+    const auto [bit, block] = magics.front();
+    if (produced > 0) {
+      // The block is whole and its CRC checked.
+      if (!handOut(bit)) break;
+    } else if (unitKind != uHeader) {
+      // A magic inside the block: it is given up to the next one.
+      magics.pop_front();
+      continue;
+    }
+    unit = bit;
+    unitKind = block ? uBlock : uEnd;
   }
   if (inStream) BZ2_bzDecompressEnd(&stream);
   std::lock_guard<std::mutex> lock(FMutex);
@@ -476,6 +577,7 @@ void TBZip2BlockDecoder::Work() {
         FSpareOutputs.pop_back();
       }
     }
+    PausePoint();
     const TDecodeResult result =
         DecodeBlock(segment->Raw.data(), int(segment->Start % 8), segment->End - segment->Start,
                     segment->Level, DecodedBlockCap, segment->Output, framed, memory);
@@ -665,7 +767,9 @@ bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
     if (!GatherBits(start, end, raw)) return Truncated();
     result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed, memory);
   }
-  const TDecodeResult first = result;
+  // A block that decoded whole in any attempt failed its CRC check; otherwise its data is
+  // damaged. (The single-thread decoding tells the two apart the same way.)
+  bool decodedWhole = result == drCrc;
   bool lastSegment = false;
   for (size_t next = 1; result != drOk; ++next) {
     const TSegmentPtr following = WaitSegment(next);
@@ -677,10 +781,11 @@ bool TBZip2BlockDecoder::NextBlock(TSegment& Segment, std::vector<char>& Data) {
     if (next > MaxExtensions || end - start > MaxBlockBits(FLevel) || following->Oversized) break;
     if (!GatherBits(start, end, raw)) break;
     result = DecodeBlock(raw.data(), int(start % 8), end - start, FLevel, 0, Data, framed, memory);
+    decodedWhole = decodedWhole || result == drCrc;
   }
   if (result != drOk) {
     if (lastSegment) return Truncated();
-    return Fail(Format(first == drCrc ? SBZip2BlockCrc : SBZip2BlockDamaged,
+    return Fail(Format(decodedWhole ? SBZip2BlockCrc : SBZip2BlockDamaged,
                        {start / 8, start % 8, FFileName}));
   }
   // Both hold the file's bytes from the block's first byte on.

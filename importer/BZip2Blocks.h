@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,9 +59,14 @@ class TBZip2BlockDecoder {
 public:
   // Decodes File (not owned), read from its current position in reads of ReadSize bytes, on
   // Workers threads; FileName names it in the failure texts. The threads start at once.
-  // Workers 0: the file is decoded as one sequence by libbz2 on a single thread, without
-  // any block scanning (the path whose output the parallel one must match).
-  TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers, std::string FileName);
+  // Workers 0: the file is decoded as one sequence by libbz2 on a single thread (the path
+  // whose output the parallel one must match); it finds the magics only to hand out each
+  // block once its CRC has been checked, and to name a failing block as the parallel
+  // decoding does, so that both hand out the same bytes and fail with the same text. Pause, when
+  // given, is called by the decoder's threads before each read of the file and each block
+  // they decode; it returns when they may go on (it waits while the import is paused).
+  TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers, std::string FileName,
+                     std::function<void()> Pause = nullptr);
   // Stops the threads and waits for them.
   ~TBZip2BlockDecoder();
   TBZip2BlockDecoder(const TBZip2BlockDecoder&) = delete;
@@ -87,7 +93,8 @@ private:
 
   void Stop();
   void Scan();
-  // The thread of the sequential decoding: decoded pieces go into the segment queue.
+  // The thread of the sequential decoding: each block, once decoded and its CRC checked,
+  // goes into the segment queue.
   void DecodeSequentially();
   // Queues a segment for the reader, within the read-ahead bound; false when stopped.
   bool Queue(TSegmentPtr Segment);
@@ -111,9 +118,15 @@ private:
   bool Fail(std::string Text);
   bool Truncated();
 
+  // The pause point of the decoder's threads (a no-op when none was given).
+  void PausePoint() const {
+    if (FPause) FPause();
+  }
+
   HANDLE FFile;
   size_t FReadSize;
   std::string FFileName;
+  std::function<void()> FPause;
   bool FSequential;
   size_t FMaxAhead;
   std::atomic<int64_t> FBytesRead{0};

@@ -144,13 +144,14 @@ public:
   // StoredTitle, PageCount and StoredPosition are the worker's: the title of the last page
   // stored, the count of pages stored and the compressed position of Input when the last
   // page stored had been read, all set before each page-stored call. BatchBudget: the bytes
-  // the batch of pages may hold.
+  // the batch of pages may hold. Pause: the pause point of the threads that compress and
+  // store the pages.
   TDumpReader(TWikiDb& Database, const TXmlBZip2Context& Input, std::string& StoredTitle,
               uint32_t& PageCount, int64_t& StoredPosition, size_t BatchBudget,
-              std::function<void()> PageStored)
+              std::function<void()> PageStored, TPausePoint Pause)
       : FDatabase(Database), FInput(Input), FStoredTitle(StoredTitle), FPageCount(PageCount),
         FStoredPosition(StoredPosition), FPageStored(std::move(PageStored)),
-        FBatch(BatchBudget, CompressorHelpers()) {}
+        FBatch(BatchBudget, CompressorHelpers(), std::move(Pause)) {}
 
   // Hands the pages of the batch flushed before to the store thread and starts compressing
   // the pages read since; with Drain, stores every page read. Each page stored is followed
@@ -601,7 +602,18 @@ void TImporterThread::DoProgress() {
 }
 
 void TImporterThread::Report() {
-  if (OnProgress) Synchronize([this] { DoProgress(); });
+  if (!OnProgress) return;
+  // A report reaches the window only while the import is not paused: a call that arrives
+  // after the pause (it was on its way) is not shown, and is made again once the import
+  // goes on.
+  for (bool shown = false; !shown;) {
+    SafePoint();
+    Synchronize([this, &shown] {
+      if (GetSuspended()) return;
+      DoProgress();
+      shown = true;
+    });
+  }
 }
 
 void TImporterThread::Execute() {
@@ -672,7 +684,10 @@ void TImporterThread::Import() {
   if (dump == INVALID_HANDLE_VALUE)
     throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
   DumpSize = GetFileSize64(dump);
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads);
+  // Every thread of the import pauses with the worker: a paused import reads, decodes,
+  // compresses and stores nothing until it is continued.
+  const TPausePoint pause = [this] { SafePoint(); };
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads, pause);
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
@@ -698,7 +713,7 @@ void TImporterThread::Import() {
         Report();
         Database->EnforceMemoryLimit();
       }
-    });
+    }, pause);
     try {
       int result = 0;
       while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)

@@ -133,7 +133,9 @@ using TImportProgressEvent = std::function<void(const TProgressDetails& Details)
 
 // One import on a thread of its own. Created suspended and freeing itself when done; the
 // window (or a tool) sets the file names, the memory limit, OnProgress and OnTerminate,
-// then resumes it. Pause is Suspend/Resume; cancel is Terminate (and Resume when paused).
+// then resumes it. Pause is Suspend/Resume: every thread of the import (the worker, the
+// decoding, compressing and storing threads) stops at its next pause point, and no report
+// reaches OnProgress until Resume. Cancel is Terminate (and Resume when paused).
 // In OnTerminate, ErrorText is empty on success and PageCount tells the pages stored.
 class TImporterThread : public TThread {
 public:
@@ -179,7 +181,8 @@ private:
   // XML library's message. RootBegun/RootEnded: whether the root element began and ended;
   // Consumed: the dump's bytes the parser had consumed (-1 when unknown).
   std::string ReadFailure(bool RootBegun, bool RootEnded, int64_t Consumed) const;
-  // Runs DoProgress on the user-interface thread, when a handler is assigned.
+  // Runs DoProgress on the user-interface thread, when a handler is assigned; while the
+  // import is paused it waits, and the report is shown once the import goes on.
   void Report();
 
   std::unique_ptr<TWikiDb> Database;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,8 @@ unsigned DecoderWorkers(uint32_t Threads) {
 } // namespace
 
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
-                                            const std::string& FileName, uint32_t Threads) {
+                                            const std::string& FileName, uint32_t Threads,
+                                            std::function<void()> Pause) {
   if (BufferSize <= 0) return nullptr;
   TXmlBZip2Context* context = new (std::nothrow) TXmlBZip2Context();
   if (context == nullptr) return nullptr;
@@ -36,6 +38,7 @@ xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
   }
   try {
     context->FileName = FileName;
+    context->Pause = std::move(Pause);
   } catch (...) {
     xmlFreeParserInputBuffer(input);
     delete context;
@@ -54,7 +57,7 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
   try {
     if (!c.Decoder)
       c.Decoder = std::make_unique<TBZip2BlockDecoder>(c.FileHandle, size_t(c.BufferSize),
-                                                       DecoderWorkers(c.Threads), c.FileName);
+                                                       DecoderWorkers(c.Threads), c.FileName, c.Pause);
     int written = 0;
     while (written < Length) {
       if (c.BlockPos == c.Block.size()) {

@@ -29,6 +29,7 @@
 #include <libxml/xmlIO.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct TXmlBZip2Context {
   int32_t BufferSize = 0;
   std::string FileName;
   uint32_t Threads = 0;
+  // The pause point of the decoder's threads (see TBZip2BlockDecoder); may be empty.
+  std::function<void()> Pause;
   // The decoder, started by the first read.
   std::unique_ptr<TBZip2BlockDecoder> Decoder;
   // The decoded block being handed out and the position in it.
@@ -65,10 +68,12 @@ struct TXmlBZip2Context {
 // it cannot be made; the handle then stays with the caller. Otherwise the input owns the
 // handle and closes it when xmlFreeParserInputBuffer frees the input. FileName names the
 // file in the failure texts. Threads: the decoding threads, 0 for one per processor; with
-// one, the file is decoded as a single sequence, without block scanning.
+// one, the file is decoded as a single sequence (see TBZip2BlockDecoder). Pause: called by
+// the decoding threads before each read and each block (see TBZip2BlockDecoder).
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
                                             const std::string& FileName = "the dump",
-                                            uint32_t Threads = 0);
+                                            uint32_t Threads = 0,
+                                            std::function<void()> Pause = nullptr);
 
 // The read callback: up to Length decompressed bytes into Destination, waiting for the
 // decoder when it has none ready. Returns the bytes written (Length unless the data ends),

@@ -33,8 +33,9 @@ class TCompressorPool {
 public:
   using TJob = std::function<void(size_t Index, TRawDeflater& Deflater)>;
 
-  // Threads: the compressing threads; with none, the caller compresses.
-  explicit TCompressorPool(unsigned Threads) {
+  // Threads: the compressing threads; with none, the caller compresses. Pause (may be
+  // empty) is called before each job item.
+  TCompressorPool(unsigned Threads, TPausePoint Pause) : FPause(std::move(Pause)) {
     for (unsigned i = 0; i < Threads; ++i)
       FThreads.emplace_back([this] { Help(); });
   }
@@ -54,8 +55,10 @@ public:
   // returns, and must not raise); without threads, runs it here. One job at a time.
   void Start(size_t Count, const TJob& Job) {
     if (FThreads.empty()) {
-      for (size_t i = 0; i < Count; ++i)
+      for (size_t i = 0; i < Count; ++i) {
+        if (FPause) FPause();
         Job(i, FOwn);
+      }
       return;
     }
     {
@@ -77,8 +80,10 @@ public:
 
 private:
   void Work(const TJob& Job, size_t Count, TRawDeflater& Deflater) {
-    for (size_t i = FNext++; i < Count; i = FNext++)
+    for (size_t i = FNext++; i < Count; i = FNext++) {
+      if (FPause) FPause();
       Job(i, Deflater);
+    }
   }
 
   void Help() {
@@ -101,6 +106,7 @@ private:
     }
   }
 
+  TPausePoint FPause;
   std::vector<std::thread> FThreads;
   std::mutex FMutex;
   std::condition_variable FWork, FDone;
@@ -235,8 +241,9 @@ unsigned CompressorHelpers() {
 }
 
 
-TPageBatch::TPageBatch(size_t Budget, unsigned Helpers)
-    : FBudget(Budget), FPool(std::make_unique<TCompressorPool>(Helpers)),
+TPageBatch::TPageBatch(size_t Budget, unsigned Helpers, TPausePoint Pause)
+    : FBudget(Budget), FPause(std::move(Pause)),
+      FPool(std::make_unique<TCompressorPool>(Helpers, FPause)),
       FStorer(std::make_unique<TPageStorer>()) {
   for (int i = 0; i < Slots; ++i)
     FCompress[i] = [this, i](size_t Index, TRawDeflater& Deflater) {
@@ -307,6 +314,7 @@ void TPageBatch::StoreSlot(int Slot, size_t Count, const TStorePage& Store) {
     ~TTrimmer() { Trim(Pages, Keep); }
   } trimmer{FPages[Slot], FBudget / (2 * Slots)};
   for (size_t i = 0; i < Count && !FStorer->Stopping(); ++i) {
+    if (FPause) FPause();
     const TPendingPage& page = FPages[Slot][i];
     if (page.Result != 1)
       throw Exception(Format(SCompressionFailed, {page.Title, int64_t(page.Result)}));

@@ -55,6 +55,9 @@ class TPageStorer;
 class TRawDeflater;
 
 using TStorePage = std::function<void(const TPendingPage&)>;
+// A pause point of the helper threads: called before each page they compress or store, it
+// returns once the import may go on (it waits while the import is paused). Empty: none.
+using TPausePoint = std::function<void()>;
 
 // Three batches at a time: one filled by the worker, one compressed on other threads, one
 // stored on the store thread. When the filled batch is full, the compressed one goes to the
@@ -62,7 +65,8 @@ using TStorePage = std::function<void(const TPendingPage&)>;
 class TPageBatch {
 public:
   // Budget: see BatchBudget. Helpers: threads that compress (none: the caller does).
-  TPageBatch(size_t Budget, unsigned Helpers);
+  // Pause: called by the compressing threads and the store thread before each page.
+  TPageBatch(size_t Budget, unsigned Helpers, TPausePoint Pause = nullptr);
   // Stops the store thread after the page it is storing (the pages after it are not
   // stored), then the compressing threads after their pages.
   ~TPageBatch();
@@ -104,6 +108,7 @@ private:
   static void Trim(std::vector<TPendingPage>& Pages, size_t Keep);
 
   size_t FBudget;
+  TPausePoint FPause;
   // The three batches: FFilling is filled; the one before it (mod 3) is compressed, the one
   // before that stored.
   std::vector<TPendingPage> FPages[Slots];

@@ -104,6 +104,13 @@ void TUcForm::ActionChange(TBasicAction* sender, bool checkDefaults) {
 // ---------------------------------------------------------------------------
 // TUcApplication
 
+void StartUnicodeApplication(const std::u16string& Title) {
+  DefFontData().Name = "Tahoma";
+  DefFontData().Height = -16;
+  Application->Initialize();
+  UnicodeApplication()->SetTitle(Title);
+}
+
 TUcApplication* UnicodeApplication() {
   static TUcApplication* application = [] {
     auto* a = new TUcApplication;

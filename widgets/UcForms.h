@@ -69,6 +69,12 @@ private:
 // The single wide application (made on first use, with the thread's message hook).
 TUcApplication* UnicodeApplication();
 
+// The start both programs make before they create their main window: the framework's
+// default font becomes "Tahoma" with height -16, so that every window, dialog and message
+// box of the program without a font of its own shows it; the application is initialized
+// and its wide title becomes Title.
+void StartUnicodeApplication(const std::u16string& Title);
+
 // Updates the wide hint at every idle time of a main form that is not a TUcForm.
 class TUcAppIdleEventControl : public TControl {
 public:

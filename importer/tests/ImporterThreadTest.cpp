@@ -5,6 +5,7 @@
 // end the import as the user asked.
 #include "ImportTestSupport.h"
 
+#include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
 #include "wiki/mwWikiDB.h"
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -610,6 +612,28 @@ TEST(ImporterThread, ParallelDecodingWritesTheDatabaseOfTheSequentialOne) {
   EXPECT_TRUE(a == b);
 }
 
+TEST(ImporterThread, ADamagedBlockEndsTheImportAlikeOnBothDecodingPaths) {
+  // Pages over several blocks; a byte in the middle of the third block's data altered. No
+  // byte of that block reaches the XML reader: the import ends with the block's fault, the
+  // same text whether the dump is decoded in parallel or as one sequence.
+  const std::string compressed = Bzip2(RandomTextDumpXml(2000), 1);
+  const std::vector<int64_t> blocks = BitPositions(compressed, BlockMagicBits);
+  ASSERT_GE(blocks.size(), 4u);
+  std::string damaged = compressed;
+  damaged[static_cast<size_t>((blocks[2] + blocks[3]) / 16)] ^= 0x21;
+  TTempFile dump(".xml.bz2");
+  dump.Write(damaged);
+  std::string texts[2];
+  for (const uint32_t threads : {0u, 1u}) {
+    TTempFile db(".dorv");
+    texts[threads] = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 512, nullptr, threads).ErrorText;
+  }
+  EXPECT_EQ(texts[1], texts[0]);
+  const std::string block = "CRC error in the bzip2 block at byte " + std::to_string(blocks[2] / 8) +
+                            " (bit " + std::to_string(blocks[2] % 8) + ") of ";
+  EXPECT_NE(texts[0].find(block), std::string::npos) << texts[0];
+}
+
 TEST(ImporterThread, PausedImportWaitsAndContinues) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(ManyPages(2000)));
@@ -634,6 +658,103 @@ TEST(ImporterThread, PausedImportWaitsAndContinues) {
   EXPECT_EQ(run.Reports[1].PageCount, 1000u);
   EXPECT_TRUE(nextAfterResume);
   EXPECT_EQ(run.PageCount, 2000u);
+}
+
+// The CPU time the whole process has used so far, in microseconds.
+int64_t ProcessCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
+  // A report after every page stored, so a page stored while paused would show as a
+  // report; pages of random letters over several bzip2 blocks keep the decoding and
+  // compressing threads busy; decoded in parallel and as one sequence.
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(3000)));
+  for (const uint32_t threads : {0u, 1u}) {
+    SCOPED_TRACE(threads);
+    TTempFile paused(".dorv"), straight(".dorv");
+    std::atomic<bool> isPaused{false};
+    std::atomic<int64_t> cpuWhilePaused{-1};
+    size_t reportsWhilePaused = 0;
+    uint32_t pausedAt = 0;
+    std::thread resumer;
+    const TImportRun run = RunImport(
+        dump.WidePath(), paused.WidePath(), 64 << 20, 1,
+        [&](TImporterThread& t, const TProgressDetails& d, size_t n) {
+          if (isPaused) ++reportsWhilePaused;
+          if (n != 300) return;
+          t.Suspend();
+          isPaused = true;
+          pausedAt = d.PageCount;
+          // The threads reach their pause points; then a wait during which the test thread
+          // serves every synchronised call, as a window does.
+          resumer = std::thread([&t, &isPaused, &cpuWhilePaused] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int64_t before = ProcessCpuMicroseconds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            cpuWhilePaused = ProcessCpuMicroseconds() - before;
+            isPaused = false;
+            t.Resume();
+          });
+        },
+        threads);
+    resumer.join();
+    ASSERT_EQ(run.ErrorText, "");
+    EXPECT_EQ(pausedAt, 301u);
+    // Nothing was stored or reported while paused, and nothing kept a processor busy.
+    EXPECT_EQ(reportsWhilePaused, 0u);
+    EXPECT_GE(cpuWhilePaused, 0);
+    EXPECT_LT(cpuWhilePaused, 50000);
+    // The import went on where it stood: every page reported once, in order.
+    EXPECT_EQ(run.PageCount, 3000u);
+    for (size_t i = 0; i < 3000 && i < run.Reports.size(); ++i)
+      ASSERT_EQ(run.Reports[i].PageCount, i + 1);
+    // The pause changes nothing in the file.
+    ASSERT_EQ(RunImport(dump.WidePath(), straight.WidePath(), 64 << 20, 1, nullptr, threads).ErrorText,
+              "");
+    const std::string a = paused.Read(), b = straight.Read();
+    EXPECT_GT(a.size(), 100000u);
+    EXPECT_TRUE(a == b);
+  }
+}
+
+TEST(ImporterThread, AReportOnItsWayWhenPausedWaitsForContinue) {
+  // The window pauses while a report is queued for it: the report is not shown while the
+  // import is paused; it comes once the import goes on, and no report is lost or doubled.
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(RandomTextDumpXml(500)));
+  std::vector<uint32_t> shown;
+  bool done = false;
+  std::string error;
+  TImporterThread* thread = new TImporterThread();
+  thread->XmlFileName = dump.WidePath();
+  thread->DatabaseFileName = db.WidePath();
+  thread->ProgressInterval = 1;
+  thread->OnProgress = [&](const TProgressDetails& d) {
+    if (d.Stage == 0) shown.push_back(d.PageCount);
+  };
+  thread->OnTerminate = [&](TThread* sender) {
+    error = static_cast<TImporterThread*>(sender)->ErrorText;
+    done = true;
+  };
+  thread->Resume();
+  // The first report is queued and not yet run when the pause comes.
+  while (!SynchronizePending())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thread->Suspend();
+  for (int i = 0; i < 10; ++i)
+    CheckSynchronize(20);
+  EXPECT_TRUE(shown.empty());
+  thread->Resume();
+  while (!done)
+    CheckSynchronize(50);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(shown.size(), 500u);
+  for (size_t i = 0; i < shown.size(); ++i)
+    ASSERT_EQ(shown[i], i + 1);
 }
 
 TEST(WikiDb, MemoryLimitSizesThePageCache) {

@@ -7,6 +7,7 @@
 #include "database/KySQLite3Api.h"
 #include "driver/ProgramDriver.h"
 #include "importer/tests/ImportTestSupport.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcSysUtils.h"
@@ -17,11 +18,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -277,6 +280,36 @@ TEST_F(ImporterWindow, IndexAndCommitReportsMoveTheBarRound) {
   }
 }
 
+TEST_F(ImporterWindow, TheProgramsFontShowsInItsMessageBoxes) {
+  // The program's start makes "Tahoma" -16 the default font: the default handler's message
+  // box shows its text in it (here for a failure on the window's thread).
+  const TFontData saved = DefFontData();
+  struct TRestore {
+    const TFontData& Saved;
+    ~TRestore() { DefFontData() = Saved; }
+  } restore{saved};
+  StartUnicodeApplication(u"Vellumor Importer 1.1.0");
+  Start();
+  const std::string picture = ::testing::TempDir() + "importer-message-box.png";
+  std::filesystem::remove(picture);
+  Driver().AnswerDialog(u"OK");
+  Driver().SaveNextDialog(picture);
+  try {
+    throw EFCreateError("Cannot create file /settings.ini");
+  } catch (...) {
+    Application->HandleException(&Form());
+  }
+  ASSERT_EQ(Driver().ShownDialogs().size(), 1u);
+  const TProgramDriver::TShownDialog& box = Driver().ShownDialogs()[0];
+  EXPECT_EQ(box.Caption, u"Vellumor Importer 1.1.0");
+  EXPECT_EQ(box.Text, u"Cannot create file /settings.ini.");
+  EXPECT_EQ(std::u16string(box.Font.lfFaceName), u"Tahoma");
+  EXPECT_EQ(box.Font.lfHeight, -16);
+  // One line of text as high as the font's cell.
+  EXPECT_EQ(box.TextHeight, 19);
+  EXPECT_TRUE(std::filesystem::exists(picture));
+}
+
 TEST_F(ImporterWindow, EscPausesAndTheWindowRefusesToCloseUntilTheImportEnds) {
   TTempFile dump(".xml.bz2"), database(".dorv");
   dump.Write(ManyPagesDump(20000));
@@ -361,43 +394,76 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
 }
 
 // The program ends (std::exit, leaving main) at each moment of an import, the window left
-// as it is: while the import runs, while it is paused, right after its end or its failure
-// was shown (the worker still finishing). The program must end cleanly each time: its
-// threads end before the window system and the libraries are torn down.
+// as it is: while the import runs, while it is paused, as a cancel is clicked, right after
+// its end, its failure or its cancel was shown (the worker still finishing). The program
+// must end cleanly each time: its threads end before the window system and the libraries
+// are torn down. Off-screen here; the same test runs on the SDL2 backend in a real X server
+// (importer_exit_xvfb).
 TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
-  TTempFile big(".xml.bz2"), small(".xml.bz2"), damaged(".xml.bz2");
-  big.Write(ManyPagesDump(20000));
-  small.Write(ManyPagesDump(30));
-  std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
-  xml.resize(xml.size() / 2);
-  damaged.Write(Bzip2(xml + "<page><title>broken</page>"));
-  enum TMoment { mRunning, mPaused, mFinished, mFailed };
+  // Each program starts afresh (its window system and its threads its own), not as a copy
+  // of the test program's process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Each program started for a case runs this test again up to its case: the files are made
+  // once, by the test program, which hands their names on through the environment.
+  std::vector<std::unique_ptr<TTempFile>> files;
+  std::vector<std::string> variables;
+  struct TForget {
+    std::vector<std::string>& Variables;
+    ~TForget() {
+      for (const std::string& variable : Variables) unsetenv(variable.c_str());
+    }
+  } forget{variables};
+  const auto shared = [&](const char* Variable, const char* Suffix,
+                          const std::function<std::string()>& Content) {
+    if (const char* path = std::getenv(Variable)) return SystemNameToWide(path);
+    files.push_back(std::make_unique<TTempFile>(Suffix));
+    if (Content) files.back()->Write(Content());
+    setenv(Variable, files.back()->Path().c_str(), 1);
+    variables.push_back(Variable);
+    return files.back()->WidePath();
+  };
+  const std::u16string big =
+      shared("VELLUMOR_EXIT_TEST_BIG", ".xml.bz2", [] { return ManyPagesDump(20000); });
+  const std::u16string small =
+      shared("VELLUMOR_EXIT_TEST_SMALL", ".xml.bz2", [] { return ManyPagesDump(30); });
+  const std::u16string damaged = shared("VELLUMOR_EXIT_TEST_DAMAGED", ".xml.bz2", [] {
+    std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
+    xml.resize(xml.size() / 2);
+    return Bzip2(xml + "<page><title>broken</page>");
+  });
+  const std::u16string database = shared("VELLUMOR_EXIT_TEST_DATABASE", ".dorv", nullptr);
+  enum TMoment { mRunning, mPaused, mCancelling, mFinished, mFailed, mCancelled };
   struct Case {
     const char* name;
-    const TTempFile& dump;
+    const std::u16string& dump;
     TMoment moment;
   } cases[] = {{"running", big, mRunning},
                {"paused", big, mPaused},
+               {"cancel clicked", big, mCancelling},
                {"just finished", small, mFinished},
-               {"just failed", damaged, mFailed}};
+               {"just failed", damaged, mFailed},
+               {"just cancelled", big, mCancelled}};
   for (int round = 0; round < 3; ++round)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      TTempFile database(".dorv");
+      // Each case starts without a database file (no question whether to overwrite it).
+      std::filesystem::remove(WideNameToSystem(database));
       EXPECT_EXIT(
           {
             TfrmMain* form = TProgramDriver::StartMainForm<TfrmMain>();
             TProgramDriver driver(form);
-            driver.TypeText("edtXmlFile", c.dump.WidePath());
-            driver.TypeText("edtDatabaseFile", database.WidePath());
+            driver.TypeText("edtXmlFile", c.dump);
+            driver.TypeText("edtDatabaseFile", database);
             driver.Click("btnExecute");
-            if (c.moment == mRunning || c.moment == mPaused) {
+            if (c.moment != mFinished && c.moment != mFailed) {
               while (!driver.Text("lblProgress").starts_with(u"Inserting page: ")) {
                 CheckSynchronize(20);
                 driver.Pump();
               }
               if (c.moment == mPaused) driver.Click("btnPause");
-            } else {
+              if (c.moment == mCancelling || c.moment == mCancelled) driver.Click("btnExecute");
+            }
+            if (c.moment == mFinished || c.moment == mFailed || c.moment == mCancelled) {
               while (form->ImportThread) {
                 CheckSynchronize(20);
                 driver.Pump();

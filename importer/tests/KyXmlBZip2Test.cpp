@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,7 +122,13 @@ TEST(KyXmlBZip2, TheFalseMagicFixtureHoldsOne) {
   EXPECT_GE(falseOnes, 1);
 }
 
-TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
+// The file with the bit at Bit inverted.
+std::string FlipBit(std::string File, int64_t Bit) {
+  File[static_cast<size_t>(Bit / 8)] ^= static_cast<char>(0x80 >> (Bit % 8));
+  return File;
+}
+
+TEST(KyXmlBZip2, DamagedFilesFailAlikeOnEveryPath) {
   const std::string whole = Bzip2(Text(50000, 'd'));
   std::string flipped = whole;
   flipped[whole.size() / 2] ^= 0x55;
@@ -127,9 +137,18 @@ TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
   const std::string blocks = Bzip2(Text(250000, 'h'));
   const std::vector<int64_t> magics = BitPositions(blocks, BlockMagicBits);
   EXPECT_EQ(magics.size(), 3u);
-  std::string badCrc = blocks;
-  const int64_t crcBit = magics[1] + 48 + 5;
-  badCrc[crcBit / 8] ^= static_cast<char>(0x80 >> (crcBit % 8));
+  const std::string badCrc = FlipBit(blocks, magics[1] + 48 + 5);
+  const int64_t endMagic = BitPositions(blocks, EndMagicBits)[0];
+  // A block holding the block magic inside it, damaged after that magic.
+  const std::string falseMagic = Bzip2(Text(150000, 'f') + FalseMagicText(300000) + Text(150000, 'g'));
+  const std::vector<int64_t> falseMagics = BitPositions(falseMagic, BlockMagicBits);
+  int64_t inside = -1, insideBlock = -1;
+  for (size_t i = 1; i < falseMagics.size(); ++i)
+    if (falseMagics[i] - falseMagics[i - 1] == 121) {
+      inside = falseMagics[i];
+      insideBlock = falseMagics[i - 1];
+    }
+  ASSERT_GT(inside, 0);
   // The stream's combined CRC altered.
   std::string badCombined = whole;
   badCombined[BitPositions(whole, EndMagicBits)[0] / 8 + 8] ^= 0x01;
@@ -150,49 +169,92 @@ TEST(KyXmlBZip2, DamagedFilesFailWithAReason) {
        "dump.bz2 ends in the middle of a bzip2 stream"},
       {"cut after the second stream's header", whole + whole.substr(0, 4),
        "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"cut inside the second block", blocks.substr(0, static_cast<size_t>(magics[1] / 8 + 1000)),
+       "dump.bz2 ends in the middle of a bzip2 stream"},
       {"a damaged byte", flipped, "CRC error in the bzip2 block at byte 4 (bit 0) of dump.bz2"},
+      {"a damaged byte in the second stream", whole + flipped,
+       "CRC error in the bzip2 block " + at(int64_t(whole.size()) * 8 + 32)},
       {"a block with a wrong CRC", badCrc, "CRC error in the bzip2 block " + at(magics[1])},
+      {"a damaged byte after a magic inside the block", FlipBit(falseMagic, inside + 4000),
+       "Damaged bzip2 block " + at(insideBlock)},
+      {"the tables of a block damaged", FlipBit(blocks, magics[1] + 130), "bzip2 block " + at(magics[1])},
+      {"the first block's magic damaged", FlipBit(blocks, magics[0] + 9),
+       "Damaged bzip2 block at byte 4 (bit 0) of dump.bz2"},
+      {"the second block's magic damaged", FlipBit(blocks, magics[1] + 9),
+       "CRC error in the bzip2 block " + at(magics[0])},
+      {"the end magic damaged", FlipBit(blocks, endMagic + 9),
+       "dump.bz2 ends in the middle of a bzip2 stream"},
+      {"the end magic damaged before a second stream", FlipBit(blocks, endMagic + 9) + whole,
+       "CRC error in the bzip2 block " + at(magics[2])},
       {"a stream with a wrong combined CRC", badCombined,
        "CRC error in the bzip2 stream ending at byte " + std::to_string(whole.size()) +
            " of dump.bz2"},
       {"not bzip2 at all", "<mediawiki></mediawiki>", "dump.bz2 is not a bzip2 file"},
       {"two bytes", "BZ", "dump.bz2 is not a bzip2 file"},
+      {"a header of block size 0", "BZh0" + whole.substr(4), "dump.bz2 is not a bzip2 file"},
       {"garbage after a stream", whole + "garbage!",
+       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
+      {"two bytes after a stream", whole + "BZ",
        "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTempFile file(".bz2");
     file.Write(c.file);
-    const TReadResult result = ReadAll(file, 4096, 8192);
-    EXPECT_EQ(result.Last, -1);
-    EXPECT_EQ(result.ErrorText.substr(0, c.reason.size()), c.reason);
+    // Decoded in parallel and as one sequence: the same data handed out before the same
+    // failure, with the same text. No byte of a damaged block is handed out.
+    const TReadResult parallel = ReadAll(file, 4096, 8192, 3);
+    EXPECT_EQ(parallel.Last, -1);
+    EXPECT_NE(parallel.ErrorText.find(c.reason), std::string::npos) << parallel.ErrorText;
+    for (const uint32_t threads : {0u, 1u}) {
+      SCOPED_TRACE(threads);
+      const TReadResult result = ReadAll(file, 4096, 8192, threads);
+      EXPECT_EQ(result.Last, -1);
+      EXPECT_EQ(result.ErrorText, parallel.ErrorText);
+      EXPECT_TRUE(result.Data == parallel.Data) << result.Data.size() << " " << parallel.Data.size();
+    }
   }
 }
 
-TEST(KyXmlBZip2, SequentialDecodingFailsWithAReason) {
-  const std::string whole = Bzip2(Text(50000, 'd'));
-  std::string flipped = whole;
-  flipped[whole.size() / 2] ^= 0x55;
-  struct Case {
-    const char* name;
-    std::string file;
-    std::string reason;
-  } cases[] = {
-      {"cut in the middle", whole.substr(0, whole.size() / 2),
-       "dump.bz2 ends in the middle of a bzip2 stream"},
-      {"a damaged byte", flipped, "Damaged bzip2 data before byte"},
-      {"not bzip2 at all", "<mediawiki></mediawiki>", "dump.bz2 is not a bzip2 file"},
-      {"garbage after a stream", whole + "garbage!",
-       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTempFile file(".bz2");
-    file.Write(c.file);
-    const TReadResult result = ReadAll(file, 4096, 8192, 1);
-    EXPECT_EQ(result.Last, -1);
-    EXPECT_EQ(result.ErrorText.substr(0, c.reason.size()), c.reason);
+TEST(KyXmlBZip2, ADecoderStartedPausedReadsNothingUntilItGoesOn) {
+  const std::string text = Text(600000, 'p');
+  TTempFile file(".bz2");
+  file.Write(Bzip2(text));
+  for (const unsigned workers : {0u, 3u}) {
+    SCOPED_TRACE(workers);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+    const auto pause = [&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++waiting;
+      changed.notify_all();
+      changed.wait(lock, [&] { return open; });
+    };
+    HANDLE handle = WideFileOpen(file.WidePath(), fmOpenRead | fmShareDenyWrite);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    {
+      TBZip2BlockDecoder decoder(handle, 4096, workers, "dump.bz2", pause);
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return waiting > 0; });
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(decoder.BytesRead(), 0);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+      }
+      changed.notify_all();
+      std::vector<char> block;
+      std::string decoded, error;
+      while (decoder.Next(block, error))
+        decoded.append(block.begin(), block.end());
+      EXPECT_EQ(error, "");
+      EXPECT_TRUE(decoded == text);
+    }
+    CloseHandle(handle);
   }
 }
 

@@ -765,7 +765,11 @@ void TApplication::ShowException(const Exception& e) {
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
   HWND owner = nullptr;
   if (TCustomForm* f = Screen->GetActiveForm(); f && f->HandleAllocated()) owner = f->GetHandle();
-  return MessageBoxA(owner, text.c_str(), caption.empty() ? FTitle.c_str() : caption.c_str(), flags);
+  // In the application's font (the framework's default font, which the program may set).
+  TFont font;
+  return MessageBoxWithFontW(owner, AnsiToWide(text).c_str(),
+                             AnsiToWide(caption.empty() ? FTitle : caption).c_str(), flags,
+                             font.GetHandle());
 }
 
 void TApplication::HintMouseMessage(TControl* control, MSG& msg) {

@@ -226,7 +226,9 @@ public:
   // message box with its text. EAbort is silent.
   void HandleException(TObject* sender);
   void ShowException(const Exception& e);
-  // A message box owned by the active form, captioned with the title when caption is empty.
+  // A message box owned by the active form, captioned with the title when caption is empty,
+  // its text and buttons in the application's font (DefFontData()). The default exception
+  // handler shows its messages in it.
   int MessageBox(const std::string& text, const std::string& caption, UINT flags);
   // Routes key messages to controls before dispatch (CN_KEYDOWN...); true when handled.
   bool IsKeyMsg(MSG& msg);

@@ -26,7 +26,15 @@ void TGraphicsObject::Changed() {
 // ---------------------------------------------------------------------------
 // TFont
 
-TFont::TFont() = default;
+TFontData& DefFontData() {
+  // Made on first use: fonts are made by static objects of other units too.
+  static TFontData data{-11, TFontPitch::fpDefault, 0, DEFAULT_CHARSET, "MS Sans Serif"};
+  return data;
+}
+
+TFont::TFont()
+    : FName(DefFontData().Name), FHeight(DefFontData().Height), FStyle(DefFontData().Style),
+      FPitch(DefFontData().Pitch), FCharset(DefFontData().Charset) {}
 
 TFont::~TFont() {
   FreeHandle();

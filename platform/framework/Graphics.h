@@ -84,8 +84,22 @@ using TFontStyles = uint8_t;
 enum class TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = uint8_t;
 
+// A font's description.
+struct TFontData {
+  int32_t Height;
+  TFontPitch Pitch;
+  TFontStyles Style;
+  TFontCharset Charset;
+  std::string Name;
+};
+// The description every new font starts with: the framework's default font ("MS Sans
+// Serif", height -11, until changed). A program sets it at its start, before it makes any
+// window, to give its whole user interface another font.
+TFontData& DefFontData();
+
 class TFont : public TGraphicsObject {
 public:
+  // A font as DefFontData() describes it, in the window text colour.
   TFont();
   ~TFont() override;
   void Assign(TPersistent* source) override;
@@ -118,12 +132,12 @@ private:
 
   HFONT FHandle = nullptr;
   bool FOwnsHandle = false;
-  std::string FName = "MS Sans Serif";
-  int32_t FHeight = -11;
-  TFontStyles FStyle = 0;
+  std::string FName;
+  int32_t FHeight;
+  TFontStyles FStyle;
   TColor FColor = clWindowText;
-  TFontPitch FPitch = TFontPitch::fpDefault;
-  TFontCharset FCharset = DEFAULT_CHARSET;
+  TFontPitch FPitch;
+  TFontCharset FCharset;
 };
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -140,6 +141,11 @@ void CallDialogHook(HWND dialog) {
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return MessageBoxWithFontW(owner, text, caption, type, nullptr);
+}
+
+int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HFONT font) {
+  if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   RegisterStandardControls();
   RegisterBoxClass();
   std::u16string body = text ? text : u"";
@@ -152,10 +158,14 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
   // Measure the text to size the box.
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectObject(dc, font);
   RECT tr{0, 0, 400, 0};
   DrawTextW(dc, body.c_str(), static_cast<int>(body.size()), &tr,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  // Buttons of the usual size, higher for a larger font.
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  const int buttonHeight = std::max<int>(kButtonHeight, tm.tmHeight + 8);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   switch (type & MB_ICONMASK) {
@@ -171,7 +181,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int n = static_cast<int>(defs.size());
   int rowWidth = n * kButtonWidth + (n - 1) * kGap;
   int clientW = std::max<int>(textX - kMargin + tr.right, rowWidth) + 2 * kMargin;
-  int clientH = kMargin + textH + kMargin + kButtonHeight + kMargin;
+  int clientH = kMargin + textH + kMargin + buttonHeight + kMargin;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT wr{0, 0, clientW, clientH};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
@@ -185,15 +195,15 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   HWND label = CreateWindowExW(0, u"STATIC", body.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
                                textX, kMargin + (textH - tr.bottom) / 2, tr.right, tr.bottom, box,
                                nullptr, nullptr, nullptr);
-  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-  int bx = (clientW - rowWidth) / 2, by = clientH - kMargin - kButtonHeight;
+  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  int bx = (clientW - rowWidth) / 2, by = clientH - kMargin - buttonHeight;
   size_t def = std::min<size_t>((type >> 8) & 3, defs.size() - 1);
   for (size_t i = 0; i < defs.size(); ++i) {
     DWORD bs = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND b = CreateWindowExW(0, u"BUTTON", defs[i].text, bs, bx, by, kButtonWidth, kButtonHeight,
+    HWND b = CreateWindowExW(0, u"BUTTON", defs[i].text, bs, bx, by, kButtonWidth, buttonHeight,
                              box, reinterpret_cast<HMENU>(static_cast<uintptr_t>(defs[i].id)),
                              nullptr, nullptr);
-    SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     state.buttons.push_back(b);
     bx += kButtonWidth + kGap;
   }

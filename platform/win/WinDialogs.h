@@ -4,6 +4,7 @@
 // window once it shows and whenever its loop finds no message waiting.
 #pragma once
 
+#include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
 
 #include <functional>
@@ -43,6 +44,10 @@ constexpr int IDNO = 7;
 // box with only OK, and nothing otherwise. The owner is disabled while the box shows.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The same box with its text and buttons in font, sized to it (the window system's default
+// GUI font when font is null): the framework shows its message boxes in the application's
+// font this way.
+int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HFONT font);
 
 // The top-left corner of a dialog or message box of the given outer size: centred on its
 // owner's top-level window when that is shown (visible, not minimized, with an area),

@@ -303,6 +303,35 @@ TEST_F(ReaderWindow, AQueryTheEngineRejectsReachesTheDefaultHandler) {
   EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
 }
 
+TEST_F(ReaderWindow, TheProgramsFontShowsInItsMessageBoxes) {
+  // The program's start makes "Tahoma" -16 the default font: the default handler's message
+  // box shows its text in it.
+  const TFontData saved = DefFontData();
+  struct TRestore {
+    const TFontData& Saved;
+    ~TRestore() { DefFontData() = Saved; }
+  } restore{saved};
+  StartUnicodeApplication(ReaderTitle);
+  Start({Sample(), u"Paris"});
+  Application->OnException = nullptr;
+  const std::string picture = ::testing::TempDir() + "reader-message-box.png";
+  fs::remove(picture);
+  Driver().AnswerDialog(u"OK");
+  Driver().SaveNextDialog(picture);
+  Search(u"a OR");
+  ASSERT_EQ(Driver().ShownDialogs().size(), 1u);
+  const TProgramDriver::TShownDialog& box = Driver().ShownDialogs()[0];
+  // The application's title, which follows the window's caption.
+  EXPECT_EQ(box.Caption, UnicodeApplication()->GetTitle());
+  EXPECT_TRUE(box.Caption.starts_with(ReaderTitle));
+  EXPECT_EQ(box.Text, u"SQLite Error 1 - malformed MATCH expression: [a OR].");
+  EXPECT_EQ(std::u16string(box.Font.lfFaceName), u"Tahoma");
+  EXPECT_EQ(box.Font.lfHeight, -16);
+  // One line of text as high as the font's cell.
+  EXPECT_EQ(box.TextHeight, 19);
+  EXPECT_TRUE(fs::exists(picture));
+}
+
 TEST_F(ReaderWindow, RandomPageFromTheMenu) {
   Start({Sample(), u"Paris"});
   Driver().PickMenuItem("mnuRandomPage");
