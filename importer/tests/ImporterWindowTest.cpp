@@ -361,9 +361,10 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
 }
 
 // The program ends (std::exit, leaving main) at each moment of an import, the window left
-// as it is: while the import runs, while it is paused, right after its end or its failure
-// was shown (the worker still finishing). The program must end cleanly each time: its
-// threads end before the window system and the libraries are torn down.
+// as it is: while the import runs, while it is paused, right after its end, its failure or
+// its cancellation was shown (the worker still finishing), and right after the cancel
+// button was clicked (the worker still stopping). The program must end cleanly each time:
+// its threads end before the window system and the libraries are torn down.
 TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   TTempFile big(".xml.bz2"), small(".xml.bz2"), damaged(".xml.bz2");
   big.Write(ManyPagesDump(20000));
@@ -371,7 +372,7 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
   xml.resize(xml.size() / 2);
   damaged.Write(Bzip2(xml + "<page><title>broken</page>"));
-  enum TMoment { mRunning, mPaused, mFinished, mFailed };
+  enum TMoment { mRunning, mPaused, mFinished, mFailed, mCancelled, mCancelClicked };
   struct Case {
     const char* name;
     const TTempFile& dump;
@@ -379,7 +380,9 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   } cases[] = {{"running", big, mRunning},
                {"paused", big, mPaused},
                {"just finished", small, mFinished},
-               {"just failed", damaged, mFailed}};
+               {"just failed", damaged, mFailed},
+               {"just cancelled", big, mCancelled},
+               {"cancel clicked", big, mCancelClicked}};
   for (int round = 0; round < 3; ++round)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -391,13 +394,15 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
             driver.TypeText("edtXmlFile", c.dump.WidePath());
             driver.TypeText("edtDatabaseFile", database.WidePath());
             driver.Click("btnExecute");
-            if (c.moment == mRunning || c.moment == mPaused) {
+            if (c.moment != mFinished && c.moment != mFailed) {
               while (!driver.Text("lblProgress").starts_with(u"Inserting page: ")) {
                 CheckSynchronize(20);
                 driver.Pump();
               }
               if (c.moment == mPaused) driver.Click("btnPause");
-            } else {
+              if (c.moment == mCancelled || c.moment == mCancelClicked) driver.Click("btnExecute");
+            }
+            if (c.moment == mFinished || c.moment == mFailed || c.moment == mCancelled) {
               while (form->ImportThread) {
                 CheckSynchronize(20);
                 driver.Pump();
