@@ -26,12 +26,25 @@
 #include <set>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr int64_t MiB = 1048576;
 
 std::string SettingsPath() {
   return OpenSettingsIni()->GetFileName();
+}
+
+// The program is about to end with its window open, as a program does that exits from
+// anywhere: what the window holds (controls, surfaces) is never freed, and the leak checker
+// of a sanitizer build is told so. What other threads leave behind is still checked.
+void KeepTheWindowUntilTheEnd() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
 }
 
 // A dump of Count small pages, compressed.
@@ -450,6 +463,7 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
       std::filesystem::remove(WideNameToSystem(database));
       EXPECT_EXIT(
           {
+            KeepTheWindowUntilTheEnd();
             TfrmMain* form = TProgramDriver::StartMainForm<TfrmMain>();
             TProgramDriver driver(form);
             driver.TypeText("edtXmlFile", c.dump);
