@@ -182,8 +182,8 @@ bool FindPaint(DWORD thread, HWND filter, MSG& out) {
   for (;;) {
     Window* found = nullptr;
     bool ncOnly = false;
-    for (Window* w : AllWindowsOfThread(thread)) {
-      if (w->parent || w->messageOnly) continue;
+    for (Window* w : TopWindowsOfThread(thread)) {
+      if (w->messageOnly) continue;
       found = FindPaintWindow(w, filter, ncOnly);
       if (found) break;
     }

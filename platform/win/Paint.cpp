@@ -94,11 +94,19 @@ void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase) {
     w->erase = w->erase || erase;
     WakeThread(w->thread);
   }
+  // The children's areas: none when the window clips its children; a cheap test against
+  // the region's extents first, so that a window with many children costs little.
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(r, &extents);
+  const bool clipsChildren = (w->style & WS_CLIPCHILDREN) != 0;
   for (Window* c : w->children) {
+    if (clipsChildren) break;
     if (!(c->style & WS_VISIBLE)) continue;
+    if (c->rect.right <= extents.x || c->rect.left >= extents.x + extents.width ||
+        c->rect.bottom <= extents.y || c->rect.top >= extents.y + extents.height)
+      continue;
     auto ce = CairoRect(c->rect);
     if (cairo_region_contains_rectangle(r, &ce) == CAIRO_REGION_OVERLAP_OUT) continue;
-    if (w->style & WS_CLIPCHILDREN) continue;
     RECT in = NonClientInsets(c);
     cairo_region_t* cr2 = cairo_region_copy(r);
     cairo_region_translate(cr2, -(c->rect.left + in.left), -(c->rect.top + in.top));
@@ -444,8 +452,8 @@ BOOL HideCaret(HWND wnd) {
 
 BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
   if (!wnd) {
-    for (Window* w : AllWindowsOfThread(GetCurrentThreadId()))
-      if (!w->parent) InvalidateRect(w->handle, nullptr, erase);
+    for (Window* w : TopWindowsOfThread(GetCurrentThreadId()))
+      InvalidateRect(w->handle, nullptr, erase);
     return TRUE;
   }
   Window* w = FindWindowRec(wnd);

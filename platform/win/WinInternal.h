@@ -115,7 +115,8 @@ void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase);
 // Invalidates the given rectangle of the parent's client area (top-level: nothing).
 void InvalidateParentArea(Window* w, RECT rectInParent);
 void DrawNonClient(Window* w);
-std::vector<Window*> AllWindowsOfThread(DWORD thread);
+// The top-level windows of a thread, in the order of their handles.
+std::vector<Window*> TopWindowsOfThread(DWORD thread);
 // Sends a message with the caller being ANSI or Unicode.
 LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode);
 // Calls a window procedure, converting text messages when the procedure's character set

@@ -832,8 +832,9 @@ UINT RegisterWindowMessageW(LPCWSTR name);
 // Window procedures and messages
 
 // A window procedure that calls a function object: how a method of an object becomes a
-// window procedure (the framework's object instances). Up to 4096 exist at a time; nullptr
-// when none is left. Free it when the window no longer uses it.
+// window procedure (the framework's object instances). As many exist at a time as memory
+// allows; nullptr (last error ERROR_NOT_ENOUGH_MEMORY) when no more can be made. Free it
+// when the window no longer uses it; a freed one is handed out again.
 WNDPROC CreateWndProcThunk(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> target);
 void FreeWndProcThunk(WNDPROC thunk);
 
