@@ -123,11 +123,16 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
   auto cr = CairoRect(rectInParent);
   cairo_region_t* r = cairo_region_create_rectangle(&cr);
   InvalidateDeep(p, r, true);
-  // Siblings under the area show again even when the parent clips its children.
+  cairo_region_destroy(r);
+  // Siblings under the area show again even when the parent clips its children; only the
+  // part inside the parent's client area is ever shown (windows parked outside it, such
+  // as many controls waiting off the page, do not repaint one another).
+  RECT client = ClientRectOf(p), shown;
+  if (!IntersectRect(&shown, &rectInParent, &client)) return;
   for (Window* s : p->children) {
     if (s == w || !(s->style & WS_VISIBLE)) continue;
     RECT i;
-    if (!IntersectRect(&i, &s->rect, &rectInParent)) continue;
+    if (!IntersectRect(&i, &s->rect, &shown)) continue;
     RECT in = NonClientInsets(s);
     OffsetRect(&i, -(s->rect.left + in.left), -(s->rect.top + in.top));
     auto ic = CairoRect(i);
@@ -136,7 +141,6 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
     InvalidateDeep(s, sr, true);
     cairo_region_destroy(sr);
   }
-  cairo_region_destroy(r);
 }
 
 // ---------------------------------------------------------------------------
