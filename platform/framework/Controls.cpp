@@ -310,6 +310,27 @@ void TControl::ColorChanged() {
   Perform(CM_COLORCHANGED, 0, 0);
 }
 
+void TControl::SetCursor(TCursor value) {
+  if (value == FCursor) return;
+  FCursor = value;
+  Perform(CM_CURSORCHANGED, 0, 0);
+}
+
+void TControl::UpdateShownCursor() {
+  auto* self = dynamic_cast<TWinControl*>(this);
+  TWinControl* host = self ? self : FParent;
+  if (!host || !host->HandleAllocated() || !IsShowing()) return;
+  POINT p;
+  if (!GetCursorPos(&p)) return;
+  const HWND wnd = host->GetHandle();
+  const HWND capture = GetCapture();
+  if ((capture && capture != wnd) || WindowFromPoint(p) != wnd) return;
+  if (!self && host->ControlAtPos(host->ScreenToClient(p), false) != this) return;
+  const auto hit = static_cast<int>(SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)));
+  SendMessageW(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd),
+               MAKELPARAM(hit, static_cast<int>(WM_MOUSEMOVE)));
+}
+
 void TControl::SetPopupMenu(TPopupMenu* value) {
   FPopupMenu = value;
   if (value) value->FreeNotification(this);
@@ -431,6 +452,10 @@ void TControl::HandleMouse(TMessage& m) {
 }
 
 void TControl::WndProc(TMessage& m) {
+  if (m.Msg == CM_CURSORCHANGED) {
+    UpdateShownCursor();
+    return;
+  }
   if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) &&
       FDragMode == TDragMode::dmAutomatic) {
     // The press begins a drag instead of reaching the control.
@@ -1318,15 +1343,26 @@ void TWinControl::WndProc(TMessage& m) {
       }
     }
     break;
-  case WM_CONTEXTMENU:
-    if (FPopupMenu) {
-      POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-      FPopupMenu->PopupComponent = this;
-      FPopupMenu->Popup(p.x, p.y);
+  case WM_CONTEXTMENU: {
+    // From the mouse at a screen point; from the keyboard (-1, -1) at the control itself.
+    POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+    const bool keyboard = p.x == -1 && p.y == -1;
+    TControl* target = this;
+    // A drawn child under the mouse shows its own menu.
+    if (!keyboard)
+      if (TControl* c = ControlAtPos(ScreenToClient(p), false);
+          c && !dynamic_cast<TWinControl*>(c) && c->GetPopupMenu())
+        target = c;
+    TPopupMenu* menu = target->GetPopupMenu();
+    if (menu && menu->AutoPopup) {
+      if (keyboard) p = target->ClientToScreen(POINT{0, 0});
+      menu->PopupComponent = target;
+      menu->Popup(p.x, p.y);
       m.Result = 1;
       return;
     }
-    break;
+    break; // the window's default passes it to the parent
+  }
   default:
     break;
   }
@@ -1354,6 +1390,9 @@ void TWinControl::WndProc(TMessage& m) {
         if (GetCapture() == FHandle) ReleaseCapture();
       }
       m.Result = cm.Result;
+      // The window's default turns the release of the right button into WM_CONTEXTMENU,
+      // which finds the drawn child's menu.
+      if (m.Msg == WM_RBUTTONUP && FHandle) DefaultHandler(m);
       return;
     }
   }

@@ -271,7 +271,12 @@ public:
   bool GetParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
   TCursor GetCursor() const { return FCursor; }
-  void SetCursor(TCursor value) { FCursor = value; }
+  // A new cursor shows at once when the mouse is over the control (CM_CURSORCHANGED).
+  void SetCursor(TCursor value);
+  // Shows the cursor again for the mouse's place when the mouse is over this control and
+  // no other window holds the mouse: the window under it is asked for its cursor
+  // (WM_SETCURSOR) as at a mouse move. For whatever changes the cursor a control wants.
+  void UpdateShownCursor();
   TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* value);
   TControlStyle ControlStyle = 0;

@@ -584,7 +584,8 @@ void InputKey(WORD vk, bool down) {
   if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
   HWND target = GetFocus();
   bool alt = KeyDown(VK_MENU);
-  bool sys = !target || (alt && !KeyDown(VK_CONTROL));
+  // F10, the key of the menu bar, is a system key as keys typed with Alt are.
+  bool sys = !target || (alt && !KeyDown(VK_CONTROL)) || vk == VK_F10;
   if (!target) target = GetActiveWindow();
   if (!target) return;
   LPARAM lp = 1 | (static_cast<LPARAM>(ScanCodeOf(vk)) << 16);

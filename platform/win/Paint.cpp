@@ -860,6 +860,28 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
   case WM_SYSKEYDOWN:
     if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT) && !w->parent)
       SendMessageInternal(wnd, WM_SYSCOMMAND, 0xF060, 0, true);
+    // Shift+F10 asks for the context menu of the focused window, at no mouse position.
+    else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && !(lParam & KF_ALTDOWN_BIT))
+      SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(-1, -1),
+                          true);
+    return 0;
+  case WM_KEYUP:
+  case WM_SYSKEYUP:
+    // The menu key asks for the context menu when it is released.
+    if (wParam == VK_APPS)
+      SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(-1, -1),
+                          true);
+    return 0;
+  case WM_RBUTTONUP: {
+    // Releasing the right button asks for the context menu at the mouse's screen point.
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(wnd, &p);
+    SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(p.x, p.y),
+                        true);
+    return 0;
+  }
+  case WM_NCRBUTTONUP:
+    SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), lParam, true);
     return 0;
   case WM_PAINT: {
     PAINTSTRUCT ps;

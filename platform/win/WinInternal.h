@@ -220,6 +220,9 @@ public:
   // Called from any thread: makes a Pump of the user-interface thread return.
   virtual void Wake() = 0;
   virtual void SetCursorShape(LPCWSTR id) = 0;
+  // The cursor the backend shows now: a standard cursor's identifier (IDC_...), a cursor
+  // made of an image as its handle, nullptr when it shows none.
+  virtual LPCWSTR ShownCursor() const = 0;
   // A cursor made of an image is destroyed: anything made from it goes.
   virtual void CursorDestroyed(HCURSOR) {}
   virtual bool GetClipboardText(std::u16string& text) = 0;
