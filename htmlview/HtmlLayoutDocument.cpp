@@ -4,6 +4,7 @@
 // link hovering, inline boxes and the selected text.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutLists.h"
 
 #include "htmlview/HtmlPlatform.h"
 
@@ -114,6 +115,9 @@ bool TCellBasic::DropTrailingDefaultMargin() {
       continue;
     }
     if (block->IsAbsolute()) continue;
+    // A list item's trailing margin is that of its own content.
+    if (auto* item = dynamic_cast<TBlockLI*>(block))
+      return item->ContentCell->DropTrailingDefaultMargin();
     if (block->BottomMarginIsDefault) {
       block->Box[piMarginBottom] = 0;
       return true;

@@ -164,6 +164,21 @@ TEST_F(ViewerForms, AnImageInputIsAPictureInItsLineThatKnowsWhereItWasHit) {
   EXPECT_EQ(got, (std::vector<std::string>{"q=v", "map.x=12", "map.y=7"}));
 }
 
+TEST_F(ViewerForms, TheMouseOverAControlShowsItsTitle) {
+  Make(400, 200);
+  Load("<form><p><input name=q title=\"Words to look for\"> <input name=plain></form>");
+  int moves = 0;
+  viewer->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+  WinDriver::MouseMove(Control(0)->GetControl()->GetHandle(), 4, 4);
+  Pump();
+  EXPECT_EQ(viewer->CurrentTitle, "Words to look for");
+  EXPECT_GE(moves, 1);
+  // A control without a title of its own clears the last one.
+  WinDriver::MouseMove(Control(1)->GetControl()->GetHandle(), 4, 4);
+  Pump();
+  EXPECT_EQ(viewer->CurrentTitle, "");
+}
+
 // A page of Rows lines, each with a drop-down list, a text field, a check box, a radio
 // button and a button: five form controls a line.
 std::string FormHeavyPage(int rows) {

@@ -104,6 +104,31 @@ TEST_F(ParserBlocks, ParagraphFollowedByTextKeepsItsBottomMargin) {
   EXPECT_EQ(text->LayoutY, para->LayoutY + para->FlowHeight + 14);
 }
 
+// A list whose last item ends in a paragraph takes over that paragraph's default bottom
+// margin, as a division does (replacing a margin of its own); an item ending in text or an
+// earlier item ending in a paragraph hands nothing up.
+TEST_F(ParserBlocks, AListTakesTheDefaultMarginEndingItsLastItem) {
+  struct Case {
+    const char* html;
+    bool listDefault;
+    int32_t listMargin;
+  } cases[] = {
+      {"<ul style=\"margin-bottom:3px\"><li>a<li><p>para</p></ul>", true, 14},
+      {"<ol style=\"margin-bottom:3px\"><li><p>para</p>text</ol>", false, 3},
+      {"<ul style=\"margin-bottom:3px\"><li><p>para</p><li>text</ul>", false, 3},
+      {"<ul style=\"margin-bottom:3px\"><li>a<ul><li><p>para</p></ul></ul>", true, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Reset();
+    Parse(c.html);
+    auto* list = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->BottomMarginIsDefault, c.listDefault);
+    EXPECT_EQ(list->Box[piMarginBottom], c.listMargin);
+  }
+}
+
 TEST_F(ParserBlocks, AlignmentFromAttributesAndCenter) {
   struct Case {
     const char* html;
