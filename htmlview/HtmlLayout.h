@@ -140,7 +140,7 @@ public:
   // (CloseText with SourceIndex); one that then holds nothing worth keeping is freed.
   void AddSection(TSectionBase* section, int32_t sourceIndex);
   // The last block that is not absolutely positioned loses a default bottom margin; true
-  // when it had one (a list item answers for its own content instead).
+  // when it had one. Text after that block keeps the margin (false).
   bool DropTrailingDefaultMargin();
 
   bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y);
@@ -776,6 +776,26 @@ public:
 
 // A block-level element: margins, borders and padding around a content container that
 // holds the element's own sections.
+// Tiled backgrounds of block boxes and table cells (HtmlLayoutBlockPaint.cpp).
+//
+// Tiles the picture of Image (its first frame for an animation) over a box of Width by
+// Height pixels as Position places and repeats it: Bitmap holds the tiles and is black
+// where none lies; Mask is monochrome, white where the canvas shows through; Opaque is
+// set for a picture without mask repeated both ways, which needs no mask (Mask is then
+// dropped). Without a usable picture, or for a box too large to hold, both are dropped.
+void BuildTiledBackground(TImageObj* image, const std::array<BackgroundPlacement, 2>& position,
+                          int32_t width, int32_t height, std::unique_ptr<TBitmap>& bitmap,
+                          std::unique_ptr<TBitmap>& mask, bool& opaque);
+// Paints the band of a box at (Left, Top), Width by Height, in window pixels: first
+// Colour (NoColor: none), then, with Tiles, the tiles from their row Row, through Mask
+// unless Opaque. Scratch is the compositing buffer, made when needed. In a print copy the
+// band is put together off the page and printed as one picture (through the mask when
+// there is no colour).
+void PaintBackgroundBand(TCanvas* canvas, const TSectionList& document, int32_t left,
+                         int32_t top, int32_t width, int32_t height, int32_t row,
+                         int32_t colour, TBitmap* tiles, TBitmap* mask, bool opaque,
+                         std::unique_ptr<TBitmap>& scratch);
+
 class TBlock : public TSectionBase {
 public:
   // A block made from Properties in HomeCell; its vertical margins are settled here,
@@ -823,8 +843,7 @@ public:
   // background image, rebuilding the tiles first when the image arrived since.
   void PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox);
   // Tiles the background image's picture over Width by Height pixels as
-  // BackgroundPosition places and repeats it: BackgroundBitmap (black where no tile lies),
-  // BackgroundMask (white where the canvas shows through) and BackgroundOpaque.
+  // BackgroundPosition places and repeats it (BuildTiledBackground).
   void BuildBackground(TCanvas* canvas, int32_t width, int32_t height);
 
   // The background-image of the element (none for the body, whose background is the

@@ -236,75 +236,88 @@ void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& padd
                      (BackgroundOpaque || BackgroundMask);
   const int32_t colour = Box[piBackgroundColor];
   const bool paintColour = colour != NoColor && (!doc.ForPrinter || doc.PrintTableBackground);
+  PaintBackgroundBand(canvas, doc, paddingBox.left, v, w, vh, row, paintColour ? colour : NoColor,
+                      image ? BackgroundBitmap.get() : nullptr, BackgroundMask.get(),
+                      BackgroundOpaque, ScratchBitmap);
+}
+
+void PaintBackgroundBand(TCanvas* canvas, const TSectionList& doc, int32_t left, int32_t v,
+                         int32_t w, int32_t vh, int32_t row, int32_t colour, TBitmap* tiles,
+                         TBitmap* mask, bool opaque, std::unique_ptr<TBitmap>& scratch) {
   if (vh <= 0 || w <= 0) return;
+  if (tiles && !opaque && !mask) tiles = nullptr;
   HDC dc = canvas->GetHandle();
-  if (image && (!BackgroundOpaque || doc.PrintCopy)) {
-    if (!ScratchBitmap) ScratchBitmap = std::make_unique<TBitmap>();
-    ScratchBitmap->SetSize(std::max({2, w, ScratchBitmap->GetWidth()}),
-                           std::max({2, vh, ScratchBitmap->GetHeight()}));
+  if (tiles && (!opaque || doc.PrintCopy)) {
+    if (!scratch) scratch = std::make_unique<TBitmap>();
+    scratch->SetSize(std::max({2, w, scratch->GetWidth()}),
+                     std::max({2, vh, scratch->GetHeight()}));
   }
-  if (paintColour) {
-    if (image && doc.PrintCopy)
-      FillRectangle(ScratchBitmap->GetCanvas(), 0, 0, w, vh, colour | PaletteFlag());
+  if (colour != NoColor) {
+    if (tiles && doc.PrintCopy)
+      FillRectangle(scratch->GetCanvas(), 0, 0, w, vh, colour | PaletteFlag());
     else
-      FillRectangle(canvas, paddingBox.left, v, paddingBox.right, v + vh, colour | PaletteFlag());
+      FillRectangle(canvas, left, v, left + w, v + vh, colour | PaletteFlag());
   }
-  if (!image) return;
-  HDC tiles = BackgroundBitmap->GetCanvas()->GetHandle();
-  const int32_t left = paddingBox.left;
+  if (!tiles) return;
+  HDC tileDC = tiles->GetCanvas()->GetHandle();
   if (!doc.PrintCopy) {
-    if (BackgroundOpaque) {
-      BitBlt(dc, left, v, w, vh, tiles, 0, row, SRCCOPY);
+    if (opaque) {
+      BitBlt(dc, left, v, w, vh, tileDC, 0, row, SRCCOPY);
       return;
     }
-    HDC scratch = ScratchBitmap->GetCanvas()->GetHandle();
-    BitBlt(scratch, 0, 0, w, vh, dc, left, v, SRCCOPY);
-    ComposeBand(dc, left, v, w, vh, scratch, tiles,
-                BackgroundMask->GetCanvas()->GetHandle(), row);
+    HDC scratchDC = scratch->GetCanvas()->GetHandle();
+    BitBlt(scratchDC, 0, 0, w, vh, dc, left, v, SRCCOPY);
+    ComposeBand(dc, left, v, w, vh, scratchDC, tileDC, mask->GetCanvas()->GetHandle(), row);
     return;
   }
   // Printing: the band is put together off the page and printed as one picture.
-  HDC scratch = ScratchBitmap->GetCanvas()->GetHandle();
-  if (BackgroundOpaque) {
-    BitBlt(scratch, 0, 0, w, vh, tiles, 0, row, SRCCOPY);
-  } else if (paintColour) {
-    ComposeBand(nullptr, 0, 0, w, vh, scratch, tiles, BackgroundMask->GetCanvas()->GetHandle(),
-                row);
+  HDC scratchDC = scratch->GetCanvas()->GetHandle();
+  if (opaque) {
+    BitBlt(scratchDC, 0, 0, w, vh, tileDC, 0, row, SRCCOPY);
+  } else if (colour != NoColor) {
+    ComposeBand(nullptr, 0, 0, w, vh, scratchDC, tileDC, mask->GetCanvas()->GetHandle(), row);
   } else {
-    PrintMaskedBitmap(canvas, left, v, w, vh, BackgroundBitmap.get(), BackgroundMask.get(), row, vh);
+    PrintMaskedBitmap(canvas, left, v, w, vh, tiles, mask, row, vh);
     return;
   }
   auto band = std::make_unique<TBitmap>();
   band->SetSize(w, vh);
-  BitBlt(band->GetCanvas()->GetHandle(), 0, 0, w, vh, scratch, 0, 0, SRCCOPY);
+  BitBlt(band->GetCanvas()->GetHandle(), 0, 0, w, vh, scratchDC, 0, 0, SRCCOPY);
   PrintBitmap(canvas, left, v, w, vh, band->GetHandle());
 }
 
 void TBlock::BuildBackground(TCanvas* /*canvas*/, int32_t width, int32_t height) {
-  TPersistent* source = BackgroundImage ? BackgroundImage->Picture : nullptr;
+  BuildTiledBackground(BackgroundImage.get(), BackgroundPosition, width, height,
+                       BackgroundBitmap, BackgroundMask, BackgroundOpaque);
+}
+
+void BuildTiledBackground(TImageObj* image, const std::array<BackgroundPlacement, 2>& position,
+                          int32_t width, int32_t height, std::unique_ptr<TBitmap>& bitmap,
+                          std::unique_ptr<TBitmap>& maskBitmap, bool& opaque) {
+  TPersistent* source = image ? image->Picture : nullptr;
   TBitmap* picture = dynamic_cast<TBitmap*>(source);
-  TBitmap* mask = BackgroundImage ? BackgroundImage->MaskBitmap : nullptr;
+  TBitmap* mask = image ? image->MaskBitmap : nullptr;
   if (auto* gif = dynamic_cast<TGIFImage*>(source)) {
     picture = gif->GetFirstFrameBitmap();
     mask = gif->GetFirstFrameMask();
   }
   if (!source) {
-    BackgroundBitmap.reset();
-    BackgroundMask.reset();
+    bitmap.reset();
+    maskBitmap.reset();
     return;
   }
   const int32_t pw = ImageWidth(source), ph = ImageHeight(source);
-  const bool repeatX = BackgroundPosition[0].repeat, repeatY = BackgroundPosition[1].repeat;
-  BackgroundOpaque = !mask && repeatX && repeatY;
+  const bool repeatX = position[0].repeat, repeatY = position[1].repeat;
+  opaque = !mask && repeatX && repeatY;
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (!picture || pw <= 0 || ph <= 0 || int64_t{width} * height > MaxBackgroundPixels) {
-    BackgroundBitmap.reset();
-    BackgroundMask.reset();
+    bitmap.reset();
+    maskBitmap.reset();
     return;
   }
-  const int32_t startX = TileStart(BackgroundPosition[0], width, pw);
-  const int32_t startY = TileStart(BackgroundPosition[1], height, ph);
+  const int32_t startX = TileStart(position[0], width, pw);
+  const int32_t startY = TileStart(position[1], height, ph);
   // A one-pixel stripe that repeats is first widened, so that a gradient strip does not
   // cost one copy per pixel; the tiles then step by the widened size.
   std::unique_ptr<TBitmap> wide, wideMask;
@@ -337,14 +350,14 @@ void TBlock::BuildBackground(TCanvas* /*canvas*/, int32_t width, int32_t height)
           tiles[to] = pixels[from] & 0xFFFFFF;
           through[to] = 0;
         }
-  if (!BackgroundBitmap) BackgroundBitmap = std::make_unique<TBitmap>();
-  BackgroundBitmap->SetPixels(width, height, tiles.data());
-  if (BackgroundOpaque) {
-    BackgroundMask.reset();
+  if (!bitmap) bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixels(width, height, tiles.data());
+  if (opaque) {
+    maskBitmap.reset();
     return;
   }
-  if (!BackgroundMask) BackgroundMask = std::make_unique<TBitmap>();
-  BackgroundMask->SetPixels(width, height, through.data());
+  if (!maskBitmap) maskBitmap = std::make_unique<TBitmap>();
+  maskBitmap->SetPixels(width, height, through.data());
 }
 
 void TBlock::PaintContent(TCanvas* canvas, const RECT& clip, int32_t w, int32_t x, int32_t xRef,

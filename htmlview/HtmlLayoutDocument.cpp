@@ -102,8 +102,15 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
 
 bool TCellBasic::DropTrailingDefaultMargin() {
   for (int32_t i = GetCount() - 1; i >= 0; --i) {
-    auto* block = dynamic_cast<TBlock*>(Section(i));
-    if (!block || block->IsAbsolute()) continue;
+    TSectionBase* section = Section(i);
+    auto* block = dynamic_cast<TBlock*>(section);
+    if (!block) {
+      // Text after the last block keeps that block's margin: the margin is not trailing.
+      const auto* paragraph = dynamic_cast<const TSection*>(section);
+      if (paragraph && paragraph->PosCount > 0) return false;
+      continue;
+    }
+    if (block->IsAbsolute()) continue;
     if (block->BottomMarginIsDefault) {
       block->Box[piMarginBottom] = 0;
       return true;

@@ -2,7 +2,6 @@
 // level and its style; the labels of numbered items; the first baseline an item's layout
 // records for its marker; and the width and alignment of a horizontal rule.
 #include "htmlview/HtmlLayoutLists.h"
-#include "htmlview/HtmlLayoutImages.h"
 
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
@@ -96,12 +95,15 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, int32_t l
   const ListStyleKind own = properties->GetListStyleKind();
   if (own != lbBlank) ListStyle = own;
   BulletFont = properties->MakeFont();
+  const std::string bullet = properties->GetListImageName();
+  if (!bullet.empty()) BulletImage = std::make_unique<TImageObj>(document, bullet);
 }
 
 TBlockLI::TBlockLI(TSectionList* document, const TBlockLI& source)
     : TBlock(document, source), ListKind(source.ListKind), ItemNumber(source.ItemNumber),
       ListStyle(source.ListStyle), BulletFont(std::make_unique<TMyFont>()) {
   if (source.BulletFont) BulletFont->Assign(source.BulletFont.get());
+  if (source.BulletImage) BulletImage = std::make_unique<TImageObj>(document, *source.BulletImage);
 }
 
 TBlockLI::~TBlockLI() = default;
@@ -113,6 +115,10 @@ TSectionBase* TBlockLI::Clone(TSectionList* document) const {
 int32_t TBlockLI::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef,
                          int32_t width, int32_t availHeight, int32_t blockHeight,
                          IndentManager* indents, int32_t& maxWidth, int32_t& cursor) {
+  if (BulletImage && Document) {
+    BulletImage->LoadAndSize(Document, canvas, nullptr, 100, 0);
+    if (BulletImage->Picture == ErrorBitmap()) BulletImage.reset();
+  }
   FirstLineY = 0;
   struct Slot {
     TSectionList* document;
@@ -136,6 +142,13 @@ int32_t TBlockLI::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents
   const int32_t y = FirstLineY - Document->ScrollY;
   const int32_t l = x + ContentOffset;
   if (y < clip.top - 50 || y > clip.bottom + 50) return result;
+  if (BulletImage && BulletImage->Picture && BulletImage->Picture != PlaceholderBitmap() &&
+      Document->ImagesOn) {
+    // The picture stands on the first line's baseline, 16 pixels left of the content.
+    BulletImage->DrawPicture(canvas, l - 16, y - BulletImage->DrawHeight, BulletImage->Picture,
+                             BulletImage->MaskBitmap);
+    return result;
+  }
   if (ListKind == lkDefinition) return result;
   HDC dc = canvas->GetHandle();
   const TColor colour = BulletFont->GetColor() | PaletteFlag();

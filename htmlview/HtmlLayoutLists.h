@@ -38,12 +38,14 @@ public:
   ~TBlockLI() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
-  // The block layout, with the first baseline inside the item recorded in FirstLineY.
+  // The block layout, with the first baseline inside the item recorded in FirstLineY; the
+  // bullet image is fetched and sized first.
   int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
   bool IsBlockBox() override { return Display != pdUnassigned; }
-  // The block, then its marker in the left margin beside the first line.
+  // The block, then its marker in the left margin beside the first line: the bullet
+  // image when it has arrived, else the list style's shape or label.
   int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
                int32_t xRef, int32_t yRef) override;
 
@@ -51,6 +53,9 @@ public:
   int32_t ItemNumber = 0;
   ListStyleKind ListStyle = lbDisc;
   std::unique_ptr<TMyFont> BulletFont;
+  // The list-style-image, drawn in place of the marker once its picture has arrived;
+  // dropped when it cannot be had.
+  std::unique_ptr<TImageObj> BulletImage;
   int32_t FirstLineY = 0;
 };
 

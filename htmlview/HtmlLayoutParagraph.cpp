@@ -810,7 +810,11 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
       w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(start + count - 1, overhang)),
                        u"-", 1);
     }
-    if (Alignment == paCenter) {
+    if (s.noWrap && w > right - left) {
+      // A preformatted line wider than its room is not wrapped: it starts at the left
+      // edge and overflows to the right, where the view scrolls to it.
+      line->LineIndent = left - s.x;
+    } else if (Alignment == paCenter) {
       line->LineIndent = (right + left - w) / 2 - s.x;
     } else if (Alignment == paRight) {
       line->LineIndent = right - s.x - w;

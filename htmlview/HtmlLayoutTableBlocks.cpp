@@ -1,9 +1,9 @@
 // The blocks around a table: the table block turns the table's HTML attributes (ALIGN,
-// BGCOLOR, WIDTH, HEIGHT, HSPACE, VSPACE, BORDER) into block properties, gives the table the
-// width it asks for or the width its columns need, centres or right-aligns it, and moves a
-// table that does not float beside the floats at its top; the caption wrapper holds the
-// caption block and the table block, makes the table block as wide as the table and the
-// caption as wide as at least its narrowest line.
+// BGCOLOR, BACKGROUND, WIDTH, HEIGHT, HSPACE, VSPACE, BORDER) into block properties, gives
+// the table the width it asks for or the width its columns need, centres or right-aligns
+// it, and moves a table that does not float beside the floats at its top; the caption
+// wrapper holds the caption block and the table block, makes the table block as wide as
+// the table and the caption as wide as at least its narrowest line.
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutTables.h"
 
@@ -46,6 +46,13 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
           }
           break;
         }
+        case symBackgroundAttr:
+          // Tiled from the top left corner, unless the style gives an image of its own.
+          if (!BackgroundImage && !a->text.empty()) {
+            BackgroundImage = std::make_unique<TImageObj>(document, a->text);
+            for (BackgroundPlacement& p : BackgroundPosition) p = {bpLength, 0, true, false};
+          }
+          break;
         case symWidthAttr:
           if (a->text.find('%') != std::string::npos) {
             WidthIsPercent = true;
@@ -144,7 +151,8 @@ int32_t TTableBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t,
   if (HasBgColorAttr && (!background.IsInteger() || background.AsInteger() == NoColor))
     Box[piBackgroundColor] = BgColorAttr;
   if (!Table) return 0;
-  Table->HasBackground = Box[piBackgroundColor] != NoColor;
+  // Cells take the table's colour only when no image is to show between them.
+  Table->HasBackground = Box[piBackgroundColor] != NoColor && !BackgroundImage;
   Table->BackgroundColor = Box[piBackgroundColor];
   const int32_t hl = LeftSpace(), hr = RightSpace();
   if (!InCaptionWrapper) Table->SpecWidth = 0;

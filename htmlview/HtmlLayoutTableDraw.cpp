@@ -1,12 +1,13 @@
-// Table drawing: the rows that meet the clip rectangle, each cell's background colour, its
-// content clipped to the cell, and its border: the cell's CSS border, or the 3D frame that
-// a table with a BORDER attribute draws around every cell that has content. While a page
-// is printed, rows decide where the page ends: before a row that asks for a page break,
-// and before a short row that the page end would cut; and a whole table moves to the next
-// page when it starts low on a page it does not fit on. The table block draws the BORDER
-// attribute's raised frame around the whole table.
+// Table drawing: the rows that meet the clip rectangle, each cell's background colour and
+// tiled background image, its content clipped to the cell, and its border: the cell's CSS
+// border, or the 3D frame that a table with a BORDER attribute draws around every cell
+// that has content. While a page is printed, rows decide where the page ends: before a
+// row that asks for a page break, and before a short row that the page end would cut; and
+// a whole table moves to the next page when it starts low on a page it does not fit on.
+// The table block draws the BORDER attribute's raised frame around the whole table.
 #include "htmlview/HtmlLayoutTables.h"
 
+#include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlPlatform.h"
 
 #include "platform/framework/Graphics.h"
@@ -88,7 +89,29 @@ void TCellObj::Draw(TCanvas* canvas, const RECT& clip, TColor dark, TColor light
                    outer.bottom - BorderBottom};
   const bool hasContent = Content->GetCount() > 0;
 
-  if (Content->HasBackground && (!printing || doc->PrintTableBackground)) {
+  // The tiles of the background image are built once its picture has arrived.
+  if (NeedImagePrep && BgImageObj && BgImageObj->Picture != PlaceholderBitmap()) {
+    if (BgImageObj->Picture == ErrorBitmap()) {
+      BgImageObj.reset();
+    } else {
+      try {
+        BuildTiledBackground(BgImageObj.get(), BgPosition, Width - cellSpacing,
+                             Height - cellSpacing, BgBitmap, BgMask, BackgroundCovers);
+      } catch (const Exception&) {
+        BgImageObj.reset();
+        BgBitmap.reset();
+        BgMask.reset();
+      }
+    }
+    NeedImagePrep = false;
+  }
+  const bool image = !NeedImagePrep && BgImageObj && BgBitmap && doc && doc->ImagesOn &&
+                     !BgImageObj->IsSubstitute() && (BackgroundCovers || BgMask);
+  const bool colour = Content->HasBackground && (!printing || doc->PrintTableBackground);
+  // A print copy puts colour and tiles together off the page.
+  const bool colourWithTiles = colour && image && doc->PrintCopy;
+
+  if (colour && !colourWithTiles) {
     RECT fill = inner;
     if (CssBorder) {
       if (BorderRight > 0) ++fill.right;
@@ -102,6 +125,18 @@ void TCellObj::Draw(TCanvas* canvas, const RECT& clip, TColor dark, TColor light
     if (fill.bottom > fill.top && fill.right > fill.left)
       FillRectangle(canvas, fill.left, fill.top, fill.right, fill.bottom,
                     Content->BackgroundColor | PaletteFlag());
+  }
+  if (image) {
+    // The tiles start at the inner box's top left; only its visible band is painted.
+    const int32_t top = std::max<int32_t>(inner.top, clip.top - 2);
+    const int32_t height = std::min<int32_t>(inner.bottom, clip.bottom) - top;
+    try {
+      PaintBackgroundBand(canvas, *doc, inner.left, top, inner.right - inner.left, height,
+                          top - inner.top, colourWithTiles ? Content->BackgroundColor : NoColor,
+                          BgBitmap.get(), BgMask.get(), BackgroundCovers, WorkBitmap);
+    } catch (const Exception&) {
+      // A background that cannot be painted leaves the content and the border to paint.
+    }
   }
 
   if (hasContent && outer.top - ContentCullMargin < clip.bottom &&

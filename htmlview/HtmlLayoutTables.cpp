@@ -9,6 +9,8 @@
 // sorted once per computation, which keeps the cost proportional to the number of cells.
 #include "htmlview/HtmlLayoutTables.h"
 
+#include "htmlview/HtmlLayoutImages.h"
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinUser.h"
 
@@ -108,7 +110,7 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
           break;
         }
         case symBackgroundAttr:
-          BgImageName = a->text;
+          if (!a->text.empty()) BgImageObj = std::make_unique<TImageObj>(document, a->text);
           break;
         case symColspanAttr:
           if (a->value > 1) ColSpan = std::min(a->value, MaxColSpan);
@@ -136,6 +138,7 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
     }
     Content->Title = attributes->GetTitle();
   }
+  BgPosition[0].repeat = BgPosition[1].repeat = true;  // unless the style places it
   if (!properties) return;
   AlignKind align;
   if (properties->GetVerticalAlign(align) &&
@@ -164,7 +167,8 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
     Content->BackgroundColor = background;
   }
   std::string image;
-  if (properties->GetBackgroundImageName(image) && !image.empty()) BgImageName = image;
+  if (properties->GetBackgroundImageName(image) && !image.empty())
+    BgImageObj = std::make_unique<TImageObj>(document, image);
   properties->GetBackgroundPlacement(FontEm, FontEx, BgPosition);
   CssBorder = properties->HasBorderStyle();
   TBoxLengths paddings{};
@@ -201,8 +205,7 @@ TCellObj::TCellObj(TSectionList* document, const TCellObj& source)
       PaddingLeft(source.PaddingLeft), BorderTop(source.BorderTop),
       BorderRight(source.BorderRight), BorderBottom(source.BorderBottom),
       BorderLeft(source.BorderLeft), HorzSpace(source.HorzSpace), VertSpace(source.VertSpace),
-      CssBorder(source.CssBorder), ShowEmpty(source.ShowEmpty), BgImageName(source.BgImageName),
-      BoxValues(source.BoxValues),
+      CssBorder(source.CssBorder), ShowEmpty(source.ShowEmpty), BoxValues(source.BoxValues),
       PageBreakBefore(source.PageBreakBefore), PageBreakAfter(source.PageBreakAfter),
       AvoidBreakInside(source.AvoidBreakInside) {
   if (!source.Content) return;
@@ -212,6 +215,9 @@ TCellObj::TCellObj(TSectionList* document, const TCellObj& source)
   Content->Target = source.Content->Target;
   Content->HasBackground = source.Content->HasBackground;
   Content->BackgroundColor = source.Content->BackgroundColor;
+  // The copy shares the picture, and only when backgrounds are printed.
+  if (source.BgImageObj && document && document->PrintTableBackground)
+    BgImageObj = std::make_unique<TImageObj>(document, *source.BgImageObj);
 }
 
 TCellObj::~TCellObj() = default;
@@ -225,8 +231,8 @@ void TCellObj::PrepareCell(int32_t padding, const std::string& imageName,
       *side = std::max(*side, 1);
   HorzSpace = PaddingLeft + BorderLeft + PaddingRight + BorderRight;
   VertSpace = PaddingTop + BorderTop + PaddingBottom + BorderBottom;
-  if (!imageName.empty() && BgImageName.empty()) {
-    BgImageName = imageName;
+  if (!imageName.empty() && !BgImageObj && Content) {
+    BgImageObj = std::make_unique<TImageObj>(Content->Document, imageName);
     BgPosition = position;
   }
 }
@@ -251,13 +257,22 @@ void TCellObj::PlaceContent(TCanvas* canvas, int32_t rowY, int32_t cellSpacing,
                             int32_t& cursor) {
   if (!Content) return;
   Content->PaintY = rowY;
-  if (Content->GetCount() == 0) return;
-  const int32_t extra = Height - ContentHeight - cellSpacing - VertSpace;
-  VAlignOffset = VertAlign == akTop ? 0 : VertAlign == akMiddle ? extra / 2 : extra;
-  const int32_t available = Height - VertSpace - cellSpacing;
-  int32_t maxWidth = 0;
-  Content->Layout(canvas, rowY + cellSpacing + PaddingTop + BorderTop + VAlignOffset,
-                  Width - cellSpacing - HorzSpace, available, available, maxWidth, cursor);
+  if (Content->GetCount() > 0) {
+    const int32_t extra = Height - ContentHeight - cellSpacing - VertSpace;
+    VAlignOffset = VertAlign == akTop ? 0 : VertAlign == akMiddle ? extra / 2 : extra;
+    const int32_t available = Height - VertSpace - cellSpacing;
+    int32_t maxWidth = 0;
+    Content->Layout(canvas, rowY + cellSpacing + PaddingTop + BorderTop + VAlignOffset,
+                    Width - cellSpacing - HorzSpace, available, available, maxWidth, cursor);
+  }
+  // The background image, also of an empty cell: fetched and sized now, tiled over the
+  // cell's new size at the next painting.
+  TSectionList* document = Content->Document;
+  if (BgImageObj && document && document->ImagesOn) {
+    BgImageObj->LoadAndSize(document, canvas, nullptr, 100, 0);
+    if (BgImageObj->Picture == ErrorBitmap()) BgImageObj.reset();
+    else NeedImagePrep = true;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -42,17 +42,18 @@ public:
 
   // Fills in what the table gives a cell at normalisation: a missing padding becomes
   // Padding, a table frame gives borders of at least 1 pixel to a cell without a CSS
-  // border, and the row's background image name is kept when the cell has none.
+  // border, and a cell without a background image takes the row's, placed as the row's.
   void PrepareCell(int32_t padding, const std::string& imageName,
                    const std::array<BackgroundPlacement, 2>& position, bool hasBorder);
   // The content's narrowest and widest width, measured once per layout pass.
   void ContentWidths(TCanvas* canvas, int32_t& min, int32_t& max);
   // Lays the content out in its final place: the row's top at RowY, aligned vertically
-  // in the cell's Height; advances Cursor over its positions.
+  // in the cell's Height; advances Cursor over its positions. The background image is
+  // fetched and sized (and dropped when it cannot be had).
   void PlaceContent(TCanvas* canvas, int32_t rowY, int32_t cellSpacing, int32_t& cursor);
-  // Paints the cell whose column starts at X in the row at document Y: background, content
-  // clipped to the cell, and its CSS border or the table's 3D cell frame (HasFrame, in
-  // Dark and Light).
+  // Paints the cell whose column starts at X in the row at document Y: background colour
+  // and tiled background image, content clipped to the cell, and its CSS border or the
+  // table's 3D cell frame (HasFrame, in Dark and Light).
   void Draw(TCanvas* canvas, const RECT& clip, TColor dark, TColor light, bool hasFrame,
             int32_t cellSpacing, int32_t y, int32_t x);
   bool IsDummy() const { return !Content; }
@@ -84,10 +85,15 @@ public:
   bool CssBorder = false;
   bool ShowEmpty = false;
   std::unique_ptr<TCellObjCell> Content;  // none in a dummy cell
+  // The background image was sized at the last placing; its tiles are built at the next
+  // painting once its picture has arrived.
   bool NeedImagePrep = false;
-  std::string BgImageName;  // the background image the cell asks for
+  std::unique_ptr<TImageObj> BgImageObj;  // the background image, or none
+  std::unique_ptr<TBitmap> BgBitmap;      // its tiles over the cell (black where none lies)
+  std::unique_ptr<TBitmap> BgMask;        // white where the cell's colour shows through
+  std::unique_ptr<TBitmap> WorkBitmap;    // compositing buffer
   TBoxLengths BoxValues{};  // converted box values (colours, paddings, borders)
-  bool BackgroundCovers = false;
+  bool BackgroundCovers = false;  // the tiles cover the cell: copied without a mask
   bool PageBreakBefore = false;
   bool PageBreakAfter = false;
   bool AvoidBreakInside = false;

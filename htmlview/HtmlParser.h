@@ -305,6 +305,7 @@ struct THtmlScanState {
   // An error met while a text run was read (the text ended in a comment, an include
   // handler failed): the run is delivered first and the next symbol raises the error.
   std::exception_ptr pendingError;
+  int32_t includeCount = 0;       // texts delivered by OnInclude so far
   bool charsetFixed = false;      // the bytes fixed the page's encoding (UTF-8 mark, UTF-16)
   bool jisConverted = false;      // the source was converted to Shift_JIS
 
@@ -347,6 +348,26 @@ void ReadChar();
 void ReadCharSkipping();
 // ReadCharSkipping while the current character is a blank or CR.
 void SkipBlanks();
+
+// A reading position: the current character and where the next one comes from.
+struct THtmlReaderPos {
+  char ch = 0;
+  char chUpper = 0;
+  uint8_t lastLineBreak = 0;
+  const char* readPtr = nullptr;  // none: no position was taken
+  int32_t sourcePos = -1;
+  const char* source = nullptr;
+  uint8_t inputMode = 1;
+  uint8_t savedMode = 1;
+  const char* includePtr = nullptr;
+  int32_t includeCount = 0;
+};
+// The reading position now.
+THtmlReaderPos SaveReaderPos();
+// Goes back to Pos, so that the characters after it are read again. False, leaving the
+// position as it is, when Pos was never taken, or text was included or the source
+// converted since it was.
+bool RestoreReaderPos(const THtmlReaderPos& pos);
 
 // ===========================================================================
 // Symbol level
@@ -582,8 +603,10 @@ void AddPageMarker();
 // before or after it.
 bool LineBreakBreaksPage();
 // OBJECT: offered to the onObjectTag handler as a panel (see THtmlParseEvents); answers
-// whether the handler exists. Leaves the symbol that ended it current.
-bool ParseObject();
+// whether the handler exists. Leaves the symbol that ended it current; Resume is the
+// reading position before that symbol (right after the OBJECT tag without a handler), from
+// which preformatted text goes on reading characters.
+bool ParseObject(THtmlReaderPos& resume);
 // Forms (HtmlParserForms.cpp).
 // INPUT, SELECT or TEXTAREA, the current symbol: the control in the current paragraph,
 // styled by the element, with a SELECT's options or a TEXTAREA's text read. The symbol

@@ -500,6 +500,17 @@ private:
       case symScript:
         ParseScript();
         return false;
+      case symObject: {
+        // The object's fallback content, or what follows its end tag, is read again as
+        // preformatted characters; the token holds what the object's symbols left in it.
+        THtmlReaderPos resume;
+        EnsureLine();
+        ParseObject(resume);
+        HtmlScan.token.Clear();
+        if (RestoreReaderPos(resume)) SkipLineBreak();
+        else if (HtmlScan.symbol != symEof) return Tag();
+        return false;
+      }
       case symInput:
       case symTextarea:
         EnsureLine();

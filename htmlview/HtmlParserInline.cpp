@@ -136,9 +136,11 @@ void ParseElement() {
         CloseSection();
         AddPageMarker();
         break;
-      case symObject:
-        ParseObject();
+      case symObject: {
+        THtmlReaderPos resume;  // the flow goes on with the current symbol
+        ParseObject(resume);
         return;
+      }
       case symNobr:
       case symNobrEnd:
         NoBreak = s == symNobr;

@@ -57,7 +57,8 @@ bool LineBreakBreaksPage() {
   return before || after;
 }
 
-bool ParseObject() {
+bool ParseObject(THtmlReaderPos& resume) {
+  resume = SaveReaderPos();
   if (!P.events.onObjectTag) {
     NextSymbol();
     return false;
@@ -72,6 +73,7 @@ bool ParseObject() {
   std::unique_ptr<TPanelObj> panel(P.section->NewPanel(tagAttributes));
   auto params = std::make_unique<TStringList>();
   do {
+    resume = SaveReaderPos();
     SkipBlanks();
     NextSymbol();
     TAttribute* name = nullptr;
@@ -90,7 +92,10 @@ bool ParseObject() {
       P.document->TrackInline(tagPosition, TopProps(), true);
     P.section->InsertPanelObject(panel.release(), tagPosition);
     if (pushed) PopPropsByTag("object");
-    while (HtmlScan.symbol != symObjectEnd && HtmlScan.symbol != symEof) NextSymbol();
+    while (HtmlScan.symbol != symObjectEnd && HtmlScan.symbol != symEof) {
+      resume = SaveReaderPos();
+      NextSymbol();
+    }
   } else {
     panel.reset();
     if (pushed) PopPropsByTag("object");

@@ -506,6 +506,7 @@ void ReadIncludeComment() {
   if (S.inputMode == 2 && S.includePtr) text.append(S.includePtr, S.includeEnd);
   if (S.inputMode != 2) S.savedMode = S.inputMode;
   S.inputMode = 2;
+  ++S.includeCount;
   S.included = std::move(text);
   S.includePtr = S.included.data();
   S.includeEnd = S.included.data() + S.included.size();
@@ -761,6 +762,37 @@ void ReadCharSkipping() {
 
 void SkipBlanks() {
   while (IsBlank(S.ch)) ReadCharSkipping();
+}
+
+THtmlReaderPos SaveReaderPos() {
+  THtmlReaderPos pos;
+  pos.ch = S.ch;
+  pos.chUpper = S.chUpper;
+  pos.lastLineBreak = S.lastLineBreak;
+  pos.readPtr = S.readPtr;
+  pos.sourcePos = S.sourcePos;
+  pos.source = S.source.data();
+  pos.inputMode = S.inputMode;
+  pos.savedMode = S.savedMode;
+  pos.includePtr = S.includePtr;
+  pos.includeCount = S.includeCount;
+  return pos;
+}
+
+bool RestoreReaderPos(const THtmlReaderPos& pos) {
+  // Text included since, or a source converted since, leaves nothing to go back to.
+  if (!pos.readPtr || pos.source != S.source.data() || pos.readPtr > S.endPtr ||
+      pos.includeCount != S.includeCount)
+    return false;
+  S.ch = pos.ch;
+  S.chUpper = pos.chUpper;
+  S.lastLineBreak = pos.lastLineBreak;
+  S.readPtr = pos.readPtr;
+  S.sourcePos = pos.sourcePos;
+  S.inputMode = pos.inputMode;
+  S.savedMode = pos.savedMode;
+  S.includePtr = pos.includePtr;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,13 +10,14 @@ namespace {
 
 class HtmlControlPicture : public HtmlControlFixture {
 protected:
-  // A BMP file of W x H pixels: a two-coloured checker of 4-pixel squares with a dark
-  // pixel at the top left, so that the picture shows where each tile starts.
-  std::string Pattern(const std::string& name, int32_t w, int32_t h) {
+  // A BMP file of W x H pixels: a checker of 4-pixel squares in two colours (A and B) with
+  // a dark pixel at the top left, so that the picture shows where each tile starts.
+  std::string Pattern(const std::string& name, int32_t w, int32_t h, uint32_t a = 0x80C0FF,
+                      uint32_t b = 0xFFE080) {
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
-        pixels[static_cast<size_t>(y) * w + x] = ((x / 4 + y / 4) % 2) ? 0x80C0FF : 0xFFE080;
+        pixels[static_cast<size_t>(y) * w + x] = ((x / 4 + y / 4) % 2) ? a : b;
     pixels[0] = 0x202020;
     TBitmap bitmap;
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
@@ -124,6 +125,34 @@ TEST_F(HtmlControlPicture, AFixedBackgroundStaysWhenTheTextScrolls) {
   Pump();
   EXPECT_FALSE(viewer->FixedBackground);
   EXPECT_EQ(Pixels(w, h)[at] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// A table's BACKGROUND, a cell's and a row's background images and a list's bullet image,
+// fetched by the viewer from their files: each tiled inside its own box, also when the
+// table is partly scrolled off the top; without images the pictures are gone.
+TEST_F(HtmlControlPicture, TableCellRowAndBulletImagesAreShown) {
+  const std::string table = Pattern("table.bmp", 24, 16);
+  const std::string cell = Pattern("cell.bmp", 12, 12, 0xC0F0C0, 0x70B070);
+  const std::string row = Pattern("row.bmp", 8, 8, 0xF0C0F0, 0xB070B0);
+  const std::string bullet = Pattern("bullet.bmp", 8, 8, 0xE03030, 0xE03030);
+  Make(240, 170);
+  Load("<html><body bgcolor=\"#ffffff\"><table background=\"" + table +
+       "\" cellspacing=8 cellpadding=4 border=1><tr><td background=\"" + cell +
+       "\">Cell with an image</td><td>Plain cell</td></tr><tr background=\"" + row +
+       "\"><td>Row image</td><td bgcolor=\"#ffff00\">Over a colour</td></tr></table>"
+       "<ul style=\"list-style-image:url(" + bullet + ")\"><li>First item<li>Second item</ul>"
+       "<p>Text below the list.</p><p>More text.</p><p>And the end.</p></body></html>");
+  ExpectPicture("control-table-images.png");
+  viewer->SetVScrollPos(20);
+  Pump();
+  ExpectPicture("control-table-images-scrolled.png");
+  viewer->SetViewImages(false);
+  Pump();
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = Pixels(w, h);
+  for (uint32_t p : pixels)
+    ASSERT_TRUE((p & 0xFFFFFF) != 0x70B070u && (p & 0xFFFFFF) != 0xB070B0u &&
+                (p & 0xFFFFFF) != 0xE03030u);
 }
 
 TEST_F(HtmlControlPicture, APaintDuringLayoutKeepsTheOldPixels) {

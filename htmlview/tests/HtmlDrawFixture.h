@@ -38,6 +38,21 @@ protected:
               0, 0, 0);
   }
 
+  // The document's read-only copy made for printing, laid out at Width and painted from
+  // its top onto a white bitmap of Width by Height; PageCut takes where the page ended.
+  std::unique_ptr<TBitmap> RenderPrintCopy(int32_t width, int32_t height, int32_t& pageCut) {
+    TSectionList copy(*doc);
+    auto printed = std::make_unique<TBitmap>();
+    std::vector<uint32_t> white(static_cast<size_t>(width * height), 0xFFFFFF);
+    printed->SetPixels(width, height, white.data());
+    int32_t maxWidth = 0, cursor = 0;
+    copy.Layout(printed->GetCanvas(), 0, width, height, 0, maxWidth, cursor);
+    copy.SetScrollY(0);
+    copy.Draw(printed->GetCanvas(), RECT{0, 0, width, height}, 6000, 0, 0, 0, 0);
+    pageCut = copy.PageCut;
+    return printed;
+  }
+
   // A canvas to measure text with, as layout and drawing do.
   TCanvas* Measure() {
     if (!FMeasure) {

@@ -216,10 +216,14 @@ TEST_F(BlockLayout, DropTrailingDefaultMargin) {
   defaulted->values[piMarginBottom] = AutoMark;
   TBlock* a = Block(defaulted);
   Block(Style("div", {{"position", "absolute"}}));  // passed over
-  Para(u"text");                                       // passed over
   EXPECT_EQ(a->Box[piMarginBottom], 14);
   EXPECT_TRUE(doc->DropTrailingDefaultMargin());
   EXPECT_EQ(a->Box[piMarginBottom], 0);
+  // Text after the block: its margin is not trailing and stays.
+  TBlock* b = Block(defaulted);
+  Para(u"text");
+  EXPECT_FALSE(doc->DropTrailingDefaultMargin());
+  EXPECT_EQ(b->Box[piMarginBottom], 14);
   Block(Style("div", {{"margin-bottom", "5px"}}));
   EXPECT_FALSE(doc->DropTrailingDefaultMargin());
 }

@@ -523,15 +523,9 @@ TEST_F(DrawFixture, PrintCopyPaintsAsTheScreenDoes) {
       "solid green\">an inline box</span> that wraps over lines.</p><div style=\"border:2px "
       "solid blue;padding:4px\"><p>In a box</p></div>";
   auto screen = Render(html, 220, 160);
-  TSectionList copy(*doc);
-  auto printed = std::make_unique<TBitmap>();
-  std::vector<uint32_t> white(static_cast<size_t>(220 * 160), 0xFFFFFF);
-  printed->SetPixels(220, 160, white.data());
-  int32_t maxWidth = 0, cursor = 0;
-  copy.Layout(printed->GetCanvas(), 0, 220, 160, 0, maxWidth, cursor);
-  copy.SetScrollY(0);
-  copy.Draw(printed->GetCanvas(), RECT{0, 0, 220, 160}, 6000, 0, 0, 0, 0);
-  EXPECT_EQ(copy.PageCut, 160);
+  int32_t pageCut = 0;
+  auto printed = RenderPrintCopy(220, 160, pageCut);
+  EXPECT_EQ(pageCut, 160);
   EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
 }
 

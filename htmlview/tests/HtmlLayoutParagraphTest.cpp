@@ -201,6 +201,31 @@ TEST_F(ParagraphLayout, PreformattedNeverWraps) {
   EXPECT_EQ(min, max);
 }
 
+// A centred or right-aligned preformatted line is aligned in the room it has; one wider
+// than that room starts at the left edge, so that all of it lies where the view scrolls.
+TEST_F(ParagraphLayout, AlignedPreformattedLineStaysInReach) {
+  const int32_t width = W(u"aaaa bbbb");
+  struct Case {
+    const char* align;
+    const char16_t* text;
+    int32_t indent;
+  } cases[] = {
+      {"right", u"aa", width - W(u"aa")},
+      {"center", u"aa", (width - W(u"aa")) / 2},
+      {"right", u"aaaa bbbb cccc", 0},
+      {"center", u"aaaa bbbb cccc", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.align << " " << W(c.text));
+    doc->Clear();
+    TSection* s = Para(c.text, Style("pre", {{"text-align", c.align}}), nullptr, true);
+    Layout(width);
+    ASSERT_EQ(Lines(s).size(), 1u);
+    EXPECT_EQ(s->Line(0)->LineIndent, c.indent);
+    EXPECT_GE(maxWidth, W(c.text));
+  }
+}
+
 TEST_F(ParagraphLayout, TextIndentMovesTheFirstLine) {
   TSection* s = Para(u"aa bb", Style("p", {{"text-indent", "20px"}}));
   Layout(400);

@@ -308,3 +308,190 @@ TEST_F(SplitPrint, ATableThatFitsIsPrintedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t RGBAt(TBitmap* bitmap, int32_t x, int32_t y) {
+  return bitmap->ReadPixels()[static_cast<size_t>(y * bitmap->GetWidth() + x)] & 0xFFFFFF;
+}
+
+// A BMP file in the test's folder of W x H pixels coloured by Colour(x, y).
+template <typename Colour>
+std::string SaveTile(const std::string& name, int32_t w, int32_t h, Colour colour) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) pixels.push_back(colour(x, y));
+  TBitmap bitmap;
+  bitmap.SetPixels(w, h, pixels.data());
+  const std::string path = ::testing::TempDir() + name;
+  bitmap.SaveToFile(path);
+  return path;
+}
+
+// The list items of Cell, depth first.
+void CollectItems(const TCellBasic* cell, std::vector<TBlockLI*>& out) {
+  for (int32_t i = 0; i < cell->GetCount(); ++i)
+    if (auto* block = dynamic_cast<TBlock*>(cell->Section(i))) {
+      if (auto* item = dynamic_cast<TBlockLI*>(block)) out.push_back(item);
+      CollectItems(block->ContentCell.get(), out);
+    }
+}
+
+// Checkers of 3-pixel squares in two shades, a different pair for each picture, so that a
+// pixel tells which picture it comes from and where in it.
+uint32_t TableTile(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xB0D8B0 : 0x70B070; }
+uint32_t CellTile(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xF0C8A0 : 0xD09060; }
+uint32_t RowTile(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xA0B8F0 : 0x6080D0; }
+uint32_t BulletTile(int32_t x, int32_t y) { return x == 0 || y == 0 ? 0x202020 : 0xE03030; }
+
+class BackgroundDraw : public DrawFixture {
+protected:
+  void SetUp() override {
+    doc->ImagesOn = true;
+    doc->ImageCache = &cache;
+    tablePath = SaveTile("table-tile.bmp", 12, 12, TableTile);
+    cellPath = SaveTile("cell-tile.bmp", 9, 9, CellTile);
+    rowPath = SaveTile("row-tile.bmp", 6, 6, RowTile);
+    bulletPath = SaveTile("bullet.bmp", 7, 7, BulletTile);
+  }
+  void TearDown() override {
+    doc->Clear();
+    doc->ImageCache = nullptr;
+  }
+  // A table with a BACKGROUND, a cell and a row with their own, a cell with none, a cell
+  // with a style background image; a list with a bullet image and one whose image is
+  // missing.
+  std::string Page() const {
+    return "<body marginwidth=0 marginheight=0><table background=\"" + tablePath +
+           "\" cellspacing=6 cellpadding=4><tr><td background=\"" + cellPath +
+           "\">cell image<td>none</tr><tr background=\"" + rowPath +
+           "\"><td>row image<td style=\"background-image:url(" + cellPath +
+           ")\">style</tr></table><ul style=\"list-style-image:url(" + bulletPath +
+           ")\"><li>image bullet</ul><ul style=\"list-style-image:url(missing-bullet.bmp)\">"
+           "<li>disc bullet</ul>";
+  }
+  TStringBitmapList cache;
+  std::string tablePath, cellPath, rowPath, bulletPath;
+};
+
+// The padding box of a cell: its outer box less its borders.
+RECT InnerBox(const TCellObj* cell) {
+  const RECT r = cell->Content->HitRect;
+  return RECT{r.left + cell->BorderLeft, r.top + cell->BorderTop, r.right - cell->BorderRight,
+              r.bottom - cell->BorderBottom};
+}
+
+// Background images of a table (its BACKGROUND attribute), of a cell and of a row (their
+// BACKGROUND attributes or the style) are fetched through the image cache and tiled from the
+// top left of the table's box and of each cell's padding box, clipped to them; a list item
+// shows its list-style-image in place of its marker and keeps its marker when the image
+// cannot be had.
+TEST_F(BackgroundDraw, TableCellRowAndBulletImagesAreFetchedAndTiled) {
+  auto bitmap = Render(Page(), 220, 150);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-table-backgrounds.png"));
+  ThtmlTable* table = Table();
+  TTableBlock* block = FindTableBlock(doc.get());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(block->BackgroundImage, nullptr);
+  // The table's tiles start at its box's top left; the spacing and the cell without an
+  // image of its own show them.
+  const RECT t = block->BorderRect;
+  const auto tableAt = [&](int32_t x, int32_t y) { return TableTile((x - t.left) % 12, (y - t.top) % 12); };
+  EXPECT_EQ(RGBAt(bitmap.get(), t.left + 1, t.top + 2), tableAt(t.left + 1, t.top + 2));
+  const RECT none = InnerBox(table->Row(0)->Cell(1));
+  EXPECT_EQ(RGBAt(bitmap.get(), none.right - 2, none.bottom - 2), tableAt(none.right - 2, none.bottom - 2));
+  EXPECT_EQ(RGBAt(bitmap.get(), t.right + 3, t.top + 3), 0xFFFFFFu);  // beside the table
+  // Each cell's tiles start at its own padding box and stop at its edge.
+  struct Case {
+    int32_t row, col;
+    uint32_t (*tile)(int32_t, int32_t);
+    int32_t size;
+  } cases[] = {{0, 0, CellTile, 9}, {1, 0, RowTile, 6}, {1, 1, CellTile, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+    const TCellObj* cell = table->Row(c.row)->Cell(c.col);
+    ASSERT_NE(cell->BgImageObj, nullptr);
+    const RECT r = InnerBox(cell);
+    for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 2}, std::pair{c.size + 1, 2}})
+      EXPECT_EQ(RGBAt(bitmap.get(), r.left + dx, r.top + dy), c.tile(dx % c.size, dy % c.size));
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_EQ(RGBAt(bitmap.get(), r.right - 1, r.bottom - 1), c.tile((w - 1) % c.size, (h - 1) % c.size));
+    EXPECT_EQ(RGBAt(bitmap.get(), r.right + 1, r.bottom - 1), tableAt(r.right + 1, r.bottom - 1));
+  }
+  // The bullet picture stands on the first line's baseline, 16 pixels left of the
+  // content; the item whose picture is missing draws its disc.
+  std::vector<TBlockLI*> items;
+  CollectItems(doc.get(), items);
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_NE(items[0]->BulletImage, nullptr);
+  EXPECT_EQ(items[1]->BulletImage, nullptr);
+  const int32_t l0 = items[0]->ContentLeft, y0 = items[0]->FirstLineY;
+  EXPECT_EQ(RGBAt(bitmap.get(), l0 - 16, y0 - 7), 0x202020u);
+  EXPECT_EQ(RGBAt(bitmap.get(), l0 - 13, y0 - 3), 0xE03030u);
+  EXPECT_EQ(RGBAt(bitmap.get(), l0 - 9, y0 - 3), 0xFFFFFFu);
+  const int32_t l1 = items[1]->ContentLeft, y1 = items[1]->FirstLineY;
+  EXPECT_EQ(RGBAt(bitmap.get(), l1 - 13, y1 - 3), 0x000000u);
+}
+
+// The print copy (backgrounds printed) paints the table, cell, row and bullet images as the
+// screen does; without printed backgrounds only the bullet picture remains.
+TEST_F(BackgroundDraw, PrintCopyPaintsTheImagesAsTheScreenDoes) {
+  auto screen = Render(Page(), 220, 150);
+  for (bool backgrounds : {true, false}) {
+    SCOPED_TRACE(backgrounds);
+    doc->PrintTableBackground = backgrounds;
+    int32_t pageCut = 0;
+    auto printed = RenderPrintCopy(220, 150, pageCut);
+    if (backgrounds) {
+      EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
+      continue;
+    }
+    std::vector<TBlockLI*> items;
+    CollectItems(doc.get(), items);
+    ASSERT_EQ(items.size(), 2u);
+    const RECT t = FindTableBlock(doc.get())->BorderRect;
+    EXPECT_EQ(RGBAt(printed.get(), t.left + 1, t.top + 1), 0xFFFFFFu);
+    EXPECT_EQ(RGBAt(printed.get(), items[0]->ContentLeft - 13, items[0]->FirstLineY - 3),
+              0xE03030u);
+  }
+}
+
+
+// A cell's background picture with transparent pixels shows the cell's colour through
+// them, on the screen and in the print copy alike.
+TEST_F(BackgroundDraw, TransparentPixelsOfACellPictureShowItsColour) {
+  auto screen = Render("<body marginwidth=0 marginheight=0><table cellspacing=0 cellpadding=5>"
+                       "<td bgcolor=\"#ffe0a0\" width=60 height=40>x</table>",
+                       100, 60);
+  TCellObj* cell = Table()->Row(0)->Cell(0);
+  std::vector<uint32_t> pixels, holes;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      pixels.push_back(CellTile(x, y));
+      holes.push_back(x < 2 && y < 2 ? 0xFFFFFF : 0);  // the top left corner is transparent
+    }
+  TBitmap picture, mask;
+  picture.SetPixels(8, 8, pixels.data());
+  mask.SetPixels(8, 8, holes.data());
+  cell->BgImageObj = std::make_unique<TImageObj>(doc.get(), "picture");
+  cell->BgImageObj->Picture = &picture;
+  cell->BgImageObj->MaskBitmap = &mask;
+  cell->NeedImagePrep = true;
+  Paint(screen.get(), 0);
+  EXPECT_FALSE(cell->BackgroundCovers);
+  const RECT r = InnerBox(cell);
+  EXPECT_EQ(RGBAt(screen.get(), r.left, r.top), 0xFFE0A0u);
+  EXPECT_EQ(RGBAt(screen.get(), r.left + 8 + 1, r.top + 1), 0xFFE0A0u);
+  EXPECT_EQ(RGBAt(screen.get(), r.left + 2, r.top + 2), CellTile(2, 2));
+  EXPECT_EQ(RGBAt(screen.get(), r.left + 5, r.top + 1), CellTile(5, 1));
+  // The print copy, with backgrounds printed, puts colour and picture together off the
+  // page and prints the same pixels.
+  doc->PrintTableBackground = true;
+  int32_t pageCut = 0;
+  auto printed = RenderPrintCopy(100, 60, pageCut);
+  EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
+  cell->BgImageObj.reset();
+}
+
+}  // namespace

@@ -70,6 +70,40 @@ TEST_F(ParserBlocks, ParagraphBeforeATableHasNoBottomMargin) {
   EXPECT_EQ(beforeTable->Box[piMarginBottom], 0);
 }
 
+// A paragraph's default bottom margin goes to the division around it only when the
+// paragraph ends the division; text after the paragraph keeps it below the paragraph.
+TEST_F(ParserBlocks, ParagraphFollowedByTextKeepsItsBottomMargin) {
+  struct Case {
+    const char* html;
+    int32_t paragraphMargin;
+    bool divisionDefault;
+  } cases[] = {
+      {"<div><p>para</p>text</div>", 14, false},
+      {"<div><p>para</p></div>", 0, true},
+      {"<div><p>para</p><a name=here></a></div>", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Reset();
+    Parse(c.html);
+    auto* division = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+    ASSERT_NE(division, nullptr);
+    auto* paragraph = dynamic_cast<TBlock*>(division->ContentCell->Section(0));
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_EQ(paragraph->Box[piMarginBottom], c.paragraphMargin);
+    EXPECT_EQ(division->BottomMarginIsDefault, c.divisionDefault);
+  }
+  // Laid out, the text starts one margin below the paragraph's last line.
+  Reset();
+  Parse("<div><p>para</p>text</div>");
+  Layout(400);
+  const TSection* para = ParagraphWith("para");
+  const TSection* text = ParagraphWith("text");
+  ASSERT_NE(para, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->LayoutY, para->LayoutY + para->FlowHeight + 14);
+}
+
 TEST_F(ParserBlocks, AlignmentFromAttributesAndCenter) {
   struct Case {
     const char* html;

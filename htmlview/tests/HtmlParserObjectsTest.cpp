@@ -152,6 +152,63 @@ TEST_F(ParserObjects, ObjectBecomesAPanelWhenTheHostWantsIt) {
   EXPECT_EQ(Body(), "'afallbackb'");
 }
 
+// Inside preformatted text an object is offered to the host as well; the text goes on,
+// character by character with its blanks and line breaks, from just before the symbol
+// that ended the object (its end tag for a panel, its fallback content otherwise), a line
+// break right there skipped.
+TEST_F(ParserObjects, ObjectInsidePreformattedText) {
+  const std::string page = "<pre>a <object type=x>\n<param name=a value=1>\n  fall  back\n"
+                           "</object> b\nc</pre>d";
+  struct Case {
+    const char* name;
+    bool handler;
+    bool want;
+    const char* body;
+    int32_t panels;
+  } cases[] = {
+      {"panel", true, true, "pre{pre'a \\u0004 b' pre'c'} 'd'", 1},
+      {"fallback", true, false, "pre{pre'a   fall  back' pre' b' pre'c'} 'd'", 0},
+      {"no handler", false, false, "pre{pre'a ' pre'  fall  back' pre' b' pre'c'} 'd'", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> params;
+    events.onObjectTag = nullptr;
+    if (c.handler)
+      events.onObjectTag = [&](TObject*, ThvPanel*, TStringList*, TStringList* list,
+                               bool& wantPanel) {
+        for (int32_t i = 0; i < list->GetCount(); ++i) params.push_back(list->Get(i));
+        wantPanel = c.want;
+      };
+    Reset();
+    Parse(page);
+    EXPECT_EQ(Body(), c.body);
+    EXPECT_EQ(doc->Panels.GetCount(), c.panels);
+    EXPECT_EQ(params, c.handler ? std::vector<std::string>{"a=1"} : std::vector<std::string>{});
+  }
+  // An object that the end of the text cuts off ends the preformatted block there.
+  events.onObjectTag = [](TObject*, ThvPanel*, TStringList*, TStringList*, bool& wantPanel) {
+    wantPanel = true;
+  };
+  Reset();
+  Parse("<pre>a<object>b");
+  EXPECT_EQ(Body(), "pre{pre'a\\u0004'}");
+  // Text included inside the object cannot be read again: the text goes on after the end
+  // tag.
+  int includes = 0;
+  events.onInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                         std::string& included) {
+    ++includes;
+    included = "<i>in</i>";
+  };
+  Reset();
+  Parse("<pre>a<object><!--#x-->b</object>c</pre>");
+  EXPECT_EQ(Body(), "pre{pre'a\\u0004c'}");
+  EXPECT_EQ(includes, 1);
+  events.onInclude = nullptr;
+  events.onObjectTag = nullptr;
+}
+
 }  // namespace
 
 namespace {

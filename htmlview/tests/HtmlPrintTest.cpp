@@ -430,6 +430,45 @@ TEST_F(HtmlPrint, SplitTableHeaderPartAndPrintedBackground) {
   EXPECT_EQ(LineNumbers(pdffile::Text(pdf, 1)), std::vector<int>{1});
 }
 
+// The pictures of a table's and a cell's BACKGROUND and of a list's bullets reach the
+// printed page: the bullets always, the backgrounds when the viewer prints table
+// backgrounds.
+TEST_F(HtmlPrint, TableCellAndBulletImagesArePrinted) {
+  const auto solid = [&](const std::string& name, uint32_t colour) {
+    std::vector<uint32_t> pixels(64, colour);
+    TBitmap bitmap;
+    bitmap.SetPixels(8, 8, pixels.data());
+    const std::string path = (dir.Path() / name).string();
+    bitmap.SaveToFile(path);
+    return path;
+  };
+  const uint32_t table = 0x00C000, cell = 0x0000E0, bullet = 0xE00000;
+  const std::string html =
+      "<html><body bgcolor=\"#ffffff\"><table background=\"" + solid("table.bmp", table) +
+      "\" cellspacing=12 cellpadding=12><tr><td background=\"" + solid("cell.bmp", cell) +
+      "\">Cell text</td><td>Plain</td></tr></table><ul style=\"list-style-image:url(" +
+      solid("bullet.bmp", bullet) + ")\"><li>Item</ul></body></html>";
+  for (bool backgrounds : {false, true}) {
+    SCOPED_TRACE(backgrounds);
+    const THtmlControlOptions others =
+        viewer->GethtOptions() & ~(htPrintBackground | htPrintTableBackground);
+    viewer->SethtOptions(
+        static_cast<THtmlControlOptions>(backgrounds ? others | htPrintTableBackground : others));
+    Load(html);
+    ASSERT_EQ(Print(), 1);
+    cairo_surface_t* page = pdffile::Render(
+        pdf, 1, 100, (dir.Path() / (backgrounds ? "images-bg.png" : "images.png")).string());
+    ASSERT_NE(page, nullptr);
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < cairo_image_surface_get_height(page); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(page); ++x) ++counts[pdffile::Pixel(page, x, y)];
+    cairo_surface_destroy(page);
+    EXPECT_GT(counts[bullet], 4);
+    EXPECT_EQ(counts[table] > 20, backgrounds);
+    EXPECT_EQ(counts[cell] > 20, backgrounds);
+  }
+}
+
 TEST_F(HtmlPrint, TableSplitOverPagesRepeatsItsHeaderAndFooter) {
   std::string html = "<html><body><table border=1><thead><tr><td>Head of the table</td></tr>"
                      "</thead><tfoot><tr><td>Foot of the table</td></tr></tfoot><tbody>";
