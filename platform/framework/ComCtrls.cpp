@@ -631,6 +631,7 @@ void TTrackBar::CreateParams(TCreateParams& p) {
   InitCommonControls();
   TWinControl::CreateParams(p);
   CreateSubClass(p, "msctls_trackbar32");
+  p.Style |= TBS_AUTOTICKS; // a tick at every Frequency step
   if (Orientation == TTrackBarOrientation::trVertical) p.Style |= TBS_VERT;
 }
 
