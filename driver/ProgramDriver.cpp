@@ -309,6 +309,26 @@ std::u16string TProgramDriver::PanelText(const std::string& name, int32_t index)
   return bar->GetPanels()->GetItem(index)->GetText();
 }
 
+std::string TProgramDriver::ShownCursor() const {
+  const HCURSOR shown = WinDriver::ShownCursor();
+  if (!shown) return "none";
+  for (const auto& [cursor, name] : FCursorNames)
+    if (CursorHandle(cursor) == shown) return name;
+  static const std::pair<LPCWSTR, const char*> standard[] = {
+      {IDC_ARROW, "arrow"},         {IDC_IBEAM, "ibeam"},         {IDC_HAND, "hand"},
+      {IDC_WAIT, "wait"},           {IDC_CROSS, "cross"},         {IDC_UPARROW, "uparrow"},
+      {IDC_SIZENWSE, "size-nwse"},  {IDC_SIZENESW, "size-nesw"},  {IDC_SIZEWE, "size-we"},
+      {IDC_SIZENS, "size-ns"},      {IDC_SIZEALL, "size-all"},    {IDC_NO, "no"},
+      {IDC_APPSTARTING, "appstarting"}, {IDC_HELP, "help"}};
+  for (const auto& [id, name] : standard)
+    if (LoadCursorW(nullptr, id) == shown) return name;
+  return "other";
+}
+
+void TProgramDriver::NameCursor(TCursor cursor, const std::string& name) {
+  FCursorNames.emplace_back(cursor, name);
+}
+
 bool TProgramDriver::Showing(const std::string& name) const {
   return FindControl(name)->IsShowing();
 }

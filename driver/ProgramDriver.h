@@ -93,6 +93,15 @@ public:
   std::u16string Text(const std::string& name) const;
   bool Enabled(const std::string& name) const;
   bool Showing(const std::string& name) const;
+  // The name of the cursor the window system shows now (as its backend shows it): "arrow",
+  // "ibeam", "hand", "wait", "cross", "uparrow", "size-nwse", "size-nesw", "size-we",
+  // "size-ns", "size-all", "no", "appstarting", "help" for the standard cursors, a name
+  // given with NameCursor for a cursor of the program's own, "none" while no cursor shows,
+  // else "other".
+  std::string ShownCursor() const;
+  // Gives the program's cursor number cursor (one it gave the screen) a name for
+  // ShownCursor, after what it looks like.
+  void NameCursor(TCursor cursor, const std::string& name);
   // The text of panel index of the status bar name; EDriverError for another control or
   // a panel it does not have.
   std::u16string PanelText(const std::string& name, int32_t index) const;
@@ -131,4 +140,5 @@ private:
   std::vector<std::pair<std::string, std::u16string>> FFailures;
   TIdleEvent FSavedOnIdle;
   std::vector<std::unique_ptr<TPanelRecording>> FRecordings;
+  std::vector<std::pair<TCursor, std::string>> FCursorNames;
 };

@@ -230,6 +230,16 @@ public:
   void SetOnImageRequest(TGetImageEvent value) { FDocument->OnImageRequest = std::move(value); }
   TGetBitmapEvent GetOnBitmapRequest() const { return FDocument->OnBitmapRequest; }
   void SetOnBitmapRequest(TGetBitmapEvent value) { FDocument->OnBitmapRequest = std::move(value); }
+  // Dragging onto the viewer: the viewer's own OnDragOver and OnDragDrop, set through
+  // these accessors, which make the paint panel (the window under the mouse) forward its
+  // drag-over and drop to them with the viewer as Sender; clearing one clears the panel's.
+  const TDragOverEvent& GetOnDragOver() const { return OnDragOver; }
+  void SetOnDragOver(TDragOverEvent value);
+  const TDragDropEvent& GetOnDragDrop() const { return OnDragDrop; }
+  void SetOnDragDrop(TDragDropEvent value);
+  void PanelDragOver(TObject* sender, TObject* source, int32_t x, int32_t y, TDragState state,
+                     bool& accept);
+  void PanelDragDrop(TObject* sender, TObject* source, int32_t x, int32_t y);
   // Read by the parser.
   TScriptEvent OnScript;
   TGetStreamEvent OnhtStreamRequest;
@@ -253,7 +263,17 @@ public:
   PositionObj* GetHistoryPosition(int32_t index) const {
     return static_cast<PositionObj*>(FHistoryPositions->Get(index));
   }
-  int32_t HistoryIndex = 0;
+  // The entry of the page shown; 0 after every addition. Setting it goes back or forward:
+  // the page left keeps its position and, when another file is loaded, what its form
+  // controls hold; the entry's file is loaded (when it is not the one shown), its form
+  // controls get back what they held, and its position is restored. Nothing while
+  // processing or for an index outside the history.
+  int32_t GetHistoryIndex() const { return FHistoryIndex; }
+  void SetHistoryIndex(int32_t value);
+  // What the page's form controls hold (one list per form), or none without a form; and
+  // putting such values back into the same page.
+  std::unique_ptr<TFreeList> GetFormState() { return FDocument->GetFormData(); }
+  void SetFormState(const TFreeList& state) { FDocument->SetFormData(state); }
   // The word under a panel point: the indexes just before and after it and its text; the
   // caret moves to the point. False when there is no word there.
   bool GetWordAtPoint(int32_t x, int32_t y, int32_t& beforeStart, int32_t& afterEnd,
@@ -508,6 +528,7 @@ private:
   std::unique_ptr<TStringList> FHistoryTitles;
   std::unique_ptr<TFreeList> FHistoryPositions;
   int32_t FHistoryMaxCount = 0;
+  int32_t FHistoryIndex = 0;
   bool FNoSelect = false;
   std::unique_ptr<TStringBitmapList> FImageCache;
   std::string FBase;  // the viewer's own base, empty after every reset

@@ -236,8 +236,22 @@ void THtmlControl::PanelMouseUp(TObject*, TMouseButton button, TShiftState shift
   TObject* formControl;
   std::string title;
   const uint8_t flags = GetLinkAt(x, y, link, formControl, title);
-  if ((flags & guControl) || !(flags & guUrl) || !link) return;
+  if (flags & guControl) {
+    // A form control that acts as a link (an image input) takes the click: its form is
+    // submitted with the point clicked.
+    if (auto* input = dynamic_cast<TImageFormControlObj*>(formControl)) input->PictureClicked();
+    return;
+  }
+  if (!(flags & guUrl) || !link) return;
   TakeLink(link);
+  // The link's focus window, when it has one, becomes the form's active control.
+  for (int32_t i = 0; i < FDocument->Links.GetCount(); ++i) {
+    auto* run = static_cast<TFontObj*>(FDocument->Links.Get(i));
+    if (run->Link->linkId != link->linkId || !run->TabControl) continue;
+    TCustomForm* form = GetParentForm(run->TabControl);
+    if (form && run->TabControl->CanFocus()) form->SetActiveControl(run->TabControl);
+    break;
+  }
   LinkFollowed = true;
   FollowLink();
 }
@@ -288,6 +302,39 @@ bool THtmlControl::GetWordAtPoint(int32_t x, int32_t y, int32_t& beforeStart, in
   beforeStart = first - 1;
   afterEnd = last + 1;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Dragging onto the viewer
+
+void THtmlControl::SetOnDragOver(TDragOverEvent value) {
+  OnDragOver = std::move(value);
+  if (OnDragOver)
+    FPaintPanel->OnDragOver = [this](TObject* sender, TObject* source, int x, int y,
+                                     TDragState state, bool& accept) {
+      PanelDragOver(sender, source, x, y, state, accept);
+    };
+  else
+    FPaintPanel->OnDragOver = nullptr;
+}
+
+void THtmlControl::SetOnDragDrop(TDragDropEvent value) {
+  OnDragDrop = std::move(value);
+  if (OnDragDrop)
+    FPaintPanel->OnDragDrop = [this](TObject* sender, TObject* source, int x, int y) {
+      PanelDragDrop(sender, source, x, y);
+    };
+  else
+    FPaintPanel->OnDragDrop = nullptr;
+}
+
+void THtmlControl::PanelDragOver(TObject*, TObject* source, int32_t x, int32_t y,
+                                 TDragState state, bool& accept) {
+  if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
+}
+
+void THtmlControl::PanelDragDrop(TObject*, TObject* source, int32_t x, int32_t y) {
+  if (OnDragDrop) OnDragDrop(this, source, x, y);
 }
 
 // ---------------------------------------------------------------------------
@@ -451,9 +498,27 @@ void THtmlControl::LoadWithHistory(const std::string& fileName, uint8_t kind) {
   const std::string oldFile = CurrentFileName, oldTitle = DocumentTitle;
   const int64_t oldPos = GetDocPosition();
   const uint8_t oldKind = LoadKind;
+  std::unique_ptr<TFreeList> formState = GetFormState();
   LoadHtmlFile(fileName, kind);
   if (CurrentFileName != oldFile || LoadKind != oldKind)
-    AddToHistory(oldFile, oldTitle, oldPos, nullptr, oldKind);
+    AddToHistory(oldFile, oldTitle, oldPos, std::move(formState), oldKind);
+}
+
+void THtmlControl::SetHistoryIndex(int32_t value) {
+  if (Processing || value == FHistoryIndex || value < 0 || value >= FHistory->GetCount()) return;
+  PositionObj* left = GetHistoryPosition(FHistoryIndex);
+  PositionObj* entry = GetHistoryPosition(value);
+  const std::string file = FHistory->Get(value);
+  left->ScrollPos = GetDocPosition();
+  if (file != CurrentFileName || entry->LoadKind != LoadKind) {
+    left->FormState = GetFormState();
+    LoadHtmlFile(file, entry->LoadKind);
+    if (entry->FormState) SetFormState(*entry->FormState);
+    entry->FormState.reset();
+  }
+  SetDocPosition(entry->ScrollPos);
+  FHistoryIndex = value;
+  if (OnHistoryChange) OnHistoryChange(this);
 }
 
 void THtmlControl::AddToHistory(const std::string& oldFile, const std::string& oldTitle,
@@ -463,19 +528,19 @@ void THtmlControl::AddToHistory(const std::string& oldFile, const std::string& o
       (oldFile == CurrentFileName && oldKind == LoadKind && oldPos == GetDocPosition()))
     return;
   if (FHistory->GetCount() > 0 && !oldFile.empty()) {
-    FHistory->Put(HistoryIndex, oldFile);
-    FHistoryTitles->Put(HistoryIndex, oldTitle);
-    PositionObj* entry = GetHistoryPosition(HistoryIndex);
+    FHistory->Put(FHistoryIndex, oldFile);
+    FHistoryTitles->Put(FHistoryIndex, oldTitle);
+    PositionObj* entry = GetHistoryPosition(FHistoryIndex);
     entry->ScrollPos = oldPos;
     entry->LoadKind = oldKind;
     if (oldFile != CurrentFileName) entry->FormState = std::move(formState);
-    for (int32_t i = 0; i < HistoryIndex; ++i) {
+    for (int32_t i = 0; i < FHistoryIndex; ++i) {
       FHistory->Delete(0);
       FHistoryTitles->Delete(0);
       FHistoryPositions->Delete(0);
     }
   }
-  HistoryIndex = 0;
+  FHistoryIndex = 0;
   auto* entry = new PositionObj;
   entry->ScrollPos = GetDocPosition();
   entry->LoadKind = LoadKind;
@@ -495,7 +560,7 @@ void THtmlControl::ClearHistory() {
   FHistory->Clear();
   FHistoryTitles->Clear();
   FHistoryPositions->Clear();
-  HistoryIndex = 0;
+  FHistoryIndex = 0;
   CurrentFileName.clear();
   if (had && OnHistoryChange) OnHistoryChange(this);
 }

@@ -337,7 +337,9 @@ public:
   // Ends link hovering.
   void ClearHover();
   // Enters a link run in Links once; takes one out again. Runs are entered and taken out
-  // near the end of the list, where these look first.
+  // near the end of the list, where these look first. The first run of a link with a
+  // TABINDEX of 1 or more gets its focus window (TabControl) on the paint panel and a
+  // place in TabOrderQueue; taken out, it leaves the queue.
   void AddLink(TFontObj* run);
   void RemoveLink(TFontObj* run);
   void SetScrollY(int32_t y);
@@ -458,6 +460,8 @@ public:
   void ShowControlsOffscreen();
   // One list of saved values per form (CollectValues); none when the page has no form.
   std::unique_ptr<TFreeList> GetFormData();
+  // Puts saved values (GetFormData of this page) back into the forms, in order.
+  void SetFormData(const TFreeList& data);
 
 private:
   // Before a layout: every form sizes its controls; the first layout of a page hands out
@@ -481,6 +485,7 @@ public:
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
   // The print copy: the plain link look, no link fonts, a copy of the link.
   TFontObj(TSection* section, const TFontObj& source);
+  ~TFontObj() override;
 
   void EnsureLinkFonts();
   // Takes Font in place of the current one.
@@ -513,6 +518,9 @@ public:
   AlignKind ScriptShift = akNone;
   std::unique_ptr<TUrlTarget> Link;
   bool InLinks = false;  // the run is in its document's Links
+  // The first run of a link with a TABINDEX of 1 or more: the window that takes the focus
+  // for the link (a 1 x 1 button off the page, in the tab order); owned.
+  TWinControl* TabControl = nullptr;
 
 private:
   void ComputeMetrics();

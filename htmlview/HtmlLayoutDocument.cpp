@@ -7,7 +7,10 @@
 
 #include "htmlview/HtmlPlatform.h"
 
+#include "widgets/UcStdCtrls.h"
+
 #include "platform/framework/Graphics.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
@@ -722,13 +725,26 @@ void TSectionList::ClearHover() {
 
 void TSectionList::AddLink(TFontObj* run) {
   if (run->InLinks) return;
+  const int32_t tabIndex = run->Link->tabIndex;
+  const bool first = Links.GetCount() == 0 ||
+                     static_cast<TFontObj*>(Links.Last())->Link->linkId != run->Link->linkId;
   Links.Add(run);
   run->InLinks = true;
+  if (tabIndex < 1 || !first || PrintCopy || !PaintPanel || run->TabControl) return;
+  auto* button = new TUcButton(nullptr);
+  button->SetBounds(-4000, 0, 1, 1);
+  button->SetTabStop(true);
+  run->TabControl = button;
+  button->SetParent(PaintPanel);
+  TabOrderQueue.AddObject(Format("%.5d%.3d", {tabIndex, TabOrderQueue.GetCount()}), run);
 }
 
 void TSectionList::RemoveLink(TFontObj* run) {
   if (!run->InLinks) return;
   run->InLinks = false;
+  if (run->TabControl)
+    for (int32_t i = TabOrderQueue.GetCount() - 1; i >= 0; --i)
+      if (TabOrderQueue.GetObject(i) == run) TabOrderQueue.Delete(i);
   for (int32_t i = Links.GetCount() - 1; i >= 0; --i)
     if (Links.Get(i) == run) {
       Links.Delete(i);

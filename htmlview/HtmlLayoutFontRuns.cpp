@@ -26,6 +26,10 @@ TFontObj::TFontObj(TSection* section, const TFontObj& source)
   else ComputeMetrics();
 }
 
+TFontObj::~TFontObj() {
+  delete TabControl;
+}
+
 void TFontObj::ComputeMetrics() {
   TextHeight = Font->height;
   MaxCharWidth = Font->maxCharWidth;

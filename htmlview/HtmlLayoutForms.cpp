@@ -11,6 +11,7 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -25,7 +26,6 @@ TFormControlObj::TFormControlObj(TSectionList* document, TAttributeList* attribu
     : TextPos(charPos), Document(document), HiddenInput(hiddenInput) {
   if (!HtmlParse.form) HtmlParse.form = new ThtmlForm(document, nullptr);
   Form = HtmlParse.form;
-  if (document) document->FormControls.Add(this);
   if (attributes) {
     for (int32_t i = 0; i < attributes->GetCount(); ++i) {
       const TAttribute* a = attributes->Items(i);
@@ -44,22 +44,26 @@ TFormControlObj::TFormControlObj(TSectionList* document, TAttributeList* attribu
           break;
         }
         case symReadonly: ReadOnly = true; break;
-        case symTabindexAttr:
-          if (a->value >= 1 && document) {
-            TStringList& queue = document->TabOrderQueue;
-            queue.AddObject(Format("%.5d%.3d", {a->value, queue.GetCount()}), this);
-          }
-          break;
+        case symTabindexAttr: FTabIndex = a->value; break;
         default: break;
       }
     }
-    const std::string id = attributes->GetId();
-    if (!id.empty() && document && document->IDNames) document->IDNames->AddObject(id, this);
+    FIdName = attributes->GetId();
     AttributeText = attributes->CreateStringList();
   } else {
     AttributeText = std::make_unique<TStringList>();
   }
+}
+
+void TFormControlObj::Enlist() {
   Form->AddControl(this);
+  if (!Document) return;
+  Document->FormControls.Add(this);
+  if (FTabIndex >= 1) {
+    TStringList& queue = Document->TabOrderQueue;
+    queue.AddObject(Format("%.5d%.3d", {FTabIndex, queue.GetCount()}), this);
+  }
+  if (!FIdName.empty() && Document->IDNames) Document->IDNames->AddObject(FIdName, this);
 }
 
 TFormControlObj::~TFormControlObj() {
@@ -313,9 +317,27 @@ std::unique_ptr<TStringList> ThtmlForm::CollectValues() {
   for (int32_t i = 0; i < Controls.GetCount(); ++i) {
     auto* control = static_cast<TFormControlObj*>(Controls.Get(i));
     std::string text;
-    for (int32_t index = 0; control->SubmissionText(index, text); ++index) values->Add(text);
+    // Each text carries the number of its control in the form, for RestoreValues.
+    for (int32_t index = 0; control->SubmissionText(index, text); ++index)
+      values->AddObject(text, reinterpret_cast<TObject*>(static_cast<intptr_t>(i)));
   }
   return values;
+}
+
+void ThtmlForm::RestoreValues(const TStringList& values) {
+  const int32_t count = Controls.GetCount();
+  for (int32_t i = 0; i < count; ++i) static_cast<TFormControlObj*>(Controls.Get(i))->ClearData();
+  std::vector<int32_t> restored(static_cast<size_t>(count), 0);
+  for (int32_t line = 0; line < values.GetCount(); ++line) {
+    const auto i = static_cast<int32_t>(reinterpret_cast<intptr_t>(values.GetObject(line)));
+    const std::string& text = values.Get(line);
+    const size_t equals = text.find('=');
+    if (i < 0 || i >= count || equals == std::string::npos) continue;
+    auto* control = static_cast<TFormControlObj*>(Controls.Get(i));
+    // A text that no longer fits its control (the page changed) is left out.
+    if (text.compare(0, equals, control->Name) != 0) continue;
+    control->RestoreValue(restored[static_cast<size_t>(i)]++, text.substr(equals + 1));
+  }
 }
 
 void ThtmlForm::SizeControls(TCanvas* canvas) {
@@ -384,26 +406,26 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
     const std::string type = attributes && attributes->Find(symTypeAttr, a) ? LowerCase(a->text)
                                                                               : std::string();
     if (type == "submit" || type == "reset" || type == "button") {
-      control = new TButtonFormControlObj(document, properties, type, attributes, pos);
+      control = NewFormControl<TButtonFormControlObj>(document, properties, type, attributes, pos);
       place(control, flag);
     } else if (type == "radio") {
-      control = new TRadioButtonFormControlObj(document, cell, attributes, pos);
+      control = NewFormControl<TRadioButtonFormControlObj>(document, cell, attributes, pos);
       place(control, flag);
     } else if (type == "checkbox") {
-      control = new TCheckBoxFormControlObj(document, properties, attributes, pos);
+      control = NewFormControl<TCheckBoxFormControlObj>(document, properties, attributes, pos);
       place(control, flag);
     } else if (type == "hidden") {
-      control = new THiddenFormControlObj(document, attributes, pos);
+      control = NewFormControl<THiddenFormControlObj>(document, attributes, pos);
     } else if (type == "image") {
-      auto* input = new TImageFormControlObj(document, attributes, pos);
+      auto* input = NewFormControl<TImageFormControlObj>(document, attributes, pos);
       TImageObj* image = InsertImage(attributes, cell, sourceIndex);
       image->FormControl = input;
       input->Image = image;
       control = input;
     } else if (type == "file") {
-      auto* edit = new TEditFormControlObj(document, properties, type, attributes, pos);
+      auto* edit = NewFormControl<TEditFormControlObj>(document, properties, type, attributes, pos);
       place(edit, 'n');
-      auto* browse = new TButtonFormControlObj(document, properties, type, attributes, pos + 1);
+      auto* browse = NewFormControl<TButtonFormControlObj>(document, properties, type, attributes, pos + 1);
       browse->BrowseTarget = edit;
       place(browse, 'n');
       // The browse button's creation entered it under the element's id: the id is the edit
@@ -416,7 +438,7 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
       edit->Edit()->SetWideText(std::u16string());
       control = edit;
     } else {
-      control = new TEditFormControlObj(document, properties, type, attributes, pos);
+      control = NewFormControl<TEditFormControlObj>(document, properties, type, attributes, pos);
       place(control, flag);
     }
   } else if (symbol == symSelect) {
@@ -424,12 +446,12 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
     const bool multiple = attributes && attributes->Find(symMultipleAttr, a);
     const bool sized = attributes && attributes->Find(symSizeAttr, a) && a->value > 1;
     if (multiple || sized)
-      control = new TListBoxFormControlObj(document, properties, attributes, pos);
+      control = NewFormControl<TListBoxFormControlObj>(document, properties, attributes, pos);
     else
-      control = new TComboFormControlObj(document, properties, attributes, pos);
+      control = NewFormControl<TComboFormControlObj>(document, properties, attributes, pos);
     place(control, flag);
   } else {
-    control = new TTextAreaFormControlObj(document, properties, attributes, pos);
+    control = NewFormControl<TTextAreaFormControlObj>(document, properties, attributes, pos);
     place(control, flag);
   }
   if (document && properties->GetBorderStyle() != bssNone)
@@ -471,14 +493,25 @@ std::unique_ptr<TFreeList> TSectionList::GetFormData() {
   return data;
 }
 
+void TSectionList::SetFormData(const TFreeList& data) {
+  const int32_t count = std::min(FormList.GetCount(), data.GetCount());
+  for (int32_t i = 0; i < count; ++i)
+    static_cast<ThtmlForm*>(FormList.Get(i))
+        ->RestoreValues(*static_cast<const TStringList*>(data.Get(i)));
+}
+
 void TSectionList::PrepareFormControls(TCanvas* canvas) {
   for (int32_t i = 0; i < FormList.GetCount(); ++i)
     static_cast<ThtmlForm*>(FormList.Get(i))->SizeControls(canvas);
   if (TabOrderQueue.GetCount() == 0) return;
   int32_t order = 0;
   for (int32_t i = 0; i < TabOrderQueue.GetCount(); ++i) {
-    auto* control = static_cast<TFormControlObj*>(TabOrderQueue.GetObject(i));
-    if (TWinControl* window = control->GetControl()) window->SetTabOrder(order++);
+    // Form controls and the focus windows of links.
+    TObject* entry = TabOrderQueue.GetObject(i);
+    TWinControl* window = nullptr;
+    if (auto* control = dynamic_cast<TFormControlObj*>(entry)) window = control->GetControl();
+    else if (auto* run = dynamic_cast<TFontObj*>(entry)) window = run->TabControl;
+    if (window) window->SetTabOrder(order++);
   }
   TabOrderQueue.Clear();
 }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class TCanvas;
 class TCellBasic;
@@ -62,8 +63,9 @@ void PrintControlText(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y,
 class TFormControlObj : public TIDObject {
 public:
   // A control at paragraph position CharPos of Document, from the element's Attributes
-  // (may be none). Joins the parser's current form, or a new form without attributes when
-  // there is none (which becomes the current one), and the document's FormControls.
+  // (may be none). Belongs to the parser's current form, or to a new form without
+  // attributes when there is none (which becomes the current one); it joins that form and
+  // the document's lists through Enlist, once it is whole (NewFormControl).
   TFormControlObj(TSectionList* document, TAttributeList* attributes, int32_t charPos);
   // Detaches the window control from its parent and frees it.
   ~TFormControlObj() override;
@@ -144,8 +146,12 @@ public:
   std::string OnBlurScript;
   std::string OnChangeScript;
 
-  // A hidden input (known while the base is constructed, when the form counts it).
+  // A hidden input (the form does not count it among its visible controls).
   const bool HiddenInput = false;
+
+  // Joins the form (which owns the control from then on), the document's FormControls,
+  // its tab-order queue (a TABINDEX of 1 or more) and its IDNames (an id).
+  void Enlist();
 
 protected:
   // The base of a hidden input.
@@ -159,7 +165,21 @@ protected:
   void FireChange();
   // The style gave a border style: edits, lists and text areas then have no border.
   bool StyleBorder = false;
+
+private:
+  int32_t FTabIndex = 0;  // TABINDEX
+  std::string FIdName;    // the id entered in IDNames, lower case
 };
+
+// Makes a form control of class T and enters it in its form and the document's lists
+// only when it is whole: a control whose construction fails (its window cannot be made)
+// is in no list, and what it had made is freed.
+template <class T, class... Args>
+T* NewFormControl(Args&&... args) {
+  auto control = std::make_unique<T>(std::forward<Args>(args)...);
+  control->Enlist();
+  return control.release();
+}
 
 // An INPUT of type hidden: a name and value and no window control.
 class THiddenFormControlObj : public TFormControlObj {
@@ -204,8 +224,13 @@ public:
   // the document's OnSubmitForm; nothing without that event.
   void Submit(const std::string& extra);
   void ResetAll();
-  // Every submission text of every control, disabled ones included (the caller's list).
+  // Every submission text of every control, disabled ones included (the caller's list);
+  // the object of each text is the number of its control in the form.
   std::unique_ptr<TStringList> CollectValues();
+  // Puts back values that CollectValues gave for this page: every control's ClearData,
+  // then each text to its control's RestoreValue (its Index counting the control's texts),
+  // the value after the first "=". A text whose name is not its control's is left out.
+  void RestoreValues(const TStringList& values);
   void SizeControls(TCanvas* canvas);
   // Unchecks the other radio buttons of the form with Radio's name (without case).
   void UncheckOthers(TRadioButtonFormControlObj* radio);

@@ -13,6 +13,11 @@ TReaderDriver::TReaderDriver(std::vector<std::u16string> Params) {
   SetAppParams(std::move(Params));
   FForm.reset(TProgramDriver::StartMainForm<Vellumor_Form_Main::TfrmMain>());
   FDriver = std::make_unique<TProgramDriver>(FForm.get());
+  // The viewer's own cursors, by what they show.
+  FDriver->NameCursor(crHtmlLink, "hand");
+  FDriver->NameCursor(crHtmlPanUpDown, "pan-up-down");
+  FDriver->NameCursor(crHtmlPanUp, "pan-up");
+  FDriver->NameCursor(crHtmlPanDown, "pan-down");
 }
 
 TReaderDriver::~TReaderDriver() {

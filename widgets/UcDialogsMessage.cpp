@@ -7,6 +7,7 @@
 #include "widgets/UcWindows.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
+#include "platform/win/WinDialogs.h"
 
 #include <algorithm>
 
@@ -84,9 +85,11 @@ int32_t TUcMessageForm::RunModal(int32_t HelpCtx, int32_t X, const std::u16strin
   HelpFile = HelpFileName;
   if (X >= 0) SetLeft(X);
   if (Y >= 0) SetTop(Y);
-  if (X < 0 && Y < 0)
-    SetBounds((Screen->GetWidth() - GetWidth()) / 2, (Screen->GetHeight() - GetHeight()) / 2,
-              GetWidth(), GetHeight());
+  if (X < 0 && Y < 0) {
+    // Centred on the screen, and all of it inside the work area.
+    const POINT at = DialogPosition(nullptr, GetWidth(), GetHeight());
+    SetBounds(at.x, at.y, GetWidth(), GetHeight());
+  }
   return ShowModal();
 }
 
@@ -147,9 +150,8 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
     const int clientWidth = std::max(iconTextWidth, groupWidth) + 2 * hMargin;
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(iconTextHeight + buttonHeight + vSpacing + 2 * vMargin);
-    form->SetBounds((Screen->GetWidth() - form->GetWidth()) / 2,
-                    (Screen->GetHeight() - form->GetHeight()) / 2, form->GetWidth(),
-                    form->GetHeight());
+    const POINT at = DialogPosition(nullptr, form->GetWidth(), form->GetHeight());
+    form->SetBounds(at.x, at.y, form->GetWidth(), form->GetHeight());
     form->SetCaption(GetMessageCaption(DlgType));
     if (icon) {
       auto* image = new TUcImage(form);

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes through the HTML parser as a page, lays the document out at a
 // width the first byte chooses and paints it; odd first bytes also answer include
-// comments, take scripts and take OBJECT panels; the page's forms answer their values and
-// reset. Images are answered with their own names as picture data (or left pending when
-// the name starts with "p"). No input may crash, loop, exhaust the stack or take more
-// than linear work.
+// comments, take scripts and take OBJECT panels; the page's forms answer their values,
+// reset and take their values back. Images are answered with their own names as picture
+// data (or left pending when the name starts with "p"). No input may crash, loop, exhaust
+// the stack or take more than linear work.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,12 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t cursor = 0;
   const int32_t width = 20 + (mode >> 2) * 16;
   document.Layout(&canvas, 0, width, 600, 0, maxWidth, cursor);
-  // The forms answer their values and reset their controls.
-  for (int32_t i = 0; i < document.FormList.GetCount(); ++i) {
-    auto* form = static_cast<ThtmlForm*>(document.FormList.Get(i));
-    form->CollectValues();
-    form->ResetAll();
-  }
+  // The forms answer their values, reset their controls and take the values back.
+  std::unique_ptr<TFreeList> values = document.GetFormData();
+  for (int32_t i = 0; i < document.FormList.GetCount(); ++i)
+    static_cast<ThtmlForm*>(document.FormList.Get(i))->ResetAll();
+  if (values) document.SetFormData(*values);
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
   TBitmap target;

@@ -30,6 +30,14 @@ protected:
     return static_cast<TFormControlObj*>(viewer->GetDocument()->FormControls.Get(i));
   }
   int32_t Count() { return viewer->GetDocument()->FormControls.GetCount(); }
+  // Every submission's lines are added to Got.
+  void RecordSubmissions(std::vector<std::string>& got) {
+    viewer->SetOnFormSubmit([&got](TObject*, const std::string&, const std::string&,
+                                   const std::string&, const std::string&,
+                                   std::unique_ptr<TStringList> results) {
+      for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+    });
+  }
 };
 
 TEST_F(ViewerForms, ThePanelDrawsTheControlsInTheirLines) {
@@ -129,11 +137,7 @@ TEST_F(ViewerForms, KeysThatCheckBoxesDoNotUseReachTheViewer) {
 TEST_F(ViewerForms, AnImageInputIsAPictureInItsLineThatKnowsWhereItWasHit) {
   Make(400, 200);
   std::vector<std::string> got;
-  viewer->SetOnFormSubmit([&](TObject*, const std::string&, const std::string&,
-                              const std::string&, const std::string&,
-                              std::unique_ptr<TStringList> results) {
-    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
-  });
+  RecordSubmissions(got);
   Load("<form><input name=q value=v> <input type=image name=map src=none.gif "
        "width=40 height=30 style=\"margin-left:5px\"></form>");
   auto* input = dynamic_cast<TImageFormControlObj*>(Control(1));
@@ -158,6 +162,69 @@ TEST_F(ViewerForms, AnImageInputIsAPictureInItsLineThatKnowsWhereItWasHit) {
   input->PictureClicked();
   Pump();
   EXPECT_EQ(got, (std::vector<std::string>{"q=v", "map.x=12", "map.y=7"}));
+}
+
+// A page of Rows lines, each with a drop-down list, a text field, a check box, a radio
+// button and a button: five form controls a line.
+std::string FormHeavyPage(int rows) {
+  std::string page = "<html><body><form>";
+  for (int i = 0; i < rows; ++i) {
+    const std::string n = std::to_string(i);
+    page += "<br>" + n + " <select name=s" + n + "><option>a" + n + "<option selected>b" + n +
+            "</select> <input name=t" + n + " value=v" + n + " size=8> <input type=checkbox name=c" +
+            n + (i % 2 ? " checked" : "") + "> <input type=radio name=r value=" + n +
+            "> <input type=button value=B" + n + ">";
+  }
+  return page + "</form></body></html>";
+}
+
+TEST_F(ViewerForms, AClickOnAnImageInputSubmitsItsFormWithThePointClicked) {
+  Make(400, 200);
+  std::vector<std::string> got;
+  RecordSubmissions(got);
+  bool linkClicked = false;
+  viewer->OnHotSpotClick = [&](TObject*, const std::string&, bool& handled) {
+    linkClicked = true;
+    handled = true;
+  };
+  Load("<form><input name=q value=v> <a href=\"x.htm\"><input type=image name=map "
+       "src=none.gif width=40 height=30></a></form>");
+  auto* input = dynamic_cast<TImageFormControlObj*>(Control(1));
+  ASSERT_NE(input, nullptr);
+  HWND panel = viewer->GetPaintPanel()->GetHandle();
+  WinDriver::Click(panel, input->Image->DrawX + 12, input->Image->DrawY + 7);
+  Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"q=v", "map.x=12", "map.y=7"}));
+  EXPECT_FALSE(linkClicked);  // the control took the click, not the link around it
+  // The input's focus target took the focus.
+  EXPECT_EQ(GetFocus(), input->GetControl()->GetHandle());
+  // A second click elsewhere in the picture submits that point.
+  got.clear();
+  WinDriver::Click(panel, input->Image->DrawX + 30, input->Image->DrawY + 2);
+  Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"q=v", "map.x=30", "map.y=2"}));
+}
+
+TEST_F(ViewerForms, APageOfFiveThousandControlsLoadsAndDraws) {
+  Make(520, 360);
+  Load(FormHeavyPage(1000));
+  ASSERT_EQ(Count(), 5000);
+  for (int32_t i = 0; i < Count(); ++i) ASSERT_NE(Control(i)->GetControl(), nullptr) << i;
+  // Halfway down: the lines in view show their controls, in their lines.
+  TFormControlObj* middle = Control(2500);
+  EXPECT_EQ(middle->Name, "s500");
+  viewer->SetVScrollPos(middle->YPos - 100);
+  Pump();
+  TWinControl* list = middle->GetControl();
+  EXPECT_GE(list->GetLeft(), 0);
+  EXPECT_GE(list->GetTop(), 0);
+  EXPECT_EQ(Control(0)->GetControl()->GetLeft(), -4000);
+  EXPECT_EQ(static_cast<TUcEdit*>(Control(2501)->GetControl())->GetWideText(), u"v500");
+  // A layout at another width sizes all of them again.
+  viewer->SetBounds(0, 0, 600, 360);
+  Pump();
+  EXPECT_GE(middle->GetControl()->GetLeft(), 0);
+  ExpectPicture("form-heavy-page.png");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "htmlview/tests/HtmlControlFixture.h"
 
 #include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlSelects.h"
 
+#include "platform/framework/ExtCtrls.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <filesystem>
@@ -357,12 +359,162 @@ TEST_F(HtmlControlInput, LinksToFilesLoadThemWithAHistory) {
   ASSERT_EQ(viewer->GetHistory()->GetCount(), 2);
   EXPECT_EQ(viewer->GetHistory()->Get(0), second);
   EXPECT_EQ(viewer->GetHistoryTitles()->Get(1), "First");
-  EXPECT_EQ(viewer->HistoryIndex, 0);
+  EXPECT_EQ(viewer->GetHistoryIndex(), 0);
   EXPECT_EQ(changes, 2);  // the first page's entry, then the second's
   EXPECT_EQ(viewer->GetVisitedList()->Get(0), second);
   viewer->SetHistoryMaxCount(1);  // lower: the history is cleared
   EXPECT_EQ(viewer->GetHistory()->GetCount(), 0);
   EXPECT_EQ(changes, 3);
+}
+
+TEST_F(HtmlControlInput, BackAndForwardBringBackWhatTheFormsHeld) {
+  Make(300, 200);
+  const std::string second = TempFile("form-second.htm", "<title>Second</title><p>second</p>");
+  std::string firstPage =
+      "<title>First</title><form><input name=q value=start> <input type=checkbox name=c> "
+      "<input type=radio name=r value=a checked> <input type=radio name=r value=b> "
+      "<select name=s><option>x<option>y</select> <textarea name=t>old</textarea></form>";
+  for (int i = 0; i < 40; ++i) firstPage += "<p>line " + std::to_string(i);
+  const std::string first = TempFile("form-first.htm", firstPage);
+  viewer->SetHistoryMaxCount(5);
+  viewer->OpenHtmlFile(first);
+  Pump();
+  const auto control = [&](int32_t i) {
+    return static_cast<TFormControlObj*>(viewer->GetDocument()->FormControls.Get(i));
+  };
+  const auto values = [&] {
+    std::vector<std::string> out;
+    std::unique_ptr<TFreeList> state = viewer->GetFormState();
+    auto* list = static_cast<TStringList*>(state->Get(0));
+    for (int32_t i = 0; i < list->GetCount(); ++i) out.push_back(list->Get(i));
+    return out;
+  };
+  const std::vector<std::string> initial{"q=start", "r=a", "s=x", "t=old"};
+  EXPECT_EQ(values(), initial);
+  // The user fills the form in and scrolls a little.
+  static_cast<TUcEdit*>(control(0)->GetControl())->SetWideText(u"typed");
+  static_cast<TFormCheckBox*>(control(1)->GetControl())->SetChecked(true);
+  static_cast<TFormRadioButton*>(control(3)->GetControl())->SetChecked(true);
+  static_cast<TUcComboBox*>(control(4)->GetControl())->SetItemIndex(1);
+  static_cast<TUcMemo*>(control(5)->GetControl())->SetWideText(u"new");
+  const std::vector<std::string> filled{"q=typed", "c=on", "r=b", "s=y", "t=new"};
+  ASSERT_EQ(values(), filled);
+  viewer->SetVScrollPos(60);
+  const int64_t position = viewer->GetDocPosition();
+  viewer->OpenHtmlFile(second);
+  Pump();
+  ASSERT_EQ(viewer->GetHistory()->GetCount(), 2);
+  ASSERT_NE(viewer->GetHistoryPosition(1)->FormState, nullptr);
+  // Back: the first page comes again with what its form held, where it was left.
+  int changes = 0;
+  viewer->OnHistoryChange = [&](TObject*) { ++changes; };
+  viewer->SetHistoryIndex(1);
+  Pump();
+  EXPECT_EQ(viewer->GetDocumentTitle(), "First");
+  EXPECT_EQ(viewer->GetHistoryIndex(), 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(values(), filled);
+  EXPECT_FALSE(static_cast<TFormRadioButton*>(control(2)->GetControl())->GetChecked());
+  EXPECT_EQ(viewer->GetDocPosition(), position);
+  // Forward, and back once more after another change: the newest values come back.
+  viewer->SetHistoryIndex(0);
+  Pump();
+  EXPECT_EQ(viewer->GetDocumentTitle(), "Second");
+  viewer->SetHistoryIndex(1);
+  Pump();
+  static_cast<TUcEdit*>(control(0)->GetControl())->SetWideText(u"again");
+  viewer->SetHistoryIndex(0);
+  viewer->SetHistoryIndex(1);
+  Pump();
+  EXPECT_EQ(values()[0], "q=again");
+  // Outside the history nothing happens.
+  viewer->SetHistoryIndex(2);
+  viewer->SetHistoryIndex(-1);
+  EXPECT_EQ(viewer->GetHistoryIndex(), 1);
+  EXPECT_EQ(changes, 5);
+}
+
+TEST_F(HtmlControlInput, DragsOverThePageReachTheViewersDragEvents) {
+  Make(300, 200);
+  Load(LinkPage);
+  auto* source = Add<TPanel>(304, 0, 30, 30);
+  source->SetName("source");
+  source->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    source->BeginDrag(true);
+  };
+  std::vector<std::string> got;
+  viewer->SetOnDragOver([&](TObject* sender, TObject* src, int x, int y, TDragState state,
+                            bool& accept) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_EQ(src, source);
+    got.push_back("over " + std::to_string(static_cast<int>(state)) + " " + std::to_string(x) +
+                  "," + std::to_string(y));
+    accept = y < 100;
+  });
+  viewer->SetOnDragDrop([&](TObject* sender, TObject* src, int x, int y) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_EQ(src, source);
+    got.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  });
+  EXPECT_TRUE(viewer->GetOnDragOver());
+  EXPECT_TRUE(viewer->GetPaintPanel()->OnDragOver);
+  HWND src = source->GetHandle();
+  WinDriver::MouseButton(src, 10, 10, 0, true);
+  Pump();
+  MoveTo(POINT{40, 150});
+  EXPECT_EQ(GetCursor(), CursorHandle(crNoDrop));  // the viewer does not take it down there
+  MoveTo(POINT{40, 50});
+  EXPECT_EQ(GetCursor(), CursorHandle(crDrag));
+  WinDriver::MouseButton(Panel(), 40, 50, 0, false);
+  Pump();
+  // Panel coordinates: enter, the moves (the last one where the button comes up), then the
+  // leave before the drop.
+  EXPECT_EQ(got, (std::vector<std::string>{"over 0 40,150", "over 2 40,50", "over 2 40,50",
+                                           "over 1 40,50", "drop 40,50"}));
+  // Cleared, the panel takes nothing any more.
+  viewer->SetOnDragOver(nullptr);
+  viewer->SetOnDragDrop(nullptr);
+  EXPECT_FALSE(viewer->GetPaintPanel()->OnDragOver);
+  EXPECT_FALSE(viewer->GetPaintPanel()->OnDragDrop);
+  got.clear();
+  WinDriver::MouseButton(src, 10, 10, 0, true);
+  Pump();
+  MoveTo(POINT{40, 50});
+  EXPECT_EQ(GetCursor(), CursorHandle(crNoDrop));
+  WinDriver::MouseButton(Panel(), 40, 50, 0, false);
+  Pump();
+  EXPECT_TRUE(got.empty());
+}
+
+TEST_F(HtmlControlInput, AClickedLinkGivesTheFocusToItsFocusWindow) {
+  Make(300, 200);
+  std::vector<std::string> clicked;
+  viewer->OnHotSpotClick = [&](TObject*, const std::string& src, bool& handled) {
+    clicked.push_back(src);
+    handled = true;
+  };
+  Load("<p><a href=\"a.htm\" tabindex=2>tabbed <b>link</b></a> and <a href=\"b.htm\">plain "
+       "link</a> <input name=q tabindex=1>");
+  TSectionList* doc = viewer->GetDocument();
+  std::vector<TFontObj*> withWindow;
+  for (int32_t i = 0; i < doc->Links.GetCount(); ++i)
+    if (auto* run = static_cast<TFontObj*>(doc->Links.Get(i)); run->TabControl)
+      withWindow.push_back(run);
+  // One window for the link with a tab index, none for its bold run or the plain link.
+  ASSERT_EQ(withWindow.size(), 1u);
+  TWinControl* focus = withWindow[0]->TabControl;
+  EXPECT_EQ(withWindow[0]->Link->url, "a.htm");
+  EXPECT_EQ(focus->GetParent(), viewer->GetPaintPanel());
+  // In the tab order by its index, after the field of index 1.
+  auto* field = static_cast<TFormControlObj*>(doc->FormControls.Get(0))->GetControl();
+  EXPECT_LT(field->GetTabOrder(), focus->GetTabOrder());
+  ClickAt(PointOf(u"link"));  // the bold part of the link
+  EXPECT_EQ(clicked, std::vector<std::string>{"a.htm"});
+  EXPECT_EQ(GetFocus(), focus->GetHandle());
+  // A link without one leaves the focus with the viewer.
+  ClickAt(PointOf(u"plain"));
+  EXPECT_EQ(clicked.back(), "b.htm");
+  EXPECT_EQ(GetFocus(), viewer->GetHandle());
 }
 
 TEST_F(HtmlControlInput, ImageRequestsAreAnsweredWithStreams) {

@@ -1,5 +1,6 @@
 #include "htmlview/tests/FormsFixture.h"
 
+#include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Graphics.h"
 
 #include <cstdlib>
@@ -409,12 +410,83 @@ TEST_F(FormPage, APrintCopyPaintsTheLookOfTheControls) {
   if (dir) page.SaveToFile(std::string(dir) + "/form-print.bmp");
 }
 
+TEST_F(FormPage, SavedValuesGoBackIntoTheSamePageLoadedAgain) {
+  Load(kFullForm);
+  static_cast<TUcEdit*>(Control(1)->GetControl())->SetWideText(u"secret");
+  static_cast<TFormCheckBox*>(Control(2)->GetControl())->SetChecked(true);
+  static_cast<TFormCheckBox*>(Control(3)->GetControl())->SetChecked(false);
+  static_cast<TFormRadioButton*>(Control(5)->GetControl())->SetChecked(true);
+  static_cast<TUcComboBox*>(Control(7)->GetControl())->SetItemIndex(2);
+  auto* many = static_cast<TListBoxFormControlObj*>(Control(8))->ListBox();
+  many->SetSelected(0, true);
+  many->SetSelected(1, false);
+  many->SetSelected(2, true);
+  static_cast<TUcMemo*>(Control(9)->GetControl())->SetWideText(u"\u0416 one");
+  const auto texts = [&] {
+    std::vector<std::string> out;
+    std::unique_ptr<TStringList> values = Form(0)->CollectValues();
+    for (int32_t i = 0; i < values->GetCount(); ++i) out.push_back(values->Get(i));
+    return out;
+  };
+  const std::vector<std::string> changed = texts();
+  std::unique_ptr<TFreeList> data = doc->GetFormData();
+  ASSERT_NE(data, nullptr);
+  Load(kFullForm);
+  ASSERT_NE(texts(), changed);
+  doc->SetFormData(*data);
+  EXPECT_EQ(texts(), changed);
+  // Only the radio button restored is checked, and it is its group's tab stop.
+  EXPECT_FALSE(static_cast<TFormRadioButton*>(Control(4)->GetControl())->GetChecked());
+  EXPECT_FALSE(Control(4)->GetControl()->GetTabStop());
+  EXPECT_TRUE(Control(5)->GetControl()->GetTabStop());
+  // Texts whose names are not their controls' (another page) are left out.
+  Load("<form><input name=other value=kept><input type=checkbox name=c1 checked></form>");
+  doc->SetFormData(*data);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"other=kept"}));
+}
+
+// A text field whose construction fails once its window was made, as when the system
+// can give the window no more resources.
+class TFailingEditObj : public TEditFormControlObj {
+public:
+  TFailingEditObj(TSectionList* document, TProperties* properties, TAttributeList* attributes,
+                  int32_t charPos)
+      : TEditFormControlObj(document, properties, "text", attributes, charPos) {
+    throw EOutOfResources("Out of system resources");
+  }
+};
+
+TEST_F(FormPage, AControlThatCannotBeMadeLeavesNoTrace) {
+  Load("<form><input name=a tabindex=2 id=first></form>");
+  ThtmlForm* form = Form(0);
+  HtmlParse.form = form;  // the control is made as inside the page's form
+  TProperties properties;
+  TAttributeList attributes;
+  attributes.Add(new TAttribute(symNameAttr, 0, "NAME", "b", CP_UTF8));
+  attributes.Add(new TAttribute(symTabindexAttr, 1, "TABINDEX", "1", CP_UTF8));
+  attributes.Add(new TAttribute(symIdAttr, 0, "ID", "second", CP_UTF8));
+  const int32_t windows = panel->GetControlCount();
+  EXPECT_THROW(NewFormControl<TFailingEditObj>(doc.get(), &properties, &attributes, 9),
+               EOutOfResources);
+  HtmlParse.form = nullptr;
+  EXPECT_EQ(form->Controls.GetCount(), 1);
+  EXPECT_EQ(form->VisibleCount, 1);
+  EXPECT_EQ(doc->FormControls.GetCount(), 1);
+  EXPECT_EQ(doc->TabOrderQueue.GetCount(), 0);  // the first layout took the page's own
+  EXPECT_EQ(doc->IDNames->IndexOf("second"), -1);
+  EXPECT_EQ(panel->GetControlCount(), windows);  // its window went with it
+  // The next layout sizes only whole controls.
+  LayoutAndPlace();
+  EXPECT_EQ(Control(0)->Name, "a");
+  ASSERT_TRUE(Control(0)->GetControl()->GetVisible());
+}
+
 TEST(FormControlList, AnswersByCharacterPosition) {
   TSectionList doc(nullptr);
   TFormControlList list;
   HtmlParse.form = nullptr;
   // Outside a parse the controls make one implicit form, which owns them.
-  for (int32_t pos : {2, 5, 9}) list.Add(new THiddenFormControlObj(&doc, nullptr, pos));
+  for (int32_t pos : {2, 5, 9}) list.Add(NewFormControl<THiddenFormControlObj>(&doc, nullptr, pos));
   HtmlParse.form = nullptr;
   EXPECT_EQ(doc.FormList.GetCount(), 1);
   struct Case {

@@ -11,7 +11,12 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <vector>
+
+// Esc while a drag runs ends it without a drop (ControlsDrag.cpp); true when it did.
+bool CancelDragOnEscape(WPARAM key);
 
 namespace {
 
@@ -46,10 +51,64 @@ void SetCursorHandle(TCursor cursor, HCURSOR handle) {
   if (Screen && Screen->GetCursor() == cursor && cursor != crDefault) ::SetCursor(CursorHandle(cursor));
 }
 
+namespace {
+
+// The drag cursor: an arrow carrying a sheet. X is black, . white, blanks transparent.
+const char* const kDragCursor[] = {
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.....XXXXX",
+    "X..X..X",
+    "X.X X..X",
+    "XX  X..X",
+    "X    X..X",
+    "     X..X",
+    "      XX",
+    "",
+    "      XXXXXXXXX",
+    "      X.......X",
+    "      X.......X",
+    "      X.......X",
+    "      X.......X",
+    "      X.......X",
+    "      XXXXXXXXX",
+};
+
+HCURSOR MakeDragCursor() {
+  constexpr int size = 32, rowBytes = size / 8;
+  std::vector<BYTE> andPlane(size * rowBytes, 0xFF), xorPlane(andPlane.size(), 0);
+  for (size_t y = 0; y < std::size(kDragCursor); ++y)
+    for (int x = 0; kDragCursor[y][x]; ++x) {
+      const char c = kDragCursor[y][x];
+      if (c == ' ') continue;
+      const size_t at = y * rowBytes + static_cast<size_t>(x / 8);
+      const auto bit = static_cast<BYTE>(0x80 >> (x % 8));
+      andPlane[at] &= static_cast<BYTE>(~bit);
+      if (c == '.') xorPlane[at] |= bit;
+    }
+  return CreateCursor(nullptr, 0, 0, size, size, andPlane.data(), xorPlane.data());
+}
+
+} // namespace
+
 HCURSOR CursorHandle(TCursor cursor) {
   auto& all = ScreenCursors();
   auto it = all.find(cursor);
   if (it != all.end()) return it->second;
+  if (cursor == crDrag) {
+    // Made on first use and kept as the screen's cursor for the value.
+    HCURSOR drag = MakeDragCursor();
+    all[crDrag] = drag;
+    return drag;
+  }
   LPCWSTR id = nullptr;
   switch (cursor) {
   case crArrow: id = IDC_ARROW; break;
@@ -61,7 +120,8 @@ HCURSOR CursorHandle(TCursor cursor) {
   case crSizeWE: id = IDC_SIZEWE; break;
   case crUpArrow: id = IDC_UPARROW; break;
   case crHourGlass: id = IDC_WAIT; break;
-  case crNo: id = IDC_NO; break;
+  case crNo:
+  case crNoDrop: id = IDC_NO; break;
   case crAppStart: id = IDC_APPSTARTING; break;
   case crHelp: id = IDC_HELP; break;
   case crHandPoint: id = IDC_HAND; break;
@@ -250,6 +310,27 @@ void TControl::ColorChanged() {
   Perform(CM_COLORCHANGED, 0, 0);
 }
 
+void TControl::SetCursor(TCursor value) {
+  if (value == FCursor) return;
+  FCursor = value;
+  Perform(CM_CURSORCHANGED, 0, 0);
+}
+
+void TControl::UpdateShownCursor() {
+  auto* self = dynamic_cast<TWinControl*>(this);
+  TWinControl* host = self ? self : FParent;
+  if (!host || !host->HandleAllocated() || !IsShowing()) return;
+  POINT p;
+  if (!GetCursorPos(&p)) return;
+  const HWND wnd = host->GetHandle();
+  const HWND capture = GetCapture();
+  if ((capture && capture != wnd) || WindowFromPoint(p) != wnd) return;
+  if (!self && host->ControlAtPos(host->ScreenToClient(p), false) != this) return;
+  const auto hit = static_cast<int>(SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)));
+  SendMessageW(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd),
+               MAKELPARAM(hit, static_cast<int>(WM_MOUSEMOVE)));
+}
+
 void TControl::SetPopupMenu(TPopupMenu* value) {
   FPopupMenu = value;
   if (value) value->FreeNotification(this);
@@ -371,6 +452,16 @@ void TControl::HandleMouse(TMessage& m) {
 }
 
 void TControl::WndProc(TMessage& m) {
+  if (m.Msg == CM_CURSORCHANGED) {
+    UpdateShownCursor();
+    return;
+  }
+  if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) &&
+      FDragMode == TDragMode::dmAutomatic) {
+    // The press begins a drag instead of reaching the control.
+    BeginDrag(Mouse->DragImmediate, Mouse->DragThreshold);
+    return;
+  }
   if (IsMouseMessage(m.Msg)) {
     HandleMouse(m);
     if (dynamic_cast<TWinControl*>(this) == nullptr) return;
@@ -710,7 +801,8 @@ void TWinControl::InsertControl(TControl* control) {
   if (control->FParentShowHint) control->FShowHint = FShowHint;
   if (auto* w = dynamic_cast<TWinControl*>(control); w && FHandle) w->HandleNeeded();
   control->Invalidate();
-  AlignControls();
+  // Only an aligned control moves the others (a panel may hold thousands that are not).
+  if (control->FAlign != TAlign::alNone) AlignControls();
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -726,7 +818,7 @@ void TWinControl::RemoveControl(TControl* control) {
   }
   control->FParent = nullptr;
   if (TCustomForm* f = GetParentForm(this); f && !IsDestroying()) f->ControlRemoved(control);
-  AlignControls();
+  if (control->FAlign != TAlign::alNone) AlignControls();
 }
 
 bool TWinControl::ContainsControl(TControl* control) const {
@@ -1160,7 +1252,7 @@ void TWinControl::WndProc(TMessage& m) {
     break;
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
-    if (DoKeyDown(m)) return;
+    if (CancelDragOnEscape(m.WParam) || DoKeyDown(m)) return;
     break;
   case WM_KEYUP:
   case WM_SYSKEYUP:
@@ -1255,15 +1347,26 @@ void TWinControl::WndProc(TMessage& m) {
       }
     }
     break;
-  case WM_CONTEXTMENU:
-    if (FPopupMenu) {
-      POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-      FPopupMenu->PopupComponent = this;
-      FPopupMenu->Popup(p.x, p.y);
+  case WM_CONTEXTMENU: {
+    // From the mouse at a screen point; from the keyboard (-1, -1) at the control itself.
+    POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+    const bool keyboard = p.x == -1 && p.y == -1;
+    TControl* target = this;
+    // A drawn child under the mouse shows its own menu.
+    if (!keyboard)
+      if (TControl* c = ControlAtPos(ScreenToClient(p), false);
+          c && !dynamic_cast<TWinControl*>(c) && c->GetPopupMenu())
+        target = c;
+    TPopupMenu* menu = target->GetPopupMenu();
+    if (menu && menu->AutoPopup) {
+      if (keyboard) p = target->ClientToScreen(POINT{0, 0});
+      menu->PopupComponent = target;
+      menu->Popup(p.x, p.y);
       m.Result = 1;
       return;
     }
-    break;
+    break; // the window's default passes it to the parent
+  }
   default:
     break;
   }
@@ -1291,6 +1394,9 @@ void TWinControl::WndProc(TMessage& m) {
         if (GetCapture() == FHandle) ReleaseCapture();
       }
       m.Result = cm.Result;
+      // The window's default turns the release of the right button into WM_CONTEXTMENU,
+      // which finds the drawn child's menu.
+      if (m.Msg == WM_RBUTTONUP && FHandle) DefaultHandler(m);
       return;
     }
   }

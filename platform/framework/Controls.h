@@ -108,6 +108,8 @@ constexpr TCursor crSizeNWSE = -8;
 constexpr TCursor crSizeWE = -9;
 constexpr TCursor crUpArrow = -10;
 constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;   // a drag over a control that accepts the drop
+constexpr TCursor crNoDrop = -13; // a drag over anything else
 constexpr TCursor crNo = -18;
 constexpr TCursor crAppStart = -19;
 constexpr TCursor crHelp = -20;
@@ -154,6 +156,39 @@ enum TOwnerDrawStateFlag : uint16_t {
   odNoAccel = 0x100,
 };
 using TOwnerDrawState = uint16_t;
+
+// Dragging inside the program: a control (the source) is dragged onto another (the
+// target), which tells whether it accepts the drop while the mouse moves over it.
+enum class TDragMode { dmManual, dmAutomatic };
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What is dragged, when the source gives an object of its own in OnStartDrag; without
+// one the targets are shown the source control itself.
+class TDragObject : public TObject {
+public:
+  // The cursor over a target that accepts the drop (Accepted) or over anything else.
+  virtual TCursor GetDragCursor(bool accepted, int x, int y);
+};
+
+// Source is the dragged control or its drag object; X, Y are in Sender's client
+// coordinates. OnDragOver's Accept starts True; OnEndDrag's Target is the control dropped
+// on, with X, Y in its coordinates, or nullptr when the drag ended without a drop, with
+// X, Y in the source's.
+using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
+                                          TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
+using TStartDragEvent = std::function<void(TObject* sender, TDragObject*& dragObject)>;
+using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
+
+// The framework's mouse settings: how an automatic drag begins.
+class TMouse {
+public:
+  // An automatic drag begins at the press; otherwise once the mouse has moved more than
+  // DragThreshold pixels from it.
+  bool DragImmediate = true;
+  int32_t DragThreshold = 5;
+};
+extern TMouse* Mouse;
 
 // The shift state of a key message's moment (from the keyboard state).
 TShiftState KeyboardStateToShiftState();
@@ -236,7 +271,12 @@ public:
   bool GetParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
   TCursor GetCursor() const { return FCursor; }
-  void SetCursor(TCursor value) { FCursor = value; }
+  // A new cursor shows at once when the mouse is over the control (CM_CURSORCHANGED).
+  void SetCursor(TCursor value);
+  // Shows the cursor again for the mouse's place when the mouse is over this control and
+  // no other window holds the mouse: the window under it is asked for its cursor
+  // (WM_SETCURSOR) as at a mouse move. For whatever changes the cursor a control wants.
+  void UpdateShownCursor();
   TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* value);
   TControlStyle ControlStyle = 0;
@@ -262,9 +302,29 @@ public:
   virtual void Click();
   virtual void DblClick();
 
+  // Dragging. BeginDrag starts dragging the control: OnStartDrag fires at once, and once
+  // the mouse has moved more than Threshold pixels (-1: the Mouse's DragThreshold; none
+  // when Immediate) the control under the mouse is asked with OnDragOver whether it takes
+  // the drop, and the cursor shows the answer (DragCursor or crNoDrop). Releasing the left
+  // or right button drops on a target that accepts (OnDragDrop) and ends the drag; Esc or
+  // EndDrag(False) ends it without a drop; OnEndDrag follows in every case. With DragMode
+  // dmAutomatic a left press on the control begins the drag instead of a mouse-down.
+  TDragMode GetDragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode value) { FDragMode = value; }
+  TCursor GetDragCursor() const { return FDragCursor; }
+  void SetDragCursor(TCursor value) { FDragCursor = value; }
+  void BeginDrag(bool immediate, int32_t threshold = -1);
+  void EndDrag(bool drop);
+  // This control is being dragged.
+  bool Dragging() const;
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
@@ -280,6 +340,12 @@ protected:
   virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
   virtual bool DoMouseWheelDown(TShiftState shift, POINT mousePos);
   virtual bool DoMouseWheelUp(TShiftState shift, POINT mousePos);
+  // The steps of a drag: OnStartDrag of the source; OnDragOver of a target (Accept is
+  // False without a handler); OnDragDrop of the target; OnEndDrag of the source.
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  virtual void DoEndDrag(TObject* target, int x, int y);
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
@@ -315,10 +381,13 @@ protected:
   TControlActionLink* FActionLink = nullptr;
   bool FMouseInside = false;
   bool FClicked = false;
+  TDragMode FDragMode = TDragMode::dmManual;
+  TCursor FDragCursor = crDrag;
 
 private:
   friend class TWinControl;
   friend class TActionLink;
+  friend class TDragManager;
   void HandleMouse(TMessage& message);
 };
 
@@ -480,6 +549,7 @@ protected:
 private:
   friend class TControl;
   friend class TCustomForm;
+  friend class TDragManager;
   friend LRESULT InitWndProc(HWND, UINT, WPARAM, LPARAM);
   void WMPaint(TMessage& message);
   void CNKeyDown(TMessage& message);

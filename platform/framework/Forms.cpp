@@ -483,13 +483,16 @@ void TCustomForm::WndProc(TMessage& m) {
     if (FMenuBar) FMenuBar->Invalidate();
     return;
   case WM_SYSKEYUP:
-    if ((m.WParam == VK_MENU || m.WParam == kVkF10) && FMenuBar && FMenuBar->GetVisible()) {
+    // Shift+F10 is the context menu's key, not the menu bar's.
+    if ((m.WParam == VK_MENU || (m.WParam == kVkF10 && GetKeyState(VK_SHIFT) >= 0)) && FMenuBar &&
+        FMenuBar->GetVisible()) {
       FMenuBar->OpenItem(0, true);
       return;
     }
     break;
   case WM_SYSKEYDOWN:
-    if (m.WParam == kVkF10 && FMenuBar && FMenuBar->GetVisible()) return;
+    if (m.WParam == kVkF10 && GetKeyState(VK_SHIFT) >= 0 && FMenuBar && FMenuBar->GetVisible())
+      return;
     break;
   default:
     break;

@@ -1,8 +1,8 @@
 // Backend selection and the off-screen backend: windows paint into surfaces that nothing
 // shows, the screen is 1280 x 1024, time is a virtual clock that tests advance, and input
 // arrives only through the driver functions.
+#include "platform/win/GdiInternal.h"
 #include "platform/win/WinDriver.h"
-#include "platform/win/WinInternal.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
@@ -49,7 +49,11 @@ public:
       q.cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   }
   void Wake() override { FWakes++; }
-  void SetCursorShape(LPCWSTR) override {}
+  void SetCursorShape(LPCWSTR id) override {
+    IconRec* r = FindIcon(reinterpret_cast<HCURSOR>(const_cast<char16_t*>(id)));
+    FShown = r && r->standard ? r->standard : id;
+  }
+  LPCWSTR ShownCursor() const override { return FShown; }
   bool GetClipboardText(std::u16string& text) override {
     std::lock_guard lock(FMutex);
     text = FClipboard;
@@ -62,6 +66,7 @@ public:
 
 private:
   std::atomic<uint64_t> FWakes{0};
+  LPCWSTR FShown = IDC_ARROW;
   std::mutex FMutex;
   std::u16string FClipboard;
 };
@@ -180,6 +185,10 @@ void Key(WORD vk, bool down) {
 }
 void Text(const std::u16string& text) {
   InputText(text);
+}
+
+HCURSOR ShownCursor() {
+  return reinterpret_cast<HCURSOR>(const_cast<char16_t*>(CurrentBackend().ShownCursor()));
 }
 
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height) {

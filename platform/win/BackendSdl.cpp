@@ -110,6 +110,9 @@ public:
   SdlBackend() {
     SDL_StartTextInput();
     FWakeEvent = SDL_RegisterEvents(1);
+    // SDL's own default leaves the display's cursor (on X, the root window's); windows show
+    // the arrow until a window asks for another cursor.
+    SetCursorShape(IDC_ARROW);
   }
   ~SdlBackend() override {
     for (auto& [id, c] : FCursors)
@@ -142,6 +145,7 @@ public:
       if (!win) return;
       top->backendData = win;
       FWindows[SDL_GetWindowID(win)] = top->handle;
+      SDL_SetCursor(nullptr); // the new window shows the cursor in use, too
     } else {
       SDL_ShowWindow(win);
     }
@@ -228,6 +232,7 @@ public:
         return;
       }
       // A cursor of the program's own: SDL shows its image.
+      FShown = id;
       SDL_ShowCursor(SDL_ENABLE);
       auto it = FImageCursors.find(r);
       if (it == FImageCursors.end()) {
@@ -240,8 +245,10 @@ public:
         it = FImageCursors.emplace(r, c).first;
       }
       if (it->second) SDL_SetCursor(it->second);
+      FShownSdl = it->second;
       return;
     }
+    FShown = id;
     auto v = reinterpret_cast<uintptr_t>(id);
     SDL_SystemCursor c = SDL_SYSTEM_CURSOR_ARROW;
     if (id == IDC_IBEAM)
@@ -274,11 +281,18 @@ public:
     auto it = FCursors.find(c);
     if (it == FCursors.end()) it = FCursors.emplace(c, SDL_CreateSystemCursor(c)).first;
     if (it->second) SDL_SetCursor(it->second);
+    FShownSdl = it->second;
+  }
+  LPCWSTR ShownCursor() const override {
+    if (SDL_ShowCursor(SDL_QUERY) != SDL_ENABLE) return nullptr;
+    // What SDL shows is what was set last, unless SDL could not make that cursor.
+    return FShownSdl && SDL_GetCursor() == FShownSdl ? FShown : IDC_ARROW;
   }
   void CursorDestroyed(HCURSOR cursor) override {
     auto it = FImageCursors.find(reinterpret_cast<IconRec*>(cursor));
     if (it == FImageCursors.end()) return;
     if (SDL_GetCursor() == it->second) SDL_SetCursor(SDL_GetDefaultCursor());
+    if (FShownSdl == it->second) FShownSdl = nullptr;
     if (it->second) SDL_FreeCursor(it->second);
     FImageCursors.erase(it);
   }
@@ -382,6 +396,8 @@ private:
   std::map<Uint32, HWND> FWindows;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
   std::map<IconRec*, SDL_Cursor*> FImageCursors;
+  LPCWSTR FShown = IDC_ARROW;
+  SDL_Cursor* FShownSdl = nullptr;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 // The dialog keyboard interface: tabbing between controls, the arrow keys within a group
 // of controls, and the Enter and Escape keys of dialog-like windows, as IsDialogMessage
-// provides it.
+// provides it; and where dialogs are placed.
 #include "platform/win/WinCtrls.h"
+#include "platform/win/WinDialogs.h"
 #include "platform/win/WinInternal.h"
 
 #include <algorithm>
@@ -109,6 +110,22 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
   size_t i = static_cast<size_t>(std::find(group.begin(), group.end(), ctl) - group.begin());
   size_t n = group.size();
   return group[previous ? (i + n - 1) % n : (i + 1) % n];
+}
+
+POINT DialogPosition(HWND owner, int width, int height) {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  HWND top = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+  RECT r{};
+  if (top && IsWindowVisible(top) && !IsIconic(top) && GetWindowRect(top, &r) &&
+      r.right > r.left && r.bottom > r.top)
+    area = r;
+  int x = area.left + (area.right - area.left - width) / 2;
+  int y = area.top + (area.bottom - area.top - height) / 2;
+  x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+  y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+  return POINT{x, y};
 }
 
 BOOL IsDialogMessageW(HWND dlg, MSG* msg) {

@@ -372,13 +372,10 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
   RECT wr{0, 0, 420, 276};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
-  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (p.owner) GetWindowRect(p.owner, &area);
+  const POINT at = DialogPosition(p.owner, w, h);
   std::u16string title = !p.title.empty() ? p.title : p.pickFolders ? u"Browse for Folder" : u"Open";
   c.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kChooserClass, title.c_str(),
-                          style, area.left + (area.right - area.left - w) / 2,
-                          area.top + (area.bottom - area.top - h) / 2, w, h, p.owner, nullptr,
-                          nullptr, nullptr);
+                          style, at.x, at.y, w, h, p.owner, nullptr, nullptr, nullptr);
   if (!c.dlg) return false;
   SetPropW(c.dlg, kChooserClass, &c);
   vctl::DialogControl(c.dlg, u"STATIC", u"Look &in:", 0, 8, 11, 70, 16, -1);

@@ -132,7 +132,8 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT wr{0, 0, 420, 250};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-  d.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, 200, 150,
+  const POINT at = DialogPosition(cf->hwndOwner, wr.right - wr.left, wr.bottom - wr.top);
+  d.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, at.x, at.y,
                           wr.right - wr.left, wr.bottom - wr.top, cf->hwndOwner, nullptr, nullptr, nullptr);
   if (!d.dlg) return FALSE;
   SetPropW(d.dlg, kClass, &d);

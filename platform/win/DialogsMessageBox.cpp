@@ -176,11 +176,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   RECT wr{0, 0, clientW, clientH};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
-  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (owner) GetWindowRect(owner, &area);
-  int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
+  const POINT at = DialogPosition(owner, w, h);
 
-  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, title.c_str(), style, x, y, w, h, owner,
+  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, title.c_str(), style, at.x, at.y, w, h, owner,
                              nullptr, nullptr, nullptr);
   if (!box) return 0;
   SetPropW(box, kClass, &state);

@@ -182,8 +182,8 @@ bool FindPaint(DWORD thread, HWND filter, MSG& out) {
   for (;;) {
     Window* found = nullptr;
     bool ncOnly = false;
-    for (Window* w : AllWindowsOfThread(thread)) {
-      if (w->parent || w->messageOnly) continue;
+    for (Window* w : TopWindowsOfThread(thread)) {
+      if (w->messageOnly) continue;
       found = FindPaintWindow(w, filter, ncOnly);
       if (found) break;
     }
@@ -584,7 +584,8 @@ void InputKey(WORD vk, bool down) {
   if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
   HWND target = GetFocus();
   bool alt = KeyDown(VK_MENU);
-  bool sys = !target || (alt && !KeyDown(VK_CONTROL));
+  // F10, the key of the menu bar, is a system key as keys typed with Alt are.
+  bool sys = !target || (alt && !KeyDown(VK_CONTROL)) || vk == VK_F10;
   if (!target) target = GetActiveWindow();
   if (!target) return;
   LPARAM lp = 1 | (static_cast<LPARAM>(ScanCodeOf(vk)) << 16);

@@ -94,11 +94,19 @@ void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase) {
     w->erase = w->erase || erase;
     WakeThread(w->thread);
   }
+  // The children's areas: none when the window clips its children; a cheap test against
+  // the region's extents first, so that a window with many children costs little.
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(r, &extents);
+  const bool clipsChildren = (w->style & WS_CLIPCHILDREN) != 0;
   for (Window* c : w->children) {
+    if (clipsChildren) break;
     if (!(c->style & WS_VISIBLE)) continue;
+    if (c->rect.right <= extents.x || c->rect.left >= extents.x + extents.width ||
+        c->rect.bottom <= extents.y || c->rect.top >= extents.y + extents.height)
+      continue;
     auto ce = CairoRect(c->rect);
     if (cairo_region_contains_rectangle(r, &ce) == CAIRO_REGION_OVERLAP_OUT) continue;
-    if (w->style & WS_CLIPCHILDREN) continue;
     RECT in = NonClientInsets(c);
     cairo_region_t* cr2 = cairo_region_copy(r);
     cairo_region_translate(cr2, -(c->rect.left + in.left), -(c->rect.top + in.top));
@@ -115,11 +123,16 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
   auto cr = CairoRect(rectInParent);
   cairo_region_t* r = cairo_region_create_rectangle(&cr);
   InvalidateDeep(p, r, true);
-  // Siblings under the area show again even when the parent clips its children.
+  cairo_region_destroy(r);
+  // Siblings under the area show again even when the parent clips its children; only the
+  // part inside the parent's client area is ever shown (windows parked outside it, such
+  // as many controls waiting off the page, do not repaint one another).
+  RECT client = ClientRectOf(p), shown;
+  if (!IntersectRect(&shown, &rectInParent, &client)) return;
   for (Window* s : p->children) {
     if (s == w || !(s->style & WS_VISIBLE)) continue;
     RECT i;
-    if (!IntersectRect(&i, &s->rect, &rectInParent)) continue;
+    if (!IntersectRect(&i, &s->rect, &shown)) continue;
     RECT in = NonClientInsets(s);
     OffsetRect(&i, -(s->rect.left + in.left), -(s->rect.top + in.top));
     auto ic = CairoRect(i);
@@ -128,7 +141,6 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
     InvalidateDeep(s, sr, true);
     cairo_region_destroy(sr);
   }
-  cairo_region_destroy(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -444,8 +456,8 @@ BOOL HideCaret(HWND wnd) {
 
 BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
   if (!wnd) {
-    for (Window* w : AllWindowsOfThread(GetCurrentThreadId()))
-      if (!w->parent) InvalidateRect(w->handle, nullptr, erase);
+    for (Window* w : TopWindowsOfThread(GetCurrentThreadId()))
+      InvalidateRect(w->handle, nullptr, erase);
     return TRUE;
   }
   Window* w = FindWindowRec(wnd);
@@ -848,6 +860,28 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
   case WM_SYSKEYDOWN:
     if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT) && !w->parent)
       SendMessageInternal(wnd, WM_SYSCOMMAND, 0xF060, 0, true);
+    // Shift+F10 asks for the context menu of the focused window, at no mouse position.
+    else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && !(lParam & KF_ALTDOWN_BIT))
+      SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(-1, -1),
+                          true);
+    return 0;
+  case WM_KEYUP:
+  case WM_SYSKEYUP:
+    // The menu key asks for the context menu when it is released.
+    if (wParam == VK_APPS)
+      SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(-1, -1),
+                          true);
+    return 0;
+  case WM_RBUTTONUP: {
+    // Releasing the right button asks for the context menu at the mouse's screen point.
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(wnd, &p);
+    SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(p.x, p.y),
+                        true);
+    return 0;
+  }
+  case WM_NCRBUTTONUP:
+    SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), lParam, true);
     return 0;
   case WM_PAINT: {
     PAINTSTRUCT ps;

@@ -44,6 +44,13 @@ constexpr int IDNO = 7;
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// The top-left corner of a dialog or message box of the given outer size: centred on its
+// owner's top-level window when that is shown (visible, not minimized, with an area),
+// otherwise on the screen; then moved so that it lies fully inside the screen's work area
+// (one larger than the work area keeps its top-left corner inside it). The application's
+// hidden window of no size owns dialogs opened without a form: they centre on the screen.
+POINT DialogPosition(HWND owner, int width, int height);
+
 // The hook dialogs call (see above); an empty function removes it.
 void SetDialogHook(std::function<void(HWND dialog)> hook);
 // Calls the hook for dialog, if one is set (for dialogs built elsewhere on the layer).

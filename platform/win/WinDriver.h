@@ -39,6 +39,10 @@ void Text(const std::u16string& text); // typed characters (UTF-16 units); with 
 // of text layout, for tests that check it grows with the text and not faster.
 uint64_t MeasuredTextUnits();
 
+// The cursor the backend shows now: a standard cursor (LoadCursorW(nullptr, IDC_...)), a
+// cursor made of an image, or nullptr when none shows.
+HCURSOR ShownCursor();
+
 // The pixels of a window as shown (its whole window rectangle), 0x00RRGGBB, row by row.
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);
 // Writes the window's pixels as a PNG file; false when it cannot.

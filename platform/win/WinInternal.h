@@ -115,7 +115,8 @@ void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase);
 // Invalidates the given rectangle of the parent's client area (top-level: nothing).
 void InvalidateParentArea(Window* w, RECT rectInParent);
 void DrawNonClient(Window* w);
-std::vector<Window*> AllWindowsOfThread(DWORD thread);
+// The top-level windows of a thread, in the order of their handles.
+std::vector<Window*> TopWindowsOfThread(DWORD thread);
 // Sends a message with the caller being ANSI or Unicode.
 LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode);
 // Calls a window procedure, converting text messages when the procedure's character set
@@ -219,6 +220,9 @@ public:
   // Called from any thread: makes a Pump of the user-interface thread return.
   virtual void Wake() = 0;
   virtual void SetCursorShape(LPCWSTR id) = 0;
+  // The cursor the backend shows now: a standard cursor's identifier (IDC_...), a cursor
+  // made of an image as its handle, nullptr when it shows none.
+  virtual LPCWSTR ShownCursor() const = 0;
   // A cursor made of an image is destroyed: anything made from it goes.
   virtual void CursorDestroyed(HCURSOR) {}
   virtual bool GetClipboardText(std::u16string& text) = 0;

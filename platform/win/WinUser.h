@@ -516,6 +516,7 @@ constexpr WORD VK_SUBTRACT = 0x6D;
 constexpr WORD VK_DECIMAL = 0x6E;
 constexpr WORD VK_DIVIDE = 0x6F;
 constexpr WORD VK_F1 = 0x70;
+constexpr WORD VK_F10 = 0x79;
 constexpr WORD VK_F4 = 0x73;
 constexpr WORD VK_F12 = 0x7B;
 constexpr WORD VK_F24 = 0x87;
@@ -832,8 +833,9 @@ UINT RegisterWindowMessageW(LPCWSTR name);
 // Window procedures and messages
 
 // A window procedure that calls a function object: how a method of an object becomes a
-// window procedure (the framework's object instances). Up to 4096 exist at a time; nullptr
-// when none is left. Free it when the window no longer uses it.
+// window procedure (the framework's object instances). As many exist at a time as memory
+// allows; nullptr (last error ERROR_NOT_ENOUGH_MEMORY) when no more can be made. Free it
+// when the window no longer uses it; a freed one is handed out again.
 WNDPROC CreateWndProcThunk(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> target);
 void FreeWndProcThunk(WNDPROC thunk);
 

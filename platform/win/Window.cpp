@@ -398,11 +398,15 @@ RECT ScrollBarRect(const Window* w, int bar) {
   return RECT{0, 0, 0, 0};
 }
 
-std::vector<Window*> AllWindowsOfThread(DWORD thread) {
+std::vector<Window*> TopWindowsOfThread(DWORD thread) {
   std::vector<Window*> r;
   std::lock_guard lock(gTableMutex);
-  for (auto& [h, w] : gWindows)
-    if (w->thread == thread && !w->destroying) r.push_back(w.get());
+  for (Window* w : gTopOrder)
+    if (w->thread == thread && !w->destroying) r.push_back(w);
+  // In the order of their handles, whatever their stacking.
+  std::sort(r.begin(), r.end(), [](const Window* a, const Window* b) {
+    return std::less<HWND>()(a->handle, b->handle);
+  });
   return r;
 }
 

@@ -27,6 +27,8 @@
 //   record-panel NAME INDEX records each text the status bar's panel shows when the bar
 //                           is painted, from now on (texts shown while a page loads)
 //   print-recorded NAME INDEX  prints the recorded texts, one a line
+//   print-cursor            prints the name of the cursor shown ("arrow", "ibeam",
+//                           "hand", "wait", ...; see TProgramDriver::ShownCursor)
 // Steps of the reader only:
 //   link TEXT               clicks the first link of the page whose text holds TEXT
 //   go URL                  hands the internal URL to the reader's dispatcher
@@ -63,7 +65,7 @@ int Usage() {
                "       timeout SECONDS | print NAME | print-panel NAME INDEX | shot FILE |\n"
                "       pause MS | move NAME X Y | right-click NAME X Y | wheel NAME DELTA |\n"
                "       drag NAME X1 Y1 X2 Y2 | record-panel NAME INDEX |\n"
-               "       print-recorded NAME INDEX\n"
+               "       print-recorded NAME INDEX | print-cursor\n"
                "Reader steps: link TEXT | go URL | print-url | print-history | print-html |\n"
                "       print-text | hover-link TEXT | print-scroll | print-selection\n");
   return 2;
@@ -77,6 +79,7 @@ int StepArity(const std::string& step, bool reader) {
       step == "print-panel" || step == "wheel" || step == "record-panel" ||
       step == "print-recorded")
     return 2;
+  if (step == "print-cursor") return 0;
   if (step == "click" || step == "key" || step == "menu" || step == "answer" ||
       step == "timeout" || step == "print" || step == "shot" || step == "pause")
     return 1;
@@ -146,6 +149,7 @@ void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   else if (step == "drag")
     driver.Drag(a[1], std::stoi(a[2]), std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
   else if (step == "record-panel") driver.RecordPanel(a[1], std::stoi(a[2]));
+  else if (step == "print-cursor") std::printf("%s\n", driver.ShownCursor().c_str());
   else if (step == "print-recorded")
     for (const std::u16string& text : driver.RecordedPanel(a[1], std::stoi(a[2])))
       std::printf("%s\n", UTF8Encode(text).c_str());

@@ -2,7 +2,9 @@
 # Runs vellumor-drive off-screen on the bundled sample with the mouse steps and the
 # recorded status panel, and checks what it prints: the link's address while the mouse is
 # over it, the wheel's scroll positions (48 pixels a turn of any size), a drag that selects nothing, a right click that
-# follows no link, and the drawing progress shown while a page loads.
+# follows no link, and the drawing progress shown while a page loads. A second run checks
+# the cursor shown as the mouse moves: the hand over a link, at once; the arrow off it;
+# the I-beam over the search box; and the hand again back on a link.
 #   mouse-steps-test.sh <vellumor-import> <vellumor-drive> <sample dump> <work folder>
 set -eu
 import_tool=$1
@@ -45,5 +47,20 @@ tail -n +10 out.txt | head -n -2 | grep -qv '^Drawing: [0-9]* %$' && {
 [ "$(tail -n 2 out.txt)" = '
 /wiki/Paris' ] || {
   echo "the load did not end with the earlier text and the new page"
+  exit 1
+}
+VELLUMOR_BACKEND=offscreen timeout 60 "$drive" reader --program "$work/Vellumor" \
+    --db "$work/sample.dorv" --title 'Albert Einstein' \
+    hover-link 'theory of relativity' print-cursor \
+    move HtmlControl 5 300 print-cursor \
+    move edtSearch 10 5 print-cursor \
+    hover-link 'theory of relativity' print-cursor \
+    > cursors.txt
+cat cursors.txt
+[ "$(cat cursors.txt)" = 'hand
+arrow
+ibeam
+hand' ] || {
+  echo "unexpected cursors"
   exit 1
 }

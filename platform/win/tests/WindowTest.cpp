@@ -672,6 +672,34 @@ TEST_F(WindowTest, ThunksTurnFunctionObjectsIntoWindowProcedures) {
   FreeWndProcThunk(again);
 }
 
+LRESULT ColumnsProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+
+TEST_F(WindowTest, ThunksAreMadeAsLongAsTheyAreNeeded) {
+  // Far more than one block holds, each calling its own function object.
+  constexpr int kCount = 20000;
+  std::vector<WNDPROC> thunks;
+  for (int i = 0; i < kCount; ++i) {
+    WNDPROC t = CreateWndProcThunk([i](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+      return i * 10 + static_cast<LRESULT>(msg) + static_cast<LRESULT>(wp);
+    });
+    ASSERT_NE(t, nullptr) << i;
+    thunks.push_back(t);
+  }
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(thunks[i](nullptr, 3, 4, 0), i * 10 + 7) << i;
+  // As window procedures of windows.
+  HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
+  WNDPROC old = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(thunks[kCount - 1])));
+  EXPECT_EQ(SendMessageW(h, WM_USER, 1, 0), (kCount - 1) * 10 + WM_USER + 1);
+  SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+  for (WNDPROC t : thunks) FreeWndProcThunk(t);
+  // Freed ones are used again, and something that is no thunk is left alone.
+  FreeWndProcThunk(reinterpret_cast<WNDPROC>(&ColumnsProc));
+  WNDPROC again = CreateWndProcThunk([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+  EXPECT_EQ(again, thunks.back());
+  FreeWndProcThunk(again);
+}
+
 LRESULT ColumnsProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
     // Each row y of the content shows the colour of its content row y + scroll offset.

@@ -1,0 +1,165 @@
+// Context menus: releasing the right button, Shift+F10 and the menu key ask the window for
+// its context menu (WM_CONTEXTMENU, passed on to the parents while nobody takes it), and a
+// control with a PopupMenu opens it: at the mouse, or from the keyboard at the control.
+#include "platform/framework/ExtCtrls.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/StdCtrls.h"
+#include "platform/framework/tests/FormFixture.h"
+
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+enum class TAsk { RightClick, ShiftF10, MenuKey };
+enum class TTarget { Edit, Label, EditInPanel };
+
+struct TCase {
+  TAsk Ask;
+  TTarget Target;
+};
+
+std::string NameOf(const ::testing::TestParamInfo<TCase>& info) {
+  static const char* asks[] = {"RightClick", "ShiftF10", "MenuKey"};
+  static const char* targets[] = {"OnAnEdit", "OnALabel", "OnAnEditWithoutMenuInAPanelWithOne"};
+  return std::string(asks[static_cast<int>(info.param.Ask)]) +
+         targets[static_cast<int>(info.param.Target)];
+}
+
+void Press(WORD vk, bool down) {
+  WinDriver::Key(vk, down);
+}
+
+class ContextMenu : public TFormFixture, public ::testing::WithParamInterface<TCase> {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(100, 100, 400, 300);
+    FPanel = Add<TPanel>(10, 10, 300, 200);
+    FEdit = new TEdit(FForm.get());
+    FEdit->SetBounds(20, 20, 150, 24);
+    FEdit->SetParent(FPanel);
+    FLabel = new TLabel(FForm.get());
+    FLabel->SetCaption("Label with a menu");
+    FLabel->SetBounds(20, 100, 150, 20);
+    FLabel->SetParent(FPanel);
+    FMenu = new TPopupMenu(FForm.get());
+    auto* item = new TMenuItem(FForm.get());
+    item->SetCaption("Item");
+    FMenu->GetItems()->Add(item);
+    FMenu->OnPopup = [this](TObject*) { FPoppedFor = FMenu->PopupComponent; };
+    FForm->Show();
+    Application->ProcessMessages();
+  }
+
+  TPanel* FPanel;
+  TEdit* FEdit;
+  TLabel* FLabel;
+  TPopupMenu* FMenu;
+  TComponent* FPoppedFor = nullptr;
+};
+
+TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
+  TControl* owner = nullptr;
+  switch (GetParam().Target) {
+  case TTarget::Edit:
+    FEdit->SetPopupMenu(FMenu);
+    owner = FEdit;
+    break;
+  case TTarget::Label:
+    FLabel->SetPopupMenu(FMenu);
+    owner = FLabel;
+    break;
+  case TTarget::EditInPanel:
+    FPanel->SetPopupMenu(FMenu);
+    owner = FPanel;
+    break;
+  }
+  FEdit->SetFocus();
+  Application->ProcessMessages();
+  // The menu's loop shows its window to the dialog hook: where it opened, then Escape.
+  RECT shown{};
+  int menus = 0;
+  SetDialogHook([&](HWND menu) {
+    if (menus++ == 0) GetWindowRect(menu, &shown);
+    WinDriver::Key(VK_ESCAPE, true);
+    WinDriver::Key(VK_ESCAPE, false);
+  });
+  POINT expected{};
+  switch (GetParam().Ask) {
+  case TAsk::RightClick: {
+    TControl* at = GetParam().Target == TTarget::Label ? static_cast<TControl*>(FLabel) : FEdit;
+    const POINT p{at->GetLeft() + 30, at->GetTop() + 8};
+    WinDriver::MouseButton(FPanel->GetHandle(), p.x, p.y, 1, true);
+    Application->ProcessMessages();
+    EXPECT_EQ(menus, 0) << "the menu opens when the button is released";
+    WinDriver::MouseButton(FPanel->GetHandle(), p.x, p.y, 1, false);
+    expected = FPanel->ClientToScreen(p);
+    break;
+  }
+  case TAsk::ShiftF10:
+    Press(VK_SHIFT, true);
+    Press(VK_F10, true);
+    Press(VK_F10, false);
+    Press(VK_SHIFT, false);
+    expected = owner->ClientToScreen(POINT{0, 0});
+    break;
+  case TAsk::MenuKey:
+    Press(VK_APPS, true);
+    Application->ProcessMessages();
+    EXPECT_EQ(menus, 0) << "the menu opens when the key is released";
+    Press(VK_APPS, false);
+    expected = owner->ClientToScreen(POINT{0, 0});
+    break;
+  }
+  Application->ProcessMessages();
+  SetDialogHook({});
+  if (GetParam().Target == TTarget::Label && GetParam().Ask != TAsk::RightClick) {
+    // A label takes no focus: the keys ask the focused edit, which has no menu.
+    EXPECT_EQ(menus, 0);
+    return;
+  }
+  ASSERT_EQ(menus > 0, true) << "no popup menu opened";
+  EXPECT_EQ(FPoppedFor, owner);
+  EXPECT_EQ(shown.left, expected.x);
+  EXPECT_EQ(shown.top, expected.y);
+}
+
+TEST_F(TFormFixture, MenuKeysWithoutAnyPopupMenuOpenNothingAndLeaveTheEditAsItWas) {
+  FForm = std::make_unique<TForm>(nullptr);
+  FForm->SetBounds(100, 100, 300, 200);
+  auto* edit = Add<TEdit>(10, 10, 150, 24);
+  edit->SetText("text");
+  FForm->Show();
+  edit->SetFocus();
+  Application->ProcessMessages();
+  int menus = 0;
+  SetDialogHook([&](HWND) {
+    ++menus;
+    WinDriver::Key(VK_ESCAPE, true);
+  });
+  WinDriver::Key(VK_APPS, true);
+  WinDriver::Key(VK_APPS, false);
+  WinDriver::MouseButton(edit->GetHandle(), 5, 5, 1, true);
+  WinDriver::MouseButton(edit->GetHandle(), 5, 5, 1, false);
+  Application->ProcessMessages();
+  SetDialogHook({});
+  EXPECT_EQ(menus, 0);
+  EXPECT_EQ(edit->GetText(), "text");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Asks, ContextMenu,
+    ::testing::Values(TCase{TAsk::RightClick, TTarget::Edit}, TCase{TAsk::RightClick, TTarget::Label},
+                      TCase{TAsk::RightClick, TTarget::EditInPanel},
+                      TCase{TAsk::ShiftF10, TTarget::Edit}, TCase{TAsk::ShiftF10, TTarget::Label},
+                      TCase{TAsk::ShiftF10, TTarget::EditInPanel},
+                      TCase{TAsk::MenuKey, TTarget::Edit}, TCase{TAsk::MenuKey, TTarget::Label},
+                      TCase{TAsk::MenuKey, TTarget::EditInPanel}),
+    NameOf);
+
+} // namespace

@@ -1,0 +1,159 @@
+// Reading the X server for the tests (see XScreen.h).
+#include "platform/win/tests/support/XScreen.h"
+
+#include "platform/win/WinDriver.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+bool OnXServer() {
+  if (std::string(WinDriver::BackendName()) != "sdl") return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::string(driver) == "x11";
+}
+
+struct TXScreen::TImpl {
+  Display* Dpy = nullptr;
+  std::map<std::string, std::vector<unsigned long>> Looks;
+
+  std::string TitleOf(Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string t;
+    Atom name = XInternAtom(Dpy, "_NET_WM_NAME", False);
+    if (XGetWindowProperty(Dpy, w, name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      t.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return t;
+  }
+
+  bool FindMapped(Window w, const std::string& title, RECT& r) {
+    XWindowAttributes a;
+    if (w != DefaultRootWindow(Dpy) && XGetWindowAttributes(Dpy, w, &a) &&
+        a.map_state == IsViewable && TitleOf(w) == title) {
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(Dpy, w, DefaultRootWindow(Dpy), 0, 0, &x, &y, &child);
+      r = RECT{x, y, x + a.width, y + a.height};
+      return true;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(Dpy, w, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i)
+      found = FindMapped(children[i], title, r);
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The shown cursor's size, hot spot and pixels.
+  std::vector<unsigned long> Look() {
+    XSync(Dpy, False);
+    XFixesCursorImage* c = XFixesGetCursorImage(Dpy);
+    if (!c) return {};
+    std::vector<unsigned long> look{c->width, c->height, c->xhot, c->yhot};
+    for (int i = 0; i < c->width * c->height; ++i)
+      look.push_back(c->pixels[i] & 0xFFFFFFFFul);
+    XFree(c);
+    return look;
+  }
+
+  // The look of each cursor-font cursor, shown on a small window of the test's own with
+  // the pointer over it; the pointer goes back where it was.
+  void LearnLooks() {
+    Window root = DefaultRootWindow(Dpy), rootRet, childRet;
+    int px = 0, py = 0, wx, wy;
+    unsigned int mask;
+    XQueryPointer(Dpy, root, &rootRet, &childRet, &px, &py, &wx, &wy, &mask);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    Window own = XCreateWindow(Dpy, root, 0, 0, 8, 8, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(Dpy, own);
+    XWarpPointer(Dpy, None, own, 0, 0, 0, 0, 4, 4);
+    const std::pair<const char*, unsigned int> shapes[] = {
+        {"arrow", XC_left_ptr}, {"ibeam", XC_xterm}, {"hand", XC_hand2}};
+    for (const auto& [name, shape] : shapes) {
+      Cursor c = XCreateFontCursor(Dpy, shape);
+      XDefineCursor(Dpy, own, c);
+      Looks[name] = Look();
+      XFreeCursor(Dpy, c);
+    }
+    XDestroyWindow(Dpy, own);
+    XWarpPointer(Dpy, None, root, 0, 0, 0, 0, px, py);
+    XSync(Dpy, False);
+  }
+};
+
+TXScreen::TXScreen() : F(std::make_unique<TImpl>()) {
+  F->Dpy = XOpenDisplay(nullptr);
+  int event = 0, error = 0;
+  if (F->Dpy && !XFixesQueryExtension(F->Dpy, &event, &error)) {
+    XCloseDisplay(F->Dpy);
+    F->Dpy = nullptr;
+  }
+}
+
+TXScreen::~TXScreen() {
+  if (F->Dpy) XCloseDisplay(F->Dpy);
+}
+
+bool TXScreen::IsOpen() const {
+  return F->Dpy != nullptr;
+}
+
+bool TXScreen::WindowRect(const std::string& title, RECT& r) {
+  for (int tries = 0; tries < 100; ++tries) {
+    XSync(F->Dpy, False);
+    if (F->FindMapped(DefaultRootWindow(F->Dpy), title, r)) return true;
+    WinDriver::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void TXScreen::MovePointer(int x, int y) {
+  XWarpPointer(F->Dpy, None, DefaultRootWindow(F->Dpy), 0, 0, 0, 0, x, y);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::Settle() {
+  for (int i = 0; i < 10; ++i) {
+    WinDriver::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string TXScreen::ShownCursor() {
+  if (F->Looks.empty()) F->LearnLooks();
+  const std::vector<unsigned long> shown = F->Look();
+  for (const auto& [name, look] : F->Looks)
+    if (look == shown) return name;
+  return "other";
+}
+
+bool ShownWindowRect(HWND wnd, RECT& r) {
+  if (!OnXServer()) return GetWindowRect(wnd, &r) && IsWindowVisible(wnd);
+  char16_t title[256];
+  const int n = GetWindowTextW(wnd, title, 256);
+  TXScreen screen;
+  return screen.IsOpen() &&
+         screen.WindowRect(UTF8Encode(std::u16string(title, static_cast<size_t>(std::max(n, 0)))), r);
+}

@@ -1,0 +1,51 @@
+// What the screen shows, for tests that run on the window system's SDL2 backend on an X
+// server (CTest runs them under Xvfb): where a window lies on the X screen and which cursor
+// the X server shows. On the off-screen backend the same questions are answered by the
+// window system itself, so that one test body serves both. Shared by the test folders,
+// which link the library vellumor_xscreen (libX11 and libXfixes stay inside it, away from
+// the names of the tests).
+#pragma once
+
+#include "platform/win/WinUser.h"
+
+#include <memory>
+#include <string>
+
+// True when the backend in use is SDL2 on an X server (starts the backend).
+bool OnXServer();
+
+class TXScreen {
+public:
+  TXScreen();
+  ~TXScreen();
+  TXScreen(const TXScreen&) = delete;
+  TXScreen& operator=(const TXScreen&) = delete;
+
+  // The X server could be reached and has the XFIXES extension.
+  bool IsOpen() const;
+
+  // The rectangle on the X screen of the shown top-level window titled title (UTF-8);
+  // waits up to two seconds (handling the program's messages) for it to be mapped.
+  bool WindowRect(const std::string& title, RECT& r);
+
+  // Moves the X pointer to (x, y) of the screen, as the user moves the mouse, and lets the
+  // program handle what the move caused.
+  void MovePointer(int x, int y);
+
+  // Handles the program's messages for a while, so that events the X server sent it come
+  // in.
+  static void Settle();
+
+  // The cursor the X server shows now: "arrow", "ibeam" or "hand" when it looks
+  // like the X cursor font's cursor of that kind (the ones SDL shows for the standard
+  // cursors), else "other".
+  std::string ShownCursor();
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> F;
+};
+
+// Where the window lies as the user sees it: on an X server, as the X server shows it;
+// off-screen, as the window system placed it. False when it does not show.
+bool ShownWindowRect(HWND wnd, RECT& r);
