@@ -23,12 +23,25 @@
 #include <memory>
 #include <set>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr int64_t MiB = 1048576;
 
 std::string SettingsPath() {
   return OpenSettingsIni()->GetFileName();
+}
+
+// The program is about to end with its window open, as a program does that exits from
+// anywhere: what the window holds (controls, surfaces) is never freed, and the leak checker
+// of a sanitizer build is told so. What other threads leave behind is still checked.
+void KeepTheWindowUntilTheEnd() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
 }
 
 // A dump of Count small pages, compressed.
@@ -361,9 +374,10 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
 }
 
 // The program ends (std::exit, leaving main) at each moment of an import, the window left
-// as it is: while the import runs, while it is paused, right after its end or its failure
-// was shown (the worker still finishing). The program must end cleanly each time: its
-// threads end before the window system and the libraries are torn down.
+// as it is: while the import runs, while it is paused, right after its end, its failure or
+// its cancellation was shown (the worker still finishing), and right after the cancel
+// button was clicked (the worker still stopping). The program must end cleanly each time:
+// its threads end before the window system and the libraries are torn down.
 TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   TTempFile big(".xml.bz2"), small(".xml.bz2"), damaged(".xml.bz2");
   big.Write(ManyPagesDump(20000));
@@ -371,7 +385,7 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   std::string xml = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
   xml.resize(xml.size() / 2);
   damaged.Write(Bzip2(xml + "<page><title>broken</page>"));
-  enum TMoment { mRunning, mPaused, mFinished, mFailed };
+  enum TMoment { mRunning, mPaused, mFinished, mFailed, mCancelled, mCancelClicked };
   struct Case {
     const char* name;
     const TTempFile& dump;
@@ -379,25 +393,30 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   } cases[] = {{"running", big, mRunning},
                {"paused", big, mPaused},
                {"just finished", small, mFinished},
-               {"just failed", damaged, mFailed}};
+               {"just failed", damaged, mFailed},
+               {"just cancelled", big, mCancelled},
+               {"cancel clicked", big, mCancelClicked}};
   for (int round = 0; round < 3; ++round)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       TTempFile database(".dorv");
       EXPECT_EXIT(
           {
+            KeepTheWindowUntilTheEnd();
             TfrmMain* form = TProgramDriver::StartMainForm<TfrmMain>();
             TProgramDriver driver(form);
             driver.TypeText("edtXmlFile", c.dump.WidePath());
             driver.TypeText("edtDatabaseFile", database.WidePath());
             driver.Click("btnExecute");
-            if (c.moment == mRunning || c.moment == mPaused) {
+            if (c.moment != mFinished && c.moment != mFailed) {
               while (!driver.Text("lblProgress").starts_with(u"Inserting page: ")) {
                 CheckSynchronize(20);
                 driver.Pump();
               }
               if (c.moment == mPaused) driver.Click("btnPause");
-            } else {
+              if (c.moment == mCancelled || c.moment == mCancelClicked) driver.Click("btnExecute");
+            }
+            if (c.moment == mFinished || c.moment == mFailed || c.moment == mCancelled) {
               while (form->ImportThread) {
                 CheckSynchronize(20);
                 driver.Pump();

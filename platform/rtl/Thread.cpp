@@ -192,7 +192,14 @@ void TThread::Resume() {
     if (!s.atExit) s.atExit = std::atexit(EndThreadsAtExit) == 0;
   }
   try {
-    FThread = std::thread([this] { Run(); });
+    // The new thread waits for FMutex before it runs, so FThread is set before Run can
+    // reach its end: a thread that frees itself moves FThread away and deletes this object
+    // there, even when Execute has nothing to do.
+    std::lock_guard<std::mutex> lock(FMutex);
+    FThread = std::thread([this] {
+      { std::lock_guard<std::mutex> started(FMutex); }
+      Run();
+    });
   } catch (...) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.running.erase(std::find(s.running.begin(), s.running.end(), this));

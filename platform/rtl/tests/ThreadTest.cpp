@@ -200,3 +200,23 @@ TEST(Thread, RemovingTheWakeUpWaitsForOneInProgress) {
   }
   worker.join();
 }
+
+// Threads that free themselves and have nothing to do end while the thread that started
+// them may still be inside Resume: each must have its system thread handed over before it
+// moves it away and frees itself. Run under the sanitizers, which see a handle written
+// into a freed object.
+TEST(Thread, SelfFreeingThreadsThatEndAtOnceAreStartedSafely) {
+  static std::atomic<int> freed{0};
+  struct Instant : TThread {
+    Instant() : TThread(true) { SetFreeOnTerminate(true); }
+    ~Instant() override { ++freed; }
+    void Execute() override {}
+  };
+  freed = 0;
+  constexpr int Count = 500;
+  for (int i = 0; i < Count; ++i) (new Instant)->Resume();
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (freed < Count && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(freed, Count);
+}
