@@ -112,7 +112,7 @@ void TfrmMain::BuildControls() {
   StatusBar = AddControl<TUcStatusBar>(this, this, "StatusBar", 0, 527, 750, 23);
   StatusBar->SetAlign(TAlign::alBottom);
   for (int width : {350, 100, 100, 100})
-    StatusBar->GetPanels()->Add()->GetPanel()->SetWidth(width);
+    StatusBar->GetPanels()->Add()->SetWidth(width);
 
   PageControl = AddControl<TUcPageControl>(this, this, "PageControl", 0, 29, 750, 498);
   PageControl->SetAlign(TAlign::alClient);

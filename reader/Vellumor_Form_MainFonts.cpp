@@ -59,7 +59,7 @@ void TfrmMain::ApplyFonts() {
 }
 
 void TfrmMain::Statusbar_Resize(TObject*) {
-  StatusBar->GetPanels()->GetItem(0)->GetPanel()->SetWidth(StatusBar->GetWidth() -
+  StatusBar->GetPanels()->GetItem(0)->SetWidth(StatusBar->GetWidth() -
                                                            TimingPanelsWidth);
 }
 

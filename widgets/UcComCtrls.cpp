@@ -35,52 +35,31 @@ void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams&
 // Status panels
 
 std::u16string TUcStatusPanel::GetText() {
-  return GetSyncedWideString(FWideText, FPanel->GetText());
+  return GetSyncedWideString(FWideText, TStatusPanel::GetText());
 }
 
 void TUcStatusPanel::SetText(const std::u16string& value) {
-  SetSyncedWideString(value, FWideText, FPanel->GetText(),
-                      [this](const std::string& v) { FPanel->SetText(v); });
+  SetSyncedWideString(value, FWideText, TStatusPanel::GetText(),
+                      [this](const std::string& v) { TStatusPanel::SetText(v); });
 }
 
 void TUcStatusPanel::Assign(TPersistent* source) {
-  if (auto* wide = dynamic_cast<TUcStatusPanel*>(source)) {
-    FPanel->Assign(wide->FPanel);
-    SetText(wide->GetText());
-    return;
-  }
-  FPanel->Assign(source);
-}
-
-TUcStatusPanel* TUcStatusPanels::Add() {
-  TStatusPanel* panel = FPanels->Add();
-  FItems.push_back(std::make_unique<TUcStatusPanel>(panel));
-  return FItems.back().get();
+  TStatusPanel::Assign(source);
+  if (auto* wide = dynamic_cast<TUcStatusPanel*>(source)) SetText(wide->GetText());
 }
 
 TUcStatusPanel* TUcStatusPanels::GetItem(int32_t index) const {
-  if (index < 0 || index >= GetCount()) throw EListError(Format(SListIndexError, {index}));
-  return FItems[static_cast<size_t>(index)].get();
-}
-
-void TUcStatusPanels::Delete(int32_t index) {
-  GetItem(index);
-  FItems.erase(FItems.begin() + index);
-  FPanels->Delete(index);
-}
-
-void TUcStatusPanels::Clear() {
-  FItems.clear();
-  FPanels->Clear();
+  auto* panel = dynamic_cast<TUcStatusPanel*>(TStatusPanels::GetItem(index));
+  if (!panel) throw EInvalidCast("Invalid class typecast");
+  return panel;
 }
 
 // ---------------------------------------------------------------------------
 // TUcCustomStatusBar
 
-TUcCustomStatusBar::TUcCustomStatusBar(TComponent* owner)
-    : TStatusBar(owner), FPanels(std::make_unique<TUcStatusPanels>(TStatusBar::GetPanels())) {}
-
-TUcCustomStatusBar::~TUcCustomStatusBar() = default;
+TStatusPanelClass TUcCustomStatusBar::GetPanelClass() {
+  return [](TStatusPanels* collection) -> TStatusPanel* { return new TUcStatusPanel(collection); };
+}
 
 void TUcCustomStatusBar::CreateWindowHandle(const TCreateParams& params) {
   CreateUnicodeCommonControlHandle(this, params, u"msctls_statusbar32");
@@ -104,10 +83,10 @@ void TUcCustomStatusBar::WndProc(TMessage& message) {
     std::u16string wide;
     if (part == static_cast<int32_t>(SB_SIMPLEID))
       wide = FWideSimpleText;
-    else if (part >= FPanels->GetCount())
+    else if (part >= GetPanels()->GetCount())
       wide = AnsiToWide(ansi);
     else
-      wide = FPanels->GetItem(part)->GetText();
+      wide = GetPanels()->GetItem(part)->GetText();
     wide = WithLeadingTabs(wide, LeadingTabs(AnsiToWide(ansi)));
     message.Result = SendMessageW(GetHandle(), SB_SETTEXTW, message.WParam, reinterpret_cast<LPARAM>(wide.c_str()));
     return;
@@ -116,8 +95,8 @@ void TUcCustomStatusBar::WndProc(TMessage& message) {
     // The wide hint of the application: the first panel's text, or the simple text.
     if (auto* hint = dynamic_cast<TUcHintAction*>(reinterpret_cast<TBasicAction*>(message.LParam));
         hint && !DoHint()) {
-      if (!GetSimplePanel() && FPanels->GetCount() > 0)
-        FPanels->GetItem(0)->SetText(hint->GetHint());
+      if (!GetSimplePanel() && GetPanels()->GetCount() > 0)
+        GetPanels()->GetItem(0)->SetText(hint->GetHint());
       else
         SetSimpleText(hint->GetHint());
       message.Result = 1;

@@ -20,46 +20,35 @@ void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams&
 // ---------------------------------------------------------------------------
 // Status bar
 
-class TUcStatusPanels;
-
-// A panel's wide text beside the framework panel it belongs to.
-class TUcStatusPanel : public TPersistent {
+// A panel of a wide status bar: the framework's panel with a wide text beside its ANSI one.
+class TUcStatusPanel : public TStatusPanel {
 public:
-  explicit TUcStatusPanel(TStatusPanel* panel) : FPanel(panel) {}
-  // The wide text; a change made to the framework panel's ANSI text wins.
+  using TStatusPanel::TStatusPanel;
+  // The wide text; a change made to the ANSI text directly wins.
   std::u16string GetText();
   void SetText(const std::u16string& value);
-  // The framework panel (width, alignment, style, bevel).
-  TStatusPanel* GetPanel() const { return FPanel; }
   // The framework's assignment, and the wide text of a TUcStatusPanel.
   void Assign(TPersistent* source) override;
 
 private:
-  TStatusPanel* FPanel;
   std::u16string FWideText;
 };
 
-// The panels of a wide status bar, one TUcStatusPanel for each framework panel.
-class TUcStatusPanels {
+// The panels of a wide status bar: the framework's panel list, whose panels are
+// TUcStatusPanel objects however they were added.
+class TUcStatusPanels : public TStatusPanels {
 public:
-  explicit TUcStatusPanels(TStatusPanels* panels) : FPanels(panels) {}
-  TUcStatusPanel* Add();
-  int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
-  // EListError "List index out of bounds (%d)" outside 0..Count-1.
+  using TStatusPanels::TStatusPanels;
+  TUcStatusPanel* Add() { return GetItem(TStatusPanels::Add()->GetIndex()); }
+  // EListError "List index out of bounds (%d)" outside 0..Count-1; EInvalidCast "Invalid
+  // class typecast" for a panel of another class.
   TUcStatusPanel* GetItem(int32_t index) const;
-  void Delete(int32_t index);
-  void Clear();
-
-private:
-  TStatusPanels* FPanels;
-  std::vector<std::unique_ptr<TUcStatusPanel>> FItems;
 };
 
 class TUcCustomStatusBar : public TStatusBar, public IWidePublished {
 public:
-  explicit TUcCustomStatusBar(TComponent* owner);
-  ~TUcCustomStatusBar() override;
-  TUcStatusPanels* GetPanels() { return FPanels.get(); }
+  explicit TUcCustomStatusBar(TComponent* owner) : TStatusBar(owner) {}
+  TUcStatusPanels* GetPanels() { return static_cast<TUcStatusPanels*>(TStatusBar::GetPanels()); }
   // The wide simple text; it keeps the leading tabs (centre: one, right: two) of the
   // framework's ANSI simple text.
   std::u16string GetSimpleText();
@@ -71,6 +60,8 @@ public:
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
+  TStatusPanels* CreatePanels() override { return new TUcStatusPanels(this); }
+  TStatusPanelClass GetPanelClass() override;
   void CreateWindowHandle(const TCreateParams& params) override;
   // The framework's SB_SETTEXTA of a text part becomes SB_SETTEXTW with the part's wide
   // text, given as many leading tabs as the ANSI text has. With AutoHint, a wide hint
@@ -80,7 +71,6 @@ protected:
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
-  std::unique_ptr<TUcStatusPanels> FPanels;
   std::u16string FWideSimpleText;
 };
 

@@ -194,13 +194,16 @@ bool TUcApplication::ProcessWideCharMessage(MSG& msg) {
       new TUcAppIdleEventControl(Application->GetMainForm());
     FMainFormChecked = true;
   }
+  HWND dialog = Application->GetDialogHandle();
   if ((msg.message != WM_CHAR && msg.message != WM_SYSCHAR) || msg.wParam < 256 ||
-      !IsWindowUnicode(msg.hwnd))
+      !IsWindowUnicode(msg.hwnd) || (dialog && !IsWindowUnicode(dialog)))
     return false;
   bool handled = false;
   if (Application->OnMessage) Application->OnMessage(msg, handled);
   Application->CancelHint();
-  if (!handled) DispatchMessageW(&msg);
+  if (handled) return true;
+  // A modeless dialog's keyboard interface (its window is a Unicode one) sees it first.
+  if (!dialog || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
   return true;
 }
 

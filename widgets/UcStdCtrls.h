@@ -279,7 +279,7 @@ private:
   TUcCustomComboBox* FComboBox;
 };
 
-class TUcCustomComboBox : public TCustomComboBox, public IWidePublished {
+class TUcCustomComboBox : public TCustomComboBox, public IWideCustomListControl, public IWidePublished {
 public:
   explicit TUcCustomComboBox(TComponent* owner);
   ~TUcCustomComboBox() override;
@@ -290,6 +290,9 @@ public:
   TStrings* GetAnsiItems() { return TCustomComboBox::GetItems(); }
   virtual void AssignWideItems(TUcStrings* value);
   virtual void AddWideItem(const std::u16string& text, TObject* object);
+  void AddItem(const std::u16string& item, TObject* object) override { AddWideItem(item, object); }
+  // Adds the selected item (text and object) to destination, a list control.
+  void CopySelection(TWinControl* destination);
   std::u16string GetWideText() { return GetControlWideText(this); }
   void SetWideText(const std::u16string& value) { SetControlWideText(this, value); }
   std::u16string GetHint() { return GetControlWideHint(this); }
@@ -308,10 +311,17 @@ public:
 
 protected:
   void CreateWindowHandle(const TCreateParams& params) override;
-  void CreateWnd() override;
+  // Keeps items, selection and wide text for the next window; nothing while the window
+  // is already being destroyed.
   void DestroyWnd() override;
+  void CreateWnd() override;
   void CNCommand(TMessage& message) override;
   void WndProc(TMessage& message) override;
+  // The edit field of a Unicode window: a typed character goes through the framework's
+  // key handling (as character 255 when beyond the ANSI range), then the auto-completion;
+  // Enter and Escape close an open list. The text messages pass straight to the field;
+  // WM_IME_CHAR becomes WM_CHAR.
+  void ComboWndProc(TMessage& message, HWND child, WNDPROC childProc) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // The auto-completion step for a character typed into the edit field; sets the
@@ -322,21 +332,17 @@ protected:
 
 private:
   friend class TUcComboBoxStrings;
-  static LRESULT EditWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Selects the first item beginning with text (without case); true when there is one.
   bool SelectTypedItem(const std::u16string& text, bool complete);
   // Click and Select (or Change without an OnSelect handler).
   void ClickAndSelect();
   bool HasEditField() const;
-  void SubclassEdit();
 
   std::unique_ptr<TUcComboBoxStrings> FItems;
   std::unique_ptr<TUcStringList> FSavedItems;
   int32_t FSavedItemIndex = -1;
   std::u16string FFilter;
   uint32_t FLastTime = 0;
-  HWND FEdit = nullptr;
-  WNDPROC FEditProc = nullptr;
 };
 
 class TUcComboBox : public TUcCustomComboBox {
@@ -368,10 +374,11 @@ private:
   TUcCustomListBox* FListBox;
 };
 
-// The text of item index of a virtual list box.
+// The text of item index of a virtual list box (the framework's ANSI form, and the wide one).
+using TLBGetDataEvent = std::function<void(TWinControl* control, int32_t index, std::string& data)>;
 using TLBGetWideDataEvent = std::function<void(TWinControl* control, int32_t index, std::u16string& data)>;
 
-class TUcCustomListBox : public TCustomListBox, public IWidePublished {
+class TUcCustomListBox : public TCustomListBox, public IWideCustomListControl, public IWidePublished {
 public:
   explicit TUcCustomListBox(TComponent* owner);
   ~TUcCustomListBox() override;
@@ -379,16 +386,23 @@ public:
   TUcStrings* GetItems() { return FItems.get(); }
   void SetItems(TUcStrings* value) { FItems->Assign(value); }
   TStrings* GetAnsiItems() { return TCustomListBox::GetItems(); }
+  // Adds text (up to its first zero character) with object.
   virtual void AddWideItem(const std::u16string& text, TObject* object);
+  void AddItem(const std::u16string& item, TObject* object) override { AddWideItem(item, object); }
+  // Adds the selected items (every one with MultiSelect) to destination, a list control.
+  void CopySelection(TWinControl* destination);
   std::u16string GetHint() { return GetControlWideHint(this); }
   void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 
-  // A virtual list box holds no items: LB_GETTEXT and LB_GETTEXTLEN ask OnData for the
-  // text of each of its Count items.
+  // A virtual list box holds no items: LB_GETTEXT and LB_GETTEXTLEN ask OnData (else the
+  // framework's ANSI OnAnsiData) for the text of each of its Count items.
   bool GetVirtual() const { return FVirtual; }
   void SetVirtual(bool value) { FVirtual = value; }
   int32_t Count = 0;
   TLBGetWideDataEvent OnData;
+  TLBGetDataEvent OnAnsiData;
+  // Set while Items.Move moves an item (a delete and an insert that are one move).
+  bool GetMoving() const { return FMoving; }
 
   void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
@@ -404,11 +418,13 @@ protected:
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
+  friend class TUcListBoxStrings;
   std::unique_ptr<TUcListBoxStrings> FItems;
   std::unique_ptr<TUcStringList> FSavedItems;
   int32_t FSavedTopIndex = 0;
   int32_t FSavedItemIndex = -1;
   bool FVirtual = false;
+  bool FMoving = false;
 };
 
 class TUcListBox : public TUcCustomListBox {

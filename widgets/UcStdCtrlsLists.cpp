@@ -13,7 +13,6 @@ namespace {
 
 // A pause of this many milliseconds between two keys starts the type-ahead text anew.
 constexpr uint32_t kTypeAheadPause = 1250;
-constexpr LPCWSTR kComboEditProp = u"VellumorUcComboEdit";
 
 // Whether control's window is (or, created now, would be) a Unicode window; a control
 // without a window and without a parent keeps its items in the framework's list only.
@@ -126,6 +125,7 @@ bool TUcCustomComboBox::HasEditField() const {
 }
 
 void TUcCustomComboBox::DestroyWnd() {
+  if (GetDestroyingHandle()) return;
   std::u16string text;
   if (WideApiAvailable) {
     text = GetControlWideText(this);
@@ -137,8 +137,7 @@ void TUcCustomComboBox::DestroyWnd() {
     }
   }
   TCustomComboBox::DestroyWnd();
-  FEdit = nullptr;
-  SetControlWideText(this, text);
+  SetControlWideText(this, text); // stored for the next window
 }
 
 void TUcCustomComboBox::CreateWnd() {
@@ -148,7 +147,10 @@ void TUcCustomComboBox::CreateWnd() {
     TCustomComboBox::SetText(ansiText);
     return;
   }
-  SubclassEdit();
+  // The framework put its procedure on the edit field through the ANSI entry point; the
+  // same procedure set again through the wide one keeps the field a Unicode window.
+  if (HWND edit = GetEditHandle())
+    SetWindowLongPtrW(edit, GWL_WNDPROC, GetWindowLongPtrA(edit, GWL_WNDPROC));
   if (FSavedItems) {
     std::unique_ptr<TUcStringList> saved = std::move(FSavedItems);
     FItems->Assign(saved.get());
@@ -159,38 +161,46 @@ void TUcCustomComboBox::CreateWnd() {
   SetControlWideText(this, helper ? helper->WideCaption : AnsiToWide(ansiText));
 }
 
-void TUcCustomComboBox::SubclassEdit() {
-  FEdit = HasEditField() ? GetWindow(FHandle, GW_CHILD) : nullptr;
-  if (!FEdit || !IsWindowUnicode(FEdit)) {
-    FEdit = nullptr;
+void TUcCustomComboBox::ComboWndProc(TMessage& message, HWND child, WNDPROC childProc) {
+  if (!IsWindowUnicode(child)) {
+    TCustomComboBox::ComboWndProc(message, child, childProc);
     return;
   }
-  SetPropW(FEdit, kComboEditProp, this);
-  FEditProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(FEdit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&TUcCustomComboBox::EditWndProc)));
-}
-
-LRESULT TUcCustomComboBox::EditWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* combo = static_cast<TUcCustomComboBox*>(GetPropW(wnd, kComboEditProp));
-  WNDPROC proc = combo->FEditProc;
-  if (msg == WM_NCDESTROY) {
-    RemovePropW(wnd, kComboEditProp);
-    SetWindowLongPtrW(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  } else if (msg == WM_CHAR) {
-    try {
-      TMessage m{msg, wParam, lParam, 0};
-      combo->HandleEditChar(m);
-      if (m.WParam == 0) return 0;
-      if ((wParam == u'\r' || wParam == 27) && combo->GetDroppedDown()) {
-        combo->SetDroppedDown(false);
-        return 0;
+  try {
+    switch (message.Msg) {
+    case WM_CHAR: {
+      PrepareCharMessageForAnsi(message);
+      if (DoKeyPress(message)) return;
+      TMessage copy = message;
+      RestoreCharMessage(copy);
+      HandleEditChar(copy);
+      if (copy.WParam == 0) return;
+      RestoreCharMessage(message);
+      if ((message.WParam == u'\r' || message.WParam == 27) && GetDroppedDown()) {
+        SetDroppedDown(false);
+        return;
       }
-    } catch (...) {
-      Application->HandleException(combo);
-      return 0;
+      message.Result = CallChildProc(message, child, childProc);
+      return;
     }
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_REPLACESEL:
+    case WM_IME_COMPOSITION:
+      message.Result = CallChildProc(message, child, childProc);
+      return;
+    case WM_IME_CHAR:
+      message.Result = SendMessageW(child, WM_CHAR, message.WParam, message.LParam);
+      return;
+    default:
+      break;
+    }
+  } catch (...) {
+    Application->HandleException(this);
+    return;
   }
-  return CallWindowProcW(proc, wnd, msg, wParam, lParam);
+  TCustomComboBox::ComboWndProc(message, child, childProc);
 }
 
 void TUcCustomComboBox::ClickAndSelect() {
@@ -293,6 +303,11 @@ void TUcCustomComboBox::AddWideItem(const std::u16string& text, TObject* object)
   FItems->AddObject(text, object);
 }
 
+void TUcCustomComboBox::CopySelection(TWinControl* destination) {
+  int32_t index = GetItemIndex();
+  if (index != -1) WideListControlAddItem(destination, FItems->Get(index), FItems->GetObject(index));
+}
+
 std::vector<TWidePropInfo> TUcCustomComboBox::GetWidePublishedProperties() {
   return {{"Hint", TWidePropKind::tkWString, {}}, {"Text", TWidePropKind::tkWString, {}}};
 }
@@ -380,6 +395,7 @@ void TUcListBoxStrings::Exchange(int32_t index1, int32_t index2) {
 void TUcListBoxStrings::Move(int32_t curIndex, int32_t newIndex) {
   if (curIndex == newIndex) return;
   BeginUpdate();
+  FListBox->FMoving = true;
   try {
     std::u16string s = Get(curIndex);
     TObject* data = GetObject(curIndex);
@@ -388,9 +404,11 @@ void TUcListBoxStrings::Move(int32_t curIndex, int32_t newIndex) {
     Insert(newIndex, s);
     PutObject(newIndex, data);
   } catch (...) {
+    FListBox->FMoving = false;
     EndUpdate();
     throw;
   }
+  FListBox->FMoving = false;
   EndUpdate();
 }
 
@@ -461,12 +479,18 @@ void TUcCustomListBox::WndProc(TMessage& message) {
   }
   if (FVirtual && (message.Msg == LB_GETTEXT || message.Msg == LB_GETTEXTLEN)) {
     auto index = static_cast<int32_t>(message.WParam);
-    if (index < 0 || index >= Count || !OnData) {
+    if (index < 0 || index >= Count || (!OnData && !OnAnsiData)) {
       message.Result = LB_ERR;
       return;
     }
     std::u16string text;
-    OnData(this, index, text);
+    if (OnData) {
+      OnData(this, index, text);
+    } else {
+      std::string ansi;
+      OnAnsiData(this, index, ansi);
+      text = AnsiToWide(ansi);
+    }
     if (message.Msg == LB_GETTEXTLEN) {
       message.Result = static_cast<LRESULT>(WideApiAvailable ? text.size() : WideToAnsi(text).size());
     } else if (WideApiAvailable) {
@@ -493,6 +517,20 @@ void TUcCustomListBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
 
 void TUcCustomListBox::AddWideItem(const std::u16string& text, TObject* object) {
   FItems->AddObject(text.substr(0, std::char_traits<char16_t>::length(text.c_str())), object);
+}
+
+void TUcCustomListBox::CopySelection(TWinControl* destination) {
+  auto copy = [&](int32_t i) {
+    std::u16string text = FItems->Get(i);
+    WideListControlAddItem(destination, text.substr(0, std::char_traits<char16_t>::length(text.c_str())),
+                           FItems->GetObject(i));
+  };
+  if (GetMultiSelect()) {
+    for (int32_t i = 0; i < FItems->GetCount(); ++i)
+      if (GetSelected(i)) copy(i);
+  } else if (int32_t index = GetItemIndex(); index != -1) {
+    copy(index);
+  }
 }
 
 std::vector<TWidePropInfo> TUcCustomListBox::GetWidePublishedProperties() {

@@ -63,7 +63,7 @@ void TStatusPanel::SetBevel(TStatusPanelBevel value) {
 }
 
 TStatusPanel* TStatusPanels::Add() {
-  FItems.push_back(std::make_unique<TStatusPanel>(this));
+  FItems.emplace_back(FStatusBar->GetPanelClass()(this));
   Update(nullptr);
   return FItems.back().get();
 }
@@ -108,6 +108,21 @@ TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {
   FParentFont = false;
 }
 
+TStatusBar::~TStatusBar() = default;
+
+TStatusPanels* TStatusBar::GetPanels() {
+  if (!FPanels) FPanels.reset(CreatePanels());
+  return FPanels.get();
+}
+
+TStatusPanels* TStatusBar::CreatePanels() {
+  return new TStatusPanels(this);
+}
+
+TStatusPanelClass TStatusBar::GetPanelClass() {
+  return [](TStatusPanels* collection) { return new TStatusPanel(collection); };
+}
+
 void TStatusBar::CreateParams(TCreateParams& p) {
   InitCommonControls();
   TWinControl::CreateParams(p);
@@ -129,8 +144,8 @@ void TStatusBar::Resize() {
 }
 
 void TStatusBar::UpdatePanel(int32_t index, bool repaint) {
-  if (!FHandle || index < 0 || index >= FPanels.GetCount()) return;
-  TStatusPanel* p = FPanels.GetItem(index);
+  if (!FHandle || index < 0 || index >= GetPanels()->GetCount()) return;
+  TStatusPanel* p = GetPanels()->GetItem(index);
   WPARAM flags = static_cast<WPARAM>(index);
   if (p->GetBevel() == TStatusPanelBevel::pbNone) flags |= SBT_NOBORDERS;
   if (p->GetBevel() == TStatusPanelBevel::pbRaised) flags |= SBT_POPOUT;
@@ -148,13 +163,13 @@ void TStatusBar::UpdatePanel(int32_t index, bool repaint) {
 
 void TStatusBar::UpdatePanels(bool updateRects, bool updateText) {
   if (!FHandle) return;
-  int32_t n = FPanels.GetCount();
+  int32_t n = GetPanels()->GetCount();
   if (updateRects) {
     // Each panel's right edge; the last one reaches the end of the bar.
     std::vector<int> rights(static_cast<size_t>(std::max(1, n)), -1);
     int x = 0;
     for (int32_t i = 0; i + 1 < n; ++i) {
-      x += FPanels.GetItem(i)->GetWidth();
+      x += GetPanels()->GetItem(i)->GetWidth();
       rights[static_cast<size_t>(i)] = x;
     }
     SendMessageA(FHandle, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
@@ -209,10 +224,10 @@ void TStatusBar::WndProc(TMessage& m) {
   if (m.Msg == CM_ACTIONEXECUTE && AutoHint) {
     if (auto* hint = dynamic_cast<THintAction*>(reinterpret_cast<TBasicAction*>(m.LParam))) {
       if (!DoHint()) {
-        if (FSimplePanel || FPanels.GetCount() == 0)
+        if (FSimplePanel || GetPanels()->GetCount() == 0)
           SetSimpleText(hint->GetHint());
         else
-          FPanels.GetItem(0)->SetText(hint->GetHint());
+          GetPanels()->GetItem(0)->SetText(hint->GetHint());
       }
       m.Result = 1;
       return;
@@ -616,6 +631,7 @@ void TTrackBar::CreateParams(TCreateParams& p) {
   InitCommonControls();
   TWinControl::CreateParams(p);
   CreateSubClass(p, "msctls_trackbar32");
+  p.Style |= TBS_AUTOTICKS; // a tick at every Frequency step
   if (Orientation == TTrackBarOrientation::trVertical) p.Style |= TBS_VERT;
 }
 

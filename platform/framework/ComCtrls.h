@@ -43,6 +43,7 @@ private:
 class TStatusPanels : public TPersistent {
 public:
   explicit TStatusPanels(TStatusBar* bar) : FStatusBar(bar) {}
+  // A new panel of the bar's panel class at the end.
   TStatusPanel* Add();
   int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
   TStatusPanel* GetItem(int32_t index) const;
@@ -62,11 +63,15 @@ private:
 };
 
 using TDrawPanelEvent = std::function<void(TStatusBar* bar, TStatusPanel* panel, const RECT& rect)>;
+// A kind of status panel: makes a panel of the collection.
+using TStatusPanelClass = TStatusPanel* (*)(TStatusPanels* collection);
 
 class TStatusBar : public TWinControl {
 public:
   explicit TStatusBar(TComponent* owner);
-  TStatusPanels* GetPanels() { return &FPanels; }
+  ~TStatusBar() override;
+  // The panels (made by CreatePanels on first use).
+  TStatusPanels* GetPanels();
   // With SimplePanel the bar shows SimpleText alone.
   bool GetSimplePanel() const { return FSimplePanel; }
   void SetSimplePanel(bool value);
@@ -86,13 +91,17 @@ public:
   void UpdatePanel(int32_t index, bool repaint);
 
 protected:
+  // The bar's panel collection, and the class of the panels it adds.
+  virtual TStatusPanels* CreatePanels();
+  virtual TStatusPanelClass GetPanelClass();
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void WndProc(TMessage& message) override;
   void Resize() override;
 
 private:
-  TStatusPanels FPanels{this};
+  friend class TStatusPanels;
+  std::unique_ptr<TStatusPanels> FPanels;
   bool FSimplePanel = false;
   std::string FSimpleText;
   bool FSizeGrip = true;

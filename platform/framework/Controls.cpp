@@ -764,7 +764,11 @@ void TWinControl::DestroyWnd() {
     FText = t;
   }
   HWND h = FHandle;
-  if (h) DestroyWindow(h);
+  if (h) {
+    FDestroyingHandle = true;
+    DestroyWindow(h);
+    FDestroyingHandle = false;
+  }
   FHandle = nullptr;
 }
 

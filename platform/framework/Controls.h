@@ -449,6 +449,8 @@ public:
   void DestroyHandle();
   // Destroys and creates the window again, keeping the text and state.
   void RecreateWnd();
+  // The window is being destroyed at this moment (its destruction messages are running).
+  bool GetDestroyingHandle() const { return FDestroyingHandle; }
   HWND GetParentWindow() const { return FParentWindow; }
   void SetParentWindow(HWND value) { FParentWindow = value; }
   // The window procedure that DefaultHandler calls (a subclassing layer may replace it).
@@ -562,6 +564,7 @@ private:
   std::vector<TControl*> FControls;   // children in z-order, bottom first
   std::vector<TWinControl*> FTabList; // windowed children in tab order
   bool FTabStop = false;
+  bool FDestroyingHandle = false;
   int FAlignLevel = 0;
   bool FUpdatingBounds = false;
 };

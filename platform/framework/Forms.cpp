@@ -688,6 +688,12 @@ bool TApplication::IsKeyMsg(MSG& msg) {
   return SendMessageA(c->GetHandle(), CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
 }
 
+bool TApplication::IsDlgMsg(MSG& msg) {
+  if (!FDialogHandle) return false;
+  return IsWindowUnicode(msg.hwnd) ? IsDialogMessageW(FDialogHandle, &msg) != FALSE
+                                   : IsDialogMessageA(FDialogHandle, &msg) != FALSE;
+}
+
 bool TApplication::ProcessMessage(MSG& msg) {
   if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) {
@@ -699,7 +705,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
   if (handled) return true;
   if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) || msg.message == WM_NCMOUSEMOVE)
     HintMouseMessage(FindControl(msg.hwnd), msg);
-  if (IsKeyMsg(msg)) return true;
+  if (IsKeyMsg(msg) || IsDlgMsg(msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
   return true;

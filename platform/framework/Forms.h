@@ -232,6 +232,13 @@ public:
   int MessageBox(const std::string& text, const std::string& caption, UINT flags);
   // Routes key messages to controls before dispatch (CN_KEYDOWN...); true when handled.
   bool IsKeyMsg(MSG& msg);
+  // The modeless dialog window whose keyboard interface (Tab, arrows, Enter, Escape) the
+  // message loop provides, or nullptr.
+  HWND GetDialogHandle() const { return FDialogHandle; }
+  void SetDialogHandle(HWND value) { FDialogHandle = value; }
+  // Gives msg to the dialog window's keyboard interface (IsDialogMessageW for a Unicode
+  // window of the message, else IsDialogMessageA); true when it took the message.
+  bool IsDlgMsg(MSG& msg);
   // Updates the hint for the control under the mouse.
   void HintMouseMessage(TControl* control, MSG& msg);
   void ActivateHint(POINT cursorPos);
@@ -283,6 +290,7 @@ private:
 
   TCustomForm* FMainForm = nullptr;
   HWND FHandle = nullptr;
+  HWND FDialogHandle = nullptr;
   std::string FTitle;
   std::string FHint;
   bool FShowHint = true;

@@ -928,6 +928,21 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
   SetTabStop(true);
   FColor = clWindow;
   FBrush.SetColor(FColor);
+  FEditInstance = CreateWndProcThunk([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    TMessage m{msg, wp, lp, 0};
+    WNDPROC own = FDefEditProc;
+    ComboWndProc(m, w, own);
+    if (msg == WM_NCDESTROY && w == FEditHandle) FEditHandle = nullptr;
+    return m.Result;
+  });
+  if (!FEditInstance) throw EOutOfMemory("Out of system resources");
+}
+
+TCustomComboBox::~TCustomComboBox() {
+  // The edit field, going with the window later, gets its own procedure back.
+  if (FEditHandle)
+    SetWindowLongPtrA(FEditHandle, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(FDefEditProc));
+  FreeWndProcThunk(FEditInstance);
 }
 
 void TCustomComboBox::CreateParams(TCreateParams& p) {
@@ -954,6 +969,13 @@ void TCustomComboBox::CreateParams(TCreateParams& p) {
 void TCustomComboBox::CreateWnd() {
   std::string text = FText;
   TWinControl::CreateWnd();
+  FEditHandle = nullptr;
+  if (FStyle == TComboBoxStyle::csDropDown || FStyle == TComboBoxStyle::csSimple) {
+    FEditHandle = GetWindow(FHandle, GW_CHILD);
+    if (FEditHandle)
+      FDefEditProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(FEditHandle, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(FEditInstance)));
+  }
   FItems.FillWindow();
   if (FMaxLength) SendMessageA(FHandle, CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
   if (FSavedIndex >= 0)
@@ -1052,6 +1074,34 @@ void TCustomComboBox::CNCommand(TMessage& m) {
     break;
   default:
     break;
+  }
+}
+
+LRESULT TCustomComboBox::CallChildProc(TMessage& m, HWND child, WNDPROC childProc) {
+  return IsWindowUnicode(child) ? CallWindowProcW(childProc, child, m.Msg, m.WParam, m.LParam)
+                                : CallWindowProcA(childProc, child, m.Msg, m.WParam, m.LParam);
+}
+
+void TCustomComboBox::ComboWndProc(TMessage& m, HWND child, WNDPROC childProc) {
+  try {
+    switch (m.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (DoKeyDown(m)) return;
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (DoKeyUp(m)) return;
+      break;
+    case WM_CHAR:
+      if (DoKeyPress(m)) return;
+      break;
+    default:
+      break;
+    }
+    m.Result = CallChildProc(m, child, childProc);
+  } catch (...) {
+    Application->HandleException(this);
   }
 }
 

@@ -360,6 +360,9 @@ enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFix
 class TCustomComboBox : public TWinControl {
 public:
   explicit TCustomComboBox(TComponent* owner);
+  ~TCustomComboBox() override;
+  // The edit field of the edit styles (drop-down, simple), or nullptr.
+  HWND GetEditHandle() const { return FEditHandle; }
   TStrings* GetItems() { return &FItems; }
   void SetItems(TStrings* value) { FItems.Assign(value); }
   int32_t GetItemIndex();
@@ -390,8 +393,20 @@ protected:
   void CNCommand(TMessage& message) override;
   void WndProc(TMessage& message) override;
   virtual void Change();
+  // A message of the edit field, whose procedure the control replaces by one that calls
+  // this: key messages go through the control's key handling first (the form's
+  // KeyPreview, OnKeyDown, OnKeyPress, OnKeyUp), a key it consumes ends there; then the
+  // field's own procedure (childProc) handles the message. Exceptions go to the
+  // application's handler.
+  virtual void ComboWndProc(TMessage& message, HWND child, WNDPROC childProc);
+  // Calls the field's own procedure, through the entry point of the field's character set.
+  static LRESULT CallChildProc(TMessage& message, HWND child, WNDPROC childProc);
+  // The procedure bound to ComboWndProc, and the field's own procedure it replaced.
+  WNDPROC FEditInstance = nullptr;
+  WNDPROC FDefEditProc = nullptr;
 
 private:
+  HWND FEditHandle = nullptr;
   bool FSorted = false;
   TListBoxStrings FItems;
   TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;

@@ -48,6 +48,8 @@ VELLUMOR_DECLARE_EXCEPTION(EConvertError, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EInvalidPointer, Exception);
+// An object taken as a class it is not of ("Invalid class typecast").
+VELLUMOR_DECLARE_EXCEPTION(EInvalidCast, Exception);
 VELLUMOR_DECLARE_EXCEPTION(EOSError, Exception);
 // A file that is missing or cannot be read or written.
 VELLUMOR_DECLARE_EXCEPTION(EInOutError, Exception);

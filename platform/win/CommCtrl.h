@@ -131,6 +131,9 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 // ---------------------------------------------------------------------------
 // Track bar
 
+// Tick marks: TBS_AUTOTICKS one at every frequency step, else only at both ends;
+// TBS_NOTICKS none.
+constexpr DWORD TBS_AUTOTICKS = 0x0001;
 constexpr DWORD TBS_HORZ = 0x0000;
 constexpr DWORD TBS_VERT = 0x0002;
 constexpr DWORD TBS_NOTICKS = 0x0010;

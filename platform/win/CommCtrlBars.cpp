@@ -318,6 +318,33 @@ int PosFromMouse(HWND wnd, const TrackState& s, LPARAM lp) {
   return s.lo + MulDiv(v - 4 - kThumb / 2, s.hi - s.lo, ChannelLength(wnd));
 }
 
+// The tick marks, 4 pixels long from offset `at` across the channel: one at each end of
+// the range and, with TBS_AUTOTICKS, one at every frequency step from the start; in the
+// shadow colour while the control is disabled.
+void DrawTicks(HDC dc, HWND wnd, const TrackState& s, int at, bool disabled) {
+  DWORD style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+  if (style & TBS_NOTICKS) return;
+  bool vert = style & TBS_VERT;
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(disabled ? COLOR_BTNSHADOW : COLOR_BTNTEXT));
+  HGDIOBJ old = SelectObject(dc, pen);
+  auto tick = [&](int value) {
+    int along = 4 + kThumb / 2 + MulDiv(ChannelLength(wnd), value - s.lo, std::max(1, s.hi - s.lo));
+    if (vert) {
+      MoveToEx(dc, at, along, nullptr);
+      LineTo(dc, at + 4, along);
+    } else {
+      MoveToEx(dc, along, at, nullptr);
+      LineTo(dc, along, at + 4);
+    }
+  };
+  tick(s.lo);
+  if (style & TBS_AUTOTICKS)
+    for (int64_t v = static_cast<int64_t>(s.lo) + s.freq; v < s.hi; v += s.freq) tick(static_cast<int>(v));
+  if (s.hi > s.lo) tick(s.hi);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   TrackState* s = vctl::AttachState<TrackState>(wnd, msg, kTrackProp);
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
@@ -334,9 +361,20 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     RECT channel = vert ? RECT{mid - 2, 4 + kThumb / 2, mid + 2, 4 + kThumb / 2 + len}
                         : RECT{4 + kThumb / 2, mid - 2, 4 + kThumb / 2 + len, mid + 2};
     DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
+    const bool disabled = GetWindowLongPtrW(wnd, GWL_STYLE) & WS_DISABLED;
+    DrawTicks(dc, wnd, *s, mid + 8 + 2, disabled);
     int t = ThumbOffset(wnd, *s);
     RECT thumb = vert ? RECT{mid - 8, t, mid + 8, t + kThumb} : RECT{t, mid - 8, t + kThumb, mid + 8};
-    FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+    if (disabled) {
+      // A disabled thumb: a face of button face and highlight in a checkerboard, as the
+      // disabled look of the system's controls, inside the raised frame.
+      FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+      COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+      for (int y = thumb.top + 2; y < thumb.bottom - 2; ++y)
+        for (int x = thumb.left + 2 + (y & 1); x < thumb.right - 2; x += 2) SetPixel(dc, x, y, light);
+    } else {
+      FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+    }
     DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
     if (s->focused) DrawFocusRect(dc, &r);
     EndPaint(wnd, &ps);
@@ -344,6 +382,9 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_ERASEBKGND:
     return 1;
+  case WM_ENABLE:
+    InvalidateRect(wnd, nullptr, TRUE);
+    return 0;
   case WM_SETFOCUS:
   case WM_KILLFOCUS:
     s->focused = msg == WM_SETFOCUS;
@@ -412,7 +453,10 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     s->pos = std::clamp(s->pos, s->lo, std::max(s->lo, s->hi));
     if (wp) InvalidateRect(wnd, nullptr, TRUE);
     return 0;
-  case TBM_SETTICFREQ: s->freq = std::max(1, static_cast<int>(wp)); return 0;
+  case TBM_SETTICFREQ:
+    s->freq = std::max(1, static_cast<int>(wp));
+    InvalidateRect(wnd, nullptr, TRUE);
+    return 0;
   case TBM_SETPAGESIZE: { int o = s->page; s->page = static_cast<int>(lp); return o; }
   case TBM_GETPAGESIZE: return s->page;
   case TBM_SETLINESIZE: { int o = s->line; s->line = static_cast<int>(lp); return o; }

@@ -1,5 +1,7 @@
-// The dialog keyboard interface: tabbing between controls and the Enter and Escape keys
-// of dialog-like windows, as IsDialogMessage provides it; and where dialogs are placed.
+// The dialog keyboard interface: tabbing between controls, the arrow keys within a group
+// of controls, and the Enter and Escape keys of dialog-like windows, as IsDialogMessage
+// provides it; and where dialogs are placed.
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinInternal.h"
 
@@ -35,6 +37,16 @@ BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
     if (wParam == VK_TAB && !(code & DLGC_WANTTAB)) {
       HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0);
       if (next) SetFocus(next);
+      return TRUE;
+    }
+    if ((wParam == VK_LEFT || wParam == VK_UP || wParam == VK_RIGHT || wParam == VK_DOWN) &&
+        !(code & DLGC_WANTARROWS)) {
+      HWND next = GetNextDlgGroupItem(dlg, GetFocus(), wParam == VK_LEFT || wParam == VK_UP);
+      if (next) {
+        SetFocus(next);
+        // Reaching a radio button checks it, as a click does.
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessageW(next, BM_CLICK, 0, 0);
+      }
       return TRUE;
     }
     if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
@@ -74,6 +86,30 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
   size_t i = static_cast<size_t>(it - stops.begin());
   size_t n = stops.size();
   return stops[previous ? (i + n - 1) % n : (i + 1) % n];
+}
+
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
+  if (!ctl || !IsChild(dlg, ctl)) return nullptr;
+  // The group: from the nearest sibling at or before ctl that starts one (WS_GROUP) up
+  // to the next that starts another; the first sibling starts one in any case.
+  HWND parent = GetParent(ctl);
+  std::vector<HWND> siblings;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+  auto at = std::find(siblings.begin(), siblings.end(), ctl);
+  if (at == siblings.end()) return nullptr;
+  auto starts = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_GROUP) != 0; };
+  auto first = at;
+  while (first != siblings.begin() && !starts(*first)) --first;
+  auto last = at + 1;
+  while (last != siblings.end() && !starts(*last)) ++last;
+  std::vector<HWND> group;
+  for (auto it = first; it != last; ++it) {
+    LONG_PTR style = GetWindowLongPtrW(*it, GWL_STYLE);
+    if (*it == ctl || ((style & WS_VISIBLE) && !(style & WS_DISABLED))) group.push_back(*it);
+  }
+  size_t i = static_cast<size_t>(std::find(group.begin(), group.end(), ctl) - group.begin());
+  size_t n = group.size();
+  return group[previous ? (i + n - 1) % n : (i + 1) % n];
 }
 
 POINT DialogPosition(HWND owner, int width, int height) {

@@ -864,6 +864,9 @@ LRESULT DispatchMessageW(const MSG* msg);
 BOOL IsDialogMessageW(HWND dlg, MSG* msg);
 BOOL IsDialogMessageA(HWND dlg, MSG* msg);
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
+// The next (or previous) visible, enabled control of ctl's group, going round; ctl
+// itself when it is alone; nullptr when ctl is not in dlg.
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous);
 // Waits until the thread's queue holds a message (or a timer or repaint is due).
 BOOL WaitMessage();
 DWORD GetMessageTime();

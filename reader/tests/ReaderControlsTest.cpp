@@ -403,7 +403,7 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
   for (int width : {750, 900, 620}) {
     Form().SetWidth(width);
     Driver().Pump();
-    EXPECT_EQ(Form().StatusBar->GetPanels()->GetItem(0)->GetPanel()->GetWidth(),
+    EXPECT_EQ(Form().StatusBar->GetPanels()->GetItem(0)->GetWidth(),
               Form().StatusBar->GetWidth() - 310)
         << width;
   }

@@ -126,10 +126,10 @@ void AddWideControls(TWinControl* form, int y) {
   auto* status = new TUcStatusBar(form);
   status->SetParent(form);
   TUcStatusPanel* first = status->GetPanels()->Add();
-  first->GetPanel()->SetWidth(160);
+  first->SetWidth(160);
   first->SetText(u"\u0421\u0442\u0430\u0442\u0443\u0441");
   TUcStatusPanel* second = status->GetPanels()->Add();
-  second->GetPanel()->SetAlignment(TAlignment::taCenter);
+  second->SetAlignment(TAlignment::taCenter);
   second->SetText(u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u05E2\u05D1\u05E8\u05D9\u05EA");
 }
 

@@ -207,9 +207,9 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   auto* status = Add<TUcStatusBar>(0, 0, 0, 19);
   status->GetPanels()->Add()->SetText(u"\u0421\u0442\u0430\u0442\u0443\u0441");
   TUcStatusPanel* second = status->GetPanels()->Add();
-  second->GetPanel()->SetAlignment(TAlignment::taCenter);
-  second->GetPanel()->SetWidth(200);
-  status->GetPanels()->GetItem(0)->GetPanel()->SetWidth(120);
+  second->SetAlignment(TAlignment::taCenter);
+  second->SetWidth(200);
+  status->GetPanels()->GetItem(0)->SetWidth(120);
   second->SetText(u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1");
   FForm->Show();
   ok->SetFocus();

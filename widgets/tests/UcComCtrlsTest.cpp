@@ -62,8 +62,8 @@ TEST_F(UcComCtrls, StatusPanelsShowWideTextsWithTheirAlignmentTabs) {
   TUcStatusPanel* left = bar->GetPanels()->Add();
   TUcStatusPanel* centre = bar->GetPanels()->Add();
   TUcStatusPanel* right = bar->GetPanels()->Add();
-  centre->GetPanel()->SetAlignment(TAlignment::taCenter);
-  right->GetPanel()->SetAlignment(TAlignment::taRightJustify);
+  centre->SetAlignment(TAlignment::taCenter);
+  right->SetAlignment(TAlignment::taRightJustify);
   left->SetText(kWide);
   centre->SetText(kWide);
   right->SetText(kWide); // the leading tabs follow the alignment
@@ -75,7 +75,7 @@ TEST_F(UcComCtrls, StatusPanelsShowWideTextsWithTheirAlignmentTabs) {
   left->SetText(u"\U0001F601");
   EXPECT_EQ(PartText(h, 0), u"\U0001F601");
   // A change made to the framework panel directly wins.
-  left->GetPanel()->SetText("plain");
+  left->TStatusPanel::SetText("plain");
   EXPECT_EQ(left->GetText(), u"plain");
   EXPECT_EQ(PartText(h, 0), u"plain");
   // The simple text.
@@ -84,6 +84,32 @@ TEST_F(UcComCtrls, StatusPanelsShowWideTextsWithTheirAlignmentTabs) {
   EXPECT_EQ(PartText(h, SB_SIMPLEID), u"einfach " + kWide);
   EXPECT_EQ(bar->GetSimpleText(), u"einfach " + kWide);
   EXPECT_EQ(SendMessageW(h, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(8 + kWide.size()));
+}
+
+TEST_F(UcComCtrls, PanelsAddedThroughTheFrameworkAreWidePanelsOfTheOneList) {
+  auto* bar = new TUcStatusBar(FForm.get());
+  bar->SetParent(FForm.get());
+  HWND h = bar->GetHandle();
+  TStatusBar* plain = bar;
+  TStatusPanel* first = plain->GetPanels()->Add(); // the framework's way
+  TUcStatusPanel* second = bar->GetPanels()->Add();
+  ASSERT_EQ(bar->GetPanels()->GetCount(), 2);
+  EXPECT_EQ(plain->GetPanels()->GetCount(), 2);
+  EXPECT_EQ(bar->GetPanels()->GetItem(0), first);
+  EXPECT_EQ(plain->GetPanels()->GetItem(1), second);
+  bar->GetPanels()->GetItem(0)->SetText(kWide);
+  EXPECT_EQ(PartText(h, 0), kWide);
+  // A copy takes the wide text with the framework's properties.
+  second->SetWidth(77);
+  first->Assign(second);
+  EXPECT_EQ(bar->GetPanels()->GetItem(0)->GetText(), u"");
+  second->SetText(u"\u4E2D");
+  first->Assign(second);
+  EXPECT_EQ(bar->GetPanels()->GetItem(0)->GetText(), u"\u4E2D");
+  EXPECT_EQ(first->GetWidth(), 77);
+  plain->GetPanels()->Delete(0);
+  EXPECT_EQ(bar->GetPanels()->GetCount(), 1);
+  EXPECT_THROW(bar->GetPanels()->GetItem(1), EListError);
 }
 
 TEST_F(UcComCtrls, AutoHintShowsTheApplicationsWideHint) {

@@ -95,6 +95,36 @@ TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
   EXPECT_EQ(seen, expected);
 }
 
+// A wide edit that records the characters the dialog keyboard interface asks it about.
+class TDialogWatchingEdit : public TTestWideEdit {
+public:
+  using TTestWideEdit::TTestWideEdit;
+  std::vector<WPARAM> Asked;
+
+protected:
+  void WndProc(TMessage& message) override {
+    if (message.Msg == WM_GETDLGCODE && message.LParam)
+      if (auto* msg = reinterpret_cast<MSG*>(message.LParam); msg->message == WM_CHAR) Asked.push_back(msg->wParam);
+    TTestWideEdit::WndProc(message);
+  }
+};
+
+TEST_F(WideForms, TypedCharactersBeyondAnsiGoThroughTheDialogWindowsKeyboardInterface) {
+  auto* edit = new TDialogWatchingEdit(FForm.get());
+  edit->SetBounds(10, 10, 200, 24);
+  edit->SetParent(FForm.get());
+  FForm->Show();
+  Pump();
+  edit->SetFocus();
+  Pump();
+  Application->SetDialogHandle(FForm->GetHandle());
+  WinDriver::Text(u"a\u4E2D");
+  Pump();
+  Application->SetDialogHandle(nullptr);
+  EXPECT_EQ(GetControlWideText(edit), u"a\u4E2D");
+  EXPECT_EQ(edit->Asked, (std::vector<WPARAM>{'a', 0x4E2D}));
+}
+
 TEST_F(WideForms, WideKeepsTheTitleInTheApplicationWindow) {
   UnicodeApplication()->SetTitle(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
   EXPECT_EQ(UnicodeApplication()->GetTitle(), u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");

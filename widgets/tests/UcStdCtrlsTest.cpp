@@ -551,3 +551,131 @@ TEST_F(UcStdCtrls, StoredWidePasswordCharacterIsReadIntoTheEdit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UcStdCtrls, ComboEditKeysReachTheFrameworkBeforeTheEditField) {
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  combo->AutoComplete = false;
+  std::vector<int> previewed, pressed;
+  FForm->SetKeyPreview(true);
+  FForm->OnKeyPress = [&](TObject*, char& key) {
+    previewed.push_back(static_cast<unsigned char>(key));
+    if (key == '#') key = 0; // the form takes it
+  };
+  combo->OnKeyPress = [&](TObject*, char& key) {
+    pressed.push_back(static_cast<unsigned char>(key));
+    if (key == 'x') key = 0; // the combo box takes it
+  };
+  combo->SetFocus();
+  Pump();
+  Type(u"a#\u4E2Dx");
+  // A character beyond the ANSI range reaches the framework as 255 and the field whole.
+  EXPECT_EQ(previewed, (std::vector<int>{'a', '#', 255, 'x'}));
+  EXPECT_EQ(pressed, (std::vector<int>{'a', 255, 'x'}));
+  EXPECT_EQ(combo->GetWideText(), u"a\u4E2D");
+  HWND edit = combo->GetEditHandle();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowUnicode(edit));
+  // An input method's character is typed as WM_CHAR; the text messages pass straight on.
+  SendMessageW(edit, WM_IME_CHAR, u'\u0416', 0);
+  EXPECT_EQ(combo->GetWideText(), u"a\u4E2D\u0416");
+  EXPECT_EQ(pressed.back(), 255);
+  char16_t buffer[16] = {};
+  EXPECT_EQ(SendMessageW(edit, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(buffer)), 3);
+  EXPECT_EQ(std::u16string(buffer), u"a\u4E2D\u0416");
+  // A new window keeps the field Unicode and its keys going through the framework.
+  combo->SetStyle(TComboBoxStyle::csSimple);
+  EXPECT_TRUE(IsWindowUnicode(combo->GetEditHandle()));
+  combo->SetFocus();
+  Pump();
+  Press(VK_END);
+  Type(u"\u0431x");
+  EXPECT_EQ(combo->GetWideText(), u"a\u4E2D\u0416\u0431");
+}
+
+// A combo box whose own handling asks for its window to go while the window is already
+// being destroyed.
+class ReenteringCombo : public TUcComboBox {
+public:
+  using TUcComboBox::TUcComboBox;
+  bool Reenter = false;
+
+protected:
+  void WndProc(TMessage& message) override {
+    if (message.Msg == WM_DESTROY && Reenter) DestroyWnd();
+    TUcComboBox::WndProc(message);
+  }
+};
+
+TEST_F(UcStdCtrls, ComboBoxWindowGoingAwayKeepsItemsOnce) {
+  auto* combo = Add<ReenteringCombo>(10, 10, 150, 24);
+  for (auto t : {u"\u0430", u"\u0431", u"\u0432"}) combo->GetItems()->Add(t);
+  combo->SetItemIndex(2);
+  combo->SetWideText(u"\u0432");
+  combo->Reenter = true;
+  combo->SetStyle(TComboBoxStyle::csDropDownList); // a new window
+  combo->Reenter = false;
+  EXPECT_EQ(Items(combo->GetItems()), (std::vector<std::u16string>{u"\u0430", u"\u0431", u"\u0432"}));
+  EXPECT_EQ(combo->GetItemIndex(), 2);
+  EXPECT_EQ(combo->GetWideText(), u"\u0432");
+}
+
+TEST_F(UcStdCtrls, VirtualListBoxFallsBackToTheAnsiDataEvent) {
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  list->SetVirtual(true);
+  list->Count = 2;
+  list->OnAnsiData = [](TWinControl*, int32_t index, std::string& data) {
+    data = "Zeile " + std::to_string(index);
+  };
+  char16_t buffer[32] = {};
+  EXPECT_EQ(SendMessageW(list->GetHandle(), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 7);
+  EXPECT_EQ(std::u16string(buffer), u"Zeile 1");
+  list->OnData = [](TWinControl*, int32_t, std::u16string& data) { data = u"\u0416"; };
+  EXPECT_EQ(SendMessageW(list->GetHandle(), LB_GETTEXTLEN, 0, 0), 1); // the wide one wins
+}
+
+// A list box that records whether its window's items change during a move.
+class MoveWatchingList : public TUcListBox {
+public:
+  using TUcListBox::TUcListBox;
+  std::vector<bool> MovingSeen;
+
+protected:
+  void WndProc(TMessage& message) override {
+    if (message.Msg == LB_DELETESTRING || message.Msg == LB_INSERTSTRING) MovingSeen.push_back(GetMoving());
+    TUcListBox::WndProc(message);
+  }
+};
+
+TEST_F(UcStdCtrls, ListItemsMoveWithTheMovingFlagAndCopyWhole) {
+  auto* list = Add<MoveWatchingList>(10, 50, 150, 100);
+  TObject a, b;
+  list->GetItems()->AddObject(u"\u0416 a", &a);
+  list->GetItems()->AddObject(u"\u4E2D b", &b);
+  list->MovingSeen.clear();
+  list->GetItems()->Move(0, 1);
+  EXPECT_EQ(list->MovingSeen, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(list->GetMoving());
+  list->GetItems()->Delete(0);
+  EXPECT_EQ(list->MovingSeen.back(), false);
+  // The selection goes to another list control with its wide text and object.
+  auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
+  list->SetItemIndex(0);
+  list->CopySelection(combo);
+  ASSERT_EQ(combo->GetItems()->GetCount(), 1);
+  EXPECT_EQ(combo->GetItems()->Get(0), u"\u0416 a");
+  EXPECT_EQ(combo->GetItems()->GetObject(0), &a);
+  auto* multi = Add<TUcListBox>(200, 50, 150, 100);
+  multi->SetMultiSelect(true);
+  for (auto t : {u"\u0430", u"\u0431", u"\u0432"}) multi->GetItems()->Add(t);
+  multi->SetSelected(0, true);
+  multi->SetSelected(2, true);
+  multi->CopySelection(list);
+  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0416 a", u"\u0430", u"\u0432"}));
+  combo->SetItemIndex(0);
+  combo->CopySelection(multi);
+  EXPECT_EQ(multi->GetItems()->Get(3), u"\u0416 a");
+}
+
+} // namespace

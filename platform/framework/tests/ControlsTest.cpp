@@ -692,6 +692,43 @@ TEST_F(ControlsTest, HintsShowAfterThePauseAndTheLongHintBecomesTheApplications)
 
 // A form with one of each control, drawn off-screen, matches the stored picture. With
 // VELLUMOR_UPDATE_PICTURES set the picture is written instead.
+TEST_F(ControlsTest, TrackBarsDrawTicksPerFrequencyAndLookDisabled) {
+  auto* tb = Add<TTrackBar>(4, 40, 404, 30);
+  tb->Frequency = 32;
+  tb->SetMax(480);
+  tb->SetMin(32);
+  tb->SetPosition(100);
+  FForm->Show();
+  Pump();
+  const COLORREF text = GetSysColor(COLOR_BTNTEXT), shadow = GetSysColor(COLOR_BTNSHADOW),
+                 light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  auto bgr = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+  auto look = [&](int& ticks, COLORREF tickColour, int& lightInThumb) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = WinDriver::Capture(tb->GetHandle(), w, h);
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      WinDriver::SaveWindowPng(tb->GetHandle(), std::string(dir) + (tb->GetEnabled() ? "/trackbar-enabled.png"
+                                                                                    : "/trackbar-disabled.png"));
+    ticks = 0;
+    for (int x = 0; x < w; ++x) ticks += (px[static_cast<size_t>(26 * w + x)] & 0xFFFFFF) == bgr(tickColour);
+    // The thumb's face, inside its frame, around the middle row.
+    lightInThumb = 0;
+    for (int x = 0; x < w; ++x)
+      for (int y = 12; y <= 18; ++y)
+        if ((px[static_cast<size_t>(y * w + x)] & 0xFFFFFF) == bgr(light)) ++lightInThumb;
+  };
+  int ticks = 0, lit = 0;
+  look(ticks, text, lit);
+  // 32 and 480, and every 32 between: 15 ticks.
+  EXPECT_EQ(ticks, 15);
+  int enabledLit = lit;
+  tb->SetEnabled(false);
+  Pump();
+  look(ticks, shadow, lit);
+  EXPECT_EQ(ticks, 15); // grey now
+  EXPECT_GT(lit, enabledLit + 8); // a light checkerboard on the thumb's face
+}
+
 TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
   FForm->SetBounds(0, 0, 420, 300);
   auto* panel = Add<TPanel>(0, 0, 420, 30);

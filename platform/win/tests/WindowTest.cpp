@@ -2,6 +2,7 @@
 // and hooks, timers on the virtual clock, painting and invalidation, input routing, scroll
 // bars and messages between threads.
 #include "platform/win/WinDialogs.h"
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -829,6 +830,52 @@ TEST_F(WindowTest, DialogKeysMoveTheFocusAndPressButtons) {
   auto chars = Taken(WM_CHAR);
   ASSERT_EQ(chars.size(), 1u);
   EXPECT_EQ(chars[0].hwnd, b);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, DialogArrowsMoveWithinAGroupAndEscapeCancels) {
+  RegisterStandardControls();
+  HWND dlg = Make(u"TestW", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200);
+  auto child = [&](LPCWSTR cls, DWORD style, int id) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, dlg,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  };
+  // Children are in z-order, the newest on top: the window order is first, radio, other.
+  HWND other = child(u"TestW", WS_GROUP | WS_TABSTOP, 5);
+  HWND radio = child(u"BUTTON", BS_AUTORADIOBUTTON, 4);
+  HWND first = child(u"TestW", WS_GROUP | WS_TABSTOP, 3);
+  ASSERT_TRUE(other && radio && first);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, first, FALSE), radio);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, radio, FALSE), first); // round within the group
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, first, TRUE), radio);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, other, FALSE), other); // alone in its group
+  auto press = [&](WORD vk) {
+    WinDriver::Key(vk, true);
+    WinDriver::Key(vk, false);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageW(dlg, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+  };
+  SetFocus(first);
+  press(VK_DOWN);
+  EXPECT_EQ(GetFocus(), radio);
+  EXPECT_EQ(SendMessageW(radio, BM_GETCHECK, 0, 0), BST_CHECKED); // reached: checked
+  press(VK_RIGHT);
+  EXPECT_EQ(GetFocus(), first);
+  press(VK_UP);
+  EXPECT_EQ(GetFocus(), radio);
+  gMsgs.clear();
+  press(VK_ESCAPE);
+  auto cmds = Taken(WM_COMMAND);
+  ASSERT_EQ(cmds.size(), 1u); // Escape presses the Cancel button
+  EXPECT_EQ(LOWORD(cmds[0].wParam), 2);
+  EXPECT_TRUE(Taken(WM_CHAR).empty());
 }
 
 } // namespace
