@@ -42,6 +42,17 @@ protected:
     FForm.reset();
     Pump();
   }
+  // An edit of the given class on the shown form, with the focus.
+  template <class TEdit> TEdit* FocusedEdit() {
+    auto* edit = new TEdit(FForm.get());
+    edit->SetBounds(10, 10, 200, 24);
+    edit->SetParent(FForm.get());
+    FForm->Show();
+    Pump();
+    edit->SetFocus();
+    Pump();
+    return edit;
+  }
   std::unique_ptr<TUcForm> FForm;
 };
 
@@ -73,13 +84,7 @@ TEST_F(WideForms, MdiChildrenCannotBeCreatedWithoutAnMdiForm) {
 }
 
 TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
-  auto* edit = new TTestWideEdit(FForm.get());
-  edit->SetBounds(10, 10, 200, 24);
-  edit->SetParent(FForm.get());
-  FForm->Show();
-  Pump();
-  edit->SetFocus();
-  Pump();
+  auto* edit = FocusedEdit<TTestWideEdit>();
   std::vector<std::pair<UINT, WPARAM>> seen;
   Application->OnMessage = [&](MSG& msg, bool&) {
     if (msg.message == WM_CHAR || msg.message == WM_NULL) seen.emplace_back(msg.message, msg.wParam);
@@ -110,13 +115,7 @@ protected:
 };
 
 TEST_F(WideForms, TypedCharactersBeyondAnsiGoThroughTheDialogWindowsKeyboardInterface) {
-  auto* edit = new TDialogWatchingEdit(FForm.get());
-  edit->SetBounds(10, 10, 200, 24);
-  edit->SetParent(FForm.get());
-  FForm->Show();
-  Pump();
-  edit->SetFocus();
-  Pump();
+  auto* edit = FocusedEdit<TDialogWatchingEdit>();
   Application->SetDialogHandle(FForm->GetHandle());
   WinDriver::Text(u"a\u4E2D");
   Pump();
