@@ -65,10 +65,12 @@ function(vellumor_tests label)
       CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   endif()
   # Parameterised tests are named by their index: printed values may hold addresses,
-  # which would rename the tests with every build.
+  # which would rename the tests with every build. Listing the tests of a sanitizer build
+  # on a busy machine can take longer than discovery's default five seconds.
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     PROPERTIES LABELS ${label})
 endfunction()
