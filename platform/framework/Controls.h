@@ -154,6 +154,7 @@ enum TOwnerDrawStateFlag : uint16_t {
   odFocused = 0x10,
   odDefault = 0x20,
   odNoAccel = 0x100,
+  odComboBoxEdit = 0x1000, // the selection field of a combo box
 };
 using TOwnerDrawState = uint16_t;
 

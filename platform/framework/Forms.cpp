@@ -733,6 +733,13 @@ void TApplication::Idle(const MSG&) {
     if (OnIdle) OnIdle(this, done);
     for (TCustomActionList* list : std::vector<TCustomActionList*>(AllActionLists()))
       list->UpdateActions();
+    // The top-level items of the shown forms' main menus let their actions update them.
+    for (int32_t i = 0; i < Screen->GetFormCount(); ++i) {
+      TCustomForm* form = Screen->GetForm(i);
+      if (!form->IsShowing() || !form->GetMenu()) continue;
+      TMenuItem* items = form->GetMenu()->GetItems();
+      for (int32_t k = 0; k < items->GetCount(); ++k) items->GetItem(k)->InitiateAction();
+    }
   } catch (...) {
     HandleException(this);
   }

@@ -634,6 +634,9 @@ constexpr int SM_CXMAXIMIZED = 61;
 constexpr int SM_CYMAXIMIZED = 62;
 constexpr int SM_CXDRAG = 68;
 constexpr int SM_CYDRAG = 69;
+// The check mark of a menu item.
+constexpr int SM_CXMENUCHECK = 71;
+constexpr int SM_CYMENUCHECK = 72;
 constexpr int SM_CMOUSEBUTTONS = 43;
 constexpr int SM_MOUSEWHEELPRESENT = 75;
 constexpr int SM_CXVIRTUALSCREEN = 78;
