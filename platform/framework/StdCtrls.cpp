@@ -884,13 +884,22 @@ void TCustomListBox::CNCommand(TMessage& m) {
   }
 }
 
+namespace {
+// The framework's state of an owner-drawn item from the window's ODS_ flags.
+TOwnerDrawState OwnerDrawStateOf(UINT itemState) {
+  TOwnerDrawState state = 0;
+  if (itemState & ODS_SELECTED) state |= odSelected;
+  if (itemState & ODS_FOCUS) state |= odFocused;
+  if (itemState & ODS_DISABLED) state |= odDisabled;
+  if (itemState & ODS_COMBOBOXEDIT) state |= odComboBoxEdit;
+  return state;
+}
+} // namespace
+
 void TCustomListBox::WndProc(TMessage& m) {
   if (m.Msg == CN_DRAWITEM) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-    TOwnerDrawState state = 0;
-    if (di->itemState & ODS_SELECTED) state |= odSelected;
-    if (di->itemState & ODS_FOCUS) state |= odFocused;
-    if (di->itemState & ODS_DISABLED) state |= odDisabled;
+    TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
     FCanvas.SetHandle(di->hDC);
     FCanvas.SetFont(&FFont);
     FCanvas.GetBrush()->SetColor((state & odSelected) ? clHighlight : FColor);
@@ -1137,11 +1146,7 @@ void TCustomComboBox::ComboWndProc(TMessage& m, HWND child, WNDPROC childProc) {
 void TCustomComboBox::WndProc(TMessage& m) {
   if (m.Msg == CN_DRAWITEM) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-    TOwnerDrawState state = 0;
-    if (di->itemState & ODS_SELECTED) state |= odSelected;
-    if (di->itemState & ODS_FOCUS) state |= odFocused;
-    if (di->itemState & ODS_DISABLED) state |= odDisabled;
-    if (di->itemState & ODS_COMBOBOXEDIT) state |= odComboBoxEdit;
+    TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
     auto index = static_cast<int32_t>(di->itemID);
     FCanvas.SetHandle(di->hDC);
     FCanvas.SetFont(&FFont);

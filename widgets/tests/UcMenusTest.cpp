@@ -245,10 +245,10 @@ TEST_F(WideMenus, AnOwnerDrawnItemDrawsItsWideCaption) {
     popup->Popup(100, 100);
   }
   ASSERT_GT(width, 40);
-  // The wide caption is drawn from 32 pixels on in the menu text colour.
+  // The wide caption is drawn after the glyph column in the menu text colour.
   int dark = 0;
   for (int y = 0; y < std::min(height, 20); ++y)
-    for (int x = 32; x < width; ++x)
+    for (int x = MenuGlyphColumnWidth(popup); x < width; ++x)
       if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) < 0x404040) ++dark;
   EXPECT_GT(dark, 20);
 }
@@ -283,18 +283,6 @@ std::vector<uint32_t> CapturePopup(TPopupMenu* popup, int& width, int& height,
   }});
   popup->Popup(x, 100);
   return pixels;
-}
-
-// The first and last column with dark (text) pixels in rows y0 to y1 - 1, or -1.
-std::pair<int, int> DarkColumns(const std::vector<uint32_t>& pixels, int width, int y0, int y1) {
-  int first = -1, last = -1;
-  for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < width; ++x)
-      if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) < 0x404040) {
-        if (first < 0 || x < first) first = x;
-        last = std::max(last, x);
-      }
-  return {first, last};
 }
 
 TImageList* RedImages(TComponent* owner, int size) {
@@ -342,7 +330,7 @@ TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment
     const int column = MenuGlyphColumnWidth(popup);
     EXPECT_EQ(column, (c.imageSize ? c.imageSize : 16) + 4);
     int rowHeight = height / 2;
-    auto [first, last] = DarkColumns(pixels, width, 0, rowHeight);
+    auto [first, last] = WinDriver::DarkColumns(pixels, width, 0, rowHeight);
     ASSERT_GE(first, 0);
     if (c.rightToLeft) {
       // The glyph column is on the right; the caption ends just before it.
@@ -421,7 +409,7 @@ TEST_F(WideMenus, AnOwnerDrawnWideItemWithOnDrawItemIsDrawnByItsHandler) {
   ASSERT_FALSE(rects.empty());
   EXPECT_EQ(rects.back().left, 0);
   EXPECT_EQ(rects.back().right, width); // the popup's whole client area
-  EXPECT_EQ(DarkColumns(pixels, width, 1, rects.back().bottom).first, -1) << "the wide caption was drawn";
+  EXPECT_EQ(WinDriver::DarkColumns(pixels, width, 1, rects.back().bottom).first, -1) << "the wide caption was drawn";
 }
 
 // A wide menu item whose ignore flag a test can set.

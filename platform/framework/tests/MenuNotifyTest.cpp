@@ -124,18 +124,6 @@ TEST_F(MenuNotify, OwnerDrawnItemsMeasureAndDrawThemselves) {
   EXPECT_EQ(pixels[static_cast<size_t>(10 * width + 100)] & 0xFFFFFF, 0xFF0000u);
 }
 
-// The first and last column of row y of pixels whose colour is dark (text), or -1.
-std::pair<int, int> DarkColumns(const std::vector<uint32_t>& pixels, int width, int y0, int y1) {
-  int first = -1, last = -1;
-  for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < width; ++x)
-      if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) < 0x404040) {
-        if (first < 0 || x < first) first = x;
-        last = std::max(last, x);
-      }
-  return {first, last};
-}
-
 TEST_F(MenuNotify, AnItemsOnDrawItemDrawsItInItsRectangleWithItsSelection) {
   FPopup->OwnerDraw = true;
   struct Call {
@@ -208,7 +196,7 @@ TEST_F(MenuNotify, ItemTextsBeginAfterTheColumnOfTheMenusImagesOrCheckMarks) {
   // The image fills the glyph column of the first row (36 high), the text begins after it.
   EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 2)] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 33)] & 0xFFFFFF, 0xFF0000u);
-  auto [first, last] = DarkColumns(pixels, width, 0, 36);
+  auto [first, last] = WinDriver::DarkColumns(pixels, width, 0, 36);
   EXPECT_GE(first, 36);
   EXPECT_LE(first, 39);
   // Freeing the image list leaves the menu without images.
