@@ -371,7 +371,7 @@ bool TFontDialog::Execute() {
   cf.lStructSize = sizeof(cf);
   cf.hwndOwner = OwnerWindow();
   cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | (ShowEffects ? CF_EFFECTS : 0);
+  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | Options;
   if (MinFontSize > 0 || MaxFontSize > 0) {
     cf.Flags |= CF_LIMITSIZE;
     cf.nSizeMin = MinFontSize;

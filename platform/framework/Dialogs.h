@@ -152,6 +152,20 @@ protected:
   BOOL RunClassic(OPENFILENAMEW* ofn) override;
 };
 
+// The font dialog's options; each is the CF_ flag of the same meaning. fdAnsiOnly,
+// fdFixedPitchOnly and fdScalableOnly narrow the families listed; the list offers only
+// existing fonts, so fdForceFontExist always holds, and the window system has no vector
+// (plotter) fonts for fdNoVectorFonts to leave out.
+enum TFontDialogOptionFlag : uint32_t {
+  fdEffects = CF_EFFECTS,
+  fdAnsiOnly = CF_ANSIONLY,
+  fdNoVectorFonts = CF_NOVECTORFONTS,
+  fdFixedPitchOnly = CF_FIXEDPITCHONLY,
+  fdForceFontExist = CF_FORCEFONTEXIST,
+  fdScalableOnly = CF_SCALABLEONLY,
+};
+using TFontDialogOptions = uint32_t;
+
 class TFontDialog : public TCommonDialog {
 public:
   explicit TFontDialog(TComponent* owner) : TCommonDialog(owner) {}
@@ -160,7 +174,7 @@ public:
   void SetFont(TFont* value) { FFont.Assign(value); }
   int32_t MinFontSize = 0;
   int32_t MaxFontSize = 0;
-  bool ShowEffects = true;
+  TFontDialogOptions Options = fdEffects;
 
 private:
   TFont FFont;
