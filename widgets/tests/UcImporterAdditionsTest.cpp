@@ -277,6 +277,17 @@ TEST(WideCharacters, WordBoundariesAndLastCharacter) {
   EXPECT_EQ(LastWideChar(u"ab\u0416"), u'\u0416');
 }
 
+// The row of a group box's frame top: half the height of "0" in the box's font.
+int FrameTop(TUcGroupBox* box) {
+  SIZE zero{};
+  HDC dc = GetDC(box->GetHandle());
+  HGDIOBJ old = SelectObject(dc, box->GetFont()->GetHandle());
+  GetTextExtentPoint32W(dc, u"0", 1, &zero);
+  SelectObject(dc, old);
+  ReleaseDC(box->GetHandle(), dc);
+  return zero.cy / 2;
+}
+
 class UcImporterControls : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -306,15 +317,10 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
     Pump();
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
-    SIZE zero{};
-    HDC dc = GetDC(box->GetHandle());
-    HGDIOBJ old = SelectObject(dc, box->GetFont()->GetHandle());
-    GetTextExtentPoint32W(dc, u"0", 1, &zero);
-    SelectObject(dc, old);
-    ReleaseDC(box->GetHandle(), dc);
-    const uint32_t shadow = pixels[static_cast<size_t>(zero.cy / 2 * w + 2)];
+    const int top = FrameTop(box);
+    const uint32_t shadow = pixels[static_cast<size_t>(top * w + 2)];
     int breaks = 0;
-    for (int x = 2; x < w - 2; ++x) breaks += pixels[static_cast<size_t>(zero.cy / 2 * w + x)] != shadow;
+    for (int x = 2; x < w - 2; ++x) breaks += pixels[static_cast<size_t>(top * w + x)] != shadow;
     return breaks;
   };
   box->SetCaption(u"");
@@ -340,10 +346,12 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
   EXPECT_EQ(GetFocus(), edit->GetHandle());
 }
 
-// A system colour as a captured pixel (0x00RRGGBB).
-uint32_t SysColorPixel(int index) {
-  const COLORREF c = GetSysColor(index);
+// A colour as a captured pixel (0x00RRGGBB).
+uint32_t ColorPixel(COLORREF c) {
   return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+uint32_t SysColorPixel(int index) {
+  return ColorPixel(GetSysColor(index));
 }
 
 TEST_F(UcImporterControls, GroupBoxFrameFollowsThe3DLook) {
@@ -376,16 +384,9 @@ TEST_F(UcImporterControls, GroupBoxFrameFollowsThe3DLook) {
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
     WinDriver::SaveWindowPng(box->GetHandle(), ::testing::TempDir() + "group-box-" +
                                                    (c.drawn3D ? "3d" : "flat") + ".png");
-    SIZE zero{};
-    HDC dc = GetDC(box->GetHandle());
-    HGDIOBJ old = SelectObject(dc, box->GetFont()->GetHandle());
-    GetTextExtentPoint32W(dc, u"0", 1, &zero);
-    SelectObject(dc, old);
-    ReleaseDC(box->GetHandle(), dc);
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
-    const int top = zero.cy / 2, right = w - 40, bottom = h - 1;
-    const uint32_t face = ColorToRGB(box->GetColor());
-    const uint32_t facePixel = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    const int top = FrameTop(box), right = w - 40, bottom = h - 1;
+    const uint32_t facePixel = ColorPixel(ColorToRGB(box->GetColor()));
     if (c.drawn3D) {
       EXPECT_EQ(at(right, top), SysColorPixel(COLOR_BTNSHADOW));
       EXPECT_EQ(at(right, top + 1), SysColorPixel(COLOR_BTNHIGHLIGHT));
