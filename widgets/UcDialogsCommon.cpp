@@ -65,23 +65,9 @@ bool TUcCommonDialog::MessageHook(TMessage& message) {
 }
 
 BOOL TUcCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
-  const HWND active = GetActiveWindow();
-  const HWND focus = GetFocus();
-  const TTaskWindowList windows = DisableTaskWindows(nullptr);
-  const int hook = Application->HookMainWindow([this](TMessage& message) { return MessageHook(message); });
-  auto restore = [&] {
-    Application->UnhookMainWindow(hook);
-    EnableTaskWindows(windows);
-    if (active && IsWindow(active)) SetActiveWindow(active);
-    if (focus && IsWindow(focus)) SetFocus(focus);
-  };
-  BOOL result;
-  try {
-    result = func();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
-  return result;
+  struct TUnhook {
+    int Id;
+    ~TUnhook() { Application->UnhookMainWindow(Id); }
+  } unhook{Application->HookMainWindow([this](TMessage& message) { return MessageHook(message); })};
+  return TaskModal(func);
 }

@@ -75,7 +75,7 @@ HWND TCommonDialog::OwnerWindow() {
   return Application->GetHandle();
 }
 
-BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
+BOOL TaskModal(const std::function<BOOL()>& func) {
   HWND active = GetActiveWindow();
   HWND focus = GetFocus();
   TTaskWindowList windows = DisableTaskWindows(nullptr);
@@ -83,7 +83,6 @@ BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
     EnableTaskWindows(windows);
     if (active && IsWindow(active)) SetActiveWindow(active);
     if (focus && IsWindow(focus)) SetFocus(focus);
-    FHandle = nullptr;
   };
   BOOL r;
   try {
@@ -94,6 +93,15 @@ BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
   }
   restore();
   return r;
+}
+
+BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
+  // The dialog's window is gone once the dialog function returns, whichever way.
+  struct TForget {
+    HWND& Handle;
+    ~TForget() { Handle = nullptr; }
+  } forget{FHandle};
+  return TaskModal(func);
 }
 
 namespace {

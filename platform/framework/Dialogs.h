@@ -53,6 +53,9 @@ extern bool UseLatestCommonDialogs;
 using TTaskWindowList = std::vector<HWND>;
 TTaskWindowList DisableTaskWindows(HWND activeWindow);
 void EnableTaskWindows(const TTaskWindowList& list);
+// Runs func with the other task windows disabled; the window states, the active window and
+// the focus are restored on every way out.
+BOOL TaskModal(const std::function<BOOL()>& func);
 
 class TCommonDialog : public TComponent {
 public:
