@@ -445,6 +445,11 @@ void ThinFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_
 void Draw3DFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
                  TColor light, TColor dark, bool raised, int32_t width);
 
+// The dotted focus rectangle of a focused control or image input, drawn with a white
+// brush and black text as the system draws it; the canvas's brush and font colour are
+// restored.
+void DrawFocusFrame(TCanvas* canvas, const RECT& frame);
+
 // The colours of the four sides of a border, left, top, right, bottom.
 using htColorArray = std::array<TColor, 4>;
 htColorArray MakeColours(TColor a, TColor b, TColor c, TColor d);

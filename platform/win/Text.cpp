@@ -234,13 +234,6 @@ bool IsRtl(char32_t c) {
          (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF);
 }
 
-// Characters whose advance does not depend on their neighbours once kerning and
-// ligatures are off: their widths come from a per-font cache.
-bool IsSimple(char16_t c) {
-  return (c >= 0x20 && c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) ||
-         (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
-}
-
 struct ShapedRun {
   PangoFont* font = nullptr; // owned reference
   PangoGlyphString* glyphs = nullptr;
@@ -420,7 +413,7 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
   for (int i = 0; i < n; i++) {
     char16_t c = text[i];
     if (c < 0x20) continue; // control characters take no room
-    if (!IsSimple(c)) {
+    if (!IsContextFreeChar(c)) {
       simple = false;
       break;
     }
@@ -650,6 +643,11 @@ BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const ch
 } // namespace vwin
 
 using namespace vwin;
+
+bool IsContextFreeChar(char16_t c) {
+  return (c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) ||
+         (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
+}
 
 BOOL GetTextMetricsW(HDC h, TEXTMETRICW* tm) {
   DCObj* dc = GetDC_(h);
