@@ -212,6 +212,9 @@ public:
   std::string AsString() const { return chars.substr(0, static_cast<size_t>(count)); }
   // Appends Other's bytes and positions.
   void Concat(const TCharCollection& other);
+  // Appends Count bytes from Bytes, the first at source position Pos and each next one
+  // position further.
+  void Append(const char* bytes, int32_t count, int32_t pos);
 
   std::string chars;               // storage; its length is the capacity
   std::vector<int32_t> positions;  // one source position per byte, the same capacity

@@ -654,6 +654,14 @@ void TApplication::SetTitle(const std::string& value) {
   if (FHandle) SetWindowTextA(FHandle, value.c_str());
 }
 
+bool TApplication::HelpContext(int32_t context) {
+  return HelpCommand(HELP_CONTEXT, context);
+}
+
+bool TApplication::HelpCommand(WORD command, intptr_t data) {
+  return OnHelp && OnHelp(command, data);
+}
+
 void TApplication::SetHint(const std::string& value) {
   if (value == FHint) return;
   FHint = value;

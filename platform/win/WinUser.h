@@ -648,6 +648,9 @@ constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029; // value: NONCLIENTMETRICSW/A with cbSize set
 
+// Help commands (the application's help, TApplication::HelpCommand)
+constexpr WORD HELP_CONTEXT = 0x0001; // data: the help context
+
 // Clipboard formats
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_UNICODETEXT = 13;
