@@ -212,6 +212,9 @@ public:
   std::string AsString() const { return chars.substr(0, static_cast<size_t>(count)); }
   // Appends Other's bytes and positions.
   void Concat(const TCharCollection& other);
+  // Appends Count bytes from Bytes, the first at source position Pos and each next one
+  // position further.
+  void Append(const char* bytes, int32_t count, int32_t pos);
 
   std::string chars;               // storage; its length is the capacity
   std::vector<int32_t> positions;  // one source position per byte, the same capacity
@@ -441,6 +444,11 @@ void ThinFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_
 // A 3D frame of Width pixels around the rectangle, outside it.
 void Draw3DFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
                  TColor light, TColor dark, bool raised, int32_t width);
+
+// The dotted focus rectangle of a focused control or image input, drawn with a white
+// brush and black text as the system draws it; the canvas's brush and font colour are
+// restored.
+void DrawFocusFrame(TCanvas* canvas, const RECT& frame);
 
 // The colours of the four sides of a border, left, top, right, bottom.
 using htColorArray = std::array<TColor, 4>;

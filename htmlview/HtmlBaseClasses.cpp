@@ -8,6 +8,7 @@
 #include "htmlview/HtmlParser.h"
 
 #include <algorithm>
+#include <numeric>
 #include <climits>
 
 // ---------------------------------------------------------------------------
@@ -261,6 +262,17 @@ void TCharCollection::Concat(const TCharCollection& other) {
   count = total;
 }
 
+void TCharCollection::Append(const char* bytes, int32_t n, int32_t pos) {
+  const int32_t total = count + n;
+  if (total > Capacity()) {
+    chars.resize(static_cast<size_t>(total + BufferGrowth));
+    positions.resize(static_cast<size_t>(total + BufferGrowth));
+  }
+  std::copy_n(bytes, n, chars.begin() + count);
+  std::iota(positions.begin() + count, positions.begin() + total, pos);
+  count = total;
+}
+
 TokenObj::TokenObj()
     : chars(InitialBufferCapacity, 0), positions(InitialBufferCapacity, 0),
       capacity(InitialBufferCapacity) {}
@@ -296,7 +308,15 @@ void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage
   if (n == 0) return;
   std::u16string w = ToWideWithCodePage(codePage, collection.AsString());
   if (static_cast<int32_t>(w.size()) == n) {
-    for (int32_t i = 0; i < n; ++i) AddChar(w[static_cast<size_t>(i)], collection.positions[static_cast<size_t>(i)]);
+    if (count + n > capacity) {
+      capacity = count + n + BufferGrowth;
+      chars.resize(static_cast<size_t>(capacity));
+      positions.resize(static_cast<size_t>(capacity));
+    }
+    std::copy(w.begin(), w.end(), chars.begin() + count);
+    std::copy_n(collection.positions.begin(), n, positions.begin() + count);
+    count += n;
+    cacheValid = false;
     return;
   }
   // Fewer (or more) characters than bytes: walk the bytes beside the characters. Past the

@@ -225,6 +225,19 @@ void Draw3DFrame(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int3
              PackStyles(bssSolid, bssSolid, bssSolid, bssSolid), clNone, false);
 }
 
+void DrawFocusFrame(TCanvas* canvas, const RECT& frame) {
+  TBrush* brush = canvas->GetBrush();
+  TFont* font = canvas->GetFont();
+  const TColor brushColour = brush->GetColor(), textColour = font->GetColor();
+  const TBrushStyle brushStyle = brush->GetStyle();
+  brush->SetColor(clWhite);
+  font->SetColor(clBlack);
+  canvas->DrawFocusRect(frame);
+  brush->SetColor(brushColour);
+  brush->SetStyle(brushStyle);
+  font->SetColor(textColour);
+}
+
 // ---------------------------------------------------------------------------
 // Borders
 

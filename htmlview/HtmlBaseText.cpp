@@ -124,7 +124,9 @@ int32_t TextWidth(HDC dc, const char16_t* text, int32_t count) {
 int32_t FitText(HDC dc, const char16_t* text, int32_t count, int32_t maxExtent, int32_t& extent) {
   extent = 0;
   if (maxExtent <= 0 || count <= 0) return 0;
-  std::vector<int> partial(static_cast<size_t>(count), 0);
+  // Lines are fitted a few words at a time: the extents go into one buffer per thread.
+  thread_local std::vector<int> partial;
+  partial.assign(static_cast<size_t>(count), 0);
   int fit = 0;
   SIZE size{0, 0};
   GetTextExtentExPointW(dc, text, count, maxExtent, &fit, partial.data(), &size);

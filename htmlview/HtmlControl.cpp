@@ -166,6 +166,7 @@ void THtmlControl::SethtOptions(THtmlControlOptions value) {
   FDocument->PrintBackground = (value & htPrintBackground) != 0;
   FDocument->PrintMonochromeBlack = (value & htPrintMonochromeBlack) != 0;
   FDocument->ShowDummyCaret = (value & htShowDummyCaret) != 0;
+  FDocument->NoFocusRect = (value & htNoFocusRect) != 0;
 }
 
 void THtmlControl::SetImageCacheCount(int32_t value) {

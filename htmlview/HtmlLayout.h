@@ -394,6 +394,7 @@ public:
   TFontObj* HoverLink = nullptr;
   bool OverLinksActive = false;
   bool ShowDummyCaret = false;
+  bool NoFocusRect = false;           // no focus rectangle around a focused control
   std::unique_ptr<TStyleList> StyleSheet;
   int32_t* FirstBaselineSlot = nullptr;
   std::unique_ptr<TIDNameList> IDNames;

@@ -7,6 +7,7 @@
 #include "htmlview/HtmlParser.h"
 #include "htmlview/HtmlSelects.h"
 
+#include "platform/framework/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
 
@@ -130,6 +131,18 @@ int32_t TFormControlObj::DrawInLine(TSectionList* drawing, TCanvas* canvas, int3
     }
     window->Show();
     window->SetBounds(left, top, window->GetWidth(), h);
+    if (Active && !drawing->NoFocusRect) {
+      // The box of a focused check box or radio button is framed on the page around its
+      // window (a radio button's frame is a little wider on a high-resolution screen).
+      RECT frame{};
+      if (radio && Screen->GetPixelsPerInch() > 100)
+        frame = RECT{left - 2, top - 2, left + 18, top + 18};
+      else if (radio)
+        frame = RECT{left - 3, top - 2, left + 16, top + 16};
+      else if (dynamic_cast<TCheckBoxFormControlObj*>(this))
+        frame = RECT{left - 3, top - 3, left + 16, top + 16};
+      if (!IsRectEmpty(&frame)) DrawFocusFrame(canvas, frame);
+    }
   }
   return HSpaceL + window->GetWidth() + HSpaceR;
 }

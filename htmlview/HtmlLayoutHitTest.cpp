@@ -151,16 +151,12 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
 uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                            TObject*& formControl, std::string& title) {
   if (const uint8_t flags = ImageUrlAt(x, y, urlTarget, formControl, title)) return flags;
-  for (int32_t l = 0; l < LineList.GetCount(); ++l) {
-    const LineRec* line = Line(l);
-    if (line->PaintY >= y || y > line->PaintY + line->TextHeight) continue;
-    if (x < line->PaintX) return 0;
-    const int32_t n = CharsInWidth(canvas, x - line->PaintX, line->CharCount, line->FirstChar, line);
-    if (n >= line->CharCount || Text[static_cast<size_t>(line->FirstChar + n)] == ImgPanChar)
-      return 0;
-    int32_t index;
-    TFontObj* run = FontRuns.RunAtPos(line->FirstChar + n, index);
+  // The link and title of the element the character at Index stands in.
+  const auto runAnswer = [&](int32_t index) -> uint8_t {
+    int32_t runIndex;
+    TFontObj* run = FontRuns.RunAtPos(index, runIndex);
     uint8_t flags = 0;
+    if (!run) return flags;
     if (!run->Link->url.empty()) {
       urlTarget = run->Link.get();
       if (Document) Document->HoverLink = run;
@@ -171,6 +167,26 @@ uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& u
       flags |= guTitle;
     }
     return flags;
+  };
+  // A control taller than the text reaches above its line's text: anywhere on its window
+  // it stands for its character.
+  const int32_t scrollY = Document ? Document->ScrollY : 0;
+  for (int32_t i = 0; i < FormControls.GetCount(); ++i) {
+    auto* control = static_cast<TFormControlObj*>(FormControls.Get(i));
+    TWinControl* window = control->GetControl();
+    if (!control->ShownByDraw || !window) continue;
+    const int32_t left = window->GetLeft(), top = window->GetTop() + scrollY;
+    if (x >= left && x < left + window->GetWidth() && y >= top && y < top + window->GetHeight())
+      return runAnswer(control->TextPos);
+  }
+  for (int32_t l = 0; l < LineList.GetCount(); ++l) {
+    const LineRec* line = Line(l);
+    if (line->PaintY >= y || y > line->PaintY + line->TextHeight) continue;
+    if (x < line->PaintX) return 0;
+    const int32_t n = CharsInWidth(canvas, x - line->PaintX, line->CharCount, line->FirstChar, line);
+    if (n >= line->CharCount || Text[static_cast<size_t>(line->FirstChar + n)] == ImgPanChar)
+      return 0;
+    return runAnswer(line->FirstChar + n);
   }
   return 0;
 }

@@ -155,6 +155,10 @@ void TImageObj::Draw(TCanvas* canvas, int32_t x, int32_t topY, int32_t baselineY
               TextColour(fontRun));
     if (substitute) altText();
   }
+  // The picture of a focused image input is framed as the focus.
+  auto* input = dynamic_cast<TFormControlObj*>(FormControl);
+  if (input && input->Active && !Document->NoFocusRect && !Document->PrintCopy)
+    DrawFocusFrame(canvas, RECT{x, outerTop, x + ObjWidth, outerTop + ObjHeight});
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/framework/Graphics.h"
+#include "platform/win/WinGdi.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -413,7 +414,7 @@ public:
   // Measures S; false (and nothing measured) when its text is not of such characters.
   bool Measure(const TSection& s, TCanvas* canvas) {
     const auto end = s.Text.begin() + std::min<std::ptrdiff_t>(s.PosCount, std::ssize(s.Text));
-    if (!std::all_of(s.Text.begin(), end, AddsUp)) return false;
+    if (!std::all_of(s.Text.begin(), end, IsContextFreeChar)) return false;
     const auto n = static_cast<size_t>(s.PosCount);
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
@@ -474,13 +475,6 @@ public:
   }
 
 private:
-  // Characters the text routines measure one by one, each the same wherever it stands:
-  // controls and the simple ranges (Latin, Greek, Cyrillic, general punctuation).
-  static bool AddsUp(char16_t c) {
-    return c < 0x20 || (c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) ||
-           (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
-  }
-
   std::vector<int32_t> FSums;      // width of the characters before each position
   std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
   std::vector<int32_t> FOverhang;  // overhang of the font of each position's piece

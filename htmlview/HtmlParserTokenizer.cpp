@@ -10,9 +10,11 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 THtmlScanState HtmlScan;
@@ -269,6 +271,63 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsControl(char c) { return c >= 1 && c <= 8; }
 bool IsBlank(char c) { return c == ' ' || c == CR; }
+
+// Bytes the character reader hands on one by one as they are: not the end of the text, a
+// control character, a line break or tab (folded), nor "<" (where comments are skipped).
+constexpr bool IsPassedAsIs(char c) {
+  return static_cast<unsigned char>(c) > 8 && c != '\t' && c != LF && c != CR && c != '<';
+}
+
+using TByteSet = std::array<bool, 256>;
+
+constexpr TByteSet ByteSet(std::string_view bytes) {
+  TByteSet set{};
+  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+constexpr TByteSet TextStops = ByteSet("& ");
+constexpr TByteSet DoubleQuotedStops = ByteSet("\"&");
+constexpr TByteSet SingleQuotedStops = ByteSet("'&");
+constexpr TByteSet PlainValueStops = ByteSet("& >");
+
+// The bytes after the current character up to the first of Stops or the first the reader
+// does not hand on as it is, taken from the source at once: the reader's position,
+// progress and step count move past them as if ReadCharSkipping had read each, and the
+// current character becomes the last byte taken. Nothing is taken from included text.
+// Text and attribute values are long runs of such bytes.
+std::string_view TakeBytesAsIs(const TByteSet& stops) {
+  if (S.inputMode == 2) return {};
+  const char* start = S.readPtr;
+  const char* p = start;
+  while (p < S.endPtr && !stops[static_cast<unsigned char>(*p)] && IsPassedAsIs(*p)) ++p;
+  const auto n = p - start;
+  if (n == 0) return {};
+  if (S.onProgress) {
+    const int64_t first = start - S.source.data() + 1, last = p - S.source.data();
+    for (int64_t done = (first + ProgressInterval - 1) / ProgressInterval * ProgressInterval;
+         done <= last; done += ProgressInterval)
+      S.onProgress(done, static_cast<int64_t>(S.source.size()));
+  }
+  S.readPtr = p;
+  S.sourcePos += static_cast<int32_t>(n);
+  S.steps += n;
+  const char last = p[-1];
+  S.ch = last;
+  S.chUpper = last >= 'a' && last <= 'z' ? static_cast<char>(last - 'a' + 'A') : last;
+  S.lastLineBreak = 0;
+  return {start, static_cast<size_t>(n)};
+}
+
+// Appends the current character of a value and the bytes after it that are taken as they
+// are, then reads the next character.
+void AppendValueRun(std::string& value, const TByteSet& stops) {
+  value += S.ch;
+  const std::string_view run = TakeBytesAsIs(stops);
+  value += run;
+  S.steps += static_cast<int64_t>(run.size()) + 1;
+  ReadCharSkipping();
+}
 
 // A name table sorted for binary search, built once.
 template <class Entry>
@@ -530,8 +589,7 @@ void ReadQuotedValue(THtmlSymbol symbol, std::string& value, int32_t& number) {
       if (keepBreaks) AppendValue(value, "\r\n");
       ReadCharSkipping();
     } else {
-      AppendValue(value, S.ch);
-      ReadCharSkipping();
+      AppendValueRun(value, quote == '"' ? DoubleQuotedStops : SingleQuotedStops);
     }
   }
   if (S.ch == quote) ReadCharSkipping();
@@ -571,8 +629,7 @@ void ReadPlainValue(std::string& value) {
     if (S.ch == '&') {
       AppendValue(value, DecodeValueReference(codePage));
     } else {
-      AppendValue(value, S.ch);
-      ReadCharSkipping();
+      AppendValueRun(value, PlainValueStops);
     }
   }
 }
@@ -671,6 +728,9 @@ void ReadTextRun() {
         while (IsBlank(S.ch)) ReadCharSkipping();
       } else {
         bytes.Add(S.ch, S.sourcePos);
+        const int32_t next = S.sourcePos + 1;
+        const std::string_view run = TakeBytesAsIs(TextStops);
+        bytes.Append(run.data(), static_cast<int32_t>(run.size()), next);
         ReadCharSkipping();
       }
     }

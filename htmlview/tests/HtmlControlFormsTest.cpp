@@ -179,6 +179,78 @@ TEST_F(ViewerForms, TheMouseOverAControlShowsItsTitle) {
   EXPECT_EQ(viewer->CurrentTitle, "");
 }
 
+TEST_F(ViewerForms, AControlWithoutATitleShowsTheTitleAroundIt) {
+  Make(400, 200);
+  Load("<form><div title=\"The block\"><input name=a></div>"
+       "<p title=\"The paragraph\">Text <input type=checkbox name=b></p>"
+       "<p><span title=\"The span\">in <input name=c></span> and <input name=d></p>"
+       "<table><tr><td title=\"The cell\"><input name=e></td></tr></table>"
+       "<p title=\"Outer\"><input name=f title=\"Own\"></p></form>");
+  ASSERT_EQ(Count(), 6);
+  const char* const want[] = {"The block", "The paragraph", "The span", "", "The cell", "Own"};
+  for (int32_t i = 0; i < Count(); ++i) {
+    viewer->CurrentTitle = "stale";
+    WinDriver::MouseMove(Control(i)->GetControl()->GetHandle(), 3, 3);
+    Pump();
+    EXPECT_EQ(viewer->CurrentTitle, want[i]) << i;
+  }
+}
+
+// The focus frames of the check box, the radio button and the image input of a small form,
+// and none with the option that turns them off.
+TEST_F(ViewerForms, AFocusedCheckBoxRadioButtonOrImageInputIsFramed) {
+  Make(300, 80);
+  const std::string picture = TempPath("focus.bmp");
+  {
+    std::vector<uint32_t> pixels(40 * 24, 0x80C0FF);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetPixels(40, 24, pixels.data());
+    bitmap.SaveToFile(picture);
+  }
+  Load("<html><body bgcolor=white><form><p>Box <input type=checkbox name=c> radio "
+       "<input type=radio name=r value=1> map <input type=image name=m src=\"" + picture +
+       "\"></form></body></html>");
+  ASSERT_EQ(Count(), 3);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> unfocused = Pixels(w, h);
+  const auto dark = [&](const std::vector<uint32_t>& px, int x, int y) {
+    const uint32_t p = px[static_cast<size_t>(y) * w + x];
+    return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 0x180;
+  };
+  TWinControl* check = Control(0)->GetControl();
+  TWinControl* radio = Control(1)->GetControl();
+  TImageObj* image = static_cast<TImageFormControlObj*>(Control(2))->Image;
+  // Each frame's top-left corner.
+  const struct {
+    TWinControl* focus;
+    int x, y;
+    const char* picture;
+  } cases[] = {
+      {check, check->GetLeft() - 3, check->GetTop() - 3, "control-focus-check.png"},
+      {radio, radio->GetLeft() - 3, radio->GetTop() - 2, "control-focus-radio.png"},
+      {Control(2)->GetControl(), image->DrawX, image->DrawY, "control-focus-image.png"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(dark(unfocused, c.x, c.y)) << c.picture;
+    c.focus->SetFocus();
+    Pump();
+    ExpectPicture(c.picture);
+    const std::vector<uint32_t> now = Pixels(w, h);
+    // The frame is dotted: one of every two pixels along its top edge is dark.
+    for (int dx = 0; dx < 6; dx += 2)
+      EXPECT_TRUE(dark(now, c.x + dx, c.y) || dark(now, c.x + dx + 1, c.y)) << c.picture;
+  }
+  viewer->SethtOptions(viewer->GethtOptions() | htNoFocusRect);
+  for (const auto& c : cases) {
+    c.focus->SetFocus();
+    Pump();
+    const std::vector<uint32_t> now = Pixels(w, h);
+    for (int dx = 0; dx < 4; ++dx)
+      EXPECT_FALSE(dark(now, c.x + dx, c.y)) << c.picture << " " << dx;
+  }
+}
+
 // A page of Rows lines, each with a drop-down list, a text field, a check box, a radio
 // button and a button: five form controls a line.
 std::string FormHeavyPage(int rows) {

@@ -469,6 +469,21 @@ TEST_F(HtmlPrint, TableCellAndBulletImagesArePrinted) {
   }
 }
 
+TEST_F(HtmlPrint, ChineseAndJapaneseTextIsPrintedInGlyphs) {
+  // Characters no font has would come out as drawn boxes, which a PDF reader cannot read
+  // back as text; glyphs of a CJK font read back as the characters printed.
+  const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE7\xBD\x91\xE9\xA1\xB5";  // 中文网页
+  const std::string japanese =
+      "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x82\xAB\xE3\x82"
+      "\xBF\xE3\x82\xAB\xE3\x83\x8A\xE6\xBC\xA2\xE5\xAD\x97";  // ひらがなカタカナ漢字
+  Load("<html><head><meta charset=utf-8></head><body><h2>" + chinese +
+       "</h2><p>Japanese: " + japanese + "</p></body></html>");
+  ASSERT_EQ(Print(), 1);
+  const std::string text = pdffile::Text(pdf, 1);
+  EXPECT_NE(text.find(chinese), std::string::npos) << text;
+  EXPECT_NE(text.find("Japanese: " + japanese), std::string::npos) << text;
+}
+
 TEST_F(HtmlPrint, TableSplitOverPagesRepeatsItsHeaderAndFooter) {
   std::string html = "<html><body><table border=1><thead><tr><td>Head of the table</td></tr>"
                      "</thead><tfoot><tr><td>Foot of the table</td></tr></tfoot><tbody>";

@@ -58,6 +58,8 @@ void TFont::Assign(TPersistent* source) {
     const bool sameHandle = FOwnsHandle && FName == f->FName && FHeight == f->FHeight &&
                             FStyle == f->FStyle && FPitch == f->FPitch &&
                             FCharset == f->FCharset;
+    // Nothing to change: the canvas keeps the font it selected.
+    if (sameHandle && FColor == f->FColor) return;
     FName = f->FName;
     FHeight = f->FHeight;
     FStyle = f->FStyle;

@@ -6,17 +6,16 @@ TList::~TList() {
 }
 
 void TList::CheckIndex(int32_t index, int32_t limit) const {
-  if (index < 0 || index >= limit) throw EListError(Format(SListIndexError, {index}));
+  if (index < 0 || index >= limit) RaiseIndexError(index);
+}
+
+void TList::RaiseIndexError(int32_t index) {
+  throw EListError(Format(SListIndexError, {index}));
 }
 
 void TList::SetCapacity(int32_t value) {
   if (value < GetCount()) throw EListError(Format(SListIndexError, {value}));
   FItems.reserve(static_cast<size_t>(value));
-}
-
-void* TList::Get(int32_t index) const {
-  CheckIndex(index, GetCount());
-  return FItems[static_cast<size_t>(index)];
 }
 
 void TList::Put(int32_t index, void* item) {

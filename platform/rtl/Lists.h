@@ -25,7 +25,10 @@ public:
   void SetCapacity(int32_t value);
 
   // Item access; an index outside 0..Count-1 raises EListError "List index out of bounds (%d)".
-  void* Get(int32_t index) const;
+  void* Get(int32_t index) const {
+    if (index < 0 || index >= GetCount()) RaiseIndexError(index);
+    return FItems[static_cast<size_t>(index)];
+  }
   void Put(int32_t index, void* item);
   void* operator[](int32_t index) const { return Get(index); }
 
@@ -45,6 +48,7 @@ protected:
 
 private:
   void CheckIndex(int32_t index, int32_t limit) const;
+  [[noreturn]] static void RaiseIndexError(int32_t index);
 
   std::vector<void*> FItems;
 };

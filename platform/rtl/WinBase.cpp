@@ -215,9 +215,14 @@ char16_t DefaultUnicodeChar(UINT cp) { return cp == 932 ? u'\u30FB' : u'\uFFFD';
 std::u16string Decode(UINT cp, std::string_view s, bool* invalid) {
   std::u16string w;
   if (cp == CP_UTF8) {
-    w.reserve(s.size());
-    size_t i = 0;
+    // No character takes more units than it has bytes.
+    w.resize(s.size());
+    size_t i = 0, o = 0;
     while (i < s.size()) {
+      if (static_cast<unsigned char>(s[i]) < 0x80) {
+        w[o++] = static_cast<char16_t>(s[i++]);
+        continue;
+      }
       char32_t c;
       size_t used = Utf8Next(s.data() + i, s.size() - i, c);
       if (c == 0xFFFD && !(used == 3 && std::memcmp(s.data() + i, "\xEF\xBF\xBD", 3) == 0))
@@ -225,12 +230,13 @@ std::u16string Decode(UINT cp, std::string_view s, bool* invalid) {
       i += used;
       if (c >= 0x10000) {
         c -= 0x10000;
-        w += static_cast<char16_t>(0xD800 + (c >> 10));
-        w += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        w[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
+        w[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
       } else {
-        w += static_cast<char16_t>(c);
+        w[o++] = static_cast<char16_t>(c);
       }
     }
+    w.resize(o);
     return w;
   }
   if (IsSingleByteName(cp)) {
@@ -1445,8 +1451,20 @@ int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size) {
   return needed;
 }
 
+namespace {
+std::atomic<uintptr_t> gKeyboardLayout{0x04090409};
+} // namespace
+
 HKL GetKeyboardLayout(DWORD) {
-  return reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04090409));
+  return reinterpret_cast<HKL>(gKeyboardLayout.load());
+}
+
+HKL ActivateKeyboardLayout(HKL layout, UINT) {
+  if (!layout) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return reinterpret_cast<HKL>(gKeyboardLayout.exchange(reinterpret_cast<uintptr_t>(layout)));
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <pango/pango.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -233,9 +235,13 @@ struct FontFace {
   int strikeSize = 1;
   std::mutex mutex;
   std::unordered_map<char32_t, int> advances;
+  // The advances of the characters below QuickChars plus one, 0 while not yet measured:
+  // read without the lock, as text is measured a few characters at a time.
+  static constexpr char16_t QuickChars = 0x2060;
+  std::array<std::atomic<int>, QuickChars> quick{};
   ~FontFace();
 };
-std::shared_ptr<FontFace> FaceOf(DCObj* dc);
+const std::shared_ptr<FontFace>& FaceOf(DCObj* dc);
 // Fills tm for the DC's font.
 void TextMetricsOf(DCObj* dc, TEXTMETRICW* tm);
 

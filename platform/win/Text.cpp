@@ -234,13 +234,6 @@ bool IsRtl(char32_t c) {
          (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF);
 }
 
-// Characters whose advance does not depend on their neighbours once kerning and
-// ligatures are off: their widths come from a per-font cache.
-bool IsSimple(char16_t c) {
-  return (c >= 0x20 && c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) ||
-         (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
-}
-
 struct ShapedRun {
   PangoFont* font = nullptr; // owned reference
   PangoGlyphString* glyphs = nullptr;
@@ -417,23 +410,28 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
   widths.assign(static_cast<size_t>(std::max(0, n)), 0);
   g_measuredUnits.fetch_add(static_cast<uint64_t>(std::max(0, n)), std::memory_order_relaxed);
   bool simple = true;
-  {
-    std::lock_guard lock(f.mutex);
-    for (int i = 0; i < n; i++) {
-      char16_t c = text[i];
-      if (c < 0x20) continue; // control characters take no room
-      if (!IsSimple(c)) {
-        simple = false;
-        break;
-      }
-      auto it = f.advances.find(c);
-      if (it == f.advances.end()) {
-        Shaped one;
-        Shape(f, &c, 1, one);
-        it = f.advances.emplace(c, one.widths[0]).first;
-      }
-      widths[static_cast<size_t>(i)] = it->second;
+  for (int i = 0; i < n; i++) {
+    char16_t c = text[i];
+    if (c < 0x20) continue; // control characters take no room
+    if (!IsContextFreeChar(c)) {
+      simple = false;
+      break;
     }
+    if (c < FontFace::QuickChars) {
+      if (const int known = f.quick[c].load(std::memory_order_relaxed)) {
+        widths[static_cast<size_t>(i)] = known - 1;
+        continue;
+      }
+    }
+    std::lock_guard lock(f.mutex);
+    auto it = f.advances.find(c);
+    if (it == f.advances.end()) {
+      Shaped one;
+      Shape(f, &c, 1, one);
+      it = f.advances.emplace(c, one.widths[0]).first;
+    }
+    widths[static_cast<size_t>(i)] = it->second;
+    if (c < FontFace::QuickChars) f.quick[c].store(it->second + 1, std::memory_order_relaxed);
   }
   if (simple) return;
   Shaped sh;
@@ -467,7 +465,7 @@ void EnsureFonts() {
   std::call_once(gFontsOnce, InitFonts);
 }
 
-std::shared_ptr<FontFace> FaceOf(DCObj* dc) {
+const std::shared_ptr<FontFace>& FaceOf(DCObj* dc) {
   auto* f = GetAs<FontObj>(dc->s.font, ObjKind::Font);
   if (!f) f = GetAs<FontObj>(GetStockObject(SYSTEM_FONT), ObjKind::Font);
   if (!f->face) f->face = Realize(f->lf);
@@ -646,6 +644,11 @@ BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const ch
 
 using namespace vwin;
 
+bool IsContextFreeChar(char16_t c) {
+  return (c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) ||
+         (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
+}
+
 BOOL GetTextMetricsW(HDC h, TEXTMETRICW* tm) {
   DCObj* dc = GetDC_(h);
   if (!dc || !tm) return FALSE;
@@ -687,8 +690,9 @@ BOOL GetTextExtentExPointW(HDC h, LPCWSTR text, int count, int maxExtent, int* f
                            SIZE* size) {
   DCObj* dc = GetDC_(h);
   if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
-  auto face = FaceOf(dc);
-  std::vector<int> w;
+  const auto& face = FaceOf(dc);
+  // Measuring is frequent and short: the widths go into one buffer per thread.
+  thread_local std::vector<int> w;
   MeasureUnits(*face, text, count, w);
   AddSpacing(dc, text, w);
   int total = 0, n = 0;

@@ -159,6 +159,33 @@ TEST(Gdi, TextExtentsAddUpAtEveryCharacterBoundary) {
   DeleteObject(f);
 }
 
+TEST(Gdi, ContextFreeCharactersAreMeasuredAloneAndTheRestTogether) {
+  // Characters a caller may measure one by one and add up, and those it must not: a soft
+  // hyphen shows only at a line end, marks join the character before them, and shaped
+  // scripts take their form from their neighbours.
+  const std::pair<char16_t, bool> cases[] = {
+      {u'\t', true},     {u'A', true},      {u'~', true},      {u'\u00E9', true},
+      {u'\u00AD', false}, {u'\u0301', false}, {u'\u03B1', true}, {u'\u0416', true},
+      {u'\u0483', false}, {u'\u2014', true},  {u'\u2028', false}, {u'\u05D0', false},
+      {u'\u0627', false}, {u'\u0915', false}, {u'\u65E5', false}, {u'\u3042', false},
+  };
+  Canvas c(4, 4);
+  HFONT f = MakeFont(u"Tahoma", -16);
+  SelectObject(c.dc, f);
+  for (const auto& [ch, free] : cases) {
+    EXPECT_EQ(IsContextFreeChar(ch), free) << std::hex << static_cast<int>(ch);
+    if (!free || ch < 0x20) continue;
+    const std::u16string alone(1, ch);
+    for (const char16_t* around : {u"AV", u"ff", u"\u0416\u03B1"})
+      EXPECT_EQ(Width(c.dc, around[0] + alone + around[1]),
+                Width(c.dc, std::u16string(1, around[0])) + Width(c.dc, alone) +
+                    Width(c.dc, std::u16string(1, around[1])))
+          << std::hex << static_cast<int>(ch);
+  }
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
 TEST(Gdi, DrawnTextIsWhatWasMeasured) {
   const std::u16string left = u"Hello, Wo", right = u"rld \u00E9t\u00E9 \u0416";
   for (const char16_t* face : {u"Tahoma", u"Times New Roman"}) {
