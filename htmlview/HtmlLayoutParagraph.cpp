@@ -402,14 +402,13 @@ void TSection::FinishText() {
 // ---------------------------------------------------------------------------
 // Measuring
 
-namespace {
-
 // The widths of a paragraph's characters measured once per piece (a font run between
 // placeholders) and summed from the start, so that the width of any range is found as
 // TSection::TextRangeWidth finds it, without measuring again: per piece of the range the
 // difference of two sums and the font's overhang. Only for text whose characters' widths
-// add up: no shaped scripts, no soft hyphens.
-class TRangeWidths {
+// add up: no shaped scripts, no soft hyphens. Kept by the paragraph until its fonts change,
+// so that fitting its lines, at every layout, measures nothing again.
+class TSectionWidths {
 public:
   // Measures S; false (and nothing measured) when its text is not of such characters.
   bool Measure(const TSection& s, TCanvas* canvas) {
@@ -419,6 +418,7 @@ public:
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
     FOverhang.assign(n, 0);
+    FGrowing = true;
     std::vector<int> extents;
     int32_t i = 0;
     while (i < s.PosCount) {
@@ -443,6 +443,7 @@ public:
       for (int32_t k = 0; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
         FSums[u + 1] = FSums[at] + extents[static_cast<size_t>(k)];
+        if (FSums[u + 1] < FSums[u]) FGrowing = false;
         FPieceEnd[u] = i + piece;
         FOverhang[u] = overhang;
       }
@@ -474,16 +475,62 @@ public:
     return width;
   }
 
+  // What FitChunked answers for Count characters of one piece from Start in Room pixels,
+  // chunk by chunk as it measures them, found from the sums: how many fit (the last
+  // character whose running width stays within the room, as FitText finds it) and their
+  // width in Used.
+  int32_t Fit(int32_t start, int32_t count, int32_t room, int32_t averageWidth,
+              int32_t& used) const {
+    used = 0;
+    int32_t done = 0;
+    while (done < count) {
+      const int32_t left = room - used;
+      if (left <= 0) break;
+      const int32_t chunk = std::min(count - done, 2 * left / std::max(1, averageWidth) + 16);
+      const auto from = static_cast<size_t>(start + done);
+      int32_t fit = 0, extent = 0;
+      for (int32_t k = 1; k <= chunk; ++k) {
+        const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
+        if (w <= left) {
+          fit = k;
+          extent = w;
+        } else if (FGrowing) {
+          break;
+        }
+      }
+      used += extent;
+      done += fit;
+      if (fit < chunk) break;
+    }
+    return done;
+  }
+
 private:
+  bool FGrowing = true;            // no character narrower than nothing (letter-spacing)
   std::vector<int32_t> FSums;      // width of the characters before each position
   std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
   std::vector<int32_t> FOverhang;  // overhang of the font of each position's piece
 };
 
-} // namespace
+
+const TSectionWidths* TSection::MeasuredWidths(TCanvas* canvas) const {
+  if (!FWidthsTried && !FBuilding) {
+    FWidthsTried = true;
+    auto widths = std::make_unique<TSectionWidths>();
+    if (widths->Measure(*this, canvas)) FWidths = std::move(widths);
+  }
+  return FWidths.get();
+}
+
+void TSection::DropMeasuredWidths() {
+  FWidths.reset();
+  FWidthsTried = false;
+}
 
 int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
                                  bool stripTrailing) const {
+  if (const TSectionWidths* widths = MeasuredWidths(canvas))
+    return widths->Width(*this, start, count, stripTrailing);
   if (stripTrailing)
     while (count > 0 && (Text[static_cast<size_t>(start + count - 1)] == Space ||
                          Text[static_cast<size_t>(start + count - 1)] == BrkChar))
@@ -551,11 +598,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     if (control->GetControl() && !control->PercentWidth)
       min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
-  TRangeWidths sums;
-  const bool summed = sums.Measure(*this, canvas);
   const auto rangeWidth = [&](int32_t start, int32_t count, bool stripTrailing) {
-    return summed ? sums.Width(*this, start, count, stripTrailing)
-                  : TextRangeWidth(canvas, start, count, stripTrailing);
+    return TextRangeWidth(canvas, start, count, stripTrailing);
   };
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
@@ -636,6 +680,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     }
     if (room >= static_cast<int64_t>(d) * widest) return d + (toBreak ? 1 : 0);
   }
+  const TSectionWidths* widths = MeasuredWidths(canvas);
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
@@ -693,11 +738,17 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
         std::min({FontRuns.GetRunLength(i, PosCount), end - i, FNextPlaceholder - i});
     int32_t overhang;
     TMyFont* font = FontRuns.FontAtPos(i, overhang);
-    HDC dc = SelectForMeasuring(canvas, font);
+    HDC dc = nullptr;
     int32_t extent = 0;
-    int32_t fit = FitChunked(dc, Text.data() + i, piece, room - used, font->averageCharWidth, extent);
+    int32_t fit;
+    if (widths) {
+      fit = widths->Fit(i, piece, room - used, font->averageCharWidth, extent);
+    } else {
+      dc = SelectForMeasuring(canvas, font);
+      fit = FitChunked(dc, Text.data() + i, piece, room - used, font->averageCharWidth, extent);
+    }
     if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
-        used + extent + ::TextWidth(dc, u"-", 1) > room)
+        used + extent + ::TextWidth(dc ? dc : SelectForMeasuring(canvas, font), u"-", 1) > room)
       --fit;
     if (fit < piece) return i - start + fit;
     used += extent;
