@@ -32,6 +32,7 @@ void TfrmMain::BuildFontItems() {
 void TfrmMain::mnuPopPropFont_Click(TObject*) {
   FontDialog->GetFont()->SetName(PropFontName);
   FontDialog->GetFont()->SetSize(FontSize);
+  FontDialog->Options = fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly;
   if (!ExecuteFontDialog(*FontDialog)) return;
   FontSize = FontDialog->GetFont()->GetSize();
   PropFontName = FontDialog->GetFont()->GetName();
@@ -40,6 +41,8 @@ void TfrmMain::mnuPopPropFont_Click(TObject*) {
 
 void TfrmMain::mnuPopMonoFont_Click(TObject*) {
   FontDialog->GetFont()->SetName(MonoFontName);
+  FontDialog->Options =
+      fdAnsiOnly | fdFixedPitchOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly;
   if (!ExecuteFontDialog(*FontDialog)) return;
   // Only the face is taken: the size stays the proportional font's.
   MonoFontName = FontDialog->GetFont()->GetName();

@@ -93,6 +93,10 @@ int32_t TUcMessageForm::RunModal(int32_t HelpCtx, int32_t X, const std::u16strin
   return ShowModal();
 }
 
+void TUcMessageForm::ShowHelp() {
+  Application->HelpContext(HelpContext);
+}
+
 void TUcMessageForm::HandleKeyDown(TObject*, WORD& Key, TShiftState Shift) {
   if (Shift == ssCtrl && Key == 'C') {
     MessageBeep(0);
@@ -119,6 +123,10 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
     form->OnKeyDown = [form](TObject* sender, WORD& key, TShiftState shift) {
       form->HandleKeyDown(sender, key, shift);
     };
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      form->GetFont()->SetHandle(CreateFontIndirectW(&metrics.lfMessageFont));
     TCanvas* canvas = form->GetCanvas();
     canvas->SetFont(form->GetFont());
     const SIZE a = MeasureAverageCharSize(canvas);
@@ -192,6 +200,8 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
         form->SetActiveControl(button);
       }
       if (static_cast<TMsgDlgBtn>(k) == cancelKind) button->SetCancel(true);
+      if (static_cast<TMsgDlgBtn>(k) == TMsgDlgBtn::mbHelp)
+        button->OnClick = [form](TObject*) { form->ShowHelp(); };
       x += buttonWidth + buttonSpacing;
     }
   } catch (...) {

@@ -1,6 +1,6 @@
 // The widget layer's message dialog: a TUcForm with an icon, a word-wrapped wide message
 // and one wide button per chosen kind, laid out from the average character size of its
-// font; Ctrl+C puts the dialog's text on the clipboard. Also the string and character
+// font (the platform's message font); Ctrl+C puts the dialog's text on the clipboard. Also the string and character
 // routines it uses: replacing in wide strings with whole-word and case options, and the
 // character classes that mark word boundaries.
 #pragma once
@@ -44,6 +44,8 @@ public:
   // the screen when both are negative), shows it modally, frees it and returns the modal
   // result.
   int32_t RunModal(int32_t HelpCtx, int32_t X, const std::u16string& HelpFile, int32_t Y);
+  // The Help button: the application's help for HelpContext.
+  void ShowHelp();
   // Ctrl+C alone: beeps and puts ComposeClipboardText on the clipboard.
   void HandleKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   // The dividing line of 27 "-" and CR LF, the caption, CR LF, the line, the message, CR
@@ -59,8 +61,9 @@ private:
 };
 
 // Builds (does not show) the dialog for Msg with the type's caption and icon and the chosen
-// buttons; DefaultButton gets the default flag and the focus; Cancel (else No, else OK)
-// is the cancel button. The form is owned by the application.
+// buttons, in the platform's message font (the non-client metrics'); DefaultButton gets the
+// default flag and the focus; Cancel (else No, else OK) is the cancel button; the Help
+// button calls ShowHelp. The form is owned by the application.
 TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgType,
                                      TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton);
 // Builds and runs the dialog centred on the screen; returns the modal result.

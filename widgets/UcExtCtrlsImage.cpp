@@ -3,6 +3,15 @@
 
 #include "widgets/UcActnList.h"
 
+#include <memory>
+#include <utility>
+
+TUcImage::TUcImage(TComponent* owner) : TImage(owner) {
+  auto picture = std::make_unique<TUcPicture>();
+  picture->OnChange = FPicture->OnChange;
+  FPicture = std::move(picture);
+}
+
 void TUcImage::WndProc(TMessage& message) {
   if (message.Msg == CM_HINTSHOW) HandleWideHintShow(message);
   TImage::WndProc(message);

@@ -1,5 +1,6 @@
 // The widget layer's image control: the framework's image with a wide hint (it has no
-// window of its own, so the hint is kept beside the framework's ANSI one).
+// window of its own, so the hint is kept beside the framework's ANSI one), whose picture
+// is the layer's picture class.
 #pragma once
 
 #include "platform/framework/ExtCtrls.h"
@@ -10,9 +11,14 @@
 #include <string>
 #include <vector>
 
+// The layer's picture: the picture object of every TUcImage.
+class TUcPicture : public TPicture {};
+
 class TUcImage : public TImage, public IWidePublished {
 public:
-  explicit TUcImage(TComponent* owner) : TImage(owner) {}
+  // The image with a TUcPicture in place of the framework's picture; the new picture takes
+  // over the old one's change handler and the old one is freed.
+  explicit TUcImage(TComponent* owner);
   std::u16string GetHint() { return GetControlWideHint(this); }
   void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 

@@ -170,9 +170,10 @@ TCustomForm* MenuBarFormOf(TMenuItem* item) {
 } // namespace
 
 void UpdateMenuItemWideText(TUcMenuItem* item) {
+  item->FKeyboardLayout = GetKeyboardLayout(0);
   TMenuItem* parent = item->GetParent();
-  if (!WideApiAvailable || !parent || !item->GetMenu() || item->IsDestroying() ||
-      !item->GetVisible())
+  if (!WideApiAvailable || !parent || !item->GetMenu() || item->IsReading() ||
+      item->IsDestroying() || !item->GetVisible())
     return;
   HMENU menu = parent->GetHandle();
   char16_t buffer[80];
@@ -201,7 +202,7 @@ void UpdateMenuItemWideText(TUcMenuItem* item) {
 }
 
 void UpdateWideTexts(TMenuItem* item) {
-  if (item->IsDestroying()) return;
+  if (item->IsReading() || item->IsDestroying()) return;
   for (int32_t i = item->GetCount() - 1; i >= 0; --i) UpdateWideTexts(item->GetItem(i));
   if (auto* wide = dynamic_cast<TUcMenuItem*>(item)) UpdateMenuItemWideText(wide);
 }
@@ -209,12 +210,70 @@ void UpdateWideTexts(TMenuItem* item) {
 // ---------------------------------------------------------------------------
 // Owner-drawn items
 
+void TUcMenuItem::Loaded() {
+  TMenuItem::Loaded();
+  UpdateMenuItemWideText(this);
+}
+
+void TUcMenuItem::MenuChanged(bool rebuild) {
+  if (FIgnoreMenuChanged) return;
+  TMenuItem::MenuChanged(rebuild);
+  UpdateWideTexts(this);
+}
+
+void TUcMenuItem::InitiateAction() {
+  if (GetKeyboardLayout(0) != FKeyboardLayout) MenuChanged(false);
+  TMenuItem::InitiateAction();
+}
+
+bool TUcMenuItem::ReadProperty(TReader& reader, const std::string& name) {
+  if (SameText(name, "Caption"))
+    SetCaption(reader.ReadWideString());
+  else if (SameText(name, "Hint"))
+    SetHint(reader.ReadWideString());
+  else
+    return false;
+  return true;
+}
+
+void TUcMenuItem::WriteProperties(TWriter& writer) {
+  TActionLink* link = GetActionLink();
+  if (!link || !link->IsCaptionLinked()) {
+    writer.WriteName("Caption");
+    writer.WriteWideString(GetCaption());
+  }
+  if (!link || !link->IsHintLinked()) {
+    writer.WriteName("Hint");
+    writer.WriteWideString(GetHint());
+  }
+}
+
+std::vector<TWidePropInfo> TUcMenuItem::GetWidePublishedProperties() {
+  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
+}
+
+// ---------------------------------------------------------------------------
+// Owner-drawn items
+
+namespace {
+
+// The width of text as DrawText measures it on dc (DT_CALCRECT on an empty rectangle).
+int DrawnTextWidth(HDC dc, const std::u16string& text, UINT flags) {
+  RECT r{0, 0, 0, 0};
+  WideDrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_CALCRECT);
+  return r.right - r.left;
+}
+
+constexpr int kShortCutMargin = 10; // between the shortcut text and the item's far edge
+constexpr int kShortCutGap = 8;     // between the caption's area and the shortcut text
+
+} // namespace
+
 void TUcMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect,
                              bool selected, UINT flags) {
-  // While the framework draws background and check mark, the texts are left to this item.
-  if (FDrawingFrame) return;
   HDC dc = canvas->GetHandle();
-  if (text.empty() || text == u"&") {
+  if (TMenu* menu = GetMenu(); menu && menu->IsRightToLeft()) flags |= DT_RIGHT | DT_RTLREADING;
+  if ((flags & DT_CALCRECT) && (text.empty() || text == u"&")) {
     std::u16string blank = text + u" ";
     WideDrawText(dc, blank.c_str(), -1, &rect, flags);
     return;
@@ -239,25 +298,58 @@ void TUcMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& 
 
 void TUcMenuItem::AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
                                    bool topLevel) {
-  if (!WideApiAvailable || IsLine() || OnAdvancedDrawItem) {
+  TMenu* menu = GetMenu();
+  bool ownHandler = menu && menu->IsOwnerDraw() && (OnAdvancedDrawItem || OnDrawItem);
+  if (!WideApiAvailable || IsLine() || ownHandler) {
     TMenuItem::AdvancedDrawItem(canvas, rect, state, topLevel);
     return;
   }
-  FDrawingFrame = true;
+  // The framework draws background, check mark and image of the item without its texts:
+  // caption and shortcut are taken away meanwhile, unseen by the menu.
+  std::string ansiCaption = TMenuItem::GetCaption();
+  std::u16string wideCaption = FWideCaption;
+  TShortCut shortCut = GetShortCut();
+  auto restore = [&] {
+    FIgnoreMenuChanged = true;
+    TMenuItem::SetCaption(ansiCaption);
+    FWideCaption = wideCaption;
+    SetShortCut(shortCut);
+    FIgnoreMenuChanged = false;
+  };
+  FIgnoreMenuChanged = true;
   try {
+    TMenuItem::SetCaption("");
+    FWideCaption.clear();
+    SetShortCut(0);
     TMenuItem::AdvancedDrawItem(canvas, rect, state, topLevel);
   } catch (...) {
-    FDrawingFrame = false;
+    restore();
     throw;
   }
-  FDrawingFrame = false;
-  bool selected = state & odSelected;
+  restore();
+
+  const bool selected = state & odSelected;
+  const bool rtl = menu && menu->IsRightToLeft();
   if (Default) canvas->GetFont()->SetStyle(canvas->GetFont()->GetStyle() | fsBold);
   canvas->RequiredState(csHandleValid | csFontValid);
-  UINT flags = DT_SINGLELINE | DT_EXPANDTABS | DT_LEFT;
+  HDC dc = canvas->GetHandle();
+  UINT align = DT_LEFT;
+  if (auto* popup = dynamic_cast<TPopupMenu*>(menu)) {
+    if (popup->Alignment == TPopupAlignment::paRight)
+      align = DT_RIGHT;
+    else if (popup->Alignment == TPopupAlignment::paCenter)
+      align = DT_CENTER;
+  }
+  UINT flags = DT_SINGLELINE | DT_EXPANDTABS | align;
   if (state & odNoAccel) flags |= DT_HIDEPREFIX;
-  // The text area starts 32 pixels from the item's left, after the glyph column.
-  RECT text{rect.left + 32, rect.top, rect.right, rect.bottom};
+  // The texts begin after the glyph column (in a right-to-left menu: end before it); the
+  // shortcut text keeps its place at the far edge, and the caption stays clear of it.
+  const int column = MenuGlyphColumnWidth(menu);
+  std::u16string shortCutText = shortCut ? ShortCutToWideText(shortCut) : std::u16string();
+  int shortCutWidth = shortCut ? DrawnTextWidth(dc, shortCutText, DT_SINGLELINE | DT_NOPREFIX) : 0;
+  int reserved = kShortCutMargin + (shortCut ? shortCutWidth + kShortCutGap : 0);
+  RECT text = rtl ? RECT{rect.left + reserved, rect.top, rect.right - column, rect.bottom}
+                  : RECT{rect.left + column, rect.top, rect.right - reserved, rect.bottom};
   std::u16string caption = GetCaption();
   RECT measured = text;
   DoDrawText(canvas, caption, measured, selected, flags | DT_CALCRECT | DT_NOCLIP);
@@ -265,11 +357,35 @@ void TUcMenuItem::AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDraw
   text.top = rect.top + (rect.bottom - rect.top - height) / 2;
   text.bottom = text.top + height;
   DoDrawText(canvas, caption, text, selected, flags);
-  if (GetShortCut()) {
-    RECT sc{rect.left + 32, text.top, rect.right - 10, text.bottom};
-    DoDrawText(canvas, ShortCutToWideText(GetShortCut()), sc, selected,
-               DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
+  if (shortCut) {
+    RECT sc = rtl ? RECT{rect.left + kShortCutMargin, text.top,
+                         rect.left + kShortCutMargin + shortCutWidth, text.bottom}
+                  : RECT{rect.right - kShortCutMargin - shortCutWidth, text.top,
+                         rect.right - kShortCutMargin, text.bottom};
+    DoDrawText(canvas, shortCutText, sc, selected, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
   }
+}
+
+void TUcMenuItem::MeasureItem(TCanvas* canvas, int& width, int& height) {
+  // The framework measures the ANSI texts; its own call of OnMeasureItem waits until the
+  // width is that of the wide texts.
+  TMenuMeasureItemEvent handler = std::move(OnMeasureItem);
+  OnMeasureItem = nullptr;
+  try {
+    TMenuItem::MeasureItem(canvas, width, height);
+    canvas->RequiredState(csHandleValid | csFontValid);
+    HDC dc = canvas->GetHandle();
+    width += DrawnTextWidth(dc, GetCaption(), DT_SINGLELINE) -
+             DrawnTextWidth(dc, AnsiToWide(TMenuItem::GetCaption()), DT_SINGLELINE);
+    if (TShortCut sc = GetShortCut())
+      width += DrawnTextWidth(dc, ShortCutToWideText(sc), DT_SINGLELINE | DT_NOPREFIX) -
+               DrawnTextWidth(dc, AnsiToWide(ShortCutToText(sc)), DT_SINGLELINE | DT_NOPREFIX);
+  } catch (...) {
+    OnMeasureItem = std::move(handler);
+    throw;
+  }
+  OnMeasureItem = std::move(handler);
+  if (OnMeasureItem) OnMeasureItem(this, canvas, width, height);
 }
 
 // ---------------------------------------------------------------------------

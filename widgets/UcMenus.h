@@ -3,8 +3,12 @@
 // into the menu handles after the framework has built them with ANSI text.
 #pragma once
 
+#include "widgets/UcClasses.h"
+
 #include "platform/framework/ActnList.h"
+#include "platform/framework/Filer.h"
 #include "platform/framework/Menus.h"
+#include "platform/rtl/WinBase.h"
 
 #include <string>
 
@@ -26,8 +30,8 @@ std::u16string ShortCutToWideText(TShortCut shortCut);
 
 // A menu item with a wide Caption and Hint beside the framework's ANSI ones; the wide
 // caption (with a wide shortcut text) is written into the menu handle after the
-// framework built it.
-class TUcMenuItem : public TMenuItem {
+// framework built it. In a form stream the item keeps Caption and Hint as wide strings.
+class TUcMenuItem : public TMenuItem, public IStreamPersist, public IWidePublished {
 public:
   explicit TUcMenuItem(TComponent* owner) : TMenuItem(owner) {}
   // The wide caption; when the framework moved or added the accelerator "&" of the ANSI
@@ -36,12 +40,36 @@ public:
   void SetCaption(const std::u16string& value);
   std::u16string GetHint();
   void SetHint(const std::u16string& value);
-  // Draws the wide caption and shortcut of an owner-drawn item over the framework's
-  // background and check mark.
+  // Draws an owner-drawn item: through the framework (and so through OnAdvancedDrawItem
+  // or OnDrawItem) when the item has one of those handlers, is a separator or the wide
+  // platform is missing; otherwise the framework draws background, check mark and image
+  // and the item its wide caption (bold for the default item; aligned by its popup menu's
+  // Alignment, to the right in a right-to-left menu) after the glyph column, and its wide
+  // shortcut text 10 pixels before the far edge.
   void AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
                         bool topLevel) override;
+  // The framework's size of the item, its width corrected from the ANSI caption and
+  // shortcut text to the wide ones; then OnMeasureItem.
+  void MeasureItem(TCanvas* canvas, int& width, int& height) override;
+  // Shortcut texts follow the keyboard layout: when it changed since the item's text was
+  // written, the texts are written again; then the action updates the item.
+  void InitiateAction() override;
+
+  void DefineProperties(TFiler* filer) override { DefineWideProperties(filer, this); }
+  // Caption and Hint (wide strings).
+  bool ReadProperty(TReader& reader, const std::string& name) override;
+  // Caption and Hint unless the item's action supplies them.
+  void WriteProperties(TWriter& writer) override;
+  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
+  // After reading from a form stream: the wide text goes into the menu handle.
+  void Loaded() override;
+  // Nothing while FIgnoreMenuChanged is set; else the framework's handling, then the wide
+  // texts of the item and its sub-items are written into the menu handles again.
+  void MenuChanged(bool rebuild) override;
+  // Set while the item changes its own fields for drawing, which must not reach the menu.
+  bool FIgnoreMenuChanged = false;
   void ActionChange(TBasicAction* action, bool checkDefaults) override;
   // A TUcMenuActionLink.
   TMenuActionLinkClass GetActionLinkClass() override;
@@ -52,10 +80,12 @@ private:
   friend void UpdateMenuItemWideText(TUcMenuItem* item);
   std::u16string FWideCaption;
   std::u16string FWideHint;
-  bool FDrawingFrame = false;
+  // The keyboard layout in force when the item's text was last written.
+  HKL FKeyboardLayout = nullptr;
 };
 
-// Puts the wide caption of item (and its shortcut text) into its parent's menu handle;
+// Puts the wide caption of item (and its shortcut text) into its parent's menu handle
+// (not for an item being read from a form stream, an owner-drawn or a hidden one);
 // raises EOSError when the handle refuses it.
 void UpdateMenuItemWideText(TUcMenuItem* item);
 // The same for item's sub-items (last first) and then item itself.

@@ -322,6 +322,9 @@ protected:
   // Enter and Escape close an open list. The text messages pass straight to the field;
   // WM_IME_CHAR becomes WM_CHAR.
   void ComboWndProc(TMessage& message, HWND child, WNDPROC childProc) override;
+  // An owner-drawn item: OnDrawItem when assigned; else the rectangle filled and the
+  // item's wide text (for an index not below 0) drawn 2 pixels in from its left edge.
+  void DrawItem(int32_t index, RECT rect, TOwnerDrawState state) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // The auto-completion step for a character typed into the edit field; sets the

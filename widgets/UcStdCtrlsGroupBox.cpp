@@ -46,11 +46,15 @@ void TUcCustomGroupBox::PaintFrame(HDC dc) {
   GetTextExtentPoint32W(dc, u"0", 1, &zero);
   RECT frame = client;
   frame.top += zero.cy / 2;
-  // 3D look: the highlight frame one pixel down and right, the shadow frame over it.
-  RECT highlight{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
-  RECT shadow{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
-  FrameRect(dc, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-  FrameRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+  if (GetCtl3D()) {
+    // The highlight frame one pixel down and right, the shadow frame over it.
+    RECT highlight{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
+    RECT shadow{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
+    FrameRect(dc, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    FrameRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+  }
   const std::u16string caption = GetControlWideText(this);
   if (!caption.empty()) {
     RECT text{0, 0, 0, 0};

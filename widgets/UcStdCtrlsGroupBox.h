@@ -29,9 +29,9 @@ protected:
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
-  // The frame starts half the height of "0" below the top: a highlight frame offset by one
-  // pixel under a shadow frame (3D look), and the caption 8 pixels from the left (from the
-  // right for right-to-left reading) on the box's own colour.
+  // The frame starts half the height of "0" below the top: with the 3D look a highlight
+  // frame offset by one pixel under a shadow frame, without it one frame in the
+  // window-frame colour; the caption 8 pixels from the left on the box's own colour.
   void PaintFrame(HDC dc);
 };
 

@@ -5,6 +5,7 @@
 #include "platform/framework/ExtCtrls.h"
 #include "platform/win/WinCtrls.h"
 #include "widgets/UcActnList.h"
+#include "widgets/UcGraphics.h"
 #include "widgets/UcWindows.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUtils.h"
@@ -288,6 +289,16 @@ void TUcCustomComboBox::CNCommand(TMessage& message) {
   int32_t index = GetItemIndex();
   SetWideText(index == -1 ? std::u16string() : FItems->Get(index));
   ClickAndSelect();
+}
+
+void TUcCustomComboBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state) {
+  if (OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  TCanvas* canvas = GetCanvas();
+  canvas->FillRect(rect);
+  if (index >= 0) WideCanvasTextOut(canvas, rect.left + 2, rect.top, FItems->Get(index));
 }
 
 void TUcCustomComboBox::ActionChange(TBasicAction* sender, bool checkDefaults) {

@@ -46,15 +46,20 @@ public:
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);
   bool IsDestroying() const { return FDestroying; }
+  // Set while the component's properties are read from a form stream (TReader).
+  bool IsReading() const { return FReading; }
   intptr_t Tag = 0;
 
 protected:
+  // Called once the component's properties have been read from a form stream.
+  virtual void Loaded() {}
   // Told that component was inserted into or removed from the owner, or is being freed.
   virtual void Notification(TComponent* component, TOperation operation);
   // Marks the component as being destroyed; further destruction steps check it.
   void Destroying() { FDestroying = true; }
 
 private:
+  friend class TReader;
   void Remove(TComponent* component);
 
   TComponent* FOwner = nullptr;
@@ -62,6 +67,7 @@ private:
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   bool FDestroying = false;
+  bool FReading = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -799,6 +799,7 @@ void TWinControl::InsertControl(TControl* control) {
     control->ColorChanged();
   }
   if (control->FParentShowHint) control->FShowHint = FShowHint;
+  if (auto* w = dynamic_cast<TWinControl*>(control); w && w->FParentCtl3D) w->Ctl3DChanged(FCtl3D);
   if (auto* w = dynamic_cast<TWinControl*>(control); w && FHandle) w->HandleNeeded();
   control->Invalidate();
   // Only an aligned control moves the others (a panel may hold thousands that are not).
@@ -1117,6 +1118,24 @@ void TWinControl::SetText(const std::string& value) {
 
 void TWinControl::Invalidate() {
   if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TWinControl::SetCtl3D(bool value) {
+  FParentCtl3D = false;
+  Ctl3DChanged(value);
+}
+
+void TWinControl::SetParentCtl3D(bool value) {
+  FParentCtl3D = value;
+  if (value && FParent) Ctl3DChanged(FParent->FCtl3D);
+}
+
+void TWinControl::Ctl3DChanged(bool value) {
+  if (value == FCtl3D) return;
+  FCtl3D = value;
+  Invalidate();
+  for (TControl* c : FControls)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FParentCtl3D) w->Ctl3DChanged(value);
 }
 
 void TWinControl::Update() {

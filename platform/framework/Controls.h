@@ -154,6 +154,7 @@ enum TOwnerDrawStateFlag : uint16_t {
   odFocused = 0x10,
   odDefault = 0x20,
   odNoAccel = 0x100,
+  odComboBoxEdit = 0x1000, // the selection field of a combo box
 };
 using TOwnerDrawState = uint16_t;
 
@@ -488,6 +489,14 @@ public:
   void Realign() { AlignControls(); }
   void PaintControls(HDC dc, TControl* first);
 
+  // The 3D look (on by default): a control draws its frames in the button highlight and
+  // shadow colours with it, in the window-frame colour without. With ParentCtl3D (the
+  // default) the control follows its parent's setting; setting Ctl3D clears ParentCtl3D.
+  bool GetCtl3D() const { return FCtl3D; }
+  void SetCtl3D(bool value);
+  bool GetParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool value);
+
   bool GetTabStop() const { return FTabStop; }
   void SetTabStop(bool value) { FTabStop = value; }
   int32_t GetTabOrder() const;
@@ -558,12 +567,16 @@ private:
   void CNKeyDown(TMessage& message);
   void HandleFocus(TMessage& message);
   void UpdateBounds();
+  // Takes the 3D look given (from the parent) and hands it on to the children that follow.
+  void Ctl3DChanged(bool value);
 
   WNDPROC FObjectInstance = nullptr;
   HWND FParentWindow = nullptr;
   std::vector<TControl*> FControls;   // children in z-order, bottom first
   std::vector<TWinControl*> FTabList; // windowed children in tab order
   bool FTabStop = false;
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
   bool FDestroyingHandle = false;
   int FAlignLevel = 0;
   bool FUpdatingBounds = false;

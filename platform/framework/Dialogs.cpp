@@ -75,7 +75,7 @@ HWND TCommonDialog::OwnerWindow() {
   return Application->GetHandle();
 }
 
-BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
+BOOL TaskModal(const std::function<BOOL()>& func) {
   HWND active = GetActiveWindow();
   HWND focus = GetFocus();
   TTaskWindowList windows = DisableTaskWindows(nullptr);
@@ -83,7 +83,6 @@ BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
     EnableTaskWindows(windows);
     if (active && IsWindow(active)) SetActiveWindow(active);
     if (focus && IsWindow(focus)) SetFocus(focus);
-    FHandle = nullptr;
   };
   BOOL r;
   try {
@@ -94,6 +93,15 @@ BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
   }
   restore();
   return r;
+}
+
+BOOL TCommonDialog::TaskModalDialog(const std::function<BOOL()>& func) {
+  // The dialog's window is gone once the dialog function returns, whichever way.
+  struct TForget {
+    HWND& Handle;
+    ~TForget() { Handle = nullptr; }
+  } forget{FHandle};
+  return TaskModal(func);
 }
 
 namespace {
@@ -371,7 +379,7 @@ bool TFontDialog::Execute() {
   cf.lStructSize = sizeof(cf);
   cf.hwndOwner = OwnerWindow();
   cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | (ShowEffects ? CF_EFFECTS : 0);
+  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | Options;
   if (MinFontSize > 0 || MaxFontSize > 0) {
     cf.Flags |= CF_LIMITSIZE;
     cf.nSizeMin = MinFontSize;

@@ -53,6 +53,9 @@ extern bool UseLatestCommonDialogs;
 using TTaskWindowList = std::vector<HWND>;
 TTaskWindowList DisableTaskWindows(HWND activeWindow);
 void EnableTaskWindows(const TTaskWindowList& list);
+// Runs func with the other task windows disabled; the window states, the active window and
+// the focus are restored on every way out.
+BOOL TaskModal(const std::function<BOOL()>& func);
 
 class TCommonDialog : public TComponent {
 public:
@@ -152,6 +155,20 @@ protected:
   BOOL RunClassic(OPENFILENAMEW* ofn) override;
 };
 
+// The font dialog's options; each is the CF_ flag of the same meaning. fdAnsiOnly,
+// fdFixedPitchOnly and fdScalableOnly narrow the families listed; the list offers only
+// existing fonts, so fdForceFontExist always holds, and the window system has no vector
+// (plotter) fonts for fdNoVectorFonts to leave out.
+enum TFontDialogOptionFlag : uint32_t {
+  fdEffects = CF_EFFECTS,
+  fdAnsiOnly = CF_ANSIONLY,
+  fdNoVectorFonts = CF_NOVECTORFONTS,
+  fdFixedPitchOnly = CF_FIXEDPITCHONLY,
+  fdForceFontExist = CF_FORCEFONTEXIST,
+  fdScalableOnly = CF_SCALABLEONLY,
+};
+using TFontDialogOptions = uint32_t;
+
 class TFontDialog : public TCommonDialog {
 public:
   explicit TFontDialog(TComponent* owner) : TCommonDialog(owner) {}
@@ -160,7 +177,7 @@ public:
   void SetFont(TFont* value) { FFont.Assign(value); }
   int32_t MinFontSize = 0;
   int32_t MaxFontSize = 0;
-  bool ShowEffects = true;
+  TFontDialogOptions Options = fdEffects;
 
 private:
   TFont FFont;

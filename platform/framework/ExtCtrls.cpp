@@ -195,29 +195,29 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
   ControlStyle |= csOpaque;
   FWidth = 105;
   FHeight = 105;
-  FPicture.OnChange = [this](TObject*) { PictureChanged(); };
+  FPicture->OnChange = [this](TObject*) { PictureChanged(); };
 }
 
 void TImage::PictureChanged() {
-  if (FAutoSize && FPicture.GetWidth() > 0 && FPicture.GetHeight() > 0)
-    SetBounds(FLeft, FTop, FPicture.GetWidth(), FPicture.GetHeight());
-  if (TGraphic* g = FPicture.GetGraphic()) g->SetTransparent(Transparent);
+  if (FAutoSize && FPicture->GetWidth() > 0 && FPicture->GetHeight() > 0)
+    SetBounds(FLeft, FTop, FPicture->GetWidth(), FPicture->GetHeight());
+  if (TGraphic* g = FPicture->GetGraphic()) g->SetTransparent(Transparent);
   Invalidate();
 }
 
 TCanvas* TImage::GetCanvas() {
-  if (!FPicture.GetGraphic()) {
-    TBitmap* b = FPicture.GetBitmap();
+  if (!FPicture->GetGraphic()) {
+    TBitmap* b = FPicture->GetBitmap();
     b->SetSize(FWidth, FHeight);
   }
-  auto* b = dynamic_cast<TBitmap*>(FPicture.GetGraphic());
+  auto* b = dynamic_cast<TBitmap*>(FPicture->GetGraphic());
   if (!b) throw EInvalidOperation("Can only modify an image if it contains a bitmap");
   b->GetCanvas()->OnChange = [this](TObject*) { Invalidate(); };
   return b->GetCanvas();
 }
 
 RECT TImage::DestRect() {
-  int w = FPicture.GetWidth(), h = FPicture.GetHeight();
+  int w = FPicture->GetWidth(), h = FPicture->GetHeight();
   int cw = FWidth, ch = FHeight;
   if (FStretch || (FProportional && (w > cw || h > ch))) {
     if (FProportional && w > 0 && h > 0) {
@@ -235,7 +235,7 @@ RECT TImage::DestRect() {
 }
 
 void TImage::Paint() {
-  if (TGraphic* g = FPicture.GetGraphic(); g && !g->Empty())
+  if (TGraphic* g = FPicture->GetGraphic(); g && !g->Empty())
     TGraphicControl::GetCanvas()->StretchDraw(DestRect(), g);
 }
 

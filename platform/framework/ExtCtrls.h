@@ -76,8 +76,8 @@ private:
 class TImage : public TGraphicControl {
 public:
   explicit TImage(TComponent* owner);
-  TPicture* GetPicture() { return &FPicture; }
-  void SetPicture(TPicture* value) { FPicture.Assign(value); }
+  TPicture* GetPicture() { return FPicture.get(); }
+  void SetPicture(TPicture* value) { FPicture->Assign(value); }
   // The picture as a bitmap to draw on (an empty picture becomes a bitmap of the image's size).
   TCanvas* GetCanvas();
   bool GetStretch() const { return FStretch; }
@@ -95,9 +95,12 @@ public:
 protected:
   void Paint() override;
 
+  // The picture shown; a descendant may put a picture of its own class in its place
+  // (keeping the OnChange handler, which repaints and sizes the image).
+  std::unique_ptr<TPicture> FPicture = std::make_unique<TPicture>();
+
 private:
   void PictureChanged();
-  TPicture FPicture;
   bool FStretch = false, FCenter = false, FProportional = false, FAutoSize = false;
 };
 

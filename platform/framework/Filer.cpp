@@ -1,6 +1,8 @@
 // Form streams: reading and writing property lists with defined stream properties.
 #include "platform/framework/Filer.h"
 
+#include "platform/framework/Component.h"
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -157,16 +159,28 @@ void TReader::DefineProperty(const std::string& name, TReaderProc readData, TWri
 }
 
 void TReader::ReadProperties(IStreamPersist* instance) {
-  for (;;) {
-    std::string name = ReadName();
-    if (name.empty()) break;
-    FPropName = name;
-    FPropHandled = false;
-    instance->DefineProperties(this);
-    if (!FPropHandled && !instance->ReadProperty(*this, name))
-      throw EReadError(Format(SUnknownProperty, {name}));
+  // A component knows that it is being read, and is told when it has been.
+  auto* component = dynamic_cast<TComponent*>(instance);
+  if (component) component->FReading = true;
+  try {
+    for (;;) {
+      std::string name = ReadName();
+      if (name.empty()) break;
+      FPropName = name;
+      FPropHandled = false;
+      instance->DefineProperties(this);
+      if (!FPropHandled && !instance->ReadProperty(*this, name))
+        throw EReadError(Format(SUnknownProperty, {name}));
+    }
+  } catch (...) {
+    if (component) component->FReading = false;
+    throw;
   }
   FPropName.clear();
+  if (component) {
+    component->FReading = false;
+    component->Loaded();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -70,6 +70,8 @@ public:
   // Reads the property list into instance: for each name the defined property of that
   // name, else the instance's ordinary property; an unknown name raises EReadError
   // "Property %s does not exist", a value of the wrong kind "Invalid property value".
+  // An instance that is a component is marked as being read meanwhile (IsReading), and
+  // its Loaded is called after the whole list was read.
   void ReadProperties(IStreamPersist* instance);
 
   // The kind of the next value, without reading it.

@@ -654,6 +654,14 @@ void TApplication::SetTitle(const std::string& value) {
   if (FHandle) SetWindowTextA(FHandle, value.c_str());
 }
 
+bool TApplication::HelpContext(int32_t context) {
+  return HelpCommand(HELP_CONTEXT, context);
+}
+
+bool TApplication::HelpCommand(WORD command, intptr_t data) {
+  return OnHelp && OnHelp(command, data);
+}
+
 void TApplication::SetHint(const std::string& value) {
   if (value == FHint) return;
   FHint = value;
@@ -733,6 +741,13 @@ void TApplication::Idle(const MSG&) {
     if (OnIdle) OnIdle(this, done);
     for (TCustomActionList* list : std::vector<TCustomActionList*>(AllActionLists()))
       list->UpdateActions();
+    // The top-level items of the shown forms' main menus let their actions update them.
+    for (int32_t i = 0; i < Screen->GetFormCount(); ++i) {
+      TCustomForm* form = Screen->GetForm(i);
+      if (!form->IsShowing() || !form->GetMenu()) continue;
+      TMenuItem* items = form->GetMenu()->GetItems();
+      for (int32_t k = 0; k < items->GetCount(); ++k) items->GetItem(k)->InitiateAction();
+    }
   } catch (...) {
     HandleException(this);
   }

@@ -200,6 +200,8 @@ std::string GetLongHint(const std::string& hint);
 using TMessageEvent = std::function<void(MSG& msg, bool& handled)>;
 using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 using TExceptionEvent = std::function<void(TObject* sender, Exception& e)>;
+// Answers a help command (HELP_CONTEXT with the context as data...); true when it was shown.
+using THelpEvent = std::function<bool(WORD command, intptr_t data)>;
 
 class TApplication : public TComponent {
 public:
@@ -244,6 +246,15 @@ public:
   void ActivateHint(POINT cursorPos);
   void CancelHint();
   void HideHint();
+
+  // The application's help: HelpContext asks for the topic of a help context (HELP_CONTEXT),
+  // HelpCommand for any help command. OnHelp shows it and gives the answer; the window
+  // system has no help viewer of its own, so without a handler nothing shows and the
+  // answer is false. HelpFile names the program's help for the handler.
+  bool HelpContext(int32_t context);
+  bool HelpCommand(WORD command, intptr_t data);
+  std::string HelpFile;
+  THelpEvent OnHelp;
 
   // The application's own hidden window (the title's; CM_ACTIONEXECUTE goes to it).
   HWND GetHandle();

@@ -2,6 +2,7 @@
 #include "platform/framework/Menus.h"
 
 #include "platform/framework/Forms.h"
+#include "platform/framework/ImgList.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinMenu.h"
 
@@ -180,25 +181,37 @@ HMENU TMenuItem::GetHandle() {
   return FHandle;
 }
 
+std::u16string TMenuItem::EntryText() const {
+  std::u16string text = AnsiToWide(FCaption);
+  bool topOfBar = FParent && !FParent->FParent && dynamic_cast<TMainMenu*>(FParent->FMenu);
+  if (FItems.empty() && FShortCut && !topOfBar)
+    text += u"\t" + AnsiToWide(ShortCutToText(FShortCut));
+  return text;
+}
+
 void TMenuItem::Rebuild() {
   FDirty = false;
   while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
-  bool topOfBar = !FParent && dynamic_cast<TMainMenu*>(FMenu);
+  TMenu* menu = GetMenu();
+  bool ownerDraw = menu && menu->IsOwnerDraw();
   for (TMenuItem* c : FItems) {
     if (!c->FVisible) continue;
-    std::u16string text = AnsiToWide(c->FCaption);
-    if (c->FItems.empty() && c->FShortCut && !topOfBar)
-      text += u"\t" + AnsiToWide(ShortCutToText(c->FShortCut));
+    std::u16string text = c->EntryText();
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU | MIIM_DATA;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
     info.fType = c->IsLine() ? MFT_SEPARATOR : (c->RadioItem ? MFT_RADIOCHECK : MFT_STRING);
+    // Owner-drawn entries hold no text: the items draw themselves from their own fields.
+    if (ownerDraw && !c->IsLine())
+      info.fType |= MFT_OWNERDRAW;
+    else if (!c->IsLine())
+      info.fMask |= MIIM_STRING;
     info.fState = (c->FEnabled ? 0 : MFS_GRAYED) | (c->FChecked ? MFS_CHECKED : 0) |
                   (c->Default ? MFS_DEFAULT : 0);
     info.wID = c->FCommand;
     info.hSubMenu = c->FItems.empty() ? nullptr : c->GetHandle();
     info.dwItemData = reinterpret_cast<ULONG_PTR>(c);
-    info.dwTypeData = c->IsLine() ? nullptr : text.data();
+    info.dwTypeData = (info.fMask & MIIM_STRING) ? text.data() : nullptr;
     InsertMenuItemW(FHandle, static_cast<UINT>(GetMenuItemCount(FHandle)), TRUE, &info);
   }
 }
@@ -213,7 +226,7 @@ std::u16string TMenuItem::GetShownText() {
       return t;
     }
   }
-  return AnsiToWide(FCaption);
+  return EntryText();
 }
 
 TMenuItem* TMenuItem::GetItem(int32_t index) const {
@@ -230,7 +243,7 @@ void TMenuItem::Insert(int32_t index, TMenuItem* item) {
   if (index < 0 || index > GetCount()) throw EMenuError("Menu index out of range");
   FItems.insert(FItems.begin() + index, item);
   item->FParent = this;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -238,7 +251,7 @@ void TMenuItem::Remove(TMenuItem* item) {
   if (it == FItems.end()) throw EMenuError("Sub-menu is not in menu");
   FItems.erase(it);
   item->FParent = nullptr;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::Delete(int32_t index) {
@@ -268,18 +281,24 @@ TMenu* TMenuItem::GetMenu() const {
   return r->FMenu;
 }
 
-void TMenuItem::Changed() {
+void TMenuItem::MenuChanged(bool rebuild) {
   if (IsDestroying()) return;
-  // The item's own list and its entry in the parent's menu are built again when next used.
-  FDirty = true;
-  if (FParent) FParent->FDirty = true;
+  if (rebuild) {
+    // The item's own list and its entry in the parent's menu are built again when next used.
+    FDirty = true;
+    if (FParent) FParent->FDirty = true;
+  }
   if (TMenu* m = GetMenu()) m->MenuChanged();
+}
+
+void TMenuItem::InitiateAction() {
+  if (FActionLink) FActionLink->Update();
 }
 
 void TMenuItem::SetCaption(const std::string& value) {
   if (value == FCaption) return;
   FCaption = value;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::SetChecked(bool value) {
@@ -289,25 +308,25 @@ void TMenuItem::SetChecked(bool value) {
   if (value && RadioItem && FParent)
     for (TMenuItem* s : FParent->FItems)
       if (s != this && s->RadioItem && s->GroupIndex == GroupIndex) s->FChecked = false;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::SetEnabled(bool value) {
   if (value == FEnabled) return;
   FEnabled = value;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::SetVisible(bool value) {
   if (value == FVisible) return;
   FVisible = value;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::SetShortCut(TShortCut value) {
   if (value == FShortCut) return;
   FShortCut = value;
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::ActionChange(TBasicAction* action, bool) {
@@ -320,7 +339,7 @@ void TMenuItem::ActionChange(TBasicAction* action, bool) {
   FVisible = a->GetVisible();
   FShortCut = a->GetShortCut();
   ImageIndex = a->GetImageIndex();
-  Changed();
+  MenuChanged(true);
 }
 
 void TMenuItem::Click() {
@@ -397,6 +416,30 @@ void TMenu::MenuChanged() {
   if (OnChange) OnChange(this);
 }
 
+void TMenu::SetImages(TCustomImageList* value) {
+  if (value == FImages) return;
+  if (FImages && !FImages->IsDestroying()) FImages->RemoveFreeNotification(this);
+  FImages = value;
+  if (FImages) FImages->FreeNotification(this);
+  // Entries become owner-drawn (or plain again): every list is built anew.
+  std::function<void(TMenuItem*)> dirty = [&](TMenuItem* item) {
+    item->FDirty = true;
+    for (TMenuItem* c : item->FItems) dirty(c);
+  };
+  dirty(FItems);
+  MenuChanged();
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FImages) SetImages(nullptr);
+}
+
+int MenuGlyphColumnWidth(const TMenu* menu) {
+  int glyph = menu && menu->GetImages() ? menu->GetImages()->GetWidth() : GetSystemMetrics(SM_CXMENUCHECK);
+  return glyph + 4;
+}
+
 void TMainMenu::MenuChanged() {
   TMenu::MenuChanged();
   if (auto* f = dynamic_cast<TCustomForm*>(GetOwner()); f && f->GetMenu() == this && f->GetMenuBar())
@@ -416,7 +459,7 @@ void TPopupMenu::Popup(int x, int y) {
   HWND owner = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(PopupComponent); w && w->HandleAllocated())
     owner = w->GetHandle();
-  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow()))
+  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow(), Alignment))
     chosen->Click();
 }
 
@@ -466,7 +509,7 @@ TPopupList* PopupList = new TPopupList;
 namespace {
 
 constexpr LPCSTR kPopupClass = "VellumorPopupMenu";
-constexpr int kItemHeight = 20, kLineHeight = 8, kCheckWidth = 20, kArrowWidth = 16;
+constexpr int kItemHeight = 20, kLineHeight = 8, kArrowWidth = 16;
 
 struct Level {
   TMenuItem* item = nullptr;      // whose children show
@@ -504,8 +547,9 @@ std::u16string StripMarks(const std::u16string& caption) {
   return r;
 }
 
-// Draws an item of a popup level: the highlight of a selected item, the check mark, the
-// texts through drawText and a submenu's arrow.
+// Draws an item of a popup level: the highlight of a selected item, the check mark or the
+// item's image in the glyph column (on the right in a right-to-left menu; a checked item's
+// image on a sunken face), the texts through drawText and a submenu's arrow.
 void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
                       const std::function<void(const std::u16string&, RECT&, UINT)>& drawText) {
   if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -514,8 +558,26 @@ void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
                                     : GetSysColor(COLOR_MENUTEXT);
   SetTextColor(dc, text);
   SetBkMode(dc, TRANSPARENT);
-  if (it->GetChecked()) {
-    int cx = r.left + kCheckWidth / 2, cy = (r.top + r.bottom) / 2;
+  TMenu* menu = it->GetMenu();
+  bool rtl = menu && menu->IsRightToLeft();
+  int column = MenuGlyphColumnWidth(menu);
+  RECT glyph = rtl ? RECT{r.right - column, r.top, r.right, r.bottom}
+                   : RECT{r.left, r.top, r.left + column, r.bottom};
+  TCustomImageList* images = menu ? menu->GetImages() : nullptr;
+  bool image = images && it->ImageIndex >= 0 && it->ImageIndex < images->GetCount();
+  if (image) {
+    if (it->GetChecked()) {
+      RECT face{glyph.left + 1, glyph.top + 1, glyph.right - 1, glyph.bottom - 1};
+      if (!sel) FillRect(dc, &face, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      DrawEdge(dc, &face, BDR_SUNKENOUTER, BF_RECT);
+    }
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    images->Draw(&canvas, glyph.left + (column - images->GetWidth()) / 2,
+                 (r.top + r.bottom - images->GetHeight()) / 2, it->ImageIndex, it->GetEnabled());
+    canvas.SetHandle(nullptr);
+  } else if (it->GetChecked()) {
+    int cx = (glyph.left + glyph.right) / 2, cy = (r.top + r.bottom) / 2;
     HBRUSH b = CreateSolidBrush(text);
     if (it->RadioItem) {
       HGDIOBJ ob = SelectObject(dc, b);
@@ -534,16 +596,19 @@ void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
     }
     DeleteObject(b);
   }
-  RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
+  RECT area = rtl ? RECT{r.left + kArrowWidth, r.top, r.right - column, r.bottom}
+                  : RECT{r.left + column, r.top, r.right - kArrowWidth, r.bottom};
   auto [cap, sc] = ShownParts(it);
-  drawText(cap, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  RECT t = area;
+  drawText(cap, t, (rtl ? DT_RIGHT | DT_RTLREADING : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
   if (!sc.empty()) {
-    t = RECT{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
-    drawText(sc, t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    t = area;
+    drawText(sc, t, (rtl ? DT_LEFT : DT_RIGHT) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   if (it->GetCount() > 0) {
-    int ax = r.right - kArrowWidth / 2 - 2, ay = (r.top + r.bottom) / 2;
-    POINT tri[3] = {{ax - 2, ay - 4}, {ax + 2, ay}, {ax - 2, ay + 4}};
+    int ax = rtl ? r.left + kArrowWidth / 2 + 2 : r.right - kArrowWidth / 2 - 2;
+    int ay = (r.top + r.bottom) / 2, d = rtl ? -2 : 2;
+    POINT tri[3] = {{ax - d, ay - 4}, {ax + d, ay}, {ax - d, ay + 4}};
     HBRUSH b = CreateSolidBrush(text);
     HGDIOBJ ob = SelectObject(dc, b);
     HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
@@ -570,7 +635,7 @@ void PaintLevel(Level& l, HDC dc) {
       continue;
     }
     bool sel = static_cast<int>(i) == l.selected;
-    if (menu && menu->OwnerDraw) {
+    if (menu && menu->IsOwnerDraw()) {
       TOwnerDrawState state = (sel ? odSelected : 0) | (it->GetChecked() ? odChecked : 0) |
                               (it->GetEnabled() ? 0 : odDisabled | odGrayed) |
                               (it->Default ? odDefault : 0);
@@ -627,7 +692,9 @@ public:
   }
 
   // Opens a popup of item's visible children at (x, y) screen; false when it has none.
-  bool OpenLevel(TMenuItem* item, int x, int y, bool selectFirst) {
+  // align: the first level's point is its left edge, right edge or middle.
+  bool OpenLevel(TMenuItem* item, int x, int y, bool selectFirst,
+                 TPopupAlignment align = TPopupAlignment::paLeft) {
     auto l = std::make_unique<Level>();
     l->item = item;
     for (int32_t i = 0; i < item->GetCount(); ++i)
@@ -641,13 +708,13 @@ public:
       textW = std::max(textW, TextWidthW(dc, StripMarks(cap)));
       scW = std::max(scW, TextWidthW(dc, sc));
     }
-    int width = kCheckWidth + textW + (scW ? scW + 24 : 0) + kArrowWidth + 4;
+    TMenu* menu = item->GetMenu();
+    int width = MenuGlyphColumnWidth(menu) + textW + (scW ? scW + 24 : 0) + kArrowWidth + 4;
     // Items of an owner-drawn menu give their own sizes.
     std::vector<int> heights;
-    TMenu* menu = item->GetMenu();
     for (TMenuItem* it : l->items) {
       int w = 0, h = it->IsLine() ? kLineHeight : kItemHeight;
-      if (menu && menu->OwnerDraw && !it->IsLine()) {
+      if (menu && menu->IsOwnerDraw() && !it->IsLine()) {
         TCanvas canvas;
         canvas.SetHandle(dc);
         canvas.GetFont()->Assign(Screen->GetMenuFont());
@@ -668,6 +735,11 @@ public:
     RECT wr{0, 0, width, y0};
     AdjustWindowRectEx(&wr, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
     int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    if (align == TPopupAlignment::paRight)
+      x -= w;
+    else if (align == TPopupAlignment::paCenter)
+      x -= w / 2;
+    x = std::max(x, 0);
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     if (x + w > sw) x = std::max(0, sw - w);
     if (y + h > sh) y = std::max(0, sh - h);
@@ -894,12 +966,12 @@ private:
 };
 
 TMenuItem* TrackMenuEx(TMenuItem* item, HWND owner, int x, int y, bool keyboard, int& exitDir,
-                       HWND notify) {
+                       HWND notify, TPopupAlignment align = TPopupAlignment::paLeft) {
   if (!notify) notify = owner;
   MenuLoop loop(owner, notify);
   exitDir = 0;
   if (notify) SendMessageW(notify, WM_ENTERMENULOOP, TRUE, 0);
-  if (loop.OpenLevel(item, x, y, keyboard)) {
+  if (loop.OpenLevel(item, x, y, keyboard, align)) {
     HWND capture = GetCapture();
     if (capture) ReleaseCapture();
     loop.Run();
@@ -914,9 +986,10 @@ TMenuItem* TrackMenuEx(TMenuItem* item, HWND owner, int x, int y, bool keyboard,
 
 } // namespace
 
-TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard, HWND notify) {
+TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard, HWND notify,
+                     TPopupAlignment align) {
   int dir = 0;
-  return TrackMenuEx(item, owner, x, y, keyboard, dir, notify);
+  return TrackMenuEx(item, owner, x, y, keyboard, dir, notify, align);
 }
 
 // ---------------------------------------------------------------------------
@@ -1058,11 +1131,15 @@ void TMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& re
 
 void TMenuItem::AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
                                  bool) {
+  bool selected = state & odSelected;
   if (OnAdvancedDrawItem) {
     OnAdvancedDrawItem(this, canvas, rect, state);
     return;
   }
-  bool selected = state & odSelected;
+  if (OnDrawItem) {
+    OnDrawItem(this, canvas, rect, selected);
+    return;
+  }
   canvas->RequiredState(csHandleValid | csFontValid);
   DrawMenuItemFace(canvas->GetHandle(), this, rect, selected,
                    [&](const std::u16string& text, RECT& r, UINT flags) {
@@ -1080,7 +1157,9 @@ void TMenuItem::MeasureItem(TCanvas* canvas, int& width, int& height) {
   GetTextExtentPoint32W(dc, caption.data(), static_cast<int>(caption.size()), &cap);
   if (tab != std::u16string::npos)
     GetTextExtentPoint32W(dc, shown.data() + tab + 1, static_cast<int>(shown.size() - tab - 1), &sc);
-  width = kCheckWidth + cap.cx + (sc.cx ? sc.cx + 24 : 0) + kArrowWidth + 4;
+  TMenu* menu = GetMenu();
+  width = MenuGlyphColumnWidth(menu) + cap.cx + (sc.cx ? sc.cx + 24 : 0) + kArrowWidth + 4;
   height = std::max(height, static_cast<int>(cap.cy) + 6);
+  if (menu && menu->GetImages()) height = std::max(height, menu->GetImages()->GetHeight() + 4);
   if (OnMeasureItem) OnMeasureItem(this, canvas, width, height);
 }

@@ -19,12 +19,15 @@ constexpr const char* cLineCaption = "-";
 
 class TMenu;
 class TCanvas;
+class TCustomImageList;
 class TMenuItem;
 class TMenuActionLink;
 
 // A kind of menu action link: makes the link for a menu item.
 using TMenuActionLinkClass = TMenuActionLink* (*)(TMenuItem* client);
 
+using TMenuDrawItemEvent =
+    std::function<void(TObject* sender, TCanvas* canvas, const RECT& rect, bool selected)>;
 using TAdvancedMenuDrawItemEvent = std::function<void(TObject* sender, TCanvas* canvas,
                                                       const RECT& rect, TOwnerDrawState state)>;
 using TMenuMeasureItemEvent =
@@ -91,17 +94,25 @@ public:
   // Runs the item: AutoCheck toggles Checked, then OnClick (or the action).
   virtual void Click();
   TNotifyEvent OnClick;
+  // Lets the item's action update the item (its OnUpdate); forms call it for the items of
+  // their main menu when the application is idle.
+  virtual void InitiateAction();
 
-  // An item of an owner-drawn menu draws itself into rect of canvas (OnAdvancedDrawItem
-  // when assigned; else background, check mark, caption and shortcut through DoDrawText)
-  // and gives its size (the measured texts; then OnMeasureItem may change it).
+  // An item of an owner-drawn menu (OwnerDraw, or Images assigned) draws itself into rect
+  // of canvas: OnAdvancedDrawItem when assigned, else OnDrawItem, else background, check
+  // mark or image, caption and shortcut (the texts through DoDrawText); and gives its size
+  // (the measured texts; then OnMeasureItem may change it).
   virtual void AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
                                 bool topLevel);
   virtual void MeasureItem(TCanvas* canvas, int& width, int& height);
   TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
+  TMenuDrawItemEvent OnDrawItem;
   TMenuMeasureItemEvent OnMeasureItem;
 
 protected:
+  // The item changed: with rebuild its entry (and its own list) in the menu handles is
+  // built again when next used; the menu is told (TMenu::MenuChanged).
+  virtual void MenuChanged(bool rebuild);
   // Takes over the action's properties (all of them unless checkDefaults).
   virtual void ActionChange(TBasicAction* action, bool checkDefaults);
   // The kind of link the item gets for an action.
@@ -112,8 +123,10 @@ protected:
 
 private:
   friend class TMenu;
-  void Changed();
   void Rebuild();
+  // The text of the item's entry: the caption, and for an item with a shortcut that is no
+  // top-level item of a menu bar, a tab and the shortcut's text.
+  std::u16string EntryText() const;
 
   std::string FCaption;
   bool FChecked = false, FEnabled = true, FVisible = true;
@@ -152,6 +165,9 @@ protected:
   TMenuItem* FClient;
 };
 
+// Where a popup menu opens and how its items' texts align.
+enum class TPopupAlignment { paLeft, paRight, paCenter };
+
 enum class TFindItemKind { fkCommand, fkHandle, fkShortCut };
 
 class TMenu : public TComponent {
@@ -164,8 +180,17 @@ public:
   TMenuItem* FindItem(UINT value, TFindItemKind kind) const;
   // The item whose submenu has that handle (fkHandle), or nullptr.
   TMenuItem* FindItem(HMENU handle) const;
-  // The items draw and measure themselves (TMenuItem::AdvancedDrawItem, MeasureItem).
+  // The items draw and measure themselves (TMenuItem::AdvancedDrawItem, MeasureItem);
+  // so do they when the menu has images. Their entries in the menu handles are then
+  // MFT_OWNERDRAW entries without text.
   bool OwnerDraw = false;
+  TCustomImageList* GetImages() const { return FImages; }
+  void SetImages(TCustomImageList* value);
+  bool IsOwnerDraw() const { return OwnerDraw || FImages; }
+  // The menu reads from right to left: its popup levels put the check mark and image
+  // column on the right and align the item texts to the right.
+  bool RightToLeft = false;
+  bool IsRightToLeft() const { return RightToLeft; }
   // Clicks the enabled item of that shortcut; true when there was one.
   bool IsShortCut(WORD key, TShiftState shift);
   // Clicks the item of that command; true when there was one.
@@ -175,10 +200,18 @@ public:
 protected:
   friend class TMenuItem;
   virtual void MenuChanged();
+  void Notification(TComponent* component, TOperation operation) override;
 
 private:
   TMenuItem* FItems;
+  TCustomImageList* FImages = nullptr;
 };
+
+// The width of the column left of the item texts of menu's popup levels, where check
+// marks and images show: the menu's image width, or the check mark's (SM_CXMENUCHECK),
+// with 2 pixels on either side. An item's text starts at its left edge plus this width
+// (a right-to-left menu: ends at its right edge minus this width).
+int MenuGlyphColumnWidth(const TMenu* menu);
 
 class TMainMenu : public TMenu {
 public:
@@ -198,6 +231,8 @@ public:
   virtual void Popup(int x, int y);
   TComponent* PopupComponent = nullptr;
   bool AutoPopup = true;
+  // paLeft: the menu's left edge at the point; paRight: its right edge; paCenter: its middle.
+  TPopupAlignment Alignment = TPopupAlignment::paLeft;
   TNotifyEvent OnPopup;
 };
 
@@ -214,13 +249,14 @@ bool IsShownAccel(WPARAM key, const std::u16string& shownText);
 
 // Runs a popup menu of item's children at screen point (x, y) over owner, until an item
 // is chosen (it is returned, not clicked) or the menu is left (nullptr). keyboard: the first
-// item is selected at once. Off-screen tests drive it with injected input from
+// item is selected at once; align: (x, y) is the menu's top left, top right or top middle.
+// Off-screen tests drive it with injected input from
 // Application->OnIdle. notify (else owner) is sent WM_ENTERMENULOOP, WM_MENUSELECT for
 // each item selected (command id, or position with MF_POPUP for an item with a submenu,
 // and the menu handle) and, when the menu closes, WM_MENUSELECT with flags 0xFFFF and no
 // menu, then WM_EXITMENULOOP.
 TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard,
-                     HWND notify = nullptr);
+                     HWND notify = nullptr, TPopupAlignment align = TPopupAlignment::paLeft);
 
 // The popup menus and the window their menu loops report to.
 class TPopupList : public TObject {

@@ -884,13 +884,22 @@ void TCustomListBox::CNCommand(TMessage& m) {
   }
 }
 
+namespace {
+// The framework's state of an owner-drawn item from the window's ODS_ flags.
+TOwnerDrawState OwnerDrawStateOf(UINT itemState) {
+  TOwnerDrawState state = 0;
+  if (itemState & ODS_SELECTED) state |= odSelected;
+  if (itemState & ODS_FOCUS) state |= odFocused;
+  if (itemState & ODS_DISABLED) state |= odDisabled;
+  if (itemState & ODS_COMBOBOXEDIT) state |= odComboBoxEdit;
+  return state;
+}
+} // namespace
+
 void TCustomListBox::WndProc(TMessage& m) {
   if (m.Msg == CN_DRAWITEM) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-    TOwnerDrawState state = 0;
-    if (di->itemState & ODS_SELECTED) state |= odSelected;
-    if (di->itemState & ODS_FOCUS) state |= odFocused;
-    if (di->itemState & ODS_DISABLED) state |= odDisabled;
+    TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
     FCanvas.SetHandle(di->hDC);
     FCanvas.SetFont(&FFont);
     FCanvas.GetBrush()->SetColor((state & odSelected) ? clHighlight : FColor);
@@ -956,7 +965,10 @@ void TCustomComboBox::CreateParams(TCreateParams& p) {
     p.Style |= CBS_DROPDOWNLIST;
     break;
   case TComboBoxStyle::csOwnerDrawFixed:
-    p.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED;
+    p.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+    break;
+  case TComboBoxStyle::csOwnerDrawVariable:
+    p.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS;
     break;
   default:
     p.Style |= CBS_DROPDOWN;
@@ -1056,6 +1068,32 @@ void TCustomComboBox::Change() {
   if (OnChange) OnChange(this);
 }
 
+int32_t TCustomComboBox::GetItemHeight() {
+  if (!FHandle && FItemHeight > 0) return FItemHeight;
+  return static_cast<int32_t>(SendMessageA(GetHandle(), CB_GETITEMHEIGHT, 0, 0));
+}
+
+void TCustomComboBox::SetItemHeight(int32_t value) {
+  if (value <= 0) return;
+  FItemHeight = value;
+  if (!FHandle || FStyle == TComboBoxStyle::csOwnerDrawVariable) return;
+  SendMessageA(FHandle, CB_SETITEMHEIGHT, 0, value);
+  SendMessageA(FHandle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), value);
+}
+
+void TCustomComboBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state) {
+  if (OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  FCanvas.FillRect(rect);
+  if (index >= 0 && index < FItems.GetCount()) FCanvas.TextOut(rect.left + 2, rect.top, FItems.Get(index));
+}
+
+void TCustomComboBox::MeasureItem(int32_t index, int32_t& height) {
+  if (OnMeasureItem) OnMeasureItem(this, index, height);
+}
+
 void TCustomComboBox::CNCommand(TMessage& m) {
   switch (HIWORD(m.WParam)) {
   case CBN_EDITCHANGE:
@@ -1106,6 +1144,37 @@ void TCustomComboBox::ComboWndProc(TMessage& m, HWND child, WNDPROC childProc) {
 }
 
 void TCustomComboBox::WndProc(TMessage& m) {
+  if (m.Msg == CN_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+    TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
+    auto index = static_cast<int32_t>(di->itemID);
+    FCanvas.SetHandle(di->hDC);
+    FCanvas.SetFont(&FFont);
+    FCanvas.GetBrush()->SetColor(FColor);
+    if (index >= 0 && (state & odSelected)) {
+      FCanvas.GetBrush()->SetColor(clHighlight);
+      FCanvas.GetFont()->SetColor(clHighlightText);
+    }
+    try {
+      DrawItem(index, di->rcItem, state);
+    } catch (...) {
+      FCanvas.SetHandle(nullptr);
+      throw;
+    }
+    if (state & odFocused) DrawFocusRect(di->hDC, &di->rcItem);
+    FCanvas.SetHandle(nullptr);
+    m.Result = 1;
+    return;
+  }
+  if (m.Msg == CN_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+    int32_t height = FItemHeight > 0 ? FItemHeight : static_cast<int32_t>(mi->itemHeight);
+    if (FStyle == TComboBoxStyle::csOwnerDrawVariable && static_cast<int32_t>(mi->itemID) >= 0)
+      MeasureItem(static_cast<int32_t>(mi->itemID), height);
+    mi->itemHeight = static_cast<UINT>(std::max(1, height));
+    m.Result = 1;
+    return;
+  }
   // While the list is dropped, Enter, Escape and the arrows belong to it.
   if (m.Msg == WM_GETDLGCODE && GetDroppedDown()) {
     m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;

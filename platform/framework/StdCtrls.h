@@ -355,7 +355,11 @@ public:
 // ---------------------------------------------------------------------------
 // Combo box
 
-enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed };
+// The owner-drawn styles are drop-down lists whose items (and selection field) are drawn
+// by DrawItem: items of one height (ItemHeight), or each of its own (MeasureItem).
+enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+// The height of item index of an owner-drawn control with items of their own heights.
+using TMeasureItemEvent = std::function<void(TWinControl* control, int32_t index, int32_t& height)>;
 
 class TCustomComboBox : public TWinControl {
 public:
@@ -374,6 +378,16 @@ public:
   bool GetDroppedDown();
   void SetDroppedDown(bool value);
   int32_t DropDownCount = 8;
+  // The height of the items (and the selection field) of the owner-drawn styles; 0 takes
+  // the window's own, from the font.
+  int32_t GetItemHeight();
+  void SetItemHeight(int32_t value);
+  // The canvas owner-drawn items are drawn on (valid during DrawItem).
+  TCanvas* GetCanvas() { return &FCanvas; }
+  // Draws item index (-1: none, in the selection field) of an owner-drawn style.
+  TDrawItemEvent OnDrawItem;
+  // Gives the height of item index of csOwnerDrawVariable.
+  TMeasureItemEvent OnMeasureItem;
   int32_t GetMaxLength() const { return FMaxLength; }
   void SetMaxLength(int32_t value);
   int32_t GetSelStart();
@@ -393,6 +407,11 @@ protected:
   void CNCommand(TMessage& message) override;
   void WndProc(TMessage& message) override;
   virtual void Change();
+  // OnDrawItem when assigned; else the rectangle filled and the item's text drawn 2
+  // pixels in from its left edge.
+  virtual void DrawItem(int32_t index, RECT rect, TOwnerDrawState state);
+  // OnMeasureItem when assigned (height holds the item height the window offers).
+  virtual void MeasureItem(int32_t index, int32_t& height);
   // A message of the edit field, whose procedure the control replaces by one that calls
   // this: key messages go through the control's key handling first (the form's
   // KeyPreview, OnKeyDown, OnKeyPress, OnKeyUp), a key it consumes ends there; then the
@@ -412,6 +431,8 @@ private:
   TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;
   int32_t FMaxLength = 0;
   int32_t FSavedIndex = -1;
+  int32_t FItemHeight = 0;
+  TControlCanvas FCanvas{this};
 };
 
 class TComboBox : public TCustomComboBox {

@@ -1451,8 +1451,20 @@ int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size) {
   return needed;
 }
 
+namespace {
+std::atomic<uintptr_t> gKeyboardLayout{0x04090409};
+} // namespace
+
 HKL GetKeyboardLayout(DWORD) {
-  return reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04090409));
+  return reinterpret_cast<HKL>(gKeyboardLayout.load());
+}
+
+HKL ActivateKeyboardLayout(HKL layout, UINT) {
+  if (!layout) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return reinterpret_cast<HKL>(gKeyboardLayout.exchange(reinterpret_cast<uintptr_t>(layout)));
 }
 
 namespace {

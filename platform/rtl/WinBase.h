@@ -306,8 +306,12 @@ constexpr DWORD MB_USEGLYPHCHARS = 0x04;
 // the system ANSI code page. Returns the characters written with the zero, or the size
 // needed when size is 0; 0 with the last error set on failure.
 int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size);
-// The keyboard layout: its low word is the language identifier (0x0409, English).
+// The keyboard layout in force: its low word is the language identifier (0x0409,
+// English, until another layout is activated).
 HKL GetKeyboardLayout(DWORD threadId);
+// Makes layout the one in force (as the user switching the keyboard's language does);
+// returns the one before, or nullptr for a null layout (nothing changes then).
+HKL ActivateKeyboardLayout(HKL layout, UINT flags);
 // Compares two strings the way the user's locale sorts text: by base letters first
 // (blanks and punctuation before digits, digits before letters; a Latin letter with a
 // diacritic counts as its base letter; other characters by their lower-case code

@@ -215,6 +215,21 @@ std::vector<uint32_t> Capture(HWND wnd, int& width, int& height) {
   return px;
 }
 
+std::pair<int, int> DarkColumns(const std::vector<uint32_t>& pixels, int width, int y0, int y1) {
+  int first = -1, last = -1;
+  for (int y = std::max(y0, 0); y < y1; ++y)
+    for (int x = 0; x < width; ++x) {
+      size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      if (at >= pixels.size()) return {first, last};
+      uint32_t p = pixels[at];
+      if ((p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40) {
+        if (first < 0 || x < first) first = x;
+        last = std::max(last, x);
+      }
+    }
+  return {first, last};
+}
+
 bool SaveWindowPng(HWND wnd, const std::string& fileName) {
   int w, h;
   auto px = Capture(wnd, w, h);

@@ -132,15 +132,25 @@ struct CHOOSEFONTW {
 constexpr DWORD CF_SCREENFONTS = 0x00000001;
 constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x00000040;
 constexpr DWORD CF_EFFECTS = 0x00000100;
+constexpr DWORD CF_ANSIONLY = 0x00000400;
+constexpr DWORD CF_NOVECTORFONTS = 0x00000800;
 constexpr DWORD CF_LIMITSIZE = 0x00002000;
+constexpr DWORD CF_FIXEDPITCHONLY = 0x00004000;
 constexpr DWORD CF_FORCEFONTEXIST = 0x00010000;
+constexpr DWORD CF_SCALABLEONLY = 0x00020000;
 
 // The family names the font dialog offers: the installed families and the names the
 // system's programs ask for (answered through the font configuration's aliases), sorted.
-std::vector<std::u16string> FontDialogFamilies();
+// Flags narrow the list to the families with a font that is fixed pitch
+// (CF_FIXEDPITCHONLY: monospaced, dual-width or character-cell), scalable
+// (CF_SCALABLEONLY: outlines, not bitmaps) and made for the ANSI character set
+// (CF_ANSIONLY: has the Latin letters and digits of Windows-1252, which symbol fonts lack);
+// an alias counts by the font it is answered with.
+std::vector<std::u16string> FontDialogFamilies(DWORD flags = 0);
 
-// Shows the font dialog (family, style, size, underline and strike-out with CF_EFFECTS);
-// TRUE when confirmed, the LOGFONTW and iPointSize then hold the choice.
+// Shows the font dialog (family, style, size, underline and strike-out with CF_EFFECTS;
+// the families as FontDialogFamilies lists them for Flags); TRUE when confirmed, the
+// LOGFONTW and iPointSize then hold the choice.
 BOOL ChooseFontW(CHOOSEFONTW* cf);
 
 // ---------------------------------------------------------------------------

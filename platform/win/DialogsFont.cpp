@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,22 +33,61 @@ struct FontDlg {
 
 } // namespace
 
-std::vector<std::u16string> FontDialogFamilies() {
+namespace {
+
+// Whether a font (an entry of the font list, or the font an alias is answered with)
+// passes the dialog's CF_ filters.
+bool FontPasses(FcPattern* font, DWORD flags) {
+  if (flags & CF_FIXEDPITCHONLY) {
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    if (spacing != FC_MONO && spacing != FC_DUAL && spacing != FC_CHARCELL) return false;
+  }
+  if (flags & CF_SCALABLEONLY) {
+    FcBool outline = FcFalse;
+    FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+    if (!outline) return false;
+  }
+  if (flags & CF_ANSIONLY) {
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
+    // Digits, the Latin letters and the accented letters of the code page's upper half
+    // (U+00D7 and U+00F7 among them are signs).
+    const std::pair<FcChar32, FcChar32> ranges[] = {{u'0', u'9'}, {u'A', u'Z'}, {u'a', u'z'}, {0xC0, 0xFF}};
+    for (auto [from, to] : ranges)
+      for (FcChar32 c = from; c <= to; ++c)
+        if (c != 0xD7 && c != 0xF7 && !FcCharSetHasChar(chars, c)) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<std::u16string> FontDialogFamilies(DWORD flags) {
   std::set<std::string> names;
   FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_OUTLINE, FC_CHARSET, nullptr);
   FcFontSet* fs = FcFontList(nullptr, pat, os);
   for (int i = 0; fs && i < fs->nfont; ++i) {
     FcChar8* family = nullptr;
-    if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+    if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
+        FontPasses(fs->fonts[i], flags))
       names.insert(reinterpret_cast<const char*>(family));
   }
   if (fs) FcFontSetDestroy(fs);
   FcObjectSetDestroy(os);
   FcPatternDestroy(pat);
   // Names the system's programs ask for, answered through the configuration's aliases.
-  for (const char* alias : {"Tahoma", "MS Sans Serif", "Arial", "Times New Roman", "Courier New"})
-    names.insert(alias);
+  for (const char* alias : {"Tahoma", "MS Sans Serif", "Arial", "Times New Roman", "Courier New"}) {
+    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(alias));
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* font = FcFontMatch(nullptr, want, &result);
+    if (font && FontPasses(font, flags)) names.insert(alias);
+    if (font) FcPatternDestroy(font);
+    FcPatternDestroy(want);
+  }
   std::vector<std::u16string> r;
   for (auto& n : names) r.push_back(UTF8Decode(n));
   return r;
@@ -153,7 +193,7 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     d.strike = vctl::DialogControl(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
   }
   d.sample = vctl::DialogControl(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
-  for (auto& f : FontDialogFamilies()) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+  for (auto& f : FontDialogFamilies(cf->Flags)) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
   for (auto* s : kStyles) SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (int s : kSizes) {
     if ((cf->Flags & CF_LIMITSIZE) && (s < cf->nSizeMin || s > cf->nSizeMax)) continue;

@@ -1122,6 +1122,8 @@ int GetSystemMetrics(int index) {
     return 32;
   case SM_CXSMICON:
   case SM_CYSMICON:
+  case SM_CXMENUCHECK:
+  case SM_CYMENUCHECK:
     return 16;
   case SM_CYMENU:
     return 20;

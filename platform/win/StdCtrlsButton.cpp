@@ -535,6 +535,11 @@ bool ConvertControlText(WNDPROC proc, bool procUnicode, HWND wnd, UINT msg, WPAR
                         LPARAM lParam, LRESULT& result) {
   TextDir dir = DirectionOf(msg);
   if (dir == TextDir::None) return false;
+  // The items of an owner-drawn combo box without strings are item data, not texts.
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+  if (msg >= CB_GETEDITSEL && msg <= CB_SETDROPPEDWIDTH &&
+      (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) && !(style & CBS_HASSTRINGS))
+    return false;
   if (dir == TextDir::In) {
     if (!lParam) {
       result = proc(wnd, msg, wParam, lParam);

@@ -3,6 +3,12 @@
 // list that drops down) or a drop-down list (the current item's text and a list that
 // drops down). The dropped list is a popup window that holds the mouse capture until an
 // item is chosen or the list is left.
+//
+// Owner-drawn combo boxes (CBS_OWNERDRAWFIXED, CBS_OWNERDRAWVARIABLE) ask their parent for
+// item heights (WM_MEASUREITEM: once for all items, or once per item as it is added, and
+// once for the selection field, item -1) and let it draw every item and the field of a
+// drop-down list (WM_DRAWITEM). Without CBS_HASSTRINGS such a box keeps no texts: the
+// value given for an item is its item data.
 #include "platform/win/CtrlInternal.h"
 
 #include <algorithm>
@@ -29,7 +35,9 @@ struct ComboState {
   HWND edit = nullptr;
   HWND drop = nullptr; // the dropped list window, while dropped
   HFONT font = nullptr;
-  int itemHeight = 0;
+  int itemHeight = 0;  // the list items' (of a variable owner-drawn box: the default)
+  int fieldHeight = 0; // the selection field's item, of an owner-drawn box
+  std::vector<int> heights; // each item's, of a variable owner-drawn box
   int dropWidth = 0;
   bool focused = false;
 };
@@ -38,25 +46,97 @@ DWORD Kind(HWND wnd) {
   return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE)) & 3;
 }
 
+DWORD Style(HWND wnd) {
+  return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+}
+
+bool OwnerDrawn(HWND wnd) {
+  return Style(wnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE);
+}
+
+bool Variable(HWND wnd) {
+  return Style(wnd) & CBS_OWNERDRAWVARIABLE;
+}
+
+// The items hold texts (else each item is only its item data).
+bool HasStrings(HWND wnd) {
+  return !OwnerDrawn(wnd) || (Style(wnd) & CBS_HASSTRINGS);
+}
+
 int Count(const ComboState& s) {
   return static_cast<int>(s.items.size());
 }
 
-int ItemHeight(HWND wnd, ComboState& s) {
-  if (s.itemHeight > 0) return s.itemHeight;
+// The height of a line of the control's font, with a pixel above and below.
+int FontItemHeight(HWND wnd, ComboState& s) {
   HDC dc = GetDC(wnd);
   HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(wnd, dc);
-  s.itemHeight = tm.tmHeight + 2;
+  return tm.tmHeight + 2;
+}
+
+// Asks the parent for the height of item (-1: the selection field), offering height.
+int MeasureItem(HWND wnd, int item, ULONG_PTR data, int height) {
+  RECT r;
+  GetClientRect(wnd, &r);
+  MEASUREITEMSTRUCT mi{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), static_cast<UINT>(item),
+                       static_cast<UINT>(r.right), static_cast<UINT>(height), data};
+  if (HWND parent = GetParent(wnd))
+    SendMessageW(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+  return std::max(1, static_cast<int>(mi.itemHeight));
+}
+
+// The height of the list items (an owner-drawn box asks its parent once).
+int ItemHeight(HWND wnd, ComboState& s) {
+  if (s.itemHeight > 0) return s.itemHeight;
+  s.itemHeight = FontItemHeight(wnd, s);
+  if (OwnerDrawn(wnd) && !Variable(wnd)) s.itemHeight = MeasureItem(wnd, 0, 0, s.itemHeight);
   return s.itemHeight;
+}
+
+// The height of item i of the list.
+int HeightOf(HWND wnd, ComboState& s, int i) {
+  if (Variable(wnd) && i >= 0 && i < static_cast<int>(s.heights.size()))
+    return s.heights[static_cast<size_t>(i)];
+  return ItemHeight(wnd, s);
+}
+
+// The total height of rows items from item first on.
+int RowsHeight(HWND wnd, ComboState& s, int first, int rows) {
+  int h = 0;
+  for (int i = first; i < first + rows; ++i) h += HeightOf(wnd, s, i);
+  return h;
+}
+
+// The item of the list shown at y pixels below the list's first shown item, or Count.
+int IndexAt(HWND wnd, ComboState& s, int y) {
+  int i = s.top;
+  for (int bottom = HeightOf(wnd, s, i); i < Count(s) && y >= bottom; bottom += HeightOf(wnd, s, i))
+    ++i;
+  return i;
 }
 
 // The height of the selection field (edit or static part).
 int FieldHeight(HWND wnd, ComboState& s) {
-  return ItemHeight(wnd, s) + 6;
+  if (!OwnerDrawn(wnd)) return ItemHeight(wnd, s) + 6;
+  if (s.fieldHeight <= 0) s.fieldHeight = MeasureItem(wnd, -1, 0, FontItemHeight(wnd, s));
+  return s.fieldHeight + 6;
+}
+
+// Lets the parent draw item (-1: none) into r of dc with the ODS_ state.
+void DrawOwnerItem(HWND wnd, ComboState& s, HDC dc, int item, const RECT& r, UINT state) {
+  HWND parent = GetParent(wnd);
+  if (!parent) return;
+  if (!IsWindowEnabled(wnd)) state |= ODS_DISABLED;
+  DRAWITEMSTRUCT di{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), static_cast<UINT>(item),
+                    ODA_DRAWENTIRE, state, wnd, dc, r,
+                    item >= 0 && item < Count(s) ? s.items[static_cast<size_t>(item)].data : 0};
+  int saved = SaveDC(dc);
+  SendMessageW(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+  RestoreDC(dc, saved);
 }
 
 // The list area of a simple combo box, in its client coordinates.
@@ -92,14 +172,22 @@ void EnsureVisible(ComboState& s, int i, int visible) {
   s.top = std::clamp(s.top, 0, std::max(0, Count(s) - visible));
 }
 
+// The number of items that fit in the list from its first shown item on (at least 1).
 int VisibleItems(HWND wnd, ComboState& s) {
-  if (s.drop) {
-    RECT r;
+  RECT r;
+  if (s.drop)
     GetClientRect(s.drop, &r);
-    return std::max(1, static_cast<int>(r.bottom) / ItemHeight(wnd, s));
+  else
+    r = SimpleListRect(wnd, s);
+  int room = r.bottom - r.top;
+  if (!Variable(wnd)) return std::max(1, room / ItemHeight(wnd, s));
+  int n = 0;
+  for (int i = s.top, used = 0; i < Count(s); ++i) {
+    used += HeightOf(wnd, s, i);
+    if (used > room) break;
+    ++n;
   }
-  RECT r = SimpleListRect(wnd, s);
-  return std::max(1, static_cast<int>(r.bottom - r.top) / ItemHeight(wnd, s));
+  return std::max(1, n);
 }
 
 // Makes item i current because of the user: the field follows, CBN_SELCHANGE.
@@ -117,11 +205,16 @@ void DrawItems(HWND wnd, ComboState& s, HDC dc, RECT area, int highlight) {
   HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
   FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
-  int h = ItemHeight(wnd, s);
+  int y = area.top;
   for (int i = s.top; i < Count(s); ++i) {
-    RECT r{area.left, area.top + (i - s.top) * h, area.right, area.top + (i - s.top + 1) * h};
+    RECT r{area.left, y, area.right, y + HeightOf(wnd, s, i)};
     if (r.top >= area.bottom) break;
+    y = r.bottom;
     bool hl = i == highlight;
+    if (OwnerDrawn(wnd)) {
+      DrawOwnerItem(wnd, s, dc, i, r, hl ? ODS_SELECTED : 0);
+      continue;
+    }
     if (hl) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(hl ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     r.left += 2;
@@ -169,7 +262,7 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     GetClientRect(list, &r);
     POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     bool inside = PtInRect(&r, p);
-    int i = s->top + p.y / ItemHeight(combo, *s);
+    int i = IndexAt(combo, *s, p.y);
     if (inside && i < Count(*s) && i != s->hot) {
       s->hot = i;
       InvalidateRect(list, nullptr, TRUE);
@@ -209,7 +302,7 @@ void DropDown(HWND wnd, ComboState& s) {
   GetWindowRect(wnd, &wr);
   int rows = std::clamp(Count(s), 1, kDropItems);
   int w = std::max<int>(wr.right - wr.left, s.dropWidth);
-  int h = rows * ItemHeight(wnd, s) + 2;
+  int h = RowsHeight(wnd, s, 0, rows) + 2;
   s.drop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kListClass, u"", WS_POPUP | WS_BORDER,
                            wr.left, wr.bottom, w, h, wnd, nullptr, nullptr, nullptr);
   SetPropW(s.drop, kListProp, wnd);
@@ -314,7 +407,14 @@ void Paint(HWND wnd, ComboState& s) {
   } else {
     RECT field{0, 0, cr.right, fh};
     DrawEdge(dc, &field, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    if (Kind(wnd) == CBS_DROPDOWNLIST) {
+    if (Kind(wnd) == CBS_DROPDOWNLIST && OwnerDrawn(wnd)) {
+      RECT t{field.left, field.top, field.right - kButtonWidth, field.bottom};
+      HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
+      FillRect(dc, &t, vctl::ParentColors(wnd, dc, WM_CTLCOLOREDIT));
+      DrawOwnerItem(wnd, s, dc, s.cur, t,
+                    ODS_COMBOBOXEDIT | (s.focused ? ODS_SELECTED | ODS_FOCUS : 0));
+      SelectObject(dc, old);
+    } else if (Kind(wnd) == CBS_DROPDOWNLIST) {
       RECT t{field.left, field.top, field.right - kButtonWidth, field.bottom};
       HBRUSH bg = vctl::ParentColors(wnd, dc, WM_CTLCOLOREDIT);
       FillRect(dc, &t, s.focused ? GetSysColorBrush(COLOR_HIGHLIGHT) : bg);
@@ -345,16 +445,31 @@ void Paint(HWND wnd, ComboState& s) {
   EndPaint(wnd, &ps);
 }
 
-int Insert(HWND wnd, ComboState& s, std::u16string text, int index, bool sorted) {
-  index = vctl::InsertItem(s.items, std::move(text), index, sorted);
+// Inserts an item: its text (lp a string), or without strings its item data (lp itself).
+int Insert(HWND wnd, ComboState& s, LPARAM lp, int index, bool sorted) {
+  bool strings = HasStrings(wnd);
+  std::u16string text = strings && lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
+  index = vctl::InsertItem(s.items, std::move(text), index, sorted && strings);
   if (index < 0) return static_cast<int>(CB_ERR);
+  ULONG_PTR data = strings ? 0 : static_cast<ULONG_PTR>(lp);
+  s.items[static_cast<size_t>(index)].data = data;
+  if (Variable(wnd))
+    s.heights.insert(s.heights.begin() + index, MeasureItem(wnd, index, data, FontItemHeight(wnd, s)));
   if (s.cur >= index) ++s.cur;
   Redraw(wnd, s);
   return index;
 }
 
-LRESULT Find(const ComboState& s, int start, const std::u16string& text, bool exact) {
-  return vctl::FindItem(s.items, start, text, exact);
+// The first item after start that matches lp: its text (a string; exact: equal, else
+// beginning with it, without case), or without strings its item data.
+LRESULT Find(HWND wnd, const ComboState& s, int start, LPARAM lp, bool exact) {
+  if (HasStrings(wnd)) return vctl::FindItem(s.items, start, reinterpret_cast<LPCWSTR>(lp), exact);
+  for (int k = 1; k <= Count(s); ++k) {
+    int i = (start + k) % Count(s);
+    if (i < 0) i += Count(s);
+    if (s.items[static_cast<size_t>(i)].data == static_cast<ULONG_PTR>(lp)) return i;
+  }
+  return CB_ERR;
 }
 
 LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -411,7 +526,7 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     // A drop-down list shows an item: setting a text selects the item with that text.
     if (lp) {
-      LRESULT i = Count(*s) ? Find(*s, -1, reinterpret_cast<LPCWSTR>(lp), true) : CB_ERR;
+      LRESULT i = Count(*s) ? Find(wnd, *s, -1, lp, true) : CB_ERR;
       s->cur = static_cast<int>(i);
       InvalidateRect(wnd, nullptr, TRUE);
       return i == CB_ERR ? CB_ERR : TRUE;
@@ -457,8 +572,9 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     ComboKey(wnd, *s, wp);
     return 0;
   case WM_CHAR:
-    if (!s->edit && wp >= 32 && Count(*s) > 0) {
-      LRESULT i = Find(*s, s->cur, std::u16string(1, static_cast<char16_t>(wp)), false);
+    if (!s->edit && wp >= 32 && Count(*s) > 0 && HasStrings(wnd)) {
+      std::u16string typed(1, static_cast<char16_t>(wp));
+      LRESULT i = Find(wnd, *s, s->cur, reinterpret_cast<LPARAM>(typed.c_str()), false);
       if (i != CB_ERR) UserSelect(wnd, *s, static_cast<int>(i));
     }
     return 0;
@@ -468,7 +584,7 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (Kind(wnd) == CBS_SIMPLE) {
       RECT lr = SimpleListRect(wnd, *s);
       if (PtInRect(&lr, p)) {
-        int i = s->top + (p.y - lr.top - 2) / ItemHeight(wnd, *s);
+        int i = IndexAt(wnd, *s, p.y - lr.top - 2);
         if (i < Count(*s)) UserSelect(wnd, *s, i);
         if (msg == WM_LBUTTONDBLCLK) Notify(wnd, CBN_DBLCLK);
       }
@@ -486,17 +602,18 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       UserSelect(wnd, *s, std::clamp(s->cur - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA, 0, Count(*s) - 1));
     return 0;
   case CB_ADDSTRING:
-    return Insert(wnd, *s, reinterpret_cast<LPCWSTR>(lp), -1,
-                  GetWindowLongPtrW(wnd, GWL_STYLE) & CBS_SORT);
+    return Insert(wnd, *s, lp, -1, Style(wnd) & CBS_SORT);
   case CB_INSERTSTRING:
-    return Insert(wnd, *s, reinterpret_cast<LPCWSTR>(lp), index, false);
+    return Insert(wnd, *s, lp, index, false);
   case CB_DELETESTRING:
     if (!valid) return CB_ERR;
     vctl::DeleteItem(s->items, index, s->cur);
+    if (index < static_cast<int>(s->heights.size())) s->heights.erase(s->heights.begin() + index);
     Redraw(wnd, *s);
     return Count(*s);
   case CB_RESETCONTENT:
     s->items.clear();
+    s->heights.clear();
     s->cur = s->hot = -1;
     s->top = 0;
     if (s->edit) SetWindowTextW(s->edit, u"");
@@ -514,12 +631,19 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return valid ? index : CB_ERR;
   case CB_GETLBTEXT: {
     if (!valid || !lp) return CB_ERR;
+    if (!HasStrings(wnd)) {
+      // The item's data stands for its text.
+      std::memcpy(reinterpret_cast<void*>(lp), &s->items[static_cast<size_t>(index)].data, sizeof(ULONG_PTR));
+      return sizeof(ULONG_PTR);
+    }
     const auto& t = s->items[static_cast<size_t>(index)].text;
     std::memcpy(reinterpret_cast<char16_t*>(lp), t.c_str(), (t.size() + 1) * sizeof(char16_t));
     return static_cast<LRESULT>(t.size());
   }
   case CB_GETLBTEXTLEN:
-    return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].text.size()) : CB_ERR;
+    if (!valid) return CB_ERR;
+    return HasStrings(wnd) ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].text.size())
+                           : static_cast<LRESULT>(sizeof(ULONG_PTR));
   case CB_GETITEMDATA:
     return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].data) : CB_ERR;
   case CB_SETITEMDATA:
@@ -528,11 +652,11 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return CB_OKAY;
   case CB_FINDSTRING:
   case CB_FINDSTRINGEXACT:
-    if (!Count(*s) || !lp) return CB_ERR;
-    return Find(*s, index, reinterpret_cast<LPCWSTR>(lp), msg == CB_FINDSTRINGEXACT);
+    if (!Count(*s) || (!lp && HasStrings(wnd))) return CB_ERR;
+    return Find(wnd, *s, index, lp, msg == CB_FINDSTRINGEXACT);
   case CB_SELECTSTRING: {
-    if (!Count(*s) || !lp) return CB_ERR;
-    LRESULT i = Find(*s, index, reinterpret_cast<LPCWSTR>(lp), false);
+    if (!Count(*s) || (!lp && HasStrings(wnd))) return CB_ERR;
+    LRESULT i = Find(wnd, *s, index, lp, false);
     if (i != CB_ERR) {
       s->cur = static_cast<int>(i);
       SyncEdit(wnd, *s);
@@ -552,17 +676,28 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!lp) return CB_ERR;
     RECT wr;
     GetWindowRect(wnd, &wr);
-    wr.bottom += std::clamp(Count(*s), 1, kDropItems) * ItemHeight(wnd, *s) + 2;
+    wr.bottom += RowsHeight(wnd, *s, 0, std::clamp(Count(*s), 1, kDropItems)) + 2;
     *reinterpret_cast<RECT*>(lp) = wr;
     return CB_OKAY;
   }
   case CB_SETITEMHEIGHT:
-    s->itemHeight = std::max(1, static_cast<int>(lp));
+    // wp -1: the selection field's; of a variable owner-drawn box, item wp's; else the
+    // list items'.
+    if (static_cast<int>(wp) == -1 && OwnerDrawn(wnd)) {
+      s->fieldHeight = std::max(1, static_cast<int>(lp));
+    } else if (Variable(wnd) && static_cast<int>(wp) != -1) {
+      if (!valid) return CB_ERR;
+      s->heights[static_cast<size_t>(index)] = std::max(1, static_cast<int>(lp));
+    } else {
+      s->itemHeight = std::max(1, static_cast<int>(lp));
+    }
     Layout(wnd, *s);
     Redraw(wnd, *s);
     return CB_OKAY;
   case CB_GETITEMHEIGHT:
-    return static_cast<int>(wp) == -1 ? FieldHeight(wnd, *s) : ItemHeight(wnd, *s);
+    if (static_cast<int>(wp) == -1) return FieldHeight(wnd, *s) - (OwnerDrawn(wnd) ? 6 : 0);
+    if (Variable(wnd)) return valid ? HeightOf(wnd, *s, index) : CB_ERR;
+    return ItemHeight(wnd, *s);
   case CB_SETDROPPEDWIDTH:
     s->dropWidth = static_cast<int>(wp);
     return s->dropWidth;

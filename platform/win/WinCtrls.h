@@ -99,10 +99,13 @@ constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 
-// Owner drawing (BS_OWNERDRAW, LBS_OWNERDRAWFIXED): WM_DRAWITEM to the parent.
+// Owner drawing (BS_OWNERDRAW, LBS_OWNERDRAWFIXED, CBS_OWNERDRAWFIXED/VARIABLE): item
+// heights by WM_MEASUREITEM (item -1: a combo box's selection field) and the drawing of
+// each item by WM_DRAWITEM, both sent to the parent.
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODT_BUTTON = 4;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
 constexpr UINT ODA_SELECT = 0x0002;
@@ -111,6 +114,7 @@ constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_DISABLED = 0x0004;
 constexpr UINT ODS_CHECKED = 0x0008;
 constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_COMBOBOXEDIT = 0x1000; // the item drawn is a combo box's selection field
 
 struct DRAWITEMSTRUCT {
   UINT CtlType;
@@ -199,6 +203,7 @@ constexpr DWORD CBS_SIMPLE = 0x0001;
 constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
 constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 constexpr DWORD CBS_SORT = 0x0100;
 constexpr DWORD CBS_HASSTRINGS = 0x0200;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WinDriver {
@@ -45,6 +46,9 @@ HCURSOR ShownCursor();
 
 // The pixels of a window as shown (its whole window rectangle), 0x00RRGGBB, row by row.
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);
+// The first and the last column of captured pixels (width per row) in rows y0 to y1 - 1
+// that hold dark ink (red, green and blue each below 0x40), or -1 and -1.
+std::pair<int, int> DarkColumns(const std::vector<uint32_t>& pixels, int width, int y0, int y1);
 // Writes the window's pixels as a PNG file; false when it cannot.
 bool SaveWindowPng(HWND wnd, const std::string& fileName);
 

@@ -634,6 +634,9 @@ constexpr int SM_CXMAXIMIZED = 61;
 constexpr int SM_CYMAXIMIZED = 62;
 constexpr int SM_CXDRAG = 68;
 constexpr int SM_CYDRAG = 69;
+// The check mark of a menu item.
+constexpr int SM_CXMENUCHECK = 71;
+constexpr int SM_CYMENUCHECK = 72;
 constexpr int SM_CMOUSEBUTTONS = 43;
 constexpr int SM_MOUSEWHEELPRESENT = 75;
 constexpr int SM_CXVIRTUALSCREEN = 78;
@@ -644,6 +647,9 @@ constexpr int SM_CMONITORS = 80;
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029; // value: NONCLIENTMETRICSW/A with cbSize set
+
+// Help commands (the application's help, TApplication::HelpCommand)
+constexpr WORD HELP_CONTEXT = 0x0001; // data: the help context
 
 // Clipboard formats
 constexpr UINT CF_TEXT = 1;

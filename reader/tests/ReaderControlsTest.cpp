@@ -398,6 +398,32 @@ TEST_F(ReaderControls, TheRealFontDialogCancelledChangesNothingConfirmedRendersA
   }
 }
 
+TEST_F(ReaderControls, FontDialogsOfferScalableAnsiFontsAndMonospaceOnesForTheMonospaceFont) {
+  Start(u"Code");
+  const TFontDialogOptions common = fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly;
+  const struct {
+    const char* Item;
+    TFontDialogOptions Options;
+  } cases[] = {{"mnuPopPropFont", common},
+               {"mnuPopMonoFont", common | fdFixedPitchOnly},
+               {"mnuPopPropFont", common}};
+  for (const auto& c : cases) {
+    TFontDialogOptions options = 0;
+    Form().ExecuteFontDialog = [&](TFontDialog& dialog) {
+      options = dialog.Options;
+      return false;
+    };
+    Driver().PickMenuItem(c.Item);
+    EXPECT_EQ(options, c.Options) << c.Item;
+  }
+  // The real monospace dialog, as the user sees it.
+  Form().ExecuteFontDialog = [](TFontDialog& dialog) { return dialog.Execute(); };
+  Driver().SaveNextDialog(::testing::TempDir() + "reader-mono-font-dialog.png");
+  Driver().AnswerDialog(u"Cancel");
+  Driver().PickMenuItem("mnuPopMonoFont");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+}
+
 TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawing) {
   Start();
   for (int width : {750, 900, 620}) {

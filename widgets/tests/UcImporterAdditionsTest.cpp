@@ -161,6 +161,73 @@ TEST(UcMessageDialog, ShownDialogDrawsIconMessageAndButtons) {
   form->Hide();
 }
 
+TEST(UcMessageDialog, TextIsInThePlatformsMessageFontNotTheProgramsFont) {
+  // The programs make their user-interface font Tahoma 16 pixels high; the dialog keeps the
+  // desktop's message font all the same, and its message is drawn one line of that high.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  const TFontData saved = DefFontData();
+  DefFontData().Name = "Tahoma";
+  DefFontData().Height = -16;
+  std::unique_ptr<TUcMessageForm> form(BuildWideMessageForm(
+      u"One line.", TMsgDlgType::mtInformation, MsgDlgButton(TMsgDlgBtn::mbOK), TMsgDlgBtn::mbOK));
+  DefFontData() = saved;
+  EXPECT_EQ(form->GetFont()->GetName(), WideToAnsi(metrics.lfMessageFont.lfFaceName));
+  EXPECT_EQ(form->GetFont()->GetHeight(), metrics.lfMessageFont.lfHeight);
+  auto* label = static_cast<TUcLabel*>(form->FindComponent("Message"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetFont()->GetHeight(), metrics.lfMessageFont.lfHeight);
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(label->GetHeight(), tm.tmHeight);
+  EXPECT_EQ(MeasureAverageCharSize(form->GetCanvas()).cy, tm.tmHeight);
+}
+
+TEST(UcMessageDialog, HelpButtonAsksTheApplicationsHelpAndKeepsTheDialogOpen) {
+  std::vector<std::pair<WORD, intptr_t>> asked;
+  Application->OnHelp = [&](WORD command, intptr_t data) {
+    asked.emplace_back(command, data);
+    return true;
+  };
+  TUcMessageForm* form =
+      BuildWideMessageForm(u"Need help?", TMsgDlgType::mtWarning,
+                           MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbHelp),
+                           TMsgDlgBtn::mbOK);
+  bool sent = false;
+  size_t askedWhileOpen = 0;
+  Application->OnIdle = [&](TObject*, bool& done) {
+    if (!sent && form->IsShowing()) {
+      sent = true;
+      auto* help = static_cast<TUcButton*>(form->FindComponent("Help"));
+      WinDriver::Click(help->GetHandle(), 5, 5);
+      Pump();
+      askedWhileOpen = asked.size();
+      EXPECT_TRUE(form->IsShowing());
+      // OK is the cancel button too.
+      WinDriver::Key(VK_ESCAPE, true);
+      WinDriver::Key(VK_ESCAPE, false);
+    }
+    done = false;
+  };
+  const int32_t result = form->RunModal(4711, -1, u"vellumor.hlp", -1);
+  Application->OnIdle = nullptr;
+  Application->OnHelp = nullptr;
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(askedWhileOpen, 1u);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, HELP_CONTEXT);
+  EXPECT_EQ(asked[0].second, 4711);
+  // Without a handler there is no help to show.
+  EXPECT_FALSE(Application->HelpContext(4711));
+}
+
 TEST(UcMessageDialog, UnknownTypeAndKindRaise) {
   EXPECT_THROW(GetMessageCaption(static_cast<TMsgDlgType>(5)), EUcInternalError);
   EXPECT_THROW(GetButtonCaption(static_cast<TMsgDlgBtn>(11)), EUcInternalError);
@@ -210,6 +277,17 @@ TEST(WideCharacters, WordBoundariesAndLastCharacter) {
   EXPECT_EQ(LastWideChar(u"ab\u0416"), u'\u0416');
 }
 
+// The row of a group box's frame top: half the height of "0" in the box's font.
+int FrameTop(TUcGroupBox* box) {
+  SIZE zero{};
+  HDC dc = GetDC(box->GetHandle());
+  HGDIOBJ old = SelectObject(dc, box->GetFont()->GetHandle());
+  GetTextExtentPoint32W(dc, u"0", 1, &zero);
+  SelectObject(dc, old);
+  ReleaseDC(box->GetHandle(), dc);
+  return zero.cy / 2;
+}
+
 class UcImporterControls : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -239,15 +317,10 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
     Pump();
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
-    SIZE zero{};
-    HDC dc = GetDC(box->GetHandle());
-    HGDIOBJ old = SelectObject(dc, box->GetFont()->GetHandle());
-    GetTextExtentPoint32W(dc, u"0", 1, &zero);
-    SelectObject(dc, old);
-    ReleaseDC(box->GetHandle(), dc);
-    const uint32_t shadow = pixels[static_cast<size_t>(zero.cy / 2 * w + 2)];
+    const int top = FrameTop(box);
+    const uint32_t shadow = pixels[static_cast<size_t>(top * w + 2)];
     int breaks = 0;
-    for (int x = 2; x < w - 2; ++x) breaks += pixels[static_cast<size_t>(zero.cy / 2 * w + x)] != shadow;
+    for (int x = 2; x < w - 2; ++x) breaks += pixels[static_cast<size_t>(top * w + x)] != shadow;
     return breaks;
   };
   box->SetCaption(u"");
@@ -273,6 +346,65 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
   EXPECT_EQ(GetFocus(), edit->GetHandle());
 }
 
+// A colour as a captured pixel (0x00RRGGBB).
+uint32_t ColorPixel(COLORREF c) {
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+uint32_t SysColorPixel(int index) {
+  return ColorPixel(GetSysColor(index));
+}
+
+TEST_F(UcImporterControls, GroupBoxFrameFollowsThe3DLook) {
+  // The 3D look draws a shadow line with a highlight line inside it; without it one line
+  // in the window-frame colour over the box's own colour. A box follows its parent's
+  // look until it is given one of its own.
+  struct Case {
+    const char* name;
+    bool formCtl3D;
+    int boxCtl3D; // -1: follows the form
+    bool drawn3D;
+  } cases[] = {{"3D", true, -1, true},
+               {"form without 3D", false, -1, false},
+               {"box without 3D on a 3D form", true, 0, false},
+               {"box with 3D on a flat form", false, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    form->SetCtl3D(c.formCtl3D);
+    auto* box = new TUcGroupBox(form.get());
+    box->SetBounds(10, 10, 200, 100);
+    if (c.boxCtl3D >= 0) box->SetCtl3D(c.boxCtl3D == 1);
+    box->SetParent(form.get());
+    box->SetCaption(u"Import Status");
+    form->Show();
+    Pump();
+    EXPECT_EQ(box->GetCtl3D(), c.drawn3D);
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
+    WinDriver::SaveWindowPng(box->GetHandle(), ::testing::TempDir() + "group-box-" +
+                                                   (c.drawn3D ? "3d" : "flat") + ".png");
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
+    const int top = FrameTop(box), right = w - 40, bottom = h - 1;
+    const uint32_t facePixel = ColorPixel(ColorToRGB(box->GetColor()));
+    if (c.drawn3D) {
+      EXPECT_EQ(at(right, top), SysColorPixel(COLOR_BTNSHADOW));
+      EXPECT_EQ(at(right, top + 1), SysColorPixel(COLOR_BTNHIGHLIGHT));
+      EXPECT_EQ(at(0, 50), SysColorPixel(COLOR_BTNSHADOW));
+      EXPECT_EQ(at(1, 50), SysColorPixel(COLOR_BTNHIGHLIGHT));
+      EXPECT_EQ(at(50, bottom), SysColorPixel(COLOR_BTNHIGHLIGHT));
+    } else {
+      EXPECT_EQ(at(right, top), SysColorPixel(COLOR_WINDOWFRAME));
+      EXPECT_EQ(at(right, top + 1), facePixel);
+      EXPECT_EQ(at(0, 50), SysColorPixel(COLOR_WINDOWFRAME));
+      EXPECT_EQ(at(1, 50), facePixel);
+      EXPECT_EQ(at(50, bottom), SysColorPixel(COLOR_WINDOWFRAME));
+    }
+    form.reset();
+    Pump();
+  }
+}
+
 TEST_F(UcImporterControls, ProgressBarHasAUnicodeWindowAndWideHint) {
   auto* bar = new TUcProgressBar(FForm.get());
   bar->SetBounds(10, 10, 200, 18);
@@ -287,6 +419,33 @@ TEST_F(UcImporterControls, ProgressBarHasAUnicodeWindowAndWideHint) {
   auto* image = new TUcImage(FForm.get());
   image->SetHint(u"\u0436 image");
   EXPECT_EQ(image->GetHint(), u"\u0436 image");
+}
+
+TEST_F(UcImporterControls, ImageHoldsTheLayersPictureWhichStillSizesAndPaintsIt) {
+  auto* image = new TUcImage(FForm.get());
+  image->SetBounds(10, 10, 105, 105);
+  image->SetAutoSize(true);
+  image->SetParent(FForm.get());
+  ASSERT_NE(dynamic_cast<TUcPicture*>(image->GetPicture()), nullptr);
+  // A picture put in after creation still reaches the image: it takes the picture's size
+  // and shows it.
+  TBitmap bitmap;
+  bitmap.SetSize(24, 16);
+  bitmap.GetCanvas()->GetBrush()->SetColor(0x0000FF);
+  bitmap.GetCanvas()->FillRect(RECT{0, 0, 24, 16});
+  image->GetPicture()->Assign(&bitmap);
+  EXPECT_EQ(image->GetWidth(), 24);
+  EXPECT_EQ(image->GetHeight(), 16);
+  FForm->Show();
+  Pump();
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels = WinDriver::Capture(FForm->GetHandle(), w, h);
+  POINT origin{0, 0};
+  ClientToScreen(FForm->GetHandle(), &origin);
+  RECT box{};
+  GetWindowRect(FForm->GetHandle(), &box);
+  const uint32_t shown = pixels[static_cast<size_t>((origin.y - box.top + 18) * w + origin.x - box.left + 20)];
+  EXPECT_EQ(shown, 0xFF0000u);
 }
 
 TEST(UcClipboard, SetWideTextPutsBothForms) {

@@ -4,6 +4,8 @@
 #include "widgets/UcForms.h"
 #include "widgets/UcMenus.h"
 
+#include "platform/framework/ImgList.h"
+#include "platform/rtl/Classes.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
@@ -243,10 +245,10 @@ TEST_F(WideMenus, AnOwnerDrawnItemDrawsItsWideCaption) {
     popup->Popup(100, 100);
   }
   ASSERT_GT(width, 40);
-  // The wide caption is drawn from 32 pixels on in the menu text colour.
+  // The wide caption is drawn after the glyph column in the menu text colour.
   int dark = 0;
   for (int y = 0; y < std::min(height, 20); ++y)
-    for (int x = 32; x < width; ++x)
+    for (int x = MenuGlyphColumnWidth(popup); x < width; ++x)
       if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) < 0x404040) ++dark;
   EXPECT_GT(dark, 20);
 }
@@ -262,6 +264,253 @@ TEST_F(WideMenus, AnActionsWideCaptionAndHintFollowIntoAMenuItem) {
   EXPECT_EQ(FQuit->GetCaption(), u"\u6587 changed");
   EXPECT_EQ(Shown(FFile, FQuit), u"\u6587 changed");
   EXPECT_EQ(GetMenuItemWideHint(FQuit), u"\u4E2D|\u6587 hint");
+}
+
+// Opens popup at (x, 100), captures its window (saved as png in the test folder) and
+// closes it.
+std::vector<uint32_t> CapturePopup(TPopupMenu* popup, int& width, int& height,
+                                   const std::string& png, int x = 100) {
+  // Keys reach the menu loop through the shown form.
+  if (auto* form = dynamic_cast<TCustomForm*>(popup->GetOwner()); form && !form->GetVisible()) {
+    form->Show();
+    Pump();
+  }
+  std::vector<uint32_t> pixels;
+  Script script({[&](HWND menu) {
+    pixels = WinDriver::Capture(menu, width, height);
+    WinDriver::SaveWindowPng(menu, ::testing::TempDir() + png);
+    WinDriver::Key(VK_ESCAPE, true);
+  }});
+  popup->Popup(x, 100);
+  return pixels;
+}
+
+TImageList* RedImages(TComponent* owner, int size) {
+  auto* images = new TImageList(owner);
+  images->SetSize(size, size);
+  TBitmap red;
+  red.SetSize(size, size);
+  red.GetCanvas()->GetBrush()->SetColor(clRed);
+  red.GetCanvas()->FillRect(RECT{0, 0, size, size});
+  images->Add(&red, nullptr);
+  return images;
+}
+
+TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment) {
+  struct Case {
+    const char* name;
+    int imageSize; // 0: no images
+    TPopupAlignment alignment;
+    bool rightToLeft;
+  } cases[] = {
+      {"left", 0, TPopupAlignment::paLeft, false},
+      {"images", 32, TPopupAlignment::paLeft, false},
+      {"right", 0, TPopupAlignment::paRight, false},
+      {"centre", 0, TPopupAlignment::paCenter, false},
+      {"rtl", 24, TPopupAlignment::paLeft, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* popup = new TUcPopupMenu(FForm.get());
+    popup->OwnerDraw = true;
+    popup->Alignment = c.alignment;
+    popup->RightToLeft = c.rightToLeft;
+    if (c.imageSize) popup->SetImages(RedImages(FForm.get(), c.imageSize));
+    auto* item = new TUcMenuItem(FForm.get());
+    item->SetCaption(u"\u0416\u0443\u0440 Wide");
+    popup->GetItems()->Add(item);
+    auto* longer = new TUcMenuItem(FForm.get());
+    longer->SetCaption(u"A much longer \u0436 caption");
+    popup->GetItems()->Add(longer);
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels =
+        CapturePopup(popup, width, height, std::string("wide-owner-drawn-") + c.name + ".png",
+                     c.alignment == TPopupAlignment::paLeft ? 100 : 600);
+    ASSERT_GT(width, 100);
+    const int column = MenuGlyphColumnWidth(popup);
+    EXPECT_EQ(column, (c.imageSize ? c.imageSize : 16) + 4);
+    int rowHeight = height / 2;
+    auto [first, last] = WinDriver::DarkColumns(pixels, width, 0, rowHeight);
+    ASSERT_GE(first, 0);
+    if (c.rightToLeft) {
+      // The glyph column is on the right; the caption ends just before it.
+      EXPECT_LE(last, width - column - 1);
+      EXPECT_GE(last, width - column - 4);
+      EXPECT_NE(pixels[static_cast<size_t>(rowHeight / 2 * width + width - column / 2)] & 0xFFFFFF, 0xFF0000u)
+          << "no image was given to the item";
+    } else if (c.alignment == TPopupAlignment::paLeft) {
+      EXPECT_GE(first, column);
+      EXPECT_LE(first, column + 3);
+    } else if (c.alignment == TPopupAlignment::paRight) {
+      EXPECT_LE(last, width - 10);
+      EXPECT_GE(last, width - 14);
+    } else {
+      int middle = (column + width - 10) / 2;
+      EXPECT_NEAR((first + last) / 2, middle, 3);
+    }
+    delete popup;
+  }
+}
+
+TEST_F(WideMenus, APictureOfOwnerDrawnItemsCheckedWithImagesDefaultAndDisabled) {
+  for (bool rtl : {false, true}) {
+    auto* popup = new TUcPopupMenu(FForm.get());
+    popup->RightToLeft = rtl;
+    popup->SetImages(RedImages(FForm.get(), 16));
+    auto add = [&](const std::u16string& caption) {
+      auto* item = new TUcMenuItem(FForm.get());
+      item->SetCaption(caption);
+      popup->GetItems()->Add(item);
+      return item;
+    };
+    TUcMenuItem* checked = add(u"&Checked \u2713 \u0416");
+    checked->SetChecked(true);
+    TUcMenuItem* glyph = add(u"With &image \u4E2D\u6587");
+    glyph->ImageIndex = 0;
+    glyph->SetShortCut(ShortCut('O', ssCtrl));
+    TUcMenuItem* both = add(u"Checked with image");
+    both->ImageIndex = 0;
+    both->SetChecked(true);
+    add(u"-");
+    TUcMenuItem* def = add(u"Default \u03B1\u03B2");
+    def->Default = true;
+    TUcMenuItem* off = add(u"Disabled \u05E9\u05DC\u05D5\u05DD");
+    off->SetEnabled(false);
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = CapturePopup(
+        popup, width, height, rtl ? "wide-owner-drawn-rtl-picture.png" : "wide-owner-drawn-picture.png", 400);
+    ASSERT_GT(height, 100);
+    // The check mark of the first item is drawn in the glyph column, on the menu's side.
+    const int column = MenuGlyphColumnWidth(popup);
+    int x0 = rtl ? width - column : 0;
+    int marks = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = x0; x < x0 + column; ++x)
+        if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) < 0x404040) ++marks;
+    EXPECT_GT(marks, 5);
+    delete popup;
+  }
+}
+
+TEST_F(WideMenus, AnOwnerDrawnWideItemWithOnDrawItemIsDrawnByItsHandler) {
+  auto* popup = new TUcPopupMenu(FForm.get());
+  popup->OwnerDraw = true;
+  auto* item = new TUcMenuItem(FForm.get());
+  item->SetCaption(u"\u0416\u0416\u0416\u0416\u0416\u0416");
+  popup->GetItems()->Add(item);
+  std::vector<RECT> rects;
+  item->OnDrawItem = [&](TObject*, TCanvas* canvas, const RECT& r, bool) {
+    rects.push_back(r);
+    canvas->GetBrush()->SetColor(clRed);
+    canvas->FillRect(r);
+  };
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels = CapturePopup(popup, width, height, "wide-on-draw-item.png");
+  ASSERT_FALSE(rects.empty());
+  EXPECT_EQ(rects.back().left, 0);
+  EXPECT_EQ(rects.back().right, width); // the popup's whole client area
+  EXPECT_EQ(WinDriver::DarkColumns(pixels, width, 1, rects.back().bottom).first, -1) << "the wide caption was drawn";
+}
+
+// A wide menu item whose ignore flag a test can set.
+class TIgnoringMenuItem : public TUcMenuItem {
+public:
+  using TUcMenuItem::TUcMenuItem;
+  void SetIgnoring(bool value) { FIgnoreMenuChanged = value; }
+};
+
+TEST_F(WideMenus, WhileAnItemIgnoresMenuChangesItsChangesDoNotReachTheMenu) {
+  auto* item = new TIgnoringMenuItem(FForm.get());
+  item->SetCaption(u"\u0416 before");
+  FFile->Add(item);
+  int changes = 0;
+  FMenu->OnChange = [&](TObject*) { ++changes; };
+  item->SetIgnoring(true);
+  item->SetCaption(u"\u0416 during");
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(Shown(FFile, item), u"\u0416 before");
+  item->SetIgnoring(false);
+  item->SetChecked(true);
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(Shown(FFile, item), u"\u0416 during");
+  FMenu->OnChange = nullptr;
+}
+
+TEST_F(WideMenus, SwitchingTheKeyboardLayoutRewritesTheShortcutTextsAtTheNextActionUpdate) {
+  HMENU h = FFile->GetHandle();
+  auto overwrite = [&](const std::u16string& text) {
+    std::u16string t = text;
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_TYPE;
+    info.dwTypeData = t.data();
+    ASSERT_TRUE(SetMenuItemInfoW(h, FOpen->GetCommand(), FALSE, &info));
+  };
+  overwrite(u"stale");
+  FOpen->InitiateAction();
+  EXPECT_EQ(Shown(FFile, FOpen), u"stale");
+  HKL before = ActivateKeyboardLayout(reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04190419)), 0);
+  FFile->InitiateAction();
+  EXPECT_EQ(Shown(FFile, FOpen), u"\u4E2D&\u6587 \u0416\tCtrl+O");
+  // The forms' idle time updates the items of their main menus.
+  overwrite(u"stale again");
+  ActivateKeyboardLayout(before, 0);
+  FForm->Show();
+  Pump();
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  Application->HandleMessage(); // idle: actions are updated
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(Shown(FFile, FOpen), u"\u4E2D&\u6587 \u0416\tCtrl+O");
+}
+
+TEST_F(WideMenus, AnItemReadFromAFormStreamShowsItsWideCaptionOnceLoaded) {
+  auto* item = new TUcMenuItem(FForm.get());
+  FFile->Add(item);
+  TMemoryStream stream;
+  {
+    TUcMenuItem source(nullptr);
+    source.SetCaption(u"\u8AAD&\u307F \u0416");
+    source.SetHint(u"\u0425\u0438\u043D\u0442");
+    TWriter writer(&stream);
+    writer.WriteProperties(&source);
+  }
+  stream.SetPosition(0);
+  std::vector<std::u16string> whileReading;
+  FMenu->OnChange = [&](TObject*) {
+    if (item->IsReading()) whileReading.push_back(Shown(FFile, item));
+  };
+  TReader reader(&stream);
+  reader.ReadProperties(item);
+  FMenu->OnChange = nullptr;
+  EXPECT_FALSE(item->IsReading());
+  EXPECT_EQ(item->GetCaption(), u"\u8AAD&\u307F \u0416");
+  EXPECT_EQ(item->GetHint(), u"\u0425\u0438\u043D\u0442");
+  EXPECT_EQ(Shown(FFile, item), u"\u8AAD&\u307F \u0416");
+  // While being read the item left the menu handle to the framework's ANSI text.
+  ASSERT_FALSE(whileReading.empty());
+  EXPECT_EQ(whileReading.back(), AnsiToWide(WideToAnsi(u"\u8AAD&\u307F \u0416")));
+}
+
+TEST_F(WideMenus, AnOwnerDrawnItemIsMeasuredByItsWideTexts) {
+  auto* popup = new TUcPopupMenu(FForm.get());
+  popup->OwnerDraw = true;
+  auto* item = new TUcMenuItem(FForm.get());
+  const std::u16string caption = u"\u4E2D\u6587\u4E2D\u6587\u4E2D\u6587";
+  item->SetCaption(caption);
+  popup->GetItems()->Add(item);
+  std::vector<int> widths;
+  item->OnMeasureItem = [&](TObject*, TCanvas*, int& w, int&) { widths.push_back(w); };
+  int width = 0, height = 0;
+  CapturePopup(popup, width, height, "wide-measured.png");
+  ASSERT_EQ(widths.size(), 1u);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Screen->GetMenuFont()->GetHandle());
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption.data(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  // The glyph column, the caption, and the arrow column with its margin.
+  EXPECT_EQ(widths[0], MenuGlyphColumnWidth(popup) + size.cx + 20);
 }
 
 } // namespace

@@ -460,6 +460,64 @@ TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
 
 namespace {
 
+TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
+  auto* combo = Add<TUcComboBox>(10, 10, 200, 24);
+  combo->SetStyle(TComboBoxStyle::csOwnerDrawVariable);
+  std::vector<int32_t> measured;
+  combo->OnMeasureItem = [&](TWinControl* control, int32_t index, int32_t& height) {
+    EXPECT_EQ(control, combo);
+    measured.push_back(index);
+    height = 16 + 4 * index;
+  };
+  const std::u16string texts[] = {u"\u0416\u0443\u043A \u03A9", u"\u05E2\u05D1\u05E8\u05D9\u05EA", kWide};
+  for (const auto& t : texts) combo->GetItems()->Add(t);
+  combo->SetItemIndex(1);
+  EXPECT_EQ(measured, (std::vector<int32_t>{0, 1, 2}));
+  combo->SetDroppedDown(true);
+  Pump();
+  RECT wr{};
+  GetWindowRect(combo->GetHandle(), &wr);
+  HWND drop = WindowFromPoint(POINT{wr.left + 100, wr.bottom + 5});
+  ASSERT_NE(drop, combo->GetHandle());
+  WinDriver::SaveWindowPng(drop, ::testing::TempDir() + "uc-combo-owner-drawn-list.png");
+  // The default drawing writes each item's wide text on its row.
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = WinDriver::Capture(drop, w, h);
+  for (int row = 0, top = 0; row < 3; top += 16 + 4 * row, ++row) {
+    int ink = 0;
+    const uint32_t background = shown[static_cast<size_t>(top * w + w - 1)] & 0xFFFFFF;
+    for (int y = top; y < top + 16 + 4 * row && y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((shown[static_cast<size_t>(y * w + x)] & 0xFFFFFF) != background) ++ink;
+    EXPECT_GT(ink, 10) << row;
+  }
+  struct Call {
+    int32_t index;
+    RECT rect;
+    TOwnerDrawState state;
+  };
+  std::vector<Call> calls;
+  combo->OnDrawItem = [&](TWinControl*, int32_t index, RECT rect, TOwnerDrawState state) {
+    calls.push_back({index, rect, state});
+  };
+  InvalidateRect(drop, nullptr, TRUE);
+  InvalidateRect(combo->GetHandle(), nullptr, TRUE);
+  Pump();
+  std::vector<Call> list, field;
+  for (const Call& c : calls) (c.state & odComboBoxEdit ? field : list).push_back(c);
+  ASSERT_EQ(list.size(), 3u);
+  for (int32_t i = 0, top = 0; i < 3; top += 16 + 4 * i, ++i) {
+    EXPECT_EQ(list[i].index, i);
+    EXPECT_EQ(list[i].rect.top, top);
+    EXPECT_EQ(list[i].rect.bottom - list[i].rect.top, 16 + 4 * i);
+    EXPECT_EQ((list[i].state & odSelected) != 0, i == 1);
+  }
+  ASSERT_FALSE(field.empty());
+  EXPECT_EQ(field.back().index, 1);
+  combo->SetDroppedDown(false);
+  Pump();
+}
+
 TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
   auto* list = Add<TUcListBox>(10, 10, 150, 80);
   list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -276,6 +277,54 @@ TEST_F(DialogsTest, FontDialogReturnsTheChosenStyleAndSize) {
   EXPECT_EQ(d.GetFont()->GetSize(), 11);
   Script cancel({Key(VK_ESCAPE)});
   EXPECT_FALSE(d.Execute());
+}
+
+// The families the font dialog lists when it opens with options.
+std::vector<std::u16string> ListedFamilies(TFontDialogOptions options) {
+  TFontDialog d(nullptr);
+  d.GetFont()->SetName("Tahoma");
+  d.Options = options;
+  std::vector<std::u16string> listed;
+  Script s({[&](HWND dialog) { listed = ListedEntries(dialog); }});
+  EXPECT_FALSE(d.Execute());
+  return listed;
+}
+
+bool Lists(const std::vector<std::u16string>& listed, const std::u16string& family) {
+  return std::find(listed.begin(), listed.end(), family) != listed.end();
+}
+
+TEST_F(DialogsTest, FontDialogListsTheFamiliesItsOptionsAllow) {
+  struct Case {
+    const char* name;
+    TFontDialogOptions options;
+    std::vector<std::u16string> listed, leftOut;
+  } cases[] = {
+      {"every family", fdEffects,
+       {u"Tahoma", u"Arial", u"Courier New", u"DejaVu Sans", u"DejaVu Sans Mono", u"Marlett",
+        u"Wingdings", u"Small Fonts", u"System"},
+       {}},
+      // The tests' font configuration takes the bitmap-only faces among Wine's fonts.
+      {"scalable", fdScalableOnly, {u"Tahoma", u"DejaVu Sans", u"Marlett"},
+       {u"Small Fonts", u"System", u"Fixedsys"}},
+      // The reader's proportional font: symbol fonts are not made for the ANSI letters.
+      {"ANSI and scalable", fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly,
+       {u"Tahoma", u"Arial", u"Times New Roman", u"Courier New", u"DejaVu Sans",
+        u"Liberation Serif"},
+       {u"Marlett", u"Webdings", u"Wingdings", u"Symbol"}},
+      // The reader's monospace font.
+      {"fixed pitch",
+       fdAnsiOnly | fdFixedPitchOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly,
+       {u"Courier New", u"DejaVu Sans Mono", u"Liberation Mono"},
+       {u"Tahoma", u"Arial", u"Times New Roman", u"DejaVu Sans", u"Liberation Sans", u"Marlett",
+        u"Webdings"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::u16string> listed = ListedFamilies(c.options);
+    for (const auto& f : c.listed) EXPECT_TRUE(Lists(listed, f)) << UTF8Encode(f);
+    for (const auto& f : c.leftOut) EXPECT_FALSE(Lists(listed, f)) << UTF8Encode(f);
+  }
 }
 
 } // namespace

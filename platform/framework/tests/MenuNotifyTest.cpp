@@ -2,6 +2,7 @@
 // owner-drawn menu items, and the application's hint reaching status bars through the
 // hint action.
 #include "platform/framework/ComCtrls.h"
+#include "platform/framework/ImgList.h"
 #include "platform/framework/Menus.h"
 
 #include "platform/win/WinDialogs.h"
@@ -121,6 +122,107 @@ TEST_F(MenuNotify, OwnerDrawnItemsMeasureAndDrawThemselves) {
   EXPECT_TRUE(drawn.back() & odSelected);
   ASSERT_GE(width, 200);
   EXPECT_EQ(pixels[static_cast<size_t>(10 * width + 100)] & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(MenuNotify, AnItemsOnDrawItemDrawsItInItsRectangleWithItsSelection) {
+  FPopup->OwnerDraw = true;
+  struct Call {
+    RECT rect;
+    bool selected;
+  };
+  std::vector<Call> calls;
+  FFirst->OnDrawItem = [&](TObject* sender, TCanvas* c, const RECT& r, bool selected) {
+    EXPECT_EQ(sender, FFirst);
+    calls.push_back({r, selected});
+    c->GetBrush()->SetColor(selected ? clBlue : clRed);
+    c->FillRect(r);
+  };
+  RECT client{};
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  size_t step = 0;
+  SetDialogHook([&](HWND menu) {
+    if (step++ == 0) {
+      WinDriver::Key(VK_DOWN, true);
+      return;
+    }
+    GetClientRect(menu, &client);
+    pixels = WinDriver::Capture(menu, width, height);
+    WinDriver::Key(VK_ESCAPE, true);
+  });
+  FPopup->Popup(50, 50);
+  SetDialogHook({});
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_FALSE(calls.front().selected);
+  EXPECT_TRUE(calls.back().selected);
+  // The whole first row of the popup, across its client width.
+  const RECT& r = calls.back().rect;
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, client.right);
+  EXPECT_GT(r.bottom, 10);
+  EXPECT_EQ(pixels[static_cast<size_t>(5 * width + width / 2)] & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(MenuNotify, ItemTextsBeginAfterTheColumnOfTheMenusImagesOrCheckMarks) {
+  EXPECT_EQ(MenuGlyphColumnWidth(FPopup), GetSystemMetrics(SM_CXMENUCHECK) + 4);
+  auto* images = new TImageList(FForm.get());
+  images->SetSize(32, 32);
+  TBitmap red;
+  red.SetSize(32, 32);
+  red.GetCanvas()->GetBrush()->SetColor(clRed);
+  red.GetCanvas()->FillRect(RECT{0, 0, 32, 32});
+  images->Add(&red, nullptr);
+  FPopup->SetImages(images);
+  EXPECT_EQ(MenuGlyphColumnWidth(FPopup), 36);
+  FFirst->ImageIndex = 0;
+  // A menu with images is owner-drawn: its entries hold no text.
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  ASSERT_TRUE(GetMenuItemInfoW(FPopup->GetHandle(), FFirst->GetCommand(), FALSE, &info));
+  EXPECT_TRUE(info.fType & MFT_OWNERDRAW);
+  EXPECT_EQ(FFirst->GetShownText(), u"First");
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  SetDialogHook([&](HWND menu) {
+    pixels = WinDriver::Capture(menu, width, height);
+    WinDriver::SaveWindowPng(menu, ::testing::TempDir() + "menu-with-images.png");
+    WinDriver::Key(VK_ESCAPE, true);
+  });
+  FPopup->Popup(50, 50);
+  SetDialogHook({});
+  ASSERT_GT(height, 36);
+  // The image fills the glyph column of the first row (36 high), the text begins after it.
+  EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 2)] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 33)] & 0xFFFFFF, 0xFF0000u);
+  auto [first, last] = WinDriver::DarkColumns(pixels, width, 0, 36);
+  EXPECT_GE(first, 36);
+  EXPECT_LE(first, 39);
+  // Freeing the image list leaves the menu without images.
+  delete images;
+  EXPECT_EQ(FPopup->GetImages(), nullptr);
+  EXPECT_EQ(MenuGlyphColumnWidth(FPopup), GetSystemMetrics(SM_CXMENUCHECK) + 4);
+}
+
+TEST_F(MenuNotify, APopupMenusAlignmentPlacesItAtThePoint) {
+  struct Case {
+    TPopupAlignment alignment;
+    int expectedEdge; // 0 left, 1 right, 2 middle at x
+  } cases[] = {{TPopupAlignment::paLeft, 0}, {TPopupAlignment::paRight, 1}, {TPopupAlignment::paCenter, 2}};
+  for (const auto& c : cases) {
+    FPopup->Alignment = c.alignment;
+    RECT wr{};
+    SetDialogHook([&](HWND menu) {
+      GetWindowRect(menu, &wr);
+      WinDriver::Key(VK_ESCAPE, true);
+    });
+    FPopup->Popup(400, 60);
+    SetDialogHook({});
+    int at = c.expectedEdge == 0 ? wr.left : c.expectedEdge == 1 ? wr.right : (wr.left + wr.right) / 2;
+    EXPECT_NEAR(at, 400, 1) << c.expectedEdge;
+    EXPECT_EQ(wr.top, 60);
+  }
 }
 
 TEST_F(MenuNotify, TheApplicationsHintReachesAutoHintStatusBars) {
