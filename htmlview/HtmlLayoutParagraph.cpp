@@ -33,10 +33,13 @@ HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
 }
 
 // How many of Count characters fit into Room pixels; Used gets their width. The text is
-// measured in chunks a little longer than the room can hold, so that fitting a line of a
-// long paragraph costs about the line's length, not the paragraph's.
-int32_t FitChunked(HDC dc, const char16_t* text, int32_t count, int32_t room, int32_t averageWidth,
-                   int32_t& used) {
+// taken in chunks a little longer than the room can hold, so that fitting a line of a
+// long paragraph costs about the line's length, not the paragraph's. FitPart(Done, Chunk,
+// Left, Extent) answers, as FitText does, how many of the Chunk characters from Done fit
+// into Left pixels, and their width in Extent.
+template <class FitPart>
+int32_t FitChunked(int32_t count, int32_t room, int32_t averageWidth, int32_t& used,
+                   FitPart fitPart) {
   used = 0;
   int32_t done = 0;
   while (done < count) {
@@ -44,7 +47,7 @@ int32_t FitChunked(HDC dc, const char16_t* text, int32_t count, int32_t room, in
     if (left <= 0) break;
     const int32_t chunk = std::min(count - done, 2 * left / std::max(1, averageWidth) + 16);
     int32_t extent = 0;
-    const int32_t fit = FitText(dc, text + done, chunk, left, extent);
+    const int32_t fit = fitPart(done, chunk, left, extent);
     used += extent;
     done += fit;
     if (fit < chunk) break;
@@ -476,33 +479,25 @@ public:
   }
 
   // What FitChunked answers for Count characters of one piece from Start in Room pixels,
-  // chunk by chunk as it measures them, found from the sums: how many fit (the last
-  // character whose running width stays within the room, as FitText finds it) and their
-  // width in Used.
+  // found from the sums: per chunk the last character whose running width stays within
+  // the room, as FitText finds it.
   int32_t Fit(int32_t start, int32_t count, int32_t room, int32_t averageWidth,
               int32_t& used) const {
-    used = 0;
-    int32_t done = 0;
-    while (done < count) {
-      const int32_t left = room - used;
-      if (left <= 0) break;
-      const int32_t chunk = std::min(count - done, 2 * left / std::max(1, averageWidth) + 16);
-      const auto from = static_cast<size_t>(start + done);
-      int32_t fit = 0, extent = 0;
-      for (int32_t k = 1; k <= chunk; ++k) {
-        const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
-        if (w <= left) {
-          fit = k;
-          extent = w;
-        } else if (FGrowing) {
-          break;
-        }
-      }
-      used += extent;
-      done += fit;
-      if (fit < chunk) break;
-    }
-    return done;
+    return FitChunked(count, room, averageWidth, used,
+                      [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
+                        const auto from = static_cast<size_t>(start + done);
+                        int32_t fit = 0;
+                        for (int32_t k = 1; k <= chunk; ++k) {
+                          const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
+                          if (w <= left) {
+                            fit = k;
+                            extent = w;
+                          } else if (FGrowing) {
+                            break;
+                          }
+                        }
+                        return fit;
+                      });
   }
 
 private:
@@ -745,7 +740,10 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       fit = widths->Fit(i, piece, room - used, font->averageCharWidth, extent);
     } else {
       dc = SelectForMeasuring(canvas, font);
-      fit = FitChunked(dc, Text.data() + i, piece, room - used, font->averageCharWidth, extent);
+      fit = FitChunked(piece, room - used, font->averageCharWidth, extent,
+                       [&](int32_t done, int32_t chunk, int32_t left, int32_t& chunkExtent) {
+                         return FitText(dc, Text.data() + i + done, chunk, left, chunkExtent);
+                       });
     }
     if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
         used + extent + ::TextWidth(dc ? dc : SelectForMeasuring(canvas, font), u"-", 1) > room)
