@@ -129,42 +129,92 @@ void TProperties::DescribeFont(ThtFontInfo& info) const {
   if (info.name.empty()) info.name = defaultFontName;
 }
 
+namespace {
+
+// A font made for a description, with the em and ex sizes it gives.
+struct TMadeFont {
+  std::unique_ptr<TMyFont> font;
+  int32_t emSize = 0, exSize = 0;
+};
+
+// Makes and measures the font of Info at PixelsPerInch; Spacing is the letter-spacing.
+TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleValue& spacing) {
+  TMadeFont made;
+  auto font = std::make_unique<TMyFont>();
+  font->SetName(info.name);
+  font->SetHeight(-RoundToInt(pixelsPerInch * info.size / 72));
+  font->SetStyle(info.style);
+  font->textBackground = info.textBackground;
+  font->SetColor(info.colour);
+  font->SetCharset(info.charset);
+
+  uint8_t wanted = font->GetCharset();
+  font->SetCharset(DEFAULT_CHARSET);
+  TEXTMETRICW tm = MeasureFont(*font);
+  if (tm.tmCharSet != SYMBOL_CHARSET) {
+    font->SetCharset(wanted);
+    if (wanted != DEFAULT_CHARSET) tm = MeasureFont(*font);
+  } else {
+    font->SetCharset(SYMBOL_CHARSET);
+  }
+  made.emSize = tm.tmHeight - tm.tmInternalLeading;
+  made.exSize = made.emSize / 2;
+  font->height = tm.tmHeight;
+  font->descent = tm.tmDescent;
+  font->externalLeading = tm.tmExternalLeading;
+  font->averageCharWidth = tm.tmAveCharWidth;
+  font->maxCharWidth = tm.tmMaxCharWidth;
+  font->measuredCharset = tm.tmCharSet;
+
+  if (spacing.IsInteger()) font->charExtra = spacing.AsInteger();
+  else if (spacing.IsString() && !spacing.Is("normal"))
+    font->charExtra = LengthToPixels(spacing.AsString(), false, made.emSize, made.emSize,
+                                     made.exSize, 0);
+  else font->charExtra = 0;
+  made.font = std::move(font);
+  return made;
+}
+
+// Everything BuildFont's result depends on, as one key.
+std::string FontKey(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleValue& spacing) {
+  std::string key = info.name;
+  key += '\0';
+  auto add = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  add(info.size);
+  add(info.style);
+  add(info.colour);
+  add(info.textBackground);
+  add(info.charset);
+  add(pixelsPerInch);
+  key += spacing.IsInteger() ? 'i' : spacing.IsString() ? 's' : 'o';
+  key += spacing.IsInteger() ? std::to_string(spacing.AsInteger()) : spacing.ToText();
+  return key;
+}
+
+} // namespace
+
 std::unique_ptr<TMyFont> TProperties::MakeFont() {
   if (!cachedFont) {
+    // Pages style thousands of elements with a few fonts: each is made and measured once
+    // for the process.
+    static std::unordered_map<std::string, TMadeFont> made;
+    constexpr size_t MaxMadeFonts = 4096;
     ThtFontInfo info;
     DescribeFont(info);
-    auto font = std::make_unique<TMyFont>();
-    font->SetName(info.name);
-    font->SetHeight(-RoundToInt(Screen->GetPixelsPerInch() * info.size / 72));
-    font->SetStyle(info.style);
-    font->textBackground = info.textBackground;
-    font->SetColor(info.colour);
-    font->SetCharset(info.charset);
-
-    uint8_t wanted = font->GetCharset();
-    font->SetCharset(DEFAULT_CHARSET);
-    TEXTMETRICW tm = MeasureFont(*font);
-    if (tm.tmCharSet != SYMBOL_CHARSET) {
-      font->SetCharset(wanted);
-      if (wanted != DEFAULT_CHARSET) tm = MeasureFont(*font);
-    } else {
-      font->SetCharset(SYMBOL_CHARSET);
-    }
-    emSize = tm.tmHeight - tm.tmInternalLeading;
-    exSize = emSize / 2;
-    font->height = tm.tmHeight;
-    font->descent = tm.tmDescent;
-    font->externalLeading = tm.tmExternalLeading;
-    font->averageCharWidth = tm.tmAveCharWidth;
-    font->maxCharWidth = tm.tmMaxCharWidth;
-    font->measuredCharset = tm.tmCharSet;
-
+    const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
     const StyleValue& spacing = values[piLetterSpacing];
-    if (spacing.IsInteger()) font->charExtra = spacing.AsInteger();
-    else if (spacing.IsString() && !spacing.Is("normal"))
-      font->charExtra = LengthToPixels(spacing.AsString(), false, emSize, emSize, exSize, 0);
-    else font->charExtra = 0;
-    cachedFont = std::move(font);
+    std::string key = FontKey(info, pixelsPerInch, spacing);
+    auto found = made.find(key);
+    if (found == made.end()) {
+      if (made.size() >= MaxMadeFonts) made.clear();
+      found = made.emplace(std::move(key), BuildFont(info, pixelsPerInch, spacing)).first;
+    }
+    emSize = found->second.emSize;
+    exSize = found->second.exSize;
+    cachedFont = std::make_unique<TMyFont>();
+    cachedFont->Assign(found->second.font.get());
   }
   auto copy = std::make_unique<TMyFont>();
   copy->Assign(cachedFont.get());

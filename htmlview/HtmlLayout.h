@@ -43,6 +43,7 @@ class IndentManager;
 class TFontObj;
 class TSection;
 class TSectionList;
+class TSectionWidths;
 class TTablePartRec;
 class ThtmlTable;
 
@@ -716,6 +717,8 @@ public:
   bool WordWrapBreak = false;
 
   LineRec* Line(int32_t index) const { return static_cast<LineRec*>(LineList.Get(index)); }
+  // Forgets the widths measured of the text, whose fonts changed.
+  void DropMeasuredWidths();
 
 protected:
   // The character that ends the buffer (CloseText's final space).
@@ -736,6 +739,11 @@ private:
   mutable int32_t FNextPlaceholder = -1;
   // Floats at buffer indexes below this one were placed by the current layout.
   mutable int32_t FPlacedUpTo = 0;
+  // The widths of the closed text measured once, when its characters' widths add up; null
+  // when they do not or before the first measuring.
+  const TSectionWidths* MeasuredWidths(TCanvas* canvas) const;
+  mutable std::unique_ptr<TSectionWidths> FWidths;
+  mutable bool FWidthsTried = false;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);

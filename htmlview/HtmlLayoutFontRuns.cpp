@@ -37,6 +37,7 @@ void TFontObj::ComputeMetrics() {
   FontDescent = Font->descent;
   ItalicOverhang = (Font->GetStyle() & fsItalic) ? Font->height / 10 : 0;
   Font->SetCharset(Font->measuredCharset);
+  if (OwnerSection) OwnerSection->DropMeasuredWidths();
 }
 
 void TFontObj::EnsureLinkFonts() {

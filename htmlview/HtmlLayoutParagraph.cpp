@@ -33,10 +33,13 @@ HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
 }
 
 // How many of Count characters fit into Room pixels; Used gets their width. The text is
-// measured in chunks a little longer than the room can hold, so that fitting a line of a
-// long paragraph costs about the line's length, not the paragraph's.
-int32_t FitChunked(HDC dc, const char16_t* text, int32_t count, int32_t room, int32_t averageWidth,
-                   int32_t& used) {
+// taken in chunks a little longer than the room can hold, so that fitting a line of a
+// long paragraph costs about the line's length, not the paragraph's. FitPart(Done, Chunk,
+// Left, Extent) answers, as FitText does, how many of the Chunk characters from Done fit
+// into Left pixels, and their width in Extent.
+template <class FitPart>
+int32_t FitChunked(int32_t count, int32_t room, int32_t averageWidth, int32_t& used,
+                   FitPart fitPart) {
   used = 0;
   int32_t done = 0;
   while (done < count) {
@@ -44,7 +47,7 @@ int32_t FitChunked(HDC dc, const char16_t* text, int32_t count, int32_t room, in
     if (left <= 0) break;
     const int32_t chunk = std::min(count - done, 2 * left / std::max(1, averageWidth) + 16);
     int32_t extent = 0;
-    const int32_t fit = FitText(dc, text + done, chunk, left, extent);
+    const int32_t fit = fitPart(done, chunk, left, extent);
     used += extent;
     done += fit;
     if (fit < chunk) break;
@@ -402,14 +405,13 @@ void TSection::FinishText() {
 // ---------------------------------------------------------------------------
 // Measuring
 
-namespace {
-
 // The widths of a paragraph's characters measured once per piece (a font run between
 // placeholders) and summed from the start, so that the width of any range is found as
 // TSection::TextRangeWidth finds it, without measuring again: per piece of the range the
 // difference of two sums and the font's overhang. Only for text whose characters' widths
-// add up: no shaped scripts, no soft hyphens.
-class TRangeWidths {
+// add up: no shaped scripts, no soft hyphens. Kept by the paragraph until its fonts change,
+// so that fitting its lines, at every layout, measures nothing again.
+class TSectionWidths {
 public:
   // Measures S; false (and nothing measured) when its text is not of such characters.
   bool Measure(const TSection& s, TCanvas* canvas) {
@@ -419,6 +421,7 @@ public:
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
     FOverhang.assign(n, 0);
+    FGrowing = true;
     std::vector<int> extents;
     int32_t i = 0;
     while (i < s.PosCount) {
@@ -443,6 +446,7 @@ public:
       for (int32_t k = 0; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
         FSums[u + 1] = FSums[at] + extents[static_cast<size_t>(k)];
+        if (FSums[u + 1] < FSums[u]) FGrowing = false;
         FPieceEnd[u] = i + piece;
         FOverhang[u] = overhang;
       }
@@ -474,16 +478,54 @@ public:
     return width;
   }
 
+  // What FitChunked answers for Count characters of one piece from Start in Room pixels,
+  // found from the sums: per chunk the last character whose running width stays within
+  // the room, as FitText finds it.
+  int32_t Fit(int32_t start, int32_t count, int32_t room, int32_t averageWidth,
+              int32_t& used) const {
+    return FitChunked(count, room, averageWidth, used,
+                      [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
+                        const auto from = static_cast<size_t>(start + done);
+                        int32_t fit = 0;
+                        for (int32_t k = 1; k <= chunk; ++k) {
+                          const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
+                          if (w <= left) {
+                            fit = k;
+                            extent = w;
+                          } else if (FGrowing) {
+                            break;
+                          }
+                        }
+                        return fit;
+                      });
+  }
+
 private:
+  bool FGrowing = true;            // no character narrower than nothing (letter-spacing)
   std::vector<int32_t> FSums;      // width of the characters before each position
   std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
   std::vector<int32_t> FOverhang;  // overhang of the font of each position's piece
 };
 
-} // namespace
+
+const TSectionWidths* TSection::MeasuredWidths(TCanvas* canvas) const {
+  if (!FWidthsTried && !FBuilding) {
+    FWidthsTried = true;
+    auto widths = std::make_unique<TSectionWidths>();
+    if (widths->Measure(*this, canvas)) FWidths = std::move(widths);
+  }
+  return FWidths.get();
+}
+
+void TSection::DropMeasuredWidths() {
+  FWidths.reset();
+  FWidthsTried = false;
+}
 
 int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
                                  bool stripTrailing) const {
+  if (const TSectionWidths* widths = MeasuredWidths(canvas))
+    return widths->Width(*this, start, count, stripTrailing);
   if (stripTrailing)
     while (count > 0 && (Text[static_cast<size_t>(start + count - 1)] == Space ||
                          Text[static_cast<size_t>(start + count - 1)] == BrkChar))
@@ -551,11 +593,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     if (control->GetControl() && !control->PercentWidth)
       min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
-  TRangeWidths sums;
-  const bool summed = sums.Measure(*this, canvas);
   const auto rangeWidth = [&](int32_t start, int32_t count, bool stripTrailing) {
-    return summed ? sums.Width(*this, start, count, stripTrailing)
-                  : TextRangeWidth(canvas, start, count, stripTrailing);
+    return TextRangeWidth(canvas, start, count, stripTrailing);
   };
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
@@ -636,6 +675,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     }
     if (room >= static_cast<int64_t>(d) * widest) return d + (toBreak ? 1 : 0);
   }
+  const TSectionWidths* widths = MeasuredWidths(canvas);
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
@@ -693,11 +733,20 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
         std::min({FontRuns.GetRunLength(i, PosCount), end - i, FNextPlaceholder - i});
     int32_t overhang;
     TMyFont* font = FontRuns.FontAtPos(i, overhang);
-    HDC dc = SelectForMeasuring(canvas, font);
+    HDC dc = nullptr;
     int32_t extent = 0;
-    int32_t fit = FitChunked(dc, Text.data() + i, piece, room - used, font->averageCharWidth, extent);
+    int32_t fit;
+    if (widths) {
+      fit = widths->Fit(i, piece, room - used, font->averageCharWidth, extent);
+    } else {
+      dc = SelectForMeasuring(canvas, font);
+      fit = FitChunked(piece, room - used, font->averageCharWidth, extent,
+                       [&](int32_t done, int32_t chunk, int32_t left, int32_t& chunkExtent) {
+                         return FitText(dc, Text.data() + i + done, chunk, left, chunkExtent);
+                       });
+    }
     if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
-        used + extent + ::TextWidth(dc, u"-", 1) > room)
+        used + extent + ::TextWidth(dc ? dc : SelectForMeasuring(canvas, font), u"-", 1) > room)
       --fit;
     if (fit < piece) return i - start + fit;
     used += extent;

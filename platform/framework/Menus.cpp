@@ -547,6 +547,22 @@ std::u16string StripMarks(const std::u16string& caption) {
   return r;
 }
 
+// A brush of button-face and button-highlight pixels in turn: the face behind the image of
+// a checked item.
+HBRUSH CheckedFaceBrush() {
+  auto pixel = [](int index) {
+    COLORREF c = GetSysColor(index);
+    return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 |
+           GetBValue(c);
+  };
+  uint32_t bits[64];
+  for (int i = 0; i < 64; ++i) bits[i] = pixel((i / 8 + i % 8) % 2 ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE);
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, bits);
+  HBRUSH brush = CreatePatternBrush(bitmap);
+  DeleteObject(bitmap);
+  return brush;
+}
+
 // Draws an item of a popup level: the highlight of a selected item, the check mark or the
 // item's image in the glyph column (on the right in a right-to-left menu; a checked item's
 // image on a sunken face), the texts through drawText and a submenu's arrow.
@@ -567,8 +583,12 @@ void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
   bool image = images && it->ImageIndex >= 0 && it->ImageIndex < images->GetCount();
   if (image) {
     if (it->GetChecked()) {
-      RECT face{glyph.left + 1, glyph.top + 1, glyph.right - 1, glyph.bottom - 1};
-      if (!sel) FillRect(dc, &face, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      RECT face = glyph;
+      if (!sel) {
+        HBRUSH pattern = CheckedFaceBrush();
+        FillRect(dc, &face, pattern);
+        DeleteObject(pattern);
+      }
       DrawEdge(dc, &face, BDR_SUNKENOUTER, BF_RECT);
     }
     TCanvas canvas;

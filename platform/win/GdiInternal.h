@@ -237,7 +237,7 @@ struct FontFace {
   std::unordered_map<char32_t, int> advances;
   // The advances of the characters below QuickChars plus one, 0 while not yet measured:
   // read without the lock, as text is measured a few characters at a time.
-  static constexpr char16_t QuickChars = 0x2060;
+  static constexpr char16_t QuickChars = 0x2800;
   std::array<std::atomic<int>, QuickChars> quick{};
   ~FontFace();
 };

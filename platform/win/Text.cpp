@@ -646,7 +646,8 @@ using namespace vwin;
 
 bool IsContextFreeChar(char16_t c) {
   return (c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) ||
-         (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F);
+         (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F) ||
+         (c >= 0x2070 && c < 0x20D0) || (c >= 0x2100 && c < 0x2800);
 }
 
 BOOL GetTextMetricsW(HDC h, TEXTMETRICW* tm) {

@@ -658,7 +658,9 @@ BOOL PolylineTo(HDC dc, const POINT* points, DWORD count);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm);
 // True when the character is measured on its own, the same wherever it stands: control
 // characters (no room) and the simple ranges (Latin, Greek, Cyrillic, general
-// punctuation) whose advance no neighbour changes once kerning and ligatures are off. A
+// punctuation, super- and subscripts, currency signs, and the symbols from letterlike
+// symbols to dingbats: arrows, mathematical operators, shapes) whose advance no neighbour
+// changes once kerning and ligatures are off. A
 // text made only of these is as wide as the sum of its characters' widths, so a caller
 // may add up cached widths instead of measuring the text again.
 bool IsContextFreeChar(char16_t c);

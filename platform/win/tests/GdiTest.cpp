@@ -168,6 +168,9 @@ TEST(Gdi, ContextFreeCharactersAreMeasuredAloneAndTheRestTogether) {
       {u'\u00AD', false}, {u'\u0301', false}, {u'\u03B1', true}, {u'\u0416', true},
       {u'\u0483', false}, {u'\u2014', true},  {u'\u2028', false}, {u'\u05D0', false},
       {u'\u0627', false}, {u'\u0915', false}, {u'\u65E5', false}, {u'\u3042', false},
+      {u'\u2060', false}, {u'\u2070', true},  {u'\u20AC', true},  {u'\u20D0', false},
+      {u'\u2122', true},  {u'\u2191', true},  {u'\u2212', true},  {u'\u25B2', true},
+      {u'\u2605', true},  {u'\u2714', true},  {u'\u2800', false},
   };
   Canvas c(4, 4);
   HFONT f = MakeFont(u"Tahoma", -16);
@@ -176,11 +179,20 @@ TEST(Gdi, ContextFreeCharactersAreMeasuredAloneAndTheRestTogether) {
     EXPECT_EQ(IsContextFreeChar(ch), free) << std::hex << static_cast<int>(ch);
     if (!free || ch < 0x20) continue;
     const std::u16string alone(1, ch);
-    for (const char16_t* around : {u"AV", u"ff", u"\u0416\u03B1"})
+    for (const char16_t* around : {u"AV", u"ff", u"\u0416\u03B1"}) {
       EXPECT_EQ(Width(c.dc, around[0] + alone + around[1]),
                 Width(c.dc, std::u16string(1, around[0])) + Width(c.dc, alone) +
                     Width(c.dc, std::u16string(1, around[1])))
           << std::hex << static_cast<int>(ch);
+      // Behind a Hebrew letter the whole text is shaped at once, as text that is not
+      // context free is: the character takes the same room there too.
+      const std::u16string shaped = u"\u05D0" + (around[0] + alone) + around[1];
+      EXPECT_EQ(Width(c.dc, shaped), Width(c.dc, u"\u05D0") +
+                                        Width(c.dc, std::u16string(1, around[0])) +
+                                        Width(c.dc, alone) +
+                                        Width(c.dc, std::u16string(1, around[1])))
+          << std::hex << static_cast<int>(ch);
+    }
   }
   SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(f);
