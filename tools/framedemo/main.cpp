@@ -192,8 +192,11 @@ int main(int argc, char** argv) {
   std::printf("backend: %s\n", WinDriver::BackendName());
   if (script) {
     form->Show();
-    return RunScript(script, form->GetHandle(), form->Pages->GetHandle(), form->Combo->GetHandle(),
-                     form->MessageButton->GetHandle());
+    const int status = RunScript(script, form->GetHandle(), form->Pages->GetHandle(),
+                                 form->Combo->GetHandle(), form->MessageButton->GetHandle());
+    // The window and its controls go before the program ends, as at the end of a run.
+    delete form;
+    return status;
   }
   if (seconds > 0)
     SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000),

@@ -179,7 +179,11 @@ TEST(Shot, APageTallerThanAPictureSurfaceIsWrittenWithTheMemoryOfOneBand) {
   std::ostringstream out, err;
   ASSERT_EQ(ShotMain({"--html", page, "--width", "900", "--out", png}, out, err), 0) << err.str();
   const int64_t peak = StatusKb("VmHWM");
+#if !defined(__SANITIZE_ADDRESS__)
+  // (The address sanitizer keeps freed memory aside and adds its own: the peak says nothing
+  // of the program's memory there.)
   EXPECT_LT(peak - before, 48 * 1024) << "peak " << peak << " KB, before " << before << " KB";
+#endif
 
   int32_t width = 0, height = 0, lowestRed = -1;
   std::vector<int32_t> darkPerBand;
