@@ -405,6 +405,11 @@ private:
 std::unique_ptr<Backend> CreateSdlBackend() {
   // Signals keep their usual meaning: SIGTERM ends the program as it would any other.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Windows show their pixels through the X server's own image transfer. Left to itself, SDL
+  // on Linux first opens a hidden OpenGL window to ask whether the GL driver is a software
+  // one, which loads the whole GL driver into every program for nothing and slows each start.
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides, if it is set.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   return std::make_unique<SdlBackend>();
 }
