@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 const PictureCase kPictures[] = {
@@ -536,7 +538,7 @@ namespace {
 // A block's background-image is loaded at layout and tiled at the next painting; the
 // body's is the document's and the block's own stays empty.
 TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
-  const std::string file = ::testing::TempDir() + "draw-tile.bmp";
+  const std::string file = ::testing::TempDir() + std::to_string(::getpid()) + "-draw-tile.bmp";
   std::vector<uint32_t> tile(16, 0x3366CC);
   tile[5] = 0xCC3333;  // (1, 1)
   TBitmap picture;

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // The colour of a pixel of Bitmap, in the form ColorToRGB gives.
@@ -323,7 +325,8 @@ std::string SaveTile(const std::string& name, int32_t w, int32_t h, Colour colou
     for (int32_t x = 0; x < w; ++x) pixels.push_back(colour(x, y));
   TBitmap bitmap;
   bitmap.SetPixels(w, h, pixels.data());
-  const std::string path = ::testing::TempDir() + name;
+  // The process's number keeps tests that run at the same time off each other's files.
+  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
   bitmap.SaveToFile(path);
   return path;
 }
