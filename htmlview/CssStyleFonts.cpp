@@ -175,46 +175,16 @@ TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleV
   return made;
 }
 
-// Everything BuildFont's result depends on, as one key.
-std::string FontKey(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleValue& spacing) {
-  std::string key = info.name;
-  key += '\0';
-  auto add = [&key](const auto& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-  };
-  add(info.size);
-  add(info.style);
-  add(info.colour);
-  add(info.textBackground);
-  add(info.charset);
-  add(pixelsPerInch);
-  key += spacing.IsInteger() ? 'i' : spacing.IsString() ? 's' : 'o';
-  key += spacing.IsInteger() ? std::to_string(spacing.AsInteger()) : spacing.ToText();
-  return key;
-}
-
 } // namespace
 
 std::unique_ptr<TMyFont> TProperties::MakeFont() {
   if (!cachedFont) {
-    // Pages style thousands of elements with a few fonts: each is made and measured once
-    // for the process.
-    static std::unordered_map<std::string, TMadeFont> made;
-    constexpr size_t MaxMadeFonts = 4096;
     ThtFontInfo info;
     DescribeFont(info);
-    const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
-    const StyleValue& spacing = values[piLetterSpacing];
-    std::string key = FontKey(info, pixelsPerInch, spacing);
-    auto found = made.find(key);
-    if (found == made.end()) {
-      if (made.size() >= MaxMadeFonts) made.clear();
-      found = made.emplace(std::move(key), BuildFont(info, pixelsPerInch, spacing)).first;
-    }
-    emSize = found->second.emSize;
-    exSize = found->second.exSize;
-    cachedFont = std::make_unique<TMyFont>();
-    cachedFont->Assign(found->second.font.get());
+    TMadeFont made = BuildFont(info, Screen->GetPixelsPerInch(), values[piLetterSpacing]);
+    emSize = made.emSize;
+    exSize = made.exSize;
+    cachedFont = std::move(made.font);
   }
   auto copy = std::make_unique<TMyFont>();
   copy->Assign(cachedFont.get());
