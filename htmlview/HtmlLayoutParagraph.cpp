@@ -456,11 +456,7 @@ public:
   }
 
   // The width TSection::TextRangeWidth gives for the same range.
-  int32_t Width(const TSection& s, int32_t start, int32_t count, bool stripTrailing) const {
-    if (stripTrailing)
-      while (count > 0 && (s.Text[static_cast<size_t>(start + count - 1)] == Space ||
-                           s.Text[static_cast<size_t>(start + count - 1)] == BrkChar))
-        --count;
+  int32_t Width(const TSection& s, int32_t start, int32_t count) const {
     int32_t width = 0;
     const int32_t end = start + count;
     int32_t i = start;
@@ -524,12 +520,12 @@ void TSection::DropMeasuredWidths() {
 
 int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
                                  bool stripTrailing) const {
-  if (const TSectionWidths* widths = MeasuredWidths(canvas))
-    return widths->Width(*this, start, count, stripTrailing);
   if (stripTrailing)
     while (count > 0 && (Text[static_cast<size_t>(start + count - 1)] == Space ||
                          Text[static_cast<size_t>(start + count - 1)] == BrkChar))
       --count;
+  if (const TSectionWidths* widths = MeasuredWidths(canvas))
+    return widths->Width(*this, start, count);
   int32_t width = 0;
   const int32_t end = start + count;
   int32_t i = start;
@@ -593,15 +589,12 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     if (control->GetControl() && !control->PercentWidth)
       min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
-  const auto rangeWidth = [&](int32_t start, int32_t count, bool stripTrailing) {
-    return TextRangeWidth(canvas, start, count, stripTrailing);
-  };
   // Max: the widest piece between forced breaks.
   int32_t pieceStart = 0;
   for (int32_t i = 0; i <= PosCount; ++i) {
     if (i < PosCount && at(i) != BrkChar) continue;
     const bool lastPiece = i == PosCount;
-    int32_t w = rangeWidth(pieceStart, i - pieceStart, lastPiece);
+    int32_t w = TextRangeWidth(canvas, pieceStart, i - pieceStart, lastPiece);
     if (pieceStart == 0) w = IndentedWidth(w);
     max = std::max(max, w);
     pieceStart = i + 1;
@@ -610,7 +603,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   if (WordWrapBreak) {
     for (int32_t i = 0; i < PosCount; ++i)
       if (at(i) != Space && !IsPlaceholder(at(i)) && at(i) != BrkChar)
-        min = std::max(min, rangeWidth(i, 1, true));
+        min = std::max(min, TextRangeWidth(canvas, i, 1, true));
   } else {
     int32_t i = 0;
     while (i < PosCount && at(i) == Space) ++i;
@@ -631,7 +624,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
           }
         }
       }
-      int32_t w = rangeWidth(wordStart, i - wordStart, true);
+      int32_t w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
       if (flag(i - 1) == 's') {
         int32_t overhang;
         w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(i - 1, overhang)), u"-", 1);
