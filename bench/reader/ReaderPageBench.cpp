@@ -7,6 +7,10 @@
 // rich in markup as the largest articles of a real export. Prints one line per page and
 // stage with the median milliseconds of the runs, the median of URL to painted, and the
 // median ratio of the viewer's load to conversion plus HTML writing.
+//
+// VELLUMOR_BENCH_RUNS sets the number of runs per page (15 by default; 1-3 under a
+// profiler) and VELLUMOR_BENCH_HTML names a file that receives the generated article's HTML
+// as the viewer gets it.
 #include "reader/ReaderNavigation.h"
 #include "reader/ReaderPages.h"
 
@@ -20,6 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -259,7 +265,8 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
   std::map<std::string, std::vector<double>> times;
   const char* const order[] = {"fetch", "expand", "convert", "html", "load", "layout", "paint"};
   std::vector<double> ratios, totals;
-  constexpr int Runs = 15;
+  const char* runsText = std::getenv("VELLUMOR_BENCH_RUNS");
+  const int Runs = runsText && std::atoi(runsText) > 0 ? std::atoi(runsText) : 15;
   for (int run = 0; run < Runs; ++run) {
     viewer->LoadHtmlString("<p>another page</p>", "");
     Application->ProcessMessages();
@@ -298,6 +305,9 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
     for (const auto& [stage, ms] : run1) times[stage].push_back(ms);
     ratios.push_back(run1["load"] / (run1["convert"] + run1["html"]));
     totals.push_back(Ms(t0, t4));
+    if (run == 0 && std::string(label) == "generated")
+      if (const char* htmlFile = std::getenv("VELLUMOR_BENCH_HTML"))
+        std::ofstream(htmlFile, std::ios::binary) << html;
     if (run == 0)
       std::printf("%s: %s, %zu bytes of wiki text, %zu bytes of HTML\n", label, title.c_str(),
                   article->Text.size(), html.size());
