@@ -381,17 +381,6 @@ void DiscardSection() {
   P.section = nullptr;
 }
 
-bool Nested(const std::function<void()>& routine) {
-  if (P.nesting >= MaxParseNesting) {
-    NextSymbol();
-    return false;
-  }
-  ++P.nesting;
-  routine();
-  --P.nesting;
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Body loop
 
