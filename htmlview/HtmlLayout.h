@@ -44,6 +44,7 @@ class TFontObj;
 class TSection;
 class TSectionList;
 class TSectionWidths;
+class TCharWidthTables;
 class TTablePartRec;
 class ThtmlTable;
 
@@ -420,6 +421,9 @@ public:
   // page loop (the viewer's current-part reference, set by the viewer for its print copy).
   ThtmlTable* SplitTable = nullptr;
   TTablePartRec** CurrentTablePartRef = nullptr;
+  // The widths of characters per font for measuring paragraphs (HtmlLayoutParagraph.cpp);
+  // made by the first paragraph measured.
+  std::shared_ptr<TCharWidthTables> CharWidths;
   // The viewer's running-progress event: the percentage of the layout done.
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.
@@ -931,6 +935,19 @@ protected:
   int32_t FMeasuredCycle = -1;
   int32_t FMinCache = 0;
   int32_t FMaxCache = 0;
+  // The box values computed last and the bases they were computed for. They depend on
+  // nothing else that changes: StyleValues, EmPixels, ExPixels and TextColor are settled
+  // when the block is made, so the same bases give the same values at every pass.
+  // Two are kept: measuring and laying out a block ask for different bases in turn.
+  struct BoxMemo {
+    bool valid = false;
+    int32_t baseWidth = 0;
+    int32_t baseHeight = 0;
+    int32_t autoCount = 0;
+    TBoxLengths box{};
+  };
+  std::array<BoxMemo, 2> FBoxMemos{};
+  uint8_t FBoxMemoNext = 0;  // the one to replace next
 };
 
 // The block of the body element: its background is the document's.
