@@ -47,7 +47,24 @@ TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
 
 TIDNameList::~TIDNameList() { Clear(); }
 
-std::u16string TIDNameList::KeyOf(const std::string& name) { return WideLowerCase(AnsiToWide(name)); }
+std::u16string TIDNameList::KeyOf(const std::string& name) {
+  // The ANSI code pages below give every ASCII byte its own code, and lowering changes only
+  // A to Z there, so an ASCII name (ids nearly always are) is keyed without the general
+  // conversion and case mapping.
+  const UINT acp = GetACP();
+  const bool asciiIsItself = acp == CP_UTF8 || (acp >= 1250 && acp <= 1258) ||
+                             (acp >= 28591 && acp <= 28606) || acp == 20127;
+  if (asciiIsItself &&
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::u16string key(name.size(), u'\0');
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      key[i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
+  }
+  return WideLowerCase(AnsiToWide(name));
+}
 
 void TIDNameList::RebuildIndex() const {
   FIndex.clear();

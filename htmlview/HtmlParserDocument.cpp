@@ -373,7 +373,7 @@ TBlock* EnterNewBlock(TAttributeList* attributes) {
 
 void DiscardSection() {
   if (!P.section) return;
-  if (P.document->IDNames) {
+  if (P.section->InIdList && P.document->IDNames) {
     const int32_t index = P.document->IDNames->IndexOfObject(P.section);
     if (index >= 0) P.document->IDNames->Delete(index);
   }
