@@ -600,6 +600,23 @@ public:
   int32_t LineY = 0;  // document Y of the line's top at the last layout
 };
 
+// The lines of a paragraph, kept by value: a layout clears them and adds its lines into
+// the room the previous layout left, so laying a paragraph out again (a table cell is laid
+// out once to measure its row and once to place it) allocates nothing per line.
+class TLineList {
+public:
+  int32_t GetCount() const { return static_cast<int32_t>(FLines.size()); }
+  LineRec* Get(int32_t index) const {
+    return const_cast<LineRec*>(&FLines.at(static_cast<size_t>(index)));
+  }
+  // A new empty line at the end; the reference holds until the next Add or Clear.
+  LineRec& Add() { return FLines.emplace_back(); }
+  void Clear() { FLines.clear(); }
+
+private:
+  std::vector<LineRec> FLines;
+};
+
 // Paragraph alignment.
 enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 
@@ -709,7 +726,7 @@ public:
     int32_t SourceIdx;  // source position of that character
   };
   std::vector<IndexObj> SourceRuns;
-  TFreeList LineList;  // of LineRec
+  TLineList LineList;
   uint8_t Alignment = paLeft;
   ClearSide ClearValue = clrNone;
   int32_t CssLineHeight = -1;
@@ -721,7 +738,7 @@ public:
   int32_t IndentPercent = 0;
   bool WordWrapBreak = false;
 
-  LineRec* Line(int32_t index) const { return static_cast<LineRec*>(LineList.Get(index)); }
+  LineRec* Line(int32_t index) const { return LineList.Get(index); }
   // Forgets the widths measured of the text, whose fonts changed.
   void DropMeasuredWidths();
 

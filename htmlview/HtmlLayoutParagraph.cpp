@@ -899,13 +899,12 @@ struct TSection::LineState {
 
 // Adds a line with no characters that moves the text Height pixels down.
 static void AddSpacer(TSection& section, int32_t& y, int32_t start, int32_t height) {
-  auto* line = new LineRec();
-  line->FirstChar = start;
-  line->TextHeight = height;
-  line->PaintedHeight = height;
-  line->LineY = y;
-  line->BordersPending = section.Document && section.Document->Inlines->Count() > 0;
-  section.LineList.Add(line);
+  LineRec& line = section.LineList.Add();
+  line.FirstChar = start;
+  line.TextHeight = height;
+  line.PaintedHeight = height;
+  line.LineY = y;
+  line.BordersPending = section.Document && section.Document->Inlines->Count() > 0;
   section.FlowHeight += height;
   y += height;
 }
@@ -962,7 +961,7 @@ int32_t TSection::ChooseBreak(LineState& s, int32_t start, int32_t fit, bool& re
 
 void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_t count) {
   const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
-  auto* line = new LineRec();
+  LineRec* line = &LineList.Add();
   line->BordersPending = Document && Document->Inlines->Count() > 0;
   // 1. Text height from the runs on the line, unless it holds only placeholders and breaks
   // (a lone break counts as text).
@@ -1081,7 +1080,6 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
   line->SpaceAbove += above;
   line->SpaceBelow = below;
   line->LineY = s.y;
-  LineList.Add(line);
   FlowHeight += h + below + line->SpaceAbove;
   s.y += h + above + below;
   const int32_t total = h + above + below;
