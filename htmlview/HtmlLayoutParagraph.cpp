@@ -528,19 +528,29 @@ public:
       TMyFont* font = fontRun->Font.get();
       TCharWidthTables::Table& table = tables.For(font);
       int32_t sum = FSums[at];
+      // Most characters are printable ones of the first page, already measured: they take
+      // one test and a look-up.
+      const int32_t* firstPage = table.Pages[0] ? table.Pages[0]->data() : nullptr;
       for (int32_t k = 0; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
         const char16_t c = s.Text[u];
-        if (IsPlaceholder(c)) {  // the piece ends before an image or control
-          piece = k;
-          break;
+        int32_t w;
+        if (firstPage && c >= u' ' && c < 0x100 && c != SoftHyphen &&
+            firstPage[c] != TCharWidthTables::Unknown) {
+          w = firstPage[c];
+        } else {
+          if (IsPlaceholder(c)) {  // the piece ends before an image or control
+            piece = k;
+            break;
+          }
+          // Most text is below U+0300 and measured alike anywhere; other characters are
+          // asked of the text layer.
+          if ((c >= 0x300 || c == SoftHyphen) && !IsContextFreeChar(c)) return false;
+          const auto& page = table.Pages[c >> 8];
+          w = page ? (*page)[c & 0xFF] : TCharWidthTables::Unknown;
+          if (w == TCharWidthTables::Unknown) w = TCharWidthTables::Width(table, c, canvas, font);
+          if (!firstPage && table.Pages[0]) firstPage = table.Pages[0]->data();
         }
-        // Most text is below U+0300 and measured alike anywhere; other characters are
-        // asked of the text layer.
-        if ((c >= 0x300 || c == SoftHyphen) && !IsContextFreeChar(c)) return false;
-        const auto& page = table.Pages[c >> 8];
-        int32_t w = page ? (*page)[c & 0xFF] : TCharWidthTables::Unknown;
-        if (w == TCharWidthTables::Unknown) w = TCharWidthTables::Width(table, c, canvas, font);
         sum += w;
         if (w < 0) FGrowing = false;
         FSums[u + 1] = sum;
@@ -707,11 +717,12 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       min = std::max(min, control->ControlWidth() + control->HSpaceL + control->HSpaceR);
   }
   // Max: the widest piece between forced breaks.
-  int32_t pieceStart = 0;
-  for (int32_t i = 0; i <= PosCount; ++i) {
-    if (i < PosCount && at(i) != BrkChar) continue;
-    const bool lastPiece = i == PosCount;
-    int32_t w = TextRangeWidth(canvas, pieceStart, i - pieceStart, lastPiece);
+  const auto length = static_cast<size_t>(PosCount);
+  for (size_t pieceStart = 0; pieceStart <= length;) {
+    const size_t i = std::min(Text.find(BrkChar, pieceStart), length);
+    const bool lastPiece = i == length;
+    int32_t w = TextRangeWidth(canvas, static_cast<int32_t>(pieceStart),
+                               static_cast<int32_t>(i - pieceStart), lastPiece);
     if (pieceStart == 0) w = IndentedWidth(w);
     max = std::max(max, w);
     pieceStart = i + 1;
@@ -722,6 +733,9 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       if (at(i) != Space && !IsPlaceholder(at(i)) && at(i) != BrkChar)
         min = std::max(min, TextRangeWidth(canvas, i, 1, true));
   } else {
+    // The measured widths are looked up once for all the words (TextRangeWidth would ask
+    // for them per word).
+    const TSectionWidths* widths = MeasuredWidths(canvas);
     int32_t i = 0;
     while (i < PosCount && at(i) == Space) ++i;
     while (i < PosCount) {
@@ -734,6 +748,9 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
           ++i;
           if (f == 'a' || f == 's' || i >= PosCount) break;
           const char16_t next = at(i);
+          // Every character that may end a word is below '@' or CJK: letters are passed
+          // over with one test.
+          if (next >= u'@' && !IsCjk(next)) continue;
           if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
                next == u'-' || next == u'?' || IsCjk(next)) && flag(i) == 'y') {
             if (next == u'-' || next == u'?') ++i;
@@ -741,7 +758,14 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
           }
         }
       }
-      int32_t w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
+      int32_t w;
+      if (widths) {
+        int32_t end = i;
+        while (end > wordStart && (at(end - 1) == Space || at(end - 1) == BrkChar)) --end;
+        w = widths->Width(*this, wordStart, end - wordStart);
+      } else {
+        w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
+      }
       if (flag(i - 1) == 's') {
         int32_t overhang;
         w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(i - 1, overhang)), u"-", 1);
