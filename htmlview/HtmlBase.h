@@ -272,7 +272,9 @@ public:
 
 // An edge taken by a float or an indented block: X relative to the manager's left edge,
 // valid for Top <= Y < Bottom.
-class IndentRec : public TObject {
+// Kept by value in the manager's lists: blocks add and remove their edges at every layout,
+// which then allocates nothing per edge.
+class IndentRec {
 public:
   int32_t x = 0;
   int32_t top = 0;
@@ -306,23 +308,30 @@ public:
   // answers the index of the new entry.
   int32_t AddLeft(int32_t x, int32_t y);
   int32_t AddRight(int32_t x, int32_t y);
-  void DeleteLeft(int32_t index) { leftEdges.Delete(index); }
-  void DeleteRight(int32_t index) { rightEdges.Delete(index); }
+  void DeleteLeft(int32_t index) { Delete(leftEdges, index); }
+  void DeleteRight(int32_t index) { Delete(rightEdges, index); }
 
-  IndentRec* LeftAt(int32_t index) const { return static_cast<IndentRec*>(leftEdges.Get(index)); }
-  IndentRec* RightAt(int32_t index) const { return static_cast<IndentRec*>(rightEdges.Get(index)); }
+  // The entry at Index; the pointer holds until the list next changes.
+  IndentRec* LeftAt(int32_t index) const { return At(leftEdges, index); }
+  IndentRec* RightAt(int32_t index) const { return At(rightEdges, index); }
 
   int32_t width = 0;      // the owning cell's width at its last layout
   int32_t clipWidth = 0;  // the clip width recorded by the owning cell's draw
-  TFreeList leftEdges;
-  TFreeList rightEdges;
+  std::vector<IndentRec> leftEdges;
+  std::vector<IndentRec> rightEdges;
   TObject* current = nullptr;  // the block being laid out
   int32_t leftEdge = 0;
   int32_t rightEdge = 0;
 
 private:
   bool Applies(const IndentRec* rec, int32_t y) const;
-  int32_t Add(TFreeList& list, int32_t x, int32_t y);
+  int32_t Add(std::vector<IndentRec>& list, int32_t x, int32_t y);
+  static IndentRec* At(const std::vector<IndentRec>& list, int32_t index) {
+    return const_cast<IndentRec*>(&list.at(static_cast<size_t>(index)));
+  }
+  static void Delete(std::vector<IndentRec>& list, int32_t index) {
+    list.erase(list.begin() + (At(list, index) - list.data()));
+  }
 };
 
 // ===========================================================================

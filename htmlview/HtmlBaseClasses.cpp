@@ -437,8 +437,8 @@ bool IndentManagerBasic::Applies(const IndentRec* rec, int32_t y) const {
 }
 
 void IndentManagerBasic::Clear() {
-  leftEdges.Clear();
-  rightEdges.Clear();
+  leftEdges.clear();
+  rightEdges.clear();
   current = nullptr;
 }
 
@@ -450,33 +450,33 @@ void IndentManagerBasic::Reset(int32_t leftEdge, int32_t rightEdge) {
 
 int32_t IndentManagerBasic::LeftIndent(int32_t y) const {
   int32_t x = 0;
-  for (int32_t i = 0; i < leftEdges.GetCount(); ++i)
+  for (int32_t i = 0; i < std::ssize(leftEdges); ++i)
     if (Applies(LeftAt(i), y)) x = std::max(x, LeftAt(i)->x);
   return x + leftEdge;
 }
 
 int32_t IndentManagerBasic::RightSide(int32_t y) const {
   int32_t x = INT32_MAX;
-  for (int32_t i = 0; i < rightEdges.GetCount(); ++i)
+  for (int32_t i = 0; i < std::ssize(rightEdges); ++i)
     if (Applies(RightAt(i), y)) x = std::min(x, RightAt(i)->x);
   return x == INT32_MAX ? rightEdge : x + leftEdge;
 }
 
 int32_t IndentManagerBasic::ImageBottom() const {
   int32_t bottom = 0;
-  for (int32_t i = 0; i < leftEdges.GetCount(); ++i)
+  for (int32_t i = 0; i < std::ssize(leftEdges); ++i)
     if (!LeftAt(i)->owner) bottom = std::max(bottom, LeftAt(i)->bottom);
-  for (int32_t i = 0; i < rightEdges.GetCount(); ++i)
+  for (int32_t i = 0; i < std::ssize(rightEdges); ++i)
     if (!RightAt(i)->owner) bottom = std::max(bottom, RightAt(i)->bottom);
   return bottom;
 }
 
 void IndentManagerBasic::GetClearY(int32_t& leftY, int32_t& rightY) const {
   leftY = -1;
-  for (int32_t i = 0; i < leftEdges.GetCount(); ++i)
+  for (int32_t i = 0; i < std::ssize(leftEdges); ++i)
     if (!LeftAt(i)->owner) leftY = std::max(leftY, LeftAt(i)->bottom);
   rightY = -1;
-  for (int32_t i = 0; i < rightEdges.GetCount(); ++i)
+  for (int32_t i = 0; i < std::ssize(rightEdges); ++i)
     if (!RightAt(i)->owner) rightY = std::max(rightY, RightAt(i)->bottom);
   ++leftY;
   ++rightY;
@@ -484,22 +484,19 @@ void IndentManagerBasic::GetClearY(int32_t& leftY, int32_t& rightY) const {
 
 int32_t IndentManagerBasic::GetNextWiderY(int32_t y) const {
   int32_t next = INT32_MAX;
-  for (const TFreeList* list : {&leftEdges, &rightEdges}) {
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      auto* rec = static_cast<const IndentRec*>(list->Get(i));
-      if (!rec->owner && rec->bottom > y) next = std::min(next, rec->bottom);
-    }
-  }
+  for (const std::vector<IndentRec>* list : {&leftEdges, &rightEdges})
+    for (const IndentRec& rec : *list)
+      if (!rec.owner && rec.bottom > y) next = std::min(next, rec.bottom);
   return next == INT32_MAX ? y : next;
 }
 
-int32_t IndentManagerBasic::Add(TFreeList& list, int32_t x, int32_t y) {
-  auto* rec = new IndentRec;
-  rec->x = x;
-  rec->top = y;
-  rec->bottom = OpenBottom;
-  rec->owner = current;
-  return list.Add(rec);
+int32_t IndentManagerBasic::Add(std::vector<IndentRec>& list, int32_t x, int32_t y) {
+  IndentRec& rec = list.emplace_back();
+  rec.x = x;
+  rec.top = y;
+  rec.bottom = OpenBottom;
+  rec.owner = current;
+  return static_cast<int32_t>(list.size()) - 1;
 }
 
 int32_t IndentManagerBasic::AddLeft(int32_t x, int32_t y) { return Add(leftEdges, x, y); }

@@ -20,7 +20,8 @@ int32_t IndentManager::PlaceLeftFloat(int32_t& y, int32_t x, int32_t width, int3
                                       int32_t startIndex) {
   // A float goes no higher than the last left entry made before it; beside it are the
   // left entries that still reach down to that Y.
-  if (leftEdges.GetCount() > startIndex) y = std::max(y, LeftAt(leftEdges.GetCount() - 1)->top);
+  if (std::ssize(leftEdges) > startIndex && !leftEdges.empty())
+    y = std::max(y, leftEdges.back().top);
   int32_t edge = std::max(x, LeftIndent(y));
   if (width + edge > availWidth + x) {
     int32_t leftY, rightY;
@@ -33,17 +34,17 @@ int32_t IndentManager::PlaceLeftFloat(int32_t& y, int32_t x, int32_t width, int3
 
 void IndentManager::RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t height) {
   if (side != akLeft && side != akRight) return;
-  auto* rec = new IndentRec();
-  rec->top = y;
-  rec->bottom = y + height;
-  rec->isFloat = true;
+  IndentRec rec;
+  rec.top = y;
+  rec.bottom = y + height;
+  rec.isFloat = true;
   // Entries of both sides hold X relative to the left edge, as the queries read them.
   if (side == akLeft) {
-    rec->x = edge - leftEdge;
-    leftEdges.Add(rec);
+    rec.x = edge - leftEdge;
+    leftEdges.push_back(rec);
   } else {
-    rec->x = RightSide(y) - edge - leftEdge;
-    rightEdges.Add(rec);
+    rec.x = RightSide(y) - edge - leftEdge;
+    rightEdges.push_back(rec);
   }
 }
 

@@ -497,20 +497,20 @@ void TSectionList::PressImage(bool down) {
 void IndentManager::RecordImageFloat(int32_t y, TFloatingObj* obj) {
   if (!obj || !obj->Floats()) return;
   const int32_t room = obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
-  auto* rec = new IndentRec();
-  rec->top = y;
-  rec->bottom = y + obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
+  IndentRec rec;
+  rec.top = y;
+  rec.bottom = y + obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
   // Entries of both sides, and the float offset, hold X relative to the left edge.
   if (obj->ObjAlign == akLeft) {
     const int32_t edge = LeftIndent(y);
     obj->FloatX = edge + obj->HSpaceL - leftEdge;
-    rec->x = edge + room - leftEdge;
-    leftEdges.Add(rec);
+    rec.x = edge + room - leftEdge;
+    leftEdges.push_back(rec);
   } else {
     const int32_t edge = RightSide(y);
     obj->FloatX = edge - room + obj->HSpaceL - leftEdge;
-    rec->x = edge - room - leftEdge;
-    rightEdges.Add(rec);
+    rec.x = edge - room - leftEdge;
+    rightEdges.push_back(rec);
   }
 }
 
