@@ -218,7 +218,8 @@ using TBoxLengths = std::array<int32_t, 37>;
 
 class TProperties : public TObject {
 public:
-  std::unique_ptr<TMyFont> cachedFont;  // made by MakeFont
+  // Made by MakeFont; never changed once made, so elements of the same font share one.
+  std::shared_ptr<const TMyFont> cachedFont;
   bool inLink = false;                   // a link or inside one; linkStates present
   std::string defaultFontName;           // used when no family of the list is installed
   std::string tag;                       // lower-case tag; "default" for the root
