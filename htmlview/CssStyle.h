@@ -174,6 +174,7 @@ public:
   int32_t textBackground = NoColor;
   uint8_t charset = 0;
   StyleValue letterSpacing;  // the "letter-spacing" value as stored
+  bool operator==(const ThtFontInfo&) const = default;
 };
 
 // The fonts of the four link states: 0 link, 1 visited, 2 hover, 3 visited and hovered.

@@ -70,11 +70,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   FontRuns.Add(run);
   if (linkTarget && !linkTarget->url.empty()) {
     run->Link->Copy(*linkTarget);
-    if (properties->linkStates) {
-      run->EnsureLinkFonts();
-      properties->CopyLinkStatesTo(*run->LinkFonts);
-      run->ApplyFontInfo(run->LinkFonts->info[0]);
-    }
+    if (properties->linkStates) run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
   }
   // A bare number multiplies the font's size: the absolute value of its (negative) height.
@@ -187,7 +183,14 @@ int32_t TSection::PopSmall(int32_t height) {
   return 0;
 }
 
-void TSection::StartFontRun(TProperties* properties) {
+void TSection::StartFontRun(TProperties* properties) { BeginFontRun(properties, true); }
+
+const TFontObj* TSection::LastLinkRun() const {
+  if (!Document || Document->Links.GetCount() == 0) return nullptr;
+  return static_cast<const TFontObj*>(Document->Links.Last());
+}
+
+TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   const int32_t end = static_cast<int32_t>(Text.size());
   TFontObj* last = FontRuns.Items(FontRuns.GetCount() - 1);
   TFontObj* run = last;
@@ -195,31 +198,30 @@ void TSection::StartFontRun(TProperties* properties) {
     last->SwapFont(properties->MakeFont());
   } else {
     run = new TFontObj(this, end, properties->MakeFont());
-    run->Link->Copy(*last->Link);
+    if (copyLink) run->Link->Copy(*last->Link);
     FontRuns.Add(run);
   }
   run->RunTitle = properties->title;
   if (!run->Link->url.empty() && properties->linkStates) {
-    run->EnsureLinkFonts();
-    properties->CopyLinkStatesTo(*run->LinkFonts);
-    run->ApplyFontInfo(run->LinkFonts->info[0]);
+    run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);
   }
   AlignKind align;
   run->ScriptShift = properties->GetVerticalAlign(align) && (align == akSub || align == akSuper)
                          ? align : akNone;
+  return run;
 }
 
 void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
                             const TUrlTarget* linkTarget) {
-  StartFontRun(properties);
-  TFontObj* run = FontRuns.Items(FontRuns.GetCount() - 1);
+  // The run's link is set here whatever it was: a copy of the previous run's is needed
+  // only when that one is a link, whose fonts the new run takes up first.
+  const bool previousIsLink = !FontRuns.Items(FontRuns.GetCount() - 1)->Link->url.empty();
+  TFontObj* run = BeginFontRun(properties, previousIsLink);
   if (linkTarget) run->Link->Copy(*linkTarget);
   else run->Link->Clear();
   if (symbol == symA && properties->linkStates) {
-    run->EnsureLinkFonts();
-    properties->CopyLinkStatesTo(*run->LinkFonts);
-    run->ApplyFontInfo(run->LinkFonts->info[0]);
+    run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);
   } else {
     run->LinkFonts.reset();
