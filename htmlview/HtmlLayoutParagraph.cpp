@@ -91,7 +91,10 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   if (properties->TakeClear(side)) ClearValue = side;
   if (attributes && document && document->IDNames) {
     const std::string id = attributes->GetId();
-    if (!id.empty()) document->IDNames->AddObject(id, this);
+    if (!id.empty()) {
+      document->IDNames->AddObject(id, this);
+      InIdList = true;
+    }
   }
   const StyleValue& align = properties->values[piTextAlign];
   Alignment = align.Is("right") ? paRight : align.Is("center") ? paCenter
@@ -525,7 +528,7 @@ public:
     const auto n = static_cast<size_t>(s.PosCount);
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
-    FOverhang.assign(n, 0);
+    FOverhang.clear();
     FGrowing = true;
     // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
     // the last run starting at or before a position, or the first one).
@@ -566,7 +569,8 @@ public:
         FSums[u + 1] = sum;
       }
       std::fill_n(FPieceEnd.begin() + i, piece, i + piece);
-      std::fill_n(FOverhang.begin() + i, piece, fontRun->ItalicOverhang);
+      if (fontRun->ItalicOverhang != 0 && FOverhang.empty()) FOverhang.assign(n, 0);
+      if (!FOverhang.empty()) std::fill_n(FOverhang.begin() + i, piece, fontRun->ItalicOverhang);
       i += piece;
     }
     return true;
@@ -585,7 +589,8 @@ public:
         continue;
       }
       const int32_t stop = std::min(FPieceEnd[at], end);
-      width += FSums[static_cast<size_t>(stop)] - FSums[at] + FOverhang[at];
+      const int32_t overhang = FOverhang.empty() ? 0 : FOverhang[at];
+      width += FSums[static_cast<size_t>(stop)] - FSums[at] + overhang;
       i = stop;
     }
     return width;
@@ -631,7 +636,8 @@ private:
   bool FGrowing = true;            // no character narrower than nothing (letter-spacing)
   std::vector<int32_t> FSums;      // width of the characters before each position
   std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
-  std::vector<int32_t> FOverhang;  // overhang of the font of each position's piece
+  // The overhang of the font of each position's piece; empty while no piece has one.
+  std::vector<int32_t> FOverhang;
 };
 
 
