@@ -187,8 +187,10 @@ struct TElementStyleMemo {
   int32_t textBackground = 0, codePage = 0, emSize = 0, exSize = 0;
   uint8_t charset = 0;
   bool inLink = false;
+  uint64_t identity = 0;
 
   void Take(const TProperties& p) {
+    identity = p.identity;
     values = p.values;
     own = p.own;
     linkStates = p.linkStates ? std::make_unique<TFontInfoArray>(*p.linkStates) : nullptr;
@@ -211,6 +213,7 @@ struct TElementStyleMemo {
     p.exSize = exSize;
     p.charset = charset;
     p.inLink = inLink;
+    p.identity = identity;
   }
 };
 
@@ -282,6 +285,9 @@ void PopPropsByTag(const std::string& tag) {
     PropStack.Delete(i);
     if (i >= 2)
       for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->Refresh(*PropsAt(j - 1), Styles(), j);
+    else
+      // The entries above lost an ancestor: descendant rules may match them differently.
+      for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->RenewIdentity();
     return;
   }
 }
