@@ -44,6 +44,7 @@ class TFontObj;
 class TSection;
 class TSectionList;
 class TSectionWidths;
+class TCharWidthTables;
 class TTablePartRec;
 class ThtmlTable;
 
@@ -420,6 +421,9 @@ public:
   // page loop (the viewer's current-part reference, set by the viewer for its print copy).
   ThtmlTable* SplitTable = nullptr;
   TTablePartRec** CurrentTablePartRef = nullptr;
+  // The widths of characters per font for measuring paragraphs (HtmlLayoutParagraph.cpp);
+  // made by the first paragraph measured.
+  std::shared_ptr<TCharWidthTables> CharWidths;
   // The viewer's running-progress event: the percentage of the layout done.
   std::function<void(int32_t percent)> OnProgress;
   // Paints the panel anew after a hover change; set by the viewer.

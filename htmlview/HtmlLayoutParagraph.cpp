@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -405,24 +406,108 @@ void TSection::FinishText() {
 // ---------------------------------------------------------------------------
 // Measuring
 
-// The widths of a paragraph's characters measured once per piece (a font run between
-// placeholders) and summed from the start, so that the width of any range is found as
-// TSection::TextRangeWidth finds it, without measuring again: per piece of the range the
-// difference of two sums and the font's overhang. Only for text whose characters' widths
-// add up: no shaped scripts, no soft hyphens. Kept by the paragraph until its fonts change,
-// so that fitting its lines, at every layout, measures nothing again.
+// The widths of single characters per font, as the text layer measures them with the
+// font selected (its character extra included), for the characters that are measured the
+// same wherever they stand (IsContextFreeChar): every one of those lies below U+2800, in
+// pages of 256 made when first needed. A font's entry is found by what decides its
+// realized face and spacing (face name, height, style, character set, pitch, character
+// extra), so a width looked up is the width the text layer gives that font: the layer
+// realizes fonts from exactly these and measures text on any device context alike. The
+// document keeps the tables across its pages; they only grow by what pages use, and are
+// emptied when they hold many fonts.
+class TCharWidthTables {
+public:
+  static constexpr char16_t Limit = 0x2800;
+  // A width not measured yet (a negative character extra makes negative widths).
+  static constexpr int32_t Unknown = INT32_MIN;
+  struct Table {
+    std::string Name;
+    int32_t Height;
+    TFontStyles Style;
+    TFontCharset Charset;
+    TFontPitch Pitch;
+    int32_t CharExtra;
+    std::array<std::unique_ptr<std::array<int32_t, 256>>, Limit / 256> Pages;
+
+    bool Describes(const TMyFont* font) const {
+      return Height == font->GetHeight() && Style == font->GetStyle() &&
+             CharExtra == font->charExtra && Charset == font->GetCharset() &&
+             Pitch == font->GetPitch() && Name == font->GetName();
+    }
+  };
+
+  Table& For(const TMyFont* font) {
+    for (Table* recent : FRecent)
+      if (recent && recent->Describes(font)) return Use(*recent);
+    for (const auto& t : FTables)
+      if (t->Describes(font)) return Use(*t);
+    if (FTables.size() >= MaxFonts) {
+      FTables.clear();
+      FRecent = {};
+    }
+    auto t = std::make_unique<Table>();
+    t->Name = font->GetName();
+    t->Height = font->GetHeight();
+    t->Style = font->GetStyle();
+    t->Charset = font->GetCharset();
+    t->Pitch = font->GetPitch();
+    t->CharExtra = font->charExtra;
+    FTables.push_back(std::move(t));
+    return Use(*FTables.back());
+  }
+
+  // The width of C (below Limit) in the table's font, measured with Font when not known.
+  static int32_t Width(Table& t, char16_t c, TCanvas* canvas, TMyFont* font) {
+    auto& page = t.Pages[c >> 8];
+    if (!page) {
+      page = std::make_unique<std::array<int32_t, 256>>();
+      page->fill(Unknown);
+    }
+    int32_t& w = (*page)[c & 0xFF];
+    if (w == Unknown) {
+      SIZE size{0, 0};
+      GetTextExtentPoint32W(SelectForMeasuring(canvas, font), &c, 1, &size);
+      w = size.cx;
+    }
+    return w;
+  }
+
+private:
+  // A page's fonts are few; a page of many different sizes stays within this many tables.
+  static constexpr size_t MaxFonts = 64;
+  Table& Use(Table& t) {
+    if (FRecent[0] != &t) {
+      FRecent[1] = FRecent[0];
+      FRecent[0] = &t;
+    }
+    return t;
+  }
+  std::vector<std::unique_ptr<Table>> FTables;
+  std::array<Table*, 2> FRecent{};  // the last two fonts asked for: links and plain text alternate
+};
+
+// The widths of a paragraph's characters summed from the start, so that the width of any
+// range is found as TSection::TextRangeWidth finds it, without measuring again: per piece
+// (a font run between placeholders) of the range the difference of two sums and the
+// font's overhang. Only for text whose characters' widths add up: no shaped scripts, no
+// soft hyphens; their widths come from the document's width tables. Kept by the paragraph
+// until its fonts change, so that fitting its lines, at every layout, measures nothing
+// again.
 class TSectionWidths {
 public:
   // Measures S; false (and nothing measured) when its text is not of such characters.
-  bool Measure(const TSection& s, TCanvas* canvas) {
+  bool Measure(const TSection& s, TCanvas* canvas, TCharWidthTables& tables) {
     const auto end = s.Text.begin() + std::min<std::ptrdiff_t>(s.PosCount, std::ssize(s.Text));
-    if (!std::all_of(s.Text.begin(), end, IsContextFreeChar)) return false;
+    // Most text is below U+0300; the rest is asked of the text layer.
+    if (!std::all_of(s.Text.begin(), end, [](char16_t c) {
+          return (c < 0x300 && c != SoftHyphen) || IsContextFreeChar(c);
+        }))
+      return false;
     const auto n = static_cast<size_t>(s.PosCount);
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
     FOverhang.assign(n, 0);
     FGrowing = true;
-    std::vector<int> extents;
     int32_t i = 0;
     while (i < s.PosCount) {
       const auto at = static_cast<size_t>(i);
@@ -439,14 +524,18 @@ public:
           break;
         }
       int32_t overhang;
-      HDC dc = SelectForMeasuring(canvas, s.FontRuns.FontAtPos(i, overhang));
-      extents.assign(static_cast<size_t>(piece), 0);
-      SIZE size{0, 0};
-      GetTextExtentExPointW(dc, s.Text.data() + i, piece, 0, nullptr, extents.data(), &size);
+      TMyFont* font = s.FontRuns.FontAtPos(i, overhang);
+      TCharWidthTables::Table& table = tables.For(font);
+      int32_t sum = FSums[at];
       for (int32_t k = 0; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
-        FSums[u + 1] = FSums[at] + extents[static_cast<size_t>(k)];
-        if (FSums[u + 1] < FSums[u]) FGrowing = false;
+        const char16_t c = s.Text[u];
+        const auto& page = table.Pages[c >> 8];
+        int32_t w = page ? (*page)[c & 0xFF] : TCharWidthTables::Unknown;
+        if (w == TCharWidthTables::Unknown) w = TCharWidthTables::Width(table, c, canvas, font);
+        sum += w;
+        if (w < 0) FGrowing = false;
+        FSums[u + 1] = sum;
         FPieceEnd[u] = i + piece;
         FOverhang[u] = overhang;
       }
@@ -507,8 +596,11 @@ private:
 const TSectionWidths* TSection::MeasuredWidths(TCanvas* canvas) const {
   if (!FWidthsTried && !FBuilding) {
     FWidthsTried = true;
+    std::shared_ptr<TCharWidthTables> tables =
+        Document ? Document->CharWidths : std::make_shared<TCharWidthTables>();
+    if (!tables) tables = Document->CharWidths = std::make_shared<TCharWidthTables>();
     auto widths = std::make_unique<TSectionWidths>();
-    if (widths->Measure(*this, canvas)) FWidths = std::move(widths);
+    if (widths->Measure(*this, canvas, *tables)) FWidths = std::move(widths);
   }
   return FWidths.get();
 }

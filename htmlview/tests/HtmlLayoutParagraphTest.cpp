@@ -190,6 +190,35 @@ TEST_F(ParagraphLayout, MeasureWidths) {
   EXPECT_EQ(max, W(u"bbbb"));
 }
 
+TEST_F(ParagraphLayout, WidthsFollowEachFontThroughTheDocumentsPages) {
+  // Fonts that differ in one thing each, measured in turn by paragraphs of one document
+  // over several pages: each paragraph is as wide as the text layer measures it in its
+  // own font, whatever the document measured before.
+  const std::u16string text = u"Wave \u2014 \u00C6r\u00F8 \u0416\u0443\u043A \u2030\u2192 tt";
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"font-weight", "normal"}, {"font-weight", "bold"},    {"letter-spacing", "-2px"},
+      {"letter-spacing", "3px"}, {"font-size", "20pt"},      {"font-family", "Courier New"},
+      {"font-weight", "normal"}, {"text-decoration", "underline"}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [name, value] : cases) {
+      doc->Clear();
+      TProperties* style = Style("p", {{name, value}});
+      TSection* s = Para(text, style);
+      auto font = style->MakeFont();
+      SelectFontWithSpacing(font.get(), &canvas);
+      canvas.RequiredState(csHandleValid | csFontValid);
+      SIZE size{0, 0};
+      GetTextExtentPoint32W(canvas.GetHandle(), text.data(), static_cast<int>(text.size()),
+                            &size);
+      ASSERT_EQ(s->Text.substr(0, text.size()), text) << name << ": " << value;
+      EXPECT_EQ(s->TextRangeWidth(&canvas, 0, static_cast<int32_t>(text.size()), false), size.cx)
+          << name << ": " << value;
+      int32_t min = 0, max = 0;
+      s->MeasureWidths(&canvas, min, max);
+      EXPECT_EQ(max, size.cx) << name << ": " << value;
+    }
+}
+
 TEST_F(ParagraphLayout, PreformattedNeverWraps) {
   TSection* s = Para(u"aa  bb cc", nullptr, nullptr, true);
   EXPECT_EQ(s->Text, u"aa  bb cc ");

@@ -46,7 +46,9 @@ struct FaceKeyHash {
 };
 std::unordered_map<FaceKey, std::shared_ptr<FontFace>, FaceKeyHash> gFaces;
 
-// Windows face names and the fonts the project installs for them.
+// Windows face names and the fonts the project installs for them. The installed Tahoma Bold
+// draws its Latin letters just like the regular face, so bold Tahoma is thickened to read as
+// bold (a menu's default item, a dialog's heading).
 const char kAliases[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
@@ -66,6 +68,9 @@ const char kAliases[] = R"(<?xml version="1.0"?>
     <edit name="family" mode="append" binding="strong"><string>DejaVu Sans</string></edit></match>
   <match target="pattern"><test name="family"><string>Georgia</string></test>
     <edit name="family" mode="append" binding="strong"><string>DejaVu Serif</string></edit></match>
+  <match target="font"><test name="family"><string>Tahoma</string></test>
+    <test name="weight" compare="more_eq"><const>bold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit></match>
   <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
   <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
   <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>

@@ -200,9 +200,10 @@ TEST(Gdi, ContextFreeCharactersAreMeasuredAloneAndTheRestTogether) {
 
 TEST(Gdi, DrawnTextIsWhatWasMeasured) {
   const std::u16string left = u"Hello, Wo", right = u"rld \u00E9t\u00E9 \u0416";
-  for (const char16_t* face : {u"Tahoma", u"Times New Roman"}) {
+  for (auto [face, weight] : {std::pair{u"Tahoma", FW_NORMAL}, std::pair{u"Tahoma", FW_BOLD},
+                              std::pair{u"Times New Roman", FW_NORMAL}}) {
     Canvas whole(240, 30), parts(240, 30), spaced(240, 30);
-    HFONT f = MakeFont(face, -16);
+    HFONT f = MakeFont(face, -16, weight);
     for (HDC dc : {whole.dc, parts.dc, spaced.dc}) {
       SelectObject(dc, f);
       SetBkMode(dc, TRANSPARENT);
@@ -227,6 +228,29 @@ TEST(Gdi, DrawnTextIsWhatWasMeasured) {
     for (HDC dc : {whole.dc, parts.dc, spaced.dc})
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
+  }
+}
+
+// Bold text is visibly heavier than regular text in every face the program uses, the
+// interface face Tahoma included (its installed bold face draws Latin letters almost as thin
+// as the regular one, so a menu's default item would not stand out).
+TEST(Gdi, BoldTextCarriesMoreInkThanRegularText) {
+  const std::u16string text = u"Default Open Page";
+  for (const char16_t* face : {u"Tahoma", u"MS Shell Dlg 2", u"Arial", u"Times New Roman"}) {
+    SCOPED_TRACE(std::string(face, face + std::char_traits<char16_t>::length(face)));
+    long ink[2] = {0, 0};
+    for (int bold = 0; bold < 2; ++bold) {
+      Canvas c(240, 30);
+      HFONT f = MakeFont(face, -11, bold ? FW_BOLD : FW_NORMAL);
+      SelectObject(c.dc, f);
+      SetBkMode(c.dc, TRANSPARENT);
+      TextOutW(c.dc, 5, 5, text.c_str(), static_cast<int>(text.size()));
+      for (COLORREF p : c.Pixels()) ink[bold] += 255 - GetGValue(p);
+      SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+      DeleteObject(f);
+    }
+    ASSERT_GT(ink[0], 0);
+    EXPECT_GT(ink[1] * 100 / ink[0], 125) << "regular " << ink[0] << ", bold " << ink[1];
   }
 }
 
