@@ -935,6 +935,19 @@ protected:
   int32_t FMeasuredCycle = -1;
   int32_t FMinCache = 0;
   int32_t FMaxCache = 0;
+  // The box values computed last and the bases they were computed for. They depend on
+  // nothing else that changes: StyleValues, EmPixels, ExPixels and TextColor are settled
+  // when the block is made, so the same bases give the same values at every pass.
+  // Two are kept: measuring and laying out a block ask for different bases in turn.
+  struct BoxMemo {
+    bool valid = false;
+    int32_t baseWidth = 0;
+    int32_t baseHeight = 0;
+    int32_t autoCount = 0;
+    TBoxLengths box{};
+  };
+  std::array<BoxMemo, 2> FBoxMemos{};
+  uint8_t FBoxMemoNext = 0;  // the one to replace next
 };
 
 // The block of the body element: its background is the document's.

@@ -171,6 +171,15 @@ TSectionBase* TBlock::Clone(TSectionList* document) const { return new TBlock(do
 int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   // The vertical margins were settled when the block was made; everything else is new.
   const int32_t top = Box[piMarginTop], bottom = Box[piMarginBottom];
+  for (const BoxMemo& memo : FBoxMemos)
+    if (memo.valid && memo.baseWidth == baseWidth && memo.baseHeight == baseHeight) {
+      // The values it writes: the colours, margins, paddings, borders, sizes and offsets.
+      std::copy(memo.box.begin() + piBackgroundColor, memo.box.end(),
+                Box.begin() + piBackgroundColor);
+      Box[piMarginTop] = top;
+      Box[piMarginBottom] = bottom;
+      return memo.autoCount;
+    }
   int32_t autoCount = 0;
   ResolveBoxLengths(StyleValues, baseWidth, baseHeight, EmPixels, ExPixels, autoCount, Box);
   for (int i = piMarginTop; i <= piBorderLeftWidth; ++i) Box[i] = ClampStyleLength(Box[i]);
@@ -180,6 +189,8 @@ int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   // A side border without a colour of its own is drawn in the element's text colour.
   for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
     if (!StyleValues[i].IsAssigned() || StyleValues[i].IsInteger(NotSet)) Box[i] = TextColor;
+  FBoxMemos[FBoxMemoNext] = BoxMemo{true, baseWidth, baseHeight, autoCount, Box};
+  FBoxMemoNext ^= 1;
   return autoCount;
 }
 

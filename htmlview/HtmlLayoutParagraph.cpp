@@ -503,11 +503,16 @@ public:
           return (c < 0x300 && c != SoftHyphen) || IsContextFreeChar(c);
         }))
       return false;
+    const int32_t runs = s.FontRuns.GetCount();
+    if (runs == 0) return false;
     const auto n = static_cast<size_t>(s.PosCount);
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
     FOverhang.assign(n, 0);
     FGrowing = true;
+    // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
+    // the last run starting at or before a position, or the first one).
+    int32_t run = 0;
     int32_t i = 0;
     while (i < s.PosCount) {
       const auto at = static_cast<size_t>(i);
@@ -517,14 +522,18 @@ public:
         ++i;
         continue;
       }
-      int32_t piece = std::min(s.FontRuns.GetRunLength(i, s.PosCount), s.PosCount - i);
+      while (run + 1 < runs && s.FontRuns.Items(run + 1)->StartPos <= i) ++run;
+      const TFontObj* fontRun = s.FontRuns.Items(run);
+      int32_t piece = fontRun->StartPos > i   ? fontRun->StartPos - i
+                      : run + 1 < runs ? s.FontRuns.Items(run + 1)->StartPos - i
+                                       : s.PosCount - i;
+      piece = std::min(piece, s.PosCount - i);
       for (int32_t k = 0; k < piece; ++k)
         if (IsPlaceholder(s.Text[at + static_cast<size_t>(k)])) {
           piece = k;
           break;
         }
-      int32_t overhang;
-      TMyFont* font = s.FontRuns.FontAtPos(i, overhang);
+      TMyFont* font = fontRun->Font.get();
       TCharWidthTables::Table& table = tables.For(font);
       int32_t sum = FSums[at];
       for (int32_t k = 0; k < piece; ++k) {
@@ -536,9 +545,9 @@ public:
         sum += w;
         if (w < 0) FGrowing = false;
         FSums[u + 1] = sum;
-        FPieceEnd[u] = i + piece;
-        FOverhang[u] = overhang;
       }
+      std::fill_n(FPieceEnd.begin() + i, piece, i + piece);
+      std::fill_n(FOverhang.begin() + i, piece, fontRun->ItalicOverhang);
       i += piece;
     }
     return true;
@@ -814,10 +823,16 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
           break;
         }
     }
-    const int32_t piece =
-        std::min({FontRuns.GetRunLength(i, PosCount), end - i, FNextPlaceholder - i});
-    int32_t overhang;
-    TMyFont* font = FontRuns.FontAtPos(i, overhang);
+    // One search finds the run's font and its end (as FontAtPos and GetRunLength would).
+    int32_t runIndex;
+    const TFontObj* fontRun = FontRuns.RunAtPos(i, runIndex);
+    const int32_t runLength = !fontRun                         ? PosCount - i
+                              : fontRun->StartPos > i          ? fontRun->StartPos - i
+                              : runIndex + 1 < FontRuns.GetCount()
+                                  ? FontRuns.Items(runIndex + 1)->StartPos - i
+                                  : PosCount - i;
+    const int32_t piece = std::min({runLength, end - i, FNextPlaceholder - i});
+    TMyFont* font = fontRun ? fontRun->Font.get() : nullptr;
     HDC dc = nullptr;
     int32_t extent = 0;
     int32_t fit;
