@@ -495,20 +495,14 @@ private:
 // again.
 class TSectionWidths {
 public:
-  // Measures S; false (and nothing measured) when its text is not of such characters.
+  // Measures S; false when its text is not of such characters.
   bool Measure(const TSection& s, TCanvas* canvas, TCharWidthTables& tables) {
-    const auto end = s.Text.begin() + std::min<std::ptrdiff_t>(s.PosCount, std::ssize(s.Text));
-    // Most text is below U+0300; the rest is asked of the text layer.
-    if (!std::all_of(s.Text.begin(), end, [](char16_t c) {
-          return (c < 0x300 && c != SoftHyphen) || IsContextFreeChar(c);
-        }))
-      return false;
     const int32_t runs = s.FontRuns.GetCount();
-    if (runs == 0) return false;
+    if (runs == 0 || s.PosCount > std::ssize(s.Text)) return false;
     const auto n = static_cast<size_t>(s.PosCount);
     FSums.assign(n + 1, 0);
     FPieceEnd.assign(n, 0);
-    FOverhang.assign(n, 0);
+    FOverhang.clear();
     FGrowing = true;
     // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
     // the last run starting at or before a position, or the first one).
@@ -528,17 +522,19 @@ public:
                       : run + 1 < runs ? s.FontRuns.Items(run + 1)->StartPos - i
                                        : s.PosCount - i;
       piece = std::min(piece, s.PosCount - i);
-      for (int32_t k = 0; k < piece; ++k)
-        if (IsPlaceholder(s.Text[at + static_cast<size_t>(k)])) {
-          piece = k;
-          break;
-        }
       TMyFont* font = fontRun->Font.get();
       TCharWidthTables::Table& table = tables.For(font);
       int32_t sum = FSums[at];
       for (int32_t k = 0; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
         const char16_t c = s.Text[u];
+        if (IsPlaceholder(c)) {  // the piece ends before an image or control
+          piece = k;
+          break;
+        }
+        // Most text is below U+0300 and measured alike anywhere; other characters are
+        // asked of the text layer.
+        if ((c >= 0x300 || c == SoftHyphen) && !IsContextFreeChar(c)) return false;
         const auto& page = table.Pages[c >> 8];
         int32_t w = page ? (*page)[c & 0xFF] : TCharWidthTables::Unknown;
         if (w == TCharWidthTables::Unknown) w = TCharWidthTables::Width(table, c, canvas, font);
@@ -547,7 +543,8 @@ public:
         FSums[u + 1] = sum;
       }
       std::fill_n(FPieceEnd.begin() + i, piece, i + piece);
-      std::fill_n(FOverhang.begin() + i, piece, fontRun->ItalicOverhang);
+      if (fontRun->ItalicOverhang != 0 && FOverhang.empty()) FOverhang.assign(n, 0);
+      if (!FOverhang.empty()) std::fill_n(FOverhang.begin() + i, piece, fontRun->ItalicOverhang);
       i += piece;
     }
     return true;
@@ -566,7 +563,8 @@ public:
         continue;
       }
       const int32_t stop = std::min(FPieceEnd[at], end);
-      width += FSums[static_cast<size_t>(stop)] - FSums[at] + FOverhang[at];
+      const int32_t overhang = FOverhang.empty() ? 0 : FOverhang[at];
+      width += FSums[static_cast<size_t>(stop)] - FSums[at] + overhang;
       i = stop;
     }
     return width;
@@ -580,6 +578,20 @@ public:
     return FitChunked(count, room, averageWidth, used,
                       [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
                         const auto from = static_cast<size_t>(start + done);
+                        if (FGrowing) {
+                          // The running widths only grow: the characters that fit are
+                          // those before the first sum beyond the room.
+                          const auto first = FSums.begin() + static_cast<std::ptrdiff_t>(from);
+                          const int32_t fit = static_cast<int32_t>(
+                              std::upper_bound(first + 1, first + 1 + chunk,
+                                               static_cast<int64_t>(*first) + left,
+                                               [](int64_t limit, int32_t sum) {
+                                                 return limit < sum;
+                                               }) -
+                              (first + 1));
+                          if (fit > 0) extent = first[fit] - *first;
+                          return fit;
+                        }
                         int32_t fit = 0;
                         for (int32_t k = 1; k <= chunk; ++k) {
                           const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
@@ -598,7 +610,8 @@ private:
   bool FGrowing = true;            // no character narrower than nothing (letter-spacing)
   std::vector<int32_t> FSums;      // width of the characters before each position
   std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
-  std::vector<int32_t> FOverhang;  // overhang of the font of each position's piece
+  // The overhang of the font of each position's piece; empty while no piece has one.
+  std::vector<int32_t> FOverhang;
 };
 
 
