@@ -177,9 +177,13 @@ namespace {
 
 // The computed styles of the elements pushed lately, with what they were computed from:
 // an element computed from the same takes a copy. Everything InheritFrom and ApplyStyles
-// set is kept but the names and the title, which the element brings itself.
+// set is kept but the names, the title and the style attribute, which the element brings
+// itself. An element with a style attribute takes the style of one whose attribute had the
+// same values: merging the attribute reads nothing else of it.
 struct TElementStyleMemo {
   TStyleInputs inputs;
+  bool styled = false;  // there was a style attribute, of these values
+  std::array<StyleValue, PropCount> styleValues;
   std::array<StyleValue, PropCount> values;
   std::array<bool, PropCount> own{};
   std::unique_ptr<TFontInfoArray> linkStates;
@@ -215,6 +219,9 @@ struct TElementStyleMemo {
     p.inLink = inLink;
     p.identity = identity;
   }
+  bool SameStyleAttribute(const TProperties* inlineStyle) const {
+    return inlineStyle ? styled && styleValues == inlineStyle->values : !styled;
+  }
 };
 
 constexpr size_t ElementStyleMemoSize = 32;
@@ -229,31 +236,29 @@ void PushElementProps(const std::string& tag, const std::string& className,
   if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
   auto properties = std::make_unique<TProperties>();
   TProperties& parent = *TopProps();
-  // A style attribute's properties are not kept beyond their parse: such elements are
-  // computed each time.
-  if (!inlineStyle)
-    for (const TElementStyleMemo& m : gElementStyleMemos)
-      if (m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex())) {
-        m.Give(*properties);
-        properties->tag = tag;
-        properties->className = className;
-        properties->id = id;
-        properties->pseudo = pseudo;
-        properties->title = title.empty() ? parent.title : title;
-        // Computing a link's states picks up its parent's own background for text.
-        if (pseudo == "link") parent.PickUpTextBackground();
-        PropStack.Add(properties.release());
-        return;
-      }
-  TElementStyleMemo* memo = nullptr;
-  if (!inlineStyle) {
-    memo = &gElementStyleMemos[gNextElementStyleMemo];
-    gNextElementStyleMemo = (gNextElementStyleMemo + 1) % ElementStyleMemoSize;
-    memo->inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
-  }
+  for (const TElementStyleMemo& m : gElementStyleMemos)
+    if (m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex()) &&
+        m.SameStyleAttribute(inlineStyle)) {
+      m.Give(*properties);
+      properties->inlineStyle = inlineStyle;
+      properties->tag = tag;
+      properties->className = className;
+      properties->id = id;
+      properties->pseudo = pseudo;
+      properties->title = title.empty() ? parent.title : title;
+      // Computing a link's states picks up its parent's own background for text.
+      if (pseudo == "link") parent.PickUpTextBackground();
+      PropStack.Add(properties.release());
+      return;
+    }
+  TElementStyleMemo& memo = gElementStyleMemos[gNextElementStyleMemo];
+  gNextElementStyleMemo = (gNextElementStyleMemo + 1) % ElementStyleMemoSize;
+  memo.inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
+  memo.styled = inlineStyle != nullptr;
+  if (inlineStyle) memo.styleValues = inlineStyle->values;
   properties->InheritFrom(tag, parent);
   properties->ApplyStyles(Styles(), tag, className, id, pseudo, title, inlineStyle, TopIndex());
-  if (memo) memo->Take(*properties);
+  memo.Take(*properties);
   PropStack.Add(properties.release());
 }
 
