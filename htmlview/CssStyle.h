@@ -313,6 +313,9 @@ public:
   // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
   // z-index 0, everything else unassigned.
   TProperties();
+  // An element whose values are known already (a remembered style): they are copied in
+  // rather than first set to their initial kinds. The rest is as TProperties().
+  explicit TProperties(const std::array<StyleValue, PropCount>& knownValues);
   ~TProperties() override;
   TProperties(const TProperties&) = delete;
   // Every element of a page makes and frees one: blocks are recycled by the class.

@@ -21,6 +21,11 @@ public:
   // that inherits from the PropStack entry at ParentIndex.
   void Capture(const TStyleList* styles, const std::string& tag, const std::string& className,
                const std::string& id, const std::string& pseudo, int32_t parentIndex);
+  // False when the entry the element inherits from is not the one taken down: the quick
+  // test that rules out most remembered styles before Matches.
+  bool SameParent(const TProperties& parent) const {
+    return FParentIdentity == parent.identity && FParentEmSize == parent.emSize;
+  }
   // True when the same inputs were taken down.
   bool Matches(const TStyleList* styles, const std::string& tag, const std::string& className,
                const std::string& id, const std::string& pseudo, int32_t parentIndex) const;

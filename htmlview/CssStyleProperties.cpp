@@ -85,6 +85,9 @@ TProperties::TProperties() : serial(gSerial++), identity(++gIdentity) {
   values[piZIndex] = 0;
 }
 
+TProperties::TProperties(const std::array<StyleValue, PropCount>& knownValues)
+    : values(knownValues), serial(gSerial++), identity(++gIdentity) {}
+
 TProperties::~TProperties() = default;
 
 namespace {

@@ -206,8 +206,10 @@ struct TElementStyleMemo {
     charset = p.charset;
     inLink = p.inLink;
   }
-  void Give(TProperties& p) const {
-    p.values = values;
+  // A new element of the remembered style.
+  std::unique_ptr<TProperties> Give() const {
+    auto made = std::make_unique<TProperties>(values);
+    TProperties& p = *made;
     p.own = own;
     p.linkStates = linkStates ? std::make_unique<TFontInfoArray>(*linkStates) : nullptr;
     p.defaultFontName = defaultFontName;
@@ -218,6 +220,7 @@ struct TElementStyleMemo {
     p.charset = charset;
     p.inLink = inLink;
     p.identity = identity;
+    return made;
   }
   bool SameStyleAttribute(const TProperties* inlineStyle) const {
     return inlineStyle ? styled && styleValues == inlineStyle->values : !styled;
@@ -234,12 +237,12 @@ void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& id, TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo) {
   if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
-  auto properties = std::make_unique<TProperties>();
   TProperties& parent = *TopProps();
   for (const TElementStyleMemo& m : gElementStyleMemos)
-    if (m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex()) &&
+    if (m.inputs.SameParent(parent) &&
+        m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex()) &&
         m.SameStyleAttribute(inlineStyle)) {
-      m.Give(*properties);
+      std::unique_ptr<TProperties> properties = m.Give();
       properties->inlineStyle = inlineStyle;
       properties->tag = tag;
       properties->className = className;
@@ -251,6 +254,7 @@ void PushElementProps(const std::string& tag, const std::string& className,
       PropStack.Add(properties.release());
       return;
     }
+  auto properties = std::make_unique<TProperties>();
   TElementStyleMemo& memo = gElementStyleMemos[gNextElementStyleMemo];
   gNextElementStyleMemo = (gNextElementStyleMemo + 1) % ElementStyleMemoSize;
   memo.inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
