@@ -135,8 +135,14 @@ public:
   ~TAttributeList() override;
 
   TAttribute* Items(int32_t index) const { return static_cast<TAttribute*>(Get(index)); }
-  // Frees the entries and forgets the cached id; the style properties stay.
+  // Empties the list and forgets the cached id; the style properties stay. The entries are
+  // kept as spares for TakeSpare.
   void Clear();
+  // An attribute object for the caller to fill and Add: one that Clear kept (its strings
+  // keep their storage, their contents are left as they were) or a new one.
+  std::unique_ptr<TAttribute> TakeSpare();
+  // The attributes as lines name + "=" + text, each ended by CR LF.
+  std::string AsText() const;
   // The first attribute with Symbol: True with Attribute set, else False.
   bool Find(THtmlSymbol symbol, TAttribute*& attribute) const;
   // A new list (the caller's) with one line name + "=" + text per attribute, in order.
@@ -156,6 +162,15 @@ public:
 
   std::unique_ptr<TProperties> styleProps;  // made by GetStyle; kept by Clear
   std::string savedId;                      // the lower-cased ID, cached by GetId
+
+protected:
+  void Notify(void* item, TListNotification action) override;
+
+private:
+  // Entries that Clear removed, reused by TakeSpare. At most as many as the largest list
+  // had, so they grow with the input no more than the list did.
+  std::vector<std::unique_ptr<TAttribute>> spares;
+  bool keepingSpares = false;  // Clear is moving deleted entries to the spares
 };
 
 // A range of character indices; both -1 while unset.
@@ -206,6 +221,8 @@ public:
   void Add(char ch, int32_t pos);
   // Count 0 and the storage emptied.
   void Clear();
+  // Count 0 with the storage kept, for a buffer that is filled again and again.
+  void Reset() { count = 0; }
   int32_t Count() const { return count; }
   int32_t Capacity() const { return static_cast<int32_t>(chars.size()); }
   // The first Count bytes.
@@ -238,6 +255,9 @@ public:
   // which it starts. Both units of a surrogate pair take the position of their character.
   void AddCollection(const TCharCollection& collection, int32_t codePage);
   int32_t Count() const { return count; }
+  // AddCollection for UTF-8 text whose sequences are all well formed; False, with nothing
+  // added, when one is not.
+  bool AddUtf8Collection(const TCharCollection& collection);
 
   std::u16string cache;
   bool cacheValid = true;

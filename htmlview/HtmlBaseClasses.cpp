@@ -6,6 +6,7 @@
 
 #include "htmlview/CssParser.h"
 #include "htmlview/HtmlParser.h"
+#include "platform/rtl/WinBase.h"
 
 #include <algorithm>
 #include <numeric>
@@ -46,7 +47,24 @@ TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
 
 TIDNameList::~TIDNameList() { Clear(); }
 
-std::u16string TIDNameList::KeyOf(const std::string& name) { return WideLowerCase(AnsiToWide(name)); }
+std::u16string TIDNameList::KeyOf(const std::string& name) {
+  // The ANSI code pages below give every ASCII byte its own code, and lowering changes only
+  // A to Z there, so an ASCII name (ids nearly always are) is keyed without the general
+  // conversion and case mapping.
+  const UINT acp = GetACP();
+  const bool asciiIsItself = acp == CP_UTF8 || (acp >= 1250 && acp <= 1258) ||
+                             (acp >= 28591 && acp <= 28606) || acp == 20127;
+  if (asciiIsItself &&
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::u16string key(name.size(), u'\0');
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      key[i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
+  }
+  return WideLowerCase(AnsiToWide(name));
+}
 
 void TIDNameList::RebuildIndex() const {
   FIndex.clear();
@@ -112,8 +130,35 @@ TAttributeList::~TAttributeList() {
 }
 
 void TAttributeList::Clear() {
-  TFreeList::Clear();
+  // Deleting from the end keeps the list's own storage too.
+  keepingSpares = true;
+  for (int32_t i = GetCount() - 1; i >= 0; --i) Delete(i);
+  keepingSpares = false;
   savedId.clear();
+}
+
+void TAttributeList::Notify(void* item, TListNotification action) {
+  if (keepingSpares && action == TListNotification::lnDeleted) {
+    spares.emplace_back(static_cast<TAttribute*>(item));
+    return;
+  }
+  TFreeList::Notify(item, action);
+}
+
+std::unique_ptr<TAttribute> TAttributeList::TakeSpare() {
+  if (spares.empty()) return std::make_unique<TAttribute>(symOtherAttribute, 0, std::string(), std::string(), 0);
+  std::unique_ptr<TAttribute> attribute = std::move(spares.back());
+  spares.pop_back();
+  return attribute;
+}
+
+std::string TAttributeList::AsText() const {
+  std::string text;
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    const TAttribute* attribute = Items(i);
+    text.append(attribute->name).append(1, '=').append(attribute->text).append("\r\n");
+  }
+  return text;
 }
 
 bool TAttributeList::Find(THtmlSymbol symbol, TAttribute*& attribute) const {
@@ -197,8 +242,7 @@ void TUrlTarget::Assign(const std::string& url, const std::string& target,
   this->target = target;
   linkId = gLinkCounter++;
   characters.start = start;
-  std::unique_ptr<TStringList> lines = attributes->CreateStringList();
-  this->attributes = lines->GetText();
+  this->attributes = attributes->AsText();
 }
 
 void TUrlTarget::Copy(const TUrlTarget& source) {
@@ -310,9 +354,53 @@ const std::u16string& TokenObj::AsWideString() {
   return cache;
 }
 
+bool TokenObj::AddUtf8Collection(const TCharCollection& collection) {
+  const int32_t n = collection.count;
+  // No character takes more units than it has bytes.
+  if (count + n > capacity) {
+    capacity = count + n + BufferGrowth;
+    chars.resize(static_cast<size_t>(capacity));
+    positions.resize(static_cast<size_t>(capacity));
+  }
+  const char* bytes = collection.chars.data();
+  const int32_t* from = collection.positions.data();
+  char16_t* out = chars.data() + count;
+  int32_t* outPos = positions.data() + count;
+  int32_t o = 0;
+  for (int32_t i = 0; i < n;) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out[o] = b;
+      outPos[o++] = from[i++];
+      continue;
+    }
+    char32_t code;
+    const size_t used = Utf8Next(bytes + i, static_cast<size_t>(n - i), code);
+    // A malformed sequence (or a written U+FFFD) is left to the general conversion, which
+    // decides how its bytes and positions pair up.
+    if (code == 0xFFFD) return false;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out[o] = static_cast<char16_t>(0xD800 + (code >> 10));
+      outPos[o++] = from[i];
+      out[o] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out[o] = static_cast<char16_t>(code);
+    }
+    outPos[o++] = from[i];
+    i += static_cast<int32_t>(used);
+  }
+  count += o;
+  cacheValid = false;
+  return true;
+}
+
 void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage) {
   int32_t n = collection.count;
   if (n == 0) return;
+  // Well-formed UTF-8 converts here without the general conversion's copies; each
+  // character takes the position of its first byte, as below.
+  if (codePage == static_cast<int32_t>(CP_UTF8) && AddUtf8Collection(collection)) return;
   std::u16string w = ToWideWithCodePage(codePage, collection.AsString());
   if (static_cast<int32_t>(w.size()) == n) {
     if (count + n > capacity) {

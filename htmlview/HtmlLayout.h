@@ -714,6 +714,7 @@ public:
   ClearSide ClearValue = clrNone;
   int32_t CssLineHeight = -1;
   bool HasAnchor = false;
+  bool InIdList = false;  // entered in the document's id list by its own ID attribute
   int32_t MinWidthCache = 0;
   int32_t MaxWidthCache = 0;
   int32_t TextIndent = 0;

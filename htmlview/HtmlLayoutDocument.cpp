@@ -92,7 +92,9 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
     if (paragraph->IsOpen()) paragraph->CloseText(sourceIndex);
     if (paragraph->PosCount == 0 && !dynamic_cast<TPreFormated*>(paragraph) &&
         !paragraph->HasAnchor && paragraph->ClearValue == clrNone) {
-      if (Document && Document->IDNames) {
+      // Only a paragraph with an ID of its own can be in the id list: the others are not
+      // looked for there.
+      if (paragraph->InIdList && Document && Document->IDNames) {
         const int32_t index = Document->IDNames->IndexOfObject(paragraph);
         if (index >= 0) Document->IDNames->Delete(index);
       }

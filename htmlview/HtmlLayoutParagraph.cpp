@@ -95,7 +95,10 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   if (properties->TakeClear(side)) ClearValue = side;
   if (attributes && document && document->IDNames) {
     const std::string id = attributes->GetId();
-    if (!id.empty()) document->IDNames->AddObject(id, this);
+    if (!id.empty()) {
+      document->IDNames->AddObject(id, this);
+      InIdList = true;
+    }
   }
   const StyleValue& align = properties->values[piTextAlign];
   Alignment = align.Is("right") ? paRight : align.Is("center") ? paCenter

@@ -546,8 +546,19 @@ void DiscardSection();
 // current cell, whose content becomes the current cell.
 TBlock* EnterNewBlock(TAttributeList* attributes);
 // Runs Routine one construct deeper; at the nesting bound the current start tag is
-// skipped instead and the answer is false.
-bool Nested(const std::function<void()>& routine);
+// skipped instead and the answer is false. A template, so that each construct's routine is
+// called directly rather than through a wrapped function object.
+template <class Routine>
+bool Nested(Routine&& routine) {
+  if (HtmlParse.nesting >= MaxParseNesting) {
+    NextSymbol();
+    return false;
+  }
+  ++HtmlParse.nesting;
+  routine();
+  --HtmlParse.nesting;
+  return true;
+}
 
 void BodyLoop(const TSymbolSet& stop);
 // One symbol of the body loop that is not in Stop and not symEof.

@@ -388,23 +388,12 @@ TBlock* EnterNewBlock(TAttributeList* attributes) {
 
 void DiscardSection() {
   if (!P.section) return;
-  if (P.document->IDNames) {
+  if (P.section->InIdList && P.document->IDNames) {
     const int32_t index = P.document->IDNames->IndexOfObject(P.section);
     if (index >= 0) P.document->IDNames->Delete(index);
   }
   delete P.section;
   P.section = nullptr;
-}
-
-bool Nested(const std::function<void()>& routine) {
-  if (P.nesting >= MaxParseNesting) {
-    NextSymbol();
-    return false;
-  }
-  ++P.nesting;
-  routine();
-  --P.nesting;
-  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -286,37 +286,158 @@ constexpr TByteSet ByteSet(std::string_view bytes) {
   return set;
 }
 
-constexpr TByteSet TextStops = ByteSet("& ");
-constexpr TByteSet DoubleQuotedStops = ByteSet("\"&");
-constexpr TByteSet SingleQuotedStops = ByteSet("'&");
-constexpr TByteSet PlainValueStops = ByteSet("& >");
+// Bytes or the bytes that the reader does not hand on as they are.
+constexpr TByteSet StopSet(std::string_view bytes) {
+  TByteSet set = ByteSet(bytes);
+  for (int c = 0; c < 256; ++c)
+    if (!IsPassedAsIs(static_cast<char>(c))) set[static_cast<size_t>(c)] = true;
+  return set;
+}
 
-// The bytes after the current character up to the first of Stops or the first the reader
-// does not hand on as it is, taken from the source at once: the reader's position,
-// progress and step count move past them as if ReadCharSkipping had read each, and the
-// current character becomes the last byte taken. Nothing is taken from included text.
-// Text and attribute values are long runs of such bytes.
-std::string_view TakeBytesAsIs(const TByteSet& stops) {
-  if (S.inputMode == 2) return {};
+constexpr TByteSet DoubleQuotedStops = StopSet("\"&");
+constexpr TByteSet SingleQuotedStops = StopSet("'&");
+constexpr TByteSet PlainValueStops = StopSet("& >");
+
+// Moves the reader past the source bytes from S.readPtr up to End, all of which the reader
+// hands on as they are: the position, progress and step count move as if ReadCharSkipping
+// had read each, and the current character becomes the last of them.
+void TakeSourceBytes(const char* end) {
   const char* start = S.readPtr;
-  const char* p = start;
-  while (p < S.endPtr && !stops[static_cast<unsigned char>(*p)] && IsPassedAsIs(*p)) ++p;
-  const auto n = p - start;
-  if (n == 0) return {};
-  if (S.onProgress) {
-    const int64_t first = start - S.source.data() + 1, last = p - S.source.data();
+  const auto n = end - start;
+  const int64_t first = start - S.source.data() + 1, last = end - S.source.data();
+  // Progress is due when a multiple of the interval lies in first..last.
+  if ((first - 1) / ProgressInterval != last / ProgressInterval && S.onProgress) {
     for (int64_t done = (first + ProgressInterval - 1) / ProgressInterval * ProgressInterval;
          done <= last; done += ProgressInterval)
       S.onProgress(done, static_cast<int64_t>(S.source.size()));
   }
-  S.readPtr = p;
+  S.readPtr = end;
   S.sourcePos += static_cast<int32_t>(n);
   S.steps += n;
-  const char last = p[-1];
-  S.ch = last;
-  S.chUpper = last >= 'a' && last <= 'z' ? static_cast<char>(last - 'a' + 'A') : last;
+  const char c = end[-1];
+  S.ch = c;
+  S.chUpper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   S.lastLineBreak = 0;
-  return {start, static_cast<size_t>(n)};
+}
+
+// The bytes after the current character up to the first of Stops (a StopSet, which holds
+// the bytes the reader does not hand on as they are), taken from the source at once
+// (TakeSourceBytes). Nothing is taken from included text. Attribute values are long runs
+// of such bytes.
+std::string_view TakeBytesAsIs(const TByteSet& stops) {
+  if (S.inputMode == 2) return {};
+  const char* start = S.readPtr;
+  const char* p = start;
+  while (p < S.endPtr && !stops[static_cast<unsigned char>(*p)]) ++p;
+  if (p == start) return {};
+  TakeSourceBytes(p);
+  return {start, static_cast<size_t>(p - start)};
+}
+
+// The characters of tag names and attribute names after the first (a "/" ends a tag name
+// and is handled there).
+constexpr TByteSet TagNameBytes =
+    ByteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+constexpr TByteSet AttributeNameBytes =
+    ByteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-");
+
+// The bytes after the current character that belong to the same name, taken at once.
+std::string_view TakeNameBytes(const TByteSet& nameBytes) {
+  if (S.inputMode == 2) return {};
+  const char* start = S.readPtr;
+  const char* p = start;
+  while (p < S.endPtr && nameBytes[static_cast<unsigned char>(*p)]) ++p;
+  if (p == start) return {};
+  TakeSourceBytes(p);
+  return {start, static_cast<size_t>(p - start)};
+}
+
+// Text bytes a run takes in bulk: those handed on as they are except "&" and the blank.
+constexpr bool IsPlainTextByte(char c) { return IsPassedAsIs(c) && c != '&' && c != ' '; }
+
+// The bytes of a text run after the current character, taken from the source at once: plain
+// text bytes, and single blanks between two of them (such a blank is already its own
+// collapsed blank, at its own position). Stops before "&", a line break, a tab, "<", a
+// control character or a blank that is not followed by a plain text byte.
+std::string_view TakeTextBytes() {
+  if (S.inputMode == 2) return {};
+  const char* start = S.readPtr;
+  const char* p = start;
+  const char* end = S.endPtr;
+  while (p < end) {
+    const char c = *p;
+    if (c == ' ') {
+      if (p + 1 < end && IsPlainTextByte(p[1])) {
+        p += 2;
+        continue;
+      }
+      break;
+    }
+    if (!IsPlainTextByte(c)) break;
+    ++p;
+  }
+  if (p == start) return {};
+  TakeSourceBytes(p);
+  return {start, static_cast<size_t>(p - start)};
+}
+
+void ReadCharSkippingSlow();
+
+// Reports progress after the byte before Done was taken, when it completes an interval.
+[[gnu::noinline]] void ReportProgressAt(int64_t done) {
+  if (S.onProgress) S.onProgress(done, static_cast<int64_t>(S.source.size()));
+}
+
+// ReadCharSkipping for a tab or a "<": a "<" that starts no comment, declaration or "<%"
+// block, and a tab (a blank), are taken here; the rest goes to the general reader.
+[[gnu::noinline]] void AdvanceSlow() {
+  if (S.inputMode == 1 && S.readPtr < S.endPtr) {
+    const char* p = S.readPtr;
+    char c = *p;
+    bool plain = false;
+    if (c == '\t') {
+      c = ' ';
+      plain = true;
+    } else if (c == '<' && (S.rawMode || p + 1 == S.endPtr || (p[1] != '!' && p[1] != '%'))) {
+      plain = true;
+      S.steps += S.rawMode ? 0 : 1;  // the look at the byte after it
+    }
+    if (plain) {
+      S.readPtr = p + 1;
+      ++S.sourcePos;
+      ++S.steps;
+      const int64_t done = S.readPtr - S.source.data();
+      if (done % ProgressInterval == 0) ReportProgressAt(done);
+      S.ch = c;
+      S.chUpper = c;
+      S.lastLineBreak = 0;
+      return;
+    }
+  }
+  ReadCharSkippingSlow();
+}
+
+// ReadCharSkipping, its common case inline: the next byte comes from the source and is
+// handed on as it is and is not a "<" (which may start a comment).
+[[gnu::always_inline]] inline void Advance() {
+  const char* p = S.readPtr;
+  if (S.inputMode == 1 && p < S.endPtr && IsPassedAsIs(*p)) {
+    const char c = *p;
+    S.readPtr = p + 1;
+    ++S.sourcePos;
+    ++S.steps;
+    if (((S.readPtr - S.source.data()) & (ProgressInterval - 1)) == 0)
+      ReportProgressAt(S.readPtr - S.source.data());
+    S.ch = c;
+    S.chUpper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    S.lastLineBreak = 0;
+    return;
+  }
+  AdvanceSlow();
+}
+
+inline void SkipBlanksFast() {
+  while (IsBlank(S.ch)) Advance();
 }
 
 // Appends the current character of a value and the bytes after it that are taken as they
@@ -326,35 +447,58 @@ void AppendValueRun(std::string& value, const TByteSet& stops) {
   const std::string_view run = TakeBytesAsIs(stops);
   value += run;
   S.steps += static_cast<int64_t>(run.size()) + 1;
-  ReadCharSkipping();
+  Advance();
 }
 
-// A name table sorted for binary search, built once.
-template <class Entry>
-std::vector<const Entry*> SortedByName(const Entry* table, size_t count) {
-  std::vector<const Entry*> sorted;
-  for (size_t i = 0; i < count; ++i) sorted.push_back(&table[i]);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Entry* a, const Entry* b) { return std::strcmp(a->name, b->name) < 0; });
-  return sorted;
+// A name table found by hashing: each name's FNV-1a hash picks a slot of an open-addressed
+// table built once, so that a lookup hashes the name once and compares it with one or two
+// entries. Where a name occurs twice in the table the first row wins.
+constexpr uint32_t NameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
 }
 
-template <class Entry>
-const Entry* FindByName(const std::vector<const Entry*>& sorted, const std::string& name) {
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), name, [](const Entry* e, const std::string& n) {
-    return std::strcmp(e->name, n.c_str()) < 0;
-  });
-  return it != sorted.end() && name == (*it)->name ? *it : nullptr;
+template <class Entry, size_t Count>
+class TNameIndex {
+public:
+  explicit TNameIndex(const Entry (&table)[Count]) : table(table) {
+    static_assert(Count < 255 && Count * 2 < Slots);
+    slots.fill(0);
+    for (size_t i = 0; i < Count; ++i) {
+      const std::string_view name = table[i].name;
+      maxLength = std::max(maxLength, name.size());
+      size_t slot = NameHash(name) % Slots;
+      while (slots[slot] != 0 && table[slots[slot] - 1].name != name) slot = (slot + 1) % Slots;
+      if (slots[slot] == 0) slots[slot] = static_cast<uint8_t>(i + 1);
+    }
+  }
+
+  // The first row named Name (upper case), or none.
+  const Entry* Find(std::string_view name) const {
+    if (name.size() > maxLength) return nullptr;
+    for (size_t slot = NameHash(name) % Slots; slots[slot] != 0; slot = (slot + 1) % Slots) {
+      const Entry& entry = table[slots[slot] - 1];
+      if (entry.name == name) return &entry;
+    }
+    return nullptr;
+  }
+
+private:
+  static constexpr size_t Slots = 512;
+  const Entry (&table)[Count];
+  std::array<uint8_t, Slots> slots{};
+  size_t maxLength = 0;
+};
+
+const TTagEntry* FindTag(std::string_view name) {
+  static const TNameIndex index(TagTable);
+  return index.Find(name);
 }
 
-const TTagEntry* FindTag(const std::string& name) {
-  static const std::vector<const TTagEntry*> sorted = SortedByName(TagTable, 80);
-  return FindByName(sorted, name);
-}
-
-const TAttributeEntry* FindAttribute(const std::string& name) {
-  static const std::vector<const TAttributeEntry*> sorted = SortedByName(AttributeTable, 84);
-  return FindByName(sorted, name);
+const TAttributeEntry* FindAttribute(std::string_view name) {
+  static const TNameIndex index(AttributeTable);
+  return index.Find(name);
 }
 
 // The code point of an entity name; 0 when the name is not an entity.
@@ -464,7 +608,7 @@ void AppendValue(std::string& value, char c) {
 // The decimal number at the start of Text (sign, digits, decimal point and fraction)
 // rounded to the nearest integer, ties to even; what follows the number is ignored, and
 // text without digits gives 0.
-int32_t NumberOf(const std::string& text) {
+int32_t NumberOf(std::string_view text) {
   size_t i = 0;
   std::string number;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
@@ -581,20 +725,23 @@ void ReadQuotedValue(THtmlSymbol symbol, std::string& value, int32_t& number) {
   char quote = S.ch;
   bool keepBreaks = symbol == symTitle || symbol == symAltAttr;
   int32_t codePage = CurrentCodePage();
-  ReadCharSkipping();
+  Advance();
   while (S.ch != quote && S.ch != 0) {
     if (S.ch == '&') {
       AppendValue(value, DecodeValueReference(codePage));
     } else if (S.ch == CR) {
       if (keepBreaks) AppendValue(value, "\r\n");
-      ReadCharSkipping();
+      Advance();
     } else {
       AppendValueRun(value, quote == '"' ? DoubleQuotedStops : SingleQuotedStops);
     }
   }
-  if (S.ch == quote) ReadCharSkipping();
-  std::string trimmed = Trim(value);
-  if (!trimmed.empty() && trimmed.find('%') == trimmed.size() - 1) trimmed.pop_back();
+  if (S.ch == quote) Advance();
+  // The value without what Trim drops (bytes up to the blank) at either end.
+  std::string_view trimmed = value;
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+  if (!trimmed.empty() && trimmed.find('%') == trimmed.size() - 1) trimmed.remove_suffix(1);
   char first = trimmed.empty() ? 0 : trimmed[0];
   number = first == '+' || first == '-' || first == '.' || IsDigit(first) ? NumberOf(trimmed) : 0;
 }
@@ -606,20 +753,20 @@ bool EndsPlainValue(char c) { return c == 0 || IsBlank(c) || c == '>'; }
 void ReadNumberValue(std::string& value, int32_t& number) {
   int32_t codePage = CurrentCodePage();
   AppendValue(value, S.ch);
-  ReadCharSkipping();
+  Advance();
   while (!EndsPlainValue(S.ch) && S.ch != '%') {
     if (S.ch == '&') {
       AppendValue(value, DecodeValueReference(codePage));
     } else {
       AppendValue(value, S.ch);
-      ReadCharSkipping();
+      Advance();
     }
   }
   number = NumberOf(value);
-  SkipBlanks();
+  SkipBlanksFast();
   if (S.ch == '%') {
     AppendValue(value, '%');
-    ReadCharSkipping();
+    Advance();
   }
 }
 
@@ -634,24 +781,37 @@ void ReadPlainValue(std::string& value) {
   }
 }
 
-// Reads one attribute into the attribute list; False when none begins here.
+// Appends Bytes upper-cased (a to z).
+void AppendUpper(std::string& name, std::string_view bytes) {
+  for (char c : bytes) name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Reads one attribute into the attribute list; False when none begins here. The name is
+// read as one run of name characters; the attribute object and its strings come from the
+// list's spare storage (TAttributeList::TakeSpare), so that a tag allocates nothing for
+// attributes of the sizes that earlier tags had.
 bool ReadAttribute() {
-  SkipBlanks();
+  SkipBlanksFast();
   if (!IsLetter(S.ch)) return false;
-  std::string name;
+  std::unique_ptr<TAttribute> attribute = S.attributes->TakeSpare();
+  std::string& name = attribute->name;
+  std::string& value = attribute->text;
+  name.clear();
+  value.clear();
   while (IsLetter(S.ch) || IsDigit(S.ch) || S.ch == '-') {
     name += S.chUpper;
-    CountSteps(1);
-    ReadCharSkipping();
+    const std::string_view run = TakeNameBytes(AttributeNameBytes);
+    AppendUpper(name, run);
+    CountSteps(static_cast<int64_t>(run.size()) + 1);
+    Advance();
   }
   const TAttributeEntry* entry = FindAttribute(name);
   THtmlSymbol symbol = entry ? entry->symbol : symOtherAttribute;
-  SkipBlanks();
-  std::string value;
+  SkipBlanksFast();
   int32_t number = symbol == symBorderAttr ? 1 : 0;
   if (S.ch == '=') {
-    ReadCharSkipping();
-    SkipBlanks();
+    Advance();
+    SkipBlanksFast();
     if (S.ch == '"' || S.ch == '\'')
       ReadQuotedValue(symbol, value, number);
     else if (S.ch == '+' || S.ch == '-' || IsDigit(S.ch))
@@ -660,18 +820,21 @@ bool ReadAttribute() {
       ReadPlainValue(value);
   }
   if (symbol == symIdAttr && !value.empty() && S.idNames) S.idNames->AddChPosObject(value, S.sourcePos);
-  S.attributes->Add(new TAttribute(symbol, number, name, value, CurrentCodePage()));
+  attribute->symbol = symbol;
+  attribute->value = number;
+  attribute->codePage = CurrentCodePage();
+  S.attributes->Add(attribute.release());
   return true;
 }
 
 bool IsTagNameChar(char upper) { return upper == '/' || IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
 
-// A tag at the current "<".
+// A tag at the current "<". The name is read in runs of name characters and found by hash.
 void ReadTag() {
   S.tagPosition = S.sourcePos;
-  ReadCharSkipping();
+  Advance();
   bool endTag = S.ch == '/';
-  if (endTag) ReadCharSkipping();
+  if (endTag) Advance();
   if (!endTag && !(S.chUpper >= 'A' && S.chUpper <= 'Z') && S.ch != '?') {
     S.symbol = symText;
     S.token.AddChar(u'<', S.tagPosition);
@@ -679,29 +842,40 @@ void ReadTag() {
     return;
   }
   S.symbol = symUnknownTag;
-  std::string name;
+  char name[MaxTagName];
+  int32_t kept = 0;
   int32_t nameLength = 0;
   while (IsTagNameChar(S.chUpper)) {
     if (S.ch == '/' && nameLength > 0) {
-      ReadCharSkipping();
+      Advance();
       break;
     }
-    if (nameLength < MaxTagName) name += S.chUpper;
+    if (kept < MaxTagName) name[kept++] = S.chUpper;
     ++nameLength;
-    ReadCharSkipping();
-    if (name == "H" && S.ch >= '1' && S.ch <= '6') break;
+    // After a lone "H" a digit is the heading level, not part of the name.
+    if (kept == 1 && name[0] == 'H') {
+      Advance();
+      if (S.ch >= '1' && S.ch <= '6') break;
+      continue;
+    }
+    for (char c : TakeNameBytes(TagNameBytes)) {
+      if (kept < MaxTagName) name[kept++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      ++nameLength;
+    }
+    Advance();
   }
-  if (const TTagEntry* tag = FindTag(name)) S.symbol = endTag ? tag->end : tag->start;
-  SkipBlanks();
+  if (const TTagEntry* tag = FindTag(std::string_view(name, static_cast<size_t>(kept))))
+    S.symbol = endTag ? tag->end : tag->start;
+  SkipBlanksFast();
   if ((S.symbol == symH || S.symbol == symHEnd) && S.ch >= '1' && S.ch <= '6') {
     S.headingLevel = S.ch - '0';
-    ReadCharSkipping();
+    Advance();
   }
   S.attributes->Clear();
   while (ReadAttribute()) {
   }
-  while (S.ch != '>' && S.ch != 0) ReadCharSkipping();
-  if (S.ch == '>' && S.symbol != symScript && S.symbol != symStyle) ReadCharSkipping();
+  while (S.ch != '>' && S.ch != 0) Advance();
+  if (S.ch == '>' && S.symbol != symScript && S.symbol != symStyle) Advance();
 }
 
 // A run of text: references decoded, white space collapsed to one blank, bytes converted in
@@ -711,12 +885,13 @@ void ReadTag() {
 void ReadTextRun() {
   S.symbol = symText;
   int32_t codePage = CurrentCodePage();
+  // The spare buffer keeps its storage from run to run.
   TCharCollection bytes = std::move(S.spareBytes);
-  bytes.Clear();
+  bytes.Reset();
   auto flush = [&] {
     S.token.AddCollection(bytes, codePage);
     CountSteps(bytes.Count());
-    bytes.Clear();
+    bytes.Reset();
   };
   try {
     while (S.ch != '<' && S.ch != 0 && !IsControl(S.ch)) {
@@ -725,13 +900,14 @@ void ReadTextRun() {
         DecodeTextReference(codePage);
       } else if (IsBlank(S.ch)) {
         bytes.Add(' ', S.sourcePos);
-        while (IsBlank(S.ch)) ReadCharSkipping();
+        while (IsBlank(S.ch)) Advance();
       } else {
+        // The character, then the words and single blanks after it, in one piece.
         bytes.Add(S.ch, S.sourcePos);
         const int32_t next = S.sourcePos + 1;
-        const std::string_view run = TakeBytesAsIs(TextStops);
+        const std::string_view run = TakeTextBytes();
         bytes.Append(run.data(), static_cast<int32_t>(run.size()), next);
-        ReadCharSkipping();
+        Advance();
       }
     }
   } catch (...) {
@@ -789,7 +965,12 @@ void ReadChar() {
   if (c == 0 && S.inComment) throw EParseError(SOpenComment);
 }
 
-void ReadCharSkipping() {
+void ReadCharSkipping() { Advance(); }
+
+namespace {
+
+// The general ReadCharSkipping: any input mode, line breaks, comments and the end.
+void ReadCharSkippingSlow() {
   for (;;) {
     ReadChar();
     if (S.ch != '<' || S.rawMode) return;
@@ -820,9 +1001,9 @@ void ReadCharSkipping() {
   }
 }
 
-void SkipBlanks() {
-  while (IsBlank(S.ch)) ReadCharSkipping();
-}
+}  // namespace
+
+void SkipBlanks() { SkipBlanksFast(); }
 
 THtmlReaderPos SaveReaderPos() {
   THtmlReaderPos pos;

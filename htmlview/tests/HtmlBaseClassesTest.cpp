@@ -337,6 +337,10 @@ TEST(TokenObjTest, CollectionsAreConvertedWithTheStartPositionOfEachCharacter) {
       // A character outside the BMP: both halves of the pair take its position.
       {"x\xF0\x9F\x98\x80y", 65001, u"x\U0001F600y", {100, 101, 101, 105}},
       {"\x82\xA0" "a", 932, u"\u3042a", {100, 102}},
+      // A written U+FFFD, and a lead byte cut short: the characters after a malformed
+      // sequence keep the position where the walk over the bytes ends.
+      {"\xEF\xBF\xBDx", 65001, u"\uFFFDx", {100, 103}},
+      {"a\xC3\xA9\xE2z", 65001, u"a\u00E9\uFFFDz", {100, 101, 103, 103}},
   };
   for (const Case& c : cases) {
     TokenObj t;

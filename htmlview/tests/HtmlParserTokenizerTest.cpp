@@ -159,6 +159,10 @@ TEST_F(TokenizerTest, TagSymbols) {
       {"<?xml version=\"1.0\"?>", symUnknownTag, 0},                 {"<object>", symObject, 0},
       {"</object>", symObjectEnd, 0}, {"<readonly>", symReadonly, 0},{"</>", symUnknownTag, 0},
       {"<p\r\nclass=x>", symP, 0},    {"<a<b>", symA, 0},
+      // Names are read past comments, in either case, and a heading's digit is its level.
+      {"<ta<!-- x -->ble>", symTable, 0}, {"<h<!-- x -->3>", symH, 3}, {"<H1 id=a>", symH, 1},
+      {"<h1x>", symH, 1},             {"<hr>", symHr, 0},            {"<tablex>", symUnknownTag, 0},
+      {"<basefont>", symBasefont, 0}, {"</Blockquote>", symBlockquoteEnd, 0},
   };
   for (const Case& c : cases) {
     std::vector<Symbol> symbols = Scan(c.html);
@@ -235,6 +239,31 @@ TEST_F(TokenizerTest, AttributeSymbolsAndNames) {
     EXPECT_EQ(tag.attributes[i].name, cases[i].name) << i;
     EXPECT_EQ(tag.attributes[i].codePage, 1252);
   }
+}
+
+TEST_F(TokenizerTest, EachTagHasOnlyItsOwnAttributes) {
+  // Later tags reuse the storage of earlier attributes: nothing of an earlier name, value or
+  // number may show through.
+  std::vector<Symbol> symbols = Scan(
+      "<td width=\"a rather long value of many bytes\" colspan=3 bordercolorlight=red>"
+      "<td width=7><b><img alt bordercolorlightx=1>");
+  ASSERT_EQ(symbols.size(), 4u);
+  ASSERT_EQ(symbols[0].attributes.size(), 3u);
+  EXPECT_EQ(symbols[0].attributes[0].text, "a rather long value of many bytes");
+  EXPECT_EQ(symbols[0].attributes[1].value, 3);
+  EXPECT_EQ(symbols[0].attributes[2].symbol, symBordercolorlightAttr);
+  ASSERT_EQ(symbols[1].attributes.size(), 1u);
+  EXPECT_EQ(symbols[1].attributes[0].symbol, symWidthAttr);
+  EXPECT_EQ(symbols[1].attributes[0].name, "WIDTH");
+  EXPECT_EQ(symbols[1].attributes[0].text, "7");
+  EXPECT_EQ(symbols[1].attributes[0].value, 7);
+  EXPECT_TRUE(symbols[2].attributes.empty());
+  ASSERT_EQ(symbols[3].attributes.size(), 2u);
+  EXPECT_EQ(symbols[3].attributes[0].symbol, symAltAttr);
+  EXPECT_EQ(symbols[3].attributes[0].text, "");
+  EXPECT_EQ(symbols[3].attributes[0].value, 0);
+  EXPECT_EQ(symbols[3].attributes[1].symbol, symOtherAttribute);
+  EXPECT_EQ(symbols[3].attributes[1].name, "BORDERCOLORLIGHTX");
 }
 
 TEST_F(TokenizerTest, AttributeValuesAndNumbers) {
