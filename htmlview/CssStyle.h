@@ -239,6 +239,7 @@ public:
   int32_t textBackground = NoColor;
   uint8_t charset = 0;
   StyleValue letterSpacing;  // the "letter-spacing" value as stored
+  bool operator==(const ThtFontInfo&) const = default;
 };
 
 // The fonts of the four link states: 0 link, 1 visited, 2 hover, 3 visited and hovered.
@@ -283,7 +284,8 @@ using TBoxLengths = std::array<int32_t, 37>;
 
 class TProperties : public TObject {
 public:
-  std::unique_ptr<TMyFont> cachedFont;  // made by MakeFont
+  // Made by MakeFont; never changed once made, so elements of the same font share one.
+  std::shared_ptr<const TMyFont> cachedFont;
   bool inLink = false;                   // a link or inside one; linkStates present
   std::string defaultFontName;           // used when no family of the list is installed
   std::string tag;                       // lower-case tag; "default" for the root

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -177,18 +178,80 @@ TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleV
 
 } // namespace
 
+namespace {
+
+// The fonts made lately, each with everything it was made from: the values DescribeFont
+// and BuildFont read and the screen's resolution (the installed families and the text
+// layer's metrics stay the same for the process). A page styles thousands of elements
+// with a few dozen fonts; an element whose inputs equal an entry's takes that entry's
+// font, which is exactly the font it would have made and measured itself.
+struct TFontMemo {
+  static constexpr int Inputs[] = {piFontSize, piColor, piFontWeight, piFontStyle,
+                                   piTextDecoration, piLetterSpacing, piFontFamily};
+  std::array<StyleValue, std::size(Inputs)> values;
+  std::string defaultFontName;
+  int32_t textBackground = 0, pixelsPerInch = 0;
+  uint8_t charset = 0;
+  std::shared_ptr<const TMyFont> font;  // none while the entry is unused
+  int32_t emSize = 0, exSize = 0;
+
+  bool Matches(const TProperties& p, int32_t ppi) const {
+    if (!font || textBackground != p.textBackground || charset != p.charset ||
+        pixelsPerInch != ppi)
+      return false;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (!(values[i] == p.values[static_cast<size_t>(Inputs[i])])) return false;
+    return defaultFontName == p.defaultFontName;
+  }
+  void Take(const TProperties& p, int32_t ppi) {
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = p.values[static_cast<size_t>(Inputs[i])];
+    defaultFontName = p.defaultFontName;
+    textBackground = p.textBackground;
+    charset = p.charset;
+    pixelsPerInch = ppi;
+  }
+};
+
+constexpr size_t FontMemoSize = 32;
+std::array<TFontMemo, FontMemoSize> gFontMemos;
+size_t gLastFontMemo = 0;  // the entry found or filled last: runs of text repeat fonts
+size_t gNextFontMemo = 0;
+
+} // namespace
+
 std::unique_ptr<TMyFont> TProperties::MakeFont() {
   if (!cachedFont) {
-    ThtFontInfo info;
-    DescribeFont(info);
-    TMadeFont made = BuildFont(info, Screen->GetPixelsPerInch(), values[piLetterSpacing]);
-    emSize = made.emSize;
-    exSize = made.exSize;
-    cachedFont = std::move(made.font);
+    const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
+    const TFontMemo* found = nullptr;
+    if (gFontMemos[gLastFontMemo].Matches(*this, pixelsPerInch)) {
+      found = &gFontMemos[gLastFontMemo];
+    } else {
+      for (size_t i = 0; i < FontMemoSize && !found; ++i)
+        if (gFontMemos[i].Matches(*this, pixelsPerInch)) {
+          found = &gFontMemos[i];
+          gLastFontMemo = i;
+        }
+    }
+    if (!found) {
+      ThtFontInfo info;
+      DescribeFont(info);
+      TMadeFont made = BuildFont(info, pixelsPerInch, values[piLetterSpacing]);
+      TFontMemo& m = gFontMemos[gNextFontMemo];
+      gLastFontMemo = gNextFontMemo;
+      gNextFontMemo = (gNextFontMemo + 1) % FontMemoSize;
+      m.Take(*this, pixelsPerInch);
+      m.font = std::move(made.font);
+      m.emSize = made.emSize;
+      m.exSize = made.exSize;
+      found = &m;
+    }
+    emSize = found->emSize;
+    exSize = found->exSize;
+    cachedFont = found->font;
   }
-  auto copy = std::make_unique<TMyFont>();
-  copy->Assign(cachedFont.get());
-  return copy;
+  // A plain copy of the fields: the new font has no handle yet, as one made afresh.
+  return std::make_unique<TMyFont>(*cachedFont);
 }
 
 void TProperties::EnsureLinkStates() {

@@ -494,6 +494,9 @@ public:
   ~TFontObj() override;
 
   void EnsureLinkFonts();
+  // Sets the link fonts to States and the font to the plain link look (entry 0). The link
+  // fonts of Neighbour (none for no run) are shared when they are equal to States.
+  void TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neighbour);
   // Takes Font in place of the current one.
   void SwapFont(std::unique_ptr<TMyFont> font);
   // Sets the font from one link-state description.
@@ -515,7 +518,8 @@ public:
   std::string RunTitle;
   int32_t StartPos;
   std::unique_ptr<TMyFont> Font;
-  std::unique_ptr<TFontInfoArray> LinkFonts;
+  // Never changed once the run has them, so that runs of the same link fonts share them.
+  std::shared_ptr<TFontInfoArray> LinkFonts;
   int32_t LineHeight = 0;
   int32_t TextHeight = 0;
   int32_t MaxCharWidth = 0;
@@ -753,6 +757,11 @@ private:
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
   int32_t IndentedWidth(int32_t w) const;
+  // StartFontRun; a new run copies the previous run's link only when CopyLink (a caller
+  // that sets the link itself at once needs no copy). Answers the run.
+  TFontObj* BeginFontRun(TProperties* properties, bool copyLink);
+  // The run whose link fonts a new link run may share: the document's last link run.
+  const TFontObj* LastLinkRun() const;
   // Appends Count characters of Text from Start, with the token's source positions there.
   void AppendRun(const std::u16string& text, size_t start, size_t count, const TokenObj& token,
                  char flag);

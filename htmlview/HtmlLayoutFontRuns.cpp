@@ -41,7 +41,17 @@ void TFontObj::ComputeMetrics() {
 }
 
 void TFontObj::EnsureLinkFonts() {
-  if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
+  if (!LinkFonts) LinkFonts = std::make_shared<TFontInfoArray>();
+}
+
+void TFontObj::TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neighbour) {
+  // A page's links mostly look alike: rather than four descriptions of its own, a run
+  // takes those of the link run before it when they are the same.
+  if (neighbour && neighbour->LinkFonts && neighbour->LinkFonts->info == states.info)
+    LinkFonts = neighbour->LinkFonts;
+  else
+    LinkFonts = std::make_shared<TFontInfoArray>(states);
+  ApplyFontInfo(LinkFonts->info[0]);
 }
 
 void TFontObj::SwapFont(std::unique_ptr<TMyFont> font) {

@@ -70,11 +70,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   FontRuns.Add(run);
   if (linkTarget && !linkTarget->url.empty()) {
     run->Link->Copy(*linkTarget);
-    if (properties->linkStates) {
-      run->EnsureLinkFonts();
-      properties->CopyLinkStatesTo(*run->LinkFonts);
-      run->ApplyFontInfo(run->LinkFonts->info[0]);
-    }
+    if (properties->linkStates) run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
   }
   // A bare number multiplies the font's size: the absolute value of its (negative) height.
@@ -190,7 +186,14 @@ int32_t TSection::PopSmall(int32_t height) {
   return 0;
 }
 
-void TSection::StartFontRun(TProperties* properties) {
+void TSection::StartFontRun(TProperties* properties) { BeginFontRun(properties, true); }
+
+const TFontObj* TSection::LastLinkRun() const {
+  if (!Document || Document->Links.GetCount() == 0) return nullptr;
+  return static_cast<const TFontObj*>(Document->Links.Last());
+}
+
+TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   const int32_t end = static_cast<int32_t>(Text.size());
   TFontObj* last = FontRuns.Items(FontRuns.GetCount() - 1);
   TFontObj* run = last;
@@ -198,31 +201,30 @@ void TSection::StartFontRun(TProperties* properties) {
     last->SwapFont(properties->MakeFont());
   } else {
     run = new TFontObj(this, end, properties->MakeFont());
-    run->Link->Copy(*last->Link);
+    if (copyLink) run->Link->Copy(*last->Link);
     FontRuns.Add(run);
   }
   run->RunTitle = properties->title;
   if (!run->Link->url.empty() && properties->linkStates) {
-    run->EnsureLinkFonts();
-    properties->CopyLinkStatesTo(*run->LinkFonts);
-    run->ApplyFontInfo(run->LinkFonts->info[0]);
+    run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);
   }
   AlignKind align;
   run->ScriptShift = properties->GetVerticalAlign(align) && (align == akSub || align == akSuper)
                          ? align : akNone;
+  return run;
 }
 
 void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
                             const TUrlTarget* linkTarget) {
-  StartFontRun(properties);
-  TFontObj* run = FontRuns.Items(FontRuns.GetCount() - 1);
+  // The run's link is set here whatever it was: a copy of the previous run's is needed
+  // only when that one is a link, whose fonts the new run takes up first.
+  const bool previousIsLink = !FontRuns.Items(FontRuns.GetCount() - 1)->Link->url.empty();
+  TFontObj* run = BeginFontRun(properties, previousIsLink);
   if (linkTarget) run->Link->Copy(*linkTarget);
   else run->Link->Clear();
   if (symbol == symA && properties->linkStates) {
-    run->EnsureLinkFonts();
-    properties->CopyLinkStatesTo(*run->LinkFonts);
-    run->ApplyFontInfo(run->LinkFonts->info[0]);
+    run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);
   } else {
     run->LinkFonts.reset();
@@ -277,35 +279,42 @@ void TSection::RemoveCharAt(int32_t index) {
 
 void TSection::CloseText(int32_t sourceIndex) {
   if (!FBuilding) return;
-  // Each step marks the characters it removes; the buffer is compacted once per step, so
-  // that cleaning costs time linear in the buffer whatever it holds.
-  const auto compact = [this](const std::vector<bool>& keep) {
-    if (std::find(keep.begin(), keep.end(), false) == keep.end()) return;
-    std::vector<int32_t> newIndex(Text.size() + 1);
-    std::u16string text;
-    std::string flags;
-    std::vector<int32_t> sources;
-    text.reserve(Text.size());
-    flags.reserve(Text.size());
-    sources.reserve(Text.size());
-    int32_t k = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
-      newIndex[i] = k;
-      if (!keep[i]) continue;
-      text += Text[i];
-      flags += BreakFlags[i];
-      sources.push_back(SourceIndexes[i]);
+  // Each step lists the characters it removes, in increasing order; the buffer is
+  // compacted once per step that removes any, so that cleaning costs time linear in the
+  // buffer whatever it holds. Most paragraphs need no step at all: one scan finds which
+  // characters the steps look for.
+  std::vector<int32_t> removed;
+  // A position before compaction maps to itself less the removed characters before it.
+  const auto newIndex = [&removed](int32_t pos) {
+    return pos - static_cast<int32_t>(std::lower_bound(removed.begin(), removed.end(), pos) -
+                                      removed.begin());
+  };
+  const auto compact = [this, &removed, &newIndex] {
+    if (removed.empty()) return;
+    // Steps list few characters; sorted and unique, they map positions by a search.
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    const auto n = static_cast<int32_t>(Text.size());
+    size_t k = 0, next = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (next < removed.size() && removed[next] == i) {
+        ++next;
+        continue;
+      }
+      const auto from = static_cast<size_t>(i);
+      Text[k] = Text[from];
+      BreakFlags[k] = BreakFlags[from];
+      SourceIndexes[k] = SourceIndexes[from];
       ++k;
     }
-    newIndex[Text.size()] = k;
-    Text = std::move(text);
-    BreakFlags = std::move(flags);
-    SourceIndexes = std::move(sources);
+    Text.resize(k);
+    BreakFlags.resize(k);
+    SourceIndexes.resize(k);
     // A run whose characters were all removed starts where the next one does: the earlier
     // of the two leaves the list.
     for (int32_t r = 0; r < FontRuns.GetCount(); ++r) {
       TFontObj* run = FontRuns.Items(r);
-      run->StartPos = newIndex[static_cast<size_t>(std::min<int32_t>(run->StartPos, static_cast<int32_t>(newIndex.size()) - 1))];
+      run->StartPos = newIndex(std::min(run->StartPos, n));
     }
     for (int32_t r = FontRuns.GetCount() - 2; r >= 0; --r)
       if (FontRuns.Items(r)->StartPos == FontRuns.Items(r + 1)->StartPos) {
@@ -315,68 +324,82 @@ void TSection::CloseText(int32_t sourceIndex) {
     if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
     for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
       TFloatingObj* obj = InlineObjects->Items(o);
-      obj->TextPos = newIndex[static_cast<size_t>(obj->TextPos)];
+      obj->TextPos = newIndex(obj->TextPos);
     }
     for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
       TFormControlObj* control = FormControls.Items(c);
-      control->TextPos = newIndex[static_cast<size_t>(control->TextPos)];
+      control->TextPos = newIndex(control->TextPos);
     }
+    removed.clear();
   };
-  const size_t n0 = Text.size();
-  std::vector<bool> keep(n0, true);
-  // 1. Leading spaces; 2. soft hyphens, which mark the character before them.
-  size_t i = 0;
-  while (i < n0 && Text[i] == Space) keep[i++] = false;
-  int32_t lastKept = -1;
-  for (; i < n0; ++i) {
-    if (Text[i] == SoftHyphen) {
-      keep[i] = false;
-      if (lastKept >= 0 && BreakFlags[static_cast<size_t>(lastKept)] != 'n')
-        BreakFlags[static_cast<size_t>(lastKept)] = 's';
-    } else {
-      lastKept = static_cast<int32_t>(i);
-    }
-  }
-  compact(keep);
-  // 3. Doubled spaces: the first goes when it is unbreakable, else the second.
-  keep.assign(Text.size(), true);
-  int32_t previous = -1;
+  bool softHyphens = false, doubledSpaces = false, breaks = false;
   for (size_t j = 0; j < Text.size(); ++j) {
-    if (Text[j] == Space && previous >= 0 && Text[static_cast<size_t>(previous)] == Space) {
-      if (BreakFlags[static_cast<size_t>(previous)] == 'n') {
-        keep[static_cast<size_t>(previous)] = false;
-        previous = static_cast<int32_t>(j);
-      } else {
-        keep[j] = false;
-      }
-      continue;
-    }
-    previous = static_cast<int32_t>(j);
+    const char16_t ch = Text[j];
+    if (ch == SoftHyphen) softHyphens = true;
+    else if (ch == BrkChar) breaks = true;
+    else if (ch == Space && j > 0 && Text[j - 1] == Space) doubledSpaces = true;
   }
-  compact(keep);
+  // 1. Leading spaces; 2. soft hyphens, which mark the character before them.
+  if ((!Text.empty() && Text[0] == Space) || softHyphens) {
+    const size_t n0 = Text.size();
+    size_t i = 0;
+    while (i < n0 && Text[i] == Space) removed.push_back(static_cast<int32_t>(i++));
+    int32_t lastKept = -1;
+    for (; i < n0; ++i) {
+      if (Text[i] == SoftHyphen) {
+        removed.push_back(static_cast<int32_t>(i));
+        if (lastKept >= 0 && BreakFlags[static_cast<size_t>(lastKept)] != 'n')
+          BreakFlags[static_cast<size_t>(lastKept)] = 's';
+      } else {
+        lastKept = static_cast<int32_t>(i);
+      }
+    }
+    // Spaces on either side of a removed soft hyphen now meet.
+    if (softHyphens) doubledSpaces = true;
+    compact();
+  }
+  // 3. Doubled spaces: the first goes when it is unbreakable, else the second.
+  if (doubledSpaces) {
+    int32_t previous = -1;
+    for (size_t j = 0; j < Text.size(); ++j) {
+      if (Text[j] == Space && previous >= 0 && Text[static_cast<size_t>(previous)] == Space) {
+        if (BreakFlags[static_cast<size_t>(previous)] == 'n') {
+          removed.push_back(previous);
+          previous = static_cast<int32_t>(j);
+        } else {
+          removed.push_back(static_cast<int32_t>(j));
+        }
+        continue;
+      }
+      previous = static_cast<int32_t>(j);
+    }
+    compact();
+  }
   // 4. A space that follows a floating image or panel.
-  keep.assign(Text.size(), true);
   for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
     const TFloatingObj* obj = InlineObjects->Items(o);
     const size_t next = static_cast<size_t>(obj->TextPos) + 1;
-    if (obj->Floats() && next < Text.size() && Text[next] == Space) keep[next] = false;
+    if (obj->Floats() && next < Text.size() && Text[next] == Space)
+      removed.push_back(static_cast<int32_t>(next));
   }
-  compact(keep);
-  // 5. Spaces before and after a forced break.
-  keep.assign(Text.size(), true);
-  bool afterBreak = false;
-  for (size_t j = 0; j < Text.size(); ++j) {
-    if (Text[j] == BrkChar) afterBreak = true;
-    else if (Text[j] == Space && afterBreak) keep[j] = false;
-    else afterBreak = false;
+  compact();
+  // 5. Spaces before and after a forced break: every space of a stretch of spaces that
+  // has a break on either side.
+  if (breaks) {
+    const size_t n = Text.size();
+    for (size_t j = 0; j < n;) {
+      if (Text[j] != Space) {
+        ++j;
+        continue;
+      }
+      size_t end = j;
+      while (end < n && Text[end] == Space) ++end;
+      if ((j > 0 && Text[j - 1] == BrkChar) || (end < n && Text[end] == BrkChar))
+        for (size_t k = j; k < end; ++k) removed.push_back(static_cast<int32_t>(k));
+      j = end;
+    }
+    compact();
   }
-  bool beforeBreak = false;
-  for (size_t j = Text.size(); j-- > 0;) {
-    if (Text[j] == BrkChar) beforeBreak = true;
-    else if (Text[j] == Space && beforeBreak) keep[j] = false;
-    else beforeBreak = false;
-  }
-  compact(keep);
   // 6. A final break, then a final space.
   if (Text.size() > 1) {
     if (Text.back() == BrkChar) RemoveCharAt(static_cast<int32_t>(Text.size()) - 1);

@@ -95,6 +95,77 @@ TEST(CssFonts, MakeFontMeasuresTheFont) {
   }
 }
 
+// Elements of the same font values share one made font; a change of any value a font is
+// made from gives the font of that value, whatever fonts were made before.
+TEST(CssFonts, MakeFontFollowsEveryInput) {
+  const auto base = [] {
+    auto p = std::make_unique<TProperties>();
+    p->values[piFontFamily] = "Tahoma";
+    p->values[piFontSize] = 12.0;
+    p->values[piColor] = 0x102030;
+    p->values[piFontWeight] = "normal";
+    p->values[piFontStyle] = "normal";
+    p->values[piTextDecoration] = "none";
+    p->values[piLetterSpacing] = "normal";
+    p->defaultFontName = "Tahoma";
+    return p;
+  };
+  auto first = base();
+  std::unique_ptr<TMyFont> plain = first->MakeFont();
+  auto second = base();
+  second->MakeFont();
+  EXPECT_EQ(second->cachedFont, first->cachedFont);
+  EXPECT_EQ(second->emSize, first->emSize);
+
+  struct Case {
+    const char* what;
+    void (*change)(TProperties&);
+    bool (*differs)(const TMyFont& font, const TMyFont& plain);
+  };
+  const Case cases[] = {
+      {"size", [](TProperties& p) { p.values[piFontSize] = 20.0; },
+       [](const TMyFont& f, const TMyFont& b) { return f.GetHeight() != b.GetHeight(); }},
+      {"colour", [](TProperties& p) { p.values[piColor] = 0x405060; },
+       [](const TMyFont& f, const TMyFont&) { return f.GetColor() == 0x405060; }},
+      {"weight", [](TProperties& p) { p.values[piFontWeight] = "bold"; },
+       [](const TMyFont& f, const TMyFont&) { return f.GetStyle() == fsBold; }},
+      {"style", [](TProperties& p) { p.values[piFontStyle] = "italic"; },
+       [](const TMyFont& f, const TMyFont&) { return f.GetStyle() == fsItalic; }},
+      {"decoration", [](TProperties& p) { p.values[piTextDecoration] = "underline"; },
+       [](const TMyFont& f, const TMyFont&) { return f.GetStyle() == fsUnderline; }},
+      {"spacing", [](TProperties& p) { p.values[piLetterSpacing] = 4; },
+       [](const TMyFont& f, const TMyFont&) { return f.charExtra == 4; }},
+      {"family", [](TProperties& p) { p.values[piFontFamily] = "Courier New"; },
+       [](const TMyFont& f, const TMyFont&) { return f.GetName() == "Courier New"; }},
+      {"default face",
+       [](TProperties& p) {
+         p.values[piFontFamily] = "NoSuchFace";
+         p.defaultFontName = "Arial";
+       },
+       [](const TMyFont& f, const TMyFont&) { return f.GetName() == "Arial"; }},
+      {"text background", [](TProperties& p) { p.textBackground = 0x0000FF; },
+       [](const TMyFont& f, const TMyFont&) { return f.textBackground == 0x0000FF; }},
+      {"charset", [](TProperties& p) { p.charset = 2; },
+       [](const TMyFont& f, const TMyFont&) { return f.GetCharset() == 2; }},
+  };
+  for (const Case& c : cases) {
+    auto changed = base();
+    c.change(*changed);
+    std::unique_ptr<TMyFont> font = changed->MakeFont();
+    EXPECT_TRUE(c.differs(*font, *plain)) << c.what;
+    EXPECT_NE(changed->cachedFont, first->cachedFont) << c.what;
+    // And the plain values still give the plain font.
+    auto again = base();
+    std::unique_ptr<TMyFont> back = again->MakeFont();
+    EXPECT_EQ(back->GetHeight(), plain->GetHeight()) << c.what;
+    EXPECT_EQ(back->GetColor(), plain->GetColor()) << c.what;
+    EXPECT_EQ(back->GetStyle(), plain->GetStyle()) << c.what;
+    EXPECT_EQ(back->GetName(), plain->GetName()) << c.what;
+    EXPECT_EQ(back->charExtra, plain->charExtra) << c.what;
+    EXPECT_EQ(back->textBackground, plain->textBackground) << c.what;
+  }
+}
+
 TEST(CssFonts, CharsetsAndCodePages) {
   const std::pair<uint8_t, int32_t> pages[] = {
       {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},

@@ -15,6 +15,11 @@ TEST_F(ParagraphLayout, CloseTextCleansTheBuffer) {
       {u"\b", u"\b"},
       {u"ab\u00ADcd", u"abcd "},
       {u"   ", u""},
+      {u"a \u00AD b", u"a b "},
+      {u"\u00AD a", u" a "},
+      {u"a\b  \bb", u"a\b\bb "},
+      {u"a  \b  b  c", u"a\bb c "},
+      {u"a\u00AD\u00AD  b\u00AD", u"a b "},
   };
   for (const auto& [in, out] : cases) {
     auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);

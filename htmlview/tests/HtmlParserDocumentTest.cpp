@@ -90,6 +90,29 @@ TEST_F(ParserDocument, RestyledLinksKeepTheirStyleAttribute) {
   EXPECT_EQ(z->LinkFonts->info[1].colour & 0xFFFFFF, 0x00FF00);
 }
 
+// Links that look alike share their four link fonts; one that looks different has its
+// own, and hovering a link changes only that link's font.
+TEST_F(ParserDocument, LinksOfTheSameLookShareTheirLinkFonts) {
+  Parse("<style>a.c:visited {color: #00ff00}</style><body><p><a href=u>one</a> "
+        "<a href=v>two</a> <a class=c href=w>three</a> <a href=x>four</a>");
+  TFontObj* one = RunAt("one");
+  TFontObj* two = RunAt("two");
+  TFontObj* three = RunAt("three");
+  TFontObj* four = RunAt("four");
+  ASSERT_NE(one->LinkFonts, nullptr);
+  EXPECT_EQ(one->LinkFonts, two->LinkFonts);
+  ASSERT_NE(three->LinkFonts, nullptr);
+  EXPECT_NE(three->LinkFonts, one->LinkFonts);
+  EXPECT_EQ(three->LinkFonts->info[1].colour & 0xFFFFFF, 0x00FF00);
+  EXPECT_NE(one->LinkFonts->info[1].colour & 0xFFFFFF, 0x00FF00);
+  EXPECT_EQ(four->LinkFonts->info, one->LinkFonts->info);
+  three->SetVisited(true);
+  EXPECT_EQ(three->Font->GetColor() & 0xFFFFFF, 0x00FF00);
+  EXPECT_NE(one->Font->GetColor() & 0xFFFFFF, 0x00FF00);
+  one->SetHovered(true);
+  EXPECT_EQ(two->Font->GetColor(), four->Font->GetColor());
+}
+
 TEST_F(ParserDocument, PopByATagNotOnTheStackChangesNothing) {
   Parse("<b>bold</i> still</b> plain");
   EXPECT_TRUE(RunAt("still")->Font->GetStyle() & fsBold);

@@ -51,26 +51,33 @@ void TFont::Change() {
   Changed();
 }
 
+TFont::TFont(const TFont& source)
+    : TGraphicsObject(), FName(source.FName), FHeight(source.FHeight), FStyle(source.FStyle),
+      FColor(source.FColor), FPitch(source.FPitch), FCharset(source.FCharset) {}
+
 void TFont::Assign(TPersistent* source) {
   if (auto* f = dynamic_cast<TFont*>(source)) {
-    // A handle made here from the same description stays: text is measured by assigning
-    // the same fonts to a canvas over and over, and a new handle realizes its face anew.
-    const bool sameHandle = FOwnsHandle && FName == f->FName && FHeight == f->FHeight &&
-                            FStyle == f->FStyle && FPitch == f->FPitch &&
-                            FCharset == f->FCharset;
-    // Nothing to change: the canvas keeps the font it selected.
-    if (sameHandle && FColor == f->FColor) return;
-    FName = f->FName;
-    FHeight = f->FHeight;
-    FStyle = f->FStyle;
-    FColor = f->FColor;
-    FPitch = f->FPitch;
-    FCharset = f->FCharset;
-    if (sameHandle) Changed();
-    else Change();
+    AssignFont(*f);
     return;
   }
   TGraphicsObject::Assign(source);
+}
+
+void TFont::AssignFont(const TFont& f) {
+  // A handle made here from the same description stays: text is measured by assigning
+  // the same fonts to a canvas over and over, and a new handle realizes its face anew.
+  const bool sameHandle = FOwnsHandle && FName == f.FName && FHeight == f.FHeight &&
+                          FStyle == f.FStyle && FPitch == f.FPitch && FCharset == f.FCharset;
+  // Nothing to change: the canvas keeps the font it selected.
+  if (sameHandle && FColor == f.FColor) return;
+  FName = f.FName;
+  FHeight = f.FHeight;
+  FStyle = f.FStyle;
+  FColor = f.FColor;
+  FPitch = f.FPitch;
+  FCharset = f.FCharset;
+  if (sameHandle) Changed();
+  else Change();
 }
 
 HFONT TFont::GetHandle() {

@@ -101,8 +101,13 @@ class TFont : public TGraphicsObject {
 public:
   // A font as DefFontData() describes it, in the window text colour.
   TFont();
+  // A font of Source's description, with no handle yet and no OnChange handler.
+  TFont(const TFont& source);
+  TFont& operator=(const TFont&) = delete;
   ~TFont() override;
   void Assign(TPersistent* source) override;
+  // Assign from a font known to be one: the same result without asking the source's type.
+  void AssignFont(const TFont& source);
 
   // The font handle, created on first use and kept until a property changes.
   HFONT GetHandle();
@@ -217,7 +222,10 @@ public:
   TFont* GetFont() { return &FFont; }
   TPen* GetPen() { return &FPen; }
   TBrush* GetBrush() { return &FBrush; }
-  void SetFont(TFont* value) { FFont.Assign(value); }
+  void SetFont(TFont* value) {
+    if (value) FFont.AssignFont(*value);
+    else FFont.Assign(value);
+  }
   void SetPen(TPen* value) { FPen.Assign(value); }
   void SetBrush(TBrush* value) { FBrush.Assign(value); }
   POINT GetPenPos();
