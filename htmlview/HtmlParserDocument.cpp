@@ -227,9 +227,19 @@ struct TElementStyleMemo {
   }
 };
 
-constexpr size_t ElementStyleMemoSize = 32;
-std::array<TElementStyleMemo, ElementStyleMemoSize> gElementStyleMemos;
-size_t gNextElementStyleMemo = 0;
+// The remembered styles in sets of four, the set chosen by the parent's identity and the
+// tag: a push looks at four of them only.
+constexpr size_t ElementStyleMemoSets = 32, ElementStyleMemoWays = 4;
+struct TElementStyleMemoSet {
+  std::array<TElementStyleMemo, ElementStyleMemoWays> ways;
+  size_t next = 0;  // the way replaced next
+};
+std::array<TElementStyleMemoSet, ElementStyleMemoSets> gElementStyleMemos;
+
+TElementStyleMemoSet& ElementStyleMemoSet(const TProperties& parent, const std::string& tag) {
+  const uint64_t key = parent.identity * 31 + tag.size() * 7 + (tag.empty() ? 0 : tag[0]);
+  return gElementStyleMemos[key % ElementStyleMemoSets];
+}
 
 } // namespace
 
@@ -238,7 +248,8 @@ void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& pseudo) {
   if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
   TProperties& parent = *TopProps();
-  for (const TElementStyleMemo& m : gElementStyleMemos)
+  TElementStyleMemoSet& set = ElementStyleMemoSet(parent, tag);
+  for (const TElementStyleMemo& m : set.ways)
     if (m.inputs.SameParent(parent) &&
         m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex()) &&
         m.SameStyleAttribute(inlineStyle)) {
@@ -255,8 +266,8 @@ void PushElementProps(const std::string& tag, const std::string& className,
       return;
     }
   auto properties = std::make_unique<TProperties>();
-  TElementStyleMemo& memo = gElementStyleMemos[gNextElementStyleMemo];
-  gNextElementStyleMemo = (gNextElementStyleMemo + 1) % ElementStyleMemoSize;
+  TElementStyleMemo& memo = set.ways[set.next];
+  set.next = (set.next + 1) % ElementStyleMemoWays;
   memo.inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
   memo.styled = inlineStyle != nullptr;
   if (inlineStyle) memo.styleValues = inlineStyle->values;
