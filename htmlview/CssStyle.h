@@ -263,6 +263,8 @@ public:
 
   // Copies the added fields when source is a TMyFont, then the font itself.
   void Assign(TPersistent* source) override;
+  // Assign from a TMyFont: the added fields, then the font itself.
+  void AssignMyFont(const TMyFont& source);
 };
 
 // Selects Font into the canvas and sets its device context's character extra.
@@ -402,6 +404,8 @@ public:
   // A new measured font owned by the caller; the element keeps its own in cachedFont and
   // takes its em and ex sizes from it.
   std::unique_ptr<TMyFont> MakeFont();
+  // The element's own measured font (cachedFont), made when missing, as MakeFont makes it.
+  const TMyFont& MadeFont();
   // Fills linkStates with the fonts of the four link states; StackIndex is the PropStack
   // index of the entry this element inherits from.
   void ComputeLinkStates(TStyleList* styles, int32_t stackIndex);

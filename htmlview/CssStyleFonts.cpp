@@ -62,16 +62,22 @@ bool IsInstalledFamily(const std::string& name) {
 
 void TMyFont::Assign(TPersistent* source) {
   if (auto* font = dynamic_cast<TMyFont*>(source)) {
-    textBackground = font->textBackground;
-    height = font->height;
-    descent = font->descent;
-    externalLeading = font->externalLeading;
-    averageCharWidth = font->averageCharWidth;
-    maxCharWidth = font->maxCharWidth;
-    measuredCharset = font->measuredCharset;
-    charExtra = font->charExtra;
+    AssignMyFont(*font);
+    return;
   }
   TFont::Assign(source);
+}
+
+void TMyFont::AssignMyFont(const TMyFont& font) {
+  textBackground = font.textBackground;
+  height = font.height;
+  descent = font.descent;
+  externalLeading = font.externalLeading;
+  averageCharWidth = font.averageCharWidth;
+  maxCharWidth = font.maxCharWidth;
+  measuredCharset = font.measuredCharset;
+  charExtra = font.charExtra;
+  AssignFont(font);
 }
 
 void SelectFontWithSpacing(TMyFont* font, TCanvas* canvas) {
@@ -221,6 +227,11 @@ size_t gNextFontMemo = 0;
 } // namespace
 
 std::unique_ptr<TMyFont> TProperties::MakeFont() {
+  // A plain copy of the fields: the new font has no handle yet, as one made afresh.
+  return std::make_unique<TMyFont>(MadeFont());
+}
+
+const TMyFont& TProperties::MadeFont() {
   if (!cachedFont) {
     const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
     const TFontMemo* found = nullptr;
@@ -250,8 +261,7 @@ std::unique_ptr<TMyFont> TProperties::MakeFont() {
     exSize = found->exSize;
     cachedFont = found->font;
   }
-  // A plain copy of the fields: the new font has no handle yet, as one made afresh.
-  return std::make_unique<TMyFont>(*cachedFont);
+  return *cachedFont;
 }
 
 void TProperties::EnsureLinkStates() {

@@ -217,8 +217,14 @@ class TCharCollection {
 public:
   TCharCollection();
 
-  // Appends a byte with its source position.
-  void Add(char ch, int32_t pos);
+  // Appends a byte with its source position. Inline: the tokenizer adds most of a page's
+  // bytes one at a time, and the storage grows only now and then.
+  void Add(char ch, int32_t pos) {
+    if (count == Capacity()) Grow();
+    chars[static_cast<size_t>(count)] = ch;
+    positions[static_cast<size_t>(count)] = pos;
+    ++count;
+  }
   // Count 0 and the storage emptied.
   void Clear();
   // Count 0 with the storage kept, for a buffer that is filled again and again.
@@ -236,6 +242,10 @@ public:
   std::string chars;               // storage; its length is the capacity
   std::vector<int32_t> positions;  // one source position per byte, the same capacity
   int32_t count = 0;
+
+private:
+  // Room for BufferGrowth more bytes.
+  void Grow();
 };
 
 // A growable wide-character buffer with one source position per character: the text of

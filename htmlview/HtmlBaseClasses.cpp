@@ -286,14 +286,9 @@ constexpr int32_t BufferGrowth = 50;
 TCharCollection::TCharCollection()
     : chars(InitialBufferCapacity, '\0'), positions(InitialBufferCapacity, 0) {}
 
-void TCharCollection::Add(char ch, int32_t pos) {
-  if (count == Capacity()) {
-    chars.resize(static_cast<size_t>(count + BufferGrowth));
-    positions.resize(static_cast<size_t>(count + BufferGrowth));
-  }
-  chars[static_cast<size_t>(count)] = ch;
-  positions[static_cast<size_t>(count)] = pos;
-  ++count;
+void TCharCollection::Grow() {
+  chars.resize(static_cast<size_t>(count + BufferGrowth));
+  positions.resize(static_cast<size_t>(count + BufferGrowth));
 }
 
 void TCharCollection::Clear() {

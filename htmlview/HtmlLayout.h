@@ -499,6 +499,8 @@ public:
   void TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neighbour);
   // Takes Font in place of the current one.
   void SwapFont(std::unique_ptr<TMyFont> font);
+  // The same with a copy of Font.
+  void SwapFont(const TMyFont& font);
   // Sets the font from one link-state description.
   void ApplyFontInfo(const ThtFontInfo& info);
   void SetVisited(bool value);

@@ -59,6 +59,13 @@ void TFontObj::SwapFont(std::unique_ptr<TMyFont> font) {
   ComputeMetrics();
 }
 
+void TFontObj::SwapFont(const TMyFont& font) {
+  // The run's font object takes the new description in place: the same font as a new
+  // copy would be, without freeing one object and making another.
+  Font->AssignMyFont(font);
+  ComputeMetrics();
+}
+
 void TFontObj::ApplyFontInfo(const ThtFontInfo& info) {
   Font->SetName(info.name);
   Font->SetHeight(-static_cast<int32_t>(std::nearbyint(Screen->GetPixelsPerInch() * info.size / 72)));

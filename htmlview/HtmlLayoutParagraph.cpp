@@ -198,7 +198,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   TFontObj* last = FontRuns.Items(FontRuns.GetCount() - 1);
   TFontObj* run = last;
   if (last->StartPos == end) {
-    last->SwapFont(properties->MakeFont());
+    last->SwapFont(properties->MadeFont());
   } else {
     run = new TFontObj(this, end, properties->MakeFont());
     if (copyLink) run->Link->Copy(*last->Link);
