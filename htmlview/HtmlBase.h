@@ -410,8 +410,9 @@ std::u16string ToWideWithCodePage(int32_t codePage, const std::string& s);
 // system ANSI code page instead when CodePage converts nothing.
 std::string FromWideWithCodePage(int32_t codePage, const std::u16string& w);
 // The byte length of the character at P, which has Available bytes (at least 1).
-// UTF-8: 0 for a zero byte, 2, 3 or 4 for lead bytes, else 1. Other code pages: 2 for a
-// lead byte of a double-byte page followed by a byte, 0 for a zero byte, else 1.
+// UTF-8 (or the ANSI code page 0 when that is UTF-8): 0 for a zero byte, 2, 3 or 4 for lead
+// bytes, else 1. Other code pages: 2 for a lead byte of a double-byte page followed by a
+// byte, 0 for a zero byte, else 1.
 int32_t CharLengthInCodePage(int32_t codePage, const char* p, int32_t available);
 
 // File URLs.

@@ -395,7 +395,10 @@ void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage
   if (n == 0) return;
   // Well-formed UTF-8 converts here without the general conversion's copies; each
   // character takes the position of its first byte, as below.
-  if (codePage == static_cast<int32_t>(CP_UTF8) && AddUtf8Collection(collection)) return;
+  if ((codePage == static_cast<int32_t>(CP_UTF8) ||
+       (codePage == static_cast<int32_t>(CP_ACP) && GetACP() == CP_UTF8)) &&
+      AddUtf8Collection(collection))
+    return;
   std::u16string w = ToWideWithCodePage(codePage, collection.AsString());
   if (static_cast<int32_t>(w.size()) == n) {
     if (count + n > capacity) {

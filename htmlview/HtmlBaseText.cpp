@@ -174,7 +174,9 @@ int32_t CharLengthInCodePage(int32_t codePage, const char* p, int32_t available)
   auto b = static_cast<unsigned char>(*p);
   if (b == 0) return 0;
   int32_t length = 1;
-  if (codePage == static_cast<int32_t>(CP_UTF8)) {
+  // The system ANSI code page (0) measures as the page it stands for.
+  if (codePage == static_cast<int32_t>(CP_UTF8) ||
+      (codePage == static_cast<int32_t>(CP_ACP) && GetACP() == CP_UTF8)) {
     if (b >= 0xC0 && b <= 0xDF) length = 2;
     else if (b >= 0xE0 && b <= 0xEF) length = 3;
     else if (b >= 0xF0 && b <= 0xF7) length = 4;

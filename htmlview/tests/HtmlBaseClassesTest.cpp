@@ -2,6 +2,7 @@
 // link targets, the character buffers with source positions and the indent manager.
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlParser.h"
+#include "platform/rtl/WinBase.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,22 @@ TEST(TokenObjTest, CollectionsAreConvertedWithTheStartPositionOfEachCharacter) {
     for (size_t i = 0; i < c.positions.size(); ++i)
       EXPECT_EQ(t.positions[i + 1], c.positions[i]) << c.codePage << " " << i;
   }
+}
+
+TEST(TokenObjTest, TextInTheAnsiCodePageKeepsTheStartPositionOfEachCharacter) {
+  // A page without a character set reads in the system's ANSI code page (0); when that is
+  // UTF-8, a character after a two-byte one still takes its own byte's position.
+  const UINT saved = GetACP();
+  SetACPForTesting(CP_UTF8);
+  for (const std::string& bytes : {std::string("a\xC3\xA9z"), std::string("a\xC3\xA9\xE2z")}) {
+    TokenObj t;
+    t.AddCollection(CollectionOf(bytes), static_cast<int32_t>(CP_ACP));
+    ASSERT_GE(t.Count(), 3);
+    EXPECT_EQ(t.positions[0], 100);
+    EXPECT_EQ(t.positions[1], 101);
+    EXPECT_EQ(t.positions[2], 103) << bytes.size();
+  }
+  SetACPForTesting(saved);
 }
 
 TEST(TokenObjTest, MalformedTextNeverReadsPastTheCollection) {

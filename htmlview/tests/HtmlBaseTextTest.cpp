@@ -3,6 +3,7 @@
 #include "htmlview/HtmlBase.h"
 
 #include "platform/framework/Graphics.h"
+#include "platform/rtl/WinBase.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,13 @@ TEST(CodePageTest, CharacterLengths) {
     EXPECT_EQ(CharLengthInCodePage(c.codePage, c.bytes.data(), static_cast<int32_t>(c.bytes.size())),
               c.length)
         << c.codePage << " " << c.bytes.size();
+  // The ANSI code page measures as the page it stands for.
+  const UINT saved = GetACP();
+  SetACPForTesting(CP_UTF8);
+  EXPECT_EQ(CharLengthInCodePage(0, "\xC3\xA9", 2), 2);
+  SetACPForTesting(1252);
+  EXPECT_EQ(CharLengthInCodePage(0, "\xC3\xA9", 2), 1);
+  SetACPForTesting(saved);
 }
 
 TEST(FileUrlTest, PercentDecoding) {
