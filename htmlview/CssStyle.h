@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 class TSectionList;
@@ -105,21 +104,61 @@ extern const std::array<const char*, PropCount> PropertyNames;
 // Property values
 
 // One property value: unassigned, a 32-bit integer (small codes and colours included), a
-// floating-point number or a text.
+// floating-point number or a text. A text is held in a shared, immutable block with a
+// count of its holders: every element copies its parent's values and many values are
+// compared, so copying a value never allocates and two copies of one text compare equal
+// at their first step. The count is not atomic: style values live on the user-interface
+// thread only.
 class StyleValue {
 public:
-  StyleValue() = default;
-  StyleValue(int32_t v) : FValue(v) {}
-  StyleValue(double v) : FValue(v) {}
-  StyleValue(std::string v) : FValue(std::move(v)) {}
-  StyleValue(const char* v) : FValue(std::string(v)) {}
+  StyleValue() : FBits(0) {}
+  StyleValue(int32_t v) : FKind(kInteger), FBits(0) { FInteger = v; }
+  StyleValue(double v) : FKind(kFloat), FFloat(v) {}
+  StyleValue(std::string v) : FKind(kString), FText(new TText{1, std::move(v)}) {}
+  StyleValue(const char* v) : StyleValue(std::string(v)) {}
+  StyleValue(const StyleValue& other) : FKind(other.FKind), FBits(other.FBits) {
+    if (FKind == kString) ++FText->holders;
+  }
+  StyleValue(StyleValue&& other) noexcept : FKind(other.FKind), FBits(other.FBits) {
+    other.FKind = kNone;
+  }
+  StyleValue& operator=(const StyleValue& other) {
+    if (other.FKind == kString) ++other.FText->holders;
+    Release();
+    FKind = other.FKind;
+    FBits = other.FBits;
+    return *this;
+  }
+  StyleValue& operator=(StyleValue&& other) noexcept {
+    if (this != &other) {
+      Release();
+      FKind = other.FKind;
+      FBits = other.FBits;
+      other.FKind = kNone;
+    }
+    return *this;
+  }
+  StyleValue& operator=(int32_t v) {
+    Release();
+    FKind = kInteger;
+    FBits = 0;
+    FInteger = v;
+    return *this;
+  }
+  StyleValue& operator=(double v) {
+    Release();
+    FKind = kFloat;
+    FFloat = v;
+    return *this;
+  }
+  ~StyleValue() { Release(); }
 
-  bool IsAssigned() const { return FValue.index() != 0; }
-  bool IsInteger() const { return FValue.index() == 1; }
-  bool IsFloat() const { return FValue.index() == 2; }
-  bool IsString() const { return FValue.index() == 3; }
+  bool IsAssigned() const { return FKind != kNone; }
+  bool IsInteger() const { return FKind == kInteger; }
+  bool IsFloat() const { return FKind == kFloat; }
+  bool IsString() const { return FKind == kString; }
   // The integer; 0 when the value is of another kind.
-  int32_t AsInteger() const { return IsInteger() ? std::get<1>(FValue) : 0; }
+  int32_t AsInteger() const { return IsInteger() ? FInteger : 0; }
   // The number (an integer counts); 0 for a text or nothing.
   double AsFloat() const;
   // The text; empty when the value is of another kind.
@@ -128,14 +167,40 @@ public:
   // as the empty text.
   std::string ToText() const;
   // Exact, case-sensitive comparison with a keyword; false when not a text.
-  bool Is(const char* keyword) const { return IsString() && std::get<3>(FValue) == keyword; }
+  bool Is(const char* keyword) const { return IsString() && FText->text == keyword; }
   // An integer equal to v.
-  bool IsInteger(int32_t v) const { return IsInteger() && std::get<1>(FValue) == v; }
-  void Clear() { FValue = std::monostate{}; }
-  bool operator==(const StyleValue& other) const = default;
+  bool IsInteger(int32_t v) const { return IsInteger() && FInteger == v; }
+  void Clear() {
+    Release();
+    FKind = kNone;
+  }
+  // Same kind and same value; floating-point numbers as numbers (NaN equals nothing).
+  bool operator==(const StyleValue& other) const {
+    if (FKind != other.FKind) return false;
+    switch (FKind) {
+    case kInteger: return FInteger == other.FInteger;
+    case kFloat: return FFloat == other.FFloat;
+    case kString: return FText == other.FText || FText->text == other.FText->text;
+    default: return true;
+    }
+  }
 
 private:
-  std::variant<std::monostate, int32_t, double, std::string> FValue;
+  struct TText {
+    uint32_t holders;
+    const std::string text;
+  };
+  enum : uint8_t { kNone, kInteger, kFloat, kString };
+  void Release() {
+    if (FKind == kString && --FText->holders == 0) delete FText;
+  }
+  uint8_t FKind = kNone;
+  union {
+    int32_t FInteger;
+    double FFloat;
+    TText* FText;
+    uint64_t FBits;  // whichever member is in use, for copying
+  };
 };
 
 // ---------------------------------------------------------------------------
@@ -240,10 +305,21 @@ public:
   std::array<bool, PropCount> own{};     // set by a rule, the style attribute or an HTML attribute
   std::unique_ptr<TFontInfoArray> linkStates;
   int32_t serial = 0;                    // from a process-wide counter
+  // Identity of what the children of this entry are styled from: its values, own flags,
+  // link states, default font, character set, code page, text background and the names of
+  // it and of every PropStack entry below it (not its em and ex sizes, which MakeFont
+  // fills in later). Every method here that changes one of them renews it from a
+  // process-wide counter, so equal identities mean equal styles; code that writes these
+  // fields of a pushed entry directly calls RenewIdentity. An element given a remembered
+  // style takes that style's identity, as it equals it in all of the above.
+  uint64_t identity = 0;
 
   // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
   // z-index 0, everything else unassigned.
   TProperties();
+  // An element whose values are known already (a remembered style): they are copied in
+  // rather than first set to their initial kinds. The rest is as TProperties().
+  explicit TProperties(const std::array<StyleValue, PropCount>& knownValues);
   ~TProperties() override;
   TProperties(const TProperties&) = delete;
   // Every element of a page makes and frees one: blocks are recycled by the class.
@@ -251,6 +327,8 @@ public:
   static void operator delete(void* block, size_t size);
   TProperties& operator=(const TProperties&) = delete;
 
+  // A new identity: the entry's style is no longer the one it was.
+  void RenewIdentity();
   // Copies the 61 values; own flags and the other fields stay.
   void CopyValuesFrom(const TProperties& source);
   // The document root from the default rule: values, charset, default font; tag "default".

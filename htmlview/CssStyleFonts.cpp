@@ -339,6 +339,7 @@ void TProperties::SetCharset(uint8_t newCharset) {
     codePage = 28592;
     if (linkStates)
       for (ThtFontInfo& info : linkStates->info) info.charset = charset;
+    RenewIdentity();
     return;
   }
   TFont font;
@@ -349,6 +350,7 @@ void TProperties::SetCharset(uint8_t newCharset) {
   if (linkStates)
     for (ThtFontInfo& info : linkStates->info) info.charset = charset;
   codePage = CodePageOfCharset(tm.tmCharSet, codePage);
+  RenewIdentity();
 }
 
 int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise) {
@@ -360,6 +362,7 @@ int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise) {
 void TProperties::SetUtf8() {
   codePage = 65001;
   charset = 0;
+  RenewIdentity();
 }
 
 // Keeps the four link-state fonts in step with a value just merged into the element.

@@ -39,64 +39,29 @@ std::string VisibleId(const std::set<std::string>& named, const std::string& id)
   return id.empty() || named.empty() || !named.count(LowerCase(id)) ? std::string() : id;
 }
 
-bool SameFontInfo(const ThtFontInfo& a, const ThtFontInfo& b) {
-  return a.name == b.name && a.size == b.size && a.style == b.style && a.colour == b.colour &&
-         a.textBackground == b.textBackground && a.charset == b.charset &&
-         a.letterSpacing == b.letterSpacing;
-}
-
 } // namespace
 
 void TStyleInputs::Capture(const TStyleList* styles, const std::string& tag,
                            const std::string& className, const std::string& id,
                            const std::string& pseudo, int32_t parentIndex) {
-  const std::set<std::string>& ids = NamedIds(styles);
+  const TProperties& parent = *PropStack.Items(parentIndex);
   FStyles = styles;
   FVersion = styles->version;
-  FElement = {tag, className, VisibleId(ids, id), pseudo};
-  FAncestors.clear();
-  for (int32_t e = 0; e <= parentIndex; ++e) {
-    const TProperties& entry = *PropStack.Items(e);
-    FAncestors.push_back({entry.tag, entry.className, VisibleId(ids, entry.id), entry.pseudo});
-  }
-  const TProperties& parent = *PropStack.Items(parentIndex);
-  FParentValues = parent.values;
-  FParentOwn = parent.own;
-  FParentFont = parent.defaultFontName;
-  FParentTextBackground = parent.textBackground;
-  FParentCodePage = parent.codePage;
+  FParentIdentity = parent.identity;
   FParentEmSize = parent.emSize;
-  FParentCharset = parent.charset;
-  FParentInLink = parent.inLink;
-  FParentHasLinkStates = parent.linkStates != nullptr;
-  if (parent.linkStates) FParentLinkStates.Assign(*parent.linkStates);
+  FTag = tag;
+  FClassName = className;
+  FId = VisibleId(NamedIds(styles), id);
+  FPseudo = pseudo;
 }
 
 bool TStyleInputs::Matches(const TStyleList* styles, const std::string& tag,
                            const std::string& className, const std::string& id,
                            const std::string& pseudo, int32_t parentIndex) const {
-  if (FStyles != styles || FVersion != styles->version || FElement.tag != tag ||
-      FElement.className != className || FElement.pseudo != pseudo ||
-      FAncestors.size() != static_cast<size_t>(parentIndex) + 1)
-    return false;
-  const std::set<std::string>& ids = NamedIds(styles);
-  if (!SameVisibleId(ids, FElement.id, id)) return false;
-  for (int32_t e = parentIndex; e >= 0; --e) {
-    const TNames& a = FAncestors[static_cast<size_t>(e)];
-    const TProperties& entry = *PropStack.Items(e);
-    if (a.tag != entry.tag || a.className != entry.className || a.pseudo != entry.pseudo ||
-        !SameVisibleId(ids, a.id, entry.id))
-      return false;
-  }
   const TProperties& parent = *PropStack.Items(parentIndex);
-  if (FParentTextBackground != parent.textBackground || FParentCodePage != parent.codePage ||
-      FParentEmSize != parent.emSize || FParentCharset != parent.charset ||
-      FParentInLink != parent.inLink || FParentHasLinkStates != (parent.linkStates != nullptr) ||
-      FParentFont != parent.defaultFontName ||
-      FParentOwn != parent.own || FParentValues != parent.values)
-    return false;
-  if (parent.linkStates)
-    for (size_t i = 0; i < FParentLinkStates.info.size(); ++i)
-      if (!SameFontInfo(FParentLinkStates.info[i], parent.linkStates->info[i])) return false;
-  return true;
+  // The parent's identity first: it tells most remembered styles apart at once.
+  return FParentIdentity == parent.identity && FParentEmSize == parent.emSize &&
+         FStyles == styles && FVersion == styles->version && FTag == tag &&
+         FClassName == className && FPseudo == pseudo &&
+         SameVisibleId(NamedIds(styles), FId, id);
 }

@@ -8,37 +8,32 @@
 #include "htmlview/CssStyle.h"
 
 #include <string>
-#include <vector>
 
 // What the style of an element depends on besides its title and style attribute (titles
 // take no part in styling; an element with a style attribute is not remembered): the
-// rules (by the style list's version), the element's names, the PropStack entry it
-// inherits from (by content) and the names of the entries below that (which descendant
-// rules match). Ids count only where a rule names them.
+// rules (by the style list's version), the element's names, and the PropStack entry it
+// inherits from, by its identity (which stands for its style and the names of every entry
+// below it, so that descendant rules match the same) and its em size. Ids count only where
+// a rule names them.
 class TStyleInputs {
 public:
   // Takes down the inputs of an element of Tag, ClassName, Id and Pseudo styled by Styles
   // that inherits from the PropStack entry at ParentIndex.
   void Capture(const TStyleList* styles, const std::string& tag, const std::string& className,
                const std::string& id, const std::string& pseudo, int32_t parentIndex);
+  // False when the entry the element inherits from is not the one taken down: the quick
+  // test that rules out most remembered styles before Matches.
+  bool SameParent(const TProperties& parent) const {
+    return FParentIdentity == parent.identity && FParentEmSize == parent.emSize;
+  }
   // True when the same inputs were taken down.
   bool Matches(const TStyleList* styles, const std::string& tag, const std::string& className,
                const std::string& id, const std::string& pseudo, int32_t parentIndex) const;
 
 private:
-  struct TNames {
-    std::string tag, className, id, pseudo;
-  };
   const TStyleList* FStyles = nullptr;
   uint64_t FVersion = 0;
-  TNames FElement;
-  std::vector<TNames> FAncestors;  // the entries from the root up to the parent
-  std::array<StyleValue, PropCount> FParentValues;
-  std::array<bool, PropCount> FParentOwn{};
-  std::string FParentFont;
-  int32_t FParentTextBackground = 0, FParentCodePage = 0, FParentEmSize = 0;
-  uint8_t FParentCharset = 0;
-  bool FParentInLink = false;
-  bool FParentHasLinkStates = false;
-  TFontInfoArray FParentLinkStates;
+  uint64_t FParentIdentity = 0;
+  int32_t FParentEmSize = 0;
+  std::string FTag, FClassName, FId, FPseudo;
 };

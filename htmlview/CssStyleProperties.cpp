@@ -26,6 +26,7 @@ TPropStack PropStack;
 namespace {
 
 int32_t gSerial = 0;
+uint64_t gIdentity = 0;
 
 // How InheritFrom treats each index: copied from the parent, left unassigned, or NotSet.
 enum class Inherit : uint8_t { Copy, None, Reset };
@@ -54,23 +55,23 @@ bool Contains(const std::string& s, const char* part) {
 // StyleValue
 
 double StyleValue::AsFloat() const {
-  if (IsFloat()) return std::get<2>(FValue);
-  if (IsInteger()) return std::get<1>(FValue);
+  if (IsFloat()) return FFloat;
+  if (IsInteger()) return FInteger;
   return 0;
 }
 
 const std::string& StyleValue::AsString() const {
   static const std::string empty;
-  return IsString() ? std::get<3>(FValue) : empty;
+  return IsString() ? FText->text : empty;
 }
 
 std::string StyleValue::ToText() const {
-  if (IsString()) return std::get<3>(FValue);
-  if (IsInteger()) return IntToStr(std::get<1>(FValue));
+  if (IsString()) return FText->text;
+  if (IsInteger()) return IntToStr(FInteger);
   if (IsFloat()) {
     // The shortest text that reads back as the same number, "." as separator.
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<2>(FValue));
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, FFloat);
     return ec == std::errc() ? std::string(buffer, end) : std::string();
   }
   return {};
@@ -79,10 +80,13 @@ std::string StyleValue::ToText() const {
 // ---------------------------------------------------------------------------
 // Creation and inheritance
 
-TProperties::TProperties() : serial(gSerial++) {
+TProperties::TProperties() : serial(gSerial++), identity(++gIdentity) {
   for (int i = piMarginTop; i <= piLeft; ++i) values[i] = NotSet;
   values[piZIndex] = 0;
 }
+
+TProperties::TProperties(const std::array<StyleValue, PropCount>& knownValues)
+    : values(knownValues), serial(gSerial++), identity(++gIdentity) {}
 
 TProperties::~TProperties() = default;
 
@@ -111,8 +115,13 @@ void TProperties::operator delete(void* block, size_t size) {
   gPropertyBlocks[gPropertyBlockCount++] = block;
 }
 
+void TProperties::RenewIdentity() {
+  identity = ++gIdentity;
+}
+
 void TProperties::CopyValuesFrom(const TProperties& source) {
   values = source.values;
+  RenewIdentity();
 }
 
 void TProperties::InitFromDefault(const TProperties& source) {
@@ -120,6 +129,7 @@ void TProperties::InitFromDefault(const TProperties& source) {
   SetCharset(source.charset);
   defaultFontName = source.defaultFontName;
   tag = "default";
+  RenewIdentity();
 }
 
 void TProperties::InheritFrom(const std::string& newTag, const TProperties& parent) {
@@ -149,12 +159,16 @@ void TProperties::InheritFrom(const std::string& newTag, const TProperties& pare
   }
   emSize = parent.emSize;
   exSize = emSize / 2;
+  RenewIdentity();
 }
 
 void TProperties::Refresh(const TProperties& parent, TStyleList* styles, int32_t stackIndex) {
   for (int i = 0; i < PropCount; ++i)
     if (!own[i]) values[i] = parent.values[i];
   cachedFont.reset();
+  // Renewed before the link states are computed: that looks this entry up in the
+  // remembered link states.
+  RenewIdentity();
   if (!linkStates) return;
   if (parent.inLink && parent.linkStates) {
     linkStates->Assign(*parent.linkStates);
@@ -164,6 +178,7 @@ void TProperties::Refresh(const TProperties& parent, TStyleList* styles, int32_t
     linkStates.reset();
     inLink = false;
   }
+  RenewIdentity();
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +228,7 @@ void TProperties::SetByIndex(int index, const std::string& text) {
   default:
     if (index >= 0 && index < PropCount) values[index] = text;
   }
+  RenewIdentity();
 }
 
 void TProperties::SetByName(const std::string& name, const std::string& text) {
@@ -224,6 +240,7 @@ void TProperties::SetUnlessOwn(int index, const StyleValue& value) {
   if (index < 0 || index >= PropCount || own[index]) return;
   values[index] = value;
   own[index] = true;
+  RenewIdentity();
   if (!inLink || !linkStates) return;
   for (ThtFontInfo& info : linkStates->info) {
     if (index == piFontFamily) info.name = value.ToText();
@@ -281,6 +298,7 @@ bool TProperties::TakeClear(ClearSide& side) {
   else if (v.Is("none")) side = clrNone;
   else known = false;
   v.Clear();
+  RenewIdentity();
   return known;
 }
 
@@ -364,8 +382,11 @@ bool TProperties::HasBorderStyle() const {
 }
 
 void TProperties::PickUpTextBackground() {
-  if (values[piBackgroundColor].IsInteger() && own[piBackgroundColor])
-    textBackground = values[piBackgroundColor].AsInteger();
+  if (!values[piBackgroundColor].IsInteger() || !own[piBackgroundColor]) return;
+  const int32_t colour = values[piBackgroundColor].AsInteger();
+  if (colour == textBackground) return;
+  textBackground = colour;
+  RenewIdentity();
 }
 
 int32_t TProperties::GetLineSpacing(int32_t base) const {

@@ -338,6 +338,7 @@ void TProperties::MergeRule(const TProperties& rule) {
       break;
     }
   }
+  RenewIdentity();
 }
 
 void TProperties::ApplyRulesFor(TStyleList* styles, const std::string& key) {
@@ -463,4 +464,5 @@ void TProperties::ApplyStyles(TStyleList* styles, const std::string& newTag,
     ComputeLinkStates(styles, parentIndex);
     inLink = true;
   }
+  RenewIdentity();
 }

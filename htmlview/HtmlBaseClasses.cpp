@@ -180,7 +180,14 @@ std::unique_ptr<TStringList> TAttributeList::CreateStringList() const {
 std::string TAttributeList::GetClass() const {
   TAttribute* attribute;
   if (!Find(symClassAttr, attribute)) return {};
-  std::string text = LowerCase(Trim(attribute->text));
+  // Trimmed and lower-cased in one copy: every element with a class comes here.
+  const std::string& given = attribute->text;
+  size_t begin = 0, end = given.size();
+  while (begin < end && static_cast<unsigned char>(given[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(given[end - 1]) <= ' ') --end;
+  std::string text(given, begin, end - begin);
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   if (text.find(' ') == std::string::npos) return text;
   TStringList names;
   size_t i = 0;

@@ -236,5 +236,8 @@ bool FindCharsetName(const std::string& text, uint8_t& charset, int32_t& codePag
 
 void ApplyCharset(TProperties* properties, uint8_t charset, int32_t codePage) {
   properties->SetCharset(charset);
-  if (codePage != 0) properties->codePage = codePage;
+  if (codePage != 0) {
+    properties->codePage = codePage;
+    properties->RenewIdentity();
+  }
 }

@@ -177,9 +177,13 @@ namespace {
 
 // The computed styles of the elements pushed lately, with what they were computed from:
 // an element computed from the same takes a copy. Everything InheritFrom and ApplyStyles
-// set is kept but the names and the title, which the element brings itself.
+// set is kept but the names, the title and the style attribute, which the element brings
+// itself. An element with a style attribute takes the style of one whose attribute had the
+// same values: merging the attribute reads nothing else of it.
 struct TElementStyleMemo {
   TStyleInputs inputs;
+  bool styled = false;  // there was a style attribute, of these values
+  std::array<StyleValue, PropCount> styleValues;
   std::array<StyleValue, PropCount> values;
   std::array<bool, PropCount> own{};
   std::unique_ptr<TFontInfoArray> linkStates;
@@ -187,8 +191,10 @@ struct TElementStyleMemo {
   int32_t textBackground = 0, codePage = 0, emSize = 0, exSize = 0;
   uint8_t charset = 0;
   bool inLink = false;
+  uint64_t identity = 0;
 
   void Take(const TProperties& p) {
+    identity = p.identity;
     values = p.values;
     own = p.own;
     linkStates = p.linkStates ? std::make_unique<TFontInfoArray>(*p.linkStates) : nullptr;
@@ -200,8 +206,10 @@ struct TElementStyleMemo {
     charset = p.charset;
     inLink = p.inLink;
   }
-  void Give(TProperties& p) const {
-    p.values = values;
+  // A new element of the remembered style.
+  std::unique_ptr<TProperties> Give() const {
+    auto made = std::make_unique<TProperties>(values);
+    TProperties& p = *made;
     p.own = own;
     p.linkStates = linkStates ? std::make_unique<TFontInfoArray>(*linkStates) : nullptr;
     p.defaultFontName = defaultFontName;
@@ -211,12 +219,27 @@ struct TElementStyleMemo {
     p.exSize = exSize;
     p.charset = charset;
     p.inLink = inLink;
+    p.identity = identity;
+    return made;
+  }
+  bool SameStyleAttribute(const TProperties* inlineStyle) const {
+    return inlineStyle ? styled && styleValues == inlineStyle->values : !styled;
   }
 };
 
-constexpr size_t ElementStyleMemoSize = 32;
-std::array<TElementStyleMemo, ElementStyleMemoSize> gElementStyleMemos;
-size_t gNextElementStyleMemo = 0;
+// The remembered styles in sets of four, the set chosen by the parent's identity and the
+// tag: a push looks at four of them only.
+constexpr size_t ElementStyleMemoSets = 32, ElementStyleMemoWays = 4;
+struct TElementStyleMemoSet {
+  std::array<TElementStyleMemo, ElementStyleMemoWays> ways;
+  size_t next = 0;  // the way replaced next
+};
+std::array<TElementStyleMemoSet, ElementStyleMemoSets> gElementStyleMemos;
+
+TElementStyleMemoSet& ElementStyleMemoSet(const TProperties& parent, const std::string& tag) {
+  const uint64_t key = parent.identity * 31 + tag.size() * 7 + (tag.empty() ? 0 : tag[0]);
+  return gElementStyleMemos[key % ElementStyleMemoSets];
+}
 
 } // namespace
 
@@ -224,33 +247,33 @@ void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& id, TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo) {
   if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
-  auto properties = std::make_unique<TProperties>();
   TProperties& parent = *TopProps();
-  // A style attribute's properties are not kept beyond their parse: such elements are
-  // computed each time.
-  if (!inlineStyle)
-    for (const TElementStyleMemo& m : gElementStyleMemos)
-      if (m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex())) {
-        m.Give(*properties);
-        properties->tag = tag;
-        properties->className = className;
-        properties->id = id;
-        properties->pseudo = pseudo;
-        properties->title = title.empty() ? parent.title : title;
-        // Computing a link's states picks up its parent's own background for text.
-        if (pseudo == "link") parent.PickUpTextBackground();
-        PropStack.Add(properties.release());
-        return;
-      }
-  TElementStyleMemo* memo = nullptr;
-  if (!inlineStyle) {
-    memo = &gElementStyleMemos[gNextElementStyleMemo];
-    gNextElementStyleMemo = (gNextElementStyleMemo + 1) % ElementStyleMemoSize;
-    memo->inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
-  }
+  TElementStyleMemoSet& set = ElementStyleMemoSet(parent, tag);
+  for (const TElementStyleMemo& m : set.ways)
+    if (m.inputs.SameParent(parent) &&
+        m.inputs.Matches(Styles(), tag, className, id, pseudo, TopIndex()) &&
+        m.SameStyleAttribute(inlineStyle)) {
+      std::unique_ptr<TProperties> properties = m.Give();
+      properties->inlineStyle = inlineStyle;
+      properties->tag = tag;
+      properties->className = className;
+      properties->id = id;
+      properties->pseudo = pseudo;
+      properties->title = title.empty() ? parent.title : title;
+      // Computing a link's states picks up its parent's own background for text.
+      if (pseudo == "link") parent.PickUpTextBackground();
+      PropStack.Add(properties.release());
+      return;
+    }
+  auto properties = std::make_unique<TProperties>();
+  TElementStyleMemo& memo = set.ways[set.next];
+  set.next = (set.next + 1) % ElementStyleMemoWays;
+  memo.inputs.Capture(Styles(), tag, className, id, pseudo, TopIndex());
+  memo.styled = inlineStyle != nullptr;
+  if (inlineStyle) memo.styleValues = inlineStyle->values;
   properties->InheritFrom(tag, parent);
   properties->ApplyStyles(Styles(), tag, className, id, pseudo, title, inlineStyle, TopIndex());
-  if (memo) memo->Take(*properties);
+  memo.Take(*properties);
   PropStack.Add(properties.release());
 }
 
@@ -282,6 +305,9 @@ void PopPropsByTag(const std::string& tag) {
     PropStack.Delete(i);
     if (i >= 2)
       for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->Refresh(*PropsAt(j - 1), Styles(), j);
+    else
+      // The entries above lost an ancestor: descendant rules may match them differently.
+      for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->RenewIdentity();
     return;
   }
 }
