@@ -894,26 +894,43 @@ TOwnerDrawState OwnerDrawStateOf(UINT itemState) {
   if (itemState & ODS_COMBOBOXEDIT) state |= odComboBoxEdit;
   return state;
 }
+
+// Draws one owner-drawn item of a list box or combo box: Canvas is lent the item's device
+// context with the control's font and its field colour (the highlight colours when
+// Highlighted), Draw paints the item, a focused item gets its focus frame, and the context
+// is taken back from the canvas even when Draw throws.
+template <class DrawFn>
+void DrawOwnerDrawnItem(TCanvas& canvas, TFont* font, TColor color, const DRAWITEMSTRUCT& di,
+                        TOwnerDrawState state, bool highlighted, DrawFn draw) {
+  canvas.SetHandle(di.hDC);
+  canvas.SetFont(font);
+  canvas.GetBrush()->SetColor(highlighted ? clHighlight : color);
+  if (highlighted) canvas.GetFont()->SetColor(clHighlightText);
+  try {
+    draw();
+  } catch (...) {
+    canvas.SetHandle(nullptr);
+    throw;
+  }
+  if (state & odFocused) DrawFocusRect(di.hDC, &di.rcItem);
+  canvas.SetHandle(nullptr);
+}
 } // namespace
 
 void TCustomListBox::WndProc(TMessage& m) {
   if (m.Msg == CN_DRAWITEM) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
     TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
-    FCanvas.SetHandle(di->hDC);
-    FCanvas.SetFont(&FFont);
-    FCanvas.GetBrush()->SetColor((state & odSelected) ? clHighlight : FColor);
-    if (state & odSelected) FCanvas.GetFont()->SetColor(clHighlightText);
     auto index = static_cast<int32_t>(di->itemID);
-    if (OnDrawItem) {
-      OnDrawItem(this, index, di->rcItem, state);
-    } else {
-      FCanvas.FillRect(di->rcItem);
-      if (index >= 0 && index < FItems.GetCount())
-        FCanvas.TextOut(di->rcItem.left + 2, di->rcItem.top, FItems.Get(index));
-    }
-    if (state & odFocused) DrawFocusRect(di->hDC, &di->rcItem);
-    FCanvas.SetHandle(nullptr);
+    DrawOwnerDrawnItem(FCanvas, &FFont, FColor, *di, state, (state & odSelected) != 0, [&] {
+      if (OnDrawItem) {
+        OnDrawItem(this, index, di->rcItem, state);
+      } else {
+        FCanvas.FillRect(di->rcItem);
+        if (index >= 0 && index < FItems.GetCount())
+          FCanvas.TextOut(di->rcItem.left + 2, di->rcItem.top, FItems.Get(index));
+      }
+    });
     m.Result = 1;
     return;
   }
@@ -1148,21 +1165,9 @@ void TCustomComboBox::WndProc(TMessage& m) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
     TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
     auto index = static_cast<int32_t>(di->itemID);
-    FCanvas.SetHandle(di->hDC);
-    FCanvas.SetFont(&FFont);
-    FCanvas.GetBrush()->SetColor(FColor);
-    if (index >= 0 && (state & odSelected)) {
-      FCanvas.GetBrush()->SetColor(clHighlight);
-      FCanvas.GetFont()->SetColor(clHighlightText);
-    }
-    try {
-      DrawItem(index, di->rcItem, state);
-    } catch (...) {
-      FCanvas.SetHandle(nullptr);
-      throw;
-    }
-    if (state & odFocused) DrawFocusRect(di->hDC, &di->rcItem);
-    FCanvas.SetHandle(nullptr);
+    DrawOwnerDrawnItem(FCanvas, &FFont, FColor, *di, state,
+                       index >= 0 && (state & odSelected) != 0,
+                       [&] { DrawItem(index, di->rcItem, state); });
     m.Result = 1;
     return;
   }
