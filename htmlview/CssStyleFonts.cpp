@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <map>
-#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -26,22 +24,15 @@ constexpr std::pair<uint8_t, int32_t> kCharsetCodePages[] = {
 // The character set that marks Latin-2 pages: charset 238 with code page 28592.
 constexpr uint8_t kLatin2Mark = 31;
 
-// Reads the text metrics of Font on a screen device context. Every element's font is
-// measured, so one screen context is kept for it rather than made each time, and the
-// metrics of each description (face, height, style, character set, pitch) are kept for
-// the process: a page has a few dozen distinct fonts among thousands of elements.
+// Reads the text metrics of Font on a screen device context (one kept for it rather than
+// made each time). Fonts are measured only when the font memo below has none of the same
+// inputs, and the text layer keeps each realised face's metrics.
 TEXTMETRICW MeasureFont(TFont& font) {
-  using Key = std::tuple<std::string, int32_t, TFontStyles, TFontCharset, TFontPitch>;
-  static std::map<Key, TEXTMETRICW> measured;
-  Key key{font.GetName(), font.GetHeight(), font.GetStyle(), font.GetCharset(), font.GetPitch()};
-  auto found = measured.find(key);
-  if (found != measured.end()) return found->second;
   static const HDC dc = GetDC(nullptr);
   TEXTMETRICW tm{};
   HGDIOBJ old = SelectObject(dc, font.GetHandle());
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
-  measured.emplace(std::move(key), tm);
   return tm;
 }
 
