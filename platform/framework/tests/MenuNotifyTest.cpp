@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,22 @@ protected:
     return item;
   }
   // Opens the popup menu, pressing the keys from the menu loop's idle time.
+  // Pops the menu up at (X, Y), first selecting its first item when SelectFirst, lets Look
+  // see the open menu's window and closes the menu with Escape.
+  void PopupAndLook(int x, int y, bool selectFirst, const std::function<void(HWND)>& look) {
+    bool selecting = selectFirst;
+    SetDialogHook([&](HWND menu) {
+      if (selecting) {
+        selecting = false;
+        WinDriver::Key(VK_DOWN, true);
+        return;
+      }
+      look(menu);
+      WinDriver::Key(VK_ESCAPE, true);
+    });
+    FPopup->Popup(x, y);
+    SetDialogHook({});
+  }
   void Run(std::vector<WORD> keys) {
     size_t at = 0;
     SetDialogHook([&](HWND) { WinDriver::Key(at < keys.size() ? keys[at++] : VK_ESCAPE, true); });
@@ -106,17 +123,7 @@ TEST_F(MenuNotify, OwnerDrawnItemsMeasureAndDrawThemselves) {
   };
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  size_t step = 0;
-  SetDialogHook([&](HWND menu) {
-    if (step++ == 0) {
-      WinDriver::Key(VK_DOWN, true);
-      return;
-    }
-    pixels = WinDriver::Capture(menu, width, height);
-    WinDriver::Key(VK_ESCAPE, true);
-  });
-  FPopup->Popup(50, 50);
-  SetDialogHook({});
+  PopupAndLook(50, 50, true, [&](HWND menu) { pixels = WinDriver::Capture(menu, width, height); });
   EXPECT_GE(measured, 1);
   ASSERT_FALSE(drawn.empty());
   EXPECT_TRUE(drawn.back() & odSelected);
@@ -140,18 +147,10 @@ TEST_F(MenuNotify, AnItemsOnDrawItemDrawsItInItsRectangleWithItsSelection) {
   RECT client{};
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  size_t step = 0;
-  SetDialogHook([&](HWND menu) {
-    if (step++ == 0) {
-      WinDriver::Key(VK_DOWN, true);
-      return;
-    }
+  PopupAndLook(50, 50, true, [&](HWND menu) {
     GetClientRect(menu, &client);
     pixels = WinDriver::Capture(menu, width, height);
-    WinDriver::Key(VK_ESCAPE, true);
   });
-  FPopup->Popup(50, 50);
-  SetDialogHook({});
   ASSERT_GE(calls.size(), 2u);
   EXPECT_FALSE(calls.front().selected);
   EXPECT_TRUE(calls.back().selected);
@@ -185,13 +184,10 @@ TEST_F(MenuNotify, ItemTextsBeginAfterTheColumnOfTheMenusImagesOrCheckMarks) {
   EXPECT_EQ(FFirst->GetShownText(), u"First");
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  SetDialogHook([&](HWND menu) {
+  PopupAndLook(50, 50, false, [&](HWND menu) {
     pixels = WinDriver::Capture(menu, width, height);
     WinDriver::SaveWindowPng(menu, ::testing::TempDir() + "menu-with-images.png");
-    WinDriver::Key(VK_ESCAPE, true);
   });
-  FPopup->Popup(50, 50);
-  SetDialogHook({});
   ASSERT_GT(height, 36);
   // The image fills the glyph column of the first row (36 high), the text begins after it.
   EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 2)] & 0xFFFFFF, 0xFF0000u);
@@ -213,12 +209,7 @@ TEST_F(MenuNotify, APopupMenusAlignmentPlacesItAtThePoint) {
   for (const auto& c : cases) {
     FPopup->Alignment = c.alignment;
     RECT wr{};
-    SetDialogHook([&](HWND menu) {
-      GetWindowRect(menu, &wr);
-      WinDriver::Key(VK_ESCAPE, true);
-    });
-    FPopup->Popup(400, 60);
-    SetDialogHook({});
+    PopupAndLook(400, 60, false, [&](HWND menu) { GetWindowRect(menu, &wr); });
     int at = c.expectedEdge == 0 ? wr.left : c.expectedEdge == 1 ? wr.right : (wr.left + wr.right) / 2;
     EXPECT_NEAR(at, 400, 1) << c.expectedEdge;
     EXPECT_EQ(wr.top, 60);
