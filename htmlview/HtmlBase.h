@@ -268,6 +268,26 @@ public:
   // AddCollection for UTF-8 text whose sequences are all well formed; False, with nothing
   // added, when one is not.
   bool AddUtf8Collection(const TCharCollection& collection);
+  // Appends N bytes, each as the character of its own value, the first at source position
+  // Pos and each next one position further; answers a value with its 0x80 bit set when
+  // one of them lies outside ASCII. The tokenizer puts most of a page's text here, and
+  // ASCII text in a code page that gives each ASCII byte its own character needs no
+  // conversion after it.
+  unsigned AddBytes(const char* bytes, int32_t n, int32_t pos);
+  // AddBytes for one byte, inline.
+  unsigned AddByte(char byte, int32_t pos) {
+    if (count >= capacity) Reserve(1);
+    const auto b = static_cast<unsigned char>(byte);
+    chars[static_cast<size_t>(count)] = b;
+    positions[static_cast<size_t>(count)] = pos;
+    ++count;
+    cacheValid = false;
+    return b;
+  }
+  // Converts the characters from Start on, which AddBytes added as bytes, in CodePage as
+  // AddCollection converts a collection of those bytes and positions; Scratch is lent for
+  // the bytes.
+  void ConvertBytes(int32_t start, int32_t codePage, TCharCollection& scratch);
 
   std::u16string cache;
   bool cacheValid = true;
@@ -275,6 +295,10 @@ public:
   std::vector<int32_t> positions;
   int32_t capacity = 0;
   int32_t count = 0;
+
+private:
+  // Room for N more characters.
+  void Reserve(int32_t n);
 };
 
 // ===========================================================================

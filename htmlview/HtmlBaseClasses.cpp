@@ -12,6 +12,10 @@
 #include <numeric>
 #include <climits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // TFreeList
 
@@ -351,6 +355,73 @@ const std::u16string& TokenObj::AsWideString() {
     cacheValid = true;
   }
   return cache;
+}
+
+unsigned TokenObj::AddBytes(const char* bytes, int32_t n, int32_t pos) {
+  if (count + n > capacity) Reserve(n);
+  char16_t* out = chars.data() + count;
+  int32_t* outPos = positions.data() + count;
+  unsigned any = 0;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, then eight: widened to characters by interleaving with zeros,
+  // with their positions counted up four at a time; the top bits gathered answer for all.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i four = _mm_set1_epi32(4);
+  __m128i next = _mm_setr_epi32(pos, pos + 1, pos + 2, pos + 3);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    any |= static_cast<unsigned>(_mm_movemask_epi8(b)) != 0 ? 0x80u : 0u;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+    for (int32_t k = 0; k < 16; k += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(outPos + i + k), next);
+      next = _mm_add_epi32(next, four);
+    }
+  }
+  // The last eight (and those before them) as one block of eight ending at the last byte,
+  // which may write some characters a second time with the same values.
+  while (i < n && n >= 8) {
+    const int32_t at = std::min(i, n - 8);
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+    any |= static_cast<unsigned>(_mm_movemask_epi8(b)) != 0 ? 0x80u : 0u;
+    const __m128i first = _mm_setr_epi32(pos + at, pos + at + 1, pos + at + 2, pos + at + 3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outPos + at), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outPos + at + 4), _mm_add_epi32(first, four));
+    i = at + 8;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    out[i] = b;
+    outPos[i] = pos + i;
+    any |= b;
+  }
+  count += n;
+  cacheValid = false;
+  return any;
+}
+
+void TokenObj::Reserve(int32_t n) {
+  if (count + n <= capacity) return;
+  capacity = count + n + BufferGrowth;
+  chars.resize(static_cast<size_t>(capacity));
+  positions.resize(static_cast<size_t>(capacity));
+}
+
+void TokenObj::ConvertBytes(int32_t start, int32_t codePage, TCharCollection& scratch) {
+  const int32_t n = count - start;
+  if (n <= 0) return;
+  if (scratch.Capacity() < n) {
+    scratch.chars.resize(static_cast<size_t>(n + BufferGrowth));
+    scratch.positions.resize(static_cast<size_t>(n + BufferGrowth));
+  }
+  for (int32_t i = 0; i < n; ++i) scratch.chars[static_cast<size_t>(i)] = static_cast<char>(chars[static_cast<size_t>(start + i)]);
+  std::copy_n(positions.begin() + start, n, scratch.positions.begin());
+  scratch.count = n;
+  count = start;
+  AddCollection(scratch, codePage);
 }
 
 bool TokenObj::AddUtf8Collection(const TCharCollection& collection) {

@@ -397,6 +397,12 @@ void PrepareSource();
 // CP866 866), else 0. "euc-jp" also converts the source from EUC-JP to Shift_JIS (once per
 // parse) and answers 128. False, leaving both untouched, when no row matches.
 bool FindCharsetName(const std::string& text, uint8_t& charset, int32_t& codePage);
+// Whether text of ASCII bytes converts in CodePage (0: the system ANSI code page) to the
+// characters of the same values, each byte on its own and so any run of them: true for
+// UTF-8, the single-byte pages and the double-byte pages whose lead bytes lie above ASCII;
+// false for pages with shift sequences (UTF-7, ISO-2022, HZ) and pages that move an ASCII
+// byte elsewhere.
+bool AsciiIsItself(int32_t codePage);
 // Applies Charset (and CodePage when not 0) from FindCharsetName to Properties.
 void ApplyCharset(TProperties* properties, uint8_t charset, int32_t codePage);
 

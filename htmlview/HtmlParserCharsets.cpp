@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -232,6 +233,30 @@ bool FindCharsetName(const std::string& text, uint8_t& charset, int32_t& codePag
     return true;
   }
   return false;
+}
+
+bool AsciiIsItself(int32_t codePage) {
+  if (codePage == static_cast<int32_t>(CP_UTF8)) return true;
+  const UINT acp = GetACP();
+  if (codePage == static_cast<int32_t>(CP_ACP) && acp == CP_UTF8) return true;
+  // The answer is found by converting each byte once and remembered with the system page,
+  // which a code page the conversion does not know falls back to, so it cannot go stale.
+  struct TAnswer {
+    int32_t codePage;
+    UINT acp;
+    bool itself;
+  };
+  static std::vector<TAnswer> answers;
+  for (const TAnswer& answer : answers)
+    if (answer.codePage == codePage && answer.acp == acp) return answer.itself;
+  // Pages with shift sequences are never taken byte by byte, whatever single bytes give.
+  auto shifts = [](UINT page) { return page == 65000 || (page >= 50220 && page <= 50229) || page == 52936; };
+  bool itself = !shifts(acp) && !shifts(static_cast<UINT>(codePage));
+  for (int b = 1; b < 0x80 && itself; ++b)
+    itself = ToWideWithCodePage(codePage, std::string(1, static_cast<char>(b))) == std::u16string(1, static_cast<char16_t>(b));
+  // A few pages per process are met; the list stays short.
+  if (answers.size() < 64) answers.push_back({codePage, acp, itself});
+  return itself;
 }
 
 void ApplyCharset(TProperties* properties, uint8_t charset, int32_t codePage) {

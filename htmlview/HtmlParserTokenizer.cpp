@@ -362,31 +362,25 @@ std::string_view TakeNameBytes(const TByteSet& nameBytes) {
 
 // Text bytes a run takes in bulk: those handed on as they are except "&" and the blank.
 constexpr bool IsPlainTextByte(char c) { return IsPassedAsIs(c) && c != '&' && c != ' '; }
+constexpr TByteSet PlainTextBytes = [] {
+  TByteSet set{};
+  for (int c = 0; c < 256; ++c) set[static_cast<size_t>(c)] = IsPlainTextByte(static_cast<char>(c));
+  return set;
+}();
 
-// The bytes of a text run after the current character, taken from the source at once: plain
-// text bytes, and single blanks between two of them (such a blank is already its own
-// collapsed blank, at its own position). Stops before "&", a line break, a tab, "<", a
-// control character or a blank that is not followed by a plain text byte.
-std::string_view TakeTextBytes() {
-  if (S.inputMode == 2) return {};
-  const char* start = S.readPtr;
+// The end of the bytes of a text run from Start in the source: plain text bytes, and single
+// blanks between two of them (such a blank is already its own collapsed blank, at its own
+// position). Stops before "&", a line break, a tab, "<", a control character or a blank
+// that is not followed by a plain text byte.
+const char* TextBytesEnd(const char* start) {
   const char* p = start;
-  const char* end = S.endPtr;
-  while (p < end) {
-    const char c = *p;
-    if (c == ' ') {
-      if (p + 1 < end && IsPlainTextByte(p[1])) {
-        p += 2;
-        continue;
-      }
-      break;
-    }
-    if (!IsPlainTextByte(c)) break;
-    ++p;
+  const char* const end = S.endPtr;
+  auto plainText = [](const char* q) { return PlainTextBytes[static_cast<unsigned char>(*q)]; };
+  for (;;) {
+    while (p < end && plainText(p)) ++p;
+    if (!(p + 1 < end && *p == ' ' && plainText(p + 1))) return p;
+    p += 2;
   }
-  if (p == start) return {};
-  TakeSourceBytes(p);
-  return {start, static_cast<size_t>(p - start)};
 }
 
 void ReadCharSkippingSlow();
@@ -444,6 +438,29 @@ void ReadCharSkippingSlow();
   AdvanceSlow();
 }
 
+// Moves the reader over the source bytes from S.readPtr up to Next, all handed on as they
+// are, and reads the character at Next, as ReadCharSkipping would one by one: a byte
+// handed on as it is, or a "<" that starts no comment, declaration or "<%" block (after a
+// look at the byte after it, a step), is taken along with them; anything else is read by
+// Advance.
+inline void TakeThrough(const char* next) {
+  const char* const end = S.endPtr;
+  if (next < end) {
+    const auto b = static_cast<unsigned char>(*next);
+    if (PassedAsIs[b]) {
+      TakeSourceBytes(next + 1);
+      return;
+    }
+    if (b == '<' && !S.rawMode && next + 1 < end && next[1] != '!' && next[1] != '%') {
+      ++S.steps;
+      TakeSourceBytes(next + 1);
+      return;
+    }
+  }
+  if (next != S.readPtr) TakeSourceBytes(next);
+  Advance();
+}
+
 inline void SkipBlanksFast() {
   while (IsBlank(S.ch)) Advance();
 }
@@ -481,12 +498,15 @@ public:
   // The first row named Name (upper case), or none.
   const Entry* Find(std::string_view name) const {
     if (name.size() > MaxName) return nullptr;
-    const TKey key = KeyOf(name);
-    for (size_t slot = SlotOf(key); slots[slot] != 0; slot = (slot + 1) % Slots) {
-      const size_t row = slots[slot] - 1u;
-      if (keys[row] == key) return &table[row];
-    }
-    return nullptr;
+    return FindKey(KeyOf(name));
+  }
+  // The first row whose name is the bytes of Padded up to the first zero byte (upper
+  // case); Padded holds MaxName bytes.
+  const Entry* FindPadded(const char* padded) const {
+    TKey key;
+    std::memcpy(&key.low, padded, 8);
+    std::memcpy(&key.high, padded + 8, 8);
+    return FindKey(key);
   }
 
 private:
@@ -494,6 +514,13 @@ private:
     uint64_t low = 0, high = 0;
     bool operator==(const TKey&) const = default;
   };
+  const Entry* FindKey(const TKey& key) const {
+    for (size_t slot = SlotOf(key); slots[slot] != 0; slot = (slot + 1) % Slots) {
+      const size_t row = slots[slot] - 1u;
+      if (keys[row] == key) return &table[row];
+    }
+    return nullptr;
+  }
   static TKey KeyOf(std::string_view name) {
     char bytes[MaxName] = {};
     std::memcpy(bytes, name.data(), std::min(name.size(), MaxName));
@@ -513,15 +540,14 @@ private:
   std::array<uint8_t, Slots> slots{};
 };
 
-const TTagEntry* FindTag(std::string_view name) {
-  static const TNameIndex index(TagTable);
-  return index.Find(name);
-}
+// Built before the first parse (the tables are constants), so that a lookup needs no
+// check that its index exists.
+const TNameIndex TagIndex(TagTable);
+const TNameIndex AttributeIndex(AttributeTable);
 
-const TAttributeEntry* FindAttribute(std::string_view name) {
-  static const TNameIndex index(AttributeTable);
-  return index.Find(name);
-}
+const TTagEntry* FindTag(std::string_view name) { return TagIndex.Find(name); }
+
+const TAttributeEntry* FindAttribute(std::string_view name) { return AttributeIndex.Find(name); }
 
 // The code point of an entity name; 0 when the name is not an entity.
 char32_t FindEntity(const std::string& name) {
@@ -743,6 +769,12 @@ void ReadIncludeComment() {
 // The number of a quoted value: the value without what Trim drops (bytes up to the blank)
 // at either end and without a last "%", read when it starts like a number; else 0.
 int32_t QuotedValueNumber(std::string_view value) {
+  // Most values (addresses, names, styles) begin with a byte that no number begins with.
+  if (!value.empty()) {
+    const char first = value[0];
+    if (static_cast<unsigned char>(first) > ' ' && first != '+' && first != '-' && first != '.' && !IsDigit(first))
+      return 0;
+  }
   std::string_view trimmed = value;
   while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
   while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
@@ -895,11 +927,12 @@ bool ReadPlainTag() {
   constexpr size_t MaxPlainName = 16;  // longer than any tag of the table
   const auto nameLength = static_cast<size_t>(p - name);
   if (nameLength > MaxPlainName) return false;
-  char upper[MaxPlainName];
+  static_assert(MaxPlainName == decltype(TagIndex)::MaxName);
+  char upper[MaxPlainName] = {};
   for (size_t i = 0; i < nameLength; ++i) upper[i] = UpperOf(name[i]);
   if (*p == '/' && !plain(++p)) return false;
   THtmlSymbol symbol = symUnknownTag;
-  if (const TTagEntry* tag = FindTag(std::string_view(upper, nameLength))) symbol = endTag ? tag->end : tag->start;
+  if (const TTagEntry* tag = TagIndex.FindPadded(upper)) symbol = endTag ? tag->end : tag->start;
   auto skipBlanks = [&] {
     while (*p == ' ')
       if (!plain(++p)) return false;
@@ -931,10 +964,18 @@ bool ReadPlainTag() {
     if (!plain(p)) return false;
     TAttribute* attribute = list.TakeSpare().release();
     list.Add(attribute);
-    AssignUpper(attribute->name, attributeName, static_cast<size_t>(p - attributeName));
+    const auto attributeLength = static_cast<size_t>(p - attributeName);
+    const TAttributeEntry* entry = nullptr;
+    if (attributeLength <= MaxPlainName) {
+      char padded[MaxPlainName] = {};
+      for (size_t i = 0; i < attributeLength; ++i) padded[i] = UpperOf(attributeName[i]);
+      attribute->name.assign(padded, attributeLength);
+      entry = AttributeIndex.FindPadded(padded);
+    } else {
+      AssignUpper(attribute->name, attributeName, attributeLength);
+    }
     std::string& value = attribute->text;
     value.clear();
-    const TAttributeEntry* entry = FindAttribute(attribute->name);
     const THtmlSymbol attributeSymbol = entry ? entry->symbol : symOtherAttribute;
     int32_t number = attributeSymbol == symBorderAttr ? 1 : 0;
     if (!skipBlanks()) return false;
@@ -985,20 +1026,11 @@ bool ReadPlainTag() {
   S.symbol = symbol;
   S.headingLevel = level;
   S.steps += copied;
-  const char* next = p + 1;
-  if (symbol != symScript && symbol != symStyle) {
-    if (plain(next)) {
-      ++next;
-    } else if (next < end && *next == '<' && !S.rawMode && next + 1 < end && next[1] != '!' && next[1] != '%') {
-      ++next;
-      ++S.steps;
-    } else {
-      next = nullptr;
-    }
-  }
-  TakeSourceBytes(next ? next : p + 1);
   for (int i = 0; i < idCount; ++i) S.idNames->AddChPosObject(*ids[i].value, ids[i].position);
-  if (!next) Advance();
+  if (symbol != symScript && symbol != symStyle)
+    TakeThrough(p + 1);
+  else
+    TakeSourceBytes(p + 1);
   return true;
 }
 
@@ -1056,39 +1088,54 @@ void ReadTag() {
 // the code page of the current properties. When reading fails inside the run (the text ends
 // in a comment, an include handler raises), the run is still delivered and the next symbol
 // raises the error.
+//
+// The bytes go straight into the token, each as the character of its own value; a stretch
+// of them up to a reference or the end is converted in place afterwards unless it is all
+// ASCII in a code page that gives ASCII bytes their own characters (AsciiIsItself), which
+// is the text of nearly every page.
 void ReadTextRun() {
   S.symbol = symText;
-  int32_t codePage = CurrentCodePage();
-  // The spare buffer keeps its storage from run to run.
-  TCharCollection bytes = std::move(S.spareBytes);
-  bytes.Reset();
+  const int32_t codePage = CurrentCodePage();
+  TokenObj& token = S.token;
+  int32_t stretch = token.Count();  // where the bytes not yet converted begin
+  unsigned bytesOred = 0;           // those bytes OR-ed: 0x80 marks one outside ASCII
   auto flush = [&] {
-    S.token.AddCollection(bytes, codePage);
-    CountSteps(bytes.Count());
-    bytes.Reset();
+    const int32_t n = token.Count() - stretch;
+    if (n == 0) return;
+    if ((bytesOred & 0x80) != 0 || !(codePage == static_cast<int32_t>(CP_UTF8) || AsciiIsItself(codePage))) token.ConvertBytes(stretch, codePage, S.spareBytes);
+    CountSteps(n);
+    stretch = token.Count();
+    bytesOred = 0;
   };
   try {
     while (S.ch != '<' && S.ch != 0 && !IsControl(S.ch)) {
       if (S.ch == '&') {
         flush();
         DecodeTextReference(codePage);
+        stretch = token.Count();
       } else if (IsBlank(S.ch)) {
-        bytes.Add(' ', S.sourcePos);
+        bytesOred |= token.AddByte(' ', S.sourcePos);
         while (IsBlank(S.ch)) Advance();
       } else {
-        // The character, then the words and single blanks after it, in one piece.
-        bytes.Add(S.ch, S.sourcePos);
-        const int32_t next = S.sourcePos + 1;
-        const std::string_view run = TakeTextBytes();
-        bytes.Append(run.data(), static_cast<int32_t>(run.size()), next);
-        Advance();
+        // The character, then the words and single blanks after it, in one piece (the
+        // character is the source byte before them unless it was replaced).
+        if (S.inputMode != 1) {
+          bytesOred |= token.AddByte(S.ch, S.sourcePos);
+          Advance();
+          continue;
+        }
+        const char* start = S.readPtr;
+        if (start[-1] != S.ch) bytesOred |= token.AddByte(S.ch, S.sourcePos);
+        else --start;
+        const char* const end = TextBytesEnd(S.readPtr);
+        bytesOred |= token.AddBytes(start, static_cast<int32_t>(end - start), S.sourcePos + 1 - static_cast<int32_t>(S.readPtr - start));
+        TakeThrough(end);
       }
     }
   } catch (...) {
     S.pendingError = std::current_exception();
   }
   flush();
-  S.spareBytes = std::move(bytes);
 }
 
 }  // namespace

@@ -126,6 +126,24 @@ TEST_F(CharsetTest, APageInEachEncodingGivesTheSameText) {
   }
 }
 
+// ASCII text goes into the token without a conversion only where the code page gives
+// each ASCII byte its own character; pages with shift sequences ("+" in UTF-7, "~{" in
+// HZ, escapes in ISO-2022-JP) and pages that move a byte must still convert it.
+TEST_F(CharsetTest, AsciiTextReadsAsItsCodePageConvertsIt) {
+  const std::string text = "a+AGE-b ~{<~} x\\y %~ $1 +ZeVnLIqe-";
+  const int32_t codePages[] = {0, 1252, 65001, 1251, 20866, 866, 28592, 932, 936, 949, 950, 864, 65000, 50220, 52936};
+  for (int32_t codePage : codePages) {
+    SetUp();
+    PropStack.Top()->codePage = codePage;
+    std::string written = text;
+    written.replace(written.find('<'), 1, "&lt;");
+    std::u16string expected = ToWideWithCodePage(codePage, text.substr(0, text.find('<'))) + u"<" +
+                              ToWideWithCodePage(codePage, text.substr(text.find('<') + 1));
+    EXPECT_EQ(TextOf("<p>" + written + "</p>", ""), expected) << codePage;
+  }
+  EXPECT_EQ(ToWideWithCodePage(65000, "a+AGE-b"), u"aab");  // the table above has a page that shifts
+}
+
 TEST_F(CharsetTest, AByteOrderMarkMakesTheDocumentUtf8AndKeepsPositions) {
   BeginScan("\xEF\xBB\xBF" "ab");
   EXPECT_TRUE(HtmlScan.charsetFixed);

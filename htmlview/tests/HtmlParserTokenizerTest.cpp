@@ -303,6 +303,49 @@ TEST_F(TokenizerTest, AttributeValuesAndNumbers) {
   }
 }
 
+// A tag whose bytes all stand for themselves is read in one piece; a line break anywhere
+// between its attributes sends it through the reader character by character. Both must
+// give the same symbol, level, attributes and id positions.
+TEST_F(TokenizerTest, ATagReadsTheSameWhenALineBreakEndsIt) {
+  const std::string tags[] = {
+      "<td colspan=\"2\" width=50% nowrap>", "<table border cellpadding=3 border=0>",
+      "<a href='/wiki/A_B' title=\"A 'B'\">", "<img hspace=-1.5 %>", "<img vspace=+2.5x>",
+      "<p class=\" Beta alpha \" id=Top style=\"color:red\">", "<h3 id=\"s1\" id=s2>",
+      "</h2 x=1>", "<br/>", "<br clear=all/>", "<a/b c=d>", "<H 4>", "<h12>",
+      "<span unknown-name=v data-x=\"1\">", "<font size=+1 color=#FF0000>",
+      "<td width=\"\" height='' align=>", "<x" + std::string(40, 'y') + " a=1>",
+      "<a " + std::string(30, 'n') + "=1>", "<a href=\"x\"junk\"more\">",
+      "<table width=\"100%\" border=\"1\" cellspacing=\"0\" class=\"wikitable\">",
+  };
+  auto read = [&](const std::string& html, std::vector<int32_t>& idPositions) {
+    TIDNameList ids(nullptr);
+    BeginScan(html);
+    HtmlScan.idNames = &ids;
+    ReadCharSkipping();
+    NextSymbol();
+    Symbol s{HtmlScan.symbol, u"", HtmlScan.headingLevel, {}};
+    for (int32_t i = 0; i < HtmlScan.attributes->GetCount(); ++i) s.attributes.push_back(*HtmlScan.attributes->Items(i));
+    for (int32_t i = 0; i < ids.GetCount(); ++i) idPositions.push_back(dynamic_cast<TChPosObj*>(ids.GetObject(i))->charPos);
+    return s;
+  };
+  for (const std::string& tag : tags) {
+    std::vector<int32_t> plainIds, brokenIds;
+    const Symbol plain = read(tag + "t", plainIds);
+    const Symbol broken = read(tag.substr(0, tag.size() - 1) + "\r\n>t", brokenIds);
+    EXPECT_EQ(plain.symbol, broken.symbol) << tag;
+    EXPECT_EQ(plain.level, broken.level) << tag;
+    EXPECT_EQ(plainIds, brokenIds) << tag;
+    ASSERT_EQ(plain.attributes.size(), broken.attributes.size()) << tag;
+    for (size_t i = 0; i < plain.attributes.size(); ++i) {
+      EXPECT_EQ(plain.attributes[i].symbol, broken.attributes[i].symbol) << tag;
+      EXPECT_EQ(plain.attributes[i].name, broken.attributes[i].name) << tag;
+      EXPECT_EQ(plain.attributes[i].text, broken.attributes[i].text) << tag;
+      EXPECT_EQ(plain.attributes[i].value, broken.attributes[i].value) << tag;
+      EXPECT_EQ(plain.attributes[i].codePage, broken.attributes[i].codePage) << tag;
+    }
+  }
+}
+
 TEST_F(TokenizerTest, LineBreaksInQuotedValues) {
   Symbol tag = TagOf("<img alt=\"one\r\ntwo\" title='a\nb' src=\"x\r\ny.png\">");
   ASSERT_EQ(tag.attributes.size(), 3u);
