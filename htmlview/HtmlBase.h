@@ -141,6 +141,8 @@ public:
   // An attribute object for the caller to fill and Add: one that Clear kept (its strings
   // keep their storage, their contents are left as they were) or a new one.
   std::unique_ptr<TAttribute> TakeSpare();
+  // TakeSpare and Add in one: the object, already in the list, for the caller to fill.
+  TAttribute* AddSpare();
   // The attributes as lines name + "=" + text, each ended by CR LF.
   std::string AsText() const;
   // The first attribute with Symbol: True with Attribute set, else False.
@@ -163,14 +165,10 @@ public:
   std::unique_ptr<TProperties> styleProps;  // made by GetStyle; kept by Clear
   std::string savedId;                      // the lower-cased ID, cached by GetId
 
-protected:
-  void Notify(void* item, TListNotification action) override;
-
 private:
   // Entries that Clear removed, reused by TakeSpare. At most as many as the largest list
   // had, so they grow with the input no more than the list did.
   std::vector<std::unique_ptr<TAttribute>> spares;
-  bool keepingSpares = false;  // Clear is moving deleted entries to the spares
 };
 
 // A range of character indices; both -1 while unset.

@@ -101,17 +101,22 @@ int32_t TIDNameList::AddObject(const std::string& name, TObject* target) {
     explicit Indexing(bool& f) : flag(f) { flag = true; }
     ~Indexing() { flag = false; }
   } indexing(FIndexing);
-  auto it = FIndex.find(key);
-  if (it != FIndex.end()) {
+  // One lookup finds the name or makes its entry, which the new line's index then fills.
+  auto [it, added] = FIndex.try_emplace(std::move(key), GetCount());
+  if (!added) {
     int32_t index = it->second;
     FreeOwnedAnchor(GetObject(index));
     Put(index, name);
     PutObject(index, target);
     return index;
   }
-  int32_t index = TStringList::AddObject(name, target);
-  FIndex.emplace(std::move(key), index);
-  return index;
+  try {
+    it->second = TStringList::AddObject(name, target);
+  } catch (...) {
+    FIndex.erase(it);
+    throw;
+  }
+  return it->second;
 }
 
 void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
@@ -134,23 +139,12 @@ TAttributeList::~TAttributeList() {
 }
 
 void TAttributeList::Clear() {
-  if (GetCount() == 0) {  // most tags have no attributes
-    savedId.clear();
-    return;
-  }
-  // Deleting from the end keeps the list's own storage too.
-  keepingSpares = true;
-  for (int32_t i = GetCount() - 1; i >= 0; --i) Delete(i);
-  keepingSpares = false;
+  // The entries become spares, last first, so that TakeSpare hands them out again in their
+  // order; the list keeps its storage. Nothing is told of the removal: a spare is not freed.
+  spares.reserve(spares.size() + static_cast<size_t>(GetCount()));
+  for (int32_t i = GetCount() - 1; i >= 0; --i) spares.emplace_back(Items(i));
+  TruncateUnnotified(0);
   savedId.clear();
-}
-
-void TAttributeList::Notify(void* item, TListNotification action) {
-  if (keepingSpares && action == TListNotification::lnDeleted) {
-    spares.emplace_back(static_cast<TAttribute*>(item));
-    return;
-  }
-  TFreeList::Notify(item, action);
 }
 
 std::unique_ptr<TAttribute> TAttributeList::TakeSpare() {
@@ -158,6 +152,13 @@ std::unique_ptr<TAttribute> TAttributeList::TakeSpare() {
   std::unique_ptr<TAttribute> attribute = std::move(spares.back());
   spares.pop_back();
   return attribute;
+}
+
+TAttribute* TAttributeList::AddSpare() {
+  std::unique_ptr<TAttribute> attribute = TakeSpare();
+  // The list tells of additions to no one (an owning list acts on removals only).
+  AppendUnnotified(attribute.get());
+  return attribute.release();
 }
 
 std::string TAttributeList::AsText() const {

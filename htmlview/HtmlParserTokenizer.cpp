@@ -17,6 +17,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 THtmlScanState HtmlScan;
 
 namespace {
@@ -301,6 +305,19 @@ constexpr TByteSet PassedAsIs = [] {
   return set;
 }();
 
+// Sixteen bytes at once: a mask with bit I set when byte I of Bytes is one the reader does not
+// hand on as it is (up to 8, tab, line feed, CR, "<") or one of Extra1 and Extra2.
+#if defined(__SSE2__)
+inline unsigned StopMask16(__m128i bytes, char extra1, char extra2) {
+  const __m128i upTo10 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(10)), bytes);  // 0 to 8, tab, line feed
+  __m128i stops = _mm_or_si128(upTo10, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CR)));
+  stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
+  stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(extra1)));
+  stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(extra2)));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
 constexpr TByteSet DoubleQuotedStops = StopSet("\"&");
 constexpr TByteSet SingleQuotedStops = StopSet("'&");
 constexpr TByteSet PlainValueStops = StopSet("& >");
@@ -376,6 +393,21 @@ const char* TextBytesEnd(const char* start) {
   const char* p = start;
   const char* const end = S.endPtr;
   auto plainText = [](const char* q) { return PlainTextBytes[static_cast<unsigned char>(*q)]; };
+#if defined(__SSE2__)
+  // Sixteen at a time where seventeen bytes remain: the run ends at the first byte that
+  // stops it, or at the first blank that is followed by one that is not plain text.
+  while (end - p >= 17) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i blank = _mm_set1_epi8(' ');
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, blank)));
+    const unsigned afterNotPlain =
+        StopMask16(after, '&', '&') | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, blank)));
+    const unsigned ends = StopMask16(here, '&', '&') | (blanks & afterNotPlain);
+    if (ends != 0) return p + __builtin_ctz(ends);
+    p += 16;
+  }
+#endif
   for (;;) {
     while (p < end && plainText(p)) ++p;
     if (!(p + 1 < end && *p == ' ' && plainText(p + 1))) return p;
@@ -962,14 +994,15 @@ bool ReadPlainTag() {
     const char* const attributeName = p;
     while (p < end && AttributeNameBytes[byte(p)]) ++p;
     if (!plain(p)) return false;
-    TAttribute* attribute = list.TakeSpare().release();
-    list.Add(attribute);
+    TAttribute* attribute = list.AddSpare();
     const auto attributeLength = static_cast<size_t>(p - attributeName);
     const TAttributeEntry* entry = nullptr;
     if (attributeLength <= MaxPlainName) {
       char padded[MaxPlainName] = {};
       for (size_t i = 0; i < attributeLength; ++i) padded[i] = UpperOf(attributeName[i]);
-      attribute->name.assign(padded, attributeLength);
+      // A spare mostly held the same name in the tag before.
+      if (attribute->name.size() != attributeLength || std::memcmp(attribute->name.data(), padded, attributeLength) != 0)
+        attribute->name.assign(padded, attributeLength);
       entry = AttributeIndex.FindPadded(padded);
     } else {
       AssignUpper(attribute->name, attributeName, attributeLength);
@@ -985,6 +1018,15 @@ bool ReadPlainTag() {
       if (c == '"' || c == '\'') {
         const TByteSet& stops = c == '"' ? DoubleQuotedStops : SingleQuotedStops;
         const char* const start = ++p;
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+          const unsigned at = StopMask16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c, '&');
+          if (at != 0) {
+            p += __builtin_ctz(at);
+            break;
+          }
+        }
+#endif
         while (p < end && !stops[byte(p)]) ++p;
         if (p == end || *p != c) return false;  // a reference, a line break, "<" or the end
         value.assign(start, static_cast<size_t>(p - start));

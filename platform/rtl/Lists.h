@@ -45,6 +45,10 @@ public:
 protected:
   // Called after an item was added and after one was removed from the list.
   virtual void Notify(void* item, TListNotification action);
+  // For a derived list that looks after the items it adds and removes itself: appends
+  // Item, or drops the items from index Count on, without notification; the storage stays.
+  void AppendUnnotified(void* item) { FItems.push_back(item); }
+  void TruncateUnnotified(int32_t count) { FItems.resize(static_cast<size_t>(count)); }
 
 private:
   void CheckIndex(int32_t index, int32_t limit) const;
