@@ -139,6 +139,10 @@ TAttributeList::~TAttributeList() {
 }
 
 void TAttributeList::Clear() {
+  if (GetCount() == 0) {  // most tags have no attributes
+    savedId.clear();
+    return;
+  }
   // The entries become spares, last first, so that TakeSpare hands them out again in their
   // order; the list keeps its storage. Nothing is told of the removal: a spare is not freed.
   spares.reserve(spares.size() + static_cast<size_t>(GetCount()));

@@ -366,6 +366,16 @@ constexpr TByteSet TagNameBytes =
 constexpr TByteSet AttributeNameBytes =
     ByteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-");
 
+// The same sets as a byte's upper case (a to z upper-cased), 0 for a byte outside the set.
+constexpr std::array<char, 256> UpperCaseOf(const TByteSet& set) {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c)
+    if (set[static_cast<size_t>(c)]) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return upper;
+}
+constexpr std::array<char, 256> TagNameUpper = UpperCaseOf(TagNameBytes);
+constexpr std::array<char, 256> AttributeNameUpper = UpperCaseOf(AttributeNameBytes);
+
 // The bytes after the current character that belong to the same name, taken at once.
 std::string_view TakeNameBytes(const TByteSet& nameBytes) {
   if (S.inputMode == 2) return {};
@@ -949,19 +959,21 @@ bool ReadPlainTag() {
   const bool endTag = *p == '/';
   if (endTag && !plain(++p)) return false;
   if (!IsLetter(*p)) return false;
-  const char* const name = p;
+  constexpr size_t MaxPlainName = 16;  // longer than any tag of the table
+  static_assert(MaxPlainName == decltype(TagIndex)::MaxName);
+  // The name upper-cased as it is read, padded with zeros for the lookup.
+  char upper[MaxPlainName] = {};
+  size_t nameLength = 0;
   if ((*p == 'H' || *p == 'h') && plain(p + 1) && p[1] >= '1' && p[1] <= '6') {
-    ++p;  // a lone "H": the digit is the heading level
+    upper[nameLength++] = 'H';  // a lone "H": the digit is the heading level
+    ++p;
   } else {
-    while (p < end && TagNameBytes[byte(p)]) ++p;
+    for (char u; p < end && (u = TagNameUpper[byte(p)]) != 0; ++p) {
+      if (nameLength == MaxPlainName) return false;
+      upper[nameLength++] = u;
+    }
     if (!plain(p)) return false;
   }
-  constexpr size_t MaxPlainName = 16;  // longer than any tag of the table
-  const auto nameLength = static_cast<size_t>(p - name);
-  if (nameLength > MaxPlainName) return false;
-  static_assert(MaxPlainName == decltype(TagIndex)::MaxName);
-  char upper[MaxPlainName] = {};
-  for (size_t i = 0; i < nameLength; ++i) upper[i] = UpperOf(name[i]);
   if (*p == '/' && !plain(++p)) return false;
   THtmlSymbol symbol = symUnknownTag;
   if (const TTagEntry* tag = TagIndex.FindPadded(upper)) symbol = endTag ? tag->end : tag->start;
@@ -992,14 +1004,16 @@ bool ReadPlainTag() {
     if (!IsLetter(*p)) break;
     if (list.GetCount() == 0) codePage = CurrentCodePage();
     const char* const attributeName = p;
-    while (p < end && AttributeNameBytes[byte(p)]) ++p;
+    char padded[MaxPlainName] = {};
+    size_t attributeLength = 0;
+    for (char u; p < end && (u = AttributeNameUpper[byte(p)]) != 0; ++p) {
+      if (attributeLength < MaxPlainName) padded[attributeLength] = u;
+      ++attributeLength;
+    }
     if (!plain(p)) return false;
     TAttribute* attribute = list.AddSpare();
-    const auto attributeLength = static_cast<size_t>(p - attributeName);
     const TAttributeEntry* entry = nullptr;
     if (attributeLength <= MaxPlainName) {
-      char padded[MaxPlainName] = {};
-      for (size_t i = 0; i < attributeLength; ++i) padded[i] = UpperOf(attributeName[i]);
       // A spare mostly held the same name in the tag before.
       if (attribute->name.size() != attributeLength || std::memcmp(attribute->name.data(), padded, attributeLength) != 0)
         attribute->name.assign(padded, attributeLength);
@@ -1135,7 +1149,7 @@ void ReadTag() {
 // of them up to a reference or the end is converted in place afterwards unless it is all
 // ASCII in a code page that gives ASCII bytes their own characters (AsciiIsItself), which
 // is the text of nearly every page.
-void ReadTextRun() {
+[[gnu::noinline]] void ReadTextRun() {
   S.symbol = symText;
   const int32_t codePage = CurrentCodePage();
   TokenObj& token = S.token;
