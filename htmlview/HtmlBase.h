@@ -142,7 +142,15 @@ public:
   // keep their storage, their contents are left as they were) or a new one.
   std::unique_ptr<TAttribute> TakeSpare();
   // TakeSpare and Add in one: the object, already in the list, for the caller to fill.
-  TAttribute* AddSpare();
+  // Inline for a spare: the tokenizer asks for one per attribute.
+  TAttribute* AddSpare() {
+    if (spares.empty()) return AddNewSpare();
+    TAttribute* attribute = spares.back().release();
+    spares.pop_back();
+    // The list tells of additions to no one (an owning list acts on removals only).
+    AppendUnnotified(attribute);
+    return attribute;
+  }
   // The attributes as lines name + "=" + text, each ended by CR LF.
   std::string AsText() const;
   // The first attribute with Symbol: True with Attribute set, else False.
@@ -166,6 +174,9 @@ public:
   std::string savedId;                      // the lower-cased ID, cached by GetId
 
 private:
+  // AddSpare with no spare left: a new entry.
+  TAttribute* AddNewSpare();
+
   // Entries that Clear removed, reused by TakeSpare. At most as many as the largest list
   // had, so they grow with the input no more than the list did.
   std::vector<std::unique_ptr<TAttribute>> spares;

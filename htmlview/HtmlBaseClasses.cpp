@@ -158,9 +158,8 @@ std::unique_ptr<TAttribute> TAttributeList::TakeSpare() {
   return attribute;
 }
 
-TAttribute* TAttributeList::AddSpare() {
-  std::unique_ptr<TAttribute> attribute = TakeSpare();
-  // The list tells of additions to no one (an owning list acts on removals only).
+TAttribute* TAttributeList::AddNewSpare() {
+  auto attribute = std::make_unique<TAttribute>(symOtherAttribute, 0, std::string(), std::string(), 0);
   AppendUnnotified(attribute.get());
   return attribute.release();
 }

@@ -591,11 +591,12 @@ const TTagEntry* FindTag(std::string_view name) { return TagIndex.Find(name); }
 
 const TAttributeEntry* FindAttribute(std::string_view name) { return AttributeIndex.Find(name); }
 
+const TNameIndex EntityIndex(Entities);
+
 // The code point of an entity name; 0 when the name is not an entity.
 char32_t FindEntity(const std::string& name) {
-  auto it = std::lower_bound(std::begin(Entities), std::end(Entities), name,
-                             [](const TEntity& e, const std::string& n) { return std::strcmp(e.name, n.c_str()) < 0; });
-  return it != std::end(Entities) && name == it->name ? it->code : 0;
+  const TEntity* entity = EntityIndex.Find(name);
+  return entity ? entity->code : 0;
 }
 
 // The wide form of a code: a supplementary character becomes a surrogate pair; a surrogate
@@ -990,7 +991,7 @@ bool ReadPlainTag() {
   }
 
   TAttributeList& list = *S.attributes;
-  list.Clear();
+  if (list.GetCount() != 0 || !list.savedId.empty()) list.Clear();
   int32_t codePage = 0;  // that of the current properties, looked up at the first attribute
   int64_t copied = 0;  // bytes given to names and values, which count as steps
   constexpr int MaxIds = 4;
