@@ -226,6 +226,37 @@ TEST_F(ControlsTest, TheWheelReachesOnMouseWheelThenGoesUpTheParents) {
   EXPECT_EQ(seen, (std::vector<std::string>{"edit -120 ctrl", "panel down", "edit 120"}));
 }
 
+// An owner-drawn list box whose OnDrawItem throws reports the exception and hands the
+// item's device context back: drawing on its canvas afterwards reaches the window, instead
+// of going to a context that painting has already released.
+TEST_F(ControlsTest, AListBoxItemThatFailsToDrawLeavesTheCanvasDrawingOnTheWindow) {
+  auto* list = Add<TListBox>(10, 10, 150, 80);
+  list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+  for (const char* s : {"Alpha", "Beta"}) list->GetItems()->Add(s);
+  int failures = 0;
+  list->OnDrawItem = [&](TWinControl*, int32_t, RECT, TOwnerDrawState) {
+    ++failures;
+    throw Exception("the item cannot be drawn");
+  };
+  std::vector<std::string> reported;
+  Application->OnException = [&](TObject*, Exception& e) { reported.push_back(e.GetMessage()); };
+  FForm->Show();
+  Pump();
+  Application->OnException = nullptr;
+  list->OnDrawItem = nullptr;
+  ASSERT_GT(failures, 0);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front(), "the item cannot be drawn");
+
+  TCanvas* canvas = list->GetCanvas();
+  canvas->GetBrush()->SetColor(clRed);
+  canvas->FillRect(RECT{0, 0, 30, 12});
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = WinDriver::Capture(list->GetHandle(), w, h);
+  ASSERT_GT(w * h, 0);
+  EXPECT_EQ(shown[static_cast<size_t>(5 * w + 5)] & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(ControlsTest, PaintToDrawsAControlWithItsChildrenAsShown) {
   auto* panel = Add<TPanel>(20, 30, 120, 60);
   panel->SetColor(clYellow);
