@@ -130,6 +130,10 @@ TAttributeList::~TAttributeList() {
 }
 
 void TAttributeList::Clear() {
+  if (GetCount() == 0) {  // most tags have no attributes
+    savedId.clear();
+    return;
+  }
   // Deleting from the end keeps the list's own storage too.
   keepingSpares = true;
   for (int32_t i = GetCount() - 1; i >= 0; --i) Delete(i);

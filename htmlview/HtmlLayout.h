@@ -977,6 +977,9 @@ protected:
   };
   std::array<BoxMemo, 2> FBoxMemos{};
   uint8_t FBoxMemoNext = 0;  // the one to replace next
+  // 1 when no style value is a percentage, so that the bases change nothing; 0 when one
+  // is; -1 until first asked.
+  int8_t FBaseFree = -1;
 };
 
 // The block of the body element: its background is the document's.

@@ -172,8 +172,16 @@ TSectionBase* TBlock::Clone(TSectionList* document) const { return new TBlock(do
 int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   // The vertical margins were settled when the block was made; everything else is new.
   const int32_t top = Box[piMarginTop], bottom = Box[piMarginBottom];
+  // The bases count only for percentages: a block whose style has none gets the same
+  // values at any bases, so that one memo serves measuring and every layout.
+  if (FBaseFree < 0) {
+    FBaseFree = 1;
+    for (const StyleValue& v : StyleValues)
+      if (v.IsString() && v.AsString().find('%') != std::string::npos) FBaseFree = 0;
+  }
   for (const BoxMemo& memo : FBoxMemos)
-    if (memo.valid && memo.baseWidth == baseWidth && memo.baseHeight == baseHeight) {
+    if (memo.valid &&
+        (FBaseFree == 1 || (memo.baseWidth == baseWidth && memo.baseHeight == baseHeight))) {
       // The values it writes: the colours, margins, paddings, borders, sizes and offsets.
       std::copy(memo.box.begin() + piBackgroundColor, memo.box.end(),
                 Box.begin() + piBackgroundColor);

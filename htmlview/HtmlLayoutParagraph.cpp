@@ -482,14 +482,19 @@ public:
     return Use(*FTables.back());
   }
 
-  // The width of C (below Limit) in the table's font, measured with Font when not known.
-  static int32_t Width(Table& t, char16_t c, TCanvas* canvas, TMyFont* font) {
-    auto& page = t.Pages[c >> 8];
+  // Page Index of the table, made (every width unknown) when first asked for.
+  static std::array<int32_t, 256>& Page(Table& t, int32_t index) {
+    auto& page = t.Pages[static_cast<size_t>(index)];
     if (!page) {
       page = std::make_unique<std::array<int32_t, 256>>();
       page->fill(Unknown);
     }
-    int32_t& w = (*page)[c & 0xFF];
+    return *page;
+  }
+
+  // The width of C (below Limit) in the table's font, measured with Font when not known.
+  static int32_t Width(Table& t, char16_t c, TCanvas* canvas, TMyFont* font) {
+    int32_t& w = Page(t, c >> 8)[c & 0xFF];
     if (w == Unknown) {
       SIZE size{0, 0};
       GetTextExtentPoint32W(SelectForMeasuring(canvas, font), &c, 1, &size);
@@ -526,19 +531,26 @@ public:
     const int32_t runs = s.FontRuns.GetCount();
     if (runs == 0 || s.PosCount > std::ssize(s.Text)) return false;
     const auto n = static_cast<size_t>(s.PosCount);
-    FSums.assign(n + 1, 0);
-    FPieceEnd.assign(n, 0);
-    FOverhang.clear();
-    FGrowing = true;
+    // Every sum is written below before it is read.
+    FSums = std::make_unique_for_overwrite<int32_t[]>(n + 1);
+    FPieces.clear();
+    FPieces.reserve(static_cast<size_t>(runs));
+    FPlaceholders.clear();
+    bool overhang = false;
+    int32_t signs = 0;  // the widths or'ed: negative when one is
+    const char16_t* text = s.Text.data();
+    int32_t* sums = FSums.get();
+    sums[0] = 0;
     // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
     // the last run starting at or before a position, or the first one).
     int32_t run = 0;
     int32_t i = 0;
     while (i < s.PosCount) {
       const auto at = static_cast<size_t>(i);
-      if (IsPlaceholder(s.Text[at])) {
-        FSums[at + 1] = FSums[at];
-        FPieceEnd[at] = i + 1;
+      if (IsPlaceholder(text[at])) {
+        sums[at + 1] = sums[at];
+        FPieces.push_back({i, 0, true});
+        FPlaceholders.push_back(i);
         ++i;
         continue;
       }
@@ -550,60 +562,80 @@ public:
       piece = std::min(piece, s.PosCount - i);
       TMyFont* font = fontRun->Font.get();
       TCharWidthTables::Table& table = tables.For(font);
-      int32_t sum = FSums[at];
-      // Most characters are printable ones of the first page, already measured: they take
-      // one test and a look-up.
-      const int32_t* firstPage = table.Pages[0] ? table.Pages[0]->data() : nullptr;
-      for (int32_t k = 0; k < piece; ++k) {
+      int32_t sum = sums[at];
+      // Most characters are of the first page, already measured: they take one test and
+      // a look-up. A soft hyphen and a placeholder never have a width there.
+      const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
+      int32_t k = 0;
+      for (; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
-        const char16_t c = s.Text[u];
-        int32_t w;
-        if (firstPage && c >= u' ' && c < 0x100 && c != SoftHyphen &&
-            firstPage[c] != TCharWidthTables::Unknown) {
-          w = firstPage[c];
-        } else {
-          if (IsPlaceholder(c)) {  // the piece ends before an image or control
-            piece = k;
-            break;
-          }
+        const char16_t c = text[u];
+        int32_t w = c < 0x100 ? firstPage[c] : TCharWidthTables::Unknown;
+        if (w == TCharWidthTables::Unknown) {
+          if (IsPlaceholder(c)) break;  // the piece ends before an image or control
           // Most text is below U+0300 and measured alike anywhere; other characters are
           // asked of the text layer.
-          if ((c >= 0x300 || c == SoftHyphen) && !IsContextFreeChar(c)) return false;
-          const auto& page = table.Pages[c >> 8];
-          w = page ? (*page)[c & 0xFF] : TCharWidthTables::Unknown;
-          if (w == TCharWidthTables::Unknown) w = TCharWidthTables::Width(table, c, canvas, font);
-          if (!firstPage && table.Pages[0]) firstPage = table.Pages[0]->data();
+          if (!IsContextFreeChar(c)) return false;
+          w = TCharWidthTables::Width(table, c, canvas, font);
         }
         sum += w;
-        if (w < 0) FGrowing = false;
-        FSums[u + 1] = sum;
+        signs |= w;
+        sums[u + 1] = sum;
       }
-      std::fill_n(FPieceEnd.begin() + i, piece, i + piece);
-      if (fontRun->ItalicOverhang != 0 && FOverhang.empty()) FOverhang.assign(n, 0);
-      if (!FOverhang.empty()) std::fill_n(FOverhang.begin() + i, piece, fontRun->ItalicOverhang);
+      piece = k;
+      FPieces.push_back({i, fontRun->ItalicOverhang, false});
+      overhang = overhang || fontRun->ItalicOverhang != 0;
       i += piece;
     }
+    FGrowing = signs >= 0;
+    FPlain = !overhang && FPlaceholders.empty();
     return true;
   }
 
   // The width TSection::TextRangeWidth gives for the same range.
   int32_t Width(const TSection& s, int32_t start, int32_t count) const {
-    int32_t width = 0;
+    size_t hint = 0;
+    return Width(s, start, count, hint);
+  }
+
+  // The same, Hint being the index of a piece at or before the one holding Start (0 will
+  // do); it is moved to that piece, so that ranges asked for in text order find their
+  // pieces in one walk.
+  int32_t Width(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
     const int32_t end = start + count;
+    // Without placeholders and overhangs the pieces' differences add up to one.
+    if (count <= 0) return 0;
+    if (FPlain) return FSums[static_cast<size_t>(end)] - FSums[static_cast<size_t>(start)];
+    // The piece holding Start, then every piece up to End.
+    if (hint >= FPieces.size() || FPieces[hint].Start > start) hint = 0;
+    if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= start)
+      hint = static_cast<size_t>(
+          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
+                           start, [](int32_t pos, const Piece& p) { return pos < p.Start; }) -
+          FPieces.begin() - 1);
+    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= start) ++hint;
+    auto piece = FPieces.begin() + static_cast<std::ptrdiff_t>(hint);
+    int32_t width = 0;
     int32_t i = start;
     while (i < end) {
-      const auto at = static_cast<size_t>(i);
-      if (IsPlaceholder(s.Text[at])) {
+      const int32_t pieceEnd = piece + 1 == FPieces.end() ? end : (piece + 1)->Start;
+      if (piece->Placeholder) {
         width += InlineObjectWidth(s, i);
         ++i;
-        continue;
+      } else {
+        const int32_t stop = std::min(pieceEnd, end);
+        width += FSums[static_cast<size_t>(stop)] - FSums[static_cast<size_t>(i)] + piece->Overhang;
+        i = stop;
       }
-      const int32_t stop = std::min(FPieceEnd[at], end);
-      const int32_t overhang = FOverhang.empty() ? 0 : FOverhang[at];
-      width += FSums[static_cast<size_t>(stop)] - FSums[at] + overhang;
-      i = stop;
+      ++piece;
     }
     return width;
+  }
+
+  // The first image or control placeholder at or after Pos; Limit when none.
+  int32_t NextPlaceholder(int32_t pos, int32_t limit) const {
+    const auto it = std::lower_bound(FPlaceholders.begin(), FPlaceholders.end(), pos);
+    return it == FPlaceholders.end() ? limit : *it;
   }
 
   // What FitChunked answers for Count characters of one piece from Start in Room pixels,
@@ -617,7 +649,7 @@ public:
                         if (FGrowing) {
                           // The running widths only grow: the characters that fit are
                           // those before the first sum beyond the room.
-                          const auto first = FSums.begin() + static_cast<std::ptrdiff_t>(from);
+                          const int32_t* first = FSums.get() + from;
                           const int32_t fit = static_cast<int32_t>(
                               std::upper_bound(first + 1, first + 1 + chunk,
                                                static_cast<int64_t>(*first) + left,
@@ -643,11 +675,17 @@ public:
   }
 
 private:
-  bool FGrowing = true;            // no character narrower than nothing (letter-spacing)
-  std::vector<int32_t> FSums;      // width of the characters before each position
-  std::vector<int32_t> FPieceEnd;  // end of the piece each position belongs to
-  // The overhang of the font of each position's piece; empty while no piece has one.
-  std::vector<int32_t> FOverhang;
+  // A stretch of one font run between placeholders, or one placeholder.
+  struct Piece {
+    int32_t Start;
+    int32_t Overhang;  // the overhang of the run's font
+    bool Placeholder;
+  };
+  bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
+  bool FPlain = true;    // no placeholder and no overhang
+  std::unique_ptr<int32_t[]> FSums;    // width of the characters before each position
+  std::vector<Piece> FPieces;          // in text order, from position 0
+  std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
 };
 
 
@@ -717,7 +755,6 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   min = 0;
   max = 0;
   if (PosCount == 0) return;
-  const auto flag = [this](int32_t i) { return BreakFlags[static_cast<size_t>(i)]; };
   const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
   // Images and panels sized without room: a percentage size counts for nothing here.
   int32_t floatTotal = 0;
@@ -757,25 +794,30 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
         min = std::max(min, TextRangeWidth(canvas, i, 1, true));
   } else {
     // The measured widths are looked up once for all the words (TextRangeWidth would ask
-    // for them per word).
+    // for them per word). The buffers are read through plain pointers: the scan visits
+    // every character.
     const TSectionWidths* widths = MeasuredWidths(canvas);
+    size_t piece = 0;
+    const char16_t* text = Text.data();
+    const char* flags = BreakFlags.data();
+    const int32_t n = PosCount;
     int32_t i = 0;
-    while (i < PosCount && at(i) == Space) ++i;
-    while (i < PosCount) {
+    while (i < n && text[i] == Space) ++i;
+    while (i < n) {
       const int32_t wordStart = i;
-      if (IsCjk(at(i)) && flag(i) == 'y') {
+      if (IsCjk(text[i]) && flags[i] == 'y') {
         ++i;
       } else {
         for (;;) {
-          const char f = flag(i);
+          const char f = flags[i];
           ++i;
-          if (f == 'a' || f == 's' || i >= PosCount) break;
-          const char16_t next = at(i);
+          if (f == 'a' || f == 's' || i >= n) break;
+          const char16_t next = text[i];
           // Every character that may end a word is below '@' or CJK: letters are passed
           // over with one test.
           if (next >= u'@' && !IsCjk(next)) continue;
           if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
-               next == u'-' || next == u'?' || IsCjk(next)) && flag(i) == 'y') {
+               next == u'-' || next == u'?' || IsCjk(next)) && flags[i] == 'y') {
             if (next == u'-' || next == u'?') ++i;
             break;
           }
@@ -784,18 +826,18 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       int32_t w;
       if (widths) {
         int32_t end = i;
-        while (end > wordStart && (at(end - 1) == Space || at(end - 1) == BrkChar)) --end;
-        w = widths->Width(*this, wordStart, end - wordStart);
+        while (end > wordStart && (text[end - 1] == Space || text[end - 1] == BrkChar)) --end;
+        w = widths->Width(*this, wordStart, end - wordStart, piece);
       } else {
         w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
       }
-      if (flag(i - 1) == 's') {
+      if (flags[i - 1] == 's') {
         int32_t overhang;
         w += ::TextWidth(SelectForMeasuring(canvas, FontRuns.FontAtPos(i - 1, overhang)), u"-", 1);
       }
       if (wordStart == 0) w = IndentedWidth(w);
       min = std::max(min, w);
-      while (i < PosCount && (at(i) == Space || IsPlaceholder(at(i)) || at(i) == BrkChar)) ++i;
+      while (i < n && (text[i] == Space || IsPlaceholder(text[i]) || text[i] == BrkChar)) ++i;
     }
   }
   min = std::max(min, floatTotal);
@@ -879,12 +921,17 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     }
     onlyFloats = false;
     if (FNextPlaceholder < i) {
-      FNextPlaceholder = PosCount;
-      for (int32_t k = i; k < PosCount; ++k)
-        if (IsPlaceholder(Text[static_cast<size_t>(k)])) {
-          FNextPlaceholder = k;
-          break;
-        }
+      // The measured widths know where the placeholders are.
+      if (widths) {
+        FNextPlaceholder = widths->NextPlaceholder(i, PosCount);
+      } else {
+        FNextPlaceholder = PosCount;
+        for (int32_t k = i; k < PosCount; ++k)
+          if (IsPlaceholder(Text[static_cast<size_t>(k)])) {
+            FNextPlaceholder = k;
+            break;
+          }
+      }
     }
     // One search finds the run's font and its end (as FontAtPos and GetRunLength would).
     int32_t runIndex;

@@ -294,6 +294,13 @@ constexpr TByteSet StopSet(std::string_view bytes) {
   return set;
 }
 
+// The bytes the reader hands on as they are (IsPassedAsIs), as a table.
+constexpr TByteSet PassedAsIs = [] {
+  TByteSet set{};
+  for (int c = 0; c < 256; ++c) set[static_cast<size_t>(c)] = IsPassedAsIs(static_cast<char>(c));
+  return set;
+}();
+
 constexpr TByteSet DoubleQuotedStops = StopSet("\"&");
 constexpr TByteSet SingleQuotedStops = StopSet("'&");
 constexpr TByteSet PlainValueStops = StopSet("& >");
@@ -301,12 +308,13 @@ constexpr TByteSet PlainValueStops = StopSet("& >");
 // Moves the reader past the source bytes from S.readPtr up to End, all of which the reader
 // hands on as they are: the position, progress and step count move as if ReadCharSkipping
 // had read each, and the current character becomes the last of them.
-void TakeSourceBytes(const char* end) {
+inline void TakeSourceBytes(const char* end) {
   const char* start = S.readPtr;
   const auto n = end - start;
   const int64_t first = start - S.source.data() + 1, last = end - S.source.data();
   // Progress is due when a multiple of the interval lies in first..last.
-  if ((first - 1) / ProgressInterval != last / ProgressInterval && S.onProgress) {
+  if (static_cast<uint64_t>(first - 1) / ProgressInterval != static_cast<uint64_t>(last) / ProgressInterval &&
+      S.onProgress) {
     for (int64_t done = (first + ProgressInterval - 1) / ProgressInterval * ProgressInterval;
          done <= last; done += ProgressInterval)
       S.onProgress(done, static_cast<int64_t>(S.source.size()));
@@ -450,45 +458,59 @@ void AppendValueRun(std::string& value, const TByteSet& stops) {
   Advance();
 }
 
-// A name table found by hashing: each name's FNV-1a hash picks a slot of an open-addressed
-// table built once, so that a lookup hashes the name once and compares it with one or two
-// entries. Where a name occurs twice in the table the first row wins.
-constexpr uint32_t NameHash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
-
+// A name table found by hashing. A name of up to 16 bytes is its key: the bytes padded with
+// zeros, read as two 64-bit words, so that a lookup mixes two words into a slot of an
+// open-addressed table built once and compares two words with the entry there; a longer
+// name is in no table. Where a name occurs twice in the table the first row wins.
 template <class Entry, size_t Count>
 class TNameIndex {
 public:
+  static constexpr size_t MaxName = 16;
+
   explicit TNameIndex(const Entry (&table)[Count]) : table(table) {
     static_assert(Count < 255 && Count * 2 < Slots);
     slots.fill(0);
     for (size_t i = 0; i < Count; ++i) {
-      const std::string_view name = table[i].name;
-      maxLength = std::max(maxLength, name.size());
-      size_t slot = NameHash(name) % Slots;
-      while (slots[slot] != 0 && table[slots[slot] - 1].name != name) slot = (slot + 1) % Slots;
+      keys[i] = KeyOf(table[i].name);
+      size_t slot = SlotOf(keys[i]);
+      while (slots[slot] != 0 && !(keys[slots[slot] - 1u] == keys[i])) slot = (slot + 1) % Slots;
       if (slots[slot] == 0) slots[slot] = static_cast<uint8_t>(i + 1);
     }
   }
 
   // The first row named Name (upper case), or none.
   const Entry* Find(std::string_view name) const {
-    if (name.size() > maxLength) return nullptr;
-    for (size_t slot = NameHash(name) % Slots; slots[slot] != 0; slot = (slot + 1) % Slots) {
-      const Entry& entry = table[slots[slot] - 1];
-      if (entry.name == name) return &entry;
+    if (name.size() > MaxName) return nullptr;
+    const TKey key = KeyOf(name);
+    for (size_t slot = SlotOf(key); slots[slot] != 0; slot = (slot + 1) % Slots) {
+      const size_t row = slots[slot] - 1u;
+      if (keys[row] == key) return &table[row];
     }
     return nullptr;
   }
 
 private:
+  struct TKey {
+    uint64_t low = 0, high = 0;
+    bool operator==(const TKey&) const = default;
+  };
+  static TKey KeyOf(std::string_view name) {
+    char bytes[MaxName] = {};
+    std::memcpy(bytes, name.data(), std::min(name.size(), MaxName));
+    TKey key;
+    std::memcpy(&key.low, bytes, 8);
+    std::memcpy(&key.high, bytes + 8, 8);
+    return key;
+  }
+  static size_t SlotOf(const TKey& key) {
+    const uint64_t h = (key.low ^ (key.high * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(h >> 55);  // the top 9 bits: one of 512 slots
+  }
+
   static constexpr size_t Slots = 512;
   const Entry (&table)[Count];
+  std::array<TKey, Count> keys;
   std::array<uint8_t, Slots> slots{};
-  size_t maxLength = 0;
 };
 
 const TTagEntry* FindTag(std::string_view name) {
@@ -718,6 +740,17 @@ void ReadIncludeComment() {
 // ---------------------------------------------------------------------------
 // Tags and attributes
 
+// The number of a quoted value: the value without what Trim drops (bytes up to the blank)
+// at either end and without a last "%", read when it starts like a number; else 0.
+int32_t QuotedValueNumber(std::string_view value) {
+  std::string_view trimmed = value;
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+  if (!trimmed.empty() && trimmed.find('%') == trimmed.size() - 1) trimmed.remove_suffix(1);
+  char first = trimmed.empty() ? 0 : trimmed[0];
+  return first == '+' || first == '-' || first == '.' || IsDigit(first) ? NumberOf(trimmed) : 0;
+}
+
 // A quoted value at the current quote: up to the same quote or the end. Line breaks become
 // CR LF in TITLE and ALT and vanish elsewhere. References decode in the code page of the
 // current properties, as in plain values, so that a UTF-8 page keeps its characters.
@@ -737,13 +770,7 @@ void ReadQuotedValue(THtmlSymbol symbol, std::string& value, int32_t& number) {
     }
   }
   if (S.ch == quote) Advance();
-  // The value without what Trim drops (bytes up to the blank) at either end.
-  std::string_view trimmed = value;
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
-  if (!trimmed.empty() && trimmed.find('%') == trimmed.size() - 1) trimmed.remove_suffix(1);
-  char first = trimmed.empty() ? 0 : trimmed[0];
-  number = first == '+' || first == '-' || first == '.' || IsDigit(first) ? NumberOf(trimmed) : 0;
+  number = QuotedValueNumber(value);
 }
 
 bool EndsPlainValue(char c) { return c == 0 || IsBlank(c) || c == '>'; }
@@ -829,9 +856,156 @@ bool ReadAttribute() {
 
 bool IsTagNameChar(char upper) { return upper == '/' || IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
 
+char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Sets Name to Bytes upper-cased (a to z), in the storage Name already has.
+void AssignUpper(std::string& name, const char* bytes, size_t n) {
+  name.resize(n);
+  for (size_t i = 0; i < n; ++i) name[i] = UpperOf(bytes[i]);
+}
+
+// Reads the tag at the current "<" straight from the source when every byte of it up to
+// its ">" is one the reader hands on as it is (no line break, tab, "<", control character
+// or end of text) and no value holds a reference: nearly every tag of a page. The tag is
+// read with local pointers, so the per-character work of the general reader (position,
+// step count, current character) is done once for the whole tag, names and values are
+// copied as whole runs, and every result is the one ReadTag's general path gives: symbol,
+// heading level, attributes, the positions at which ids are entered, the step count and
+// the current character. False, with only the attribute list emptied or partly filled
+// (ReadTag empties it again), for any other tag.
+bool ReadPlainTag() {
+  if (S.inputMode != 1 || S.readPtr <= S.source.data() || S.readPtr[-1] != '<') return false;
+  const char* const lt = S.readPtr - 1;
+  const char* const end = S.endPtr;
+  // Each position below that becomes the current character is checked with Plain.
+  auto byte = [](const char* q) { return static_cast<unsigned char>(*q); };
+  auto plain = [end, byte](const char* q) { return q < end && PassedAsIs[byte(q)]; };
+  const char* p = S.readPtr;
+  if (!plain(p)) return false;
+  const bool endTag = *p == '/';
+  if (endTag && !plain(++p)) return false;
+  if (!IsLetter(*p)) return false;
+  const char* const name = p;
+  if ((*p == 'H' || *p == 'h') && plain(p + 1) && p[1] >= '1' && p[1] <= '6') {
+    ++p;  // a lone "H": the digit is the heading level
+  } else {
+    while (p < end && TagNameBytes[byte(p)]) ++p;
+    if (!plain(p)) return false;
+  }
+  constexpr size_t MaxPlainName = 16;  // longer than any tag of the table
+  const auto nameLength = static_cast<size_t>(p - name);
+  if (nameLength > MaxPlainName) return false;
+  char upper[MaxPlainName];
+  for (size_t i = 0; i < nameLength; ++i) upper[i] = UpperOf(name[i]);
+  if (*p == '/' && !plain(++p)) return false;
+  THtmlSymbol symbol = symUnknownTag;
+  if (const TTagEntry* tag = FindTag(std::string_view(upper, nameLength))) symbol = endTag ? tag->end : tag->start;
+  auto skipBlanks = [&] {
+    while (*p == ' ')
+      if (!plain(++p)) return false;
+    return true;
+  };
+  if (!skipBlanks()) return false;
+  int32_t level = 0;
+  if ((symbol == symH || symbol == symHEnd) && *p >= '1' && *p <= '6') {
+    level = *p - '0';
+    if (!plain(++p)) return false;
+  }
+
+  TAttributeList& list = *S.attributes;
+  list.Clear();
+  int32_t codePage = 0;  // that of the current properties, looked up at the first attribute
+  int64_t copied = 0;  // bytes given to names and values, which count as steps
+  constexpr int MaxIds = 4;
+  struct {
+    const std::string* value;
+    int32_t position;
+  } ids[MaxIds];
+  int idCount = 0;
+  for (;;) {
+    if (!skipBlanks()) return false;
+    if (!IsLetter(*p)) break;
+    if (list.GetCount() == 0) codePage = CurrentCodePage();
+    const char* const attributeName = p;
+    while (p < end && AttributeNameBytes[byte(p)]) ++p;
+    if (!plain(p)) return false;
+    TAttribute* attribute = list.TakeSpare().release();
+    list.Add(attribute);
+    AssignUpper(attribute->name, attributeName, static_cast<size_t>(p - attributeName));
+    std::string& value = attribute->text;
+    value.clear();
+    const TAttributeEntry* entry = FindAttribute(attribute->name);
+    const THtmlSymbol attributeSymbol = entry ? entry->symbol : symOtherAttribute;
+    int32_t number = attributeSymbol == symBorderAttr ? 1 : 0;
+    if (!skipBlanks()) return false;
+    if (*p == '=') {
+      if (!plain(++p) || !skipBlanks()) return false;
+      const char c = *p;
+      if (c == '"' || c == '\'') {
+        const TByteSet& stops = c == '"' ? DoubleQuotedStops : SingleQuotedStops;
+        const char* const start = ++p;
+        while (p < end && !stops[byte(p)]) ++p;
+        if (p == end || *p != c) return false;  // a reference, a line break, "<" or the end
+        value.assign(start, static_cast<size_t>(p - start));
+        if (!plain(++p)) return false;
+        number = QuotedValueNumber(value);
+      } else if (c == '+' || c == '-' || IsDigit(c)) {
+        const char* const start = p++;
+        while (plain(p) && *p != ' ' && *p != '>' && *p != '%' && *p != '&') ++p;
+        if (!plain(p) || *p == '&') return false;
+        value.assign(start, static_cast<size_t>(p - start));
+        number = NumberOf(value);
+        if (!skipBlanks()) return false;
+        if (*p == '%') {
+          value += '%';
+          if (!plain(++p)) return false;
+        }
+      } else {
+        const char* const start = p;
+        while (p < end && !PlainValueStops[byte(p)]) ++p;
+        if (!plain(p) || *p == '&') return false;
+        value.assign(start, static_cast<size_t>(p - start));
+      }
+    }
+    copied += static_cast<int64_t>(attribute->name.size() + value.size());
+    if (attributeSymbol == symIdAttr && !value.empty() && S.idNames) {
+      if (idCount == MaxIds) return false;
+      ids[idCount++] = {&value, S.sourcePos + static_cast<int32_t>(p - lt)};
+    }
+    attribute->symbol = attributeSymbol;
+    attribute->value = number;
+    attribute->codePage = codePage;
+  }
+  while (*p != '>')
+    if (!plain(++p)) return false;
+
+  // The tag is read: the reader moves past its ">" as the general path would. The character
+  // after it is taken along when it is handed on as it is or is a "<" that starts no
+  // comment (after a look at the byte after it, a step).
+  S.symbol = symbol;
+  S.headingLevel = level;
+  S.steps += copied;
+  const char* next = p + 1;
+  if (symbol != symScript && symbol != symStyle) {
+    if (plain(next)) {
+      ++next;
+    } else if (next < end && *next == '<' && !S.rawMode && next + 1 < end && next[1] != '!' && next[1] != '%') {
+      ++next;
+      ++S.steps;
+    } else {
+      next = nullptr;
+    }
+  }
+  TakeSourceBytes(next ? next : p + 1);
+  for (int i = 0; i < idCount; ++i) S.idNames->AddChPosObject(*ids[i].value, ids[i].position);
+  if (!next) Advance();
+  return true;
+}
+
 // A tag at the current "<". The name is read in runs of name characters and found by hash.
 void ReadTag() {
   S.tagPosition = S.sourcePos;
+  if (ReadPlainTag()) return;
   Advance();
   bool endTag = S.ch == '/';
   if (endTag) Advance();
