@@ -487,9 +487,13 @@ private:
 // link text, the fonts of the four link states.
 class TFontObj : public TObject {
 public:
-  // A run of Section from StartPos in Font (owned from now on), outside any link.
+  // A run of Section from StartPos in Font (owned from now on), outside any link (a link
+  // target of its own, empty).
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
-  // The print copy: the plain link look, no link fonts, a copy of the link.
+  // The same in the link Link (shared; NoLink() outside any link).
+  TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font,
+           std::shared_ptr<TUrlTarget> link);
+  // The print copy: the plain link look, no link fonts, the same link.
   TFontObj(TSection* section, const TFontObj& source);
   ~TFontObj() override;
 
@@ -509,6 +513,8 @@ public:
   void SetLinkHovered(TList& linkRuns, bool value);
   // The link's URL; empty when it cannot be read.
   std::string RunUrl() const;
+  // The empty link target that the runs outside any link share; never changed.
+  static const std::shared_ptr<TUrlTarget>& NoLink();
   int32_t HeightAndDescent(int32_t& descent) const {
     descent = FontDescent;
     return LineHeight;
@@ -528,7 +534,9 @@ public:
   int32_t ItalicOverhang = 0;
   int32_t FontDescent = 0;
   AlignKind ScriptShift = akNone;
-  std::unique_ptr<TUrlTarget> Link;
+  // The link the run belongs to. The runs of one link share its target, so that starting a
+  // run copies no texts; the parser sets only the end of a link's target once runs have it.
+  std::shared_ptr<TUrlTarget> Link;
   bool InLinks = false;  // the run is in its document's Links
   // The first run of a link with a TABINDEX of 1 or more: the window that takes the focus
   // for the link (a 1 x 1 button off the page, in the tab order); owned.
@@ -652,8 +660,10 @@ public:
   virtual void AppendToken(TokenObj& token);
   // Starts a font run at the current end with Properties' font.
   void StartFontRun(TProperties* properties);
-  // The same at the start (Symbol is the A start symbol) or end of a link.
-  void StartLinkRun(THtmlSymbol symbol, TProperties* properties, const TUrlTarget* linkTarget);
+  // The same at the start (Symbol is the A start symbol) or end of a link; the run shares
+  // LinkTarget (none: outside any link).
+  void StartLinkRun(THtmlSymbol symbol, TProperties* properties,
+                    const std::shared_ptr<TUrlTarget>& linkTarget);
   // The last character may end a line.
   void MarkBreakAfter();
   // Finishes the buffer: removes doubled and needless spaces and soft hyphens, ends it in
@@ -776,8 +786,8 @@ private:
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
   int32_t IndentedWidth(int32_t w) const;
-  // StartFontRun; a new run copies the previous run's link only when CopyLink (a caller
-  // that sets the link itself at once needs no copy). Answers the run.
+  // StartFontRun; a new run shares the previous run's link only when CopyLink (a caller
+  // that sets the link itself at once needs none). Answers the run.
   TFontObj* BeginFontRun(TProperties* properties, bool copyLink);
   // The run whose link fonts a new link run may share: the document's last link run.
   const TFontObj* LastLinkRun() const;

@@ -11,17 +11,19 @@
 // TFontObj
 
 TFontObj::TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font)
-    : OwnerSection(section), StartPos(startPos), Font(std::move(font)),
-      Link(std::make_unique<TUrlTarget>()) {
+    : TFontObj(section, startPos, std::move(font), std::make_shared<TUrlTarget>()) {}
+
+TFontObj::TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font,
+                   std::shared_ptr<TUrlTarget> link)
+    : OwnerSection(section), StartPos(startPos), Font(std::move(font)), Link(std::move(link)) {
   ComputeMetrics();
 }
 
 TFontObj::TFontObj(TSection* section, const TFontObj& source)
     : OwnerSection(section), StartPos(source.StartPos), Font(std::make_unique<TMyFont>()),
-      ScriptShift(source.ScriptShift), Link(std::make_unique<TUrlTarget>()) {
+      ScriptShift(source.ScriptShift), Link(source.Link) {
   Font->Assign(source.Font.get());
   RunTitle = source.RunTitle;
-  Link->Copy(*source.Link);
   if (source.LinkFonts) ApplyFontInfo(source.LinkFonts->info[0]);
   else ComputeMetrics();
 }
@@ -103,6 +105,11 @@ void TFontObj::SetLinkHovered(TList& linkRuns, bool value) {
     if (run->Link->linkId != id) break;
     run->SetHovered(value);
   }
+}
+
+const std::shared_ptr<TUrlTarget>& TFontObj::NoLink() {
+  static const std::shared_ptr<TUrlTarget> none = std::make_shared<TUrlTarget>();
+  return none;
 }
 
 std::string TFontObj::RunUrl() const {

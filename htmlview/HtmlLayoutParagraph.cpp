@@ -65,11 +65,12 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
                    TProperties* properties, TAttributeList* attributes)
     : TSectionBase(document, properties->GetDisplayKind()),
       InlineObjects(std::make_unique<TImageObjList>()) {
-  auto* run = new TFontObj(this, 0, properties->MakeFont());
+  const bool inLink = linkTarget && !linkTarget->url.empty();
+  auto* run = new TFontObj(this, 0, properties->MakeFont(),
+                           inLink ? std::make_shared<TUrlTarget>(*linkTarget) : TFontObj::NoLink());
   run->RunTitle = properties->title;
   FontRuns.Add(run);
-  if (linkTarget && !linkTarget->url.empty()) {
-    run->Link->Copy(*linkTarget);
+  if (inLink) {
     if (properties->linkStates) run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
   }
@@ -200,8 +201,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   if (last->StartPos == end) {
     last->SwapFont(properties->MadeFont());
   } else {
-    run = new TFontObj(this, end, properties->MakeFont());
-    if (copyLink) run->Link->Copy(*last->Link);
+    run = new TFontObj(this, end, properties->MakeFont(), copyLink ? last->Link : TFontObj::NoLink());
     FontRuns.Add(run);
   }
   run->RunTitle = properties->title;
@@ -216,13 +216,12 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
 }
 
 void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
-                            const TUrlTarget* linkTarget) {
+                            const std::shared_ptr<TUrlTarget>& linkTarget) {
   // The run's link is set here whatever it was: a copy of the previous run's is needed
   // only when that one is a link, whose fonts the new run takes up first.
   const bool previousIsLink = !FontRuns.Items(FontRuns.GetCount() - 1)->Link->url.empty();
   TFontObj* run = BeginFontRun(properties, previousIsLink);
-  if (linkTarget) run->Link->Copy(*linkTarget);
-  else run->Link->Clear();
+  run->Link = linkTarget ? linkTarget : TFontObj::NoLink();
   if (symbol == symA && properties->linkStates) {
     run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);

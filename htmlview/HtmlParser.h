@@ -455,7 +455,8 @@ struct THtmlParseState {
   TCellBasic* cell = nullptr;       // the container that receives finished sections
   TSection* section = nullptr;      // the paragraph being filled, added when closed
   TBlock* bodyBlock = nullptr;
-  std::unique_ptr<TUrlTarget> linkTarget;  // the link being built
+  // The link being built, shared with its runs; none while no link is open.
+  std::shared_ptr<TUrlTarget> linkTarget;
   bool linkOpen = false;            // an A with HREF has started and not yet ended
   int32_t listLevel = 0;            // open OL, UL, DIR and MENU lists
   int32_t tableDepth = 0;           // open tables

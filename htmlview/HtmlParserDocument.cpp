@@ -42,7 +42,7 @@ void StartParse(std::string source, TSectionList* document) {
   P.bodyBlock = new TBodyBlock(document, nullptr, document, root);
   document->AddSection(P.bodyBlock, HtmlScan.tagPosition);
   P.cell = P.bodyBlock->ContentCell.get();
-  P.linkTarget = std::make_unique<TUrlTarget>();
+  P.linkTarget.reset();
   P.linkOpen = false;
   P.baseFontSize = 3;
   P.title.clear();

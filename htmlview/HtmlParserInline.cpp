@@ -207,6 +207,8 @@ void ParseAnchor() {
     if (P.linkOpen) CloseLink();
     TAttribute* a = nullptr;
     const std::string target = attributes->Find(symTargetAttr, a) ? a->text : std::string();
+    // A target of its own for each link: the link's runs share it.
+    P.linkTarget = std::make_shared<TUrlTarget>();
     P.linkTarget->Assign(href->text, target, attributes, HtmlScan.sourcePos);
     if (attributes->Find(symTabindexAttr, a)) P.linkTarget->tabIndex = a->value;
     P.linkOpen = true;
@@ -221,7 +223,7 @@ void ParseAnchor() {
     if (P.document->IDNames) P.document->IDNames->AddChPosObject(anchor, HtmlScan.sourcePos);
     P.section->HasAnchor = true;
   }
-  if (isLink) P.section->StartLinkRun(symA, TopProps(), P.linkTarget.get());
+  if (isLink) P.section->StartLinkRun(symA, TopProps(), P.linkTarget);
 }
 
 void CloseLink() {
@@ -231,9 +233,9 @@ void CloseLink() {
         links.GetCount(),
         [&links](int32_t i) { return static_cast<TFontObj*>(links.Get(i))->Link.get(); },
         HtmlScan.sourcePos);
-    P.linkTarget->Clear();
+    P.linkTarget.reset();
     P.linkOpen = false;
   }
   PopPropsByTag("a");
-  if (P.section) P.section->StartLinkRun(symAEnd, TopProps(), P.linkTarget.get());
+  if (P.section) P.section->StartLinkRun(symAEnd, TopProps(), P.linkTarget);
 }

@@ -113,9 +113,9 @@ private:
       for (int w = 0; w < 12; ++w) {
         const uint32_t r = seed >> 24;
         if (r % 17 == 0) {
-          TUrlTarget target;
-          target.Assign("/wiki/Article", "", &attributes, pos);
-          s->StartLinkRun(symA, link, &target);
+          auto target = std::make_shared<TUrlTarget>();
+          target->Assign("/wiki/Article", "", &attributes, pos);
+          s->StartLinkRun(symA, link, target);
           Text(s, Word());
           s->StartLinkRun(symAEnd, p, nullptr);
           html += "<a href=\"/wiki/Article\" title=\"Article\"></a>";

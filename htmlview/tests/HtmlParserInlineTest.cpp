@@ -126,6 +126,29 @@ TEST_F(ParserInline, LinksBecomeLinkRunsWithTheirAddresses) {
   EXPECT_LE(first->Link->Last(), second->Link->Start());
 }
 
+TEST_F(ParserInline, EveryRunOfALinkKnowsTheLinksWholeRange) {
+  Parse("<a href=\"one.htm\">aa <b>bb</b> <i>cc</i></a> between <a href=two.htm>dd</a> after");
+  TFontObj* a = RunAt("aa");
+  ASSERT_TRUE(a);
+  for (const char* text : {"bb", "cc"}) {
+    TFontObj* run = RunAt(text);
+    ASSERT_TRUE(run) << text;
+    EXPECT_EQ(run->Link->url, "one.htm") << text;
+    EXPECT_EQ(run->Link->linkId, a->Link->linkId) << text;
+    EXPECT_EQ(run->Link->Start(), a->Link->Start()) << text;
+    EXPECT_EQ(run->Link->Last(), a->Link->Last()) << text;
+  }
+  TFontObj* d = RunAt("dd");
+  ASSERT_TRUE(d);
+  EXPECT_GT(a->Link->Last(), a->Link->Start());
+  EXPECT_LE(a->Link->Last(), d->Link->Start());
+  EXPECT_GT(d->Link->Last(), d->Link->Start());
+  for (const char* text : {"between", "after"}) {
+    EXPECT_TRUE(RunAt(text)->Link->url.empty()) << text;
+    EXPECT_EQ(RunAt(text)->Link->linkId, 0) << text;
+  }
+}
+
 TEST_F(ParserInline, AnAnchorKeepsItsOtherwiseEmptyParagraph) {
   Parse("<p>a</p><a name=x></a><p>b</p>");
   EXPECT_EQ(Body(), "p{'a'} '' p{'b'}");
