@@ -282,7 +282,23 @@ public:
   // one of them lies outside ASCII. The tokenizer puts most of a page's text here, and
   // ASCII text in a code page that gives each ASCII byte its own character needs no
   // conversion after it.
-  unsigned AddBytes(const char* bytes, int32_t n, int32_t pos);
+  // Inline for a few bytes (most stretches between tags are short), in blocks beyond.
+  unsigned AddBytes(const char* bytes, int32_t n, int32_t pos) {
+    if (n >= 8) return AddByteBlocks(bytes, n, pos);
+    if (count + n > capacity) Reserve(n);
+    char16_t* out = chars.data() + count;
+    int32_t* outPos = positions.data() + count;
+    unsigned any = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      out[i] = b;
+      outPos[i] = pos + i;
+      any |= b;
+    }
+    count += n;
+    cacheValid = false;
+    return any;
+  }
   // AddBytes for one byte, inline.
   unsigned AddByte(char byte, int32_t pos) {
     if (count >= capacity) Reserve(1);
@@ -308,6 +324,8 @@ public:
 private:
   // Room for N more characters.
   void Reserve(int32_t n);
+  // AddBytes for eight bytes or more.
+  unsigned AddByteBlocks(const char* bytes, int32_t n, int32_t pos);
 };
 
 // ===========================================================================

@@ -361,7 +361,7 @@ const std::u16string& TokenObj::AsWideString() {
   return cache;
 }
 
-unsigned TokenObj::AddBytes(const char* bytes, int32_t n, int32_t pos) {
+unsigned TokenObj::AddByteBlocks(const char* bytes, int32_t n, int32_t pos) {
   if (count + n > capacity) Reserve(n);
   char16_t* out = chars.data() + count;
   int32_t* outPos = positions.data() + count;

@@ -1091,10 +1091,17 @@ bool ReadPlainTag() {
   return true;
 }
 
-// A tag at the current "<". The name is read in runs of name characters and found by hash.
+void ReadTagInGeneral();
+
+// A tag at the current "<": in one piece where it can be (ReadPlainTag), else character by
+// character.
 void ReadTag() {
   S.tagPosition = S.sourcePos;
-  if (ReadPlainTag()) return;
+  if (!ReadPlainTag()) ReadTagInGeneral();
+}
+
+// ReadTag for any tag. The name is read in runs of name characters and found by hash.
+[[gnu::noinline]] void ReadTagInGeneral() {
   Advance();
   bool endTag = S.ch == '/';
   if (endTag) Advance();
