@@ -101,6 +101,8 @@ public:
   virtual void CopySelection();
   // The narrowest and the widest useful width.
   virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
+  // True for an absolutely positioned block, which takes no room in its container's flow.
+  virtual bool IsAbsoluteBlock() const { return false; }
 
   DisplayKind Display;
   TBlock* ParentBlock = nullptr;
@@ -811,6 +813,8 @@ public:
   LineRec* Line(int32_t index) const { return LineList.Get(index); }
   // Forgets the widths measured of the text, whose fonts changed.
   void DropMeasuredWidths();
+  // True for preformatted text, whose lines are not wrapped at the room.
+  virtual bool IsPreformatted() const { return false; }
 
 protected:
   // The character that ends the buffer (CloseText's final space).
@@ -860,6 +864,8 @@ private:
 class TPreFormated : public TSection {
 public:
   using TSection::TSection;
+
+  bool IsPreformatted() const override { return true; }
 
   TSectionBase* Clone(TSectionList* document) const override;
   void AppendToken(TokenObj& token) override;
@@ -975,6 +981,7 @@ public:
                                int32_t autoCount);
 
   bool IsAbsolute() const { return PositionMode == posAbsolute; }
+  bool IsAbsoluteBlock() const override { return IsAbsolute(); }
 
   TBoxLengths Box{};  // pixel values at indexes 9 to 36
   std::unique_ptr<TBlockCell> ContentCell;

@@ -336,8 +336,7 @@ int32_t TBlockCell::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, 
     total += s->Layout(canvas, x, y + total, xRef, yRef, width, availHeight, blockHeight, Indents,
                        w, cursor);
     maxWidth = std::max(maxWidth, w);
-    auto* block = dynamic_cast<TBlock*>(s);
-    if (!block || !block->IsAbsolute()) TallestBottom = std::max(TallestBottom, s->FlowBottom);
+    if (!s->IsAbsoluteBlock()) TallestBottom = std::max(TallestBottom, s->FlowBottom);
     PaintTop = std::min(PaintTop, s->PaintTop);
     PaintBottom = std::max(PaintBottom, s->PaintBottom);
   }

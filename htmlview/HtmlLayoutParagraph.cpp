@@ -535,6 +535,7 @@ public:
     FPieces.clear();
     FPieces.reserve(static_cast<size_t>(runs));
     FPlaceholders.clear();
+    FBreaks.clear();
     bool overhang = false;
     int32_t signs = 0;  // the widths or'ed: negative when one is
     const char16_t* text = s.Text.data();
@@ -562,16 +563,18 @@ public:
       TMyFont* font = fontRun->Font.get();
       TCharWidthTables::Table& table = tables.For(font);
       int32_t sum = sums[at];
-      // Most characters are of the first page, already measured: they take one test and
-      // a look-up. A soft hyphen and a placeholder never have a width there.
+      // Most characters are printable ones of the first page, already measured: they
+      // take one test and a look-up. A soft hyphen never has a width there.
       const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
       int32_t k = 0;
       for (; k < piece; ++k) {
         const auto u = at + static_cast<size_t>(k);
         const char16_t c = text[u];
-        int32_t w = c < 0x100 ? firstPage[c] : TCharWidthTables::Unknown;
+        int32_t w = static_cast<char16_t>(c - u' ') < 0x100 - u' ' ? firstPage[c]
+                                                                  : TCharWidthTables::Unknown;
         if (w == TCharWidthTables::Unknown) {
           if (IsPlaceholder(c)) break;  // the piece ends before an image or control
+          if (c == BrkChar) FBreaks.push_back(static_cast<int32_t>(u));
           // Most text is below U+0300 and measured alike anywhere; other characters are
           // asked of the text layer.
           if (!IsContextFreeChar(c)) return false;
@@ -601,10 +604,30 @@ public:
   // do); it is moved to that piece, so that ranges asked for in text order find their
   // pieces in one walk.
   int32_t Width(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
-    const int32_t end = start + count;
-    // Without placeholders and overhangs the pieces' differences add up to one.
     if (count <= 0) return 0;
-    if (FPlain) return FSums[static_cast<size_t>(end)] - FSums[static_cast<size_t>(start)];
+    // Without placeholders and overhangs the pieces' differences add up to one.
+    if (FPlain)
+      return FSums[static_cast<size_t>(start + count)] - FSums[static_cast<size_t>(start)];
+    return WidthByPieces(s, start, count, hint);
+  }
+
+  // The first image or control placeholder at or after Pos; Limit when none.
+  int32_t NextPlaceholder(int32_t pos, int32_t limit) const {
+    const auto it = std::lower_bound(FPlaceholders.begin(), FPlaceholders.end(), pos);
+    return it == FPlaceholders.end() ? limit : *it;
+  }
+
+  // The first forced break at or after Pos; Limit when none.
+  int32_t NextBreak(int32_t pos, int32_t limit) const {
+    const auto it = std::lower_bound(FBreaks.begin(), FBreaks.end(), pos);
+    return it == FBreaks.end() ? limit : *it;
+  }
+
+private:
+  // Width for text with placeholders or overhangs: per piece the difference of two sums
+  // and the piece's overhang, or the placeholder's object.
+  int32_t WidthByPieces(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
+    const int32_t end = start + count;
     // The piece holding Start, then every piece up to End.
     if (hint >= FPieces.size() || FPieces[hint].Start > start) hint = 0;
     if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= start)
@@ -631,12 +654,8 @@ public:
     return width;
   }
 
-  // The first image or control placeholder at or after Pos; Limit when none.
-  int32_t NextPlaceholder(int32_t pos, int32_t limit) const {
-    const auto it = std::lower_bound(FPlaceholders.begin(), FPlaceholders.end(), pos);
-    return it == FPlaceholders.end() ? limit : *it;
-  }
 
+public:
   // What FitChunked answers for Count characters of one piece from Start in Room pixels,
   // found from the sums: per chunk the last character whose running width stays within
   // the room, as FitText finds it.
@@ -685,6 +704,7 @@ private:
   std::unique_ptr<int32_t[]> FSums;    // width of the characters before each position
   std::vector<Piece> FPieces;          // in text order, from position 0
   std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
+  std::vector<int32_t> FBreaks;        // the positions of the forced breaks, in order
 };
 
 
@@ -777,8 +797,11 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   }
   // Max: the widest piece between forced breaks.
   const auto length = static_cast<size_t>(PosCount);
+  const TSectionWidths* measured = MeasuredWidths(canvas);
   for (size_t pieceStart = 0; pieceStart <= length;) {
-    const size_t i = std::min(Text.find(BrkChar, pieceStart), length);
+    const size_t i =
+        measured ? static_cast<size_t>(measured->NextBreak(static_cast<int32_t>(pieceStart), PosCount))
+                 : std::min(Text.find(BrkChar, pieceStart), length);
     const bool lastPiece = i == length;
     int32_t w = TextRangeWidth(canvas, static_cast<int32_t>(pieceStart),
                                static_cast<int32_t>(i - pieceStart), lastPiece);
@@ -849,9 +872,14 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
                            std::vector<TFloatingObj*>* deferredFloats) const {
   floatHeight = 0;
   if (deferredFloats) deferredFloats->clear();
+  const TSectionWidths* widths = MeasuredWidths(canvas);
   if (FNextBreak < start) {
-    const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
-    FNextBreak = found == std::u16string::npos ? PosCount : static_cast<int32_t>(found);
+    if (widths) {  // the measured widths know where the breaks are
+      FNextBreak = widths->NextBreak(start, PosCount);
+    } else {
+      const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
+      FNextBreak = found == std::u16string::npos ? PosCount : static_cast<int32_t>(found);
+    }
   }
   int32_t d = count;
   bool toBreak = false;
@@ -873,7 +901,6 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     }
     if (room >= static_cast<int64_t>(d) * widest) return d + (toBreak ? 1 : 0);
   }
-  const TSectionWidths* widths = MeasuredWidths(canvas);
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
@@ -1231,7 +1258,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     }
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
-  s.noWrap = dynamic_cast<TPreFormated*>(this) && !WordWrapBreak;
+  s.noWrap = IsPreformatted() && !WordWrapBreak;
   const int32_t clear = ClearHeight(indents, y);
   if (clear > 0) AddSpacer(*this, s.y, 0, clear);
   int32_t start = 0;
