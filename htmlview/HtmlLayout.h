@@ -840,8 +840,28 @@ private:
   const TSectionWidths* MeasuredWidths(TCanvas* canvas) const;
   mutable std::unique_ptr<TSectionWidths> FWidths;
   mutable bool FWidthsTried = false;
+  // What the last layout was given and what it gave, for a paragraph without images or
+  // controls laid out where no float and no partial edge lies below it: laid out again in
+  // the same pass at the same edges (a table cell is laid out to measure its row, then to
+  // place it) it breaks into the same lines, only moved.
+  struct LayoutMemo {
+    int32_t cycle = -1;  // the document's layout pass; -1 for none
+    int32_t x = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t width = 0;
+    int32_t textIndent = 0;
+    int32_t y = 0;
+    int32_t flowHeight = 0;
+    int32_t paintHeight = 0;
+    int32_t maxWidth = 0;
+  };
+  LayoutMemo FLayoutMemo;
   struct LineState;
   void CompleteLine(TCanvas* canvas, LineState& state, int32_t start, int32_t count);
+  // The end of a layout: Cursor past the text, the first baseline where it is asked for,
+  // and the progress report.
+  void FinishLayout(int32_t& cursor);
   int32_t ChooseBreak(LineState& state, int32_t start, int32_t fit, bool& retry);
   int32_t IndentedWidth(int32_t w) const;
   // StartFontRun; a new run shares the previous run's link only when CopyLink (a caller

@@ -723,6 +723,7 @@ const TSectionWidths* TSection::MeasuredWidths(TCanvas* canvas) const {
 void TSection::DropMeasuredWidths() {
   FWidths.reset();
   FWidthsTried = false;
+  FLayoutMemo.cycle = -1;
 }
 
 int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
@@ -1215,18 +1216,38 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
   }
 }
 
+namespace {
+
+// True when no float lies at or below From in Indents and every edge that applies
+// anywhere from From to To (exclusive) applies all the way: lines anywhere in that
+// stretch meet the same edges, and none is pushed below a float.
+bool SteadyEdges(const IndentManager* indents, int32_t from, int32_t to) {
+  for (const std::vector<IndentRec>* list : {&indents->leftEdges, &indents->rightEdges})
+    for (const IndentRec& rec : *list) {
+      if (!rec.owner) {
+        if (rec.bottom > from) return false;
+        continue;
+      }
+      if (rec.owner != indents->current || rec.bottom <= from || rec.top >= to) continue;
+      if (rec.top > from || rec.bottom < to) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/,
                          int32_t /*yRef*/, int32_t width, int32_t availHeight,
                          int32_t blockHeight, IndentManager* indents, int32_t& maxWidth,
                          int32_t& cursor) {
-  LayoutY = TopY = PaintTop = y;
   FirstPos = cursor;
-  FlowHeight = 0;
-  LineList.Clear();
   FNextBreak = -1;
   FNextPlaceholder = -1;
   FPlacedUpTo = 0;
   if (PosCount == 0) {
+    LayoutY = TopY = PaintTop = y;
+    FlowHeight = 0;
+    LineList.Clear();
     const int32_t h = ClearHeight(indents, y);
     FlowHeight = PaintHeight = h;
     FlowBottom = PaintBottom = y + h;
@@ -1236,7 +1257,43 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   if (IndentPercent != 0)
     TextIndent = static_cast<int32_t>(std::clamp<int64_t>(
         int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
-  const int32_t lineWidth = std::min(indents->RightSide(y) - indents->LeftIndent(y), width);
+  const int32_t leftEdge = indents->LeftIndent(y), rightEdge = indents->RightSide(y);
+  // Text, fonts, break flags and the canvas stay the same through a pass; so do the edges
+  // the lines meet where SteadyEdges holds, before and now. The lines of the last layout
+  // are then the lines of this one, moved by the difference of the two Ys.
+  const int32_t cycle = Document ? Document->LayoutCycle : -1;
+  const bool memoable =
+      cycle >= 0 && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0;
+  const LayoutMemo& memo = FLayoutMemo;
+  if (memoable && memo.cycle == cycle && memo.x == x && memo.left == leftEdge &&
+      memo.right == rightEdge && memo.width == width && memo.textIndent == TextIndent &&
+      SteadyEdges(indents, y, y + memo.flowHeight)) {
+    const int32_t dy = y - memo.y;
+    const bool bordersPending = Document->Inlines->Count() > 0;
+    for (int32_t l = 0; l < LineList.GetCount(); ++l) {
+      // The layout's own values stay; what painting kept of the line goes, as a new line
+      // would not have it.
+      LineRec* line = LineList.Get(l);
+      line->LineY += dy;
+      line->PaintX = line->PaintY = line->BorderX = 0;
+      line->Borders.reset();
+      line->BordersPending = bordersPending;
+    }
+    LayoutY = TopY = PaintTop = y;
+    FlowHeight = memo.flowHeight;
+    PaintHeight = memo.paintHeight;
+    FlowBottom = LayoutY + FlowHeight;
+    PaintBottom = LayoutY + PaintHeight;
+    maxWidth = memo.maxWidth;
+    FLayoutMemo.y = y;
+    FinishLayout(cursor);
+    return FlowHeight;
+  }
+  FLayoutMemo.cycle = -1;
+  LayoutY = TopY = PaintTop = y;
+  FlowHeight = 0;
+  LineList.Clear();
+  const int32_t lineWidth = std::min(rightEdge - leftEdge, width);
   LineState s{canvas, indents, x, y, lineWidth, true, false, 0, 0, 0, {}};
   // Images and panels are sized in the line's room before the lines are fitted.
   const int32_t heightBase = availHeight != 0 ? availHeight : blockHeight;
@@ -1290,16 +1347,24 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.firstLine = false;
     start += count;
   }
+  PaintHeight = std::max(s.floatBottom - LayoutY, FlowHeight);
+  FlowBottom = LayoutY + FlowHeight;
+  PaintBottom = LayoutY + PaintHeight;
+  maxWidth = s.maxWidth;
+  if (memoable && SteadyEdges(indents, y, y + FlowHeight))
+    FLayoutMemo = {cycle, x, leftEdge, rightEdge, width, TextIndent, y, FlowHeight,
+                   PaintHeight, maxWidth};
+  FinishLayout(cursor);
+  return FlowHeight;
+}
+
+void TSection::FinishLayout(int32_t& cursor) {
   cursor = FirstPos + PosCount;
   if (Document && Document->FirstBaselineSlot && LineList.GetCount() > 0 &&
       *Document->FirstBaselineSlot == 0) {
     const LineRec* first = Line(0);
     *Document->FirstBaselineSlot = LayoutY + first->TextHeight + first->SpaceAbove - first->MaxDescent;
   }
-  PaintHeight = std::max(s.floatBottom - LayoutY, FlowHeight);
-  FlowBottom = LayoutY + FlowHeight;
-  PaintBottom = LayoutY + PaintHeight;
-  maxWidth = s.maxWidth;
   if (Document && !Document->PrintCopy && ParagraphNumber % 50 == 0 &&
       ProgressCycle != Document->LayoutCycle && Document->ParagraphCount > 0) {
     ProgressCycle = Document->LayoutCycle;
@@ -1307,7 +1372,6 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
       Document->OnProgress(Document->ProgressBase +
                            ParagraphNumber * (100 - Document->ProgressBase) / Document->ParagraphCount);
   }
-  return FlowHeight;
 }
 
 // ---------------------------------------------------------------------------

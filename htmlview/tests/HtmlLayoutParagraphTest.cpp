@@ -314,4 +314,71 @@ TEST_F(ParagraphLayout, EmptyClearingParagraphReachesBelowTheFloat) {
   EXPECT_EQ(after->Line(0)->LineIndent, 0);
 }
 
+TEST_F(ParagraphLayout, LaidOutAgainInAPassItBreaksAsAParagraphLaidOutOnlyThere) {
+  // A table cell is laid out to measure its row, then again to place it. Its paragraphs
+  // must come out of the second layout as they would from that layout alone: moved where
+  // the edges are the same, broken anew around a float or an edge that starts below the
+  // paragraph's top.
+  const int32_t h = LineH();
+  std::u16string text;
+  for (int i = 0; i < 30; ++i) text += u"ab ";
+  TObject owner;
+  struct Case {
+    const char* name;
+    int32_t y;
+    bool floatBelow;  // a left float from the second line to the fourth
+    bool edgeBelow;   // an edge of the current block from the third line on
+  };
+  const Case cases[] = {
+      {"same edges, lower", 500, false, false},
+      {"same edges, higher", -40, false, false},
+      {"a float below the top", 500, true, false},
+      {"an edge from the third line", 500, false, true},
+  };
+  std::vector<std::u16string> plain;
+  for (const Case& c : cases) {
+    const auto setUp = [&](IndentManager& indents) {
+      indents.Reset(0, 200);
+      indents.current = &owner;
+      if (c.floatBelow) indents.leftEdges.push_back(IndentRec{60, c.y + h, c.y + 4 * h, nullptr});
+      if (c.edgeBelow) indents.rightEdges.push_back(IndentRec{120, c.y + 2 * h, 9999999, &owner});
+    };
+    TSection* again = Para(text);
+    TSection* once = Para(text);
+    IndentManager first;
+    first.Reset(0, 200);
+    first.current = &owner;
+    int32_t width = 0, cursor = 0;
+    again->Layout(&canvas, 0, 0, 0, 0, 200, 0, 0, &first, width, cursor);
+    again->Line(0)->PaintY = 77;  // as painting leaves it
+    IndentManager second, alone;
+    setUp(second);
+    setUp(alone);
+    int32_t widthAgain = 0, widthOnce = 0;
+    cursor = 0;
+    const int32_t heightAgain =
+        again->Layout(&canvas, 0, c.y, 0, 0, 200, 0, 0, &second, widthAgain, cursor);
+    cursor = 0;
+    const int32_t heightOnce =
+        once->Layout(&canvas, 0, c.y, 0, 0, 200, 0, 0, &alone, widthOnce, cursor);
+    EXPECT_EQ(Lines(again), Lines(once)) << c.name;
+    EXPECT_EQ(heightAgain, heightOnce) << c.name;
+    EXPECT_EQ(widthAgain, widthOnce) << c.name;
+    EXPECT_EQ(again->PaintBottom, once->PaintBottom) << c.name;
+    ASSERT_EQ(again->LineList.GetCount(), once->LineList.GetCount()) << c.name;
+    for (int32_t l = 0; l < once->LineList.GetCount(); ++l) {
+      EXPECT_EQ(again->Line(l)->LineY, once->Line(l)->LineY) << c.name << " line " << l;
+      EXPECT_EQ(again->Line(l)->LineIndent, once->Line(l)->LineIndent) << c.name << " line " << l;
+      EXPECT_EQ(again->Line(l)->AvailWidth, once->Line(l)->AvailWidth) << c.name << " line " << l;
+      EXPECT_EQ(again->Line(l)->PaintY, once->Line(l)->PaintY) << c.name << " line " << l;
+    }
+    // The cases below the first change the lines: they show the second layout looked.
+    if (plain.empty()) {
+      plain = Lines(once);
+    } else if (c.floatBelow || c.edgeBelow) {
+      EXPECT_NE(Lines(once), plain) << c.name;
+    }
+  }
+}
+
 }  // namespace
