@@ -286,15 +286,7 @@ public:
   unsigned AddBytes(const char* bytes, int32_t n, int32_t pos) {
     if (n >= 8) return AddByteBlocks(bytes, n, pos);
     if (count + n > capacity) Reserve(n);
-    char16_t* out = chars.data() + count;
-    int32_t* outPos = positions.data() + count;
-    unsigned any = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      out[i] = b;
-      outPos[i] = pos + i;
-      any |= b;
-    }
+    const unsigned any = WidenBytes(bytes, n, pos, chars.data() + count, positions.data() + count);
     count += n;
     cacheValid = false;
     return any;
@@ -326,6 +318,18 @@ private:
   void Reserve(int32_t n);
   // AddBytes for eight bytes or more.
   unsigned AddByteBlocks(const char* bytes, int32_t n, int32_t pos);
+  // Writes N bytes as characters to Out and their positions from Pos on to OutPos; answers
+  // the bytes OR-ed together.
+  static unsigned WidenBytes(const char* bytes, int32_t n, int32_t pos, char16_t* out, int32_t* outPos) {
+    unsigned any = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      out[i] = b;
+      outPos[i] = pos + i;
+      any |= b;
+    }
+    return any;
+  }
 };
 
 // ===========================================================================

@@ -396,12 +396,7 @@ unsigned TokenObj::AddByteBlocks(const char* bytes, int32_t n, int32_t pos) {
     i = at + 8;
   }
 #endif
-  for (; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    out[i] = b;
-    outPos[i] = pos + i;
-    any |= b;
-  }
+  any |= WidenBytes(bytes + i, n - i, pos + i, out + i, outPos + i);
   count += n;
   cacheValid = false;
   return any;
