@@ -536,6 +536,7 @@ public:
     FPieces.reserve(static_cast<size_t>(runs));
     FPlaceholders.clear();
     FBreaks.clear();
+    FLength = s.PosCount;
     bool overhang = false;
     int32_t signs = 0;  // the widths or'ed: negative when one is
     const char16_t* text = s.Text.data();
@@ -549,7 +550,7 @@ public:
       const auto at = static_cast<size_t>(i);
       if (IsPlaceholder(text[at])) {
         sums[at + 1] = sums[at];
-        FPieces.push_back({i, 0, true});
+        FPieces.push_back({i, 0, true, nullptr});
         FPlaceholders.push_back(i);
         ++i;
         continue;
@@ -585,7 +586,7 @@ public:
         sums[u + 1] = sum;
       }
       piece = k;
-      FPieces.push_back({i, fontRun->ItalicOverhang, false});
+      FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
       overhang = overhang || fontRun->ItalicOverhang != 0;
       i += piece;
     }
@@ -617,6 +618,14 @@ public:
     return it == FPlaceholders.end() ? limit : *it;
   }
 
+  // The run of the text piece holding Pos (not a placeholder's); End gets the piece's
+  // end. Hint is as for Width.
+  const TFontObj* PieceAt(int32_t pos, size_t& hint, int32_t& end) const {
+    FindPiece(pos, hint);
+    end = hint + 1 < FPieces.size() ? FPieces[hint + 1].Start : FLength;
+    return FPieces[hint].Run;
+  }
+
   // The first forced break at or after Pos; Limit when none.
   int32_t NextBreak(int32_t pos, int32_t limit) const {
     const auto it = std::lower_bound(FBreaks.begin(), FBreaks.end(), pos);
@@ -624,18 +633,24 @@ public:
   }
 
 private:
+  // Moves Hint to the piece holding Pos: forward from where it is, or by a search when
+  // that is far or behind.
+  void FindPiece(int32_t pos, size_t& hint) const {
+    if (hint >= FPieces.size() || FPieces[hint].Start > pos) hint = 0;
+    if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= pos)
+      hint = static_cast<size_t>(
+          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
+                           pos, [](int32_t at, const Piece& p) { return at < p.Start; }) -
+          FPieces.begin() - 1);
+    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= pos) ++hint;
+  }
+
   // Width for text with placeholders or overhangs: per piece the difference of two sums
   // and the piece's overhang, or the placeholder's object.
   int32_t WidthByPieces(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
     const int32_t end = start + count;
     // The piece holding Start, then every piece up to End.
-    if (hint >= FPieces.size() || FPieces[hint].Start > start) hint = 0;
-    if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= start)
-      hint = static_cast<size_t>(
-          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
-                           start, [](int32_t pos, const Piece& p) { return pos < p.Start; }) -
-          FPieces.begin() - 1);
-    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= start) ++hint;
+    FindPiece(start, hint);
     auto piece = FPieces.begin() + static_cast<std::ptrdiff_t>(hint);
     int32_t width = 0;
     int32_t i = start;
@@ -698,7 +713,9 @@ private:
     int32_t Start;
     int32_t Overhang;  // the overhang of the run's font
     bool Placeholder;
+    const TFontObj* Run;  // the run whose font measured it; none for a placeholder
   };
+  int32_t FLength = 0;  // the measured characters
   bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
   bool FPlain = true;    // no placeholder and no overhang
   std::unique_ptr<int32_t[]> FSums;    // width of the characters before each position
@@ -870,7 +887,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 
 int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
                            IndentManager* indents, bool firstLine, int32_t& floatHeight,
-                           std::vector<TFloatingObj*>* deferredFloats) const {
+                           std::vector<TFloatingObj*>* deferredFloats,
+                           const std::pair<int32_t, int32_t>* edges) const {
   floatHeight = 0;
   if (deferredFloats) deferredFloats->clear();
   const TSectionWidths* widths = MeasuredWidths(canvas);
@@ -889,8 +907,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     d = FNextBreak - start;
     toBreak = true;
   }
-  const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
-  const int32_t room = indents->RightSide(y) - left;
+  const int32_t left = (edges ? edges->first : indents->LeftIndent(y)) + (firstLine ? TextIndent : 0);
+  const int32_t room = (edges ? edges->second : indents->RightSide(y)) - left;
   if (firstLine && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
@@ -905,6 +923,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
+  size_t pieceHint = 0;
   bool onlyFloats = true;      // nothing but floats so far on this line
   bool floatCounted = false;   // a float was placed beside this line
   while (i < end) {
@@ -947,6 +966,23 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       continue;
     }
     onlyFloats = false;
+    if (widths) {
+      // The measured widths' pieces end where a run or the text before a placeholder
+      // does, and know their run: no search for either.
+      int32_t pieceEnd;
+      const TFontObj* fontRun = widths->PieceAt(i, pieceHint, pieceEnd);
+      const int32_t piece = std::min(pieceEnd, end) - i;
+      TMyFont* font = fontRun->Font.get();
+      int32_t extent = 0;
+      int32_t fit = widths->Fit(i, piece, room - used, font->averageCharWidth, extent);
+      if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
+          used + extent + ::TextWidth(SelectForMeasuring(canvas, font), u"-", 1) > room)
+        --fit;
+      if (fit < piece) return i - start + fit;
+      used += extent;
+      i += piece;
+      continue;
+    }
     if (FNextPlaceholder < i) {
       // The measured widths know where the placeholders are.
       if (widths) {
@@ -1016,6 +1052,11 @@ struct TSection::LineState {
   int32_t floatBottom = 0;   // the lowest bottom of the floats this paragraph placed
   int32_t objIndex = 0;      // the first object not on an earlier line
   std::vector<TFloatingObj*> deferred;  // floats after text on the current line
+  // The left indent and right side at edgesY, kept while nothing the paragraph places
+  // can change them (it has no images or panels, so it places no float).
+  bool keepEdges = false;
+  int32_t edgesY = 0;
+  std::pair<int32_t, int32_t> edges{0, 0};
 };
 
 // Adds a line with no characters that moves the text Height pixels down.
@@ -1170,8 +1211,10 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
   line->CharCount = count;
   line->MaxDescent = descent;
   line->EndsWithHyphen = count > 0 && BreakFlags[static_cast<size_t>(start + count - 1)] == 's';
-  const int32_t left = s.indents->LeftIndent(s.y) + (s.firstLine ? TextIndent : 0);
-  const int32_t right = s.indents->RightSide(s.y);
+  const bool kept = s.keepEdges && s.edgesY == s.y;
+  const int32_t left =
+      (kept ? s.edges.first : s.indents->LeftIndent(s.y)) + (s.firstLine ? TextIndent : 0);
+  const int32_t right = kept ? s.edges.second : s.indents->RightSide(s.y);
   const bool lastLine = start + count >= PosCount;
   if (Alignment == paLeft || (Alignment == paJustify && lastLine)) {
     line->LineIndent = left - s.x;
@@ -1316,6 +1359,9 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
   s.noWrap = IsPreformatted() && !WordWrapBreak;
+  s.keepEdges = InlineObjects->GetCount() == 0;
+  s.edgesY = y;
+  s.edges = {leftEdge, rightEdge};
   const int32_t clear = ClearHeight(indents, y);
   if (clear > 0) AddSpacer(*this, s.y, 0, clear);
   int32_t start = 0;
@@ -1325,8 +1371,12 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.floatHeight = 0;
     s.deferred.clear();
     if (!s.noWrap) {
-      const int32_t raw =
-          FitCount(canvas, start, n, s.y, indents, s.firstLine, s.floatHeight, &s.deferred);
+      if (s.keepEdges && s.edgesY != s.y) {
+        s.edgesY = s.y;
+        s.edges = {indents->LeftIndent(s.y), indents->RightSide(s.y)};
+      }
+      const int32_t raw = FitCount(canvas, start, n, s.y, indents, s.firstLine, s.floatHeight,
+                                   &s.deferred, s.keepEdges ? &s.edges : nullptr);
       s.floatBottom = std::max(s.floatBottom, s.y + s.floatHeight);
       if (raw == 0) {
         const int32_t d = indents->GetNextWiderY(s.y) - s.y;
