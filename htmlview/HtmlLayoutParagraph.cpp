@@ -567,25 +567,26 @@ public:
       // Most characters are printable ones of the first page, already measured: they
       // take one test and a look-up. A soft hyphen never has a width there.
       const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
-      int32_t k = 0;
-      for (; k < piece; ++k) {
-        const auto u = at + static_cast<size_t>(k);
-        const char16_t c = text[u];
-        int32_t w = static_cast<char16_t>(c - u' ') < 0x100 - u' ' ? firstPage[c]
-                                                                  : TCharWidthTables::Unknown;
+      // Walked by pointers: this loop visits every character of the document.
+      const char16_t* from = text + at;
+      const char16_t* p = from;
+      const char16_t* const stop = from + piece;
+      int32_t* out = sums + at + 1;
+      for (; p != stop; ++p, ++out) {
+        const char16_t c = *p;
+        int32_t w = static_cast<uint32_t>(c) - u' ' < 0x100u - u' ' ? firstPage[c]
+                                                                    : TCharWidthTables::Unknown;
         if (w == TCharWidthTables::Unknown) {
-          if (IsPlaceholder(c)) break;  // the piece ends before an image or control
-          if (c == BrkChar) FBreaks.push_back(static_cast<int32_t>(u));
-          // Most text is below U+0300 and measured alike anywhere; other characters are
-          // asked of the text layer.
-          if (!IsContextFreeChar(c)) return false;
-          w = TCharWidthTables::Width(table, c, canvas, font);
+          // Out of line, so that the loop keeps its values in registers.
+          w = OtherWidth(c, static_cast<int32_t>(p - text), table, canvas, font);
+          if (w == PieceEnds) break;  // the piece ends before an image or control
+          if (w == NotAdditive) return false;
         }
         sum += w;
         signs |= w;
-        sums[u + 1] = sum;
+        *out = sum;
       }
-      piece = k;
+      piece = static_cast<int32_t>(p - from);
       FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
       overhang = overhang || fontRun->ItalicOverhang != 0;
       i += piece;
@@ -633,6 +634,22 @@ public:
   }
 
 private:
+  // What OtherWidth answers for a placeholder and for a character whose width depends on
+  // its neighbours; no width of one character comes near either.
+  static constexpr int32_t PieceEnds = TCharWidthTables::Unknown;
+  static constexpr int32_t NotAdditive = TCharWidthTables::Unknown + 1;
+
+  // The width of C at Pos in Font, for the characters the first page does not answer:
+  // most text is below U+0300 and measured alike anywhere; other characters are asked of
+  // the text layer. A forced break is recorded.
+  [[gnu::noinline]] int32_t OtherWidth(char16_t c, int32_t pos, TCharWidthTables::Table& table,
+                                       TCanvas* canvas, TMyFont* font) {
+    if (IsPlaceholder(c)) return PieceEnds;
+    if (c == BrkChar) FBreaks.push_back(pos);
+    if (!IsContextFreeChar(c)) return NotAdditive;
+    return TCharWidthTables::Width(table, c, canvas, font);
+  }
+
   // Moves Hint to the piece holding Pos: forward from where it is, or by a search when
   // that is far or behind.
   void FindPiece(int32_t pos, size_t& hint) const {
@@ -777,6 +794,37 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
   return width;
 }
 
+namespace {
+
+// The flags after which a word ends: a break after the character, a soft hyphen.
+constexpr std::array<bool, 256> EndsWord = [] {
+  std::array<bool, 256> table{};
+  table[static_cast<unsigned char>('a')] = table[static_cast<unsigned char>('s')] = true;
+  return table;
+}();
+
+// The end of the word that starts at I, before N, as the narrowest width counts words:
+// after a character flagged to break after, or before a placeholder, break, space or CJK
+// character that may start a line, or after a hyphen or question mark that may end one.
+int32_t WordEnd(const char16_t* text, const char* flags, int32_t i, int32_t n) {
+  for (;;) {
+    const auto f = static_cast<unsigned char>(flags[i]);
+    ++i;
+    if (EndsWord[f] || i >= n) return i;
+    const char16_t next = text[i];
+    // Every character that may end a word is below '@' or CJK: letters are passed over
+    // with one test.
+    if (static_cast<uint32_t>(next) - u'@' < 0x3000u - u'@') continue;
+    if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
+         next == u'-' || next == u'?' || IsCjk(next)) && flags[i] == 'y') {
+      if (next == u'-' || next == u'?') ++i;
+      return i;
+    }
+  }
+}
+
+}  // namespace
+
 int32_t TSection::IndentedWidth(int32_t w) const {
   if (IndentPercent != 0)
     return static_cast<int32_t>(std::min<int64_t>(int64_t{w} * 100 / (100 - IndentPercent), INT32_MAX));
@@ -848,20 +896,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       if (IsCjk(text[i]) && flags[i] == 'y') {
         ++i;
       } else {
-        for (;;) {
-          const char f = flags[i];
-          ++i;
-          if (f == 'a' || f == 's' || i >= n) break;
-          const char16_t next = text[i];
-          // Every character that may end a word is below '@' or CJK: letters are passed
-          // over with one test.
-          if (next >= u'@' && !IsCjk(next)) continue;
-          if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
-               next == u'-' || next == u'?' || IsCjk(next)) && flags[i] == 'y') {
-            if (next == u'-' || next == u'?') ++i;
-            break;
-          }
-        }
+        i = WordEnd(text, flags, i, n);
       }
       int32_t w;
       if (widths) {
