@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSectionList;
@@ -103,18 +104,36 @@ extern const std::array<const char*, PropCount> PropertyNames;
 // ---------------------------------------------------------------------------
 // Property values
 
+// The unit of a CSS number-and-unit text: none, a length unit, a font-size keyword, or
+// anything else.
+enum class CssUnit : uint8_t {
+  None, In, Cm, Mm, Pt, Px, Pc, Em, Ex, Percent, Smaller, Larger, XXSmall, XSmall, Small,
+  Medium, Large, XLarge, XXLarge, Other
+};
+
+// What a text reads as where a number is wanted: its leading number and unit as lengths and
+// font sizes read them, and whether the whole trimmed text is one number.
+struct TCssNumberText {
+  double number = 0;     // the leading number (0 without one)
+  CssUnit unit = CssUnit::None;
+  bool whole = false;    // the trimmed text is a number, wholeNumber
+  double wholeNumber = 0;
+};
+
 // One property value: unassigned, a 32-bit integer (small codes and colours included), a
 // floating-point number or a text. A text is held in a shared, immutable block with a
 // count of its holders: every element copies its parent's values and many values are
 // compared, so copying a value never allocates and two copies of one text compare equal
-// at their first step. The count is not atomic: style values live on the user-interface
-// thread only.
+// at their first step. The block also keeps what its text reads as when a number is
+// wanted, read at the first such use: lengths are converted for every element that holds
+// them, and the text never changes. The count is not atomic: style values live on the
+// user-interface thread only.
 class StyleValue {
 public:
   StyleValue() : FBits(0) {}
   StyleValue(int32_t v) : FKind(kInteger), FBits(0) { FInteger = v; }
   StyleValue(double v) : FKind(kFloat), FFloat(v) {}
-  StyleValue(std::string v) : FKind(kString), FText(new TText{1, std::move(v)}) {}
+  StyleValue(std::string v) : FKind(kString), FText(new TText{1, false, {}, std::move(v)}) {}
   StyleValue(const char* v) : StyleValue(std::string(v)) {}
   StyleValue(const StyleValue& other) : FKind(other.FKind), FBits(other.FBits) {
     if (FKind == kString) ++FText->holders;
@@ -166,6 +185,8 @@ public:
   // The value as text: a text itself, numbers in decimal with "." as separator, nothing
   // as the empty text.
   std::string ToText() const;
+  // What the text reads as where a number is wanted (nothing read for another kind).
+  const TCssNumberText& NumberText() const;
   // Exact, case-sensitive comparison with a keyword; false when not a text.
   bool Is(const char* keyword) const { return IsString() && FText->text == keyword; }
   // An integer equal to v.
@@ -188,6 +209,8 @@ public:
 private:
   struct TText {
     uint32_t holders;
+    mutable bool numberRead;         // numberText is filled in
+    mutable TCssNumberText numberText;
     const std::string text;
   };
   enum : uint8_t { kNone, kInteger, kFloat, kString };
@@ -214,10 +237,17 @@ extern double DefaultFontSize;
 // pixels; any other unit gives Default. Rounded to the nearest, halves to even.
 int32_t LengthToPixels(const std::string& text, bool relative, int32_t base, int32_t emSize,
                        int32_t exSize, int32_t defaultValue);
+// LengthToPixels of a text value, its text read once for all its holders; 0 for a value of
+// another kind.
+int32_t ValueToPixels(const StyleValue& value, bool relative, int32_t base, int32_t emSize,
+                      int32_t exSize, int32_t defaultValue);
 // A CSS font size to points; Base is the inherited size in points. Units as for lengths
 // (a bare number counts as pixels), the keywords smaller, larger and xx-small ... xx-large;
 // any other text gives DefaultFontSize.
 double FontSizeToPoints(const std::string& text, double base);
+// FontSizeToPoints of a text value, read once for all its holders; a value of another kind
+// counts as 0 pixels.
+double ValueToPoints(const StyleValue& value, double base);
 // A colour text to a colour value: a name (176 of them, "transparent" gives NoColor,
 // system colours 0xFF000000 + index), hex digits with or without "#" (PaletteFlag OR-ed
 // in; without "#" only when NeedHash is false) or rgb(). False when the text is none.

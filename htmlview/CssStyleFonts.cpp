@@ -166,7 +166,7 @@ TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleV
 
   if (spacing.IsInteger()) font->charExtra = spacing.AsInteger();
   else if (spacing.IsString() && !spacing.Is("normal"))
-    font->charExtra = LengthToPixels(spacing.AsString(), false, made.emSize, made.emSize,
+    font->charExtra = ValueToPixels(spacing, false, made.emSize, made.emSize,
                                      made.exSize, 0);
   else font->charExtra = 0;
   made.font = std::move(font);
@@ -368,7 +368,7 @@ void TProperties::UpdateLinkStates(int index) {
     }
     case piFontSize:
       // A number here is a size already converted to points.
-      info.size = v.IsString() ? FontSizeToPoints(v.AsString(), info.size) : v.AsFloat();
+      info.size = v.IsString() ? ValueToPoints(v, info.size) : v.AsFloat();
       break;
     case piFontStyle:
       if (v.Is("italic") || v.Is("oblique")) info.style |= fsItalic;

@@ -19,9 +19,40 @@ double Ppi() {
   return Screen->GetPixelsPerInch();
 }
 
-// Splits a CSS number-and-unit text: the longest leading floating-point number, cut at an
-// "e" before its end (so 2em and 1.5ex keep their units), and the trimmed rest.
-void SplitNumberUnit(const std::string& text, double& number, std::string& unit) {
+bool IsTrimmed(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The unit named by a trimmed unit text.
+CssUnit UnitNamed(std::string_view unit) {
+  static constexpr std::pair<std::string_view, CssUnit> units[] = {
+      {"", CssUnit::None},          {"in", CssUnit::In},           {"cm", CssUnit::Cm},
+      {"mm", CssUnit::Mm},          {"pt", CssUnit::Pt},           {"px", CssUnit::Px},
+      {"pc", CssUnit::Pc},          {"em", CssUnit::Em},           {"ex", CssUnit::Ex},
+      {"%", CssUnit::Percent},      {"smaller", CssUnit::Smaller}, {"larger", CssUnit::Larger},
+      {"xx-small", CssUnit::XXSmall}, {"x-small", CssUnit::XSmall}, {"small", CssUnit::Small},
+      {"medium", CssUnit::Medium},  {"large", CssUnit::Large},     {"x-large", CssUnit::XLarge},
+      {"xx-large", CssUnit::XXLarge}};
+  for (auto [name, code] : units)
+    if (unit == name) return code;
+  return CssUnit::Other;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+} // namespace
+
+bool TryWholeCssNumber(std::string_view text, double& value) {
+  return TryCssNumber(Trimmed(text), value);
+}
+
+// Reads views of the text only: lengths are read for every element.
+TCssNumberText ReadCssNumberText(std::string_view text) {
+  TCssNumberText read;
   size_t i = 0, n = text.size();
   while (i < n && text[i] == ' ') ++i;
   size_t start = i;
@@ -55,9 +86,14 @@ void SplitNumberUnit(const std::string& text, double& number, std::string& unit)
       split = j;
       break;
     }
-  number = ParseCssNumber(text.substr(start, split > start ? split - start : 0));
-  unit = Trim(text.substr(split));
+  double number = 0;
+  read.number = TryCssNumber(text.substr(start, split > start ? split - start : 0), number)
+                    ? number : 0;
+  read.unit = UnitNamed(Trimmed(text.substr(split)));
+  return read;
 }
+
+namespace {
 
 struct NamedColour {
   const char* name;
@@ -188,7 +224,10 @@ int32_t RgbComponent(std::string text) {
 } // namespace
 
 bool TryCssNumber(const std::string& text, double& value) {
-  std::string_view s = text;
+  return TryCssNumber(std::string_view(text), value);
+}
+
+bool TryCssNumber(std::string_view s, double& value) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty() || s.front() == '+') return false;
   double v = 0;
@@ -210,50 +249,71 @@ int32_t RoundToInt(double v) {
   return static_cast<int32_t>(std::clamp(std::nearbyint(v), lo, hi));
 }
 
-int32_t LengthToPixels(const std::string& text, bool relative, int32_t base, int32_t emSize,
-                       int32_t exSize, int32_t defaultValue) {
-  double v;
-  std::string unit;
-  SplitNumberUnit(text, v, unit);
-  double ppi = Ppi(), r;
-  if (unit == "in") r = ppi * v;
-  else if (unit == "cm") r = ppi * v / 2.54;
-  else if (unit == "mm") r = ppi * v / 25.4;
-  else if (unit == "pt") r = v * ppi / 72;
-  else if (unit == "px") r = v;
-  else if (unit == "pc") r = v * ppi / 6;
-  else if (unit == "em") r = emSize * v;
-  else if (unit == "ex") r = exSize * v;
-  else if (unit == "%") r = base * v / 100;
-  else if (unit.empty()) r = relative ? base * v : v;
-  else return defaultValue;
+namespace {
+
+int32_t PixelsOf(const TCssNumberText& read, bool relative, int32_t base, int32_t emSize,
+                 int32_t exSize, int32_t defaultValue) {
+  const double v = read.number, ppi = Ppi();
+  double r;
+  switch (read.unit) {
+  case CssUnit::In: r = ppi * v; break;
+  case CssUnit::Cm: r = ppi * v / 2.54; break;
+  case CssUnit::Mm: r = ppi * v / 25.4; break;
+  case CssUnit::Pt: r = v * ppi / 72; break;
+  case CssUnit::Px: r = v; break;
+  case CssUnit::Pc: r = v * ppi / 6; break;
+  case CssUnit::Em: r = emSize * v; break;
+  case CssUnit::Ex: r = exSize * v; break;
+  case CssUnit::Percent: r = base * v / 100; break;
+  case CssUnit::None: r = relative ? base * v : v; break;
+  default: return defaultValue;
+  }
   return RoundToInt(r);
 }
 
+double PointsOf(const TCssNumberText& read, double base) {
+  const double v = read.number, d = DefaultFontSize;
+  switch (read.unit) {
+  case CssUnit::In: return v * 72;
+  case CssUnit::Cm: return v * 72 / 2.54;
+  case CssUnit::Mm: return v * 72 / 25.4;
+  case CssUnit::Pt: return v;
+  case CssUnit::Px: case CssUnit::None: return v * 72 / Ppi();
+  case CssUnit::Pc: return v * 12;
+  case CssUnit::Em: return v * base;
+  case CssUnit::Ex: return v * base / 2;
+  case CssUnit::Percent: return v * base / 100;
+  case CssUnit::Smaller: return base * 0.75;
+  case CssUnit::Larger: return base * 1.25;
+  case CssUnit::XXSmall: return d / 1.5;
+  case CssUnit::XSmall: return d / 1.2;
+  case CssUnit::Small: return d;
+  case CssUnit::Medium: return d * 1.2;
+  case CssUnit::Large: return d * 1.5;
+  case CssUnit::XLarge: return d * 2;
+  case CssUnit::XXLarge: return d * 3;
+  default: return d;
+  }
+}
+
+} // namespace
+
+int32_t LengthToPixels(const std::string& text, bool relative, int32_t base, int32_t emSize,
+                       int32_t exSize, int32_t defaultValue) {
+  return PixelsOf(ReadCssNumberText(text), relative, base, emSize, exSize, defaultValue);
+}
+
+int32_t ValueToPixels(const StyleValue& value, bool relative, int32_t base, int32_t emSize,
+                       int32_t exSize, int32_t defaultValue) {
+  return PixelsOf(value.NumberText(), relative, base, emSize, exSize, defaultValue);
+}
+
 double FontSizeToPoints(const std::string& text, double base) {
-  double v;
-  std::string unit;
-  SplitNumberUnit(text, v, unit);
-  double ppi = Ppi(), d = DefaultFontSize;
-  if (unit == "in") return v * 72;
-  if (unit == "cm") return v * 72 / 2.54;
-  if (unit == "mm") return v * 72 / 25.4;
-  if (unit == "pt") return v;
-  if (unit == "px" || unit.empty()) return v * 72 / ppi;
-  if (unit == "pc") return v * 12;
-  if (unit == "em") return v * base;
-  if (unit == "ex") return v * base / 2;
-  if (unit == "%") return v * base / 100;
-  if (unit == "smaller") return base * 0.75;
-  if (unit == "larger") return base * 1.25;
-  if (unit == "xx-small") return d / 1.5;
-  if (unit == "x-small") return d / 1.2;
-  if (unit == "small") return d;
-  if (unit == "medium") return d * 1.2;
-  if (unit == "large") return d * 1.5;
-  if (unit == "x-large") return d * 2;
-  if (unit == "xx-large") return d * 3;
-  return d;
+  return PointsOf(ReadCssNumberText(text), base);
+}
+
+double ValueToPoints(const StyleValue& value, double base) {
+  return PointsOf(value.NumberText(), base);
 }
 
 bool ParseColor(const std::string& text, bool needHash, int32_t& colour) {

@@ -65,6 +65,18 @@ const std::string& StyleValue::AsString() const {
   return IsString() ? FText->text : empty;
 }
 
+const TCssNumberText& StyleValue::NumberText() const {
+  static const TCssNumberText nothing;
+  if (!IsString()) return nothing;
+  if (!FText->numberRead) {
+    TCssNumberText read = ReadCssNumberText(FText->text);
+    read.whole = TryWholeCssNumber(FText->text, read.wholeNumber);
+    FText->numberText = read;
+    FText->numberRead = true;
+  }
+  return FText->numberText;
+}
+
 std::string StyleValue::ToText() const {
   if (IsString()) return FText->text;
   if (IsInteger()) return IntToStr(FInteger);
@@ -392,17 +404,17 @@ void TProperties::PickUpTextBackground() {
 int32_t TProperties::GetLineSpacing(int32_t base) const {
   const StyleValue& v = values[piLineHeight];
   if (!v.IsString()) return -1;
-  double number;
-  if (TryCssNumber(Trim(v.AsString()), number)) return RoundToInt(base * number);
-  return LengthToPixels(v.AsString(), true, emSize, emSize, exSize, -1);
+  const TCssNumberText& read = v.NumberText();
+  if (read.whole) return RoundToInt(base * read.wholeNumber);
+  return ValueToPixels(v, true, emSize, emSize, exSize, -1);
 }
 
 int32_t TProperties::GetFirstLineIndent(bool& percent) const {
   const StyleValue& v = values[piTextIndent];
   if (!v.IsString()) return 0;
-  if (!Contains(v.AsString(), "%")) return LengthToPixels(v.AsString(), false, 0, emSize, emSize, 0);
+  if (!Contains(v.AsString(), "%")) return ValueToPixels(v, false, 0, emSize, emSize, 0);
   percent = true;
-  return LengthToPixels(v.AsString(), true, 100, emSize, exSize, 0);
+  return ValueToPixels(v, true, 100, emSize, exSize, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -420,7 +432,7 @@ namespace {
 // gives other.
 int32_t BoxLength(const StyleValue& v, int32_t base, int32_t em, int32_t ex, int32_t def,
                   int32_t notSet, int32_t other) {
-  if (v.IsString()) return LengthToPixels(v.AsString(), false, base, em, ex, def);
+  if (v.IsString()) return ValueToPixels(v, false, base, em, ex, def);
   if (v.IsInteger()) return v.AsInteger() == NotSet ? notSet : v.AsInteger();
   return other;
 }

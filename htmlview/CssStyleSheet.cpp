@@ -457,7 +457,7 @@ void TProperties::ApplyStyles(TStyleList* styles, const std::string& newTag,
 
   if (newInlineStyle) MergeRule(*newInlineStyle);
   if (values[piFontSize].IsString())
-    values[piFontSize] = FontSizeToPoints(values[piFontSize].AsString(), base);
+    values[piFontSize] = ValueToPoints(values[piFontSize], base);
 
   if (p == "link") {
     EnsureLinkStates();

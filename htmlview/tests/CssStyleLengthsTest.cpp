@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 struct LengthCase {
@@ -29,6 +31,32 @@ TEST(CssLengths, LengthToPixels) {
     EXPECT_EQ(LengthToPixels(c.text, c.relative, c.base, c.em, c.ex, c.def), c.pixels) << c.text;
   // Huge numbers are clamped, never undefined.
   EXPECT_EQ(LengthToPixels("99999999999999px", false, 0, 0, 0, 0), INT32_MAX);
+}
+
+// A text value keeps what it read for all its holders: each conversion still takes its own
+// sizes, and a value of another kind reads as no number.
+TEST(CssLengths, ValuesConvertAsTheirTexts) {
+  const char* texts[] = {"12pt", "2.54cm", "25.4mm", "1pc", "7px",   "2em", "1.5ex", "50%",
+                         "40",   " -4px ", ".5em",   "3vw", "2e3px", "",    "em",  "smaller",
+                         "xx-large", " 1.5 ", "1e1", "+2", "huge"};
+  for (const char* text : texts) {
+    const StyleValue value(text);
+    const StyleValue copy = value;
+    for (auto [relative, base, em, ex] : {std::tuple{false, 300, 13, 6}, {true, 3, 20, 9}}) {
+      EXPECT_EQ(ValueToPixels(value, relative, base, em, ex, -7),
+                LengthToPixels(text, relative, base, em, ex, -7)) << text;
+      EXPECT_EQ(ValueToPixels(copy, relative, base, em, ex, -7),
+                LengthToPixels(text, relative, base, em, ex, -7)) << text;
+    }
+    for (double base : {10.0, 16.0})
+      EXPECT_DOUBLE_EQ(ValueToPoints(copy, base), FontSizeToPoints(text, base)) << text;
+  }
+  EXPECT_EQ(ValueToPixels(StyleValue(int32_t(40)), false, 300, 13, 6, -7), 0);
+  EXPECT_FALSE(StyleValue(1.5).NumberText().whole);
+  EXPECT_TRUE(StyleValue(" 1.5 ").NumberText().whole);
+  EXPECT_DOUBLE_EQ(StyleValue(" 1.5 ").NumberText().wholeNumber, 1.5);
+  EXPECT_DOUBLE_EQ(StyleValue("1e1").NumberText().wholeNumber, 10);
+  EXPECT_FALSE(StyleValue("1.5em").NumberText().whole);
 }
 
 TEST(CssLengths, FontSizeToPoints) {

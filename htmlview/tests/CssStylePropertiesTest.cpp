@@ -192,7 +192,9 @@ TEST(CssProperties, Getters) {
   p.emSize = 20;
   p.exSize = 10;
   EXPECT_EQ(p.GetLineSpacing(16), -1);
-  const std::pair<const char*, int32_t> spacings[] = {{"1.5", 24}, {"30px", 30}, {"150%", 30}, {"2em", 40}, {"bad", -1}};
+  const std::pair<const char*, int32_t> spacings[] = {
+      {"1.5", 24}, {"30px", 30}, {"150%", 30}, {"2em", 40}, {"bad", -1}, {" 2 ", 32},
+      {"1e1", 160}, {"+.5", 8}, {"2.5", 40}, {"1.5em", 30}};
   for (auto [text, pixels] : spacings) {
     p.values[piLineHeight] = text;
     EXPECT_EQ(p.GetLineSpacing(16), pixels) << text;
