@@ -608,8 +608,17 @@ public:
   int32_t Width(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
     if (count <= 0) return 0;
     // Without placeholders and overhangs the pieces' differences add up to one.
-    if (FPlain)
-      return FSums[static_cast<size_t>(start + count)] - FSums[static_cast<size_t>(start)];
+    const int32_t end = start + count;
+    const int32_t difference = FSums[static_cast<size_t>(end)] - FSums[static_cast<size_t>(start)];
+    if (FPlain) return difference;
+    // Ranges asked for in order mostly lie in the text piece where the last one started:
+    // one difference and that piece's overhang.
+    if (hint < FPieces.size()) {
+      const Piece& piece = FPieces[hint];
+      const int32_t pieceEnd = hint + 1 < FPieces.size() ? FPieces[hint + 1].Start : FLength;
+      if (!piece.Placeholder && piece.Start <= start && end <= pieceEnd)
+        return difference + piece.Overhang;
+    }
     return WidthByPieces(s, start, count, hint);
   }
 
