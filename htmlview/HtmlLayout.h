@@ -36,11 +36,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class TBlock;
 class TCanvas;
 class IndentManager;
 class TFontObj;
+class TRunFontMemo;
 class TSection;
 class TSectionList;
 class TSectionWidths;
@@ -294,6 +297,43 @@ using TPanelCreateEvent = std::function<void(TObject* sender, const std::string&
 using TPanelDestroyEvent = std::function<void(TObject* sender, ThvPanel* panel)>;
 using TPanelPrintEvent = std::function<void(TObject* sender, ThvPanel* panel, TBitmap* bitmap)>;
 
+// The fonts of a page's font runs, one per look, shared by the runs in that look: making a
+// run copies no font. A run's font is its style font (TProperties::cachedFont) with the
+// character set the text layer chose, or such a font in a link-state look. A plain font is
+// found by the identity of its style font, a linked one by the identity of the font it was
+// made from and the look; the memo keeps the fonts it is looked up by, so that no other
+// object can take their place. None of them changes once made (style fonts and the fonts
+// here never change), so an entry stays right for as long as it is kept. The document
+// empties the memo with every new page.
+class TRunFontMemo {
+public:
+  // The run font of StyleFont.
+  std::shared_ptr<TMyFont> Plain(const std::shared_ptr<const TMyFont>& styleFont);
+  // Base (a font of this memo) in the link-state look Info.
+  std::shared_ptr<TMyFont> Linked(const std::shared_ptr<TMyFont>& base, const ThtFontInfo& info);
+  void Clear();
+
+private:
+  struct PlainEntry {
+    std::shared_ptr<const TMyFont> styleFont;  // kept, so that its address stays its own
+    std::shared_ptr<TMyFont> font;
+  };
+  struct LinkedLook {
+    ThtFontInfo info;
+    int32_t pixelsPerInch;
+    std::shared_ptr<TMyFont> font;
+  };
+  struct LinkedEntry {
+    std::shared_ptr<TMyFont> base;  // kept, so that its address stays its own
+    std::vector<LinkedLook> looks;
+  };
+  std::unordered_map<const TMyFont*, PlainEntry> FPlain;
+  std::unordered_map<const TMyFont*, LinkedEntry> FLinked;
+  // The plain entries found last, newest first: runs of text mostly take one of the few
+  // fonts before them again. The entries of an unordered map stay where they are.
+  std::array<const PlainEntry*, 4> FRecent{};
+};
+
 // The document root: the page's sections and what the page holds as a whole.
 class TSectionList : public TCell, public TAnchorDocument, public TObject {
 public:
@@ -423,6 +463,8 @@ public:
   // page loop (the viewer's current-part reference, set by the viewer for its print copy).
   ThtmlTable* SplitTable = nullptr;
   TTablePartRec** CurrentTablePartRef = nullptr;
+  // The fonts of the page's font runs (HtmlLayoutFontRuns.cpp).
+  TRunFontMemo RunFonts;
   // The widths of characters per font for measuring paragraphs (HtmlLayoutParagraph.cpp);
   // made by the first paragraph measured.
   std::shared_ptr<TCharWidthTables> CharWidths;
@@ -492,8 +534,9 @@ public:
   // A run of Section from StartPos in Font (owned from now on), outside any link (a link
   // target of its own, empty).
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
-  // The same in the link Link (shared; NoLink() outside any link).
-  TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font,
+  // A run in the font of Properties (TakeStyleFont) in the link Link (shared; NoLink() outside
+  // any link).
+  TFontObj(TSection* section, int32_t startPos, TProperties* properties,
            std::shared_ptr<TUrlTarget> link);
   // The print copy: the plain link look, no link fonts, the same link.
   TFontObj(TSection* section, const TFontObj& source);
@@ -505,8 +548,10 @@ public:
   void TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neighbour);
   // Takes Font in place of the current one.
   void SwapFont(std::unique_ptr<TMyFont> font);
-  // The same with a copy of Font.
-  void SwapFont(const TMyFont& font);
+  // Takes the font of Properties in place of the current one: a copy of its style font
+  // with the character set the text layer chose, shared with the other runs of the
+  // document in that font.
+  void TakeStyleFont(TProperties* properties);
   // Sets the font from one link-state description.
   void ApplyFontInfo(const ThtFontInfo& info);
   void SetVisited(bool value);
@@ -527,7 +572,10 @@ public:
   bool IsHovered = false;
   std::string RunTitle;
   int32_t StartPos;
-  std::unique_ptr<TMyFont> Font;
+  // The run's font. Runs of the same look share one from their document's TRunFontMemo;
+  // such a font is never changed: a run that changes its font takes a copy of its own first
+  // (OwnFont), so change it only through the run.
+  std::shared_ptr<TMyFont> Font;
   // Never changed once the run has them, so that runs of the same link fonts share them.
   std::shared_ptr<TFontInfoArray> LinkFonts;
   int32_t LineHeight = 0;
@@ -546,6 +594,12 @@ public:
 
 private:
   void ComputeMetrics();
+  // The run's font, made its own first when it is shared.
+  TMyFont& OwnFont();
+  // The memo of the run's document; none without one.
+  TRunFontMemo* FontMemo() const;
+
+  bool FFontShared = false;  // Font is a memo's, shared with other runs
 };
 
 // The runs of one paragraph in order of StartPos; the first starts at 0 and the starts

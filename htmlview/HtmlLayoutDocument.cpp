@@ -428,6 +428,7 @@ void TSectionList::Clear() {
   TCellBasic::Clear();
   FormList.Clear();
   FormControls.Clear();
+  RunFonts.Clear();
 }
 
 void TSectionList::ApplyDefaults(const std::string& fontName, const std::string& preFontName,

@@ -5,22 +5,94 @@
 
 #include "platform/framework/Forms.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Sets Font from one link-state description at PixelsPerInch, with the character set the
+// text layer chose for it as a run's fonts have. Reads of Info only the fields the memo's
+// linked looks compare.
+void ApplyInfo(TMyFont& font, const ThtFontInfo& info, int32_t pixelsPerInch) {
+  font.SetName(info.name);
+  font.SetHeight(-static_cast<int32_t>(std::nearbyint(pixelsPerInch * info.size / 72)));
+  font.SetStyle(info.style);
+  font.textBackground = info.textBackground;
+  font.SetColor(info.colour);
+  font.SetCharset(info.charset);
+  font.SetCharset(font.measuredCharset);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TRunFontMemo
+
+std::shared_ptr<TMyFont> TRunFontMemo::Plain(const std::shared_ptr<const TMyFont>& styleFont) {
+  const PlainEntry* entry = nullptr;
+  size_t at = FRecent.size() - 1;
+  for (size_t i = 0; i < FRecent.size(); ++i)
+    if (FRecent[i] && FRecent[i]->styleFont == styleFont) {
+      entry = FRecent[i];
+      at = i;
+      break;
+    }
+  if (!entry) {
+    auto [it, made] = FPlain.try_emplace(styleFont.get());
+    if (made) {
+      it->second.styleFont = styleFont;
+      it->second.font = std::make_shared<TMyFont>(*styleFont);
+      it->second.font->SetCharset(it->second.font->measuredCharset);
+    }
+    entry = &it->second;
+  }
+  std::move_backward(FRecent.begin(), FRecent.begin() + static_cast<std::ptrdiff_t>(at),
+                     FRecent.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  FRecent[0] = entry;
+  return entry->font;
+}
+
+std::shared_ptr<TMyFont> TRunFontMemo::Linked(const std::shared_ptr<TMyFont>& base,
+                                              const ThtFontInfo& info) {
+  const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
+  LinkedEntry& entry = FLinked[base.get()];
+  if (!entry.base) entry.base = base;
+  // A font has few link looks: the page's link styles.
+  for (const LinkedLook& look : entry.looks)
+    if (look.pixelsPerInch == pixelsPerInch && look.info.name == info.name &&
+        look.info.size == info.size && look.info.style == info.style &&
+        look.info.colour == info.colour && look.info.textBackground == info.textBackground &&
+        look.info.charset == info.charset)
+      return look.font;
+  auto font = std::make_shared<TMyFont>(*base);
+  ApplyInfo(*font, info, pixelsPerInch);
+  entry.looks.push_back({info, pixelsPerInch, font});
+  return font;
+}
+
+void TRunFontMemo::Clear() {
+  FRecent.fill(nullptr);
+  FPlain.clear();
+  FLinked.clear();
+}
 
 // ---------------------------------------------------------------------------
 // TFontObj
 
 TFontObj::TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font)
-    : TFontObj(section, startPos, std::move(font), std::make_shared<TUrlTarget>()) {}
-
-TFontObj::TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font,
-                   std::shared_ptr<TUrlTarget> link)
-    : OwnerSection(section), StartPos(startPos), Font(std::move(font)), Link(std::move(link)) {
+    : OwnerSection(section), StartPos(startPos), Font(std::move(font)),
+      Link(std::make_shared<TUrlTarget>()) {
   ComputeMetrics();
 }
 
+TFontObj::TFontObj(TSection* section, int32_t startPos, TProperties* properties,
+                   std::shared_ptr<TUrlTarget> link)
+    : OwnerSection(section), StartPos(startPos), Link(std::move(link)) {
+  TakeStyleFont(properties);
+}
+
 TFontObj::TFontObj(TSection* section, const TFontObj& source)
-    : OwnerSection(section), StartPos(source.StartPos), Font(std::make_unique<TMyFont>()),
+    : OwnerSection(section), StartPos(source.StartPos), Font(std::make_shared<TMyFont>()),
       ScriptShift(source.ScriptShift), Link(source.Link) {
   Font->Assign(source.Font.get());
   RunTitle = source.RunTitle;
@@ -32,13 +104,26 @@ TFontObj::~TFontObj() {
   delete TabControl;
 }
 
+TRunFontMemo* TFontObj::FontMemo() const {
+  return OwnerSection && OwnerSection->Document ? &OwnerSection->Document->RunFonts : nullptr;
+}
+
+TMyFont& TFontObj::OwnFont() {
+  if (FFontShared) {
+    Font = std::make_shared<TMyFont>(*Font);
+    FFontShared = false;
+  }
+  return *Font;
+}
+
 void TFontObj::ComputeMetrics() {
   TextHeight = Font->height;
   MaxCharWidth = Font->maxCharWidth;
   LineHeight = Font->height + Font->externalLeading;
   FontDescent = Font->descent;
   ItalicOverhang = (Font->GetStyle() & fsItalic) ? Font->height / 10 : 0;
-  Font->SetCharset(Font->measuredCharset);
+  // The memo's fonts have this character set already.
+  if (Font->GetCharset() != Font->measuredCharset) OwnFont().SetCharset(Font->measuredCharset);
   if (OwnerSection) OwnerSection->DropMeasuredWidths();
 }
 
@@ -53,28 +138,36 @@ void TFontObj::TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neigh
     LinkFonts = neighbour->LinkFonts;
   else
     LinkFonts = std::make_shared<TFontInfoArray>(states);
-  ApplyFontInfo(LinkFonts->info[0]);
+  TRunFontMemo* memo = FontMemo();
+  if (!FFontShared || !memo) {
+    ApplyFontInfo(LinkFonts->info[0]);
+    return;
+  }
+  // A shared font: its plain link look is shared as well.
+  Font = memo->Linked(Font, LinkFonts->info[0]);
+  ComputeMetrics();
 }
 
 void TFontObj::SwapFont(std::unique_ptr<TMyFont> font) {
   Font = std::move(font);
+  FFontShared = false;
   ComputeMetrics();
 }
 
-void TFontObj::SwapFont(const TMyFont& font) {
-  // The run's font object takes the new description in place: the same font as a new
-  // copy would be, without freeing one object and making another.
-  Font->AssignMyFont(font);
+void TFontObj::TakeStyleFont(TProperties* properties) {
+  properties->MadeFont();
+  if (TRunFontMemo* memo = FontMemo()) {
+    Font = memo->Plain(properties->cachedFont);
+    FFontShared = true;
+  } else {
+    Font = std::make_shared<TMyFont>(*properties->cachedFont);
+    FFontShared = false;
+  }
   ComputeMetrics();
 }
 
 void TFontObj::ApplyFontInfo(const ThtFontInfo& info) {
-  Font->SetName(info.name);
-  Font->SetHeight(-static_cast<int32_t>(std::nearbyint(Screen->GetPixelsPerInch() * info.size / 72)));
-  Font->SetStyle(info.style);
-  Font->textBackground = info.textBackground;
-  Font->SetColor(info.colour);
-  Font->SetCharset(info.charset);
+  ApplyInfo(OwnFont(), info, Screen->GetPixelsPerInch());
   ComputeMetrics();
 }
 

@@ -66,7 +66,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
     : TSectionBase(document, properties->GetDisplayKind()),
       InlineObjects(std::make_unique<TImageObjList>()) {
   const bool inLink = linkTarget && !linkTarget->url.empty();
-  auto* run = new TFontObj(this, 0, properties->MakeFont(),
+  auto* run = new TFontObj(this, 0, properties,
                            inLink ? std::make_shared<TUrlTarget>(*linkTarget) : TFontObj::NoLink());
   run->RunTitle = properties->title;
   FontRuns.Add(run);
@@ -199,9 +199,9 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   TFontObj* last = FontRuns.Items(FontRuns.GetCount() - 1);
   TFontObj* run = last;
   if (last->StartPos == end) {
-    last->SwapFont(properties->MadeFont());
+    last->TakeStyleFont(properties);
   } else {
-    run = new TFontObj(this, end, properties->MakeFont(), copyLink ? last->Link : TFontObj::NoLink());
+    run = new TFontObj(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
     FontRuns.Add(run);
   }
   run->RunTitle = properties->title;

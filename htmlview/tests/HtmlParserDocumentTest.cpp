@@ -113,6 +113,29 @@ TEST_F(ParserDocument, LinksOfTheSameLookShareTheirLinkFonts) {
   EXPECT_EQ(two->Font->GetColor(), four->Font->GetColor());
 }
 
+// Runs of the same look, in one paragraph or in several, keep their fonts when one link
+// is visited and hovered: a run's font changes alone.
+TEST_F(ParserDocument, VisitingAndHoveringOneLinkLeavesTheOtherRunsFontsAlone) {
+  Parse("<p>aa <a href=u>one</a> bb <a href=v>two</a> cc</p><p>dd <a href=t>three</a></p>");
+  TFontObj* one = RunAt("one");
+  ASSERT_TRUE(one);
+  std::vector<std::pair<TFontObj*, TColor>> others;
+  for (const char* text : {"aa", "bb", "two", "cc", "dd", "three"}) {
+    TFontObj* run = RunAt(text);
+    ASSERT_TRUE(run) << text;
+    others.emplace_back(run, run->Font->GetColor());
+  }
+  EXPECT_EQ(others[2].second, others[5].second);  // two and three look alike
+  EXPECT_EQ(others[0].second, others[4].second);  // so do aa and dd
+  EXPECT_EQ(one->Font->GetColor(), others[2].second);
+  one->SetVisited(true);
+  one->SetHovered(true);
+  EXPECT_EQ(one->Font->GetColor() & 0xFFFFFF, 0x0000FF);
+  one->SetHovered(false);
+  EXPECT_EQ(one->Font->GetColor() & 0xFFFFFF, 0x800080);
+  for (const auto& [run, colour] : others) EXPECT_EQ(run->Font->GetColor(), colour);
+}
+
 TEST_F(ParserDocument, PopByATagNotOnTheStackChangesNothing) {
   Parse("<b>bold</i> still</b> plain");
   EXPECT_TRUE(RunAt("still")->Font->GetStyle() & fsBold);
