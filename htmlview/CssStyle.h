@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class TSectionList;
@@ -226,6 +228,95 @@ private:
   };
 };
 
+// The values of an element's computed style, by property index. Copies share one block of
+// values with a count of its holders until one of them changes a value: then it takes a
+// block of its own first. Most elements of a page are styled like an element before them,
+// so they take its values without copying them; reading through a copy that is not const
+// copies nothing either, only assigning or clearing a value does. Not atomic, as the
+// values themselves.
+class TPropertyValues {
+  struct TBlock {
+    uint32_t holders;
+    std::array<StyleValue, PropCount> values;
+  };
+
+public:
+  // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
+  // z-index 0, everything else unassigned.
+  TPropertyValues();
+  TPropertyValues(const TPropertyValues& other) : FBlock(other.FBlock) { Hold(); }
+  TPropertyValues& operator=(const TPropertyValues& other) {
+    TBlock* old = FBlock;
+    FBlock = other.FBlock;
+    Hold();
+    Release(old);
+    return *this;
+  }
+  ~TPropertyValues() { Release(FBlock); }
+
+  // One value to read, or to assign or clear as a StyleValue; reading it as the value it
+  // stands for (converting it to const StyleValue&) never copies the block.
+  class Ref {
+  public:
+    operator const StyleValue&() const { return FOwner->Get(FIndex); }
+    template <class T>
+      requires(!std::is_same_v<std::remove_cvref_t<T>, Ref>)
+    Ref& operator=(T&& value) {
+      FOwner->Mutable(FIndex) = std::forward<T>(value);
+      return *this;
+    }
+    // A value of this or another element's values (the value is taken before this one
+    // changes).
+    Ref& operator=(const Ref& other) {
+      StyleValue value = static_cast<const StyleValue&>(other);
+      FOwner->Mutable(FIndex) = std::move(value);
+      return *this;
+    }
+    void Clear() { FOwner->Mutable(FIndex).Clear(); }
+    const StyleValue& Value() const { return FOwner->Get(FIndex); }
+    bool IsAssigned() const { return Value().IsAssigned(); }
+    bool IsInteger() const { return Value().IsInteger(); }
+    bool IsFloat() const { return Value().IsFloat(); }
+    bool IsString() const { return Value().IsString(); }
+    int32_t AsInteger() const { return Value().AsInteger(); }
+    double AsFloat() const { return Value().AsFloat(); }
+    const std::string& AsString() const { return Value().AsString(); }
+    std::string ToText() const { return Value().ToText(); }
+    const TCssNumberText& NumberText() const { return Value().NumberText(); }
+    bool Is(const char* keyword) const { return Value().Is(keyword); }
+    bool IsInteger(int32_t v) const { return Value().IsInteger(v); }
+    bool operator==(const StyleValue& other) const { return Value() == other; }
+
+  private:
+    friend class TPropertyValues;
+    Ref(TPropertyValues* owner, size_t index) : FOwner(owner), FIndex(index) {}
+    TPropertyValues* FOwner;
+    size_t FIndex;
+  };
+
+  const StyleValue& operator[](size_t index) const { return Get(index); }
+  Ref operator[](size_t index) { return Ref(this, index); }
+  static constexpr size_t size() { return PropCount; }
+  // The same values; at once true for copies sharing a block.
+  bool operator==(const TPropertyValues& other) const;
+  // True while this and Other share one block.
+  bool Shares(const TPropertyValues& other) const { return FBlock == other.FBlock; }
+
+private:
+  const StyleValue& Get(size_t index) const { return FBlock->values[index]; }
+  // The value to change, in a block held by this object alone.
+  StyleValue& Mutable(size_t index) {
+    if (FBlock->holders > 1) Unshare();
+    return FBlock->values[index];
+  }
+  void Unshare();
+  void Hold() { ++FBlock->holders; }
+  static void Release(TBlock* block) {
+    if (--block->holders == 0) delete block;
+  }
+  TBlock* FBlock;
+};
+
 // ---------------------------------------------------------------------------
 // Lengths, font sizes and colours
 
@@ -331,9 +422,11 @@ public:
   int32_t codePage = 0;                  // code page matching charset
   int32_t emSize = 0;                    // font height minus internal leading, pixels
   int32_t exSize = 0;                    // emSize div 2
-  std::array<StyleValue, PropCount> values;
+  TPropertyValues values;
   std::array<bool, PropCount> own{};     // set by a rule, the style attribute or an HTML attribute
-  std::unique_ptr<TFontInfoArray> linkStates;
+  // Shared with the entries inside the link and with remembered styles until one of them
+  // changes its states (OwnLinkStates): a link's descendants take its states as they are.
+  std::shared_ptr<TFontInfoArray> linkStates;
   int32_t serial = 0;                    // from a process-wide counter
   // Identity of what the children of this entry are styled from: its values, own flags,
   // link states, default font, character set, code page, text background and the names of
@@ -347,9 +440,9 @@ public:
   // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
   // z-index 0, everything else unassigned.
   TProperties();
-  // An element whose values are known already (a remembered style): they are copied in
-  // rather than first set to their initial kinds. The rest is as TProperties().
-  explicit TProperties(const std::array<StyleValue, PropCount>& knownValues);
+  // An element whose values are known already (a remembered style): it shares them until
+  // it changes one. The rest is as TProperties().
+  explicit TProperties(const TPropertyValues& knownValues);
   ~TProperties() override;
   TProperties(const TProperties&) = delete;
   // Every element of a page makes and frees one: blocks are recycled by the class.
@@ -448,7 +541,8 @@ private:
   void ApplyRulesFor(TStyleList* styles, const std::string& key);
   void ApplyDescendantRules(TStyleList* styles, const std::string& prefix,
                             const ClassTexts& classes, int32_t parentIndex);
-  void EnsureLinkStates();
+  // The link states to change, held by this entry alone; made when missing.
+  TFontInfoArray& OwnLinkStates();
   void UpdateLinkStates(int index);
 };
 

@@ -255,8 +255,10 @@ const TMyFont& TProperties::MadeFont() {
   return *cachedFont;
 }
 
-void TProperties::EnsureLinkStates() {
-  if (!linkStates) linkStates = std::make_unique<TFontInfoArray>();
+TFontInfoArray& TProperties::OwnLinkStates() {
+  if (!linkStates) linkStates = std::make_shared<TFontInfoArray>();
+  else if (linkStates.use_count() > 1) linkStates = std::make_shared<TFontInfoArray>(*linkStates);
+  return *linkStates;
 }
 
 namespace {
@@ -275,19 +277,19 @@ size_t gNextLinkStateMemo = 0;
 } // namespace
 
 void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
-  EnsureLinkStates();
+  TFontInfoArray& states = OwnLinkStates();
   TProperties& parentEntry = *PropStack.Items(stackIndex);
   parentEntry.PickUpTextBackground();
-  DescribeFont(linkStates->info[0]);
+  DescribeFont(states.info[0]);
 
   // A style attribute's properties are not kept beyond their parse: such links are not
   // remembered.
   if (!inlineStyle)
     for (const TLinkStateMemo& m : gLinkStateMemos)
       if (m.inputs.Matches(styles, tag, className, id, pseudo, stackIndex)) {
-        linkStates->info[1] = m.states[0];
-        linkStates->info[2] = m.states[1];
-        linkStates->info[3] = m.states[2];
+        states.info[1] = m.states[0];
+        states.info[2] = m.states[1];
+        states.info[3] = m.states[2];
         return;
       }
 
@@ -304,20 +306,20 @@ void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
   };
   {
     TProperties visited, visitedHover;
-    describeState(visited, stackIndex + 1, stackIndex, "visited", linkStates->info[1]);
-    describeState(visitedHover, stackIndex + 2, stackIndex + 1, "hover", linkStates->info[3]);
+    describeState(visited, stackIndex + 1, stackIndex, "visited", states.info[1]);
+    describeState(visitedHover, stackIndex + 2, stackIndex + 1, "hover", states.info[3]);
     PropStack.Extract(&visitedHover);
     PropStack.Extract(&visited);
   }
   TProperties hover;
-  describeState(hover, stackIndex + 1, stackIndex, "hover", linkStates->info[2]);
+  describeState(hover, stackIndex + 1, stackIndex, "hover", states.info[2]);
   PropStack.Extract(&hover);
 
   if (inlineStyle) return;
   TLinkStateMemo& m = gLinkStateMemos[gNextLinkStateMemo];
   gNextLinkStateMemo = (gNextLinkStateMemo + 1) % LinkStateMemoSize;
   m.inputs.Capture(styles, tag, className, id, pseudo, stackIndex);
-  m.states = {linkStates->info[1], linkStates->info[2], linkStates->info[3]};
+  m.states = {states.info[1], states.info[2], states.info[3]};
 }
 
 void TProperties::CopyLinkStatesTo(TFontInfoArray& target) const {
@@ -329,7 +331,7 @@ void TProperties::SetCharset(uint8_t newCharset) {
     charset = 238;
     codePage = 28592;
     if (linkStates)
-      for (ThtFontInfo& info : linkStates->info) info.charset = charset;
+      for (ThtFontInfo& info : OwnLinkStates().info) info.charset = charset;
     RenewIdentity();
     return;
   }
@@ -339,7 +341,7 @@ void TProperties::SetCharset(uint8_t newCharset) {
   TEXTMETRICW tm = MeasureFont(font);
   charset = newCharset == DEFAULT_CHARSET ? DEFAULT_CHARSET : tm.tmCharSet;
   if (linkStates)
-    for (ThtFontInfo& info : linkStates->info) info.charset = charset;
+    for (ThtFontInfo& info : OwnLinkStates().info) info.charset = charset;
   codePage = CodePageOfCharset(tm.tmCharSet, codePage);
   RenewIdentity();
 }
@@ -360,7 +362,7 @@ void TProperties::SetUtf8() {
 void TProperties::UpdateLinkStates(int index) {
   if (!linkStates) return;
   const StyleValue& v = values[index];
-  for (ThtFontInfo& info : linkStates->info) switch (index) {
+  for (ThtFontInfo& info : OwnLinkStates().info) switch (index) {
     case piFontFamily: {
       std::string name = FirstInstalledFont(v.ToText());
       if (!name.empty()) info.name = name;

@@ -90,14 +90,37 @@ std::string StyleValue::ToText() const {
 }
 
 // ---------------------------------------------------------------------------
-// Creation and inheritance
+// TPropertyValues
 
-TProperties::TProperties() : serial(gSerial++), identity(++gIdentity) {
-  for (int i = piMarginTop; i <= piLeft; ++i) values[i] = NotSet;
-  values[piZIndex] = 0;
+TPropertyValues::TPropertyValues() {
+  // Every new element and rule starts from these values: they are made once, and the block
+  // is held here for the process, so that it is never freed.
+  static TBlock* const initial = [] {
+    auto* block = new TBlock{1, {}};
+    for (int i = piMarginTop; i <= piLeft; ++i) block->values[i] = NotSet;
+    block->values[piZIndex] = 0;
+    return block;
+  }();
+  FBlock = initial;
+  Hold();
 }
 
-TProperties::TProperties(const std::array<StyleValue, PropCount>& knownValues)
+void TPropertyValues::Unshare() {
+  TBlock* own = new TBlock{1, FBlock->values};
+  Release(FBlock);
+  FBlock = own;
+}
+
+bool TPropertyValues::operator==(const TPropertyValues& other) const {
+  return FBlock == other.FBlock || FBlock->values == other.FBlock->values;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and inheritance
+
+TProperties::TProperties() : serial(gSerial++), identity(++gIdentity) {}
+
+TProperties::TProperties(const TPropertyValues& knownValues)
     : values(knownValues), serial(gSerial++), identity(++gIdentity) {}
 
 TProperties::~TProperties() = default;
@@ -165,10 +188,7 @@ void TProperties::InheritFrom(const std::string& newTag, const TProperties& pare
   codePage = parent.codePage;
   title = parent.title;
   inLink = parent.inLink;
-  if (inLink && parent.linkStates) {
-    EnsureLinkStates();
-    linkStates->Assign(*parent.linkStates);
-  }
+  if (inLink && parent.linkStates) linkStates = parent.linkStates;
   emSize = parent.emSize;
   exSize = emSize / 2;
   RenewIdentity();
@@ -183,7 +203,7 @@ void TProperties::Refresh(const TProperties& parent, TStyleList* styles, int32_t
   RenewIdentity();
   if (!linkStates) return;
   if (parent.inLink && parent.linkStates) {
-    linkStates->Assign(*parent.linkStates);
+    linkStates = parent.linkStates;
   } else if (pseudo == "link") {
     ComputeLinkStates(styles, stackIndex);
   } else {
@@ -254,7 +274,7 @@ void TProperties::SetUnlessOwn(int index, const StyleValue& value) {
   own[index] = true;
   RenewIdentity();
   if (!inLink || !linkStates) return;
-  for (ThtFontInfo& info : linkStates->info) {
+  for (ThtFontInfo& info : OwnLinkStates().info) {
     if (index == piFontFamily) info.name = value.ToText();
     else if (index == piFontSize) info.size = value.AsFloat();
     else if (index == piColor) info.colour = value.AsInteger();
@@ -301,7 +321,7 @@ bool TProperties::GetFloatSide(AlignKind& align) const {
 }
 
 bool TProperties::TakeClear(ClearSide& side) {
-  StyleValue& v = values[piClear];
+  const StyleValue& v = std::as_const(values)[piClear];
   if (!v.IsString()) return false;
   bool known = true;
   if (v.Is("left")) side = clrLeft;
@@ -309,7 +329,7 @@ bool TProperties::TakeClear(ClearSide& side) {
   else if (v.Is("both")) side = clrBoth;
   else if (v.Is("none")) side = clrNone;
   else known = false;
-  v.Clear();
+  values[piClear].Clear();
   RenewIdentity();
   return known;
 }

@@ -460,7 +460,6 @@ void TProperties::ApplyStyles(TStyleList* styles, const std::string& newTag,
     values[piFontSize] = ValueToPoints(values[piFontSize], base);
 
   if (p == "link") {
-    EnsureLinkStates();
     ComputeLinkStates(styles, parentIndex);
     inLink = true;
   }

@@ -69,7 +69,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   FloatSide = properties->GetFloatSide(side) ? side : akNone;
   BorderStyle = properties->GetBorderStyle();
   TextColor = properties->values[piColor].AsInteger();
-  if (!properties->cachedFont) properties->MakeFont();  // settles the em and ex sizes
+  properties->MadeFont();  // settles the em and ex sizes
   EmPixels = properties->emSize;
   ExPixels = properties->exSize;
   Title = properties->title;

@@ -94,15 +94,15 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, int32_t l
   }
   const ListStyleKind own = properties->GetListStyleKind();
   if (own != lbBlank) ListStyle = own;
-  BulletFont = properties->MakeFont();
+  properties->MadeFont();
+  BulletFont = properties->cachedFont;
   const std::string bullet = properties->GetListImageName();
   if (!bullet.empty()) BulletImage = std::make_unique<TImageObj>(document, bullet);
 }
 
 TBlockLI::TBlockLI(TSectionList* document, const TBlockLI& source)
     : TBlock(document, source), ListKind(source.ListKind), ItemNumber(source.ItemNumber),
-      ListStyle(source.ListStyle), BulletFont(std::make_unique<TMyFont>()) {
-  if (source.BulletFont) BulletFont->Assign(source.BulletFont.get());
+      ListStyle(source.ListStyle), BulletFont(source.BulletFont) {
   if (source.BulletImage) BulletImage = std::make_unique<TImageObj>(document, *source.BulletImage);
 }
 
@@ -175,7 +175,8 @@ int32_t TBlockLI::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents
     default: {
       const std::u16string label = ListItemLabel(ListStyle, ItemNumber);
       if (label.empty()) break;
-      SelectFontWithSpacing(BulletFont.get(), canvas);
+      TMyFont font(*BulletFont);  // the canvas takes a description to select
+      SelectFontWithSpacing(&font, canvas);
       canvas->RequiredState(csHandleValid | csFontValid);
       const auto count = static_cast<int>(label.size());
       const LPCWSTR text = reinterpret_cast<LPCWSTR>(label.data());

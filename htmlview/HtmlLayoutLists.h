@@ -52,7 +52,8 @@ public:
   uint8_t ListKind = lkNone;
   int32_t ItemNumber = 0;
   ListStyleKind ListStyle = lbDisc;
-  std::unique_ptr<TMyFont> BulletFont;
+  // The item's style font, shared with its style (never changed).
+  std::shared_ptr<const TMyFont> BulletFont;
   // The list-style-image, drawn in place of the marker once its picture has arrived;
   // dropped when it cannot be had.
   std::unique_ptr<TImageObj> BulletImage;

@@ -65,6 +65,8 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
                    TProperties* properties, TAttributeList* attributes)
     : TSectionBase(document, properties->GetDisplayKind()),
       InlineObjects(std::make_unique<TImageObjList>()) {
+  // Room for the runs of a paragraph of a few links and emphases, taken at once.
+  FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
   auto* run = new TFontObj(this, 0, properties,
                            inLink ? std::make_shared<TUrlTarget>(*linkTarget) : TFontObj::NoLink());
@@ -138,12 +140,14 @@ void TSection::AppendToken(TokenObj& token) {
   if (token.Count() == 0) return;
   TProperties* top = PropStack.GetCount() > 0 ? PropStack.Top() : nullptr;
   if (top && top->GetDisplayKind() == pdNone) return;
-  std::u16string text = token.AsWideString();
+  // Text that keeps its letter case is appended from the token's own text, uncopied.
   const CaseTransform transform = top ? top->GetCaseTransform() : ctNone;
-  if (transform == ctUpper) text = WideUpperCase(text);
-  else if (transform == ctLower) text = WideLowerCase(text);
+  std::u16string transformed;
+  if (transform == ctUpper) transformed = WideUpperCase(token.AsWideString());
+  else if (transform == ctLower) transformed = WideLowerCase(token.AsWideString());
+  const std::u16string& text = transform == ctNone ? token.AsWideString() : transformed;
   const char flag = NoBreak ? 'n' : 'y';
-  if (!top || top->GetFontVariant() != "small-caps") {
+  if (!top || !top->values[piFontVariant].Is("small-caps")) {
     AppendRun(text, 0, text.size(), token, flag);
     return;
   }

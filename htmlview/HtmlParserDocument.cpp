@@ -183,10 +183,10 @@ namespace {
 struct TElementStyleMemo {
   TStyleInputs inputs;
   bool styled = false;  // there was a style attribute, of these values
-  std::array<StyleValue, PropCount> styleValues;
-  std::array<StyleValue, PropCount> values;
+  TPropertyValues styleValues;
+  TPropertyValues values;
   std::array<bool, PropCount> own{};
-  std::unique_ptr<TFontInfoArray> linkStates;
+  std::shared_ptr<TFontInfoArray> linkStates;
   std::string defaultFontName;
   int32_t textBackground = 0, codePage = 0, emSize = 0, exSize = 0;
   uint8_t charset = 0;
@@ -197,7 +197,7 @@ struct TElementStyleMemo {
     identity = p.identity;
     values = p.values;
     own = p.own;
-    linkStates = p.linkStates ? std::make_unique<TFontInfoArray>(*p.linkStates) : nullptr;
+    linkStates = p.linkStates;
     defaultFontName = p.defaultFontName;
     textBackground = p.textBackground;
     codePage = p.codePage;
@@ -211,7 +211,7 @@ struct TElementStyleMemo {
     auto made = std::make_unique<TProperties>(values);
     TProperties& p = *made;
     p.own = own;
-    p.linkStates = linkStates ? std::make_unique<TFontInfoArray>(*linkStates) : nullptr;
+    p.linkStates = linkStates;
     p.defaultFontName = defaultFontName;
     p.textBackground = textBackground;
     p.codePage = codePage;

@@ -115,6 +115,58 @@ TEST_F(StyleMemo, AChangedParentOrAncestorGivesTheStyleComputedAnew) {
   }
 }
 
+// An element given a remembered style shares its values and link states with it: what the
+// element then changes in itself stays its own, and the next element of the same names
+// gets the style as computed.
+TEST_F(StyleMemo, AnElementChangedAfterTakingARememberedStyleLeavesItAsItWas) {
+  struct Case {
+    const char* unit;
+    const char* tag;
+    const char* pseudo;
+    std::function<void(TProperties& element)> change;
+    std::function<bool(const TProperties& element)> changed;
+  };
+  const Case cases[] = {
+      {"presentational colour", "b", "",
+       [](TProperties& e) { e.SetUnlessOwn(piColor, int32_t(0x123456)); },
+       [](const TProperties& e) { return e.values[piColor].IsInteger(0x123456); }},
+      {"declaration", "i", "", [](TProperties& e) { e.SetByName("text-align", "right"); },
+       [](const TProperties& e) { return e.values[piTextAlign].Is("right"); }},
+      {"value assigned", "b", "", [](TProperties& e) { e.values[piWidth] = "7px"; },
+       [](const TProperties& e) { return e.values[piWidth].Is("7px"); }},
+      {"clear taken", "span", "",
+       [](TProperties& e) {
+         ClearSide side;
+         e.TakeClear(side);
+       },
+       [](const TProperties& e) { return !e.values[piClear].IsAssigned(); }},
+      {"link colour", "a", "link",
+       [](TProperties& e) {
+         TProperties rule;
+         rule.values[piColor] = int32_t(0x654321);
+         e.MergeRule(rule);
+       },
+       [](const TProperties& e) { return e.linkStates->info[2].colour == 0x654321; }},
+      {"link character set", "a", "link", [](TProperties& e) { e.SetCharset(31); },
+       [](const TProperties& e) { return e.linkStates->info[1].charset == 238; }},
+  };
+  styles.AddOrModify("span", "clear", "left");
+  for (const Case& c : cases) {
+    Push("p");
+    Push(c.tag, "", c.pseudo);
+    PopTopProps();
+    Push(c.tag, "", c.pseudo);
+    c.change(*TopProps());
+    EXPECT_TRUE(c.changed(*TopProps())) << c.unit;
+    PopTopProps();
+    Push(c.tag, "", c.pseudo);
+    EXPECT_FALSE(c.changed(*TopProps())) << c.unit;
+    ExpectComputedAnew(c.tag, "", c.pseudo, c.unit);
+    PopTopProps();
+    PopTopProps();
+  }
+}
+
 // An ancestor removed from the middle of the stack no longer lets a descendant rule match.
 TEST_F(StyleMemo, AnAncestorTakenFromTheStackNoLongerMatchesDescendantRules) {
   for (const char* outer : {"div", "blockquote"}) {

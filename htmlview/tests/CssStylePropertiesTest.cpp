@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -21,6 +22,43 @@ TEST(CssProperties, CreationMarksBoxValuesNotSet) {
     EXPECT_FALSE(a.own[i]);
   }
   EXPECT_EQ(a.textBackground, NoColor);
+}
+
+// Copies of values share them until one is changed: a change, however it is written,
+// reaches the changed copy only.
+TEST(CssProperties, CopiedValuesChangeApart) {
+  TPropertyValues a;
+  a[piColor] = int32_t(5);
+  a[piWidth] = "10px";
+  const TPropertyValues initial;
+  EXPECT_TRUE(initial[piMarginTop].IsInteger(NotSet));
+  EXPECT_TRUE(initial[piZIndex].IsInteger(0));
+  EXPECT_FALSE(initial[piColor].IsAssigned());
+
+  const std::pair<const char*, std::function<void(TPropertyValues&)>> changes[] = {
+      {"assigned", [](TPropertyValues& v) { v[piColor] = int32_t(6); }},
+      {"chained", [](TPropertyValues& v) { v[piMarginTop] = v[piColor] = int32_t(6); }},
+      {"cleared", [](TPropertyValues& v) { v[piWidth].Clear(); }},
+      {"from itself", [](TPropertyValues& v) { v[piColor] = v[piWidth]; }},
+      {"text", [](TPropertyValues& v) { v[piWidth] = std::string("3em"); }},
+  };
+  for (const auto& [unit, change] : changes) {
+    TPropertyValues b = a;
+    TPropertyValues c;
+    c = b;
+    EXPECT_TRUE(b.Shares(a) && c.Shares(a)) << unit;
+    change(b);
+    EXPECT_FALSE(b.Shares(a)) << unit;
+    EXPECT_FALSE(b == a) << unit;
+    EXPECT_TRUE(c == a) << unit;
+    EXPECT_TRUE(a[piColor].IsInteger(5)) << unit;
+    EXPECT_TRUE(a[piWidth].Is("10px")) << unit;
+    EXPECT_TRUE(a[piMarginTop].IsInteger(NotSet)) << unit;
+  }
+  TPropertyValues d = a;
+  d[piColor] = int32_t(5);  // the same value, in a block of its own
+  EXPECT_FALSE(d.Shares(a));
+  EXPECT_TRUE(d == a);
 }
 
 // A parent with every value set to its own text and every own flag set.
