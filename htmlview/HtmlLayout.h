@@ -764,10 +764,12 @@ public:
   int32_t TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count, bool stripTrailing) const;
   // How many of the Count characters from Start fit on a line at Y. Floats met before any
   // text are placed beside the line (FloatHeight gets their tallest height); those after
-  // text go to DeferredFloats, to be placed below the line.
+  // text go to DeferredFloats, to be placed below the line. Edges, when given, are the
+  // left indent and right side of Indents at Y.
   int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
                    IndentManager* indents, bool firstLine, int32_t& floatHeight,
-                   std::vector<TFloatingObj*>* deferredFloats) const;
+                   std::vector<TFloatingObj*>* deferredFloats,
+                   const std::pair<int32_t, int32_t>* edges = nullptr) const;
 
   // Inline images and panels, each at the index of its image placeholder.
   // A new image of Attributes at the end of the text, in container Cell.

@@ -308,6 +308,7 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
 
 void TBlock::BuildDrawOrder() {
   DrawOrder.Clear();
+  DrawOrder.SetCapacity(ContentCell->GetCount());  // one allocation for the whole order
   for (int32_t i = 0; i < ContentCell->GetCount(); ++i) {
     TSectionBase* s = ContentCell->Section(i);
     s->ParentBlock = this;

@@ -540,6 +540,7 @@ public:
     FPieces.reserve(static_cast<size_t>(runs));
     FPlaceholders.clear();
     FBreaks.clear();
+    FLength = s.PosCount;
     bool overhang = false;
     int32_t signs = 0;  // the widths or'ed: negative when one is
     const char16_t* text = s.Text.data();
@@ -553,7 +554,7 @@ public:
       const auto at = static_cast<size_t>(i);
       if (IsPlaceholder(text[at])) {
         sums[at + 1] = sums[at];
-        FPieces.push_back({i, 0, true});
+        FPieces.push_back({i, 0, true, nullptr});
         FPlaceholders.push_back(i);
         ++i;
         continue;
@@ -570,26 +571,27 @@ public:
       // Most characters are printable ones of the first page, already measured: they
       // take one test and a look-up. A soft hyphen never has a width there.
       const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
-      int32_t k = 0;
-      for (; k < piece; ++k) {
-        const auto u = at + static_cast<size_t>(k);
-        const char16_t c = text[u];
-        int32_t w = static_cast<char16_t>(c - u' ') < 0x100 - u' ' ? firstPage[c]
-                                                                  : TCharWidthTables::Unknown;
+      // Walked by pointers: this loop visits every character of the document.
+      const char16_t* from = text + at;
+      const char16_t* p = from;
+      const char16_t* const stop = from + piece;
+      int32_t* out = sums + at + 1;
+      for (; p != stop; ++p, ++out) {
+        const char16_t c = *p;
+        int32_t w = static_cast<uint32_t>(c) - u' ' < 0x100u - u' ' ? firstPage[c]
+                                                                    : TCharWidthTables::Unknown;
         if (w == TCharWidthTables::Unknown) {
-          if (IsPlaceholder(c)) break;  // the piece ends before an image or control
-          if (c == BrkChar) FBreaks.push_back(static_cast<int32_t>(u));
-          // Most text is below U+0300 and measured alike anywhere; other characters are
-          // asked of the text layer.
-          if (!IsContextFreeChar(c)) return false;
-          w = TCharWidthTables::Width(table, c, canvas, font);
+          // Out of line, so that the loop keeps its values in registers.
+          w = OtherWidth(c, static_cast<int32_t>(p - text), table, canvas, font);
+          if (w == PieceEnds) break;  // the piece ends before an image or control
+          if (w == NotAdditive) return false;
         }
         sum += w;
         signs |= w;
-        sums[u + 1] = sum;
+        *out = sum;
       }
-      piece = k;
-      FPieces.push_back({i, fontRun->ItalicOverhang, false});
+      piece = static_cast<int32_t>(p - from);
+      FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
       overhang = overhang || fontRun->ItalicOverhang != 0;
       i += piece;
     }
@@ -610,8 +612,17 @@ public:
   int32_t Width(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
     if (count <= 0) return 0;
     // Without placeholders and overhangs the pieces' differences add up to one.
-    if (FPlain)
-      return FSums[static_cast<size_t>(start + count)] - FSums[static_cast<size_t>(start)];
+    const int32_t end = start + count;
+    const int32_t difference = FSums[static_cast<size_t>(end)] - FSums[static_cast<size_t>(start)];
+    if (FPlain) return difference;
+    // Ranges asked for in order mostly lie in the text piece where the last one started:
+    // one difference and that piece's overhang.
+    if (hint < FPieces.size()) {
+      const Piece& piece = FPieces[hint];
+      const int32_t pieceEnd = hint + 1 < FPieces.size() ? FPieces[hint + 1].Start : FLength;
+      if (!piece.Placeholder && piece.Start <= start && end <= pieceEnd)
+        return difference + piece.Overhang;
+    }
     return WidthByPieces(s, start, count, hint);
   }
 
@@ -621,6 +632,14 @@ public:
     return it == FPlaceholders.end() ? limit : *it;
   }
 
+  // The run of the text piece holding Pos (not a placeholder's); End gets the piece's
+  // end. Hint is as for Width.
+  const TFontObj* PieceAt(int32_t pos, size_t& hint, int32_t& end) const {
+    FindPiece(pos, hint);
+    end = hint + 1 < FPieces.size() ? FPieces[hint + 1].Start : FLength;
+    return FPieces[hint].Run;
+  }
+
   // The first forced break at or after Pos; Limit when none.
   int32_t NextBreak(int32_t pos, int32_t limit) const {
     const auto it = std::lower_bound(FBreaks.begin(), FBreaks.end(), pos);
@@ -628,18 +647,40 @@ public:
   }
 
 private:
+  // What OtherWidth answers for a placeholder and for a character whose width depends on
+  // its neighbours; no width of one character comes near either.
+  static constexpr int32_t PieceEnds = TCharWidthTables::Unknown;
+  static constexpr int32_t NotAdditive = TCharWidthTables::Unknown + 1;
+
+  // The width of C at Pos in Font, for the characters the first page does not answer:
+  // most text is below U+0300 and measured alike anywhere; other characters are asked of
+  // the text layer. A forced break is recorded.
+  [[gnu::noinline]] int32_t OtherWidth(char16_t c, int32_t pos, TCharWidthTables::Table& table,
+                                       TCanvas* canvas, TMyFont* font) {
+    if (IsPlaceholder(c)) return PieceEnds;
+    if (c == BrkChar) FBreaks.push_back(pos);
+    if (!IsContextFreeChar(c)) return NotAdditive;
+    return TCharWidthTables::Width(table, c, canvas, font);
+  }
+
+  // Moves Hint to the piece holding Pos: forward from where it is, or by a search when
+  // that is far or behind.
+  void FindPiece(int32_t pos, size_t& hint) const {
+    if (hint >= FPieces.size() || FPieces[hint].Start > pos) hint = 0;
+    if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= pos)
+      hint = static_cast<size_t>(
+          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
+                           pos, [](int32_t at, const Piece& p) { return at < p.Start; }) -
+          FPieces.begin() - 1);
+    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= pos) ++hint;
+  }
+
   // Width for text with placeholders or overhangs: per piece the difference of two sums
   // and the piece's overhang, or the placeholder's object.
   int32_t WidthByPieces(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
     const int32_t end = start + count;
     // The piece holding Start, then every piece up to End.
-    if (hint >= FPieces.size() || FPieces[hint].Start > start) hint = 0;
-    if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= start)
-      hint = static_cast<size_t>(
-          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
-                           start, [](int32_t pos, const Piece& p) { return pos < p.Start; }) -
-          FPieces.begin() - 1);
-    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= start) ++hint;
+    FindPiece(start, hint);
     auto piece = FPieces.begin() + static_cast<std::ptrdiff_t>(hint);
     int32_t width = 0;
     int32_t i = start;
@@ -702,7 +743,9 @@ private:
     int32_t Start;
     int32_t Overhang;  // the overhang of the run's font
     bool Placeholder;
+    const TFontObj* Run;  // the run whose font measured it; none for a placeholder
   };
+  int32_t FLength = 0;  // the measured characters
   bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
   bool FPlain = true;    // no placeholder and no overhang
   std::unique_ptr<int32_t[]> FSums;    // width of the characters before each position
@@ -763,6 +806,37 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
   }
   return width;
 }
+
+namespace {
+
+// The flags after which a word ends: a break after the character, a soft hyphen.
+constexpr std::array<bool, 256> EndsWord = [] {
+  std::array<bool, 256> table{};
+  table[static_cast<unsigned char>('a')] = table[static_cast<unsigned char>('s')] = true;
+  return table;
+}();
+
+// The end of the word that starts at I, before N, as the narrowest width counts words:
+// after a character flagged to break after, or before a placeholder, break, space or CJK
+// character that may start a line, or after a hyphen or question mark that may end one.
+int32_t WordEnd(const char16_t* text, const char* flags, int32_t i, int32_t n) {
+  for (;;) {
+    const auto f = static_cast<unsigned char>(flags[i]);
+    ++i;
+    if (EndsWord[f] || i >= n) return i;
+    const char16_t next = text[i];
+    // Every character that may end a word is below '@' or CJK: letters are passed over
+    // with one test.
+    if (static_cast<uint32_t>(next) - u'@' < 0x3000u - u'@') continue;
+    if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
+         next == u'-' || next == u'?' || IsCjk(next)) && flags[i] == 'y') {
+      if (next == u'-' || next == u'?') ++i;
+      return i;
+    }
+  }
+}
+
+}  // namespace
 
 int32_t TSection::IndentedWidth(int32_t w) const {
   if (IndentPercent != 0)
@@ -835,20 +909,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       if (IsCjk(text[i]) && flags[i] == 'y') {
         ++i;
       } else {
-        for (;;) {
-          const char f = flags[i];
-          ++i;
-          if (f == 'a' || f == 's' || i >= n) break;
-          const char16_t next = text[i];
-          // Every character that may end a word is below '@' or CJK: letters are passed
-          // over with one test.
-          if (next >= u'@' && !IsCjk(next)) continue;
-          if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
-               next == u'-' || next == u'?' || IsCjk(next)) && flags[i] == 'y') {
-            if (next == u'-' || next == u'?') ++i;
-            break;
-          }
-        }
+        i = WordEnd(text, flags, i, n);
       }
       int32_t w;
       if (widths) {
@@ -874,7 +935,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 
 int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
                            IndentManager* indents, bool firstLine, int32_t& floatHeight,
-                           std::vector<TFloatingObj*>* deferredFloats) const {
+                           std::vector<TFloatingObj*>* deferredFloats,
+                           const std::pair<int32_t, int32_t>* edges) const {
   floatHeight = 0;
   if (deferredFloats) deferredFloats->clear();
   const TSectionWidths* widths = MeasuredWidths(canvas);
@@ -893,8 +955,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     d = FNextBreak - start;
     toBreak = true;
   }
-  const int32_t left = indents->LeftIndent(y) + (firstLine ? TextIndent : 0);
-  const int32_t room = indents->RightSide(y) - left;
+  const int32_t left = (edges ? edges->first : indents->LeftIndent(y)) + (firstLine ? TextIndent : 0);
+  const int32_t room = (edges ? edges->second : indents->RightSide(y)) - left;
   if (firstLine && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
@@ -909,6 +971,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   int32_t used = 0;
   int32_t i = start;
   const int32_t end = start + d;
+  size_t pieceHint = 0;
   bool onlyFloats = true;      // nothing but floats so far on this line
   bool floatCounted = false;   // a float was placed beside this line
   while (i < end) {
@@ -951,6 +1014,23 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       continue;
     }
     onlyFloats = false;
+    if (widths) {
+      // The measured widths' pieces end where a run or the text before a placeholder
+      // does, and know their run: no search for either.
+      int32_t pieceEnd;
+      const TFontObj* fontRun = widths->PieceAt(i, pieceHint, pieceEnd);
+      const int32_t piece = std::min(pieceEnd, end) - i;
+      TMyFont* font = fontRun->Font.get();
+      int32_t extent = 0;
+      int32_t fit = widths->Fit(i, piece, room - used, font->averageCharWidth, extent);
+      if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
+          used + extent + ::TextWidth(SelectForMeasuring(canvas, font), u"-", 1) > room)
+        --fit;
+      if (fit < piece) return i - start + fit;
+      used += extent;
+      i += piece;
+      continue;
+    }
     if (FNextPlaceholder < i) {
       // The measured widths know where the placeholders are.
       if (widths) {
@@ -1020,6 +1100,11 @@ struct TSection::LineState {
   int32_t floatBottom = 0;   // the lowest bottom of the floats this paragraph placed
   int32_t objIndex = 0;      // the first object not on an earlier line
   std::vector<TFloatingObj*> deferred;  // floats after text on the current line
+  // The left indent and right side at edgesY, kept while nothing the paragraph places
+  // can change them (it has no images or panels, so it places no float).
+  bool keepEdges = false;
+  int32_t edgesY = 0;
+  std::pair<int32_t, int32_t> edges{0, 0};
 };
 
 // Adds a line with no characters that moves the text Height pixels down.
@@ -1174,8 +1259,10 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
   line->CharCount = count;
   line->MaxDescent = descent;
   line->EndsWithHyphen = count > 0 && BreakFlags[static_cast<size_t>(start + count - 1)] == 's';
-  const int32_t left = s.indents->LeftIndent(s.y) + (s.firstLine ? TextIndent : 0);
-  const int32_t right = s.indents->RightSide(s.y);
+  const bool kept = s.keepEdges && s.edgesY == s.y;
+  const int32_t left =
+      (kept ? s.edges.first : s.indents->LeftIndent(s.y)) + (s.firstLine ? TextIndent : 0);
+  const int32_t right = kept ? s.edges.second : s.indents->RightSide(s.y);
   const bool lastLine = start + count >= PosCount;
   if (Alignment == paLeft || (Alignment == paJustify && lastLine)) {
     line->LineIndent = left - s.x;
@@ -1320,6 +1407,9 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
   s.noWrap = IsPreformatted() && !WordWrapBreak;
+  s.keepEdges = InlineObjects->GetCount() == 0;
+  s.edgesY = y;
+  s.edges = {leftEdge, rightEdge};
   const int32_t clear = ClearHeight(indents, y);
   if (clear > 0) AddSpacer(*this, s.y, 0, clear);
   int32_t start = 0;
@@ -1329,8 +1419,12 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.floatHeight = 0;
     s.deferred.clear();
     if (!s.noWrap) {
-      const int32_t raw =
-          FitCount(canvas, start, n, s.y, indents, s.firstLine, s.floatHeight, &s.deferred);
+      if (s.keepEdges && s.edgesY != s.y) {
+        s.edgesY = s.y;
+        s.edges = {indents->LeftIndent(s.y), indents->RightSide(s.y)};
+      }
+      const int32_t raw = FitCount(canvas, start, n, s.y, indents, s.firstLine, s.floatHeight,
+                                   &s.deferred, s.keepEdges ? &s.edges : nullptr);
       s.floatBottom = std::max(s.floatBottom, s.y + s.floatHeight);
       if (raw == 0) {
         const int32_t d = indents->GetNextWiderY(s.y) - s.y;

@@ -47,7 +47,7 @@ TEST(HtmlBaseDrawing, BorderStylesMatchTheStoredPicture) {
   auto drawn = AllStyles();
   TPngImage out;
   out.Assign(drawn.get());
-  out.SaveToFile("borders.png");
+  out.SaveToFile(::testing::TempDir() + "borders.png");
   TPngImage stored;
   stored.LoadFromFile(kPicture);
   ASSERT_EQ(stored.GetWidth(), drawn->GetWidth());

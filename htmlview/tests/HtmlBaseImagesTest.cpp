@@ -406,7 +406,7 @@ TEST(HtmlBaseImages, OwnPictures) {
                     4 * ErrorBitmap()->GetWidth(), 4 * ErrorBitmap()->GetHeight());
   TPngImage png;
   png.Assign(&sheet);
-  png.SaveToFile("own_pictures.png");
+  png.SaveToFile(::testing::TempDir() + "own_pictures.png");
 }
 
 TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
@@ -454,7 +454,7 @@ TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
   }
   TPngImage png;
   png.Assign(&sheet);
-  png.SaveToFile("viewer_cursors.png");
+  png.SaveToFile(::testing::TempDir() + "viewer_cursors.png");
 
   // A cursor resource the program has is used as it is.
   HCURSOR own = LoadCursorW(nullptr, IDC_CROSS);
