@@ -63,20 +63,21 @@ protected:
   }
 
   // True when Bitmap matches the stored picture Name; the drawn picture is written to the
-  // test's folder under that name either way, for a look when they differ.
+  // test run's temporary folder under that name either way, for a look when they differ.
   static ::testing::AssertionResult MatchesPicture(TBitmap* bitmap, const std::string& name) {
     TPngImage out;
     out.Assign(bitmap);
-    out.SaveToFile(name);
+    const std::string drawn = ::testing::TempDir() + name;
+    out.SaveToFile(drawn);
     const std::string stored = kDataDir + name;
     if (!std::filesystem::exists(stored))
       return ::testing::AssertionFailure() << "no stored picture " << stored;
     TPngImage reference;
     reference.LoadFromFile(stored);
     if (reference.GetWidth() != bitmap->GetWidth() || reference.GetHeight() != bitmap->GetHeight())
-      return ::testing::AssertionFailure() << name << " differs in size from " << stored;
+      return ::testing::AssertionFailure() << drawn << " differs in size from " << stored;
     if (reference.GetBitmap()->ReadPixels() != bitmap->ReadPixels())
-      return ::testing::AssertionFailure() << "compare " << name << " with " << stored;
+      return ::testing::AssertionFailure() << "compare " << drawn << " with " << stored;
     return ::testing::AssertionSuccess();
   }
 
