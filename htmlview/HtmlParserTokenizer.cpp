@@ -282,6 +282,9 @@ constexpr bool IsPassedAsIs(char c) {
   return static_cast<unsigned char>(c) > 8 && c != '\t' && c != LF && c != CR && c != '<';
 }
 
+// A byte upper-cased as the reader folds names: a to z only.
+constexpr char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 using TByteSet = std::array<bool, 256>;
 
 constexpr TByteSet ByteSet(std::string_view bytes) {
@@ -341,7 +344,7 @@ inline void TakeSourceBytes(const char* end) {
   S.steps += n;
   const char c = end[-1];
   S.ch = c;
-  S.chUpper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  S.chUpper = UpperOf(c);
   S.lastLineBreak = 0;
 }
 
@@ -370,7 +373,7 @@ constexpr TByteSet AttributeNameBytes =
 constexpr std::array<char, 256> UpperCaseOf(const TByteSet& set) {
   std::array<char, 256> upper{};
   for (int c = 0; c < 256; ++c)
-    if (set[static_cast<size_t>(c)]) upper[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (set[static_cast<size_t>(c)]) upper[static_cast<size_t>(c)] = UpperOf(static_cast<char>(c));
   return upper;
 }
 constexpr std::array<char, 256> TagNameUpper = UpperCaseOf(TagNameBytes);
@@ -473,7 +476,7 @@ void ReadCharSkippingSlow();
     if (((S.readPtr - S.source.data()) & (ProgressInterval - 1)) == 0)
       ReportProgressAt(S.readPtr - S.source.data());
     S.ch = c;
-    S.chUpper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    S.chUpper = UpperOf(c);
     S.lastLineBreak = 0;
     return;
   }
@@ -885,7 +888,7 @@ void ReadPlainValue(std::string& value) {
 
 // Appends Bytes upper-cased (a to z).
 void AppendUpper(std::string& name, std::string_view bytes) {
-  for (char c : bytes) name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (char c : bytes) name += UpperOf(c);
 }
 
 // Reads one attribute into the attribute list; False when none begins here. The name is
@@ -930,8 +933,6 @@ bool ReadAttribute() {
 }
 
 bool IsTagNameChar(char upper) { return upper == '/' || IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
-
-char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Sets Name to Bytes upper-cased (a to z), in the storage Name already has.
 void AssignUpper(std::string& name, const char* bytes, size_t n) {
@@ -1129,7 +1130,7 @@ void ReadTag() {
       continue;
     }
     for (char c : TakeNameBytes(TagNameBytes)) {
-      if (kept < MaxTagName) name[kept++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      if (kept < MaxTagName) name[kept++] = UpperOf(c);
       ++nameLength;
     }
     Advance();
@@ -1246,7 +1247,7 @@ void ReadChar() {
     if (c == '\t') c = ' ';
   }
   S.ch = c;
-  S.chUpper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  S.chUpper = UpperOf(c);
   if (c == 0 && S.inComment) throw EParseError(SOpenComment);
 }
 
