@@ -52,13 +52,10 @@ TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
 TIDNameList::~TIDNameList() { Clear(); }
 
 std::u16string TIDNameList::KeyOf(const std::string& name) {
-  // The ANSI code pages below give every ASCII byte its own code, and lowering changes only
-  // A to Z there, so an ASCII name (ids nearly always are) is keyed without the general
-  // conversion and case mapping.
-  const UINT acp = GetACP();
-  const bool asciiIsItself = acp == CP_UTF8 || (acp >= 1250 && acp <= 1258) ||
-                             (acp >= 28591 && acp <= 28606) || acp == 20127;
-  if (asciiIsItself &&
+  // Where the system's ANSI code page gives every ASCII byte its own code, lowering an
+  // ASCII name changes only A to Z, so such a name (ids nearly always are) is keyed without
+  // the general conversion and case mapping.
+  if (AsciiIsItself(static_cast<int32_t>(CP_ACP)) &&
       std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     std::u16string key(name.size(), u'\0');
     for (size_t i = 0; i < name.size(); ++i) {
