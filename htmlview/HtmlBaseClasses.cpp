@@ -423,11 +423,7 @@ void TokenObj::ConvertBytes(int32_t start, int32_t codePage, TCharCollection& sc
 bool TokenObj::AddUtf8Collection(const TCharCollection& collection) {
   const int32_t n = collection.count;
   // No character takes more units than it has bytes.
-  if (count + n > capacity) {
-    capacity = count + n + BufferGrowth;
-    chars.resize(static_cast<size_t>(capacity));
-    positions.resize(static_cast<size_t>(capacity));
-  }
+  Reserve(n);
   const char* bytes = collection.chars.data();
   const int32_t* from = collection.positions.data();
   char16_t* out = chars.data() + count;
@@ -472,11 +468,7 @@ void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage
     return;
   std::u16string w = ToWideWithCodePage(codePage, collection.AsString());
   if (static_cast<int32_t>(w.size()) == n) {
-    if (count + n > capacity) {
-      capacity = count + n + BufferGrowth;
-      chars.resize(static_cast<size_t>(capacity));
-      positions.resize(static_cast<size_t>(capacity));
-    }
+    Reserve(n);
     std::copy(w.begin(), w.end(), chars.begin() + count);
     std::copy_n(collection.positions.begin(), n, positions.begin() + count);
     count += n;
