@@ -162,10 +162,19 @@ TAttribute* TAttributeList::AddNewSpare() {
 }
 
 std::string TAttributeList::AsText() const {
-  std::string text;
+  // Every link keeps this text: it is sized first and made in one allocation.
+  size_t size = 0;
+  for (int32_t i = 0; i < GetCount(); ++i)
+    size += Items(i)->name.size() + Items(i)->text.size() + 3;
+  std::string text(size, '\0');
+  char* out = text.data();
   for (int32_t i = 0; i < GetCount(); ++i) {
     const TAttribute* attribute = Items(i);
-    text.append(attribute->name).append(1, '=').append(attribute->text).append("\r\n");
+    out = std::copy(attribute->name.begin(), attribute->name.end(), out);
+    *out++ = '=';
+    out = std::copy(attribute->text.begin(), attribute->text.end(), out);
+    *out++ = '\r';
+    *out++ = '\n';
   }
   return text;
 }

@@ -214,8 +214,10 @@ void ParseAnchor() {
     P.linkOpen = true;
   }
   PushInlineProps("a", isLink ? "link" : "");
-  if (P.section) P.section->StartFontRun(TopProps());
-  else NewSection(true, nullptr);
+  // A link's run starts below (StartLinkRun, in the same font): a run of the element's
+  // font started here first would only be taken up again at the same place.
+  if (!P.section) NewSection(true, nullptr);
+  else if (!isLink) P.section->StartFontRun(TopProps());
   TAttribute* name = nullptr;
   if (attributes->Find(symNameAttr, name)) {
     std::string anchor = UpperCase(name->text);
