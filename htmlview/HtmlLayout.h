@@ -688,6 +688,8 @@ public:
   // A new empty line at the end; the reference holds until the next Add or Clear.
   LineRec& Add() { return FLines.emplace_back(); }
   void Clear() { FLines.clear(); }
+  // Room for Count lines at once.
+  void Reserve(size_t count) { FLines.reserve(count); }
 
 private:
   std::vector<LineRec> FLines;

@@ -473,6 +473,7 @@ public:
     if (FTables.size() >= MaxFonts) {
       FTables.clear();
       FRecent = {};
+      ++FGeneration;
     }
     auto t = std::make_unique<Table>();
     t->Name = font->GetName();
@@ -484,6 +485,9 @@ public:
     FTables.push_back(std::move(t));
     return Use(*FTables.back());
   }
+
+  // Counts the times the tables were emptied: a Table found before is gone when it moved.
+  uint32_t Generation() const { return FGeneration; }
 
   // Page Index of the table, made (every width unknown) when first asked for.
   static std::array<int32_t, 256>& Page(Table& t, int32_t index) {
@@ -518,6 +522,42 @@ private:
   }
   std::vector<std::unique_ptr<Table>> FTables;
   std::array<Table*, 2> FRecent{};  // the last two fonts asked for: links and plain text alternate
+  uint32_t FGeneration = 0;
+};
+
+// A list of trivially copied values that keeps its first N in itself: most paragraphs
+// have a few font runs, and their measured widths then take no allocation of their own.
+template <typename T, size_t N>
+class TShortList {
+public:
+  TShortList() = default;
+  TShortList(const TShortList&) = delete;
+  TShortList& operator=(const TShortList&) = delete;
+
+  size_t size() const { return FCount; }
+  const T& operator[](size_t i) const { return FData[i]; }
+  const T* begin() const { return FData; }
+  const T* end() const { return FData + FCount; }
+  void clear() { FCount = 0; }
+  void reserve(size_t capacity) {
+    if (capacity <= FCapacity) return;
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    std::copy(FData, FData + FCount, grown.get());
+    FHeap = std::move(grown);
+    FData = FHeap.get();
+    FCapacity = capacity;
+  }
+  void push_back(const T& value) {
+    if (FCount == FCapacity) reserve(2 * FCapacity);
+    FData[FCount++] = value;
+  }
+
+private:
+  std::array<T, N> FInline;
+  std::unique_ptr<T[]> FHeap;
+  T* FData = FInline.data();
+  size_t FCount = 0;
+  size_t FCapacity = N;
 };
 
 // The widths of a paragraph's characters summed from the start, so that the width of any
@@ -535,7 +575,12 @@ public:
     if (runs == 0 || s.PosCount > std::ssize(s.Text)) return false;
     const auto n = static_cast<size_t>(s.PosCount);
     // Every sum is written below before it is read.
-    FSums = std::make_unique_for_overwrite<int32_t[]>(n + 1);
+    if (n + 1 <= FInlineSums.size()) {
+      FSums = FInlineSums.data();
+    } else {
+      FSumsHeap = std::make_unique_for_overwrite<int32_t[]>(n + 1);
+      FSums = FSumsHeap.get();
+    }
     FPieces.clear();
     FPieces.reserve(static_cast<size_t>(runs));
     FPlaceholders.clear();
@@ -547,10 +592,15 @@ public:
     int32_t signs = 0;  // the widths or'ed: negative when one is
     const char16_t* text = s.Text.data();
     const char* flags = s.BreakFlags.data();
-    int32_t* sums = FSums.get();
+    int32_t* sums = FSums;
     sums[0] = 0;
     // The widest stretch between spaces where a line may break, for WidestStretch.
     int32_t stretchStart = 0, widestStretch = 0;
+    // The tables of the last two fonts, by the font: a paragraph's pieces mostly alternate
+    // between a link's font and the text's, and no font changes while it is measured.
+    std::array<const TMyFont*, 2> knownFonts{};
+    std::array<TCharWidthTables::Table*, 2> knownTables{};
+    uint32_t generation = tables.Generation();
     // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
     // the last run starting at or before a position, or the first one).
     int32_t run = 0;
@@ -571,7 +621,24 @@ public:
                                        : s.PosCount - i;
       piece = std::min(piece, s.PosCount - i);
       TMyFont* font = fontRun->Font.get();
-      TCharWidthTables::Table& table = tables.For(font);
+      if (font != knownFonts[0]) {
+        if (font == knownFonts[1]) {
+          std::swap(knownFonts[0], knownFonts[1]);
+          std::swap(knownTables[0], knownTables[1]);
+        } else {
+          TCharWidthTables::Table* found = &tables.For(font);
+          if (tables.Generation() != generation) {  // the tables known before are gone
+            generation = tables.Generation();
+            knownFonts[0] = nullptr;
+            knownTables[0] = nullptr;
+          }
+          knownFonts[1] = knownFonts[0];
+          knownTables[1] = knownTables[0];
+          knownFonts[0] = font;
+          knownTables[0] = found;
+        }
+      }
+      TCharWidthTables::Table& table = *knownTables[0];
       int32_t sum = sums[at];
       // Most characters are printable ones of the first page, already measured: they
       // take one test and a look-up. A soft hyphen never has a width there.
@@ -649,6 +716,9 @@ public:
     }
     return WidthByPieces(s, start, count, hint);
   }
+
+  // The width of all the measured characters.
+  int32_t TotalWidth() const { return FSums[static_cast<size_t>(FLength)]; }
 
   // The first image or control placeholder at or after Pos; Limit when none.
   int32_t NextPlaceholder(int32_t pos, int32_t limit) const {
@@ -736,7 +806,7 @@ public:
                         if (FGrowing) {
                           // The running widths only grow: the characters that fit are
                           // those before the first sum beyond the room.
-                          const int32_t* first = FSums.get() + from;
+                          const int32_t* first = FSums + from;
                           const int32_t fit = static_cast<int32_t>(
                               std::upper_bound(first + 1, first + 1 + chunk,
                                                static_cast<int64_t>(*first) + left,
@@ -775,8 +845,11 @@ private:
   bool FStretchBound = true;  // no overhang below zero
   int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
   int64_t FOverhangs = 0;      // the pieces' overhangs added up
-  std::unique_ptr<int32_t[]> FSums;    // width of the characters before each position
-  std::vector<Piece> FPieces;          // in text order, from position 0
+  // The sums of a short text are kept in the object itself.
+  std::array<int32_t, 40> FInlineSums;
+  std::unique_ptr<int32_t[]> FSumsHeap;
+  int32_t* FSums = nullptr;              // width of the characters before each position
+  TShortList<Piece, 4> FPieces;         // in text order, from position 0
   std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
   std::vector<int32_t> FBreaks;        // the positions of the forced breaks, in order
 };
@@ -1430,6 +1503,11 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   FlowHeight = 0;
   LineList.Clear();
   const int32_t lineWidth = std::min(rightEdge - leftEdge, width);
+  // Room at once for the lines the text's width makes likely, rather than by doubling as
+  // they come.
+  if (FWidths && lineWidth > 0)
+    LineList.Reserve(static_cast<size_t>(
+        std::min<int64_t>(PosCount, std::max(0, FWidths->TotalWidth()) / lineWidth) + 1));
   LineState s{canvas, indents, x, y, lineWidth, true, false, 0, 0, 0, {}};
   // Images and panels are sized in the line's room before the lines are fitted.
   const int32_t heightBase = availHeight != 0 ? availHeight : blockHeight;
