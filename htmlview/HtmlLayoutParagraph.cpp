@@ -717,6 +717,12 @@ public:
     return WidthByPieces(s, start, count, hint);
   }
 
+  // The paragraph's narrowest-width bound once found from these widths (TSection::
+  // MinWidthBound): it depends on nothing else that changes while they are kept. -1
+  // until found.
+  int32_t ParagraphBound() const { return FParagraphBound; }
+  void KeepParagraphBound(int32_t bound) const { FParagraphBound = bound; }
+
   // The width of all the measured characters.
   int32_t TotalWidth() const { return FSums[static_cast<size_t>(FLength)]; }
 
@@ -843,6 +849,7 @@ private:
   bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
   bool FPlain = true;    // no placeholder and no overhang
   bool FStretchBound = true;  // no overhang below zero
+  mutable int32_t FParagraphBound = -1;
   int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
   int64_t FOverhangs = 0;      // the pieces' overhangs added up
   // The sums of a short text are kept in the object itself.
@@ -1036,6 +1043,7 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 int32_t TSection::MinWidthBound(TCanvas* canvas) {
   if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) return MinWidthCache;
   if (PosCount == 0) return 0;
+  if (FWidths && FWidths->ParagraphBound() >= 0) return FWidths->ParagraphBound();
   // Without objects, controls, soft hyphens or a percentage indent, Min is the widest
   // word, the first with the text indent: the widest stretch between spaces bounds it,
   // and the measured widths know that stretch.
@@ -1044,9 +1052,12 @@ int32_t TSection::MinWidthBound(TCanvas* canvas) {
       BreakFlags.find('s') == std::string::npos)
     if (const TSectionWidths* widths = MeasuredWidths(canvas)) {
       int32_t bound;
-      if (widths->WidestWordBound(bound))
-        return static_cast<int32_t>(
+      if (widths->WidestWordBound(bound)) {
+        bound = static_cast<int32_t>(
             std::min<int64_t>(int64_t{bound} + std::max(0, TextIndent), INT32_MAX));
+        widths->KeepParagraphBound(bound);
+        return bound;
+      }
     }
   return TSectionBase::MinWidthBound(canvas);
 }

@@ -48,19 +48,26 @@ int32_t StyleBackground(const TProperties* properties) {
   return v.AsInteger() | PaletteFlag();
 }
 
-// The position of one real cell in the grid.
-struct GridSlot {
-  int32_t span;
-  int32_t row;
-  int32_t col;
-};
+int32_t Sum(const std::vector<int32_t>& values) {
+  int64_t sum = 0;
+  for (int32_t v : values) sum += v;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
-// Every real cell of Table with its span (column span when Columns, else row span), in
-// increasing order of span and, for equal spans, in row and column order.
-std::vector<GridSlot> CellsBySpan(const ThtmlTable& table, bool columns) {
-  std::vector<GridSlot> slots;
-  for (int32_t r = 0; r < table.RowCount(); ++r) {
-    const TCellList* row = table.Row(r);
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cells by span
+
+const std::vector<ThtmlTable::GridSlot>& ThtmlTable::CellsBySpan(bool columns) {
+  SpanOrder& order = FSpanOrders[columns ? 1 : 0];
+  int64_t cells = 0;
+  for (int32_t r = 0; r < RowCount(); ++r) cells += Row(r)->GetCount();
+  if (GridReady && order.rows == RowCount() && order.cells == cells) return order.slots;
+  std::vector<GridSlot>& slots = order.slots;
+  slots.clear();
+  for (int32_t r = 0; r < RowCount(); ++r) {
+    const TCellList* row = Row(r);
     for (int32_t c = 0; c < row->GetCount(); ++c) {
       const TCellObj* cell = row->Cell(c);
       if (!cell || cell->IsDummy()) continue;
@@ -70,16 +77,10 @@ std::vector<GridSlot> CellsBySpan(const ThtmlTable& table, bool columns) {
   }
   std::stable_sort(slots.begin(), slots.end(),
                    [](const GridSlot& a, const GridSlot& b) { return a.span < b.span; });
+  order.rows = GridReady ? RowCount() : -1;
+  order.cells = cells;
   return slots;
 }
-
-int32_t Sum(const std::vector<int32_t>& values) {
-  int64_t sum = 0;
-  for (int32_t v : values) sum += v;
-  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Cells
@@ -529,7 +530,7 @@ void ThtmlTable::ColumnLimitsFixed(TCanvas* canvas, int32_t& totalMin, int32_t& 
   std::fill(ColMinWidths.begin(), ColMinWidths.end(), 0);
   std::fill(ColMaxWidths.begin(), ColMaxWidths.end(), 0);
   RowHeights.clear();
-  for (const GridSlot& slot : CellsBySpan(*this, true)) {
+  for (const GridSlot& slot : CellsBySpan(true)) {
     TCellObj* cell = Row(slot.row)->Cell(slot.col);
     if (slot.col >= ColumnCount) continue;
     int32_t min = 0, max = 0;
@@ -575,7 +576,7 @@ void ThtmlTable::ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t
   std::fill(ColMaxWidths.begin(), ColMaxWidths.end(), 0);
   std::fill(ColPercents.begin(), ColPercents.end(), 0);
   RowHeights.clear();
-  for (const GridSlot& slot : CellsBySpan(*this, true)) {
+  for (const GridSlot& slot : CellsBySpan(true)) {
     TCellObj* cell = Row(slot.row)->Cell(slot.col);
     if (slot.col >= ColumnCount) continue;
     int32_t p = 0;
@@ -897,7 +898,7 @@ void ThtmlTable::ComputeRowHeights(TCanvas* canvas, int32_t availHeight) {
       if (document) document->TableFinalPass = value;
     }
   } restore{Document, finalPass};
-  const std::vector<GridSlot> slots = CellsBySpan(*this, false);
+  const std::vector<GridSlot>& slots = CellsBySpan(false);
   size_t s = 0;
   while (s < slots.size()) {
     const int32_t span = slots[s].span;

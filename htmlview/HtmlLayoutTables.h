@@ -229,7 +229,26 @@ public:
   std::vector<int32_t> ColPercents;
   bool Floating = false;
 
+  // The position of one real cell in the grid, with its column or row span.
+  struct GridSlot {
+    int32_t span;
+    int32_t row;
+    int32_t col;
+  };
+
 private:
+  // Every real cell with its column span (Columns) or row span, in increasing order of
+  // span and, for equal spans, in row and column order. Kept once the grid is ready:
+  // spans and cells no longer change then; made again when the rows do not add up to
+  // the cells they were counted from.
+  const std::vector<GridSlot>& CellsBySpan(bool columns);
+  struct SpanOrder {
+    int32_t rows = -1;
+    int64_t cells = -1;
+    std::vector<GridSlot> slots;
+  };
+  std::array<SpanOrder, 2> FSpanOrders;  // by row span, by column span
+
   void ColumnLimitsFixed(TCanvas* canvas, int32_t& totalMin, int32_t& totalMax);
   void ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t& totalMax,
                            int32_t tableWidth);
