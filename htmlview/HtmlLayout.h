@@ -792,13 +792,16 @@ public:
   int32_t ProgressCycle = 0;
   std::u16string Text;
   std::string BreakFlags;
-  std::vector<int32_t> SourceIndexes;  // while building only
   TFontList FontRuns;
   TFormControlList FormControls;  // each at the index of its #2; the forms own them
   struct IndexObj {
     int32_t Pos;        // buffer index
     int32_t SourceIdx;  // source position of that character
   };
+  // The stretches of the text whose characters come from consecutive source positions:
+  // a stretch starts at the first character and at every character whose source position
+  // does not follow that of the character before it. Kept up as characters are appended,
+  // so that building a paragraph keeps no position per character.
   std::vector<IndexObj> SourceRuns;
   TLineList LineList;
   uint8_t Alignment = paLeft;
@@ -871,9 +874,19 @@ private:
   TFontObj* BeginFontRun(TProperties* properties, bool copyLink);
   // The run whose link fonts a new link run may share: the document's last link run.
   const TFontObj* LastLinkRun() const;
-  // Appends Count characters of Text from Start, with the token's source positions there.
-  void AppendRun(const std::u16string& text, size_t start, size_t count, const TokenObj& token,
-                 char flag);
+  // Appends Count characters of Text with their source positions Positions, each with
+  // break flag Flag.
+  void AppendRun(const char16_t* text, size_t count, const int32_t* positions, char flag);
+  // The source position of the last character; the text must not be empty.
+  int32_t LastSource() const;
+  // The source position of every character, from SourceRuns; and back.
+  std::vector<int32_t> SourceIndexes() const;
+  void SetSourceIndexes(const std::vector<int32_t>& indexes);
+  // What CloseText looks for, noted as characters are appended so that closing a
+  // paragraph needs no scan of its text: soft hyphens, forced breaks, a space after a space.
+  bool FSoftHyphens = false;
+  bool FBreaks = false;
+  bool FDoubledSpaces = false;
   // Pushes the parser's "small" element and starts a run in its font; answers the stack
   // height with it, 0 when the stack is full (or empty) and nothing was pushed.
   int32_t PushSmall();
