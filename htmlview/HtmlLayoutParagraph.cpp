@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 bool NoBreak = false;
 
 namespace {
@@ -191,24 +195,66 @@ void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* posi
   }
   // The first character goes on with the last stretch only when its position follows.
   bool follows = at > 0;
-  int32_t next = follows ? LastSource() + 1 : 0;
+  uint32_t next = follows ? static_cast<uint32_t>(LastSource()) + 1 : 0;
   char16_t previous = follows ? Text.back() : 0;
   Text.append(text, count);
   BreakFlags.append(count, flag);
   bool softHyphens = false, breaks = false, doubledSpaces = false;
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t source = positions[i];
-    if (!follows || source != next) SourceRuns.push_back({static_cast<int32_t>(at + i), source});
-    follows = true;
-    next = source + 1;
-    const char16_t ch = text[i];
-    if (ch <= Space || ch == SoftHyphen) {
-      softHyphens |= ch == SoftHyphen;
-      breaks |= ch == BrkChar;
-      doubledSpaces |= ch == Space && previous == Space;
+  // Characters From to To one at a time.
+  const auto scan = [&](size_t from, size_t to) __attribute__((always_inline)) {
+    for (size_t i = from; i < to; ++i) {
+      const int32_t source = positions[i];
+      if (!follows || static_cast<uint32_t>(source) != next)
+        SourceRuns.push_back({static_cast<int32_t>(at + i), source});
+      follows = true;
+      next = static_cast<uint32_t>(source) + 1;
+      const char16_t ch = text[i];
+      if (ch <= Space || ch == SoftHyphen) {
+        softHyphens |= ch == SoftHyphen;
+        breaks |= ch == BrkChar;
+        doubledSpaces |= ch == Space && previous == Space;
+      }
+      previous = ch;
     }
-    previous = ch;
+  };
+  size_t done = 0;
+#if defined(__SSE2__)
+  // Eight characters at a time, each compared with the one before it: the characters
+  // closing looks for are rare and the positions mostly consecutive.
+  if (count > 8) {
+    scan(0, 1);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i space = _mm_set1_epi16(static_cast<int16_t>(Space));
+    const __m128i soft = _mm_set1_epi16(static_cast<int16_t>(SoftHyphen));
+    const __m128i brk = _mm_set1_epi16(static_cast<int16_t>(BrkChar));
+    __m128i softSeen = _mm_setzero_si128(), breakSeen = softSeen, doubleSeen = softSeen;
+    size_t i = 1;
+    for (; i + 8 <= count; i += 8) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i - 1));
+      softSeen = _mm_or_si128(softSeen, _mm_cmpeq_epi16(chars, soft));
+      breakSeen = _mm_or_si128(breakSeen, _mm_cmpeq_epi16(chars, brk));
+      doubleSeen = _mm_or_si128(doubleSeen, _mm_and_si128(_mm_cmpeq_epi16(chars, space),
+                                                          _mm_cmpeq_epi16(before, space)));
+      const auto* p = reinterpret_cast<const __m128i*>(positions + i);
+      const auto* q = reinterpret_cast<const __m128i*>(positions + i - 1);
+      const __m128i follow = _mm_and_si128(
+          _mm_cmpeq_epi32(_mm_loadu_si128(p), _mm_add_epi32(_mm_loadu_si128(q), one)),
+          _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), _mm_add_epi32(_mm_loadu_si128(q + 1), one)));
+      if (_mm_movemask_epi8(follow) != 0xFFFF)
+        for (size_t k = i; k < i + 8; ++k)
+          if (static_cast<uint32_t>(positions[k]) != static_cast<uint32_t>(positions[k - 1]) + 1)
+            SourceRuns.push_back({static_cast<int32_t>(at + k), positions[k]});
+    }
+    softHyphens |= _mm_movemask_epi8(softSeen) != 0;
+    breaks |= _mm_movemask_epi8(breakSeen) != 0;
+    doubledSpaces |= _mm_movemask_epi8(doubleSeen) != 0;
+    previous = text[i - 1];
+    next = static_cast<uint32_t>(positions[i - 1]) + 1;
+    done = i;
   }
+#endif
+  scan(done, count);
   FSoftHyphens |= softHyphens;
   FBreaks |= breaks;
   FDoubledSpaces |= doubledSpaces;
