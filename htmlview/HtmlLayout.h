@@ -103,6 +103,9 @@ public:
   virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
   // True for an absolutely positioned block, which takes no room in its container's flow.
   virtual bool IsAbsoluteBlock() const { return false; }
+  // The section as a paragraph; none for the other kinds. Asked of every section added to
+  // a container, where a virtual answer costs far less than a dynamic cast.
+  virtual TSection* AsParagraph() { return nullptr; }
 
   DisplayKind Display;
   TBlock* ParentBlock = nullptr;
@@ -702,6 +705,7 @@ public:
   ~TSection() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
+  TSection* AsParagraph() override { return this; }
   // Appends one character with its source position.
   virtual void AppendChar(char16_t ch, int32_t sourceIndex);
   // Makes the control of an INPUT (by its TYPE), SELECT or TEXTAREA symbol at the end of

@@ -88,9 +88,9 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
     FlattenInto->AddSection(section, sourceIndex);
     return;
   }
-  if (auto* paragraph = dynamic_cast<TSection*>(section)) {
+  if (TSection* paragraph = section->AsParagraph()) {
     if (paragraph->IsOpen()) paragraph->CloseText(sourceIndex);
-    if (paragraph->PosCount == 0 && !dynamic_cast<TPreFormated*>(paragraph) &&
+    if (paragraph->PosCount == 0 && !paragraph->IsPreformatted() &&
         !paragraph->HasAnchor && paragraph->ClearValue == clrNone) {
       // Only a paragraph with an ID of its own can be in the id list: the others are not
       // looked for there.
