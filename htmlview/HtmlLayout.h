@@ -27,6 +27,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlLayoutForms.h"
+#include "htmlview/HtmlObjectPool.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -532,7 +533,7 @@ private:
 
 // A stretch of a paragraph's characters in one font, with the link it belongs to and, for
 // link text, the fonts of the four link states.
-class TFontObj : public TObject {
+class TFontObj : public TObject, public TPooledObject<TFontObj> {
 public:
   // A run of Section from StartPos in Font (owned from now on), outside any link (a link
   // target of its own, empty).
@@ -695,7 +696,7 @@ enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 
 // A run of inline content between two block boundaries: one buffer of characters with
 // font runs, break flags and source positions, broken into lines at layout.
-class TSection : public TSectionBase {
+class TSection : public TSectionBase, public TPooledObject<TSection> {
 public:
   // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is
   // the link open where the paragraph starts.
