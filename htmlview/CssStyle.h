@@ -301,6 +301,8 @@ public:
   bool operator==(const TPropertyValues& other) const;
   // True while this and Other share one block.
   bool Shares(const TPropertyValues& other) const { return FBlock == other.FBlock; }
+  // The block's address, which tells blocks apart while they are held.
+  const void* BlockAddress() const { return FBlock; }
 
 private:
   const StyleValue& Get(size_t index) const { return FBlock->values[index]; }

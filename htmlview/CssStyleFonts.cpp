@@ -215,6 +215,46 @@ std::array<TFontMemo, FontMemoSize> gFontMemos;
 size_t gLastFontMemo = 0;  // the entry found or filled last: runs of text repeat fonts
 size_t gNextFontMemo = 0;
 
+// The fonts of the blocks of values seen lately, found by the block's address. Most
+// elements of a page share their block of values with an element styled before them (a
+// remembered style takes the block as it is), so they are told apart here without
+// comparing values. An entry holds its block: a held block is never freed (its address
+// stays its own) and never changes (a holder that assigns a value takes a copy first), so
+// an element holding the same block has the same values. The other inputs of the font are
+// compared as in TFontMemo.
+struct TBlockFont {
+  TPropertyValues values;
+  std::string defaultFontName;
+  int32_t textBackground = 0, pixelsPerInch = 0;
+  uint8_t charset = 0;
+  std::shared_ptr<const TMyFont> font;  // none while the entry is unused
+  int32_t emSize = 0, exSize = 0;
+
+  bool Matches(const TProperties& p, int32_t ppi) const {
+    return font && values.Shares(p.values) && textBackground == p.textBackground &&
+           charset == p.charset && pixelsPerInch == ppi &&
+           defaultFontName == p.defaultFontName;
+  }
+  void Take(const TProperties& p, int32_t ppi, const TFontMemo& made) {
+    values = p.values;
+    defaultFontName = p.defaultFontName;
+    textBackground = p.textBackground;
+    charset = p.charset;
+    pixelsPerInch = ppi;
+    font = made.font;
+    emSize = made.emSize;
+    exSize = made.exSize;
+  }
+};
+
+constexpr size_t BlockFontSize = 64;
+std::array<TBlockFont, BlockFontSize> gBlockFonts;
+
+TBlockFont& BlockFontOf(const TPropertyValues& values) {
+  const auto address = reinterpret_cast<uintptr_t>(values.BlockAddress());
+  return gBlockFonts[(address / 64 ^ address / 4096) % BlockFontSize];
+}
+
 } // namespace
 
 std::unique_ptr<TMyFont> TProperties::MakeFont() {
@@ -225,6 +265,13 @@ std::unique_ptr<TMyFont> TProperties::MakeFont() {
 const TMyFont& TProperties::MadeFont() {
   if (!cachedFont) {
     const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
+    TBlockFont& known = BlockFontOf(values);
+    if (known.Matches(*this, pixelsPerInch)) {
+      emSize = known.emSize;
+      exSize = known.exSize;
+      cachedFont = known.font;
+      return *cachedFont;
+    }
     const TFontMemo* found = nullptr;
     if (gFontMemos[gLastFontMemo].Matches(*this, pixelsPerInch)) {
       found = &gFontMemos[gLastFontMemo];
@@ -248,6 +295,7 @@ const TMyFont& TProperties::MadeFont() {
       m.exSize = made.exSize;
       found = &m;
     }
+    known.Take(*this, pixelsPerInch, *found);
     emSize = found->emSize;
     exSize = found->exSize;
     cachedFont = found->font;

@@ -28,15 +28,22 @@ const std::set<std::string>& NamedIds(const TStyleList* styles) {
   return ids;
 }
 
+// Whether a rule of Styles names Id. Most elements have no id: the names are looked at
+// only for one that has.
+bool NamedId(const TStyleList* styles, const std::string& id) {
+  if (id.empty()) return false;
+  const std::set<std::string>& named = NamedIds(styles);
+  return !named.empty() && named.count(LowerCase(id));
+}
+
 // Id as far as rules can see it: itself when a rule names it, else empty.
-bool SameVisibleId(const std::set<std::string>& named, const std::string& taken,
-                   const std::string& id) {
-  if (id.empty() || named.empty() || !named.count(LowerCase(id))) return taken.empty();
+bool SameVisibleId(const TStyleList* styles, const std::string& taken, const std::string& id) {
+  if (!NamedId(styles, id)) return taken.empty();
   return taken == id;
 }
 
-std::string VisibleId(const std::set<std::string>& named, const std::string& id) {
-  return id.empty() || named.empty() || !named.count(LowerCase(id)) ? std::string() : id;
+std::string VisibleId(const TStyleList* styles, const std::string& id) {
+  return NamedId(styles, id) ? id : std::string();
 }
 
 } // namespace
@@ -51,7 +58,7 @@ void TStyleInputs::Capture(const TStyleList* styles, const std::string& tag,
   FParentEmSize = parent.emSize;
   FTag = tag;
   FClassName = className;
-  FId = VisibleId(NamedIds(styles), id);
+  FId = VisibleId(styles, id);
   FPseudo = pseudo;
 }
 
@@ -63,5 +70,5 @@ bool TStyleInputs::Matches(const TStyleList* styles, const std::string& tag,
   return FParentIdentity == parent.identity && FParentEmSize == parent.emSize &&
          FStyles == styles && FVersion == styles->version && FTag == tag &&
          FClassName == className && FPseudo == pseudo &&
-         SameVisibleId(NamedIds(styles), FId, id);
+         SameVisibleId(styles, FId, id);
 }

@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // ===========================================================================
@@ -474,6 +475,9 @@ struct THtmlParseState {
   THtmlParseEvents events;
   // The properties of STYLE attributes, kept while stack entries may read them again.
   std::vector<std::unique_ptr<TProperties>> inlineStyles;
+  // The same by attribute text: pages repeat one style text on many elements, and its
+  // properties are read only, so every element of that text shares the first one's.
+  std::unordered_map<std::string, TProperties*> inlineStyleTexts;
   ThtmlForm* form = nullptr;        // the current form, which new controls join
 };
 

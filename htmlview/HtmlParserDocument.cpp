@@ -62,6 +62,7 @@ void FinishParse() {
   if (P.section && P.cell) P.cell->AddSection(P.section, HtmlScan.tagPosition);
   P.section = nullptr;
   PropStack.Clear();
+  P.inlineStyleTexts.clear();
   P.inlineStyles.clear();
   P.events = THtmlParseEvents();
   P.linkTarget.reset();
@@ -286,8 +287,21 @@ void PushAttributeProps(const std::string& tag, TAttributeList& attributes,
                         const std::string& pseudo) {
   // An entry keeps a pointer to its STYLE attribute's properties, which it reads again when
   // it is restyled; the parse keeps them, as the attribute list replaces its own per tag.
-  TProperties* style = attributes.GetStyle();
-  if (style) P.inlineStyles.push_back(std::move(attributes.styleProps));
+  // A text read before gives the properties read then: what the declaration reader makes
+  // of a text depends on the text alone (and on settings that stay for the parse), and
+  // nothing changes the properties once read. Elements of one style text share them.
+  TProperties* style = nullptr;
+  TAttribute* styleAttribute;
+  if (attributes.Find(symStyle, styleAttribute)) {
+    auto known = P.inlineStyleTexts.find(styleAttribute->text);
+    if (known != P.inlineStyleTexts.end()) {
+      style = known->second;
+    } else {
+      style = attributes.GetStyle();
+      P.inlineStyles.push_back(std::move(attributes.styleProps));
+      P.inlineStyleTexts.emplace(styleAttribute->text, style);
+    }
+  }
   PushElementProps(tag, attributes.GetClass(), attributes.GetId(), style, attributes.GetTitle(),
                    pseudo);
 }
