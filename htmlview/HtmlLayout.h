@@ -236,6 +236,11 @@ private:
 // The content of a block.
 class TBlockCell : public TCellBasic {
 public:
+  // From a pool: every block has one.
+  static void* operator new(size_t size) { return PoolOf<TBlockCell>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TBlockCell>().Give(block, size);
+  }
   using TCellBasic::TCellBasic;
   using TCellBasic::Layout;
 
@@ -533,8 +538,13 @@ private:
 
 // A stretch of a paragraph's characters in one font, with the link it belongs to and, for
 // link text, the fonts of the four link states.
-class TFontObj : public TObject, public TPooledObject<TFontObj> {
+class TFontObj : public TObject {
 public:
+  // From a pool: a page has runs by the ten thousand.
+  static void* operator new(size_t size) { return PoolOf<TFontObj>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TFontObj>().Give(block, size);
+  }
   // A run of Section from StartPos in Font (owned from now on), outside any link (a link
   // target of its own, empty).
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
@@ -696,8 +706,13 @@ enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 
 // A run of inline content between two block boundaries: one buffer of characters with
 // font runs, break flags and source positions, broken into lines at layout.
-class TSection : public TSectionBase, public TPooledObject<TSection> {
+class TSection : public TSectionBase {
 public:
+  // From a pool: a page has paragraphs by the thousand.
+  static void* operator new(size_t size) { return PoolOf<TSection>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TSection>().Give(block, size);
+  }
   // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is
   // the link open where the paragraph starts.
   TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
@@ -958,6 +973,11 @@ void PaintBackgroundBand(TCanvas* canvas, const TSectionList& document, int32_t 
 
 class TBlock : public TSectionBase {
 public:
+  // From a pool: a page has blocks by the thousand.
+  static void* operator new(size_t size) { return PoolOf<TBlock>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TBlock>().Give(block, size);
+  }
   // A block made from Properties in HomeCell; its vertical margins are settled here,
   // collapsing with the block before it, unless SettleMargins is false (the table blocks
   // settle them after reading their own attributes).

@@ -76,7 +76,8 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
   auto* run = new TFontObj(this, 0, properties,
-                           inLink ? std::make_shared<TUrlTarget>(*linkTarget) : TFontObj::NoLink());
+                           inLink ? std::allocate_shared<TUrlTarget>(TPoolAllocator<TUrlTarget>(), *linkTarget)
+                                  : TFontObj::NoLink());
   run->RunTitle = properties->title;
   FontRuns.Add(run);
   if (inLink) {

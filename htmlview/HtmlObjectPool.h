@@ -76,17 +76,32 @@ private:
   size_t FCount = 0;
 };
 
-// A base that makes Class (and the classes derived from it) allocated from its thread's
-// pool of blocks of Class's size; a derived class of another size is allocated as usual.
+// The pool of blocks of Class's size of the calling thread. A class whose objects come from
+// it declares
+//   static void* operator new(size_t size) { return PoolOf<Class>().Take(size); }
+//   static void operator delete(void* block, size_t size) noexcept {
+//     PoolOf<Class>().Give(block, size);
+//   }
+// (a derived class of another size is then allocated as usual). The operators are declared
+// in the class itself rather than inherited from a base, so that the class keeps a single
+// base and dynamic casts within its hierarchy stay cheap.
 template <class Class>
-class TPooledObject {
-public:
-  static void* operator new(size_t size) { return Pool().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept { Pool().Give(block, size); }
+TObjectPool& PoolOf() {
+  static thread_local TObjectPool pool(sizeof(Class));
+  return pool;
+}
 
-private:
-  static TObjectPool& Pool() {
-    static thread_local TObjectPool pool(sizeof(Class));
-    return pool;
-  }
+// An allocator from its thread's pool of blocks of T's size, for the objects a page makes
+// by the thousand through std::allocate_shared (the pool's blocks then hold the shared
+// object with its counts).
+template <class T>
+class TPoolAllocator {
+public:
+  using value_type = T;
+  TPoolAllocator() = default;
+  template <class U>
+  TPoolAllocator(const TPoolAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(PoolOf<T>().Take(n * sizeof(T))); }
+  void deallocate(T* block, size_t n) noexcept { PoolOf<T>().Give(block, n * sizeof(T)); }
+  friend bool operator==(const TPoolAllocator&, const TPoolAllocator&) { return true; }
 };
