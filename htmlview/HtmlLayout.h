@@ -104,9 +104,11 @@ public:
   virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
   // True for an absolutely positioned block, which takes no room in its container's flow.
   virtual bool IsAbsoluteBlock() const { return false; }
-  // The section as a paragraph; none for the other kinds. Asked of every section added to
-  // a container, where a virtual answer costs far less than a dynamic cast.
+  // The section as a paragraph, and as a block; none for the other kinds. Asked of the
+  // sections of a container while the page is built, where a virtual answer costs far less
+  // than a dynamic cast.
   virtual TSection* AsParagraph() { return nullptr; }
+  virtual TBlock* AsBlock() { return nullptr; }
 
   DisplayKind Display;
   TBlock* ParentBlock = nullptr;
@@ -987,6 +989,7 @@ public:
   ~TBlock() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
+  TBlock* AsBlock() override { return this; }
   bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) override;
   int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,

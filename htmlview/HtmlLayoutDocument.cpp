@@ -109,10 +109,11 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
 bool TCellBasic::DropTrailingDefaultMargin() {
   for (int32_t i = GetCount() - 1; i >= 0; --i) {
     TSectionBase* section = Section(i);
-    auto* block = dynamic_cast<TBlock*>(section);
+    if (!section) continue;
+    TBlock* block = section->AsBlock();
     if (!block) {
       // Text after the last block keeps that block's margin: the margin is not trailing.
-      const auto* paragraph = dynamic_cast<const TSection*>(section);
+      const TSection* paragraph = section->AsParagraph();
       if (paragraph && paragraph->PosCount > 0) return false;
       continue;
     }
