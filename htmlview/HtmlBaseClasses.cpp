@@ -224,7 +224,7 @@ std::string TAttributeList::GetClass() const {
   return joined;
 }
 
-std::string TAttributeList::GetId() {
+const std::string& TAttributeList::GetId() {
   if (savedId.empty()) {
     TAttribute* attribute;
     if (Find(symIdAttr, attribute)) savedId = LowerCase(attribute->text);
