@@ -161,11 +161,12 @@ public:
   // without regard to case and joined with "." ("Beta alpha" gives "alpha.beta"). Empty
   // without a CLASS attribute.
   std::string GetClass() const;
-  // The ID text lower-cased, read once per tag and cached until Clear (the cached text,
-  // valid until the list changes).
+  // The ID text lower-cased, read once per tag and cached until Clear; the text stays the
+  // list's (valid until the list changes).
   const std::string& GetId();
-  // The TITLE text, empty without one.
-  std::string GetTitle() const;
+  // The TITLE text, empty without one; the attribute's own text (valid until the list
+  // changes).
+  const std::string& GetTitle() const;
   // The properties of the STYLE attribute, read anew by the CSS parser's declaration
   // reader and owned by the list; none without a STYLE attribute (earlier properties then
   // stay owned).

@@ -204,9 +204,51 @@ std::string TAttributeList::GetClass() const {
   while (begin < end && static_cast<unsigned char>(given[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(given[end - 1]) <= ' ') --end;
   std::string text(given, begin, end - begin);
-  for (char& c : text)
+  bool ascii = true;
+  for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
   if (text.find(' ') == std::string::npos) return text;
+  if (ascii) {
+    // The names of nearly every page are ASCII. Lower-cased ASCII names compare, by the
+    // string list's locale comparison, on their first differing byte as (punctuation and
+    // controls, then digits, then letters; then the byte), a shorter name first; no two
+    // different names compare equal, so any sort gives the list's order. A few names are
+    // sorted in place, without a list of copies.
+    constexpr size_t MaxNames = 16;
+    std::string_view names[MaxNames];
+    size_t count = 0;
+    bool few = true;
+    for (size_t i = 0; i < text.size() && few;) {
+      size_t stop = text.find(' ', i);
+      if (stop == std::string::npos) stop = text.size();
+      if (stop > i) {
+        if (count == MaxNames) few = false;
+        else names[count++] = std::string_view(text).substr(i, stop - i);
+      }
+      i = stop + 1;
+    }
+    if (few) {
+      auto rank = [](unsigned char c) {
+        const unsigned group = (c >= '0' && c <= '9') ? 1 : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ? 2 : 0;
+        return (group << 8) | c;
+      };
+      std::sort(names, names + count, [&](std::string_view a, std::string_view b) {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t k = 0; k < n; ++k)
+          if (a[k] != b[k]) return rank(static_cast<unsigned char>(a[k])) < rank(static_cast<unsigned char>(b[k]));
+        return a.size() < b.size();
+      });
+      std::string joined;
+      joined.reserve(text.size());
+      for (size_t k = 0; k < count; ++k) {
+        if (k > 0) joined += '.';
+        joined += names[k];
+      }
+      return joined;
+    }
+  }
   TStringList names;
   size_t i = 0;
   while (i < text.size()) {
@@ -232,9 +274,10 @@ const std::string& TAttributeList::GetId() {
   return savedId;
 }
 
-std::string TAttributeList::GetTitle() const {
+const std::string& TAttributeList::GetTitle() const {
+  static const std::string none;
   TAttribute* attribute;
-  return Find(symTitle, attribute) ? attribute->text : std::string();
+  return Find(symTitle, attribute) ? attribute->text : none;
 }
 
 TProperties* TAttributeList::GetStyle() {

@@ -151,6 +151,15 @@ TEST(AttributeListTest, ClassNamesAreSortedAndJoined) {
       {"Single", "single"},
       {"  c  B a ", "a.b.c"},
       {"wikitable sortable", "sortable.wikitable"},
+      // Punctuation before digits before letters, whatever their bytes; a name before
+      // the longer names it begins; a name given twice is kept twice.
+      {"ax 9x _x", "_x.9x.ax"},
+      {"bz b1 b-x b", "b.b-x.b1.bz"},
+      {"a A", "a.a"},
+      // More names than sort in place.
+      {"r q p o n m l k j i h g f e d c b a", "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r"},
+      // A letter with a diacritic sorts with its base letter, not by its bytes.
+      {"zeta \xC3\xA9ta", "\xC3\xA9ta.zeta"},
   };
   for (const Case& c : cases) {
     TAttributeList list;

@@ -28,15 +28,29 @@ void TList::Put(int32_t index, void* item) {
 }
 
 int32_t TList::Add(void* item) {
-  int32_t index = GetCount();
-  Insert(index, item);
+  const int32_t index = GetCount();
+  if (FItems.size() < FItems.capacity())
+    FItems.push_back(item);
+  else
+    Append(item);
+  if (item) Notify(item, TListNotification::lnAdded);
   return index;
 }
 
 void TList::Insert(int32_t index, void* item) {
   CheckIndex(index, GetCount() + 1);
-  FItems.insert(FItems.begin() + index, item);
+  if (index == GetCount())
+    Append(item);
+  else
+    FItems.insert(FItems.begin() + index, item);
   if (item) Notify(item, TListNotification::lnAdded);
+}
+
+[[gnu::noinline]] void TList::Append(void* item) {
+  // Most lists hold a few items: the first allocation takes room for FirstCapacity, which
+  // the allocator's smallest block holds anyway, instead of growing through 1 and 2.
+  if (FItems.capacity() == 0) FItems.reserve(FirstCapacity);
+  FItems.push_back(item);
 }
 
 void TList::Delete(int32_t index) {
@@ -61,8 +75,13 @@ void* TList::Extract(void* item) {
 }
 
 void TList::Clear() {
-  while (!FItems.empty())
-    Delete(GetCount() - 1);
+  // Delete of the last item, each told after it left the list (the notification may
+  // change the list; the loop looks at it afresh).
+  while (!FItems.empty()) {
+    void* item = FItems.back();
+    FItems.pop_back();
+    if (item) Notify(item, TListNotification::lnDeleted);
+  }
   FItems.shrink_to_fit();
 }
 

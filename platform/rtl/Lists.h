@@ -51,6 +51,9 @@ protected:
   void TruncateUnnotified(int32_t count) { FItems.resize(static_cast<size_t>(count)); }
 
 private:
+  static constexpr size_t FirstCapacity = 3;
+
+  void Append(void* item);
   void CheckIndex(int32_t index, int32_t limit) const;
   [[noreturn]] static void RaiseIndexError(int32_t index);
 
