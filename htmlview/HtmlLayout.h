@@ -101,6 +101,10 @@ public:
   virtual void CopySelection();
   // The narrowest and the widest useful width.
   virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
+  // A width no smaller than MeasureWidths' Min, for a caller that only needs to know
+  // whether Min exceeds some width: found without measuring every word where the section
+  // can. It leaves the section as MeasureWidths would (box values, clipping). Here: Min.
+  virtual int32_t MinWidthBound(TCanvas* canvas);
   // True for an absolutely positioned block, which takes no room in its container's flow.
   virtual bool IsAbsoluteBlock() const { return false; }
 
@@ -136,6 +140,8 @@ public:
                          int32_t blockHeight, int32_t& maxWidth, int32_t& cursor);
   // The largest Min and the largest Max of the sections; 0 and 0 when empty.
   virtual void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max);
+  // The largest of the sections' MinWidthBound: no smaller than MeasureWidths' Min.
+  int32_t MinWidthBound(TCanvas* canvas);
   // Paints every section in order; answers what the last answered, or Y without one.
   virtual int32_t Draw(TCanvas* canvas, const RECT& clip, int32_t clipWidth, int32_t x, int32_t y,
                        int32_t xRef, int32_t yRef);
@@ -731,6 +737,7 @@ public:
   bool IsOpen() const { return FBuilding; }
 
   void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+  int32_t MinWidthBound(TCanvas* canvas) override;
   int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
@@ -968,6 +975,7 @@ public:
   void AddToPositions() override;
   void CopySelection() override;
   void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+  int32_t MinWidthBound(TCanvas* canvas) override;
 
   // Painting (HtmlLayoutBlockPaint.cpp).
   // Paints the box where its positioning puts it, and while printing decides where the
@@ -1059,6 +1067,9 @@ protected:
   int32_t FMeasuredCycle = -1;
   int32_t FMinCache = 0;
   int32_t FMaxCache = 0;
+  // MinWidthBound's answer in the layout pass FBoundCycle, for the same reason.
+  int32_t FBoundCycle = -1;
+  int32_t FBoundCache = 0;
   // The box values computed last and the bases they were computed for. They depend on
   // nothing else that changes: StyleValues, EmPixels, ExPixels and TextColor are settled
   // when the block is made, so the same bases give the same values at every pass.

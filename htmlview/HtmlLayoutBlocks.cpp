@@ -242,29 +242,65 @@ void TBlock::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   }
 }
 
+int32_t TBlock::MinWidthBound(TCanvas* canvas) {
+  if (Display == pdNone || IsAbsolute()) return 0;
+  if (Document && FMeasuredCycle == Document->LayoutCycle) return FMinCache;
+  if (Document && FBoundCycle == Document->LayoutCycle) return FBoundCache;
+  // As MeasureWidths, with the content's bound for its Min: Min grows with the content's.
+  ComputeBoxValues(0, 400);
+  const bool autoWidth = Box[piWidth] == AutoLength;
+  ClipContent = ClipContent && !autoWidth && Box[piWidth] > 20;
+  const int32_t contentBound = ClipContent ? Box[piWidth] : ContentCell->MinWidthBound(canvas);
+  for (int i : {piMarginLeft, piMarginRight, piWidth})
+    if (Box[i] == AutoLength) Box[i] = 0;
+  const int32_t bound = LeftSpace() + RightSpace() + std::max(contentBound, Box[piWidth]);
+  if (Document) {
+    FBoundCycle = Document->LayoutCycle;
+    FBoundCache = bound;
+  }
+  return bound;
+}
+
 int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*availHeight*/,
                              int32_t autoCount) {
-  int32_t min, max;
-  ContentCell->MeasureWidths(canvas, min, max);
+  // The content's Min counts only where it exceeds the width it is compared with: while
+  // its bound does not, that width is the answer, and the content is not measured. A
+  // float shrinks to the content's Max, which is measured.
+  const bool floated = FloatSide != akNone;
+  int32_t min = 0, max = 0;
+  bool measured = false;
+  const auto measure = [&] {
+    if (measured) return;
+    ContentCell->MeasureWidths(canvas, min, max);
+    measured = true;
+  };
+  int32_t bound = 0;
+  if (floated) measure();
+  else bound = ContentCell->MinWidthBound(canvas);
+  // The larger of W and the content's Min.
+  const auto atLeastMin = [&](int32_t w) {
+    if (!measured && bound <= w) return w;
+    measure();
+    return std::max(w, min);
+  };
   int32_t& width = Box[piWidth];
   int32_t& left = Box[piMarginLeft];
   int32_t& right = Box[piMarginRight];
   ClipContent = ClipContent && width != AutoLength && width > 20;
   const int32_t p = HorizontalPadding();
-  const bool floated = FloatSide != akNone;
   const auto fill = [&] {
     const int32_t room = availWidth - p - left - right;
-    if (IsAbsolute()) width = std::max(min, room - LeftOffset);
+    if (IsAbsolute()) width = atLeastMin(room - LeftOffset);
     else if (floated) width = std::min(max, room);
-    else width = std::max(min, room);
+    else width = atLeastMin(room);
   };
-  const auto atLeastMin = [&] {
-    if (!ClipContent) width = std::max(width, min);
+  const auto widthAtLeastMin = [&] {
+    if (!ClipContent) width = atLeastMin(width);
   };
   const bool autoWidth = width == AutoLength;
   switch (autoCount) {
     case 0:
-      atLeastMin();
+      widthAtLeastMin();
       if ((ParentAlign == 2 || ParentAlign == 3) && PositionMode == posStatic && !floated &&
           left == 0 && right == 0) {
         const int32_t c = std::max(0, availWidth - width - p);
@@ -276,7 +312,7 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
       if (autoWidth) {
         fill();
       } else {
-        atLeastMin();
+        widthAtLeastMin();
         if (right != AutoLength) {
           left = std::max(0, availWidth - p - right - width);
         } else if (!floated) {
@@ -291,7 +327,7 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
         (left == AutoLength ? left : right) = 0;
         fill();
       } else {
-        atLeastMin();
+        widthAtLeastMin();
         left = right = std::max(0, availWidth - width - p) / 2;
       }
       break;

@@ -69,6 +69,12 @@ void TSectionBase::MeasureWidths(TCanvas*, int32_t& min, int32_t& max) {
   max = 0;
 }
 
+int32_t TSectionBase::MinWidthBound(TCanvas* canvas) {
+  int32_t min = 0, max = 0;
+  MeasureWidths(canvas, min, max);
+  return min;
+}
+
 // ---------------------------------------------------------------------------
 // TCellBasic
 
@@ -154,6 +160,12 @@ void TCellBasic::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     min = std::max(min, mn);
     max = std::max(max, mx);
   }
+}
+
+int32_t TCellBasic::MinWidthBound(TCanvas* canvas) {
+  int32_t bound = 0;
+  for (int32_t i = 0; i < GetCount(); ++i) bound = std::max(bound, Section(i)->MinWidthBound(canvas));
+  return bound;
 }
 
 int32_t TCellBasic::Draw(TCanvas* canvas, const RECT& clip, int32_t, int32_t x, int32_t y,

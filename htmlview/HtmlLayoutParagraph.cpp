@@ -540,12 +540,17 @@ public:
     FPieces.reserve(static_cast<size_t>(runs));
     FPlaceholders.clear();
     FBreaks.clear();
+    FStretchBound = true;
+    FOverhangs = 0;
     FLength = s.PosCount;
     bool overhang = false;
     int32_t signs = 0;  // the widths or'ed: negative when one is
     const char16_t* text = s.Text.data();
+    const char* flags = s.BreakFlags.data();
     int32_t* sums = FSums.get();
     sums[0] = 0;
+    // The widest stretch between spaces where a line may break, for WidestStretch.
+    int32_t stretchStart = 0, widestStretch = 0;
     // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
     // the last run starting at or before a position, or the first one).
     int32_t run = 0;
@@ -586,6 +591,10 @@ public:
           if (w == PieceEnds) break;  // the piece ends before an image or control
           if (w == NotAdditive) return false;
         }
+        if (c == Space && flags[p - text] == 'y') [[unlikely]] {
+          widestStretch = std::max(widestStretch, sum - stretchStart);
+          stretchStart = sum + w;
+        }
         sum += w;
         signs |= w;
         *out = sum;
@@ -593,10 +602,25 @@ public:
       piece = static_cast<int32_t>(p - from);
       FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
       overhang = overhang || fontRun->ItalicOverhang != 0;
+      if (fontRun->ItalicOverhang < 0) FStretchBound = false;
+      else FOverhangs += fontRun->ItalicOverhang;
       i += piece;
     }
     FGrowing = signs >= 0;
     FPlain = !overhang && FPlaceholders.empty();
+    FWidestStretch = std::max(widestStretch, sums[n] - stretchStart);
+    return true;
+  }
+
+  // A width no word of the text is wider than (as TSection::MeasureWidths measures a
+  // word, without indent or hyphen): the widest stretch between two spaces where a line
+  // may break, with every piece's overhang. A word ends at such a space at the latest, and
+  // no part of a stretch is narrower than nothing when no width is. False when some width
+  // or overhang is below zero or an object's placeholder is in the text.
+  bool WidestWordBound(int32_t& bound) const {
+    if (!FGrowing || !FStretchBound || !FPlaceholders.empty()) return false;
+    bound = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{FWidestStretch} + FOverhangs, INT32_MAX));
     return true;
   }
 
@@ -748,6 +772,9 @@ private:
   int32_t FLength = 0;  // the measured characters
   bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
   bool FPlain = true;    // no placeholder and no overhang
+  bool FStretchBound = true;  // no overhang below zero
+  int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
+  int64_t FOverhangs = 0;      // the pieces' overhangs added up
   std::unique_ptr<int32_t[]> FSums;    // width of the characters before each position
   std::vector<Piece> FPieces;          // in text order, from position 0
   std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
@@ -931,6 +958,24 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   min = std::max(min, floatTotal);
   MinWidthCache = min;
   MaxWidthCache = max;
+}
+
+int32_t TSection::MinWidthBound(TCanvas* canvas) {
+  if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) return MinWidthCache;
+  if (PosCount == 0) return 0;
+  // Without objects, controls, soft hyphens or a percentage indent, Min is the widest
+  // word, the first with the text indent: the widest stretch between spaces bounds it,
+  // and the measured widths know that stretch.
+  if (!IsPreformatted() && !WordWrapBreak && IndentPercent == 0 &&
+      InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0 &&
+      BreakFlags.find('s') == std::string::npos)
+    if (const TSectionWidths* widths = MeasuredWidths(canvas)) {
+      int32_t bound;
+      if (widths->WidestWordBound(bound))
+        return static_cast<int32_t>(
+            std::min<int64_t>(int64_t{bound} + std::max(0, TextIndent), INT32_MAX));
+    }
+  return TSectionBase::MinWidthBound(canvas);
 }
 
 int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,

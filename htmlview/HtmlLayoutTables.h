@@ -272,6 +272,8 @@ public:
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
   void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+  // Measured as MeasureWidths measures: no bound of a block's content applies.
+  int32_t MinWidthBound(TCanvas* canvas) override { return TSectionBase::MinWidthBound(canvas); }
   int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
                        int32_t autoCount) override;
   // The block drawn where the layout moved it beside floats.
@@ -309,6 +311,8 @@ public:
 
   TSectionBase* Clone(TSectionList* document) const override;
   void MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) override;
+  // Measured as MeasureWidths measures: no bound of a block's content applies.
+  int32_t MinWidthBound(TCanvas* canvas) override { return TSectionBase::MinWidthBound(canvas); }
   int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
                        int32_t autoCount) override;
   int32_t DocPosOfSource(int32_t sourcePos, bool prev) override;

@@ -195,6 +195,31 @@ TEST_F(ParagraphLayout, MeasureWidths) {
   EXPECT_EQ(max, W(u"bbbb"));
 }
 
+// The bound a block compares with its room before it measures every word is never below
+// the narrowest width: not where spaces may not break, letters are spaced closer than
+// nothing, the text is italic or indented. Where it is below the room, a block takes the
+// room as it would with the narrowest width.
+TEST_F(ParagraphLayout, NarrowestWidthBoundHoldsTheWidestWord) {
+  const std::u16string text = u"aa bbbbbbbb c-dd ee\u00A0ffff ggg";
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"color", "black"},        {"white-space", "nowrap"}, {"letter-spacing", "-3px"},
+      {"letter-spacing", "4px"}, {"font-style", "italic"},  {"text-indent", "25px"},
+      {"text-indent", "-25px"},  {"text-indent", "10%"},    {"font-size", "30pt"}};
+  for (const bool noBreak : {false, true})  // as inside NOBR: no space may break
+    for (const auto& [name, value] : cases) {
+      doc->Clear();
+      NoBreak = noBreak;
+      TSection* bounded = Para(text, Style("p", {{name, value}}));
+      TSection* measured = Para(text, Style("p", {{name, value}}));
+      NoBreak = false;
+      const int32_t bound = bounded->MinWidthBound(&canvas);
+      int32_t min = 0, max = 0;
+      measured->MeasureWidths(&canvas, min, max);
+      EXPECT_GE(bound, min) << name << ": " << value << (noBreak ? " (no break)" : "");
+      EXPECT_LE(bound, max + 100) << name << ": " << value;
+    }
+}
+
 TEST_F(ParagraphLayout, WidthsFollowEachFontThroughTheDocumentsPages) {
   // Fonts that differ in one thing each, measured in turn by paragraphs of one document
   // over several pages: each paragraph is as wide as the text layer measures it in its
