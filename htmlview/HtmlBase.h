@@ -103,9 +103,23 @@ protected:
 private:
   // The name as the index keys it: widened and lower-cased.
   static std::u16string KeyOf(const std::string& name);
+  // True when the index keys the name by its bytes with A to Z lowered (KeyAscii).
+  static bool KeyedAsAscii(const std::string& name);
+  // The hash of Name's key; KeyedAsAscii tells how Name is keyed.
+  static uint64_t HashOf(const std::string& name, bool keyedAsAscii);
+  // True when Entry and Name have the same key (NameKeyedAsAscii as for HashOf).
+  static bool SameKey(const std::string& entry, const std::string& name, bool nameKeyedAsAscii);
+  // The index of the first entry keyed as Name (whose key hashes to Hash), -1 when none.
+  int32_t Lookup(const std::string& name, uint64_t hash, bool keyedAsAscii) const;
+  // Enters entry Index, whose key hashes to Hash, in the slots (growing them when full).
+  void EnterSlot(int32_t index, uint64_t hash) const;
   void RebuildIndex() const;
 
-  mutable std::unordered_map<std::u16string, int32_t> FIndex;
+  // The index: an open-addressed table of entry numbers plus one (0 an empty slot), a power
+  // of two in size and at most half full, and the hash of each entry's key. Names are
+  // compared with the list's own strings, so an entry costs no allocation of its own.
+  mutable std::vector<int32_t> FSlots;
+  mutable std::vector<uint64_t> FHashes;
   mutable bool FIndexValid = true;
   bool FIndexing = false;  // a change this class makes in step with its index
 };

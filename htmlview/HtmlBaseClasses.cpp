@@ -45,31 +45,89 @@ void FreeOwnedAnchor(TObject* object) {
   }
 }
 
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A byte with A to Z lowered, as ids are compared.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
 
 TIDNameList::~TIDNameList() { Clear(); }
 
-std::u16string TIDNameList::KeyOf(const std::string& name) {
+bool TIDNameList::KeyedAsAscii(const std::string& name) {
   // Where the system's ANSI code page gives every ASCII byte its own code, lowering an
   // ASCII name changes only A to Z, so such a name (ids nearly always are) is keyed without
   // the general conversion and case mapping.
-  if (AsciiIsItself(static_cast<int32_t>(CP_ACP)) &&
-      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  return IsAscii(name) && AsciiIsItself(static_cast<int32_t>(CP_ACP));
+}
+
+std::u16string TIDNameList::KeyOf(const std::string& name) {
+  if (KeyedAsAscii(name)) {
     std::u16string key(name.size(), u'\0');
-    for (size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i];
-      key[i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    for (size_t i = 0; i < name.size(); ++i) key[i] = static_cast<char16_t>(LowerAscii(name[i]));
     return key;
   }
   return WideLowerCase(AnsiToWide(name));
 }
 
+// The hash of the name's key (its characters, FNV-1a), taken from the bytes for a name keyed
+// as ASCII, so that equal keys hash alike whichever way they were made.
+uint64_t TIDNameList::HashOf(const std::string& name, bool keyedAsAscii) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  auto add = [&hash](char16_t c) { hash = (hash ^ c) * 0x100000001B3ull; };
+  if (keyedAsAscii) {
+    for (char c : name) add(static_cast<char16_t>(LowerAscii(c)));
+  } else {
+    for (char16_t c : KeyOf(name)) add(c);
+  }
+  return hash;
+}
+
+bool TIDNameList::SameKey(const std::string& entry, const std::string& name, bool nameKeyedAsAscii) {
+  // An ASCII entry is keyed as ASCII when the name is (the code page is the same).
+  if (nameKeyedAsAscii && IsAscii(entry))
+    return entry.size() == name.size() && std::equal(entry.begin(), entry.end(), name.begin(), [](char x, char y) {
+             return LowerAscii(x) == LowerAscii(y);
+           });
+  return KeyOf(entry) == KeyOf(name);
+}
+
+int32_t TIDNameList::Lookup(const std::string& name, uint64_t hash, bool keyedAsAscii) const {
+  if (FSlots.empty()) return -1;
+  const size_t mask = FSlots.size() - 1;
+  for (size_t slot = static_cast<size_t>(hash) & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+    const int32_t index = FSlots[slot] - 1;
+    if (FHashes[static_cast<size_t>(index)] == hash && SameKey(Get(index), name, keyedAsAscii)) return index;
+  }
+  return -1;
+}
+
+void TIDNameList::EnterSlot(int32_t index, uint64_t hash) const {
+  if ((static_cast<size_t>(index) + 1) * 2 > FSlots.size()) {
+    // Twice as many slots, refilled in entry order, so that of equal keys the first entry
+    // stays the one found.
+    FSlots.assign(std::max<size_t>(16, FSlots.size() * 2), 0);
+    for (int32_t i = 0; i < index; ++i) EnterSlot(i, FHashes[static_cast<size_t>(i)]);
+  }
+  const size_t mask = FSlots.size() - 1;
+  size_t slot = static_cast<size_t>(hash) & mask;
+  while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+  FSlots[slot] = index + 1;
+}
+
 void TIDNameList::RebuildIndex() const {
-  FIndex.clear();
-  for (int32_t i = 0; i < GetCount(); ++i) FIndex.emplace(KeyOf(Get(i)), i);
+  FSlots.clear();
+  FHashes.clear();
+  FHashes.reserve(static_cast<size_t>(GetCount()));
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    const std::string& name = Get(i);
+    FHashes.push_back(HashOf(name, KeyedAsAscii(name)));
+    EnterSlot(i, FHashes.back());
+  }
   FIndexValid = true;
 }
 
@@ -80,8 +138,8 @@ void TIDNameList::Changed() {
 
 int32_t TIDNameList::IndexOf(const std::string& name) const {
   if (!FIndexValid) RebuildIndex();
-  auto it = FIndex.find(KeyOf(name));
-  return it == FIndex.end() ? -1 : it->second;
+  const bool keyedAsAscii = KeyedAsAscii(name);
+  return Lookup(name, HashOf(name, keyedAsAscii), keyedAsAscii);
 }
 
 bool TIDNameList::Find(const std::string& name, int32_t& index) const {
@@ -91,29 +149,29 @@ bool TIDNameList::Find(const std::string& name, int32_t& index) const {
 
 int32_t TIDNameList::AddObject(const std::string& name, TObject* target) {
   if (!FIndexValid) RebuildIndex();
-  std::u16string key = KeyOf(name);
+  const bool keyedAsAscii = KeyedAsAscii(name);
+  const uint64_t hash = HashOf(name, keyedAsAscii);
   // The changes below keep the index in step themselves.
   struct Indexing {
     bool& flag;
     explicit Indexing(bool& f) : flag(f) { flag = true; }
     ~Indexing() { flag = false; }
   } indexing(FIndexing);
-  // One lookup finds the name or makes its entry, which the new line's index then fills.
-  auto [it, added] = FIndex.try_emplace(std::move(key), GetCount());
-  if (!added) {
-    int32_t index = it->second;
+  int32_t index = Lookup(name, hash, keyedAsAscii);
+  if (index >= 0) {
     FreeOwnedAnchor(GetObject(index));
     Put(index, name);
     PutObject(index, target);
     return index;
   }
-  try {
-    it->second = TStringList::AddObject(name, target);
-  } catch (...) {
-    FIndex.erase(it);
-    throw;
+  index = TStringList::AddObject(name, target);
+  if (index != GetCount() - 1) {
+    FIndexValid = false;  // placed before other entries (a sorted list): indexed afresh
+    return index;
   }
-  return it->second;
+  FHashes.push_back(hash);
+  EnterSlot(index, hash);
+  return index;
 }
 
 void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
@@ -123,7 +181,8 @@ void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
 void TIDNameList::Clear() {
   for (int32_t i = 0; i < GetCount(); ++i) FreeOwnedAnchor(GetObject(i));
   TStringList::Clear();
-  FIndex.clear();
+  FSlots.clear();
+  FHashes.clear();
   FIndexValid = true;
 }
 

@@ -94,6 +94,23 @@ TEST(IDNameListTest, NamesAreFoundWithoutRegardToCaseAfterAnyChange) {
   EXPECT_EQ(ids.IndexOf("CITE_NOTE-1"), 2);
 }
 
+TEST(IDNameListTest, ManyNamesAreEachFoundOnceAndReplacedInPlace) {
+  SectionTarget target;
+  TIDNameList ids(nullptr);
+  constexpr int Count = 1000;
+  for (int i = 0; i < Count; ++i) ids.AddObject("Name" + std::to_string(i), &target);
+  ASSERT_EQ(ids.GetCount(), Count);
+  for (int i = 0; i < Count; ++i) EXPECT_EQ(ids.IndexOf("NAME" + std::to_string(i)), i);
+  EXPECT_EQ(ids.IndexOf("name1000"), -1);
+  // Entered again in another letter case: the same entries, in their places.
+  for (int i = Count - 1; i >= 0; i -= 7) EXPECT_EQ(ids.AddObject("nAmE" + std::to_string(i), &target), i);
+  EXPECT_EQ(ids.GetCount(), Count);
+  EXPECT_EQ(ids.Get(999), "nAmE999");
+  ids.Clear();
+  EXPECT_EQ(ids.IndexOf("name1"), -1);
+  EXPECT_EQ(ids.AddObject("name1", &target), 0);
+}
+
 TEST(IDNameListTest, ClearFreesOnlyAnchors) {
   int freed = 0;
   SectionTarget section;
