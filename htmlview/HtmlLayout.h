@@ -27,6 +27,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlLayoutForms.h"
+#include "htmlview/HtmlObjectPool.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -107,6 +108,11 @@ public:
   virtual int32_t MinWidthBound(TCanvas* canvas);
   // True for an absolutely positioned block, which takes no room in its container's flow.
   virtual bool IsAbsoluteBlock() const { return false; }
+  // The section as a paragraph, and as a block; none for the other kinds. Asked of the
+  // sections of a container while the page is built, where a virtual answer costs far less
+  // than a dynamic cast.
+  virtual TSection* AsParagraph() { return nullptr; }
+  virtual TBlock* AsBlock() { return nullptr; }
 
   DisplayKind Display;
   TBlock* ParentBlock = nullptr;
@@ -238,6 +244,11 @@ private:
 // The content of a block.
 class TBlockCell : public TCellBasic {
 public:
+  // From a pool: every block has one.
+  static void* operator new(size_t size) { return PoolOf<TBlockCell>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TBlockCell>().Give(block, size);
+  }
   using TCellBasic::TCellBasic;
   using TCellBasic::Layout;
 
@@ -537,6 +548,11 @@ private:
 // link text, the fonts of the four link states.
 class TFontObj : public TObject {
 public:
+  // From a pool: a page has runs by the ten thousand.
+  static void* operator new(size_t size) { return PoolOf<TFontObj>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TFontObj>().Give(block, size);
+  }
   // A run of Section from StartPos in Font (owned from now on), outside any link (a link
   // target of its own, empty).
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
@@ -702,6 +718,11 @@ enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 // font runs, break flags and source positions, broken into lines at layout.
 class TSection : public TSectionBase {
 public:
+  // From a pool: a page has paragraphs by the thousand.
+  static void* operator new(size_t size) { return PoolOf<TSection>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TSection>().Give(block, size);
+  }
   // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is
   // the link open where the paragraph starts.
   TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
@@ -710,6 +731,7 @@ public:
   ~TSection() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
+  TSection* AsParagraph() override { return this; }
   // Appends one character with its source position.
   virtual void AppendChar(char16_t ch, int32_t sourceIndex);
   // Makes the control of an INPUT (by its TYPE), SELECT or TEXTAREA symbol at the end of
@@ -801,13 +823,16 @@ public:
   int32_t ProgressCycle = 0;
   std::u16string Text;
   std::string BreakFlags;
-  std::vector<int32_t> SourceIndexes;  // while building only
   TFontList FontRuns;
   TFormControlList FormControls;  // each at the index of its #2; the forms own them
   struct IndexObj {
     int32_t Pos;        // buffer index
     int32_t SourceIdx;  // source position of that character
   };
+  // The stretches of the text whose characters come from consecutive source positions:
+  // a stretch starts at the first character and at every character whose source position
+  // does not follow that of the character before it. Kept up as characters are appended,
+  // so that building a paragraph keeps no position per character.
   std::vector<IndexObj> SourceRuns;
   TLineList LineList;
   uint8_t Alignment = paLeft;
@@ -880,9 +905,19 @@ private:
   TFontObj* BeginFontRun(TProperties* properties, bool copyLink);
   // The run whose link fonts a new link run may share: the document's last link run.
   const TFontObj* LastLinkRun() const;
-  // Appends Count characters of Text from Start, with the token's source positions there.
-  void AppendRun(const std::u16string& text, size_t start, size_t count, const TokenObj& token,
-                 char flag);
+  // Appends Count characters of Text with their source positions Positions, each with
+  // break flag Flag.
+  void AppendRun(const char16_t* text, size_t count, const int32_t* positions, char flag);
+  // The source position of the last character; the text must not be empty.
+  int32_t LastSource() const;
+  // The source position of every character, from SourceRuns; and back.
+  std::vector<int32_t> SourceIndexes() const;
+  void SetSourceIndexes(const std::vector<int32_t>& indexes);
+  // What CloseText looks for, noted as characters are appended so that closing a
+  // paragraph needs no scan of its text: soft hyphens, forced breaks, a space after a space.
+  bool FSoftHyphens = false;
+  bool FBreaks = false;
+  bool FDoubledSpaces = false;
   // Pushes the parser's "small" element and starts a run in its font; answers the stack
   // height with it, 0 when the stack is full (or empty) and nothing was pushed.
   int32_t PushSmall();
@@ -949,6 +984,11 @@ void PaintBackgroundBand(TCanvas* canvas, const TSectionList& document, int32_t 
 
 class TBlock : public TSectionBase {
 public:
+  // From a pool: a page has blocks by the thousand.
+  static void* operator new(size_t size) { return PoolOf<TBlock>().Take(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    PoolOf<TBlock>().Give(block, size);
+  }
   // A block made from Properties in HomeCell; its vertical margins are settled here,
   // collapsing with the block before it, unless SettleMargins is false (the table blocks
   // settle them after reading their own attributes).
@@ -958,6 +998,7 @@ public:
   ~TBlock() override;
 
   TSectionBase* Clone(TSectionList* document) const override;
+  TBlock* AsBlock() override { return this; }
   bool PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) override;
   int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,

@@ -119,10 +119,12 @@ void TBlock::CollapseMargins(bool topDefault) {
   if (FloatSide != akNone || !HomeCell) return;
   TSectionBase* before = nullptr;
   for (int32_t i = HomeCell->GetCount() - 1; i >= 0 && !before; --i) {
-    auto* block = dynamic_cast<TBlock*>(HomeCell->Section(i));
-    if (!block || !block->IsAbsolute()) before = HomeCell->Section(i);
+    TSectionBase* section = HomeCell->Section(i);
+    if (!section) continue;
+    TBlock* block = section->AsBlock();
+    if (!block || !block->IsAbsolute()) before = section;
   }
-  if (auto* block = dynamic_cast<TBlock*>(before)) {
+  if (TBlock* block = before ? before->AsBlock() : nullptr) {
     int32_t& a = block->Box[piMarginBottom];
     const int32_t b = top;
     if (a >= 0 && b >= 0) top = std::max(a, b);

@@ -94,9 +94,9 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
     FlattenInto->AddSection(section, sourceIndex);
     return;
   }
-  if (auto* paragraph = dynamic_cast<TSection*>(section)) {
+  if (TSection* paragraph = section->AsParagraph()) {
     if (paragraph->IsOpen()) paragraph->CloseText(sourceIndex);
-    if (paragraph->PosCount == 0 && !dynamic_cast<TPreFormated*>(paragraph) &&
+    if (paragraph->PosCount == 0 && !paragraph->IsPreformatted() &&
         !paragraph->HasAnchor && paragraph->ClearValue == clrNone) {
       // Only a paragraph with an ID of its own can be in the id list: the others are not
       // looked for there.
@@ -115,10 +115,11 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
 bool TCellBasic::DropTrailingDefaultMargin() {
   for (int32_t i = GetCount() - 1; i >= 0; --i) {
     TSectionBase* section = Section(i);
-    auto* block = dynamic_cast<TBlock*>(section);
+    if (!section) continue;
+    TBlock* block = section->AsBlock();
     if (!block) {
       // Text after the last block keeps that block's margin: the margin is not trailing.
-      const auto* paragraph = dynamic_cast<const TSection*>(section);
+      const TSection* paragraph = section->AsParagraph();
       if (paragraph && paragraph->PosCount > 0) return false;
       continue;
     }

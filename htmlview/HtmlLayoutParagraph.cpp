@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 bool NoBreak = false;
 
 namespace {
@@ -22,6 +26,9 @@ namespace {
 constexpr char16_t Space = u' ';
 constexpr char16_t NbSpace = 0x00A0;
 constexpr char16_t SoftHyphen = 0x00AD;
+// The room a paragraph's buffers take when its first characters arrive.
+constexpr size_t InitialTextRoom = 64;
+constexpr size_t InitialSourceRuns = 8;
 
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
@@ -69,7 +76,8 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
   auto* run = new TFontObj(this, 0, properties,
-                           inLink ? std::make_shared<TUrlTarget>(*linkTarget) : TFontObj::NoLink());
+                           inLink ? std::allocate_shared<TUrlTarget>(TPoolAllocator<TUrlTarget>(), *linkTarget)
+                                  : TFontObj::NoLink());
   run->RunTitle = properties->title;
   FontRuns.Add(run);
   if (inLink) {
@@ -140,15 +148,21 @@ void TSection::AppendToken(TokenObj& token) {
   if (token.Count() == 0) return;
   TProperties* top = PropStack.GetCount() > 0 ? PropStack.Top() : nullptr;
   if (top && top->GetDisplayKind() == pdNone) return;
-  // Text that keeps its letter case is appended from the token's own text, uncopied.
   const CaseTransform transform = top ? top->GetCaseTransform() : ctNone;
+  const char flag = NoBreak ? 'n' : 'y';
+  const bool smallCaps = top && top->values[piFontVariant].Is("small-caps");
+  // Text that keeps its letter case is appended from the token's own characters, uncopied.
+  if (transform == ctNone && !smallCaps) {
+    AppendRun(token.chars.data(), static_cast<size_t>(token.Count()), token.positions.data(),
+              flag);
+    return;
+  }
   std::u16string transformed;
   if (transform == ctUpper) transformed = WideUpperCase(token.AsWideString());
   else if (transform == ctLower) transformed = WideLowerCase(token.AsWideString());
   const std::u16string& text = transform == ctNone ? token.AsWideString() : transformed;
-  const char flag = NoBreak ? 'n' : 'y';
-  if (!top || !top->values[piFontVariant].Is("small-caps")) {
-    AppendRun(text, 0, text.size(), token, flag);
+  if (!smallCaps) {
+    AppendRun(text.data(), text.size(), token.positions.data(), flag);
     return;
   }
   // Small capitals: the text upper-cased, with every stretch that was lower case in the
@@ -161,20 +175,113 @@ void TSection::AppendToken(TokenObj& token) {
     if (ch == Space || (ch >= u'0' && ch <= u'9')) continue;
     const bool wasLower = upper[i] != ch;
     if (wasLower == (smallHeight != 0)) continue;
-    AppendRun(upper, start, i - start, token, flag);
+    AppendRun(upper.data() + start, i - start, token.positions.data() + start, flag);
     start = i;
     smallHeight = wasLower ? PushSmall() : PopSmall(smallHeight);
   }
-  AppendRun(upper, start, upper.size() - start, token, flag);
+  AppendRun(upper.data() + start, upper.size() - start, token.positions.data() + start, flag);
   if (smallHeight != 0) PopSmall(smallHeight);
 }
 
-void TSection::AppendRun(const std::u16string& text, size_t start, size_t count,
-                         const TokenObj& token, char flag) {
-  Text.append(text, start, count);
+void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* positions,
+                         char flag) {
+  if (count == 0) return;
+  const size_t at = Text.size();
+  if (at == 0) {
+    // Room for a paragraph of a line or two at once: most paragraphs are built in several
+    // appends, and growing each buffer step by step took an allocation per step.
+    Text.reserve(std::max(count, InitialTextRoom));
+    BreakFlags.reserve(std::max(count, InitialTextRoom) + 1);
+    SourceRuns.reserve(InitialSourceRuns);
+  }
+  // The first character goes on with the last stretch only when its position follows.
+  bool follows = at > 0;
+  uint32_t next = follows ? static_cast<uint32_t>(LastSource()) + 1 : 0;
+  char16_t previous = follows ? Text.back() : 0;
+  Text.append(text, count);
   BreakFlags.append(count, flag);
-  const auto first = token.positions.begin() + static_cast<std::ptrdiff_t>(start);
-  SourceIndexes.insert(SourceIndexes.end(), first, first + static_cast<std::ptrdiff_t>(count));
+  bool softHyphens = false, breaks = false, doubledSpaces = false;
+  // Characters From to To one at a time.
+  const auto scan = [&](size_t from, size_t to) __attribute__((always_inline)) {
+    for (size_t i = from; i < to; ++i) {
+      const int32_t source = positions[i];
+      if (!follows || static_cast<uint32_t>(source) != next)
+        SourceRuns.push_back({static_cast<int32_t>(at + i), source});
+      follows = true;
+      next = static_cast<uint32_t>(source) + 1;
+      const char16_t ch = text[i];
+      if (ch <= Space || ch == SoftHyphen) {
+        softHyphens |= ch == SoftHyphen;
+        breaks |= ch == BrkChar;
+        doubledSpaces |= ch == Space && previous == Space;
+      }
+      previous = ch;
+    }
+  };
+  size_t done = 0;
+#if defined(__SSE2__)
+  // Eight characters at a time, each compared with the one before it: the characters
+  // closing looks for are rare and the positions mostly consecutive.
+  if (count > 8) {
+    scan(0, 1);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i space = _mm_set1_epi16(static_cast<int16_t>(Space));
+    const __m128i soft = _mm_set1_epi16(static_cast<int16_t>(SoftHyphen));
+    const __m128i brk = _mm_set1_epi16(static_cast<int16_t>(BrkChar));
+    __m128i softSeen = _mm_setzero_si128(), breakSeen = softSeen, doubleSeen = softSeen;
+    size_t i = 1;
+    for (; i + 8 <= count; i += 8) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i - 1));
+      softSeen = _mm_or_si128(softSeen, _mm_cmpeq_epi16(chars, soft));
+      breakSeen = _mm_or_si128(breakSeen, _mm_cmpeq_epi16(chars, brk));
+      doubleSeen = _mm_or_si128(doubleSeen, _mm_and_si128(_mm_cmpeq_epi16(chars, space),
+                                                          _mm_cmpeq_epi16(before, space)));
+      const auto* p = reinterpret_cast<const __m128i*>(positions + i);
+      const auto* q = reinterpret_cast<const __m128i*>(positions + i - 1);
+      const __m128i follow = _mm_and_si128(
+          _mm_cmpeq_epi32(_mm_loadu_si128(p), _mm_add_epi32(_mm_loadu_si128(q), one)),
+          _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), _mm_add_epi32(_mm_loadu_si128(q + 1), one)));
+      if (_mm_movemask_epi8(follow) != 0xFFFF)
+        for (size_t k = i; k < i + 8; ++k)
+          if (static_cast<uint32_t>(positions[k]) != static_cast<uint32_t>(positions[k - 1]) + 1)
+            SourceRuns.push_back({static_cast<int32_t>(at + k), positions[k]});
+    }
+    softHyphens |= _mm_movemask_epi8(softSeen) != 0;
+    breaks |= _mm_movemask_epi8(breakSeen) != 0;
+    doubledSpaces |= _mm_movemask_epi8(doubleSeen) != 0;
+    previous = text[i - 1];
+    next = static_cast<uint32_t>(positions[i - 1]) + 1;
+    done = i;
+  }
+#endif
+  scan(done, count);
+  FSoftHyphens |= softHyphens;
+  FBreaks |= breaks;
+  FDoubledSpaces |= doubledSpaces;
+}
+
+int32_t TSection::LastSource() const {
+  const IndexObj& run = SourceRuns.back();
+  return run.SourceIdx + (static_cast<int32_t>(Text.size()) - 1 - run.Pos);
+}
+
+std::vector<int32_t> TSection::SourceIndexes() const {
+  std::vector<int32_t> indexes(Text.size());
+  for (size_t r = 0; r < SourceRuns.size(); ++r) {
+    const size_t end = r + 1 < SourceRuns.size() ? static_cast<size_t>(SourceRuns[r + 1].Pos)
+                                                 : indexes.size();
+    for (size_t i = static_cast<size_t>(SourceRuns[r].Pos); i < end; ++i)
+      indexes[i] = SourceRuns[r].SourceIdx + static_cast<int32_t>(i) - SourceRuns[r].Pos;
+  }
+  return indexes;
+}
+
+void TSection::SetSourceIndexes(const std::vector<int32_t>& indexes) {
+  SourceRuns.clear();
+  for (size_t i = 0; i < indexes.size(); ++i)
+    if (i == 0 || indexes[i] != indexes[i - 1] + 1)
+      SourceRuns.push_back({static_cast<int32_t>(i), indexes[i]});
 }
 
 int32_t TSection::PushSmall() {
@@ -266,15 +373,15 @@ void TSection::MarkBreakAfter() {
 }
 
 void TSection::AppendRaw(char16_t ch, int32_t sourceIndex, char flag) {
-  Text += ch;
-  BreakFlags += flag;
-  SourceIndexes.push_back(sourceIndex);
+  AppendRun(&ch, 1, &sourceIndex, flag);
 }
 
 void TSection::RemoveCharAt(int32_t index) {
+  std::vector<int32_t> sources = SourceIndexes();
+  sources.erase(sources.begin() + index);
+  SetSourceIndexes(sources);
   Text.erase(static_cast<size_t>(index), 1);
   BreakFlags.erase(static_cast<size_t>(index), 1);
-  SourceIndexes.erase(SourceIndexes.begin() + index);
   FontRuns.RemoveChar(index, Document);
   InlineObjects->RemoveChar(index);
   FormControls.RemoveChar(index);
@@ -284,7 +391,7 @@ void TSection::CloseText(int32_t sourceIndex) {
   if (!FBuilding) return;
   // Each step lists the characters it removes, in increasing order; the buffer is
   // compacted once per step that removes any, so that cleaning costs time linear in the
-  // buffer whatever it holds. Most paragraphs need no step at all: one scan finds which
+  // buffer whatever it holds. Most paragraphs need no step at all: appending noted which
   // characters the steps look for.
   std::vector<int32_t> removed;
   // A position before compaction maps to itself less the removed characters before it.
@@ -298,6 +405,7 @@ void TSection::CloseText(int32_t sourceIndex) {
     std::sort(removed.begin(), removed.end());
     removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
     const auto n = static_cast<int32_t>(Text.size());
+    std::vector<int32_t> sources = SourceIndexes();
     size_t k = 0, next = 0;
     for (int32_t i = 0; i < n; ++i) {
       if (next < removed.size() && removed[next] == i) {
@@ -307,12 +415,13 @@ void TSection::CloseText(int32_t sourceIndex) {
       const auto from = static_cast<size_t>(i);
       Text[k] = Text[from];
       BreakFlags[k] = BreakFlags[from];
-      SourceIndexes[k] = SourceIndexes[from];
+      sources[k] = sources[from];
       ++k;
     }
     Text.resize(k);
     BreakFlags.resize(k);
-    SourceIndexes.resize(k);
+    sources.resize(k);
+    SetSourceIndexes(sources);
     // A run whose characters were all removed starts where the next one does: the earlier
     // of the two leaves the list.
     for (int32_t r = 0; r < FontRuns.GetCount(); ++r) {
@@ -335,13 +444,8 @@ void TSection::CloseText(int32_t sourceIndex) {
     }
     removed.clear();
   };
-  bool softHyphens = false, doubledSpaces = false, breaks = false;
-  for (size_t j = 0; j < Text.size(); ++j) {
-    const char16_t ch = Text[j];
-    if (ch == SoftHyphen) softHyphens = true;
-    else if (ch == BrkChar) breaks = true;
-    else if (ch == Space && j > 0 && Text[j - 1] == Space) doubledSpaces = true;
-  }
+  const bool softHyphens = FSoftHyphens, breaks = FBreaks;
+  bool doubledSpaces = FDoubledSpaces;
   // 1. Leading spaces; 2. soft hyphens, which mark the character before them.
   if ((!Text.empty() && Text[0] == Space) || softHyphens) {
     const size_t n0 = Text.size();
@@ -422,12 +526,6 @@ void TSection::CloseText(int32_t sourceIndex) {
 void TSection::FinishText() {
   PosCount = static_cast<int32_t>(Text.size());
   BreakFlags += 'y';
-  SourceRuns.clear();
-  for (size_t i = 0; i < SourceIndexes.size(); ++i)
-    if (i == 0 || SourceIndexes[i] != SourceIndexes[i - 1] + 1)
-      SourceRuns.push_back({static_cast<int32_t>(i), SourceIndexes[i]});
-  SourceIndexes.clear();
-  SourceIndexes.shrink_to_fit();
   FBuilding = false;
   if (!Text.empty() && Document) ParagraphNumber = ++Document->ParagraphCount;
 }
@@ -1584,7 +1682,7 @@ void TPreFormated::AppendToken(TokenObj& token) {
 
 void TPreFormated::CloseText(int32_t /*sourceIndex*/) {
   if (!FBuilding) return;
-  AppendRaw(Space, SourceIndexes.empty() ? 0 : SourceIndexes.back() + 1, 'n');
+  AppendRaw(Space, Text.empty() ? 0 : LastSource() + 1, 'n');
   FinishText();
 }
 

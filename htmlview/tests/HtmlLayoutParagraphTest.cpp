@@ -39,6 +39,85 @@ TEST_F(ParagraphLayout, CloseTextCleansTheBuffer) {
   delete s;
 }
 
+TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
+  struct Piece {
+    std::u16string text;
+    std::vector<int32_t> positions;  // one per character
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;  // appended one after the other
+    int32_t closeAt;            // the source position of the final space
+    std::u16string text;        // the closed text
+    std::vector<int32_t> sources;  // the source position of each of its characters
+  };
+  const auto from = [](int32_t first, size_t n) {
+    std::vector<int32_t> p(n);
+    for (size_t i = 0; i < n; ++i) p[i] = first + static_cast<int32_t>(i);
+    return p;
+  };
+  const Case cases[] = {
+      {"long text with a gap",
+       {{u"abcdefghij klmnopqrst",
+         [&] {
+           std::vector<int32_t> p = from(0, 10);
+           p.push_back(15);
+           for (int32_t k : from(16, 10)) p.push_back(k);
+           return p;
+         }()}},
+       26,
+       u"abcdefghij klmnopqrst ",
+       [&] {
+         std::vector<int32_t> p = from(0, 10);
+         p.push_back(15);
+         for (int32_t k : from(16, 11)) p.push_back(k);
+         return p;
+       }()},
+      {"spaces and a soft hyphen over several appends",
+       {{u"  ab", from(0, 4)}, {u" ", {10}}, {u" cd\u00ADef", from(11, 6)}},
+       17,
+       u"ab cdef ",
+       {2, 3, 10, 12, 13, 15, 16, 17}},
+      {"spaces around a break",
+       {{u"ab", from(0, 2)}, {u" ", {2}}, {u"\b", {3}}, {u" ", {4}}, {u"cd", from(5, 2)}},
+       7,
+       u"ab\bcd ",
+       {0, 1, 3, 5, 6, 7}},
+      {"a surrogate pair shares its position",
+       {{u"x\U0001F600y", {0, 1, 1, 2}}},
+       3,
+       u"x\U0001F600y ",
+       {0, 1, 1, 2, 3}},
+      {"long pieces with doubled spaces and jumps",
+       {{u"one  two three four", from(100, 19)}, {u"  five six seven eight", from(200, 22)}},
+       300,
+       u"one two three four five six seven eight ",
+       [&] {
+         std::vector<int32_t> p = from(100, 4);  // "one "
+         for (int32_t k : from(105, 14)) p.push_back(k);  // "two three four"
+         p.push_back(200);                                // " "
+         for (int32_t k : from(202, 20)) p.push_back(k);  // "five six seven eight"
+         p.push_back(300);
+         return p;
+       }()},
+  };
+  for (const Case& c : cases) {
+    auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
+    for (const Piece& piece : c.pieces) {
+      TokenObj token;
+      for (size_t i = 0; i < piece.text.size(); ++i) token.AddChar(piece.text[i], piece.positions[i]);
+      s->AppendToken(token);
+    }
+    s->CloseText(c.closeAt);
+    EXPECT_EQ(s->Text, c.text) << c.name;
+    ASSERT_EQ(c.sources.size(), c.text.size()) << c.name;
+    for (size_t i = 0; i < c.sources.size(); ++i)
+      EXPECT_EQ(s->SourceOfDocPos(s->FirstPos + static_cast<int32_t>(i)), c.sources[i])
+          << c.name << " at " << i;
+    delete s;
+  }
+}
+
 TEST_F(ParagraphLayout, EmptyParagraphIsDroppedUnlessItClears) {
   Para(u"   ");
   EXPECT_EQ(doc->GetCount(), 0);
