@@ -167,8 +167,18 @@ public:
   }
   // The attributes as lines name + "=" + text, each ended by CR LF.
   std::string AsText() const;
-  // The first attribute with Symbol: True with Attribute set, else False.
-  bool Find(THtmlSymbol symbol, TAttribute*& attribute) const;
+  // The first attribute with Symbol: True with Attribute set, else False. Inline: each
+  // element asks for its class, id, title and style.
+  bool Find(THtmlSymbol symbol, TAttribute*& attribute) const {
+    for (int32_t i = 0; i < GetCount(); ++i) {
+      TAttribute* item = Items(i);
+      if (item->symbol == symbol) {
+        attribute = item;
+        return true;
+      }
+    }
+    return false;
+  }
   // A new list (the caller's) with one line name + "=" + text per attribute, in order.
   std::unique_ptr<TStringList> CreateStringList() const;
   // The CLASS text trimmed and lower-cased; several blank-separated names are sorted

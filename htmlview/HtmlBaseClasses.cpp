@@ -238,16 +238,6 @@ std::string TAttributeList::AsText() const {
   return text;
 }
 
-bool TAttributeList::Find(THtmlSymbol symbol, TAttribute*& attribute) const {
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    if (Items(i)->symbol == symbol) {
-      attribute = Items(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 std::unique_ptr<TStringList> TAttributeList::CreateStringList() const {
   auto list = std::make_unique<TStringList>();
   for (int32_t i = 0; i < GetCount(); ++i) list->Add(Items(i)->name + "=" + Items(i)->text);
@@ -518,6 +508,10 @@ void TokenObj::Reserve(int32_t n) {
 }
 
 void TokenObj::ConvertBytes(int32_t start, int32_t codePage, TCharCollection& scratch) {
+  // In UTF-8 the ASCII bytes before the first other one are their own characters at their
+  // own positions whatever follows them: only the rest is converted.
+  if (codePage == static_cast<int32_t>(CP_UTF8) || (codePage == static_cast<int32_t>(CP_ACP) && GetACP() == CP_UTF8))
+    while (start < count && chars[static_cast<size_t>(start)] < 0x80) ++start;
   const int32_t n = count - start;
   if (n <= 0) return;
   if (scratch.Capacity() < n) {

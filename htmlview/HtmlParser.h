@@ -259,10 +259,11 @@ enum THtmlSymbol : uint8_t {
   symOneChar,
 };
 
-// The lower-case tag name of a start symbol; empty for anything else.
-std::string TagName(THtmlSymbol symbol);
+// The lower-case tag name of a start symbol; empty for anything else. The names are made
+// once: the parser asks for one at every element.
+const std::string& TagName(THtmlSymbol symbol);
 // The lower-case tag name of an end symbol; empty for anything else.
-std::string EndTagName(THtmlSymbol symbol);
+const std::string& EndTagName(THtmlSymbol symbol);
 // The end symbol of a start symbol of the first 57 tags; symUnknownTag for any other.
 THtmlSymbol EndSymbolOf(THtmlSymbol symbol);
 

@@ -951,11 +951,16 @@ void AssignUpper(std::string& name, const char* bytes, size_t n) {
 // (ReadTag empties it again), for any other tag.
 bool ReadPlainTag() {
   if (S.inputMode != 1 || S.readPtr <= S.source.data() || S.readPtr[-1] != '<') return false;
+  static_assert(!PassedAsIs[0] && TagNameUpper[0] == 0 && AttributeNameUpper[0] == 0 && DoubleQuotedStops[0] &&
+                SingleQuotedStops[0] && PlainValueStops[0]);
   const char* const lt = S.readPtr - 1;
-  const char* const end = S.endPtr;
-  // Each position below that becomes the current character is checked with Plain.
+  [[maybe_unused]] const char* const end = S.endPtr;
+  // Each position below that becomes the current character is checked with Plain. The
+  // source is followed by the zero that ends its string, which is no byte handed on as it
+  // is nor a name byte, so that a check of a byte stops at the end without comparing
+  // positions; nothing here moves past a byte that failed a check.
   auto byte = [](const char* q) { return static_cast<unsigned char>(*q); };
-  auto plain = [end, byte](const char* q) { return q < end && PassedAsIs[byte(q)]; };
+  auto plain = [byte](const char* q) { return PassedAsIs[byte(q)]; };
   const char* p = S.readPtr;
   if (!plain(p)) return false;
   const bool endTag = *p == '/';
@@ -970,7 +975,7 @@ bool ReadPlainTag() {
     upper[nameLength++] = 'H';  // a lone "H": the digit is the heading level
     ++p;
   } else {
-    for (char u; p < end && (u = TagNameUpper[byte(p)]) != 0; ++p) {
+    for (char u; (u = TagNameUpper[byte(p)]) != 0; ++p) {
       if (nameLength == MaxPlainName) return false;
       upper[nameLength++] = u;
     }
@@ -1008,7 +1013,7 @@ bool ReadPlainTag() {
     const char* const attributeName = p;
     char padded[MaxPlainName] = {};
     size_t attributeLength = 0;
-    for (char u; p < end && (u = AttributeNameUpper[byte(p)]) != 0; ++p) {
+    for (char u; (u = AttributeNameUpper[byte(p)]) != 0; ++p) {
       if (attributeLength < MaxPlainName) padded[attributeLength] = u;
       ++attributeLength;
     }
@@ -1043,8 +1048,8 @@ bool ReadPlainTag() {
           }
         }
 #endif
-        while (p < end && !stops[byte(p)]) ++p;
-        if (p == end || *p != c) return false;  // a reference, a line break, "<" or the end
+        while (!stops[byte(p)]) ++p;
+        if (*p != c) return false;  // a reference, a line break, "<" or the end
         value.assign(start, static_cast<size_t>(p - start));
         if (!plain(++p)) return false;
         number = QuotedValueNumber(value);
@@ -1061,7 +1066,7 @@ bool ReadPlainTag() {
         }
       } else {
         const char* const start = p;
-        while (p < end && !PlainValueStops[byte(p)]) ++p;
+        while (!PlainValueStops[byte(p)]) ++p;
         if (!plain(p) || *p == '&') return false;
         value.assign(start, static_cast<size_t>(p - start));
       }
@@ -1325,13 +1330,31 @@ bool RestoreReaderPos(const THtmlReaderPos& pos) {
 // ---------------------------------------------------------------------------
 // Symbol level
 
-std::string TagName(THtmlSymbol symbol) {
-  return symbol < 80 ? LowerCase(TagTable[symbol].name) : std::string();
+namespace {
+
+// The lower-case names of the tag table, in its order.
+const std::array<std::string, 80>& LowerTagNames() {
+  static const std::array<std::string, 80> names = [] {
+    std::array<std::string, 80> lower;
+    for (size_t i = 0; i < lower.size(); ++i) lower[i] = LowerCase(TagTable[i].name);
+    return lower;
+  }();
+  return names;
 }
 
-std::string EndTagName(THtmlSymbol symbol) {
-  return symbol >= symHtmlEnd && symbol < symHtmlEnd + 57 ? LowerCase(TagTable[symbol - symHtmlEnd].name)
-                                                          : std::string();
+const std::string& NoTagName() {
+  static const std::string none;
+  return none;
+}
+
+}  // namespace
+
+const std::string& TagName(THtmlSymbol symbol) {
+  return symbol < 80 ? LowerTagNames()[symbol] : NoTagName();
+}
+
+const std::string& EndTagName(THtmlSymbol symbol) {
+  return symbol >= symHtmlEnd && symbol < symHtmlEnd + 57 ? LowerTagNames()[symbol - symHtmlEnd] : NoTagName();
 }
 
 THtmlSymbol EndSymbolOf(THtmlSymbol symbol) { return symbol < 80 ? TagTable[symbol].end : symUnknownTag; }
