@@ -190,7 +190,10 @@ public:
   // What the text reads as where a number is wanted (nothing read for another kind).
   const TCssNumberText& NumberText() const;
   // Exact, case-sensitive comparison with a keyword; false when not a text.
-  bool Is(const char* keyword) const { return IsString() && FText->text == keyword; }
+  // (The keyword's length is compared first: most tests are with texts of other lengths.)
+  bool Is(std::string_view keyword) const {
+    return IsString() && std::string_view(FText->text) == keyword;
+  }
   // An integer equal to v.
   bool IsInteger(int32_t v) const { return IsInteger() && FInteger == v; }
   void Clear() {
@@ -283,7 +286,7 @@ public:
     const std::string& AsString() const { return Value().AsString(); }
     std::string ToText() const { return Value().ToText(); }
     const TCssNumberText& NumberText() const { return Value().NumberText(); }
-    bool Is(const char* keyword) const { return Value().Is(keyword); }
+    bool Is(std::string_view keyword) const { return Value().Is(keyword); }
     bool IsInteger(int32_t v) const { return Value().IsInteger(v); }
     bool operator==(const StyleValue& other) const { return Value() == other; }
 

@@ -247,7 +247,7 @@ struct TBlockFont {
   }
 };
 
-constexpr size_t BlockFontSize = 64;
+constexpr size_t BlockFontSize = 128;
 std::array<TBlockFont, BlockFontSize> gBlockFonts;
 
 TBlockFont& BlockFontOf(const TPropertyValues& values) {

@@ -335,15 +335,23 @@ bool TProperties::TakeClear(ClearSide& side) {
 }
 
 DisplayKind TProperties::GetDisplayKind() const {
-  static const char* const kinds[] = {"", "block", "inline", "inline-block", "list-item", "run-in", "none"};
-  for (int k = pdNone; k >= pdBlock; --k)
-    if (values[piDisplay].Is(kinds[k])) return static_cast<DisplayKind>(k);
-  return pdUnassigned;
+  // Asked for every block and run: the text's length picks the one keyword it can be.
+  const StyleValue& v = values[piDisplay];
+  if (!v.IsString()) return pdUnassigned;
+  const std::string& t = v.AsString();
+  switch (t.size()) {
+  case 4: return t == "none" ? pdNone : pdUnassigned;
+  case 5: return t == "block" ? pdBlock : pdUnassigned;
+  case 6: return t == "inline" ? pdInline : t == "run-in" ? pdRunIn : pdUnassigned;
+  case 9: return t == "list-item" ? pdListItem : pdUnassigned;
+  case 12: return t == "inline-block" ? pdInlineBlock : pdUnassigned;
+  default: return pdUnassigned;
+  }
 }
 
 ListStyleKind TProperties::GetListStyleKind() const {
-  static const char* const kinds[] = {"blank", "circle", "decimal", "disc", "lower-alpha",
-                                      "lower-roman", "none", "square", "upper-alpha", "upper-roman"};
+  static constexpr std::string_view kinds[] = {"blank", "circle", "decimal", "disc", "lower-alpha",
+                                               "lower-roman", "none", "square", "upper-alpha", "upper-roman"};
   for (int k = 0; k <= lbUpperRoman; ++k)
     if (values[piListStyleType].Is(kinds[k])) return static_cast<ListStyleKind>(k);
   return lbBlank;

@@ -300,6 +300,19 @@ std::vector<std::string> SortedClasses(const std::string& list) {
   return classes;
 }
 
+// True when Key begins with Prefix, ASCII letters compared without regard to case (as the
+// list's keys compare); Key is at least as long as Prefix.
+bool SameTextPrefix(const std::string& key, const std::string& prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(key[i]);
+    unsigned char y = static_cast<unsigned char>(prefix[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 bool ClassListContains(const std::string& a, const std::string& b) {
@@ -355,9 +368,8 @@ void TProperties::ApplyDescendantRules(TStyleList* styles, const std::string& pr
   int32_t index;
   styles->Find(prefix, index);
   for (; index < styles->GetCount(); ++index) {
-    std::string key = styles->Get(index);
-    if (key.size() < prefix.size() || CompareText(key.substr(0, prefix.size()), prefix) != 0)
-      return;
+    const std::string key = styles->Get(index);
+    if (key.size() < prefix.size() || !SameTextPrefix(key, prefix)) return;
     const std::vector<TSelectorRec>& records = styles->SplitKey(key);
     const TSelectorRec& subject = records[0];
     if (subject.tag != tag && !classes.Holds(subject.className) && subject.pseudo != pseudo)

@@ -566,8 +566,10 @@ public:
 
   void EnsureLinkFonts();
   // Sets the link fonts to States and the font to the plain link look (entry 0). The link
-  // fonts of Neighbour (none for no run) are shared when they are equal to States.
-  void TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neighbour);
+  // fonts of Neighbour (none for no run) are shared when they are equal to States, else
+  // States itself is: a style changes its states only in a copy of its own once they are
+  // shared (TProperties::OwnLinkStates), and link fonts are read only.
+  void TakeLinkFonts(const std::shared_ptr<TFontInfoArray>& states, const TFontObj* neighbour);
   // Takes Font in place of the current one.
   void SwapFont(std::unique_ptr<TMyFont> font);
   // Takes the font of Properties in place of the current one: a copy of its style font

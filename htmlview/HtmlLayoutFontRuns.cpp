@@ -131,13 +131,16 @@ void TFontObj::EnsureLinkFonts() {
   if (!LinkFonts) LinkFonts = std::make_shared<TFontInfoArray>();
 }
 
-void TFontObj::TakeLinkFonts(const TFontInfoArray& states, const TFontObj* neighbour) {
+void TFontObj::TakeLinkFonts(const std::shared_ptr<TFontInfoArray>& states,
+                             const TFontObj* neighbour) {
   // A page's links mostly look alike: rather than four descriptions of its own, a run
-  // takes those of the link run before it when they are the same.
-  if (neighbour && neighbour->LinkFonts && neighbour->LinkFonts->info == states.info)
+  // takes those of the link run before it when they are the same, and else those of its
+  // style, which the style's other runs share.
+  if (neighbour && neighbour->LinkFonts &&
+      (neighbour->LinkFonts == states || neighbour->LinkFonts->info == states->info))
     LinkFonts = neighbour->LinkFonts;
   else
-    LinkFonts = std::make_shared<TFontInfoArray>(states);
+    LinkFonts = states;
   TRunFontMemo* memo = FontMemo();
   if (!FFontShared || !memo) {
     ApplyFontInfo(LinkFonts->info[0]);

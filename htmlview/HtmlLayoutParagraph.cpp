@@ -81,7 +81,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   run->RunTitle = properties->title;
   FontRuns.Add(run);
   if (inLink) {
-    if (properties->linkStates) run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
+    if (properties->linkStates) run->TakeLinkFonts(properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
   }
   // A bare number multiplies the font's size: the absolute value of its (negative) height.
@@ -317,7 +317,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   }
   run->RunTitle = properties->title;
   if (!run->Link->url.empty() && properties->linkStates) {
-    run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
+    run->TakeLinkFonts(properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);
   }
   AlignKind align;
@@ -334,7 +334,7 @@ void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
   TFontObj* run = BeginFontRun(properties, previousIsLink);
   run->Link = linkTarget ? linkTarget : TFontObj::NoLink();
   if (symbol == symA && properties->linkStates) {
-    run->TakeLinkFonts(*properties->linkStates, LastLinkRun());
+    run->TakeLinkFonts(properties->linkStates, LastLinkRun());
     if (Document) Document->AddLink(run);
   } else {
     run->LinkFonts.reset();

@@ -479,6 +479,9 @@ struct THtmlParseState {
   // The same by attribute text: pages repeat one style text on many elements, and its
   // properties are read only, so every element of that text shares the first one's.
   std::unordered_map<std::string, TProperties*> inlineStyleTexts;
+  // The class lists (as TAttributeList::GetClass gives them) by CLASS attribute text, which
+  // pages repeat as they repeat style texts.
+  std::unordered_map<std::string, std::string> classLists;
   ThtmlForm* form = nullptr;        // the current form, which new controls join
 };
 

@@ -63,6 +63,7 @@ void FinishParse() {
   P.section = nullptr;
   PropStack.Clear();
   P.inlineStyleTexts.clear();
+  P.classLists.clear();
   P.inlineStyles.clear();
   P.events = THtmlParseEvents();
   P.linkTarget.reset();
@@ -285,14 +286,25 @@ void PushTagProps(const std::string& tag, const std::string& pseudo) {
 
 void PushAttributeProps(const std::string& tag, TAttributeList& attributes,
                         const std::string& pseudo) {
+  static const std::string none;
+  // One pass finds the attributes that style the element; the texts are passed on as they
+  // are, without copies.
+  TAttribute *styleAttribute = nullptr, *classAttribute = nullptr, *titleAttribute = nullptr;
+  for (int32_t i = 0; i < attributes.GetCount(); ++i) {
+    TAttribute* a = attributes.Items(i);
+    TAttribute** slot = a->symbol == symStyle       ? &styleAttribute
+                        : a->symbol == symClassAttr ? &classAttribute
+                        : a->symbol == symTitle     ? &titleAttribute
+                                                    : nullptr;
+    if (slot && !*slot) *slot = a;
+  }
   // An entry keeps a pointer to its STYLE attribute's properties, which it reads again when
   // it is restyled; the parse keeps them, as the attribute list replaces its own per tag.
   // A text read before gives the properties read then: what the declaration reader makes
   // of a text depends on the text alone (and on settings that stay for the parse), and
   // nothing changes the properties once read. Elements of one style text share them.
   TProperties* style = nullptr;
-  TAttribute* styleAttribute;
-  if (attributes.Find(symStyle, styleAttribute)) {
+  if (styleAttribute) {
     auto known = P.inlineStyleTexts.find(styleAttribute->text);
     if (known != P.inlineStyleTexts.end()) {
       style = known->second;
@@ -302,8 +314,16 @@ void PushAttributeProps(const std::string& tag, TAttributeList& attributes,
       P.inlineStyleTexts.emplace(styleAttribute->text, style);
     }
   }
-  PushElementProps(tag, attributes.GetClass(), attributes.GetId(), style, attributes.GetTitle(),
-                   pseudo);
+  // The class list depends on the attribute's text alone as well.
+  const std::string* className = &none;
+  if (classAttribute) {
+    auto known = P.classLists.find(classAttribute->text);
+    if (known == P.classLists.end())
+      known = P.classLists.emplace(classAttribute->text, attributes.GetClass()).first;
+    className = &known->second;
+  }
+  PushElementProps(tag, *className, attributes.GetId(), style,
+                   titleAttribute ? titleAttribute->text : none, pseudo);
 }
 
 void PopTopProps() {

@@ -136,6 +136,31 @@ TEST_F(ParserDocument, VisitingAndHoveringOneLinkLeavesTheOtherRunsFontsAlone) {
   for (const auto& [run, colour] : others) EXPECT_EQ(run->Font->GetColor(), colour);
 }
 
+// Pages repeat STYLE and CLASS texts, which are read once per parse: each element is still
+// styled by its own text, and class names in another order or case are the same list.
+TEST_F(ParserDocument, RepeatedStyleAndClassTextsStyleEachElementByItsOwnText) {
+  Parse("<style>.g {color: #00ff00} .b {font-weight: bold}</style><body><p>"
+        "<span style=\"color:#ff0000\">a</span> <span style=\"color:#ff0000\">b</span> "
+        "<span style=\"color:#0000ff\">c</span> <span style=\"color:#ff0000\">d</span> "
+        "<span class=\"B g\">e</span> <span class=\"g b\">f</span> <span class=g>h</span> "
+        "<span class=\"B g\">i</span>");
+  struct Case {
+    const char* text;
+    int32_t colour;
+    bool bold;
+  } cases[] = {
+      {"a", 0x0000FF, false}, {"b", 0x0000FF, false}, {"c", 0xFF0000, false},
+      {"d", 0x0000FF, false}, {"e", 0x00FF00, true},  {"f", 0x00FF00, true},
+      {"h", 0x00FF00, false}, {"i", 0x00FF00, true},
+  };
+  for (const Case& c : cases) {
+    TFontObj* run = RunAt(c.text);
+    ASSERT_TRUE(run) << c.text;
+    EXPECT_EQ(run->Font->GetColor() & 0xFFFFFF, c.colour) << c.text;
+    EXPECT_EQ((run->Font->GetStyle() & fsBold) != 0, c.bold) << c.text;
+  }
+}
+
 TEST_F(ParserDocument, PopByATagNotOnTheStackChangesNothing) {
   Parse("<b>bold</i> still</b> plain");
   EXPECT_TRUE(RunAt("still")->Font->GetStyle() & fsBold);
