@@ -53,7 +53,9 @@ public:
   }
   // Takes back a block of Size bytes that Take gave.
   void Give(void* block, size_t size) noexcept {
-#if !defined(VELLUMOR_POOLS_KEEP_NOTHING)
+#if defined(VELLUMOR_POOLS_KEEP_NOTHING)
+    static_cast<void>(size);
+#else
     if (size == FSize && size >= sizeof(Node) && FCount < MaxKept) {
       auto* node = static_cast<Node*>(block);
       node->next = FFree;
