@@ -27,7 +27,6 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlLayoutForms.h"
-#include "htmlview/HtmlObjectPool.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -244,11 +243,6 @@ private:
 // The content of a block.
 class TBlockCell : public TCellBasic {
 public:
-  // From a pool: every block has one.
-  static void* operator new(size_t size) { return PoolOf<TBlockCell>().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept {
-    PoolOf<TBlockCell>().Give(block, size);
-  }
   using TCellBasic::TCellBasic;
   using TCellBasic::Layout;
 
@@ -548,11 +542,6 @@ private:
 // link text, the fonts of the four link states.
 class TFontObj : public TObject {
 public:
-  // From a pool: a page has runs by the ten thousand.
-  static void* operator new(size_t size) { return PoolOf<TFontObj>().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept {
-    PoolOf<TFontObj>().Give(block, size);
-  }
   // A run of Section from StartPos in Font (owned from now on), outside any link (a link
   // target of its own, empty).
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
@@ -720,11 +709,6 @@ enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 // font runs, break flags and source positions, broken into lines at layout.
 class TSection : public TSectionBase {
 public:
-  // From a pool: a page has paragraphs by the thousand.
-  static void* operator new(size_t size) { return PoolOf<TSection>().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept {
-    PoolOf<TSection>().Give(block, size);
-  }
   // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is
   // the link open where the paragraph starts.
   TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
@@ -986,11 +970,6 @@ void PaintBackgroundBand(TCanvas* canvas, const TSectionList& document, int32_t 
 
 class TBlock : public TSectionBase {
 public:
-  // From a pool: a page has blocks by the thousand.
-  static void* operator new(size_t size) { return PoolOf<TBlock>().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept {
-    PoolOf<TBlock>().Give(block, size);
-  }
   // A block made from Properties in HomeCell; its vertical margins are settled here,
   // collapsing with the block before it, unless SettleMargins is false (the table blocks
   // settle them after reading their own attributes).

@@ -149,11 +149,6 @@ private:
 // The images and panels of one paragraph in text order; owns them.
 class TImageObjList : public TFreeList {
 public:
-  // From a pool: every paragraph has one.
-  static void* operator new(size_t size) { return PoolOf<TImageObjList>().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept {
-    PoolOf<TImageObjList>().Give(block, size);
-  }
   TImageObjList() = default;
   // Copies of Source's images and panels for Document.
   TImageObjList(TSectionList* document, const TImageObjList& source);

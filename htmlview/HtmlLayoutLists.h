@@ -28,11 +28,6 @@ std::u16string ListItemLabel(ListStyleKind style, int32_t number);
 
 class TBlockLI : public TBlock {
 public:
-  // From a pool of its own: a list item is larger than the blocks of TBlock's.
-  static void* operator new(size_t size) { return PoolOf<TBlockLI>().Take(size); }
-  static void operator delete(void* block, size_t size) noexcept {
-    PoolOf<TBlockLI>().Give(block, size);
-  }
   // An item of the list of ListTag (the list's start symbol; anything else for an item
   // outside a list) at nesting Level, with its Number, the ordered list's TYPE character and
   // the unordered list's plain flag.

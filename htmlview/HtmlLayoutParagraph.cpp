@@ -76,7 +76,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
   auto* run = new TFontObj(this, 0, properties,
-                           inLink ? std::allocate_shared<TUrlTarget>(TPoolAllocator<TUrlTarget>(), *linkTarget)
+                           inLink ? std::make_shared<TUrlTarget>(*linkTarget)
                                   : TFontObj::NoLink());
   run->RunTitle = properties->title;
   FontRuns.Add(run);

@@ -208,7 +208,7 @@ void ParseAnchor() {
     TAttribute* a = nullptr;
     const std::string target = attributes->Find(symTargetAttr, a) ? a->text : std::string();
     // A target of its own for each link: the link's runs share it.
-    P.linkTarget = std::allocate_shared<TUrlTarget>(TPoolAllocator<TUrlTarget>());
+    P.linkTarget = std::make_shared<TUrlTarget>();
     P.linkTarget->Assign(href->text, target, attributes, HtmlScan.sourcePos);
     if (attributes->Find(symTabindexAttr, a)) P.linkTarget->tabIndex = a->value;
     P.linkOpen = true;
