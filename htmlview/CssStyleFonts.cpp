@@ -177,36 +177,46 @@ TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleV
 
 namespace {
 
-// The fonts made lately, each with everything it was made from: the values DescribeFont
-// and BuildFont read and the screen's resolution (the installed families and the text
-// layer's metrics stay the same for the process). A page styles thousands of elements
-// with a few dozen fonts; an element whose inputs equal an entry's takes that entry's
-// font, which is exactly the font it would have made and measured itself.
-struct TFontMemo {
-  static constexpr int Inputs[] = {piFontSize, piColor, piFontWeight, piFontStyle,
-                                   piTextDecoration, piLetterSpacing, piFontFamily};
-  std::array<StyleValue, std::size(Inputs)> values;
+// What a remembered font was made from besides the values, and what it gave.
+struct TMadeFontEntry {
   std::string defaultFontName;
   int32_t textBackground = 0, pixelsPerInch = 0;
   uint8_t charset = 0;
   std::shared_ptr<const TMyFont> font;  // none while the entry is unused
   int32_t emSize = 0, exSize = 0;
 
-  bool Matches(const TProperties& p, int32_t ppi) const {
-    if (!font || textBackground != p.textBackground || charset != p.charset ||
-        pixelsPerInch != ppi)
-      return false;
-    for (size_t i = 0; i < values.size(); ++i)
-      if (!(values[i] == p.values[static_cast<size_t>(Inputs[i])])) return false;
-    return defaultFontName == p.defaultFontName;
+  bool SameOtherInputs(const TProperties& p, int32_t ppi) const {
+    return font && textBackground == p.textBackground && charset == p.charset &&
+           pixelsPerInch == ppi && defaultFontName == p.defaultFontName;
   }
-  void Take(const TProperties& p, int32_t ppi) {
-    for (size_t i = 0; i < values.size(); ++i)
-      values[i] = p.values[static_cast<size_t>(Inputs[i])];
+  void TakeOtherInputs(const TProperties& p, int32_t ppi) {
     defaultFontName = p.defaultFontName;
     textBackground = p.textBackground;
     charset = p.charset;
     pixelsPerInch = ppi;
+  }
+};
+
+// The fonts made lately, each with everything it was made from: the values DescribeFont
+// and BuildFont read and the screen's resolution (the installed families and the text
+// layer's metrics stay the same for the process). A page styles thousands of elements
+// with a few dozen fonts; an element whose inputs equal an entry's takes that entry's
+// font, which is exactly the font it would have made and measured itself.
+struct TFontMemo : TMadeFontEntry {
+  static constexpr int Inputs[] = {piFontSize, piColor, piFontWeight, piFontStyle,
+                                   piTextDecoration, piLetterSpacing, piFontFamily};
+  std::array<StyleValue, std::size(Inputs)> values;
+
+  bool Matches(const TProperties& p, int32_t ppi) const {
+    if (!SameOtherInputs(p, ppi)) return false;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (!(values[i] == p.values[static_cast<size_t>(Inputs[i])])) return false;
+    return true;
+  }
+  void Take(const TProperties& p, int32_t ppi) {
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = p.values[static_cast<size_t>(Inputs[i])];
+    TakeOtherInputs(p, ppi);
   }
 };
 
@@ -222,25 +232,15 @@ size_t gNextFontMemo = 0;
 // stays its own) and never changes (a holder that assigns a value takes a copy first), so
 // an element holding the same block has the same values. The other inputs of the font are
 // compared as in TFontMemo.
-struct TBlockFont {
+struct TBlockFont : TMadeFontEntry {
   TPropertyValues values;
-  std::string defaultFontName;
-  int32_t textBackground = 0, pixelsPerInch = 0;
-  uint8_t charset = 0;
-  std::shared_ptr<const TMyFont> font;  // none while the entry is unused
-  int32_t emSize = 0, exSize = 0;
 
   bool Matches(const TProperties& p, int32_t ppi) const {
-    return font && values.Shares(p.values) && textBackground == p.textBackground &&
-           charset == p.charset && pixelsPerInch == ppi &&
-           defaultFontName == p.defaultFontName;
+    return values.Shares(p.values) && SameOtherInputs(p, ppi);
   }
   void Take(const TProperties& p, int32_t ppi, const TFontMemo& made) {
     values = p.values;
-    defaultFontName = p.defaultFontName;
-    textBackground = p.textBackground;
-    charset = p.charset;
-    pixelsPerInch = ppi;
+    TakeOtherInputs(p, ppi);
     font = made.font;
     emSize = made.emSize;
     exSize = made.exSize;
