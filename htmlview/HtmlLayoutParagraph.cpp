@@ -624,7 +624,8 @@ private:
 };
 
 // A list of trivially copied values that keeps its first N in itself: most paragraphs
-// have a few font runs, and their measured widths then take no allocation of their own.
+// are short and have a few font runs, and their measured widths then take no allocation
+// of their own.
 template <typename T, size_t N>
 class TShortList {
 public:
@@ -634,6 +635,8 @@ public:
 
   size_t size() const { return FCount; }
   const T& operator[](size_t i) const { return FData[i]; }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
   const T* begin() const { return FData; }
   const T* end() const { return FData + FCount; }
   void clear() { FCount = 0; }
@@ -644,6 +647,12 @@ public:
     FHeap = std::move(grown);
     FData = FHeap.get();
     FCapacity = capacity;
+  }
+  // Count values whose contents are left to the caller to write (after clear, nothing
+  // is copied when the list grows).
+  void resize_for_overwrite(size_t count) {
+    reserve(count);
+    FCount = count;
   }
   void push_back(const T& value) {
     if (FCount == FCapacity) reserve(2 * FCapacity);
@@ -673,12 +682,8 @@ public:
     if (runs == 0 || s.PosCount > std::ssize(s.Text)) return false;
     const auto n = static_cast<size_t>(s.PosCount);
     // Every sum is written below before it is read.
-    if (n + 1 <= FInlineSums.size()) {
-      FSums = FInlineSums.data();
-    } else {
-      FSumsHeap = std::make_unique_for_overwrite<int32_t[]>(n + 1);
-      FSums = FSumsHeap.get();
-    }
+    FSums.clear();
+    FSums.resize_for_overwrite(n + 1);
     FPieces.clear();
     FPieces.reserve(static_cast<size_t>(runs));
     FPlaceholders.clear();
@@ -690,7 +695,7 @@ public:
     int32_t signs = 0;  // the widths or'ed: negative when one is
     const char16_t* text = s.Text.data();
     const char* flags = s.BreakFlags.data();
-    int32_t* sums = FSums;
+    int32_t* sums = FSums.data();
     sums[0] = 0;
     // The widest stretch between spaces where a line may break, for WidestStretch.
     int32_t stretchStart = 0, widestStretch = 0;
@@ -910,7 +915,7 @@ public:
                         if (FGrowing) {
                           // The running widths only grow: the characters that fit are
                           // those before the first sum beyond the room.
-                          const int32_t* first = FSums + from;
+                          const int32_t* first = FSums.data() + from;
                           const int32_t fit = static_cast<int32_t>(
                               std::upper_bound(first + 1, first + 1 + chunk,
                                                static_cast<int64_t>(*first) + left,
@@ -950,10 +955,7 @@ private:
   mutable int32_t FParagraphBound = -1;
   int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
   int64_t FOverhangs = 0;      // the pieces' overhangs added up
-  // The sums of a short text are kept in the object itself.
-  std::array<int32_t, 40> FInlineSums;
-  std::unique_ptr<int32_t[]> FSumsHeap;
-  int32_t* FSums = nullptr;              // width of the characters before each position
+  TShortList<int32_t, 40> FSums;  // width of the characters before each position
   TShortList<Piece, 4> FPieces;         // in text order, from position 0
   std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
   std::vector<int32_t> FBreaks;        // the positions of the forced breaks, in order
