@@ -255,7 +255,7 @@ std::string TAttributeList::GetClass() const {
   std::string text(given, begin, end - begin);
   bool ascii = true;
   for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    c = LowerAscii(c);
     ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   }
   if (text.find(' ') == std::string::npos) return text;
