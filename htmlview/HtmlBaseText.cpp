@@ -136,6 +136,9 @@ int32_t FitText(HDC dc, const char16_t* text, int32_t count, int32_t maxExtent, 
 
 void DrawWrappedText(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
                      const std::u16string& text) {
+  // The text is measured and drawn in the canvas's font and over its brush (a clear brush
+  // leaves the background alone), which the handle alone does not select.
+  canvas->RequiredState(csHandleValid | csFontValid | csBrushValid);
   HDC dc = canvas->GetHandle();
   UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
   RECT rect{left, top, right, bottom};

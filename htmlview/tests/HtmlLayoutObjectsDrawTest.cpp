@@ -57,6 +57,20 @@ TEST_F(ObjectsDraw, SwitchedOffImagesShowTheirTextBesideThePlaceholder) {
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-images-off.png"));
 }
 
+TEST_F(ObjectsDraw, AMissingPicturesTextIsInItsOwnSmallFontWhateverTheParagraphsFont) {
+  // The box is measured for the text on one line in 8-point Arial; drawn in the paragraph's
+  // large font it would wrap and be cut off by the box.
+  auto bitmap = Render("<p style=\"font-size:26px\">Big <img src=gone.gif alt=\"E = mc^2\"> "
+                       "and <a href=\"/wiki/L\"><img src=gone.gif alt=\"Linked one\"></a></p>",
+                       320, 50);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-images-alt-font.png"));
+  TSection* s = ParagraphWith("Big");
+  ASSERT_NE(s, nullptr);
+  auto* formula = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  ASSERT_NE(formula, nullptr);
+  EXPECT_EQ(formula->BoxHeight, 24);
+}
+
 TEST_F(ObjectsDraw, PrintCopyPrintsThePictures) {
   auto screen = Render("<p><img src=blue.gif width=32 height=32> <img src=green.gif align=right></p>",
                        200, 60);

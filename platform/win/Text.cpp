@@ -864,6 +864,8 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
         start = i + 1;
       }
     }
+    // A line break that ends the text closes its last line; it starts no empty one.
+    if (paragraphs.size() > 1 && paragraphs.back().empty()) paragraphs.pop_back();
   }
   for (auto& p : paragraphs) {
     if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {

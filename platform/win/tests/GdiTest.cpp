@@ -1039,6 +1039,22 @@ TEST(Gdi, DrawTextWrapsWordsAndShortensLines) {
       EXPECT_LE(r.right, k.width);
     }
   }
+  // Text measured on one line stays on one line when it is wrapped in the width measured;
+  // a line break that ends the text starts no further line.
+  HFONT small = MakeFont(u"Arial", -11);
+  SelectObject(c.dc, small);
+  for (const char16_t* text : {u"E = mc^2", u"G_{\\mu\\nu} + \\Lambda g = \\kappa T", u"Formula"}) {
+    RECT measured{0, 0, 0, 0};
+    const int oneLine = DrawTextW(c.dc, text, -1, &measured, DT_CALCRECT);
+    const std::u16string ended = std::u16string(text) + u"\r\n";
+    RECT withBreak{0, 0, 0, 0};
+    EXPECT_EQ(DrawTextW(c.dc, ended.c_str(), -1, &withBreak, DT_CALCRECT), oneLine);
+    RECT wrapped{0, 0, measured.right, 0};
+    EXPECT_EQ(DrawTextW(c.dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK), oneLine)
+        << std::string(text, text + 3);
+  }
+  SelectObject(c.dc, f);
+  DeleteObject(small);
   // An ellipsis shortens a line to the rectangle; "&&" is an ampersand, "&x" underlines x.
   RECT r{0, 0, 70, 0};
   DrawTextW(c.dc, u"A rather long caption", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
