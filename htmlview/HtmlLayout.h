@@ -639,6 +639,39 @@ public:
 // ===========================================================================
 // Paragraphs
 
+// The images and panels of one paragraph in text order; owns them. Held by value in its
+// paragraph: most paragraphs have none, and an empty list takes no storage.
+class TImageObjList : public TFreeList {
+public:
+  TImageObjList() = default;
+  // Copies of Source's images and panels for Document.
+  TImageObjList(TSectionList* document, const TImageObjList& source);
+
+  TFloatingObj* Items(int32_t index) const { return static_cast<TFloatingObj*>(Get(index)); }
+  // The object at exactly CharPos, or none.
+  TFloatingObj* ObjectAt(int32_t charPos) const;
+  // Height plus vertical spaces of the object at CharPos; -1 when none.
+  int32_t HeightAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj) const;
+  // Width of the object at CharPos; -1 when none.
+  int32_t WidthAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj, int32_t& hSpaceL,
+                  int32_t& hSpaceR) const;
+  // CharPos of the first object at or after CharPos minus CharPos; 99999999 when none.
+  int32_t DistanceToNext(int32_t charPos) const;
+  // Every object after CharPos moves one position back.
+  void RemoveChar(int32_t charPos);
+  // The first image (panels skipped) whose picture holds the document point (X, Y), with
+  // the point inside it; with a USEMAP, the map of that name from the document's maps.
+  bool HitTestWithMap(int32_t x, int32_t y, TImageObj*& image, TMapItem*& mapItem,
+                      bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
+                      int32_t& ix) const;
+  bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
+
+private:
+  // The index of the first object at or after CharPos; the count when none.
+  int32_t FirstAtOrAfter(int32_t charPos) const;
+};
+
+
 // The parser's no-break state (NOBR and table cells with NOWRAP): characters appended while
 // it is set are marked unbreakable. Set by the parser only.
 extern bool NoBreak;
@@ -803,7 +836,7 @@ public:
   // picture), the document's hover image. 0 when no image is there.
   uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObject*& formControl,
                      std::string& title);
-  std::unique_ptr<TImageObjList> InlineObjects;
+  TImageObjList InlineObjects;
 
   int32_t ParagraphNumber = 0;
   int32_t ProgressCycle = 0;
