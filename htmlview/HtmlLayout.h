@@ -35,8 +35,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TBlock;
@@ -616,13 +618,31 @@ private:
 };
 
 // The runs of one paragraph in order of StartPos; the first starts at 0 and the starts
-// increase strictly. Owns its runs.
+// increase strictly. Owns its runs; they are never extracted.
 class TFontList : public TFreeList {
 public:
   TFontList() = default;
   ~TFontList() override;
 
   TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
+  // Appends a new run made from Args, as TFontObj's constructors take them. The first runs
+  // of a paragraph are made in the list's own room: most paragraphs have one or two runs,
+  // which then take no allocation of their own.
+  template <class... Args>
+  TFontObj* AddRun(Args&&... args) {
+    int slot = 0;
+    while (slot < InlineRuns && (FInlineUsed & (1u << slot)) != 0) ++slot;
+    TFontObj* run = slot < InlineRuns ? new (FInline[slot]) TFontObj(std::forward<Args>(args)...)
+                                      : new TFontObj(std::forward<Args>(args)...);
+    if (slot < InlineRuns) FInlineUsed |= static_cast<uint8_t>(1u << slot);
+    try {
+      Add(run);
+    } catch (...) {
+      Free(run);
+      throw;
+    }
+    return run;
+  }
   // Appends copies of Source's runs for Section.
   void CloneFrom(TSection* section, const TFontList& source);
   // The font of the run holding Pos and that run's italic overhang.
@@ -634,6 +654,17 @@ public:
   // Moves the runs after a removed character at Pos one back; a run left empty leaves the
   // list and the document's Links.
   void RemoveChar(int32_t pos, TSectionList* document);
+
+protected:
+  void Notify(void* item, TListNotification action) override;
+
+private:
+  static constexpr int InlineRuns = 2;
+  // Ends Run: one made in the list's room is destroyed there and its room is free again.
+  void Free(TFontObj* run);
+
+  alignas(TFontObj) unsigned char FInline[InlineRuns][sizeof(TFontObj)];
+  uint8_t FInlineUsed = 0;  // bit N: a run lives in FInline[N]
 };
 
 // ===========================================================================

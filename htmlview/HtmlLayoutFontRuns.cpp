@@ -221,8 +221,22 @@ std::string TFontObj::RunUrl() const {
 
 TFontList::~TFontList() { Clear(); }
 
+void TFontList::Notify(void* item, TListNotification action) {
+  if (action == TListNotification::lnDeleted) Free(static_cast<TFontObj*>(item));
+}
+
+void TFontList::Free(TFontObj* run) {
+  for (int slot = 0; slot < InlineRuns; ++slot)
+    if (static_cast<void*>(run) == static_cast<void*>(FInline[slot])) {
+      run->~TFontObj();
+      FInlineUsed &= static_cast<uint8_t>(~(1u << slot));
+      return;
+    }
+  delete run;
+}
+
 void TFontList::CloneFrom(TSection* section, const TFontList& source) {
-  for (int32_t i = 0; i < source.GetCount(); ++i) Add(new TFontObj(section, *source.Items(i)));
+  for (int32_t i = 0; i < source.GetCount(); ++i) AddRun(section, *source.Items(i));
 }
 
 TFontObj* TFontList::RunAtPos(int32_t pos, int32_t& index) const {

@@ -74,11 +74,10 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
   // Room for the runs of a paragraph of a few links and emphases, taken at once.
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
-  auto* run = new TFontObj(this, 0, properties,
-                           inLink ? std::make_shared<TUrlTarget>(*linkTarget)
-                                  : TFontObj::NoLink());
+  TFontObj* run = FontRuns.AddRun(this, 0, properties,
+                                  inLink ? std::make_shared<TUrlTarget>(*linkTarget)
+                                         : TFontObj::NoLink());
   run->RunTitle = properties->title;
-  FontRuns.Add(run);
   if (inLink) {
     if (properties->linkStates) run->TakeLinkFonts(properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
@@ -186,13 +185,15 @@ void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* posi
                          char flag) {
   if (count == 0) return;
   const size_t at = Text.size();
-  if (at == 0) {
-    // Room for a paragraph of a line or two at once: most paragraphs are built in several
-    // appends, and growing each buffer step by step took an allocation per step.
-    Text.reserve(std::max(count, InitialTextRoom));
-    BreakFlags.reserve(std::max(count, InitialTextRoom) + 1);
-    SourceRuns.reserve(InitialSourceRuns);
-  }
+  // A short paragraph's text and flags stay in the strings' own room (the flags with room
+  // for the sentinel FinishText adds). Once a buffer outgrows it, it takes room for a line
+  // or two at once: most paragraphs are built in several appends, and growing each buffer
+  // step by step took an allocation per step. A reserve beyond that doubles as an append
+  // would.
+  if (at + count > Text.capacity()) Text.reserve(std::max(at + count, InitialTextRoom));
+  if (at + count + 1 > BreakFlags.capacity())
+    BreakFlags.reserve(std::max(at + count, InitialTextRoom) + 1);
+  if (at == 0) SourceRuns.reserve(InitialSourceRuns);
   // The first character goes on with the last stretch only when its position follows.
   bool follows = at > 0;
   uint32_t next = follows ? static_cast<uint32_t>(LastSource()) + 1 : 0;
@@ -311,8 +312,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   if (last->StartPos == end) {
     last->TakeStyleFont(properties);
   } else {
-    run = new TFontObj(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
-    FontRuns.Add(run);
+    run = FontRuns.AddRun(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
   }
   run->RunTitle = properties->title;
   if (!run->Link->url.empty() && properties->linkStates) {

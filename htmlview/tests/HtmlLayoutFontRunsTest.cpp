@@ -35,6 +35,29 @@ TEST_F(FontRuns, RemovingACharacterDropsAnEmptiedRun) {
   EXPECT_EQ(doc->Links.GetCount(), 0);
 }
 
+// The first runs live in the list's own room: one removed there frees its room for the
+// next run, and runs elsewhere keep theirs.
+TEST_F(FontRuns, RunsMadeInTheListsRoomComeAndGo) {
+  TFontList runs;
+  for (int32_t start : {0, 5, 6, 8}) runs.AddRun(nullptr, start, Style("p", {})->MakeFont());
+  TFontObj* const first = runs.Items(0);
+  TFontObj* const third = runs.Items(2);
+  runs.RemoveChar(5, doc.get());  // the second run is left empty and goes
+  ASSERT_EQ(runs.GetCount(), 3);
+  TFontObj* const added = runs.AddRun(nullptr, 9, Style("p", {{"font-weight", "bold"}})->MakeFont());
+  ASSERT_EQ(runs.GetCount(), 4);
+  EXPECT_EQ(runs.Items(0), first);
+  EXPECT_EQ(runs.Items(1), third);
+  EXPECT_EQ(runs.Items(3), added);
+  const int32_t starts[] = {0, 5, 7, 9};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(runs.Items(i)->StartPos, starts[i]) << i;
+  for (int32_t i = 0; i < 3; ++i) EXPECT_NE(runs.Items(i), added) << i;
+  EXPECT_EQ(added->Font->GetStyle() & fsBold, fsBold);
+  EXPECT_EQ(first->Font->GetStyle() & fsBold, 0);
+  runs.Delete(0);
+  EXPECT_EQ(runs.AddRun(nullptr, 12, Style("p", {})->MakeFont()), first);
+}
+
 TEST_F(FontRuns, Metrics) {
   for (bool italic : {false, true}) {
     TProperties* p = Style("p", {{"font-style", italic ? "italic" : "normal"}});
