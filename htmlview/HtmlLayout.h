@@ -625,16 +625,16 @@ public:
   ~TFontList() override;
 
   TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
-  // Appends a new run made from Args, as TFontObj's constructors take them. The first runs
-  // of a paragraph are made in the list's own room: most paragraphs have one or two runs,
-  // which then take no allocation of their own.
+  // Appends a new run made from Args, as TFontObj's constructors take them. A paragraph's
+  // runs are made in rooms the list keeps for them, freed with the list: the first two in
+  // the list itself (most paragraphs have one or two runs), the later ones in blocks of
+  // several, each twice the size of the one before up to a bound, so that a paragraph of
+  // many links and emphases takes a few allocations for its runs instead of one per run.
   template <class... Args>
   TFontObj* AddRun(Args&&... args) {
-    int slot = 0;
-    while (slot < InlineRuns && (FInlineUsed & (1u << slot)) != 0) ++slot;
-    TFontObj* run = slot < InlineRuns ? new (FInline[slot]) TFontObj(std::forward<Args>(args)...)
-                                      : new TFontObj(std::forward<Args>(args)...);
-    if (slot < InlineRuns) FInlineUsed |= static_cast<uint8_t>(1u << slot);
+    void* room = NextRoom();
+    auto* run = new (room) TFontObj(std::forward<Args>(args)...);
+    TakeRoom();
     try {
       Add(run);
     } catch (...) {
@@ -659,12 +659,28 @@ protected:
   void Notify(void* item, TListNotification action) override;
 
 private:
-  static constexpr int InlineRuns = 2;
-  // Ends Run: one made in the list's room is destroyed there and its room is free again.
+  static constexpr int32_t InlineRuns = 2;
+  static constexpr int32_t FirstBlockRuns = 4;
+  static constexpr int32_t MaxBlockRuns = 32;
+  // A block of rooms for runs; the rooms follow the header.
+  struct RunBlock {
+    RunBlock* previous;  // the block made before this one
+    int32_t capacity;    // rooms in the block
+    int32_t used;        // rooms handed out, from the first on
+    TFontObj* Room(int32_t index);
+  };
+  // The room for the next run: the next inline one, else the next one of the last block,
+  // made first when there is none or it is full. TakeRoom hands it out once the run is
+  // made in it; a room is never handed out twice (runs are removed only while a paragraph
+  // closes, when no run is added after), and a block goes with the list.
+  void* NextRoom();
+  void TakeRoom();
+  // Ends Run: one in a room of the list is destroyed there, any other is deleted.
   void Free(TFontObj* run);
 
   alignas(TFontObj) unsigned char FInline[InlineRuns][sizeof(TFontObj)];
-  uint8_t FInlineUsed = 0;  // bit N: a run lives in FInline[N]
+  int32_t FInlineUsed = 0;  // inline rooms handed out, from the first on
+  RunBlock* FLastBlock = nullptr;
 };
 
 // ===========================================================================

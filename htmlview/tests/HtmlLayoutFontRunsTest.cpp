@@ -35,27 +35,31 @@ TEST_F(FontRuns, RemovingACharacterDropsAnEmptiedRun) {
   EXPECT_EQ(doc->Links.GetCount(), 0);
 }
 
-// The first runs live in the list's own room: one removed there frees its room for the
-// next run, and runs elsewhere keep theirs.
-TEST_F(FontRuns, RunsMadeInTheListsRoomComeAndGo) {
+// Runs made by the list live in rooms it keeps (in itself, then in growing blocks): every
+// run keeps its own values however many follow, and removed ones, those made elsewhere
+// included, go cleanly.
+TEST_F(FontRuns, RunsMadeInTheListsRoomsKeepTheirValues) {
   TFontList runs;
-  for (int32_t start : {0, 5, 6, 8}) runs.AddRun(nullptr, start, Style("p", {})->MakeFont());
-  TFontObj* const first = runs.Items(0);
-  TFontObj* const third = runs.Items(2);
-  runs.RemoveChar(5, doc.get());  // the second run is left empty and goes
-  ASSERT_EQ(runs.GetCount(), 3);
-  TFontObj* const added = runs.AddRun(nullptr, 9, Style("p", {{"font-weight", "bold"}})->MakeFont());
-  ASSERT_EQ(runs.GetCount(), 4);
-  EXPECT_EQ(runs.Items(0), first);
-  EXPECT_EQ(runs.Items(1), third);
-  EXPECT_EQ(runs.Items(3), added);
-  const int32_t starts[] = {0, 5, 7, 9};
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(runs.Items(i)->StartPos, starts[i]) << i;
-  for (int32_t i = 0; i < 3; ++i) EXPECT_NE(runs.Items(i), added) << i;
-  EXPECT_EQ(added->Font->GetStyle() & fsBold, fsBold);
-  EXPECT_EQ(first->Font->GetStyle() & fsBold, 0);
+  TProperties* plain = Style("p", {});
+  TProperties* bold = Style("p", {{"font-weight", "bold"}});
+  constexpr int32_t Count = 60;
+  for (int32_t i = 0; i < Count; ++i)
+    runs.AddRun(nullptr, 2 * i, i % 3 == 0 ? bold : plain, TFontObj::NoLink());
+  runs.Add(new TFontObj(nullptr, 2 * Count, plain->MakeFont()));
+  for (int32_t i = 0; i < Count; ++i) {
+    EXPECT_EQ(runs.Items(i)->StartPos, 2 * i) << i;
+    EXPECT_EQ((runs.Items(i)->Font->GetStyle() & fsBold) != 0, i % 3 == 0) << i;
+  }
+  // The first run (in the list itself), one in a block and the one made elsewhere go.
   runs.Delete(0);
-  EXPECT_EQ(runs.AddRun(nullptr, 12, Style("p", {})->MakeFont()), first);
+  runs.Delete(20);
+  runs.Delete(runs.GetCount() - 1);  // the run made elsewhere
+  ASSERT_EQ(runs.GetCount(), Count - 2);
+  EXPECT_EQ(runs.Items(0)->StartPos, 2);
+  EXPECT_EQ(runs.Items(20)->StartPos, 44);
+  TFontObj* const added = runs.AddRun(nullptr, 2 * Count, bold, TFontObj::NoLink());
+  for (int32_t i = 0; i + 1 < runs.GetCount(); ++i) EXPECT_NE(runs.Items(i), added) << i;
+  EXPECT_EQ(runs.Items(Count - 3)->StartPos, 2 * Count - 2);
 }
 
 TEST_F(FontRuns, Metrics) {
