@@ -31,6 +31,7 @@
 
 #include "platform/framework/ExtCtrls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -782,6 +783,56 @@ private:
   std::vector<LineRec> FLines;
 };
 
+// A list of trivially copied values that keeps its first N in itself: most paragraphs
+// are short and have a few font runs and source stretches, and their measured widths and
+// source stretches then take no allocation of their own.
+template <typename T, size_t N>
+class TShortList {
+public:
+  TShortList() = default;
+  TShortList(const TShortList&) = delete;
+  TShortList& operator=(const TShortList&) = delete;
+
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  T& operator[](size_t i) { return FData[i]; }
+  const T& operator[](size_t i) const { return FData[i]; }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  T* begin() { return FData; }
+  T* end() { return FData + FCount; }
+  const T* begin() const { return FData; }
+  const T* end() const { return FData + FCount; }
+  const T& front() const { return FData[0]; }
+  const T& back() const { return FData[FCount - 1]; }
+  void clear() { FCount = 0; }
+  void reserve(size_t capacity) {
+    if (capacity <= FCapacity) return;
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    std::copy(FData, FData + FCount, grown.get());
+    FHeap = std::move(grown);
+    FData = FHeap.get();
+    FCapacity = capacity;
+  }
+  // Count values whose contents are left to the caller to write (after clear, nothing
+  // is copied when the list grows).
+  void resize_for_overwrite(size_t count) {
+    reserve(count);
+    FCount = count;
+  }
+  void push_back(const T& value) {
+    if (FCount == FCapacity) reserve(2 * FCapacity);
+    FData[FCount++] = value;
+  }
+
+private:
+  std::array<T, N> FInline;
+  std::unique_ptr<T[]> FHeap;
+  T* FData = FInline.data();
+  size_t FCount = 0;
+  size_t FCapacity = N;
+};
+
 // Paragraph alignment.
 enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 
@@ -899,7 +950,7 @@ public:
   // a stretch starts at the first character and at every character whose source position
   // does not follow that of the character before it. Kept up as characters are appended,
   // so that building a paragraph keeps no position per character.
-  std::vector<IndexObj> SourceRuns;
+  TShortList<IndexObj, 4> SourceRuns;
   TLineList LineList;
   uint8_t Alignment = paLeft;
   ClearSide ClearValue = clrNone;

@@ -28,7 +28,6 @@ constexpr char16_t NbSpace = 0x00A0;
 constexpr char16_t SoftHyphen = 0x00AD;
 // The room a paragraph's buffers take when its first characters arrive.
 constexpr size_t InitialTextRoom = 64;
-constexpr size_t InitialSourceRuns = 8;
 
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
@@ -193,7 +192,6 @@ void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* posi
   if (at + count > Text.capacity()) Text.reserve(std::max(at + count, InitialTextRoom));
   if (at + count + 1 > BreakFlags.capacity())
     BreakFlags.reserve(std::max(at + count, InitialTextRoom) + 1);
-  if (at == 0) SourceRuns.reserve(InitialSourceRuns);
   // The first character goes on with the last stretch only when its position follows.
   bool follows = at > 0;
   uint32_t next = follows ? static_cast<uint32_t>(LastSource()) + 1 : 0;
@@ -624,50 +622,6 @@ private:
   std::vector<std::unique_ptr<Table>> FTables;
   std::array<Table*, 2> FRecent{};  // the last two fonts asked for: links and plain text alternate
   uint32_t FGeneration = 0;
-};
-
-// A list of trivially copied values that keeps its first N in itself: most paragraphs
-// are short and have a few font runs, and their measured widths then take no allocation
-// of their own.
-template <typename T, size_t N>
-class TShortList {
-public:
-  TShortList() = default;
-  TShortList(const TShortList&) = delete;
-  TShortList& operator=(const TShortList&) = delete;
-
-  size_t size() const { return FCount; }
-  const T& operator[](size_t i) const { return FData[i]; }
-  T* data() { return FData; }
-  const T* data() const { return FData; }
-  const T* begin() const { return FData; }
-  const T* end() const { return FData + FCount; }
-  void clear() { FCount = 0; }
-  void reserve(size_t capacity) {
-    if (capacity <= FCapacity) return;
-    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
-    std::copy(FData, FData + FCount, grown.get());
-    FHeap = std::move(grown);
-    FData = FHeap.get();
-    FCapacity = capacity;
-  }
-  // Count values whose contents are left to the caller to write (after clear, nothing
-  // is copied when the list grows).
-  void resize_for_overwrite(size_t count) {
-    reserve(count);
-    FCount = count;
-  }
-  void push_back(const T& value) {
-    if (FCount == FCapacity) reserve(2 * FCapacity);
-    FData[FCount++] = value;
-  }
-
-private:
-  std::array<T, N> FInline;
-  std::unique_ptr<T[]> FHeap;
-  T* FData = FInline.data();
-  size_t FCount = 0;
-  size_t FCapacity = N;
 };
 
 // The widths of a paragraph's characters summed from the start, so that the width of any
