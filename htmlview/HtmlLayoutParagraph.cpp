@@ -555,6 +555,9 @@ public:
     TFontPitch Pitch;
     int32_t CharExtra;
     std::array<std::unique_ptr<std::array<int32_t, 256>>, Limit / 256> Pages;
+    // Set once a width below zero is known (a negative character extra): the widths of
+    // the table's characters then need not grow as characters are added.
+    bool Shrinks = false;
 
     bool Describes(const TMyFont* font) const {
       return Height == font->GetHeight() && Style == font->GetStyle() &&
@@ -604,6 +607,7 @@ public:
       SIZE size{0, 0};
       GetTextExtentPoint32W(SelectForMeasuring(canvas, font), &c, 1, &size);
       w = size.cx;
+      if (w < 0) t.Shrinks = true;
     }
     return w;
   }
@@ -692,13 +696,13 @@ public:
     FOverhangs = 0;
     FLength = s.PosCount;
     bool overhang = false;
-    int32_t signs = 0;  // the widths or'ed: negative when one is
+    bool shrinks = false;  // a width below zero may have been summed
     const char16_t* text = s.Text.data();
     const char* flags = s.BreakFlags.data();
     int32_t* sums = FSums.data();
     sums[0] = 0;
     // The widest stretch between spaces where a line may break, for WidestStretch.
-    int32_t stretchStart = 0, widestStretch = 0;
+    Stretches stretches;
     // The tables of the last two fonts, by the font: a paragraph's pieces mostly alternate
     // between a link's font and the text's, and no font changes while it is measured.
     std::array<const TMyFont*, 2> knownFonts{};
@@ -742,43 +746,36 @@ public:
         }
       }
       TCharWidthTables::Table& table = *knownTables[0];
-      int32_t sum = sums[at];
-      // Most characters are printable ones of the first page, already measured: they
-      // take one test and a look-up. A soft hyphen never has a width there.
       const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
-      // Walked by pointers: this loop visits every character of the document.
-      const char16_t* from = text + at;
-      const char16_t* p = from;
-      const char16_t* const stop = from + piece;
-      int32_t* out = sums + at + 1;
-      for (; p != stop; ++p, ++out) {
-        const char16_t c = *p;
-        int32_t w = static_cast<uint32_t>(c) - u' ' < 0x100u - u' ' ? firstPage[c]
-                                                                    : TCharWidthTables::Unknown;
-        if (w == TCharWidthTables::Unknown) {
-          // Out of line, so that the loop keeps its values in registers.
-          w = OtherWidth(c, static_cast<int32_t>(p - text), table, canvas, font);
-          if (w == PieceEnds) break;  // the piece ends before an image or control
-          if (w == NotAdditive) return false;
-        }
-        if (c == Space && flags[p - text] == 'y') [[unlikely]] {
-          widestStretch = std::max(widestStretch, sum - stretchStart);
-          stretchStart = sum + w;
-        }
+      const std::ptrdiff_t stop = i + piece;
+      std::ptrdiff_t pos = i;
+      int32_t sum = sums[at];
+      for (;;) {
+        // Most characters are printable ones of the first page, already measured: they are
+        // summed by the tight loop, which stops at any other character.
+        pos = SumFirstPage(text, pos, stop, flags, firstPage, sums, sum, stretches);
+        if (pos == stop) break;
+        const char16_t c = text[pos];
+        const int32_t w = OtherWidth(c, static_cast<int32_t>(pos), table, canvas, font);
+        if (w == PieceEnds) break;  // the piece ends before an image or control
+        if (w == NotAdditive) return false;
+        if (c == Space && flags[pos] == 'y') stretches.Break(sum, w);
         sum += w;
-        signs |= w;
-        *out = sum;
+        sums[pos + 1] = sum;
+        ++pos;
       }
-      piece = static_cast<int32_t>(p - from);
+      // Every width summed is one of the table's: it knows whether one was below zero.
+      shrinks = shrinks || table.Shrinks;
+      piece = static_cast<int32_t>(pos - i);
       FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
       overhang = overhang || fontRun->ItalicOverhang != 0;
       if (fontRun->ItalicOverhang < 0) FStretchBound = false;
       else FOverhangs += fontRun->ItalicOverhang;
       i += piece;
     }
-    FGrowing = signs >= 0;
+    FGrowing = !shrinks;
     FPlain = !overhang && FPlaceholders.empty();
-    FWidestStretch = std::max(widestStretch, sums[n] - stretchStart);
+    FWidestStretch = std::max(stretches.Widest, sums[n] - stretches.Start);
     return true;
   }
 
@@ -850,6 +847,49 @@ public:
   }
 
 private:
+  // The stretches between the spaces where a line may break, as the widths are summed:
+  // where the current one starts and the widest so far.
+  struct Stretches {
+    int32_t Start = 0;
+    int32_t Widest = 0;
+    // A space of width W after the characters summed to Sum ends a stretch.
+    void Break(int32_t sum, int32_t w) {
+      Widest = std::max(Widest, sum - Start);
+      Start = sum + w;
+    }
+  };
+
+  // Sums the widths of the characters from P on, up to Stop, while Page (a table's first
+  // page) knows them, into Sums (indexed as Text, from its start): Sum is the width before
+  // P and is carried on. Stops at Stop or at the first character it leaves to OtherWidth:
+  // one above the first page or not measured yet, or a control character (placeholders
+  // and forced breaks; their widths may be known, but they end pieces or are recorded).
+  // Out of line and with few values, so that the loop, which visits nearly every
+  // character of the document, keeps them all in registers.
+  [[gnu::noinline]] static std::ptrdiff_t SumFirstPage(const char16_t* text, std::ptrdiff_t i,
+                                                       std::ptrdiff_t end, const char* flags,
+                                                       const int32_t* page, int32_t* sums,
+                                                       int32_t& sum, Stretches& stretches) {
+    int32_t s = sum;
+    for (; i != end; ++i) {
+      const uint32_t c = text[i];
+      int32_t w;
+      if (c - (Space + 1) < 0xFFu - Space) {  // printable, above the space, in the page
+        w = page[c];
+        if (w == TCharWidthTables::Unknown) break;
+      } else {
+        if (c != Space) break;
+        w = page[Space];
+        if (w == TCharWidthTables::Unknown) break;
+        if (flags[i] == 'y') stretches.Break(s, w);
+      }
+      s += w;
+      sums[i + 1] = s;
+    }
+    sum = s;
+    return i;
+  }
+
   // What OtherWidth answers for a placeholder and for a character whose width depends on
   // its neighbours; no width of one character comes near either.
   static constexpr int32_t PieceEnds = TCharWidthTables::Unknown;
