@@ -27,6 +27,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlLayoutForms.h"
+#include "htmlview/HtmlLayoutWidths.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -47,7 +48,6 @@ class TFontObj;
 class TRunFontMemo;
 class TSection;
 class TSectionList;
-class TSectionWidths;
 class TCharWidthTables;
 class TTablePartRec;
 class ThtmlTable;
@@ -876,8 +876,9 @@ private:
   // The widths of the closed text measured once, when its characters' widths add up; null
   // when they do not or before the first measuring.
   const TSectionWidths* MeasuredWidths(TCanvas* canvas) const;
-  mutable std::unique_ptr<TSectionWidths> FWidths;
+  mutable TSectionWidths FWidths;
   mutable bool FWidthsTried = false;
+  mutable bool FWidthsKept = false;  // FWidths holds the widths of the closed text
   // What the last layout was given and what it gave, for a paragraph without images or
   // controls laid out where no float and no partial edge lies below it: laid out again in
   // the same pass at the same edges (a table cell is laid out to measure its row, then to
