@@ -231,31 +231,32 @@ private:
   };
 };
 
-// The values of an element's computed style, by property index. Copies share one block of
-// values with a count of its holders until one of them changes a value: then it takes a
-// block of its own first. Most elements of a page are styled like an element before them,
-// so they take its values without copying them; reading through a copy that is not const
-// copies nothing either, only assigning or clearing a value does. Not atomic, as the
-// values themselves.
-class TPropertyValues {
+// A fixed number of style values by index. Copies share one block of values with a count
+// of its holders until one of them changes a value: then it takes a block of its own
+// first. Reading through a copy that is not const copies nothing either, only assigning or
+// clearing a value does. Not atomic, as the values themselves. A block that a holder keeps
+// never changes while it is shared, so that a memo holding a copy can tell by the block
+// alone that values are the ones it was made from.
+template <size_t N>
+class TSharedValues {
+protected:
   struct TBlock {
     uint32_t holders;
-    std::array<StyleValue, PropCount> values;
+    std::array<StyleValue, N> values;
   };
+  // Holds Block, which a derived class keeps for its initial values.
+  explicit TSharedValues(TBlock* block) : FBlock(block) { Hold(); }
 
 public:
-  // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
-  // z-index 0, everything else unassigned.
-  TPropertyValues();
-  TPropertyValues(const TPropertyValues& other) : FBlock(other.FBlock) { Hold(); }
-  TPropertyValues& operator=(const TPropertyValues& other) {
+  TSharedValues(const TSharedValues& other) : FBlock(other.FBlock) { Hold(); }
+  TSharedValues& operator=(const TSharedValues& other) {
     TBlock* old = FBlock;
     FBlock = other.FBlock;
     Hold();
     Release(old);
     return *this;
   }
-  ~TPropertyValues() { Release(FBlock); }
+  ~TSharedValues() { Release(FBlock); }
 
   // One value to read, or to assign or clear as a StyleValue; reading it as the value it
   // stands for (converting it to const StyleValue&) never copies the block.
@@ -291,19 +292,23 @@ public:
     bool operator==(const StyleValue& other) const { return Value() == other; }
 
   private:
-    friend class TPropertyValues;
-    Ref(TPropertyValues* owner, size_t index) : FOwner(owner), FIndex(index) {}
-    TPropertyValues* FOwner;
+    friend class TSharedValues;
+    Ref(TSharedValues* owner, size_t index) : FOwner(owner), FIndex(index) {}
+    TSharedValues* FOwner;
     size_t FIndex;
   };
 
   const StyleValue& operator[](size_t index) const { return Get(index); }
   Ref operator[](size_t index) { return Ref(this, index); }
-  static constexpr size_t size() { return PropCount; }
+  static constexpr size_t size() { return N; }
+  auto begin() const { return FBlock->values.cbegin(); }
+  auto end() const { return FBlock->values.cend(); }
   // The same values; at once true for copies sharing a block.
-  bool operator==(const TPropertyValues& other) const;
+  bool operator==(const TSharedValues& other) const {
+    return FBlock == other.FBlock || FBlock->values == other.FBlock->values;
+  }
   // True while this and Other share one block.
-  bool Shares(const TPropertyValues& other) const { return FBlock == other.FBlock; }
+  bool Shares(const TSharedValues& other) const { return FBlock == other.FBlock; }
   // The block's address, which tells blocks apart while they are held.
   const void* BlockAddress() const { return FBlock; }
 
@@ -314,12 +319,25 @@ private:
     if (FBlock->holders > 1) Unshare();
     return FBlock->values[index];
   }
-  void Unshare();
+  void Unshare() {
+    TBlock* own = new TBlock{1, FBlock->values};
+    Release(FBlock);
+    FBlock = own;
+  }
   void Hold() { ++FBlock->holders; }
   static void Release(TBlock* block) {
     if (--block->holders == 0) delete block;
   }
   TBlock* FBlock;
+};
+
+// The values of an element's computed style, by property index. Most elements of a page
+// are styled like an element before them, so they take its values without copying them.
+class TPropertyValues : public TSharedValues<PropCount> {
+public:
+  // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
+  // z-index 0, everything else unassigned.
+  TPropertyValues();
 };
 
 // ---------------------------------------------------------------------------
@@ -406,8 +424,14 @@ std::string FirstInstalledFont(const std::string& familyList);
 // ---------------------------------------------------------------------------
 // Computed style of an element
 
-// Box values indexed 9-36 (CopyBoxValues) and their pixel results.
-using TBoxValues = std::array<StyleValue, 37>;
+// Box values indexed 9-36 (CopyBoxValues; 0-8 stay unassigned). Blocks of one style share
+// them: a block keeps them for its whole life and resolves them at every layout.
+class TBoxValues : public TSharedValues<37> {
+public:
+  // All unassigned.
+  TBoxValues();
+};
+// The pixel results of box values.
 using TBoxLengths = std::array<int32_t, 37>;
 
 class TProperties : public TObject {
@@ -506,7 +530,8 @@ public:
   // First-line indent in pixels, or the percentage with Percent set.
   int32_t GetFirstLineIndent(bool& percent) const;
 
-  // Box conversions: values 9-36 with 27-30 as BorderStyleCode integers.
+  // Box conversions: Box becomes values 9-36 with 27-30 as BorderStyleCode integers
+  // (0-8 unassigned). Elements that share their values get the same box values, shared.
   void CopyBoxValues(TBoxValues& box) const;
   // Vertical margins (11, 13) in pixels; AutoMark gives 14 and sets that side's flag.
   void ResolveVerticalMargins(const TBoxValues& box, int32_t base, int32_t emSize,
@@ -574,6 +599,10 @@ AlignKind AlignFromName(const std::string& text);
 std::string StripUrl(const StyleValue& value);
 BorderStyleCode BorderStyleFromName(const std::string& text);
 
+// Box values 9-36 but the vertical margins in pixels: widths and horizontal lengths of
+// BaseWidth, height and top of BaseHeight; autoCount counts "auto" horizontal margins and
+// an automatic width. Box values shared with a box resolved lately at the same bases and
+// sizes take its results without reading their texts again.
 void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
                        int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result);
 // Paddings (15-18); a percentage p comes back as -p, nothing as -1.

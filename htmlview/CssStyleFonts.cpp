@@ -247,12 +247,22 @@ struct TBlockFont : TMadeFontEntry {
   }
 };
 
-constexpr size_t BlockFontSize = 128;
-std::array<TBlockFont, BlockFontSize> gBlockFonts;
+// The entries in sets of four, the set chosen by the block's address: a page's elements
+// hold a few hundred blocks at a time, and one entry per address would lose fonts to
+// other blocks of the same slot all the time.
+constexpr size_t BlockFontSets = 64, BlockFontWays = 4;
+struct TBlockFontSet {
+  std::array<TBlockFont, BlockFontWays> ways;
+  size_t next = 0;  // the way replaced next
+};
+std::array<TBlockFontSet, BlockFontSets> gBlockFonts;
 
-TBlockFont& BlockFontOf(const TPropertyValues& values) {
-  const auto address = reinterpret_cast<uintptr_t>(values.BlockAddress());
-  return gBlockFonts[(address / 64 ^ address / 4096) % BlockFontSize];
+TBlockFontSet& BlockFontSetOf(const TPropertyValues& values) {
+  // Blocks lie wherever the heap put them: every bit of the address takes part
+  // (Fibonacci hashing onto the 64 sets).
+  static_assert(BlockFontSets == 64);
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(values.BlockAddress()));
+  return gBlockFonts[(address * 0x9E3779B97F4A7C15ull) >> (64 - 6)];
 }
 
 } // namespace
@@ -265,13 +275,14 @@ std::unique_ptr<TMyFont> TProperties::MakeFont() {
 const TMyFont& TProperties::MadeFont() {
   if (!cachedFont) {
     const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
-    TBlockFont& known = BlockFontOf(values);
-    if (known.Matches(*this, pixelsPerInch)) {
-      emSize = known.emSize;
-      exSize = known.exSize;
-      cachedFont = known.font;
-      return *cachedFont;
-    }
+    TBlockFontSet& set = BlockFontSetOf(values);
+    for (const TBlockFont& known : set.ways)
+      if (known.Matches(*this, pixelsPerInch)) {
+        emSize = known.emSize;
+        exSize = known.exSize;
+        cachedFont = known.font;
+        return *cachedFont;
+      }
     const TFontMemo* found = nullptr;
     if (gFontMemos[gLastFontMemo].Matches(*this, pixelsPerInch)) {
       found = &gFontMemos[gLastFontMemo];
@@ -295,7 +306,8 @@ const TMyFont& TProperties::MadeFont() {
       m.exSize = made.exSize;
       found = &m;
     }
-    known.Take(*this, pixelsPerInch, *found);
+    set.ways[set.next].Take(*this, pixelsPerInch, *found);
+    set.next = (set.next + 1) % BlockFontWays;
     emSize = found->emSize;
     exSize = found->exSize;
     cachedFont = found->font;
