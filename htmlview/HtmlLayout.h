@@ -620,8 +620,9 @@ private:
 };
 
 // The runs of one paragraph in order of StartPos; the first starts at 0 and the starts
-// increase strictly. Owns its runs; they are never extracted.
-class TFontList : public TFreeList {
+// increase strictly. Owns its runs (frees them when they leave the list); they are never
+// extracted.
+class TFontList : public TList {
 public:
   TFontList() = default;
   ~TFontList() override;
@@ -638,7 +639,7 @@ public:
     auto* run = new (room) TFontObj(std::forward<Args>(args)...);
     TakeRoom();
     try {
-      Add(run);
+      AppendUnnotified(run);  // nothing to tell of an added run
     } catch (...) {
       Free(run);
       throw;
