@@ -674,11 +674,15 @@ void TProperties::GetBackgroundPlacement(int32_t emSize, int32_t exSize,
     if (words.size() == 1) (verticalFirst ? p[0] : p[1]).kind = bpCenter;
   }
   p[0].repeat = p[1].repeat = true;
-  std::string repeat = Trim(values[piBackgroundRepeat].ToText());
-  if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
-  else if (repeat == "repeat-x") p[1].repeat = false;
-  else if (repeat == "repeat-y") p[0].repeat = false;
-  p[0].fixed = p[1].fixed = Trim(values[piBackgroundAttachment].ToText()) == "fixed";
+  // Most elements have neither value: nothing to read as text then (it would be empty).
+  if (const StyleValue& r = values[piBackgroundRepeat]; r.IsAssigned()) {
+    std::string repeat = Trim(r.ToText());
+    if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
+    else if (repeat == "repeat-x") p[1].repeat = false;
+    else if (repeat == "repeat-y") p[0].repeat = false;
+  }
+  if (const StyleValue& a = values[piBackgroundAttachment]; a.IsAssigned())
+    p[0].fixed = p[1].fixed = Trim(a.ToText()) == "fixed";
 }
 
 // ---------------------------------------------------------------------------
