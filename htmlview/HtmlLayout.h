@@ -27,6 +27,7 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlLayoutForms.h"
+#include "htmlview/HtmlLayoutWidths.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,7 +48,6 @@ class TFontObj;
 class TRunFontMemo;
 class TSection;
 class TSectionList;
-class TSectionWidths;
 class TCharWidthTables;
 class TTablePartRec;
 class ThtmlTable;
@@ -685,21 +686,36 @@ public:
 
 // The lines of a paragraph, kept by value: a layout clears them and adds its lines into
 // the room the previous layout left, so laying a paragraph out again (a table cell is laid
-// out once to measure its row and once to place it) allocates nothing per line.
+// out once to measure its row and once to place it) allocates nothing per line. The first
+// line lies in the list itself: most paragraphs (list items, table cells, links in
+// navigation boxes) are one line, and theirs then takes no allocation at all.
 class TLineList {
 public:
-  int32_t GetCount() const { return static_cast<int32_t>(FLines.size()); }
+  int32_t GetCount() const { return FCount; }
   LineRec* Get(int32_t index) const {
-    return const_cast<LineRec*>(&FLines.at(static_cast<size_t>(index)));
+    if (index == 0 && FCount > 0) return const_cast<LineRec*>(&*FFirst);
+    // Any other index is one of the further lines; at() refuses one outside them.
+    return const_cast<LineRec*>(&FMore.at(static_cast<size_t>(index) - 1));
   }
   // A new empty line at the end; the reference holds until the next Add or Clear.
-  LineRec& Add() { return FLines.emplace_back(); }
-  void Clear() { FLines.clear(); }
+  LineRec& Add() {
+    if (FCount++ == 0) return FFirst.emplace();
+    return FMore.emplace_back();
+  }
+  void Clear() {
+    FFirst.reset();
+    FMore.clear();
+    FCount = 0;
+  }
   // Room for Count lines at once.
-  void Reserve(size_t count) { FLines.reserve(count); }
+  void Reserve(size_t count) {
+    if (count > 1) FMore.reserve(count - 1);
+  }
 
 private:
-  std::vector<LineRec> FLines;
+  std::optional<LineRec> FFirst;
+  std::vector<LineRec> FMore;  // the lines after the first
+  int32_t FCount = 0;
 };
 
 // Paragraph alignment.
@@ -860,8 +876,9 @@ private:
   // The widths of the closed text measured once, when its characters' widths add up; null
   // when they do not or before the first measuring.
   const TSectionWidths* MeasuredWidths(TCanvas* canvas) const;
-  mutable std::unique_ptr<TSectionWidths> FWidths;
+  mutable TSectionWidths FWidths;
   mutable bool FWidthsTried = false;
+  mutable bool FWidthsKept = false;  // FWidths holds the widths of the closed text
   // What the last layout was given and what it gave, for a paragraph without images or
   // controls laid out where no float and no partial edge lies below it: laid out again in
   // the same pass at the same edges (a table cell is laid out to measure its row, then to
