@@ -40,8 +40,16 @@ public:
   TFreeList() = default;
   ~TFreeList() override;
 
+  // Appends Item; its index. Inline and without a call to Notify: an owning list acts on
+  // removals only (its Notify is final), and paragraphs, cells and the property stack add
+  // to such lists per element and per run.
+  int32_t Add(void* item) {
+    AppendUnnotified(item);
+    return GetCount() - 1;
+  }
+
 protected:
-  void Notify(void* item, TListNotification action) override;
+  void Notify(void* item, TListNotification action) final;
 };
 
 // A target of the viewer's scrolling: a section, a form control or a character position.
