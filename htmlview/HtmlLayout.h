@@ -628,16 +628,15 @@ public:
   ~TFontList() override;
 
   TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
-  // Appends a new run made from Args, as TFontObj's constructors take them. A paragraph's
-  // runs are made in rooms the list keeps for them, freed with the list: the first two in
-  // the list itself (most paragraphs have one or two runs), the later ones in blocks of
-  // several, each twice the size of the one before up to a bound, so that a paragraph of
-  // many links and emphases takes a few allocations for its runs instead of one per run.
+  // Appends a new run made from Args, as TFontObj's constructors take them. The first two
+  // runs of a paragraph are made in the list itself (most paragraphs have one or two runs,
+  // which then take no allocation of their own); later ones are allocated as usual.
   template <class... Args>
   TFontObj* AddRun(Args&&... args) {
-    void* room = NextRoom();
-    auto* run = new (room) TFontObj(std::forward<Args>(args)...);
-    TakeRoom();
+    TFontObj* run = FInlineUsed < InlineRuns
+                        ? new (FInline[FInlineUsed]) TFontObj(std::forward<Args>(args)...)
+                        : new TFontObj(std::forward<Args>(args)...);
+    if (FInlineUsed < InlineRuns) ++FInlineUsed;
     try {
       AppendUnnotified(run);  // nothing to tell of an added run
     } catch (...) {
@@ -663,27 +662,13 @@ protected:
 
 private:
   static constexpr int32_t InlineRuns = 2;
-  static constexpr int32_t FirstBlockRuns = 4;
-  static constexpr int32_t MaxBlockRuns = 32;
-  // A block of rooms for runs; the rooms follow the header.
-  struct RunBlock {
-    RunBlock* previous;  // the block made before this one
-    int32_t capacity;    // rooms in the block
-    int32_t used;        // rooms handed out, from the first on
-    TFontObj* Room(int32_t index);
-  };
-  // The room for the next run: the next inline one, else the next one of the last block,
-  // made first when there is none or it is full. TakeRoom hands it out once the run is
-  // made in it; a room is never handed out twice (runs are removed only while a paragraph
-  // closes, when no run is added after), and a block goes with the list.
-  void* NextRoom();
-  void TakeRoom();
-  // Ends Run: one in a room of the list is destroyed there, any other is deleted.
+  // Ends Run: one made in the list itself is destroyed there, any other is deleted. An
+  // inline room is never handed out twice (runs are removed only while a paragraph closes,
+  // when no run is added after).
   void Free(TFontObj* run);
 
   alignas(TFontObj) unsigned char FInline[InlineRuns][sizeof(TFontObj)];
   int32_t FInlineUsed = 0;  // inline rooms handed out, from the first on
-  RunBlock* FLastBlock = nullptr;
 };
 
 // ===========================================================================

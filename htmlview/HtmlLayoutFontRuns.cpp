@@ -221,50 +221,7 @@ std::string TFontObj::RunUrl() const {
 // ---------------------------------------------------------------------------
 // TFontList
 
-namespace {
-
-// The run rooms of a block start behind its header, aligned for a run.
-template <class Block>
-constexpr size_t BlockHeaderSize() {
-  return (sizeof(Block) + alignof(TFontObj) - 1) / alignof(TFontObj) * alignof(TFontObj);
-}
-
-}  // namespace
-
-TFontList::~TFontList() {
-  Clear();
-  while (FLastBlock) {
-    RunBlock* previous = FLastBlock->previous;
-    ::operator delete(FLastBlock);
-    FLastBlock = previous;
-  }
-}
-
-TFontObj* TFontList::RunBlock::Room(int32_t index) {
-  return reinterpret_cast<TFontObj*>(reinterpret_cast<unsigned char*>(this) +
-                                     BlockHeaderSize<RunBlock>() +
-                                     static_cast<size_t>(index) * sizeof(TFontObj));
-}
-
-void* TFontList::NextRoom() {
-  if (FInlineUsed < InlineRuns) return FInline[FInlineUsed];
-  if (!FLastBlock || FLastBlock->used == FLastBlock->capacity) {
-    const int32_t capacity =
-        FLastBlock ? std::min(2 * FLastBlock->capacity, MaxBlockRuns) : FirstBlockRuns;
-    auto* block = static_cast<RunBlock*>(::operator new(
-        BlockHeaderSize<RunBlock>() + static_cast<size_t>(capacity) * sizeof(TFontObj)));
-    block->previous = FLastBlock;
-    block->capacity = capacity;
-    block->used = 0;
-    FLastBlock = block;
-  }
-  return FLastBlock->Room(FLastBlock->used);
-}
-
-void TFontList::TakeRoom() {
-  if (FInlineUsed < InlineRuns) ++FInlineUsed;
-  else ++FLastBlock->used;
-}
+TFontList::~TFontList() { Clear(); }
 
 void TFontList::Notify(void* item, TListNotification action) {
   if (action == TListNotification::lnDeleted) Free(static_cast<TFontObj*>(item));
@@ -272,14 +229,8 @@ void TFontList::Notify(void* item, TListNotification action) {
 
 void TFontList::Free(TFontObj* run) {
   const auto address = reinterpret_cast<uintptr_t>(run);
-  const auto within = [address](const void* first, size_t rooms) {
-    const auto begin = reinterpret_cast<uintptr_t>(first);
-    return address >= begin && address < begin + rooms * sizeof(TFontObj);
-  };
-  bool inRoom = within(FInline, InlineRuns);
-  for (RunBlock* block = FLastBlock; block && !inRoom; block = block->previous)
-    inRoom = within(block->Room(0), static_cast<size_t>(block->capacity));
-  if (inRoom) run->~TFontObj();
+  const auto first = reinterpret_cast<uintptr_t>(FInline);
+  if (address >= first && address < first + sizeof(FInline)) run->~TFontObj();
   else delete run;
 }
 

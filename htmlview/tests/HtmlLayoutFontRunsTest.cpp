@@ -35,7 +35,7 @@ TEST_F(FontRuns, RemovingACharacterDropsAnEmptiedRun) {
   EXPECT_EQ(doc->Links.GetCount(), 0);
 }
 
-// Runs made by the list live in rooms it keeps (in itself, then in growing blocks): every
+// The first runs the list makes live in the list itself, later ones are allocated: every
 // run keeps its own values however many follow, and removed ones, those made elsewhere
 // included, go cleanly.
 TEST_F(FontRuns, RunsMadeInTheListsRoomsKeepTheirValues) {
@@ -50,7 +50,7 @@ TEST_F(FontRuns, RunsMadeInTheListsRoomsKeepTheirValues) {
     EXPECT_EQ(runs.Items(i)->StartPos, 2 * i) << i;
     EXPECT_EQ((runs.Items(i)->Font->GetStyle() & fsBold) != 0, i % 3 == 0) << i;
   }
-  // The first run (in the list itself), one in a block and the one made elsewhere go.
+  // The first run (in the list itself), a later one and the one made elsewhere go.
   runs.Delete(0);
   runs.Delete(20);
   runs.Delete(runs.GetCount() - 1);  // the run made elsewhere
