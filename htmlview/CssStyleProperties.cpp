@@ -95,6 +95,17 @@ std::string StyleValue::ToText() const {
 // ---------------------------------------------------------------------------
 // TPropertyValues
 
+template <size_t N, class TMemo>
+void TSharedValues<N, TMemo>::Unshare() {
+  TBlock* own = new TBlock{1, FBlock->values, {}};
+  Release(FBlock);
+  FBlock = own;
+}
+template void TSharedValues<PropCount, TPropertyValuesMemo>::Unshare();
+template void TSharedValues<37, TBoxLengthsMemo>::Unshare();
+
+void TPropertyValuesMemo::Clear() { *this = TPropertyValuesMemo(); }
+
 // Every new element and rule starts from these values: they are made once, and the block
 // is held here for the process, so that it is never freed.
 TPropertyValues::TPropertyValues()
@@ -448,40 +459,18 @@ int32_t TProperties::GetFirstLineIndent(bool& percent) const {
 // ---------------------------------------------------------------------------
 // Box conversions
 
-namespace {
-
-// The box values made lately, with the element values they were made from. The memo holds
-// a copy of both: a held block of values never changes, so an element whose values share
-// the held block has exactly the values the box values were made from. The blocks and list
-// items of a page are styled alike and share their values: they share their box values in
-// turn, and ResolveBoxLengths knows them by their block.
-struct TBoxValuesMemo {
-  bool made = false;
-  TPropertyValues from;
-  TBoxValues box;
-};
-constexpr size_t BoxValuesMemoSize = 16;
-std::array<TBoxValuesMemo, BoxValuesMemoSize> gBoxValuesMemos;
-size_t gNextBoxValuesMemo = 0;
-
-} // namespace
-
 void TProperties::CopyBoxValues(TBoxValues& box) const {
-  for (const TBoxValuesMemo& m : gBoxValuesMemos)
-    if (m.made && values.Shares(m.from)) {
-      box = m.box;
-      return;
-    }
-  TBoxValues made;
-  for (int i = piBackgroundColor; i <= piLeft; ++i) made[i] = values[i];
-  for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
-    made[i] = int32_t(values[i].IsString() ? BorderStyleFromName(values[i].AsString()) : bssNone);
-  TBoxValuesMemo& m = gBoxValuesMemos[gNextBoxValuesMemo];
-  gNextBoxValuesMemo = (gNextBoxValuesMemo + 1) % BoxValuesMemoSize;
-  m.made = true;
-  m.from = values;
-  m.box = made;
-  box = made;
+  // Made once per block of values, which the blocks and list items of one style share.
+  TPropertyValuesMemo& memo = values.Memo();
+  if (!memo.boxMade) {
+    TBoxValues made;
+    for (int i = piBackgroundColor; i <= piLeft; ++i) made[i] = values[i];
+    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
+      made[i] = int32_t(values[i].IsString() ? BorderStyleFromName(values[i].AsString()) : bssNone);
+    memo.box = made;
+    memo.boxMade = true;
+  }
+  box = memo.box;
 }
 
 namespace {
@@ -545,22 +534,6 @@ uint8_t ResolveBoxLengthsOf(const TBoxValues& box, int32_t baseWidth, int32_t ba
   return bordersWritten;
 }
 
-// The box lengths resolved lately, with everything they were resolved from: the box values
-// (held, so that their block cannot change: see TBoxValuesMemo), the sizes and the screen's
-// pixels per inch. The bases count only when a value is a percentage.
-struct TBoxLengthsMemo {
-  bool made = false;
-  bool baseFree = false;
-  uint8_t bordersWritten = 0;
-  TBoxValues box;
-  int32_t baseWidth = 0, baseHeight = 0, emSize = 0, exSize = 0, pixelsPerInch = 0;
-  int32_t autoCount = 0;
-  TBoxLengths result{};
-};
-constexpr size_t BoxLengthsMemoSize = 16;
-std::array<TBoxLengthsMemo, BoxLengthsMemoSize> gBoxLengthsMemos;
-size_t gNextBoxLengthsMemo = 0;
-
 // Copies what ResolveBoxLengthsOf wrote from one result to another: all of 9-36 but the
 // vertical margins and the border widths it left.
 void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& to) {
@@ -577,14 +550,15 @@ void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& 
 void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
                        int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
   const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
-  for (const TBoxLengthsMemo& m : gBoxLengthsMemos)
-    if (m.made && box.Shares(m.box) && m.emSize == emSize && m.exSize == exSize &&
-        m.pixelsPerInch == pixelsPerInch &&
-        (m.baseFree || (m.baseWidth == baseWidth && m.baseHeight == baseHeight))) {
-      autoCount = m.autoCount;
-      CopyResolved(m.result, m.bordersWritten, result);
-      return;
-    }
+  // The blocks of one container and style resolve the same shared values at the same
+  // bases: the lengths resolved last for the values are kept with them.
+  TBoxLengthsMemo& m = box.Memo();
+  if (m.made && m.emSize == emSize && m.exSize == exSize && m.pixelsPerInch == pixelsPerInch &&
+      (m.baseFree || (m.baseWidth == baseWidth && m.baseHeight == baseHeight))) {
+    autoCount = m.autoCount;
+    CopyResolved(m.result, m.bordersWritten, result);
+    return;
+  }
   const uint8_t bordersWritten =
       ResolveBoxLengthsOf(box, baseWidth, baseHeight, emSize, exSize, autoCount, result);
   // A percentage height takes off the top and bottom border widths: one left as it was
@@ -592,10 +566,7 @@ void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHei
   constexpr uint8_t topAndBottom = (1u << 0) | (1u << (piBorderBottomWidth - piBorderTopWidth));
   const bool heightPercent = box[piHeight].IsString() && Contains(box[piHeight].AsString(), "%");
   if (heightPercent && (bordersWritten & topAndBottom) != topAndBottom) return;
-  TBoxLengthsMemo& m = gBoxLengthsMemos[gNextBoxLengthsMemo];
-  gNextBoxLengthsMemo = (gNextBoxLengthsMemo + 1) % BoxLengthsMemoSize;
   m.made = true;
-  m.box = box;
   m.baseFree = std::none_of(box.begin(), box.end(), [](const StyleValue& v) {
     return v.IsString() && Contains(v.AsString(), "%");
   });
@@ -674,11 +645,15 @@ void TProperties::GetBackgroundPlacement(int32_t emSize, int32_t exSize,
     if (words.size() == 1) (verticalFirst ? p[0] : p[1]).kind = bpCenter;
   }
   p[0].repeat = p[1].repeat = true;
-  std::string repeat = Trim(values[piBackgroundRepeat].ToText());
-  if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
-  else if (repeat == "repeat-x") p[1].repeat = false;
-  else if (repeat == "repeat-y") p[0].repeat = false;
-  p[0].fixed = p[1].fixed = Trim(values[piBackgroundAttachment].ToText()) == "fixed";
+  // Most elements have neither value: nothing to read as text then (it would be empty).
+  if (const StyleValue& r = values[piBackgroundRepeat]; r.IsAssigned()) {
+    std::string repeat = Trim(r.ToText());
+    if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
+    else if (repeat == "repeat-x") p[1].repeat = false;
+    else if (repeat == "repeat-y") p[0].repeat = false;
+  }
+  if (const StyleValue& a = values[piBackgroundAttachment]; a.IsAssigned())
+    p[0].fixed = p[1].fixed = Trim(a.ToText()) == "fixed";
 }
 
 // ---------------------------------------------------------------------------

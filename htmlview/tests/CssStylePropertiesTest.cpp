@@ -345,6 +345,29 @@ TEST(CssProperties, SharedBoxValuesResolveForEachElement) {
   EXPECT_EQ(r[piPaddingLeft], 5);
 }
 
+// Box values made from an element's values, and lengths resolved from box values, follow
+// a value changed in place afterwards (a block of values held by one holder alone).
+TEST(CssProperties, BoxValuesFollowValuesChangedInPlace) {
+  TProperties p;
+  p.SetByName("padding-top", "3px");
+  TBoxValues box;
+  p.CopyBoxValues(box);
+  EXPECT_EQ(box[piPaddingTop].ToText(), "3px");
+  p.SetByName("padding-top", "4px");
+  p.CopyBoxValues(box);
+  EXPECT_EQ(box[piPaddingTop].ToText(), "4px");
+
+  TBoxValues own;
+  own[piPaddingTop] = "3px";
+  TBoxLengths r{};
+  int32_t autoCount = 0;
+  ResolveBoxLengths(own, 100, 100, 10, 5, autoCount, r);
+  EXPECT_EQ(r[piPaddingTop], 3);
+  own[piPaddingTop] = "9px";
+  ResolveBoxLengths(own, 100, 100, 10, 5, autoCount, r);
+  EXPECT_EQ(r[piPaddingTop], 9);
+}
+
 // A border width of no kind that gives one is left as it was, and a percentage height
 // takes off the width found there: every call reads it anew.
 TEST(CssProperties, PercentHeightTakesOffTheBorderWidthLeftAsItWas) {
