@@ -32,13 +32,16 @@
 
 #include "platform/framework/ExtCtrls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TBlock;
@@ -617,13 +620,32 @@ private:
 };
 
 // The runs of one paragraph in order of StartPos; the first starts at 0 and the starts
-// increase strictly. Owns its runs.
-class TFontList : public TFreeList {
+// increase strictly. Owns its runs (frees them when they leave the list); they are never
+// extracted.
+class TFontList : public TList {
 public:
   TFontList() = default;
   ~TFontList() override;
 
   TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
+  // Appends a new run made from Args, as TFontObj's constructors take them. A paragraph's
+  // runs are made in rooms the list keeps for them, freed with the list: the first two in
+  // the list itself (most paragraphs have one or two runs), the later ones in blocks of
+  // several, each twice the size of the one before up to a bound, so that a paragraph of
+  // many links and emphases takes a few allocations for its runs instead of one per run.
+  template <class... Args>
+  TFontObj* AddRun(Args&&... args) {
+    void* room = NextRoom();
+    auto* run = new (room) TFontObj(std::forward<Args>(args)...);
+    TakeRoom();
+    try {
+      AppendUnnotified(run);  // nothing to tell of an added run
+    } catch (...) {
+      Free(run);
+      throw;
+    }
+    return run;
+  }
   // Appends copies of Source's runs for Section.
   void CloneFrom(TSection* section, const TFontList& source);
   // The font of the run holding Pos and that run's italic overhang.
@@ -635,10 +657,70 @@ public:
   // Moves the runs after a removed character at Pos one back; a run left empty leaves the
   // list and the document's Links.
   void RemoveChar(int32_t pos, TSectionList* document);
+
+protected:
+  void Notify(void* item, TListNotification action) override;
+
+private:
+  static constexpr int32_t InlineRuns = 2;
+  static constexpr int32_t FirstBlockRuns = 4;
+  static constexpr int32_t MaxBlockRuns = 32;
+  // A block of rooms for runs; the rooms follow the header.
+  struct RunBlock {
+    RunBlock* previous;  // the block made before this one
+    int32_t capacity;    // rooms in the block
+    int32_t used;        // rooms handed out, from the first on
+    TFontObj* Room(int32_t index);
+  };
+  // The room for the next run: the next inline one, else the next one of the last block,
+  // made first when there is none or it is full. TakeRoom hands it out once the run is
+  // made in it; a room is never handed out twice (runs are removed only while a paragraph
+  // closes, when no run is added after), and a block goes with the list.
+  void* NextRoom();
+  void TakeRoom();
+  // Ends Run: one in a room of the list is destroyed there, any other is deleted.
+  void Free(TFontObj* run);
+
+  alignas(TFontObj) unsigned char FInline[InlineRuns][sizeof(TFontObj)];
+  int32_t FInlineUsed = 0;  // inline rooms handed out, from the first on
+  RunBlock* FLastBlock = nullptr;
 };
 
 // ===========================================================================
 // Paragraphs
+
+// The images and panels of one paragraph in text order; owns them. Held by value in its
+// paragraph: most paragraphs have none, and an empty list takes no storage.
+class TImageObjList : public TFreeList {
+public:
+  TImageObjList() = default;
+  // Copies of Source's images and panels for Document.
+  TImageObjList(TSectionList* document, const TImageObjList& source);
+
+  TFloatingObj* Items(int32_t index) const { return static_cast<TFloatingObj*>(Get(index)); }
+  // The object at exactly CharPos, or none.
+  TFloatingObj* ObjectAt(int32_t charPos) const;
+  // Height plus vertical spaces of the object at CharPos; -1 when none.
+  int32_t HeightAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj) const;
+  // Width of the object at CharPos; -1 when none.
+  int32_t WidthAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj, int32_t& hSpaceL,
+                  int32_t& hSpaceR) const;
+  // CharPos of the first object at or after CharPos minus CharPos; 99999999 when none.
+  int32_t DistanceToNext(int32_t charPos) const;
+  // Every object after CharPos moves one position back.
+  void RemoveChar(int32_t charPos);
+  // The first image (panels skipped) whose picture holds the document point (X, Y), with
+  // the point inside it; with a USEMAP, the map of that name from the document's maps.
+  bool HitTestWithMap(int32_t x, int32_t y, TImageObj*& image, TMapItem*& mapItem,
+                      bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
+                      int32_t& ix) const;
+  bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
+
+private:
+  // The index of the first object at or after CharPos; the count when none.
+  int32_t FirstAtOrAfter(int32_t charPos) const;
+};
+
 
 // The parser's no-break state (NOBR and table cells with NOWRAP): characters appended while
 // it is set are marked unbreakable. Set by the parser only.
@@ -819,7 +901,7 @@ public:
   // picture), the document's hover image. 0 when no image is there.
   uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObject*& formControl,
                      std::string& title);
-  std::unique_ptr<TImageObjList> InlineObjects;
+  TImageObjList InlineObjects;
 
   int32_t ParagraphNumber = 0;
   int32_t ProgressCycle = 0;
@@ -835,7 +917,7 @@ public:
   // a stretch starts at the first character and at every character whose source position
   // does not follow that of the character before it. Kept up as characters are appended,
   // so that building a paragraph keeps no position per character.
-  std::vector<IndexObj> SourceRuns;
+  TShortList<IndexObj, 4> SourceRuns;
   TLineList LineList;
   uint8_t Alignment = paLeft;
   ClearSide ClearValue = clrNone;

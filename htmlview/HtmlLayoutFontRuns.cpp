@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -219,10 +221,70 @@ std::string TFontObj::RunUrl() const {
 // ---------------------------------------------------------------------------
 // TFontList
 
-TFontList::~TFontList() { Clear(); }
+namespace {
+
+// The run rooms of a block start behind its header, aligned for a run.
+template <class Block>
+constexpr size_t BlockHeaderSize() {
+  return (sizeof(Block) + alignof(TFontObj) - 1) / alignof(TFontObj) * alignof(TFontObj);
+}
+
+}  // namespace
+
+TFontList::~TFontList() {
+  Clear();
+  while (FLastBlock) {
+    RunBlock* previous = FLastBlock->previous;
+    ::operator delete(FLastBlock);
+    FLastBlock = previous;
+  }
+}
+
+TFontObj* TFontList::RunBlock::Room(int32_t index) {
+  return reinterpret_cast<TFontObj*>(reinterpret_cast<unsigned char*>(this) +
+                                     BlockHeaderSize<RunBlock>() +
+                                     static_cast<size_t>(index) * sizeof(TFontObj));
+}
+
+void* TFontList::NextRoom() {
+  if (FInlineUsed < InlineRuns) return FInline[FInlineUsed];
+  if (!FLastBlock || FLastBlock->used == FLastBlock->capacity) {
+    const int32_t capacity =
+        FLastBlock ? std::min(2 * FLastBlock->capacity, MaxBlockRuns) : FirstBlockRuns;
+    auto* block = static_cast<RunBlock*>(::operator new(
+        BlockHeaderSize<RunBlock>() + static_cast<size_t>(capacity) * sizeof(TFontObj)));
+    block->previous = FLastBlock;
+    block->capacity = capacity;
+    block->used = 0;
+    FLastBlock = block;
+  }
+  return FLastBlock->Room(FLastBlock->used);
+}
+
+void TFontList::TakeRoom() {
+  if (FInlineUsed < InlineRuns) ++FInlineUsed;
+  else ++FLastBlock->used;
+}
+
+void TFontList::Notify(void* item, TListNotification action) {
+  if (action == TListNotification::lnDeleted) Free(static_cast<TFontObj*>(item));
+}
+
+void TFontList::Free(TFontObj* run) {
+  const auto address = reinterpret_cast<uintptr_t>(run);
+  const auto within = [address](const void* first, size_t rooms) {
+    const auto begin = reinterpret_cast<uintptr_t>(first);
+    return address >= begin && address < begin + rooms * sizeof(TFontObj);
+  };
+  bool inRoom = within(FInline, InlineRuns);
+  for (RunBlock* block = FLastBlock; block && !inRoom; block = block->previous)
+    inRoom = within(block->Room(0), static_cast<size_t>(block->capacity));
+  if (inRoom) run->~TFontObj();
+  else delete run;
+}
 
 void TFontList::CloneFrom(TSection* section, const TFontList& source) {
-  for (int32_t i = 0; i < source.GetCount(); ++i) Add(new TFontObj(section, *source.Items(i)));
+  for (int32_t i = 0; i < source.GetCount(); ++i) AddRun(section, *source.Items(i));
 }
 
 TFontObj* TFontList::RunAtPos(int32_t pos, int32_t& index) const {

@@ -28,7 +28,6 @@ constexpr char16_t NbSpace = 0x00A0;
 constexpr char16_t SoftHyphen = 0x00AD;
 // The room a paragraph's buffers take when its first characters arrive.
 constexpr size_t InitialTextRoom = 64;
-constexpr size_t InitialSourceRuns = 8;
 
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
@@ -70,16 +69,14 @@ int32_t FitChunked(int32_t count, int32_t room, int32_t averageWidth, int32_t& u
 
 TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
                    TProperties* properties, TAttributeList* attributes)
-    : TSectionBase(document, properties->GetDisplayKind()),
-      InlineObjects(std::make_unique<TImageObjList>()) {
+    : TSectionBase(document, properties->GetDisplayKind()) {
   // Room for the runs of a paragraph of a few links and emphases, taken at once.
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
-  auto* run = new TFontObj(this, 0, properties,
-                           inLink ? std::make_shared<TUrlTarget>(*linkTarget)
-                                  : TFontObj::NoLink());
+  TFontObj* run = FontRuns.AddRun(this, 0, properties,
+                                  inLink ? std::make_shared<TUrlTarget>(*linkTarget)
+                                         : TFontObj::NoLink());
   run->RunTitle = properties->title;
-  FontRuns.Add(run);
   if (inLink) {
     if (properties->linkStates) run->TakeLinkFonts(properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
@@ -115,7 +112,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
 
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source),
-      InlineObjects(std::make_unique<TImageObjList>(document, *source.InlineObjects)) {
+      InlineObjects(document, source.InlineObjects) {
   PosCount = source.PosCount;
   Text = source.Text;
   BreakFlags = source.BreakFlags;
@@ -187,13 +184,14 @@ void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* posi
                          char flag) {
   if (count == 0) return;
   const size_t at = Text.size();
-  if (at == 0) {
-    // Room for a paragraph of a line or two at once: most paragraphs are built in several
-    // appends, and growing each buffer step by step took an allocation per step.
-    Text.reserve(std::max(count, InitialTextRoom));
-    BreakFlags.reserve(std::max(count, InitialTextRoom) + 1);
-    SourceRuns.reserve(InitialSourceRuns);
-  }
+  // A short paragraph's text and flags stay in the strings' own room (the flags with room
+  // for the sentinel FinishText adds). Once a buffer outgrows it, it takes room for a line
+  // or two at once: most paragraphs are built in several appends, and growing each buffer
+  // step by step took an allocation per step. A reserve beyond that doubles as an append
+  // would.
+  if (at + count > Text.capacity()) Text.reserve(std::max(at + count, InitialTextRoom));
+  if (at + count + 1 > BreakFlags.capacity())
+    BreakFlags.reserve(std::max(at + count, InitialTextRoom) + 1);
   // The first character goes on with the last stretch only when its position follows.
   bool follows = at > 0;
   uint32_t next = follows ? static_cast<uint32_t>(LastSource()) + 1 : 0;
@@ -312,8 +310,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   if (last->StartPos == end) {
     last->TakeStyleFont(properties);
   } else {
-    run = new TFontObj(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
-    FontRuns.Add(run);
+    run = FontRuns.AddRun(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
   }
   run->RunTitle = properties->title;
   if (!run->Link->url.empty() && properties->linkStates) {
@@ -346,14 +343,14 @@ TImageObj* TSection::InsertImage(TAttributeList* attributes, TCellBasic* cell,
                                  int32_t sourceIndex) {
   auto* image = new TImageObj(Document, attributes, static_cast<int32_t>(Text.size()));
   image->HomeCell = cell;
-  InlineObjects->Add(image);
+  InlineObjects.Add(image);
   AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
   return image;
 }
 
 TPanelObj* TSection::InsertPanel(TAttributeList* attributes, int32_t sourceIndex) {
   auto* panel = new TPanelObj(Document, false, attributes, static_cast<int32_t>(Text.size()));
-  InlineObjects->Add(panel);
+  InlineObjects.Add(panel);
   AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
   return panel;
 }
@@ -364,7 +361,7 @@ TPanelObj* TSection::NewPanel(TAttributeList* attributes) {
 
 void TSection::InsertPanelObject(TPanelObj* panel, int32_t sourceIndex) {
   panel->TextPos = static_cast<int32_t>(Text.size());
-  InlineObjects->Add(panel);
+  InlineObjects.Add(panel);
   AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
 }
 
@@ -383,7 +380,7 @@ void TSection::RemoveCharAt(int32_t index) {
   Text.erase(static_cast<size_t>(index), 1);
   BreakFlags.erase(static_cast<size_t>(index), 1);
   FontRuns.RemoveChar(index, Document);
-  InlineObjects->RemoveChar(index);
+  InlineObjects.RemoveChar(index);
   FormControls.RemoveChar(index);
 }
 
@@ -434,8 +431,8 @@ void TSection::CloseText(int32_t sourceIndex) {
         FontRuns.Delete(r);
       }
     if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
-    for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-      TFloatingObj* obj = InlineObjects->Items(o);
+    for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+      TFloatingObj* obj = InlineObjects.Items(o);
       obj->TextPos = newIndex(obj->TextPos);
     }
     for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
@@ -483,8 +480,8 @@ void TSection::CloseText(int32_t sourceIndex) {
     compact();
   }
   // 4. A space that follows a floating image or panel.
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    const TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    const TFloatingObj* obj = InlineObjects.Items(o);
     const size_t next = static_cast<size_t>(obj->TextPos) + 1;
     if (obj->Floats() && next < Text.size() && Text[next] == Space)
       removed.push_back(static_cast<int32_t>(next));
@@ -935,7 +932,7 @@ int32_t TSection::IndentedWidth(int32_t w) const {
 }
 
 void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
-  if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) {
+  if (MinWidthCache >= 1 && InlineObjects.GetCount() == 0) {
     min = MinWidthCache;
     max = MaxWidthCache;
     return;
@@ -946,8 +943,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
   // Images and panels sized without room: a percentage size counts for nothing here.
   int32_t floatTotal = 0;
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     int32_t index;
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
     if (obj->PercentWidth) continue;
@@ -1024,14 +1021,14 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 }
 
 int32_t TSection::MinWidthBound(TCanvas* canvas) {
-  if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) return MinWidthCache;
+  if (MinWidthCache >= 1 && InlineObjects.GetCount() == 0) return MinWidthCache;
   if (PosCount == 0) return 0;
   if (FWidthsKept && FWidths.ParagraphBound() >= 0) return FWidths.ParagraphBound();
   // Without objects, controls, soft hyphens or a percentage indent, Min is the widest
   // word, the first with the text indent: the widest stretch between spaces bounds it,
   // and the measured widths know that stretch.
   if (!IsPreformatted() && !WordWrapBreak && IndentPercent == 0 &&
-      InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0 &&
+      InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0 &&
       BreakFlags.find('s') == std::string::npos)
     if (const TSectionWidths* widths = MeasuredWidths(canvas)) {
       int32_t bound;
@@ -1069,7 +1066,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   }
   const int32_t left = (edges ? edges->first : indents->LeftIndent(y)) + (firstLine ? TextIndent : 0);
   const int32_t room = (edges ? edges->second : indents->RightSide(y)) - left;
-  if (firstLine && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0) {
+  if (firstLine && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
     int32_t index;
@@ -1088,7 +1085,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   bool floatCounted = false;   // a float was placed beside this line
   while (i < end) {
     const char16_t ch = Text[static_cast<size_t>(i)];
-    TFloatingObj* obj = ch == ImgPanChar ? InlineObjects->ObjectAt(i) : nullptr;
+    TFloatingObj* obj = ch == ImgPanChar ? InlineObjects.ObjectAt(i) : nullptr;
     if (ch == FmCtlChar || (obj && !obj->Floats())) {
       used += InlineObjectWidth(*this, i);
       if (used > room) return i - start;
@@ -1311,11 +1308,11 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     below = diff - diff / 2;
   }
   // 3. Room for the images and panels on the line, by their vertical alignment.
-  while (s.objIndex < InlineObjects->GetCount() &&
-         InlineObjects->Items(s.objIndex)->TextPos < start)
+  while (s.objIndex < InlineObjects.GetCount() &&
+         InlineObjects.Items(s.objIndex)->TextPos < start)
     ++s.objIndex;
-  for (int32_t o = s.objIndex; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = s.objIndex; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     if (obj->TextPos >= start + count) break;
     obj->DrawY = s.y;
     const int32_t g = obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
@@ -1466,7 +1463,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   // are then the lines of this one, moved by the difference of the two Ys.
   const int32_t cycle = Document ? Document->LayoutCycle : -1;
   const bool memoable =
-      cycle >= 0 && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0;
+      cycle >= 0 && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0;
   const LayoutMemo& memo = FLayoutMemo;
   if (memoable && memo.cycle == cycle && memo.x == x && memo.left == leftEdge &&
       memo.right == rightEdge && memo.width == width && memo.textIndent == TextIndent &&
@@ -1505,8 +1502,8 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   LineState s{canvas, indents, x, y, lineWidth, true, false, 0, 0, 0, {}};
   // Images and panels are sized in the line's room before the lines are fitted.
   const int32_t heightBase = availHeight != 0 ? availHeight : blockHeight;
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     int32_t index;
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), lineWidth,
                      heightBase);
@@ -1524,7 +1521,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
   s.noWrap = IsPreformatted() && !WordWrapBreak;
-  s.keepEdges = InlineObjects->GetCount() == 0;
+  s.keepEdges = InlineObjects.GetCount() == 0;
   s.edgesY = y;
   s.edges = {leftEdge, rightEdge};
   const int32_t clear = ClearHeight(indents, y);
@@ -1666,12 +1663,12 @@ void TPreFormated::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     return;
   }
   // Images are sized first and keep the line from being cached: their sizes may change.
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     int32_t index;
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
   }
-  if (MaxWidthCache < 1 || InlineObjects->GetCount() > 0)
+  if (MaxWidthCache < 1 || InlineObjects.GetCount() > 0)
     MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
   max = MaxWidthCache;
   min = std::min(6000, max);

@@ -16,8 +16,8 @@ class TFontObj;
 class TSection;
 
 // A list of trivially copied values that keeps its first N in itself: most paragraphs
-// are short and have a few font runs, and their measured widths then take no allocation
-// of their own.
+// are short and have a few font runs and source stretches, and their measured widths and
+// source stretches then take no allocation of their own.
 template <typename T, size_t N>
 class TShortList {
 public:
@@ -26,11 +26,17 @@ public:
   TShortList& operator=(const TShortList&) = delete;
 
   size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  T& operator[](size_t i) { return FData[i]; }
   const T& operator[](size_t i) const { return FData[i]; }
   T* data() { return FData; }
   const T* data() const { return FData; }
+  T* begin() { return FData; }
+  T* end() { return FData + FCount; }
   const T* begin() const { return FData; }
   const T* end() const { return FData + FCount; }
+  const T& front() const { return FData[0]; }
+  const T& back() const { return FData[FCount - 1]; }
   void clear() { FCount = 0; }
   void reserve(size_t capacity) {
     if (capacity <= FCapacity) return;
