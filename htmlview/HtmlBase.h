@@ -299,8 +299,13 @@ public:
 
   // Appends a character with its source position.
   void AddChar(char16_t ch, int32_t pos);
-  // Count 0; the cache empty and valid.
-  void Clear();
+  // Count 0; the cache empty and valid. Inline: the tokenizer empties the token for every
+  // symbol.
+  void Clear() {
+    count = 0;
+    cache.clear();
+    cacheValid = true;
+  }
   // The first Count characters, rebuilt only after a change.
   const std::u16string& AsWideString();
   // Appends the bytes of Collection converted in CodePage (the system ANSI code page

@@ -73,10 +73,6 @@ void TList::Insert(int32_t index, void* item) {
   if (item) Notify(item, TListNotification::lnAdded);
 }
 
-void TList::TruncateUnnotified(int32_t count) {
-  if (count < FCount) FCount = std::max(count, 0);
-}
-
 void TList::Delete(int32_t index) {
   CheckIndex(index, GetCount());
   void* item = FData[index];

@@ -53,7 +53,9 @@ protected:
     if (FCount == FRoom) Grow(FCount + 1);
     FData[FCount++] = item;
   }
-  void TruncateUnnotified(int32_t count);
+  void TruncateUnnotified(int32_t count) {
+    if (count < FCount) FCount = count < 0 ? 0 : count;
+  }
 
 private:
   // Most lists of a page hold one or two items (a paragraph's runs, a block's sections, a
