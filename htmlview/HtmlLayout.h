@@ -941,8 +941,14 @@ private:
   // Floats at buffer indexes below this one were placed by the current layout.
   mutable int32_t FPlacedUpTo = 0;
   // The widths of the closed text measured once, when its characters' widths add up; null
-  // when they do not or before the first measuring.
-  const TSectionWidths* MeasuredWidths(TCanvas* canvas) const;
+  // when they do not or before the first measuring. Asked for at every line fitted: once
+  // measured, the answer takes no call.
+  const TSectionWidths* MeasuredWidths(TCanvas* canvas) const {
+    if (!FWidthsTried && !FBuilding) MeasureText(canvas);
+    return FWidthsKept ? &FWidths : nullptr;
+  }
+  // Measures the closed text into FWidths (MeasuredWidths, the first time).
+  void MeasureText(TCanvas* canvas) const;
   mutable TSectionWidths FWidths;
   mutable bool FWidthsTried = false;
   mutable bool FWidthsKept = false;  // FWidths holds the widths of the closed text

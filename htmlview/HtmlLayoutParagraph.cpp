@@ -843,15 +843,15 @@ int32_t TSectionWidths::Fit(int32_t start, int32_t count, int32_t room, int32_t 
                     });
 }
 
-const TSectionWidths* TSection::MeasuredWidths(TCanvas* canvas) const {
-  if (!FWidthsTried && !FBuilding) {
-    FWidthsTried = true;
-    std::shared_ptr<TCharWidthTables> tables =
-        Document ? Document->CharWidths : std::make_shared<TCharWidthTables>();
-    if (!tables) tables = Document->CharWidths = std::make_shared<TCharWidthTables>();
-    FWidthsKept = FWidths.Measure(*this, canvas, *tables);
+void TSection::MeasureText(TCanvas* canvas) const {
+  FWidthsTried = true;
+  if (!Document) {  // tables of its own, for this measuring only
+    TCharWidthTables tables;
+    FWidthsKept = FWidths.Measure(*this, canvas, tables);
+    return;
   }
-  return FWidthsKept ? &FWidths : nullptr;
+  if (!Document->CharWidths) Document->CharWidths = std::make_shared<TCharWidthTables>();
+  FWidthsKept = FWidths.Measure(*this, canvas, *Document->CharWidths);
 }
 
 void TSection::DropMeasuredWidths() {
