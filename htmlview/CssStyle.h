@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+class TMyFont;
+class TProperties;
 class TSectionList;
 class TStyleList;
 struct TSelectorRec;
@@ -231,31 +233,34 @@ private:
   };
 };
 
-// The values of an element's computed style, by property index. Copies share one block of
-// values with a count of its holders until one of them changes a value: then it takes a
-// block of its own first. Most elements of a page are styled like an element before them,
-// so they take its values without copying them; reading through a copy that is not const
-// copies nothing either, only assigning or clearing a value does. Not atomic, as the
-// values themselves.
-class TPropertyValues {
+// A fixed number of style values by index. Copies share one block of values with a count
+// of its holders until one of them changes a value: then it takes a block of its own
+// first. Reading through a copy that is not const copies nothing either, only assigning or
+// clearing a value does. Not atomic, as the values themselves.
+// The block also keeps a TMemo of what was made from its values: a block does not change
+// while it is shared, and a value changed in a block held alone makes the block forget
+// (TMemo::Forget), so the memo always belongs to the values beside it.
+template <size_t N, class TMemo>
+class TSharedValues {
+protected:
   struct TBlock {
     uint32_t holders;
-    std::array<StyleValue, PropCount> values;
+    std::array<StyleValue, N> values;
+    TMemo memo{};
   };
+  // Holds Block, which a derived class keeps for its initial values.
+  explicit TSharedValues(TBlock* block) : FBlock(block) { Hold(); }
 
 public:
-  // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
-  // z-index 0, everything else unassigned.
-  TPropertyValues();
-  TPropertyValues(const TPropertyValues& other) : FBlock(other.FBlock) { Hold(); }
-  TPropertyValues& operator=(const TPropertyValues& other) {
+  TSharedValues(const TSharedValues& other) : FBlock(other.FBlock) { Hold(); }
+  TSharedValues& operator=(const TSharedValues& other) {
     TBlock* old = FBlock;
     FBlock = other.FBlock;
     Hold();
     Release(old);
     return *this;
   }
-  ~TPropertyValues() { Release(FBlock); }
+  ~TSharedValues() { Release(FBlock); }
 
   // One value to read, or to assign or clear as a StyleValue; reading it as the value it
   // stands for (converting it to const StyleValue&) never copies the block.
@@ -291,35 +296,103 @@ public:
     bool operator==(const StyleValue& other) const { return Value() == other; }
 
   private:
-    friend class TPropertyValues;
-    Ref(TPropertyValues* owner, size_t index) : FOwner(owner), FIndex(index) {}
-    TPropertyValues* FOwner;
+    friend class TSharedValues;
+    Ref(TSharedValues* owner, size_t index) : FOwner(owner), FIndex(index) {}
+    TSharedValues* FOwner;
     size_t FIndex;
   };
 
   const StyleValue& operator[](size_t index) const { return Get(index); }
   Ref operator[](size_t index) { return Ref(this, index); }
-  static constexpr size_t size() { return PropCount; }
+  static constexpr size_t size() { return N; }
+  auto begin() const { return FBlock->values.cbegin(); }
+  auto end() const { return FBlock->values.cend(); }
   // The same values; at once true for copies sharing a block.
-  bool operator==(const TPropertyValues& other) const;
+  bool operator==(const TSharedValues& other) const {
+    return FBlock == other.FBlock || FBlock->values == other.FBlock->values;
+  }
   // True while this and Other share one block.
-  bool Shares(const TPropertyValues& other) const { return FBlock == other.FBlock; }
+  bool Shares(const TSharedValues& other) const { return FBlock == other.FBlock; }
   // The block's address, which tells blocks apart while they are held.
   const void* BlockAddress() const { return FBlock; }
+  // What was made from these values and kept with them (it does not count as a value).
+  TMemo& Memo() const { return FBlock->memo; }
 
 private:
   const StyleValue& Get(size_t index) const { return FBlock->values[index]; }
   // The value to change, in a block held by this object alone.
   StyleValue& Mutable(size_t index) {
     if (FBlock->holders > 1) Unshare();
+    else FBlock->memo.Forget();
     return FBlock->values[index];
   }
+  // Takes a block of its own with the same values and an empty memo (out of line: the
+  // code that changes values should stay small where the block is its own already).
   void Unshare();
   void Hold() { ++FBlock->holders; }
   static void Release(TBlock* block) {
     if (--block->holders == 0) delete block;
   }
   TBlock* FBlock;
+};
+
+// The pixel results of box values.
+using TBoxLengths = std::array<int32_t, 37>;
+
+// The box lengths resolved last from one block of box values (ResolveBoxLengths), with the
+// sizes and the screen resolution they were resolved at. The bases count only when a
+// value is a percentage (not baseFree).
+struct TBoxLengthsMemo {
+  bool made = false;
+  bool baseFree = false;
+  uint8_t bordersWritten = 0;  // the border widths written, a bit per side from the top
+  int32_t baseWidth = 0, baseHeight = 0, emSize = 0, exSize = 0, pixelsPerInch = 0;
+  int32_t autoCount = 0;
+  TBoxLengths result{};
+  void Forget() { made = false; }
+};
+
+// Box values indexed 9-36 (CopyBoxValues; 0-8 stay unassigned). Blocks of one style share
+// them: a block keeps them for its whole life and resolves them at every layout.
+class TBoxValues : public TSharedValues<37, TBoxLengthsMemo> {
+public:
+  // All unassigned.
+  TBoxValues();
+};
+
+// A font made from an element's values, with what else it was made from: the default font
+// name, the text background, the character set and the screen resolution.
+struct TMadeFontEntry {
+  std::string defaultFontName;
+  int32_t textBackground = 0, pixelsPerInch = 0;
+  uint8_t charset = 0;
+  std::shared_ptr<const TMyFont> font;  // none while the entry is unused
+  int32_t emSize = 0, exSize = 0;
+
+  bool SameOtherInputs(const TProperties& p, int32_t ppi) const;
+  void TakeOtherInputs(const TProperties& p, int32_t ppi);
+};
+
+// What was made from one block of an element's values: its font (MadeFont) and its box
+// values (CopyBoxValues, when boxMade). Most elements share their block with elements
+// styled before them, and take these without making them again.
+struct TPropertyValuesMemo {
+  TMadeFontEntry font;
+  bool boxMade = false;
+  TBoxValues box;
+  void Forget() {
+    if (font.font || boxMade) Clear();
+  }
+  void Clear();
+};
+
+// The values of an element's computed style, by property index. Most elements of a page
+// are styled like an element before them, so they take its values without copying them.
+class TPropertyValues : public TSharedValues<PropCount, TPropertyValuesMemo> {
+public:
+  // Margins, paddings, border widths, colours and styles, sizes and offsets (11-36) NotSet,
+  // z-index 0, everything else unassigned.
+  TPropertyValues();
 };
 
 // ---------------------------------------------------------------------------
@@ -406,9 +479,6 @@ std::string FirstInstalledFont(const std::string& familyList);
 // ---------------------------------------------------------------------------
 // Computed style of an element
 
-// Box values indexed 9-36 (CopyBoxValues) and their pixel results.
-using TBoxValues = std::array<StyleValue, 37>;
-using TBoxLengths = std::array<int32_t, 37>;
 
 class TProperties : public TObject {
 public:
@@ -506,7 +576,8 @@ public:
   // First-line indent in pixels, or the percentage with Percent set.
   int32_t GetFirstLineIndent(bool& percent) const;
 
-  // Box conversions: values 9-36 with 27-30 as BorderStyleCode integers.
+  // Box conversions: Box becomes values 9-36 with 27-30 as BorderStyleCode integers
+  // (0-8 unassigned). Elements that share their values get the same box values, shared.
   void CopyBoxValues(TBoxValues& box) const;
   // Vertical margins (11, 13) in pixels; AutoMark gives 14 and sets that side's flag.
   void ResolveVerticalMargins(const TBoxValues& box, int32_t base, int32_t emSize,
@@ -533,7 +604,8 @@ public:
   // takes its em and ex sizes from it.
   std::unique_ptr<TMyFont> MakeFont();
   // The element's own measured font (cachedFont), made when missing, as MakeFont makes it.
-  const TMyFont& MadeFont();
+  // Asked for every run of text: the font is there mostly, and taken at once.
+  const TMyFont& MadeFont() { return cachedFont ? *cachedFont : MakeCachedFont(); }
   // Fills linkStates with the fonts of the four link states; StackIndex is the PropStack
   // index of the entry this element inherits from.
   void ComputeLinkStates(TStyleList* styles, int32_t stackIndex);
@@ -543,6 +615,8 @@ public:
 
 private:
   struct ClassTexts;
+  // Makes cachedFont (MadeFont).
+  const TMyFont& MakeCachedFont();
   void ApplyRulesFor(TStyleList* styles, const std::string& key);
   void ApplyDescendantRules(TStyleList* styles, const std::string& prefix,
                             const ClassTexts& classes, int32_t parentIndex);
@@ -550,6 +624,11 @@ private:
   TFontInfoArray& OwnLinkStates();
   void UpdateLinkStates(int index);
 };
+
+inline bool TMadeFontEntry::SameOtherInputs(const TProperties& p, int32_t ppi) const {
+  return font && textBackground == p.textBackground && charset == p.charset &&
+         pixelsPerInch == ppi && defaultFontName == p.defaultFontName;
+}
 
 // The parser's stack of the open elements' properties; entry 0 is the document root.
 // Deleting an entry frees its properties. Selector matching and link-state computation
@@ -574,6 +653,10 @@ AlignKind AlignFromName(const std::string& text);
 std::string StripUrl(const StyleValue& value);
 BorderStyleCode BorderStyleFromName(const std::string& text);
 
+// Box values 9-36 but the vertical margins in pixels: widths and horizontal lengths of
+// BaseWidth, height and top of BaseHeight; autoCount counts "auto" horizontal margins and
+// an automatic width. Box values shared with a box resolved lately at the same bases and
+// sizes take its results without reading their texts again.
 void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
                        int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result);
 // Paddings (15-18); a percentage p comes back as -p, nothing as -1.

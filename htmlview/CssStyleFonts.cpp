@@ -177,26 +177,6 @@ TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleV
 
 namespace {
 
-// What a remembered font was made from besides the values, and what it gave.
-struct TMadeFontEntry {
-  std::string defaultFontName;
-  int32_t textBackground = 0, pixelsPerInch = 0;
-  uint8_t charset = 0;
-  std::shared_ptr<const TMyFont> font;  // none while the entry is unused
-  int32_t emSize = 0, exSize = 0;
-
-  bool SameOtherInputs(const TProperties& p, int32_t ppi) const {
-    return font && textBackground == p.textBackground && charset == p.charset &&
-           pixelsPerInch == ppi && defaultFontName == p.defaultFontName;
-  }
-  void TakeOtherInputs(const TProperties& p, int32_t ppi) {
-    defaultFontName = p.defaultFontName;
-    textBackground = p.textBackground;
-    charset = p.charset;
-    pixelsPerInch = ppi;
-  }
-};
-
 // The fonts made lately, each with everything it was made from: the values DescribeFont
 // and BuildFont read and the screen's resolution (the installed families and the text
 // layer's metrics stay the same for the process). A page styles thousands of elements
@@ -225,81 +205,58 @@ std::array<TFontMemo, FontMemoSize> gFontMemos;
 size_t gLastFontMemo = 0;  // the entry found or filled last: runs of text repeat fonts
 size_t gNextFontMemo = 0;
 
-// The fonts of the blocks of values seen lately, found by the block's address. Most
-// elements of a page share their block of values with an element styled before them (a
-// remembered style takes the block as it is), so they are told apart here without
-// comparing values. An entry holds its block: a held block is never freed (its address
-// stays its own) and never changes (a holder that assigns a value takes a copy first), so
-// an element holding the same block has the same values. The other inputs of the font are
-// compared as in TFontMemo.
-struct TBlockFont : TMadeFontEntry {
-  TPropertyValues values;
-
-  bool Matches(const TProperties& p, int32_t ppi) const {
-    return values.Shares(p.values) && SameOtherInputs(p, ppi);
-  }
-  void Take(const TProperties& p, int32_t ppi, const TFontMemo& made) {
-    values = p.values;
-    TakeOtherInputs(p, ppi);
-    font = made.font;
-    emSize = made.emSize;
-    exSize = made.exSize;
-  }
-};
-
-constexpr size_t BlockFontSize = 128;
-std::array<TBlockFont, BlockFontSize> gBlockFonts;
-
-TBlockFont& BlockFontOf(const TPropertyValues& values) {
-  const auto address = reinterpret_cast<uintptr_t>(values.BlockAddress());
-  return gBlockFonts[(address / 64 ^ address / 4096) % BlockFontSize];
-}
-
 } // namespace
+
+void TMadeFontEntry::TakeOtherInputs(const TProperties& p, int32_t ppi) {
+  defaultFontName = p.defaultFontName;
+  textBackground = p.textBackground;
+  charset = p.charset;
+  pixelsPerInch = ppi;
+}
 
 std::unique_ptr<TMyFont> TProperties::MakeFont() {
   // A plain copy of the fields: the new font has no handle yet, as one made afresh.
   return std::make_unique<TMyFont>(MadeFont());
 }
 
-const TMyFont& TProperties::MadeFont() {
-  if (!cachedFont) {
-    const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
-    TBlockFont& known = BlockFontOf(values);
-    if (known.Matches(*this, pixelsPerInch)) {
-      emSize = known.emSize;
-      exSize = known.exSize;
-      cachedFont = known.font;
-      return *cachedFont;
-    }
-    const TFontMemo* found = nullptr;
-    if (gFontMemos[gLastFontMemo].Matches(*this, pixelsPerInch)) {
-      found = &gFontMemos[gLastFontMemo];
-    } else {
-      for (size_t i = 0; i < FontMemoSize && !found; ++i)
-        if (gFontMemos[i].Matches(*this, pixelsPerInch)) {
-          found = &gFontMemos[i];
-          gLastFontMemo = i;
-        }
-    }
-    if (!found) {
-      ThtFontInfo info;
-      DescribeFont(info);
-      TMadeFont made = BuildFont(info, pixelsPerInch, values[piLetterSpacing]);
-      TFontMemo& m = gFontMemos[gNextFontMemo];
-      gLastFontMemo = gNextFontMemo;
-      gNextFontMemo = (gNextFontMemo + 1) % FontMemoSize;
-      m.Take(*this, pixelsPerInch);
-      m.font = std::move(made.font);
-      m.emSize = made.emSize;
-      m.exSize = made.exSize;
-      found = &m;
-    }
-    known.Take(*this, pixelsPerInch, *found);
-    emSize = found->emSize;
-    exSize = found->exSize;
-    cachedFont = found->font;
+const TMyFont& TProperties::MakeCachedFont() {
+  const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
+  // Most elements share their block of values with an element styled before them: the
+  // font made for the block is theirs when the other inputs are the same.
+  TMadeFontEntry& known = values.Memo().font;
+  if (known.SameOtherInputs(*this, pixelsPerInch)) {
+    emSize = known.emSize;
+    exSize = known.exSize;
+    cachedFont = known.font;
+    return *cachedFont;
   }
+  const TFontMemo* found = nullptr;
+  if (gFontMemos[gLastFontMemo].Matches(*this, pixelsPerInch)) {
+    found = &gFontMemos[gLastFontMemo];
+  } else {
+    for (size_t i = 0; i < FontMemoSize && !found; ++i)
+      if (gFontMemos[i].Matches(*this, pixelsPerInch)) {
+        found = &gFontMemos[i];
+        gLastFontMemo = i;
+      }
+  }
+  if (!found) {
+    ThtFontInfo info;
+    DescribeFont(info);
+    TMadeFont made = BuildFont(info, pixelsPerInch, values[piLetterSpacing]);
+    TFontMemo& m = gFontMemos[gNextFontMemo];
+    gLastFontMemo = gNextFontMemo;
+    gNextFontMemo = (gNextFontMemo + 1) % FontMemoSize;
+    m.Take(*this, pixelsPerInch);
+    m.font = std::move(made.font);
+    m.emSize = made.emSize;
+    m.exSize = made.exSize;
+    found = &m;
+  }
+  known = *found;
+  emSize = found->emSize;
+  exSize = found->exSize;
+  cachedFont = found->font;
   return *cachedFont;
 }
 

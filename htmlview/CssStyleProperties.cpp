@@ -4,6 +4,9 @@
 #include "htmlview/CssStyle.h"
 #include "htmlview/CssStyleInternal.h"
 
+#include "platform/framework/Forms.h"
+
+#include <algorithm>
 #include <charconv>
 
 const std::array<const char*, PropCount> PropertyNames = {
@@ -92,28 +95,36 @@ std::string StyleValue::ToText() const {
 // ---------------------------------------------------------------------------
 // TPropertyValues
 
-TPropertyValues::TPropertyValues() {
-  // Every new element and rule starts from these values: they are made once, and the block
-  // is held here for the process, so that it is never freed.
-  static TBlock* const initial = [] {
-    auto* block = new TBlock{1, {}};
-    for (int i = piMarginTop; i <= piLeft; ++i) block->values[i] = NotSet;
-    block->values[piZIndex] = 0;
-    return block;
-  }();
-  FBlock = initial;
-  Hold();
-}
-
-void TPropertyValues::Unshare() {
-  TBlock* own = new TBlock{1, FBlock->values};
+template <size_t N, class TMemo>
+void TSharedValues<N, TMemo>::Unshare() {
+  TBlock* own = new TBlock{1, FBlock->values, {}};
   Release(FBlock);
   FBlock = own;
 }
+template void TSharedValues<PropCount, TPropertyValuesMemo>::Unshare();
+template void TSharedValues<37, TBoxLengthsMemo>::Unshare();
 
-bool TPropertyValues::operator==(const TPropertyValues& other) const {
-  return FBlock == other.FBlock || FBlock->values == other.FBlock->values;
-}
+void TPropertyValuesMemo::Clear() { *this = TPropertyValuesMemo(); }
+
+// Every new element and rule starts from these values: they are made once, and the block
+// is held here for the process, so that it is never freed.
+TPropertyValues::TPropertyValues()
+    : TSharedValues([] {
+        static TBlock* const initial = [] {
+          auto* block = new TBlock{1, {}};
+          for (int i = piMarginTop; i <= piLeft; ++i) block->values[i] = NotSet;
+          block->values[piZIndex] = 0;
+          return block;
+        }();
+        return initial;
+      }()) {}
+
+// Every block's box values start unassigned, from one block held for the process.
+TBoxValues::TBoxValues()
+    : TSharedValues([] {
+        static TBlock* const initial = new TBlock{1, {}};
+        return initial;
+      }()) {}
 
 // ---------------------------------------------------------------------------
 // Creation and inheritance
@@ -449,9 +460,17 @@ int32_t TProperties::GetFirstLineIndent(bool& percent) const {
 // Box conversions
 
 void TProperties::CopyBoxValues(TBoxValues& box) const {
-  for (int i = piBackgroundColor; i <= piLeft; ++i) box[i] = values[i];
-  for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
-    box[i] = int32_t(values[i].IsString() ? BorderStyleFromName(values[i].AsString()) : bssNone);
+  // Made once per block of values, which the blocks and list items of one style share.
+  TPropertyValuesMemo& memo = values.Memo();
+  if (!memo.boxMade) {
+    TBoxValues made;
+    for (int i = piBackgroundColor; i <= piLeft; ++i) made[i] = values[i];
+    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
+      made[i] = int32_t(values[i].IsString() ? BorderStyleFromName(values[i].AsString()) : bssNone);
+    memo.box = made;
+    memo.boxMade = true;
+  }
+  box = memo.box;
 }
 
 namespace {
@@ -465,8 +484,9 @@ int32_t BoxLength(const StyleValue& v, int32_t base, int32_t em, int32_t ex, int
   return other;
 }
 
-// A border width; a side without a style has none.
-void BorderWidth(const TBoxValues& box, int index, int32_t base, int32_t em, int32_t ex,
+// A border width; a side without a style has none. False when the value is of no kind
+// that gives a width: the result is left as it was.
+bool BorderWidth(const TBoxValues& box, int index, int32_t base, int32_t em, int32_t ex,
                  TBoxLengths& result) {
   const StyleValue& v = box[index];
   if (box[index + (piBorderTopStyle - piBorderTopWidth)].AsInteger() == bssNone) result[index] = 0;
@@ -474,12 +494,15 @@ void BorderWidth(const TBoxValues& box, int index, int32_t base, int32_t em, int
   else if (v.Is("medium")) result[index] = 4;
   else if (v.Is("thick")) result[index] = 6;
   else if (v.IsString() || v.IsInteger()) result[index] = BoxLength(v, base, em, ex, 4, 4, 0);
+  else return false;
+  return true;
 }
 
-} // namespace
-
-void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
-                       int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
+// ResolveBoxLengths without the memo; answers which border widths it wrote, a bit per side
+// from the top.
+uint8_t ResolveBoxLengthsOf(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
+                            int32_t emSize, int32_t exSize, int32_t& autoCount,
+                            TBoxLengths& result) {
   autoCount = 0;
   for (int i : {piBackgroundColor, piBorderColor})
     result[i] = box[i].IsAssigned() ? box[i].AsInteger() : NoColor;
@@ -493,8 +516,10 @@ void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHei
   }
   for (int i = piPaddingTop; i <= piPaddingLeft; ++i)
     result[i] = BoxLength(box[i], baseWidth, emSize, exSize, 0, 0, 0);
+  uint8_t bordersWritten = 0;
   for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
-    BorderWidth(box, i, baseWidth, emSize, exSize, result);
+    if (BorderWidth(box, i, baseWidth, emSize, exSize, result))
+      bordersWritten |= uint8_t(1u << (i - piBorderTopWidth));
   for (int i = piBorderTopColor; i <= piBorderLeftStyle; ++i)
     result[i] = BoxLength(box[i], baseWidth, emSize, exSize, 0, 0, 0);
   result[piWidth] = BoxLength(box[piWidth], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
@@ -506,6 +531,53 @@ void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHei
   result[piTop] = BoxLength(box[piTop], baseHeight, emSize, exSize, AutoLength, AutoLength, AutoLength);
   for (int i : {piBottom, piRight, piLeft})
     result[i] = BoxLength(box[i], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
+  return bordersWritten;
+}
+
+// Copies what ResolveBoxLengthsOf wrote from one result to another: all of 9-36 but the
+// vertical margins and the border widths it left.
+void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& to) {
+  for (int i : {piBackgroundColor, piBorderColor, piMarginRight, piMarginLeft}) to[i] = from[i];
+  std::copy(from.begin() + piPaddingTop, from.begin() + piPaddingLeft + 1,
+            to.begin() + piPaddingTop);
+  for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+    if (bordersWritten & (1u << (i - piBorderTopWidth))) to[i] = from[i];
+  std::copy(from.begin() + piBorderTopColor, from.end(), to.begin() + piBorderTopColor);
+}
+
+} // namespace
+
+void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
+                       int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
+  const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
+  // The blocks of one container and style resolve the same shared values at the same
+  // bases: the lengths resolved last for the values are kept with them.
+  TBoxLengthsMemo& m = box.Memo();
+  if (m.made && m.emSize == emSize && m.exSize == exSize && m.pixelsPerInch == pixelsPerInch &&
+      (m.baseFree || (m.baseWidth == baseWidth && m.baseHeight == baseHeight))) {
+    autoCount = m.autoCount;
+    CopyResolved(m.result, m.bordersWritten, result);
+    return;
+  }
+  const uint8_t bordersWritten =
+      ResolveBoxLengthsOf(box, baseWidth, baseHeight, emSize, exSize, autoCount, result);
+  // A percentage height takes off the top and bottom border widths: one left as it was
+  // makes the height depend on the result given, which is not kept.
+  constexpr uint8_t topAndBottom = (1u << 0) | (1u << (piBorderBottomWidth - piBorderTopWidth));
+  const bool heightPercent = box[piHeight].IsString() && Contains(box[piHeight].AsString(), "%");
+  if (heightPercent && (bordersWritten & topAndBottom) != topAndBottom) return;
+  m.made = true;
+  m.baseFree = std::none_of(box.begin(), box.end(), [](const StyleValue& v) {
+    return v.IsString() && Contains(v.AsString(), "%");
+  });
+  m.baseWidth = baseWidth;
+  m.baseHeight = baseHeight;
+  m.emSize = emSize;
+  m.exSize = exSize;
+  m.pixelsPerInch = pixelsPerInch;
+  m.bordersWritten = bordersWritten;
+  m.autoCount = autoCount;
+  m.result = result;
 }
 
 void ResolvePaddings(const TBoxValues& box, int32_t emSize, int32_t exSize, TBoxLengths& result) {
@@ -573,11 +645,15 @@ void TProperties::GetBackgroundPlacement(int32_t emSize, int32_t exSize,
     if (words.size() == 1) (verticalFirst ? p[0] : p[1]).kind = bpCenter;
   }
   p[0].repeat = p[1].repeat = true;
-  std::string repeat = Trim(values[piBackgroundRepeat].ToText());
-  if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
-  else if (repeat == "repeat-x") p[1].repeat = false;
-  else if (repeat == "repeat-y") p[0].repeat = false;
-  p[0].fixed = p[1].fixed = Trim(values[piBackgroundAttachment].ToText()) == "fixed";
+  // Most elements have neither value: nothing to read as text then (it would be empty).
+  if (const StyleValue& r = values[piBackgroundRepeat]; r.IsAssigned()) {
+    std::string repeat = Trim(r.ToText());
+    if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
+    else if (repeat == "repeat-x") p[1].repeat = false;
+    else if (repeat == "repeat-y") p[0].repeat = false;
+  }
+  if (const StyleValue& a = values[piBackgroundAttachment]; a.IsAssigned())
+    p[0].fixed = p[1].fixed = Trim(a.ToText()) == "fixed";
 }
 
 // ---------------------------------------------------------------------------

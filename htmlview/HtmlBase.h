@@ -40,8 +40,16 @@ public:
   TFreeList() = default;
   ~TFreeList() override;
 
+  // Appends Item; its index. Inline and without a call to Notify: an owning list acts on
+  // removals only (its Notify is final), and paragraphs, cells and the property stack add
+  // to such lists per element and per run.
+  int32_t Add(void* item) {
+    AppendUnnotified(item);
+    return GetCount() - 1;
+  }
+
 protected:
-  void Notify(void* item, TListNotification action) override;
+  void Notify(void* item, TListNotification action) final;
 };
 
 // A target of the viewer's scrolling: a section, a form control or a character position.
@@ -291,8 +299,13 @@ public:
 
   // Appends a character with its source position.
   void AddChar(char16_t ch, int32_t pos);
-  // Count 0; the cache empty and valid.
-  void Clear();
+  // Count 0; the cache empty and valid. Inline: the tokenizer empties the token for every
+  // symbol.
+  void Clear() {
+    count = 0;
+    cache.clear();
+    cacheValid = true;
+  }
   // The first Count characters, rebuilt only after a change.
   const std::u16string& AsWideString();
   // Appends the bytes of Collection converted in CodePage (the system ANSI code page

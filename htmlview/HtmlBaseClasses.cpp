@@ -445,12 +445,6 @@ void TokenObj::AddChar(char16_t ch, int32_t pos) {
   cacheValid = false;
 }
 
-void TokenObj::Clear() {
-  count = 0;
-  cache.clear();
-  cacheValid = true;
-}
-
 const std::u16string& TokenObj::AsWideString() {
   if (!cacheValid) {
     cache.assign(chars.data(), static_cast<size_t>(count));

@@ -27,16 +27,21 @@
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlBase.h"
 #include "htmlview/HtmlLayoutForms.h"
+#include "htmlview/HtmlLayoutWidths.h"
 #include "htmlview/HtmlParser.h"
 
 #include "platform/framework/ExtCtrls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TBlock;
@@ -46,7 +51,6 @@ class TFontObj;
 class TRunFontMemo;
 class TSection;
 class TSectionList;
-class TSectionWidths;
 class TCharWidthTables;
 class TTablePartRec;
 class ThtmlTable;
@@ -616,13 +620,31 @@ private:
 };
 
 // The runs of one paragraph in order of StartPos; the first starts at 0 and the starts
-// increase strictly. Owns its runs.
-class TFontList : public TFreeList {
+// increase strictly. Owns its runs (frees them when they leave the list); they are never
+// extracted.
+class TFontList : public TList {
 public:
   TFontList() = default;
   ~TFontList() override;
 
   TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
+  // Appends a new run made from Args, as TFontObj's constructors take them. The first two
+  // runs of a paragraph are made in the list itself (most paragraphs have one or two runs,
+  // which then take no allocation of their own); later ones are allocated as usual.
+  template <class... Args>
+  TFontObj* AddRun(Args&&... args) {
+    TFontObj* run = FInlineUsed < InlineRuns
+                        ? new (FInline[FInlineUsed]) TFontObj(std::forward<Args>(args)...)
+                        : new TFontObj(std::forward<Args>(args)...);
+    if (FInlineUsed < InlineRuns) ++FInlineUsed;
+    try {
+      AppendUnnotified(run);  // nothing to tell of an added run
+    } catch (...) {
+      Free(run);
+      throw;
+    }
+    return run;
+  }
   // Appends copies of Source's runs for Section.
   void CloneFrom(TSection* section, const TFontList& source);
   // The font of the run holding Pos and that run's italic overhang.
@@ -634,10 +656,56 @@ public:
   // Moves the runs after a removed character at Pos one back; a run left empty leaves the
   // list and the document's Links.
   void RemoveChar(int32_t pos, TSectionList* document);
+
+protected:
+  void Notify(void* item, TListNotification action) override;
+
+private:
+  static constexpr int32_t InlineRuns = 2;
+  // Ends Run: one made in the list itself is destroyed there, any other is deleted. An
+  // inline room is never handed out twice (runs are removed only while a paragraph closes,
+  // when no run is added after).
+  void Free(TFontObj* run);
+
+  alignas(TFontObj) unsigned char FInline[InlineRuns][sizeof(TFontObj)];
+  int32_t FInlineUsed = 0;  // inline rooms handed out, from the first on
 };
 
 // ===========================================================================
 // Paragraphs
+
+// The images and panels of one paragraph in text order; owns them. Held by value in its
+// paragraph: most paragraphs have none, and an empty list takes no storage.
+class TImageObjList : public TFreeList {
+public:
+  TImageObjList() = default;
+  // Copies of Source's images and panels for Document.
+  TImageObjList(TSectionList* document, const TImageObjList& source);
+
+  TFloatingObj* Items(int32_t index) const { return static_cast<TFloatingObj*>(Get(index)); }
+  // The object at exactly CharPos, or none.
+  TFloatingObj* ObjectAt(int32_t charPos) const;
+  // Height plus vertical spaces of the object at CharPos; -1 when none.
+  int32_t HeightAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj) const;
+  // Width of the object at CharPos; -1 when none.
+  int32_t WidthAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj, int32_t& hSpaceL,
+                  int32_t& hSpaceR) const;
+  // CharPos of the first object at or after CharPos minus CharPos; 99999999 when none.
+  int32_t DistanceToNext(int32_t charPos) const;
+  // Every object after CharPos moves one position back.
+  void RemoveChar(int32_t charPos);
+  // The first image (panels skipped) whose picture holds the document point (X, Y), with
+  // the point inside it; with a USEMAP, the map of that name from the document's maps.
+  bool HitTestWithMap(int32_t x, int32_t y, TImageObj*& image, TMapItem*& mapItem,
+                      bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
+                      int32_t& ix) const;
+  bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
+
+private:
+  // The index of the first object at or after CharPos; the count when none.
+  int32_t FirstAtOrAfter(int32_t charPos) const;
+};
+
 
 // The parser's no-break state (NOBR and table cells with NOWRAP): characters appended while
 // it is set are marked unbreakable. Set by the parser only.
@@ -685,21 +753,36 @@ public:
 
 // The lines of a paragraph, kept by value: a layout clears them and adds its lines into
 // the room the previous layout left, so laying a paragraph out again (a table cell is laid
-// out once to measure its row and once to place it) allocates nothing per line.
+// out once to measure its row and once to place it) allocates nothing per line. The first
+// line lies in the list itself: most paragraphs (list items, table cells, links in
+// navigation boxes) are one line, and theirs then takes no allocation at all.
 class TLineList {
 public:
-  int32_t GetCount() const { return static_cast<int32_t>(FLines.size()); }
+  int32_t GetCount() const { return FCount; }
   LineRec* Get(int32_t index) const {
-    return const_cast<LineRec*>(&FLines.at(static_cast<size_t>(index)));
+    if (index == 0 && FCount > 0) return const_cast<LineRec*>(&*FFirst);
+    // Any other index is one of the further lines; at() refuses one outside them.
+    return const_cast<LineRec*>(&FMore.at(static_cast<size_t>(index) - 1));
   }
   // A new empty line at the end; the reference holds until the next Add or Clear.
-  LineRec& Add() { return FLines.emplace_back(); }
-  void Clear() { FLines.clear(); }
+  LineRec& Add() {
+    if (FCount++ == 0) return FFirst.emplace();
+    return FMore.emplace_back();
+  }
+  void Clear() {
+    FFirst.reset();
+    FMore.clear();
+    FCount = 0;
+  }
   // Room for Count lines at once.
-  void Reserve(size_t count) { FLines.reserve(count); }
+  void Reserve(size_t count) {
+    if (count > 1) FMore.reserve(count - 1);
+  }
 
 private:
-  std::vector<LineRec> FLines;
+  std::optional<LineRec> FFirst;
+  std::vector<LineRec> FMore;  // the lines after the first
+  int32_t FCount = 0;
 };
 
 // Paragraph alignment.
@@ -803,7 +886,7 @@ public:
   // picture), the document's hover image. 0 when no image is there.
   uint8_t ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObject*& formControl,
                      std::string& title);
-  std::unique_ptr<TImageObjList> InlineObjects;
+  TImageObjList InlineObjects;
 
   int32_t ParagraphNumber = 0;
   int32_t ProgressCycle = 0;
@@ -819,7 +902,7 @@ public:
   // a stretch starts at the first character and at every character whose source position
   // does not follow that of the character before it. Kept up as characters are appended,
   // so that building a paragraph keeps no position per character.
-  std::vector<IndexObj> SourceRuns;
+  TShortList<IndexObj, 4> SourceRuns;
   TLineList LineList;
   uint8_t Alignment = paLeft;
   ClearSide ClearValue = clrNone;
@@ -858,10 +941,17 @@ private:
   // Floats at buffer indexes below this one were placed by the current layout.
   mutable int32_t FPlacedUpTo = 0;
   // The widths of the closed text measured once, when its characters' widths add up; null
-  // when they do not or before the first measuring.
-  const TSectionWidths* MeasuredWidths(TCanvas* canvas) const;
-  mutable std::unique_ptr<TSectionWidths> FWidths;
+  // when they do not or before the first measuring. Asked for at every line fitted: once
+  // measured, the answer takes no call.
+  const TSectionWidths* MeasuredWidths(TCanvas* canvas) const {
+    if (!FWidthsTried && !FBuilding) MeasureText(canvas);
+    return FWidthsKept ? &FWidths : nullptr;
+  }
+  // Measures the closed text into FWidths (MeasuredWidths, the first time).
+  void MeasureText(TCanvas* canvas) const;
+  mutable TSectionWidths FWidths;
   mutable bool FWidthsTried = false;
+  mutable bool FWidthsKept = false;  // FWidths holds the widths of the closed text
   // What the last layout was given and what it gave, for a paragraph without images or
   // controls laid out where no float and no partial edge lies below it: laid out again in
   // the same pass at the same edges (a table cell is laid out to measure its row, then to

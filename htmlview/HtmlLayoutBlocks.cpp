@@ -5,9 +5,13 @@
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
 
+#include "platform/framework/Forms.h"
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <tuple>
 
 int32_t ClampStyleLength(int32_t length) {
   return length == AutoLength ? length : std::clamp(length, -MaxStyleLength, MaxStyleLength);
@@ -171,36 +175,115 @@ TSectionBase* TBlock::Clone(TSectionList* document) const { return new TBlock(do
 // ---------------------------------------------------------------------------
 // Box values and widths
 
+namespace {
+
+// The values in Box that ComputeBoxValues may write: the colours, margins, paddings,
+// borders, sizes and offsets.
+constexpr size_t ResolvedFrom = piBackgroundColor;
+using TResolvedValues = std::array<int32_t, std::tuple_size_v<TBoxLengths> - ResolvedFrom>;
+
+TResolvedValues ResolvedPart(const TBoxLengths& box) {
+  TResolvedValues part;
+  std::copy(box.begin() + ResolvedFrom, box.end(), part.begin());
+  return part;
+}
+
+// True when no style value is a percentage, so that the bases change nothing.
+bool FreeOfBases(const TBoxValues& values) {
+  for (const StyleValue& v : values)
+    if (v.IsString() && v.AsString().find('%') != std::string::npos) return false;
+  return true;
+}
+
+// Box values computed lately by any block, with everything they were computed from: the
+// style values (held, so that their block cannot change while it is kept, and blocks of
+// one style share it), the bases unless no value is a percentage, the em and ex sizes,
+// the text colour, the screen's pixels per inch, and the block's values before (what the
+// computing leaves as it was, and the settled vertical margins, stay those values). The
+// same inputs give the same values, so that the blocks of one style (list items, table
+// rows, paragraphs) compute their box values once between them.
+struct TSharedBoxMemo {
+  bool made = false;
+  bool baseFree = false;
+  TBoxValues values;
+  int32_t baseWidth = 0, baseHeight = 0, emPixels = 0, exPixels = 0, textColor = 0;
+  int32_t pixelsPerInch = 0;
+  int32_t autoCount = 0;
+  TResolvedValues before{};
+  TResolvedValues after{};
+};
+constexpr size_t SharedBoxMemoSize = 8;
+std::array<TSharedBoxMemo, SharedBoxMemoSize> gSharedBoxMemos;
+size_t gNextSharedBoxMemo = 0;
+
+}  // namespace
+
 int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   // The vertical margins were settled when the block was made; everything else is new.
   const int32_t top = Box[piMarginTop], bottom = Box[piMarginBottom];
   // The bases count only for percentages: a block whose style has none gets the same
-  // values at any bases, so that one memo serves measuring and every layout.
-  if (FBaseFree < 0) {
-    FBaseFree = 1;
-    for (const StyleValue& v : StyleValues)
-      if (v.IsString() && v.AsString().find('%') != std::string::npos) FBaseFree = 0;
-  }
-  for (const BoxMemo& memo : FBoxMemos)
-    if (memo.valid &&
-        (FBaseFree == 1 || (memo.baseWidth == baseWidth && memo.baseHeight == baseHeight))) {
-      // The values it writes: the colours, margins, paddings, borders, sizes and offsets.
-      std::copy(memo.box.begin() + piBackgroundColor, memo.box.end(),
-                Box.begin() + piBackgroundColor);
-      Box[piMarginTop] = top;
-      Box[piMarginBottom] = bottom;
-      return memo.autoCount;
+  // values at any bases, so that one memo serves measuring and every layout. Whether it
+  // has one is asked only when a memo was made at other bases.
+  for (const BoxMemo& memo : FBoxMemos) {
+    if (!memo.valid) continue;
+    if (memo.baseWidth != baseWidth || memo.baseHeight != baseHeight) {
+      if (FBaseFree < 0) FBaseFree = FreeOfBases(StyleValues) ? 1 : 0;
+      if (FBaseFree != 1) continue;
     }
+    std::copy(memo.box.begin() + piBackgroundColor, memo.box.end(),
+              Box.begin() + piBackgroundColor);
+    Box[piMarginTop] = top;
+    Box[piMarginBottom] = bottom;
+    return memo.autoCount;
+  }
   int32_t autoCount = 0;
-  ResolveBoxLengths(StyleValues, baseWidth, baseHeight, EmPixels, ExPixels, autoCount, Box);
-  for (int i = piMarginTop; i <= piBorderLeftWidth; ++i) Box[i] = ClampStyleLength(Box[i]);
-  for (int i = piWidth; i <= piLeft; ++i) Box[i] = ClampStyleLength(Box[i]);
-  Box[piMarginTop] = top;
-  Box[piMarginBottom] = bottom;
-  // A side border without a colour of its own is drawn in the element's text colour.
-  for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
-    if (!StyleValues[i].IsAssigned() || StyleValues[i].IsInteger(NotSet)) Box[i] = TextColor;
-  FBoxMemos[FBoxMemoNext] = BoxMemo{true, baseWidth, baseHeight, autoCount, Box};
+  const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
+  const TResolvedValues before = ResolvedPart(Box);
+  const TSharedBoxMemo* shared = nullptr;
+  for (const TSharedBoxMemo& m : gSharedBoxMemos)
+    if (m.made && StyleValues.Shares(m.values) && m.emPixels == EmPixels &&
+        m.exPixels == ExPixels && m.textColor == TextColor &&
+        m.pixelsPerInch == pixelsPerInch &&
+        (m.baseFree || (m.baseWidth == baseWidth && m.baseHeight == baseHeight)) &&
+        m.before == before) {
+      shared = &m;
+      break;
+    }
+  if (shared) {
+    std::copy(shared->after.begin(), shared->after.end(), Box.begin() + ResolvedFrom);
+    autoCount = shared->autoCount;
+    FBaseFree = shared->baseFree ? 1 : 0;
+  } else {
+    ResolveBoxLengths(StyleValues, baseWidth, baseHeight, EmPixels, ExPixels, autoCount, Box);
+    for (int i = piMarginTop; i <= piBorderLeftWidth; ++i) Box[i] = ClampStyleLength(Box[i]);
+    for (int i = piWidth; i <= piLeft; ++i) Box[i] = ClampStyleLength(Box[i]);
+    Box[piMarginTop] = top;
+    Box[piMarginBottom] = bottom;
+    // A side border without a colour of its own is drawn in the element's text colour.
+    for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
+      if (!StyleValues[i].IsAssigned() || StyleValues[i].IsInteger(NotSet)) Box[i] = TextColor;
+    if (FBaseFree < 0) FBaseFree = FreeOfBases(StyleValues) ? 1 : 0;
+    TSharedBoxMemo& m = gSharedBoxMemos[gNextSharedBoxMemo];
+    gNextSharedBoxMemo = (gNextSharedBoxMemo + 1) % SharedBoxMemoSize;
+    m.made = true;
+    m.baseFree = FBaseFree == 1;
+    m.values = StyleValues;
+    m.baseWidth = baseWidth;
+    m.baseHeight = baseHeight;
+    m.emPixels = EmPixels;
+    m.exPixels = ExPixels;
+    m.textColor = TextColor;
+    m.pixelsPerInch = pixelsPerInch;
+    m.autoCount = autoCount;
+    m.before = before;
+    m.after = ResolvedPart(Box);
+  }
+  BoxMemo& memo = FBoxMemos[FBoxMemoNext];
+  memo.valid = true;
+  memo.baseWidth = baseWidth;
+  memo.baseHeight = baseHeight;
+  memo.autoCount = autoCount;
+  memo.box = Box;
   FBoxMemoNext ^= 1;
   return autoCount;
 }

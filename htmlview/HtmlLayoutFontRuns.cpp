@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -221,8 +223,19 @@ std::string TFontObj::RunUrl() const {
 
 TFontList::~TFontList() { Clear(); }
 
+void TFontList::Notify(void* item, TListNotification action) {
+  if (action == TListNotification::lnDeleted) Free(static_cast<TFontObj*>(item));
+}
+
+void TFontList::Free(TFontObj* run) {
+  const auto address = reinterpret_cast<uintptr_t>(run);
+  const auto first = reinterpret_cast<uintptr_t>(FInline);
+  if (address >= first && address < first + sizeof(FInline)) run->~TFontObj();
+  else delete run;
+}
+
 void TFontList::CloneFrom(TSection* section, const TFontList& source) {
-  for (int32_t i = 0; i < source.GetCount(); ++i) Add(new TFontObj(section, *source.Items(i)));
+  for (int32_t i = 0; i < source.GetCount(); ++i) AddRun(section, *source.Items(i));
 }
 
 TFontObj* TFontList::RunAtPos(int32_t pos, int32_t& index) const {

@@ -171,7 +171,7 @@ int32_t InlineObjectWidth(const TSection& section, int32_t index) {
     return control ? control->InlineWidth() : 0;
   }
   if (ch != ImgPanChar) return 0;
-  const TFloatingObj* obj = section.InlineObjects->ObjectAt(index);
+  const TFloatingObj* obj = section.InlineObjects.ObjectAt(index);
   if (!obj || obj->Floats()) return 0;
   return obj->ObjWidth + obj->HSpaceL + obj->HSpaceR;
 }
@@ -180,7 +180,7 @@ void DrawInlineObject(TSection& section, TCanvas* canvas, const LineRec* line,
                       IndentManager* indents, int32_t index, int32_t& x, int32_t textBottom,
                       bool nothingBefore) {
   TSectionList* doc = section.Document;
-  TFloatingObj* obj = section.InlineObjects->ObjectAt(index);
+  TFloatingObj* obj = section.InlineObjects.ObjectAt(index);
   if (!obj || !doc) return;
   int32_t runIndex;
   TFontObj* run = section.FontRuns.RunAtPos(index, runIndex);

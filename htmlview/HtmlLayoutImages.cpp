@@ -519,7 +519,7 @@ void IndentManager::RecordImageFloat(int32_t y, TFloatingObj* obj) {
 
 bool TSection::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) {
   TImageObj* image = nullptr;
-  if (!InlineObjects->HitTest(x, y, image, ix, iy)) return false;
+  if (!InlineObjects.HitTest(x, y, image, ix, iy)) return false;
   obj = image;
   return true;
 }
@@ -530,7 +530,7 @@ uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObje
   TMapItem* map = nullptr;
   bool mapFound = false, isMap = false;
   int32_t charPos = 0, ix = 0, iy = 0;
-  if (!InlineObjects->HitTestWithMap(x, y, image, map, mapFound, isMap, charPos, iy, ix))
+  if (!InlineObjects.HitTestWithMap(x, y, image, map, mapFound, isMap, charPos, iy, ix))
     return 0;
   uint8_t flags = 0;
   title = !image->Hint.empty() ? image->Hint : image->AltText;

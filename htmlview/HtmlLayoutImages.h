@@ -146,37 +146,6 @@ private:
   bool FPrintCopy = false;
 };
 
-// The images and panels of one paragraph in text order; owns them.
-class TImageObjList : public TFreeList {
-public:
-  TImageObjList() = default;
-  // Copies of Source's images and panels for Document.
-  TImageObjList(TSectionList* document, const TImageObjList& source);
-
-  TFloatingObj* Items(int32_t index) const { return static_cast<TFloatingObj*>(Get(index)); }
-  // The object at exactly CharPos, or none.
-  TFloatingObj* ObjectAt(int32_t charPos) const;
-  // Height plus vertical spaces of the object at CharPos; -1 when none.
-  int32_t HeightAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj) const;
-  // Width of the object at CharPos; -1 when none.
-  int32_t WidthAt(int32_t charPos, AlignKind& align, TFloatingObj*& obj, int32_t& hSpaceL,
-                  int32_t& hSpaceR) const;
-  // CharPos of the first object at or after CharPos minus CharPos; 99999999 when none.
-  int32_t DistanceToNext(int32_t charPos) const;
-  // Every object after CharPos moves one position back.
-  void RemoveChar(int32_t charPos);
-  // The first image (panels skipped) whose picture holds the document point (X, Y), with
-  // the point inside it; with a USEMAP, the map of that name from the document's maps.
-  bool HitTestWithMap(int32_t x, int32_t y, TImageObj*& image, TMapItem*& mapItem,
-                      bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
-                      int32_t& ix) const;
-  bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
-
-private:
-  // The index of the first object at or after CharPos; the count when none.
-  int32_t FirstAtOrAfter(int32_t charPos) const;
-};
-
 // A floating image whose painting waits for the end of the draw pass, so that floats lie
 // above the text: Image->Draw(Canvas, X, Y, BaselineY, FontRun).
 class TImageRec : public TObject {

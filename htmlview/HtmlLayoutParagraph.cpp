@@ -28,7 +28,6 @@ constexpr char16_t NbSpace = 0x00A0;
 constexpr char16_t SoftHyphen = 0x00AD;
 // The room a paragraph's buffers take when its first characters arrive.
 constexpr size_t InitialTextRoom = 64;
-constexpr size_t InitialSourceRuns = 8;
 
 bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
 bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
@@ -70,16 +69,14 @@ int32_t FitChunked(int32_t count, int32_t room, int32_t averageWidth, int32_t& u
 
 TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
                    TProperties* properties, TAttributeList* attributes)
-    : TSectionBase(document, properties->GetDisplayKind()),
-      InlineObjects(std::make_unique<TImageObjList>()) {
+    : TSectionBase(document, properties->GetDisplayKind()) {
   // Room for the runs of a paragraph of a few links and emphases, taken at once.
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
-  auto* run = new TFontObj(this, 0, properties,
-                           inLink ? std::make_shared<TUrlTarget>(*linkTarget)
-                                  : TFontObj::NoLink());
+  TFontObj* run = FontRuns.AddRun(this, 0, properties,
+                                  inLink ? std::make_shared<TUrlTarget>(*linkTarget)
+                                         : TFontObj::NoLink());
   run->RunTitle = properties->title;
-  FontRuns.Add(run);
   if (inLink) {
     if (properties->linkStates) run->TakeLinkFonts(properties->linkStates, LastLinkRun());
     if (document) document->AddLink(run);
@@ -115,7 +112,7 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TU
 
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source),
-      InlineObjects(std::make_unique<TImageObjList>(document, *source.InlineObjects)) {
+      InlineObjects(document, source.InlineObjects) {
   PosCount = source.PosCount;
   Text = source.Text;
   BreakFlags = source.BreakFlags;
@@ -187,13 +184,14 @@ void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* posi
                          char flag) {
   if (count == 0) return;
   const size_t at = Text.size();
-  if (at == 0) {
-    // Room for a paragraph of a line or two at once: most paragraphs are built in several
-    // appends, and growing each buffer step by step took an allocation per step.
-    Text.reserve(std::max(count, InitialTextRoom));
-    BreakFlags.reserve(std::max(count, InitialTextRoom) + 1);
-    SourceRuns.reserve(InitialSourceRuns);
-  }
+  // A short paragraph's text and flags stay in the strings' own room (the flags with room
+  // for the sentinel FinishText adds). Once a buffer outgrows it, it takes room for a line
+  // or two at once: most paragraphs are built in several appends, and growing each buffer
+  // step by step took an allocation per step. A reserve beyond that doubles as an append
+  // would.
+  if (at + count > Text.capacity()) Text.reserve(std::max(at + count, InitialTextRoom));
+  if (at + count + 1 > BreakFlags.capacity())
+    BreakFlags.reserve(std::max(at + count, InitialTextRoom) + 1);
   // The first character goes on with the last stretch only when its position follows.
   bool follows = at > 0;
   uint32_t next = follows ? static_cast<uint32_t>(LastSource()) + 1 : 0;
@@ -312,8 +310,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
   if (last->StartPos == end) {
     last->TakeStyleFont(properties);
   } else {
-    run = new TFontObj(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
-    FontRuns.Add(run);
+    run = FontRuns.AddRun(this, end, properties, copyLink ? last->Link : TFontObj::NoLink());
   }
   run->RunTitle = properties->title;
   if (!run->Link->url.empty() && properties->linkStates) {
@@ -346,14 +343,14 @@ TImageObj* TSection::InsertImage(TAttributeList* attributes, TCellBasic* cell,
                                  int32_t sourceIndex) {
   auto* image = new TImageObj(Document, attributes, static_cast<int32_t>(Text.size()));
   image->HomeCell = cell;
-  InlineObjects->Add(image);
+  InlineObjects.Add(image);
   AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
   return image;
 }
 
 TPanelObj* TSection::InsertPanel(TAttributeList* attributes, int32_t sourceIndex) {
   auto* panel = new TPanelObj(Document, false, attributes, static_cast<int32_t>(Text.size()));
-  InlineObjects->Add(panel);
+  InlineObjects.Add(panel);
   AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
   return panel;
 }
@@ -364,7 +361,7 @@ TPanelObj* TSection::NewPanel(TAttributeList* attributes) {
 
 void TSection::InsertPanelObject(TPanelObj* panel, int32_t sourceIndex) {
   panel->TextPos = static_cast<int32_t>(Text.size());
-  InlineObjects->Add(panel);
+  InlineObjects.Add(panel);
   AppendRaw(ImgPanChar, sourceIndex, NoBreak ? 'n' : 'y');
 }
 
@@ -383,7 +380,7 @@ void TSection::RemoveCharAt(int32_t index) {
   Text.erase(static_cast<size_t>(index), 1);
   BreakFlags.erase(static_cast<size_t>(index), 1);
   FontRuns.RemoveChar(index, Document);
-  InlineObjects->RemoveChar(index);
+  InlineObjects.RemoveChar(index);
   FormControls.RemoveChar(index);
 }
 
@@ -434,8 +431,8 @@ void TSection::CloseText(int32_t sourceIndex) {
         FontRuns.Delete(r);
       }
     if (FontRuns.GetCount() > 0) FontRuns.Items(0)->StartPos = 0;
-    for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-      TFloatingObj* obj = InlineObjects->Items(o);
+    for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+      TFloatingObj* obj = InlineObjects.Items(o);
       obj->TextPos = newIndex(obj->TextPos);
     }
     for (int32_t c = 0; c < FormControls.GetCount(); ++c) {
@@ -483,8 +480,8 @@ void TSection::CloseText(int32_t sourceIndex) {
     compact();
   }
   // 4. A space that follows a floating image or panel.
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    const TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    const TFloatingObj* obj = InlineObjects.Items(o);
     const size_t next = static_cast<size_t>(obj->TextPos) + 1;
     if (obj->Floats() && next < Text.size() && Text[next] == Space)
       removed.push_back(static_cast<int32_t>(next));
@@ -555,6 +552,9 @@ public:
     TFontPitch Pitch;
     int32_t CharExtra;
     std::array<std::unique_ptr<std::array<int32_t, 256>>, Limit / 256> Pages;
+    // Set once a width below zero is known (a negative character extra): the widths of
+    // the table's characters then need not grow as characters are added.
+    bool Shrinks = false;
 
     bool Describes(const TMyFont* font) const {
       return Height == font->GetHeight() && Style == font->GetStyle() &&
@@ -604,6 +604,7 @@ public:
       SIZE size{0, 0};
       GetTextExtentPoint32W(SelectForMeasuring(canvas, font), &c, 1, &size);
       w = size.cx;
+      if (w < 0) t.Shrinks = true;
     }
     return w;
   }
@@ -623,359 +624,238 @@ private:
   uint32_t FGeneration = 0;
 };
 
-// A list of trivially copied values that keeps its first N in itself: most paragraphs
-// are short and have a few font runs, and their measured widths then take no allocation
-// of their own.
-template <typename T, size_t N>
-class TShortList {
-public:
-  TShortList() = default;
-  TShortList(const TShortList&) = delete;
-  TShortList& operator=(const TShortList&) = delete;
+namespace {
 
-  size_t size() const { return FCount; }
-  const T& operator[](size_t i) const { return FData[i]; }
-  T* data() { return FData; }
-  const T* data() const { return FData; }
-  const T* begin() const { return FData; }
-  const T* end() const { return FData + FCount; }
-  void clear() { FCount = 0; }
-  void reserve(size_t capacity) {
-    if (capacity <= FCapacity) return;
-    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
-    std::copy(FData, FData + FCount, grown.get());
-    FHeap = std::move(grown);
-    FData = FHeap.get();
-    FCapacity = capacity;
+// The stretches between the spaces where a line may break, as the widths are summed:
+// where the current one starts and the widest so far.
+struct Stretches {
+  int32_t Start = 0;
+  int32_t Widest = 0;
+  // A space of width W after the characters summed to Sum ends a stretch.
+  void Break(int32_t sum, int32_t w) {
+    Widest = std::max(Widest, sum - Start);
+    Start = sum + w;
   }
-  // Count values whose contents are left to the caller to write (after clear, nothing
-  // is copied when the list grows).
-  void resize_for_overwrite(size_t count) {
-    reserve(count);
-    FCount = count;
-  }
-  void push_back(const T& value) {
-    if (FCount == FCapacity) reserve(2 * FCapacity);
-    FData[FCount++] = value;
-  }
-
-private:
-  std::array<T, N> FInline;
-  std::unique_ptr<T[]> FHeap;
-  T* FData = FInline.data();
-  size_t FCount = 0;
-  size_t FCapacity = N;
 };
 
-// The widths of a paragraph's characters summed from the start, so that the width of any
-// range is found as TSection::TextRangeWidth finds it, without measuring again: per piece
-// (a font run between placeholders) of the range the difference of two sums and the
-// font's overhang. Only for text whose characters' widths add up: no shaped scripts, no
-// soft hyphens; their widths come from the document's width tables. Kept by the paragraph
-// until its fonts change, so that fitting its lines, at every layout, measures nothing
-// again.
-class TSectionWidths {
-public:
-  // Measures S; false when its text is not of such characters.
-  bool Measure(const TSection& s, TCanvas* canvas, TCharWidthTables& tables) {
-    const int32_t runs = s.FontRuns.GetCount();
-    if (runs == 0 || s.PosCount > std::ssize(s.Text)) return false;
-    const auto n = static_cast<size_t>(s.PosCount);
-    // Every sum is written below before it is read.
-    FSums.clear();
-    FSums.resize_for_overwrite(n + 1);
-    FPieces.clear();
-    FPieces.reserve(static_cast<size_t>(runs));
-    FPlaceholders.clear();
-    FBreaks.clear();
-    FStretchBound = true;
-    FOverhangs = 0;
-    FLength = s.PosCount;
-    bool overhang = false;
-    int32_t signs = 0;  // the widths or'ed: negative when one is
-    const char16_t* text = s.Text.data();
-    const char* flags = s.BreakFlags.data();
-    int32_t* sums = FSums.data();
-    sums[0] = 0;
-    // The widest stretch between spaces where a line may break, for WidestStretch.
-    int32_t stretchStart = 0, widestStretch = 0;
-    // The tables of the last two fonts, by the font: a paragraph's pieces mostly alternate
-    // between a link's font and the text's, and no font changes while it is measured.
-    std::array<const TMyFont*, 2> knownFonts{};
-    std::array<TCharWidthTables::Table*, 2> knownTables{};
-    uint32_t generation = tables.Generation();
-    // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
-    // the last run starting at or before a position, or the first one).
-    int32_t run = 0;
-    int32_t i = 0;
-    while (i < s.PosCount) {
-      const auto at = static_cast<size_t>(i);
-      if (IsPlaceholder(text[at])) {
-        sums[at + 1] = sums[at];
-        FPieces.push_back({i, 0, true, nullptr});
-        FPlaceholders.push_back(i);
-        ++i;
-        continue;
-      }
-      while (run + 1 < runs && s.FontRuns.Items(run + 1)->StartPos <= i) ++run;
-      const TFontObj* fontRun = s.FontRuns.Items(run);
-      int32_t piece = fontRun->StartPos > i   ? fontRun->StartPos - i
-                      : run + 1 < runs ? s.FontRuns.Items(run + 1)->StartPos - i
-                                       : s.PosCount - i;
-      piece = std::min(piece, s.PosCount - i);
-      TMyFont* font = fontRun->Font.get();
-      if (font != knownFonts[0]) {
-        if (font == knownFonts[1]) {
-          std::swap(knownFonts[0], knownFonts[1]);
-          std::swap(knownTables[0], knownTables[1]);
-        } else {
-          TCharWidthTables::Table* found = &tables.For(font);
-          if (tables.Generation() != generation) {  // the tables known before are gone
-            generation = tables.Generation();
-            knownFonts[0] = nullptr;
-            knownTables[0] = nullptr;
-          }
-          knownFonts[1] = knownFonts[0];
-          knownTables[1] = knownTables[0];
-          knownFonts[0] = font;
-          knownTables[0] = found;
-        }
-      }
-      TCharWidthTables::Table& table = *knownTables[0];
-      int32_t sum = sums[at];
-      // Most characters are printable ones of the first page, already measured: they
-      // take one test and a look-up. A soft hyphen never has a width there.
-      const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
-      // Walked by pointers: this loop visits every character of the document.
-      const char16_t* from = text + at;
-      const char16_t* p = from;
-      const char16_t* const stop = from + piece;
-      int32_t* out = sums + at + 1;
-      for (; p != stop; ++p, ++out) {
-        const char16_t c = *p;
-        int32_t w = static_cast<uint32_t>(c) - u' ' < 0x100u - u' ' ? firstPage[c]
-                                                                    : TCharWidthTables::Unknown;
-        if (w == TCharWidthTables::Unknown) {
-          // Out of line, so that the loop keeps its values in registers.
-          w = OtherWidth(c, static_cast<int32_t>(p - text), table, canvas, font);
-          if (w == PieceEnds) break;  // the piece ends before an image or control
-          if (w == NotAdditive) return false;
-        }
-        if (c == Space && flags[p - text] == 'y') [[unlikely]] {
-          widestStretch = std::max(widestStretch, sum - stretchStart);
-          stretchStart = sum + w;
-        }
-        sum += w;
-        signs |= w;
-        *out = sum;
-      }
-      piece = static_cast<int32_t>(p - from);
-      FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
-      overhang = overhang || fontRun->ItalicOverhang != 0;
-      if (fontRun->ItalicOverhang < 0) FStretchBound = false;
-      else FOverhangs += fontRun->ItalicOverhang;
-      i += piece;
+// Sums the widths of the characters of Text from I on, up to End, while Page (a table's
+// first page) knows them, into Sums (indexed as Text, from its start): Sum is the width
+// before I and is carried on. Stops at End or at the first character it leaves to
+// OtherWidth: one above the first page or not measured yet, or a control character
+// (placeholders and forced breaks; their widths may be known, but they end pieces or are
+// recorded). Out of line and with few values, so that the loop, which visits nearly every
+// character of the document, keeps them all in registers.
+[[gnu::noinline]] std::ptrdiff_t SumFirstPage(const char16_t* text, std::ptrdiff_t i,
+                                              std::ptrdiff_t end, const char* flags,
+                                              const int32_t* page, int32_t* sums, int32_t& sum,
+                                              Stretches& stretches) {
+  int32_t s = sum;
+  for (; i != end; ++i) {
+    const uint32_t c = text[i];
+    int32_t w;
+    if (c - (Space + 1) < 0xFFu - Space) {  // printable, above the space, in the page
+      w = page[c];
+      if (w == TCharWidthTables::Unknown) break;
+    } else {
+      if (c != Space) break;
+      w = page[Space];
+      if (w == TCharWidthTables::Unknown) break;
+      if (flags[i] == 'y') stretches.Break(s, w);
     }
-    FGrowing = signs >= 0;
-    FPlain = !overhang && FPlaceholders.empty();
-    FWidestStretch = std::max(widestStretch, sums[n] - stretchStart);
-    return true;
+    s += w;
+    sums[i + 1] = s;
   }
+  sum = s;
+  return i;
+}
 
-  // A width no word of the text is wider than (as TSection::MeasureWidths measures a
-  // word, without indent or hyphen): the widest stretch between two spaces where a line
-  // may break, with every piece's overhang. A word ends at such a space at the latest, and
-  // no part of a stretch is narrower than nothing when no width is. False when some width
-  // or overhang is below zero or an object's placeholder is in the text.
-  bool WidestWordBound(int32_t& bound) const {
-    if (!FGrowing || !FStretchBound || !FPlaceholders.empty()) return false;
-    bound = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{FWidestStretch} + FOverhangs, INT32_MAX));
-    return true;
-  }
+// What OtherWidth answers for a placeholder and for a character whose width depends on
+// its neighbours; no width of one character comes near either.
+constexpr int32_t PieceEnds = TCharWidthTables::Unknown;
+constexpr int32_t NotAdditive = TCharWidthTables::Unknown + 1;
 
-  // The width TSection::TextRangeWidth gives for the same range.
-  int32_t Width(const TSection& s, int32_t start, int32_t count) const {
-    size_t hint = 0;
-    return Width(s, start, count, hint);
-  }
+// The width of C at Pos in Font, for the characters the first page does not answer:
+// most text is below U+0300 and measured alike anywhere; other characters are asked of
+// the text layer. A forced break is recorded in Breaks.
+[[gnu::noinline]] int32_t OtherWidth(char16_t c, int32_t pos, TCharWidthTables::Table& table,
+                                     TCanvas* canvas, TMyFont* font,
+                                     std::vector<int32_t>& breaks) {
+  if (IsPlaceholder(c)) return PieceEnds;
+  if (c == BrkChar) breaks.push_back(pos);
+  if (!IsContextFreeChar(c)) return NotAdditive;
+  return TCharWidthTables::Width(table, c, canvas, font);
+}
 
-  // The same, Hint being the index of a piece at or before the one holding Start (0 will
-  // do); it is moved to that piece, so that ranges asked for in text order find their
-  // pieces in one walk.
-  int32_t Width(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
-    if (count <= 0) return 0;
-    // Without placeholders and overhangs the pieces' differences add up to one.
-    const int32_t end = start + count;
-    const int32_t difference = FSums[static_cast<size_t>(end)] - FSums[static_cast<size_t>(start)];
-    if (FPlain) return difference;
-    // Ranges asked for in order mostly lie in the text piece where the last one started:
-    // one difference and that piece's overhang.
-    if (hint < FPieces.size()) {
-      const Piece& piece = FPieces[hint];
-      const int32_t pieceEnd = hint + 1 < FPieces.size() ? FPieces[hint + 1].Start : FLength;
-      if (!piece.Placeholder && piece.Start <= start && end <= pieceEnd)
-        return difference + piece.Overhang;
+}  // namespace
+
+bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTables& tables) {
+  const int32_t runs = s.FontRuns.GetCount();
+  if (runs == 0 || s.PosCount > std::ssize(s.Text)) return false;
+  const auto n = static_cast<size_t>(s.PosCount);
+  // Every sum is written below before it is read.
+  FSums.clear();
+  FSums.resize_for_overwrite(n + 1);
+  FPieces.clear();
+  FPieces.reserve(static_cast<size_t>(runs));
+  FPlaceholders.clear();
+  FBreaks.clear();
+  FStretchBound = true;
+  FParagraphBound = -1;
+  FOverhangs = 0;
+  FLength = s.PosCount;
+  bool overhang = false;
+  bool shrinks = false;  // a width below zero may have been summed
+  const char16_t* text = s.Text.data();
+  const char* flags = s.BreakFlags.data();
+  int32_t* sums = FSums.data();
+  sums[0] = 0;
+  // The widest stretch between spaces where a line may break, for WidestStretch.
+  Stretches stretches;
+  // The tables of the last two fonts, by the font: a paragraph's pieces mostly alternate
+  // between a link's font and the text's, and no font changes while it is measured.
+  std::array<const TMyFont*, 2> knownFonts{};
+  std::array<TCharWidthTables::Table*, 2> knownTables{};
+  uint32_t generation = tables.Generation();
+  // The runs are walked in order alongside the text (as TFontList::RunAtPos finds them:
+  // the last run starting at or before a position, or the first one).
+  int32_t run = 0;
+  int32_t i = 0;
+  while (i < s.PosCount) {
+    const auto at = static_cast<size_t>(i);
+    if (IsPlaceholder(text[at])) {
+      sums[at + 1] = sums[at];
+      FPieces.push_back({i, 0, true, nullptr});
+      FPlaceholders.push_back(i);
+      ++i;
+      continue;
     }
-    return WidthByPieces(s, start, count, hint);
-  }
-
-  // The paragraph's narrowest-width bound once found from these widths (TSection::
-  // MinWidthBound): it depends on nothing else that changes while they are kept. -1
-  // until found.
-  int32_t ParagraphBound() const { return FParagraphBound; }
-  void KeepParagraphBound(int32_t bound) const { FParagraphBound = bound; }
-
-  // The width of all the measured characters.
-  int32_t TotalWidth() const { return FSums[static_cast<size_t>(FLength)]; }
-
-  // The first image or control placeholder at or after Pos; Limit when none.
-  int32_t NextPlaceholder(int32_t pos, int32_t limit) const {
-    const auto it = std::lower_bound(FPlaceholders.begin(), FPlaceholders.end(), pos);
-    return it == FPlaceholders.end() ? limit : *it;
-  }
-
-  // The run of the text piece holding Pos (not a placeholder's); End gets the piece's
-  // end. Hint is as for Width.
-  const TFontObj* PieceAt(int32_t pos, size_t& hint, int32_t& end) const {
-    FindPiece(pos, hint);
-    end = hint + 1 < FPieces.size() ? FPieces[hint + 1].Start : FLength;
-    return FPieces[hint].Run;
-  }
-
-  // The first forced break at or after Pos; Limit when none.
-  int32_t NextBreak(int32_t pos, int32_t limit) const {
-    const auto it = std::lower_bound(FBreaks.begin(), FBreaks.end(), pos);
-    return it == FBreaks.end() ? limit : *it;
-  }
-
-private:
-  // What OtherWidth answers for a placeholder and for a character whose width depends on
-  // its neighbours; no width of one character comes near either.
-  static constexpr int32_t PieceEnds = TCharWidthTables::Unknown;
-  static constexpr int32_t NotAdditive = TCharWidthTables::Unknown + 1;
-
-  // The width of C at Pos in Font, for the characters the first page does not answer:
-  // most text is below U+0300 and measured alike anywhere; other characters are asked of
-  // the text layer. A forced break is recorded.
-  [[gnu::noinline]] int32_t OtherWidth(char16_t c, int32_t pos, TCharWidthTables::Table& table,
-                                       TCanvas* canvas, TMyFont* font) {
-    if (IsPlaceholder(c)) return PieceEnds;
-    if (c == BrkChar) FBreaks.push_back(pos);
-    if (!IsContextFreeChar(c)) return NotAdditive;
-    return TCharWidthTables::Width(table, c, canvas, font);
-  }
-
-  // Moves Hint to the piece holding Pos: forward from where it is, or by a search when
-  // that is far or behind.
-  void FindPiece(int32_t pos, size_t& hint) const {
-    if (hint >= FPieces.size() || FPieces[hint].Start > pos) hint = 0;
-    if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= pos)
-      hint = static_cast<size_t>(
-          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
-                           pos, [](int32_t at, const Piece& p) { return at < p.Start; }) -
-          FPieces.begin() - 1);
-    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= pos) ++hint;
-  }
-
-  // Width for text with placeholders or overhangs: per piece the difference of two sums
-  // and the piece's overhang, or the placeholder's object.
-  int32_t WidthByPieces(const TSection& s, int32_t start, int32_t count, size_t& hint) const {
-    const int32_t end = start + count;
-    // The piece holding Start, then every piece up to End.
-    FindPiece(start, hint);
-    auto piece = FPieces.begin() + static_cast<std::ptrdiff_t>(hint);
-    int32_t width = 0;
-    int32_t i = start;
-    while (i < end) {
-      const int32_t pieceEnd = piece + 1 == FPieces.end() ? end : (piece + 1)->Start;
-      if (piece->Placeholder) {
-        width += InlineObjectWidth(s, i);
-        ++i;
+    while (run + 1 < runs && s.FontRuns.Items(run + 1)->StartPos <= i) ++run;
+    const TFontObj* fontRun = s.FontRuns.Items(run);
+    int32_t piece = fontRun->StartPos > i   ? fontRun->StartPos - i
+                    : run + 1 < runs ? s.FontRuns.Items(run + 1)->StartPos - i
+                                     : s.PosCount - i;
+    piece = std::min(piece, s.PosCount - i);
+    TMyFont* font = fontRun->Font.get();
+    if (font != knownFonts[0]) {
+      if (font == knownFonts[1]) {
+        std::swap(knownFonts[0], knownFonts[1]);
+        std::swap(knownTables[0], knownTables[1]);
       } else {
-        const int32_t stop = std::min(pieceEnd, end);
-        width += FSums[static_cast<size_t>(stop)] - FSums[static_cast<size_t>(i)] + piece->Overhang;
-        i = stop;
+        TCharWidthTables::Table* found = &tables.For(font);
+        if (tables.Generation() != generation) {  // the tables known before are gone
+          generation = tables.Generation();
+          knownFonts[0] = nullptr;
+          knownTables[0] = nullptr;
+        }
+        knownFonts[1] = knownFonts[0];
+        knownTables[1] = knownTables[0];
+        knownFonts[0] = font;
+        knownTables[0] = found;
       }
-      ++piece;
     }
-    return width;
+    TCharWidthTables::Table& table = *knownTables[0];
+    const int32_t* firstPage = TCharWidthTables::Page(table, 0).data();
+    const std::ptrdiff_t stop = i + piece;
+    std::ptrdiff_t pos = i;
+    int32_t sum = sums[at];
+    for (;;) {
+      // Most characters are printable ones of the first page, already measured: they are
+      // summed by the tight loop, which stops at any other character.
+      pos = SumFirstPage(text, pos, stop, flags, firstPage, sums, sum, stretches);
+      if (pos == stop) break;
+      const char16_t c = text[pos];
+      const int32_t w = OtherWidth(c, static_cast<int32_t>(pos), table, canvas, font, FBreaks);
+      if (w == PieceEnds) break;  // the piece ends before an image or control
+      if (w == NotAdditive) return false;
+      if (c == Space && flags[pos] == 'y') stretches.Break(sum, w);
+      sum += w;
+      sums[pos + 1] = sum;
+      ++pos;
+    }
+    // Every width summed is one of the table's: it knows whether one was below zero.
+    shrinks = shrinks || table.Shrinks;
+    piece = static_cast<int32_t>(pos - i);
+    FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
+    overhang = overhang || fontRun->ItalicOverhang != 0;
+    if (fontRun->ItalicOverhang < 0) FStretchBound = false;
+    else FOverhangs += fontRun->ItalicOverhang;
+    i += piece;
   }
+  FGrowing = !shrinks;
+  FPlain = !overhang && FPlaceholders.empty();
+  FWidestStretch = std::max(stretches.Widest, sums[n] - stretches.Start);
+  return true;
+}
 
+int32_t TSectionWidths::WidthByPieces(const TSection& s, int32_t start, int32_t count,
+                                      size_t& hint) const {
+  const int32_t end = start + count;
+  // The piece holding Start, then every piece up to End.
+  FindPiece(start, hint);
+  auto piece = FPieces.begin() + static_cast<std::ptrdiff_t>(hint);
+  int32_t width = 0;
+  int32_t i = start;
+  while (i < end) {
+    const int32_t pieceEnd = piece + 1 == FPieces.end() ? end : (piece + 1)->Start;
+    if (piece->Placeholder) {
+      width += InlineObjectWidth(s, i);
+      ++i;
+    } else {
+      const int32_t stop = std::min(pieceEnd, end);
+      width += FSums[static_cast<size_t>(stop)] - FSums[static_cast<size_t>(i)] + piece->Overhang;
+      i = stop;
+    }
+    ++piece;
+  }
+  return width;
+}
 
-public:
-  // What FitChunked answers for Count characters of one piece from Start in Room pixels,
-  // found from the sums: per chunk the last character whose running width stays within
-  // the room, as FitText finds it.
-  int32_t Fit(int32_t start, int32_t count, int32_t room, int32_t averageWidth,
-              int32_t& used) const {
-    return FitChunked(count, room, averageWidth, used,
-                      [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
-                        const auto from = static_cast<size_t>(start + done);
-                        if (FGrowing) {
-                          // The running widths only grow: the characters that fit are
-                          // those before the first sum beyond the room.
-                          const int32_t* first = FSums.data() + from;
-                          const int32_t fit = static_cast<int32_t>(
-                              std::upper_bound(first + 1, first + 1 + chunk,
-                                               static_cast<int64_t>(*first) + left,
-                                               [](int64_t limit, int32_t sum) {
-                                                 return limit < sum;
-                                               }) -
-                              (first + 1));
-                          if (fit > 0) extent = first[fit] - *first;
-                          return fit;
-                        }
-                        int32_t fit = 0;
-                        for (int32_t k = 1; k <= chunk; ++k) {
-                          const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
-                          if (w <= left) {
-                            fit = k;
-                            extent = w;
-                          } else if (FGrowing) {
-                            break;
-                          }
-                        }
+int32_t TSectionWidths::Fit(int32_t start, int32_t count, int32_t room, int32_t averageWidth,
+                            int32_t& used) const {
+  return FitChunked(count, room, averageWidth, used,
+                    [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
+                      const auto from = static_cast<size_t>(start + done);
+                      if (FGrowing) {
+                        // The running widths only grow: the characters that fit are
+                        // those before the first sum beyond the room.
+                        const int32_t* first = FSums.data() + from;
+                        const int32_t fit = static_cast<int32_t>(
+                            std::upper_bound(first + 1, first + 1 + chunk,
+                                             static_cast<int64_t>(*first) + left,
+                                             [](int64_t limit, int32_t sum) {
+                                               return limit < sum;
+                                             }) -
+                            (first + 1));
+                        if (fit > 0) extent = first[fit] - *first;
                         return fit;
-                      });
+                      }
+                      int32_t fit = 0;
+                      for (int32_t k = 1; k <= chunk; ++k) {
+                        const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
+                        if (w <= left) {
+                          fit = k;
+                          extent = w;
+                        } else if (FGrowing) {
+                          break;
+                        }
+                      }
+                      return fit;
+                    });
+}
+
+void TSection::MeasureText(TCanvas* canvas) const {
+  FWidthsTried = true;
+  if (!Document) {  // tables of its own, for this measuring only
+    TCharWidthTables tables;
+    FWidthsKept = FWidths.Measure(*this, canvas, tables);
+    return;
   }
-
-private:
-  // A stretch of one font run between placeholders, or one placeholder.
-  struct Piece {
-    int32_t Start;
-    int32_t Overhang;  // the overhang of the run's font
-    bool Placeholder;
-    const TFontObj* Run;  // the run whose font measured it; none for a placeholder
-  };
-  int32_t FLength = 0;  // the measured characters
-  bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
-  bool FPlain = true;    // no placeholder and no overhang
-  bool FStretchBound = true;  // no overhang below zero
-  mutable int32_t FParagraphBound = -1;
-  int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
-  int64_t FOverhangs = 0;      // the pieces' overhangs added up
-  TShortList<int32_t, 40> FSums;  // width of the characters before each position
-  TShortList<Piece, 4> FPieces;         // in text order, from position 0
-  std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
-  std::vector<int32_t> FBreaks;        // the positions of the forced breaks, in order
-};
-
-
-const TSectionWidths* TSection::MeasuredWidths(TCanvas* canvas) const {
-  if (!FWidthsTried && !FBuilding) {
-    FWidthsTried = true;
-    std::shared_ptr<TCharWidthTables> tables =
-        Document ? Document->CharWidths : std::make_shared<TCharWidthTables>();
-    if (!tables) tables = Document->CharWidths = std::make_shared<TCharWidthTables>();
-    auto widths = std::make_unique<TSectionWidths>();
-    if (widths->Measure(*this, canvas, *tables)) FWidths = std::move(widths);
-  }
-  return FWidths.get();
+  if (!Document->CharWidths) Document->CharWidths = std::make_shared<TCharWidthTables>();
+  FWidthsKept = FWidths.Measure(*this, canvas, *Document->CharWidths);
 }
 
 void TSection::DropMeasuredWidths() {
-  FWidths.reset();
+  FWidthsKept = false;
   FWidthsTried = false;
   FLayoutMemo.cycle = -1;
 }
@@ -1052,7 +932,7 @@ int32_t TSection::IndentedWidth(int32_t w) const {
 }
 
 void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
-  if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) {
+  if (MinWidthCache >= 1 && InlineObjects.GetCount() == 0) {
     min = MinWidthCache;
     max = MaxWidthCache;
     return;
@@ -1063,8 +943,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
   // Images and panels sized without room: a percentage size counts for nothing here.
   int32_t floatTotal = 0;
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     int32_t index;
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
     if (obj->PercentWidth) continue;
@@ -1141,14 +1021,14 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 }
 
 int32_t TSection::MinWidthBound(TCanvas* canvas) {
-  if (MinWidthCache >= 1 && InlineObjects->GetCount() == 0) return MinWidthCache;
+  if (MinWidthCache >= 1 && InlineObjects.GetCount() == 0) return MinWidthCache;
   if (PosCount == 0) return 0;
-  if (FWidths && FWidths->ParagraphBound() >= 0) return FWidths->ParagraphBound();
+  if (FWidthsKept && FWidths.ParagraphBound() >= 0) return FWidths.ParagraphBound();
   // Without objects, controls, soft hyphens or a percentage indent, Min is the widest
   // word, the first with the text indent: the widest stretch between spaces bounds it,
   // and the measured widths know that stretch.
   if (!IsPreformatted() && !WordWrapBreak && IndentPercent == 0 &&
-      InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0 &&
+      InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0 &&
       BreakFlags.find('s') == std::string::npos)
     if (const TSectionWidths* widths = MeasuredWidths(canvas)) {
       int32_t bound;
@@ -1186,7 +1066,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   }
   const int32_t left = (edges ? edges->first : indents->LeftIndent(y)) + (firstLine ? TextIndent : 0);
   const int32_t room = (edges ? edges->second : indents->RightSide(y)) - left;
-  if (firstLine && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0) {
+  if (firstLine && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
     int32_t widest = 0;
     int32_t index;
@@ -1205,7 +1085,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   bool floatCounted = false;   // a float was placed beside this line
   while (i < end) {
     const char16_t ch = Text[static_cast<size_t>(i)];
-    TFloatingObj* obj = ch == ImgPanChar ? InlineObjects->ObjectAt(i) : nullptr;
+    TFloatingObj* obj = ch == ImgPanChar ? InlineObjects.ObjectAt(i) : nullptr;
     if (ch == FmCtlChar || (obj && !obj->Floats())) {
       used += InlineObjectWidth(*this, i);
       if (used > room) return i - start;
@@ -1428,11 +1308,11 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     below = diff - diff / 2;
   }
   // 3. Room for the images and panels on the line, by their vertical alignment.
-  while (s.objIndex < InlineObjects->GetCount() &&
-         InlineObjects->Items(s.objIndex)->TextPos < start)
+  while (s.objIndex < InlineObjects.GetCount() &&
+         InlineObjects.Items(s.objIndex)->TextPos < start)
     ++s.objIndex;
-  for (int32_t o = s.objIndex; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = s.objIndex; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     if (obj->TextPos >= start + count) break;
     obj->DrawY = s.y;
     const int32_t g = obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
@@ -1583,7 +1463,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   // are then the lines of this one, moved by the difference of the two Ys.
   const int32_t cycle = Document ? Document->LayoutCycle : -1;
   const bool memoable =
-      cycle >= 0 && InlineObjects->GetCount() == 0 && FormControls.GetCount() == 0;
+      cycle >= 0 && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0;
   const LayoutMemo& memo = FLayoutMemo;
   if (memoable && memo.cycle == cycle && memo.x == x && memo.left == leftEdge &&
       memo.right == rightEdge && memo.width == width && memo.textIndent == TextIndent &&
@@ -1616,14 +1496,14 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   const int32_t lineWidth = std::min(rightEdge - leftEdge, width);
   // Room at once for the lines the text's width makes likely, rather than by doubling as
   // they come.
-  if (FWidths && lineWidth > 0)
+  if (FWidthsKept && lineWidth > 0)
     LineList.Reserve(static_cast<size_t>(
-        std::min<int64_t>(PosCount, std::max(0, FWidths->TotalWidth()) / lineWidth) + 1));
+        std::min<int64_t>(PosCount, std::max(0, FWidths.TotalWidth()) / lineWidth) + 1));
   LineState s{canvas, indents, x, y, lineWidth, true, false, 0, 0, 0, {}};
   // Images and panels are sized in the line's room before the lines are fitted.
   const int32_t heightBase = availHeight != 0 ? availHeight : blockHeight;
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     int32_t index;
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), lineWidth,
                      heightBase);
@@ -1641,7 +1521,7 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
   s.noWrap = IsPreformatted() && !WordWrapBreak;
-  s.keepEdges = InlineObjects->GetCount() == 0;
+  s.keepEdges = InlineObjects.GetCount() == 0;
   s.edgesY = y;
   s.edges = {leftEdge, rightEdge};
   const int32_t clear = ClearHeight(indents, y);
@@ -1783,12 +1663,12 @@ void TPreFormated::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     return;
   }
   // Images are sized first and keep the line from being cached: their sizes may change.
-  for (int32_t o = 0; o < InlineObjects->GetCount(); ++o) {
-    TFloatingObj* obj = InlineObjects->Items(o);
+  for (int32_t o = 0; o < InlineObjects.GetCount(); ++o) {
+    TFloatingObj* obj = InlineObjects.Items(o);
     int32_t index;
     obj->LoadAndSize(Document, canvas, FontRuns.RunAtPos(obj->TextPos, index), 0, 0);
   }
-  if (MaxWidthCache < 1 || InlineObjects->GetCount() > 0)
+  if (MaxWidthCache < 1 || InlineObjects.GetCount() > 0)
     MaxWidthCache = PosCount > 0 ? TextRangeWidth(canvas, 0, PosCount - 1, false) : 0;
   max = MaxWidthCache;
   min = std::min(6000, max);

@@ -89,7 +89,7 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
                                          line->TextHeight, line->MaxDescent);
       } else if (boundsOnly) {
         // An image in an inline box widens the box's piece to the picture.
-        const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects->ObjectAt(i));
+        const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects.ObjectAt(i));
         if (image && !image->Floats()) {
           int32_t runIndex;
           const int32_t top = image->OuterTop(textBottom - line->TextHeight,
@@ -237,7 +237,7 @@ void TSection::BuildBorders(LineRec* line) {
     const int32_t from = std::max(first, lineStart) - FirstPos;
     if (std::min(end, lineEnd) - FirstPos - from == 1 &&
         Text[static_cast<size_t>(from)] == ImgPanChar) {
-      const TFloatingObj* obj = InlineObjects->ObjectAt(from);
+      const TFloatingObj* obj = InlineObjects.ObjectAt(from);
       if (obj && obj->Floats()) continue;
     }
     if (!line->Borders) line->Borders = std::make_unique<TFreeList>();

@@ -814,13 +814,20 @@ void ReadIncludeComment() {
 
 // The number of a quoted value: the value without what Trim drops (bytes up to the blank)
 // at either end and without a last "%", read when it starts like a number; else 0.
-int32_t QuotedValueNumber(std::string_view value) {
-  // Most values (addresses, names, styles) begin with a byte that no number begins with.
+int32_t QuotedValueNumberOf(std::string_view value);
+
+// Inline for the common answer: most values (addresses, names, styles) begin with a byte
+// that no number begins with.
+inline int32_t QuotedValueNumber(std::string_view value) {
   if (!value.empty()) {
     const char first = value[0];
     if (static_cast<unsigned char>(first) > ' ' && first != '+' && first != '-' && first != '.' && !IsDigit(first))
       return 0;
   }
+  return QuotedValueNumberOf(value);
+}
+
+[[gnu::noinline]] int32_t QuotedValueNumberOf(std::string_view value) {
   std::string_view trimmed = value;
   while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
   while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
@@ -1100,8 +1107,9 @@ bool ReadPlainTag() {
 void ReadTagInGeneral();
 
 // A tag at the current "<": in one piece where it can be (ReadPlainTag), else character by
-// character.
-void ReadTag() {
+// character. Not inline, so that NextSymbol, which also starts every text run, stays a
+// short dispatch that saves no registers of the tag reader's.
+[[gnu::noinline]] void ReadTag() {
   S.tagPosition = S.sourcePos;
   if (!ReadPlainTag()) ReadTagInGeneral();
 }

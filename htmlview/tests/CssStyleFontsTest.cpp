@@ -166,6 +166,25 @@ TEST(CssFonts, MakeFontFollowsEveryInput) {
   }
 }
 
+// The font made from a block of values is kept with those values: an element sharing the
+// block takes it, and values changed in place afterwards make a font of their own.
+TEST(CssFonts, ValuesChangedInPlaceMakeTheirOwnFont) {
+  TProperties p;
+  p.values[piFontFamily] = "Tahoma";
+  p.values[piFontSize] = 12.0;
+  p.defaultFontName = "Tahoma";
+  const int32_t small = std::abs(p.MakeFont()->GetHeight());
+  TProperties q;
+  q.values = p.values;
+  q.defaultFontName = "Tahoma";
+  q.MadeFont();
+  EXPECT_EQ(q.cachedFont, p.cachedFont);
+  q.values = TPropertyValues();  // p holds its block alone again
+  p.cachedFont.reset();
+  p.values[piFontSize] = 24.0;
+  EXPECT_GT(std::abs(p.MakeFont()->GetHeight()), small);
+}
+
 TEST(CssFonts, CharsetsAndCodePages) {
   const std::pair<uint8_t, int32_t> pages[] = {
       {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},

@@ -306,6 +306,87 @@ TEST(CssProperties, BoxLengths) {
   EXPECT_FALSE(bottomAuto);
 }
 
+// Elements of one style share their box values, and each resolves them for its own bases
+// and sizes: a percentage follows the base, an em the element's em size.
+TEST(CssProperties, SharedBoxValuesResolveForEachElement) {
+  TProperties p;
+  p.SetByName("padding-left", "10%");
+  p.SetByName("margin-right", "2em");
+  p.SetByName("border-top-style", "solid");
+  p.SetByName("border-top-width", "3px");
+  TBoxValues a, b;
+  p.CopyBoxValues(a);
+  p.CopyBoxValues(b);
+  EXPECT_TRUE(a.Shares(b));
+  struct Case {
+    int32_t baseWidth, emSize, padding, margin;
+  };
+  const Case cases[] = {{400, 10, 40, 20}, {200, 10, 20, 20}, {400, 8, 40, 16}, {400, 10, 40, 20}};
+  int n = 0;
+  for (const Case& c : cases) {
+    TBoxLengths r;
+    r.fill(-7);
+    int32_t autoCount = -1;
+    ResolveBoxLengths(n++ % 2 ? a : b, c.baseWidth, 100, c.emSize, 5, autoCount, r);
+    EXPECT_EQ(r[piPaddingLeft], c.padding) << c.baseWidth << " " << c.emSize;
+    EXPECT_EQ(r[piMarginRight], c.margin) << c.baseWidth << " " << c.emSize;
+    EXPECT_EQ(r[piBorderTopWidth], 3);
+    EXPECT_EQ(r[piMarginTop], -7);  // the vertical margins are resolved elsewhere
+    EXPECT_EQ(autoCount, 1);        // the width
+  }
+  // A changed element no longer shares them.
+  p.SetByName("padding-left", "5px");
+  TBoxValues changed;
+  p.CopyBoxValues(changed);
+  EXPECT_FALSE(changed.Shares(a));
+  TBoxLengths r{};
+  int32_t autoCount = 0;
+  ResolveBoxLengths(changed, 400, 100, 10, 5, autoCount, r);
+  EXPECT_EQ(r[piPaddingLeft], 5);
+}
+
+// Box values made from an element's values, and lengths resolved from box values, follow
+// a value changed in place afterwards (a block of values held by one holder alone).
+TEST(CssProperties, BoxValuesFollowValuesChangedInPlace) {
+  TProperties p;
+  p.SetByName("padding-top", "3px");
+  TBoxValues box;
+  p.CopyBoxValues(box);
+  EXPECT_EQ(box[piPaddingTop].ToText(), "3px");
+  p.SetByName("padding-top", "4px");
+  p.CopyBoxValues(box);
+  EXPECT_EQ(box[piPaddingTop].ToText(), "4px");
+
+  TBoxValues own;
+  own[piPaddingTop] = "3px";
+  TBoxLengths r{};
+  int32_t autoCount = 0;
+  ResolveBoxLengths(own, 100, 100, 10, 5, autoCount, r);
+  EXPECT_EQ(r[piPaddingTop], 3);
+  own[piPaddingTop] = "9px";
+  ResolveBoxLengths(own, 100, 100, 10, 5, autoCount, r);
+  EXPECT_EQ(r[piPaddingTop], 9);
+}
+
+// A border width of no kind that gives one is left as it was, and a percentage height
+// takes off the width found there: every call reads it anew.
+TEST(CssProperties, PercentHeightTakesOffTheBorderWidthLeftAsItWas) {
+  TProperties p;
+  p.SetByName("border-top-style", "solid");
+  p.values[piBorderTopWidth] = 1.5;
+  p.SetByName("height", "50%");
+  TBoxValues box;
+  p.CopyBoxValues(box);
+  for (int32_t before : {7, 3, 7}) {
+    TBoxLengths r{};
+    r[piBorderTopWidth] = before;
+    int32_t autoCount = 0;
+    ResolveBoxLengths(box, 400, 200, 10, 5, autoCount, r);
+    EXPECT_EQ(r[piBorderTopWidth], before);
+    EXPECT_EQ(r[piHeight], 100 - before);
+  }
+}
+
 struct PlacementCase {
   const char* position;
   PlacementKind h;

@@ -187,6 +187,44 @@ TEST_F(BlockLayout, SideBorderWithoutColourTakesTheTextColour) {
   EXPECT_EQ(b->Box[piBorderLeftColor], blue);
 }
 
+// Blocks of one style share its values; each still gets the box its own em size, text
+// colour and room give, whichever of them was resolved first.
+TEST_F(BlockLayout, BlocksOfOneStyleResolveTheirOwnBoxes) {
+  TProperties* style = Style("div", {{"margin-left", "2em"}, {"width", "50%"},
+                                     {"border-style", "solid"}, {"border-top-width", "3px"}});
+  TBlock* wide = Block(Style("div", {{"width", "300px"}}));
+  TBlock* narrow = Block(Style("div", {{"width", "200px"}}));
+  TBlock* first = Block(style, wide->ContentCell.get());
+  TBlock* sameAsFirst = Block(style, wide->ContentCell.get());
+  TBlock* inNarrow = Block(style, narrow->ContentCell.get());
+  TBlock* largerFont = Block(style, wide->ContentCell.get());
+  TBlock* otherColour = Block(style, wide->ContentCell.get());
+  for (TBlock* b : {sameAsFirst, inNarrow, largerFont, otherColour})
+    b->StyleValues = first->StyleValues;
+  largerFont->EmPixels = 2 * first->EmPixels;
+  otherColour->TextColor = 0x123456;
+  Layout(400);
+  const int32_t em = first->EmPixels;
+  ASSERT_GT(em, 0);
+  struct Case {
+    const char* name;
+    TBlock* block;
+    int32_t marginLeft, width, borderColour;
+  } cases[] = {
+      {"first", first, 2 * em, 150, first->TextColor},
+      {"same as the first", sameAsFirst, 2 * em, 150, first->TextColor},
+      {"in a narrower block", inNarrow, 2 * em, 100, first->TextColor},
+      {"larger font", largerFont, 4 * em, 150, first->TextColor},
+      {"other text colour", otherColour, 2 * em, 150, 0x123456},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.block->Box[piMarginLeft], c.marginLeft) << c.name;
+    EXPECT_EQ(c.block->ContentWidth, c.width) << c.name;
+    EXPECT_EQ(c.block->Box[piBorderTopWidth], 3) << c.name;
+    EXPECT_EQ(c.block->Box[piBorderTopColor], c.borderColour) << c.name;
+  }
+}
+
 TEST_F(BlockLayout, DisplayNoneTakesNoSpace) {
   TBlock* hidden = Block(Style("div", {{"display", "none"}, {"height", "50px"}}));
   Para(u"x", nullptr, hidden->ContentCell.get());

@@ -35,6 +35,33 @@ TEST_F(FontRuns, RemovingACharacterDropsAnEmptiedRun) {
   EXPECT_EQ(doc->Links.GetCount(), 0);
 }
 
+// The first runs the list makes live in the list itself, later ones are allocated: every
+// run keeps its own values however many follow, and removed ones, those made elsewhere
+// included, go cleanly.
+TEST_F(FontRuns, RunsMadeInTheListsRoomsKeepTheirValues) {
+  TFontList runs;
+  TProperties* plain = Style("p", {});
+  TProperties* bold = Style("p", {{"font-weight", "bold"}});
+  constexpr int32_t Count = 60;
+  for (int32_t i = 0; i < Count; ++i)
+    runs.AddRun(nullptr, 2 * i, i % 3 == 0 ? bold : plain, TFontObj::NoLink());
+  runs.Add(new TFontObj(nullptr, 2 * Count, plain->MakeFont()));
+  for (int32_t i = 0; i < Count; ++i) {
+    EXPECT_EQ(runs.Items(i)->StartPos, 2 * i) << i;
+    EXPECT_EQ((runs.Items(i)->Font->GetStyle() & fsBold) != 0, i % 3 == 0) << i;
+  }
+  // The first run (in the list itself), a later one and the one made elsewhere go.
+  runs.Delete(0);
+  runs.Delete(20);
+  runs.Delete(runs.GetCount() - 1);  // the run made elsewhere
+  ASSERT_EQ(runs.GetCount(), Count - 2);
+  EXPECT_EQ(runs.Items(0)->StartPos, 2);
+  EXPECT_EQ(runs.Items(20)->StartPos, 44);
+  TFontObj* const added = runs.AddRun(nullptr, 2 * Count, bold, TFontObj::NoLink());
+  for (int32_t i = 0; i + 1 < runs.GetCount(); ++i) EXPECT_NE(runs.Items(i), added) << i;
+  EXPECT_EQ(runs.Items(Count - 3)->StartPos, 2 * Count - 2);
+}
+
 TEST_F(FontRuns, Metrics) {
   for (bool italic : {false, true}) {
     TProperties* p = Style("p", {{"font-style", italic ? "italic" : "normal"}});

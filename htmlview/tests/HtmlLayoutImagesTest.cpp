@@ -215,7 +215,7 @@ TEST_F(Images, LinkedImageGetsAFrameAndKeepsItsPercentageSize) {
   Layout(400);
   EXPECT_EQ(image->DrawWidth, 199);
   EXPECT_EQ(image->ObjWidth, 201);
-  EXPECT_EQ(s->InlineObjects->GetCount(), 1);
+  EXPECT_EQ(s->InlineObjects.GetCount(), 1);
 
   doc->Clear();
   ImagePara(u"", Attrs({{symSrcAttr, "p.gif"}, {symBorderAttr, "0"}}), u"", &link);
@@ -333,7 +333,7 @@ TEST_F(Images, ListQueriesAndHitTests) {
   map->mapName = "NAV";
   doc->ImageMaps.Add(map.release());
   Layout(400);
-  const TImageObjList& list = *s->InlineObjects;
+  const TImageObjList& list = s->InlineObjects;
   EXPECT_EQ(list.ObjectAt(2), first);
   EXPECT_EQ(list.ObjectAt(3), nullptr);
   AlignKind align;
@@ -371,7 +371,7 @@ TEST_F(Images, ListQueriesAndHitTests) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->mapName, "NAV");
 
-  s->InlineObjects->RemoveChar(3);
+  s->InlineObjects.RemoveChar(3);
   EXPECT_EQ(first->TextPos, 2);
   EXPECT_EQ(second->TextPos, 4);
 }

@@ -39,7 +39,7 @@ TEST_F(ObjectsDraw, ImagesMatchTheStoredPicture) {
   // The linked picture has a one-pixel frame in the link colour around it.
   TSection* s = ParagraphWith("Text");
   ASSERT_NE(s, nullptr);
-  auto* linked = dynamic_cast<TImageObj*>(s->InlineObjects->Items(1));
+  auto* linked = dynamic_cast<TImageObj*>(s->InlineObjects.Items(1));
   ASSERT_NE(linked, nullptr);
   EXPECT_EQ(linked->BorderSize, 1);
   const std::vector<uint32_t> px = bitmap->ReadPixels();
@@ -84,7 +84,7 @@ TEST_F(ObjectsDraw, PrintCopyPrintsThePictures) {
   // The pictures land where the screen shows them.
   ASSERT_EQ(Paragraphs().size(), 1u);
   TSection* s = Paragraphs()[0];
-  auto* blue = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  auto* blue = dynamic_cast<TImageObj*>(s->InlineObjects.Items(0));
   const std::vector<uint32_t> a = screen->ReadPixels(), b = printed.ReadPixels();
   const size_t inside = static_cast<size_t>((blue->DrawY + 16) * 200 + blue->DrawX + 16);
   EXPECT_EQ(a[inside], 0x0000FFu);
@@ -103,7 +103,7 @@ TEST_F(ObjectsDraw, InlineBoxesReachAroundTheirPictures) {
   ASSERT_TRUE(line->Borders);
   // The box around the picture reaches its top; the box around the float alone has no piece.
   ASSERT_EQ(line->Borders->GetCount(), 1);
-  auto* image = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  auto* image = dynamic_cast<TImageObj*>(s->InlineObjects.Items(0));
   EXPECT_EQ(static_cast<BorderRec*>(line->Borders->Get(0))->Bounds.top, image->DrawY);
 }
 

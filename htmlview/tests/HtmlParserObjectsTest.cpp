@@ -38,8 +38,8 @@ TEST_F(ParserObjects, ImageTakesItsAttributesAndStyle) {
         "style='float: right; margin-left: 5px' title=T></a> b");
   TSection* s = ParagraphWith("a");
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(s->InlineObjects->GetCount(), 1);
-  auto* image = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  ASSERT_EQ(s->InlineObjects.GetCount(), 1);
+  auto* image = dynamic_cast<TImageObj*>(s->InlineObjects.Items(0));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->SourceUrl, "/math/x^2");
   EXPECT_EQ(image->AltText, "x squared");

@@ -20,14 +20,16 @@ public:
   // the override is gone by the time this destructor runs.
   virtual ~TList();
 
-  int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
-  int32_t GetCapacity() const { return static_cast<int32_t>(FItems.capacity()); }
+  int32_t GetCount() const { return FCount; }
+  // The number of items the list holds before it must take more storage: at least what
+  // SetCapacity asked for.
+  int32_t GetCapacity() const { return FCapacity > FRoom ? FCapacity : FRoom; }
   void SetCapacity(int32_t value);
 
   // Item access; an index outside 0..Count-1 raises EListError "List index out of bounds (%d)".
   void* Get(int32_t index) const {
-    if (index < 0 || index >= GetCount()) RaiseIndexError(index);
-    return FItems[static_cast<size_t>(index)];
+    if (index < 0 || index >= FCount) RaiseIndexError(index);
+    return FData[index];
   }
   void Put(int32_t index, void* item);
   void* operator[](int32_t index) const { return Get(index); }
@@ -47,15 +49,33 @@ protected:
   virtual void Notify(void* item, TListNotification action);
   // For a derived list that looks after the items it adds and removes itself: appends
   // Item, or drops the items from index Count on, without notification; the storage stays.
-  void AppendUnnotified(void* item) { FItems.push_back(item); }
-  void TruncateUnnotified(int32_t count) { FItems.resize(static_cast<size_t>(count)); }
+  void AppendUnnotified(void* item) {
+    if (FCount == FRoom) Grow(FCount + 1);
+    FData[FCount++] = item;
+  }
+  void TruncateUnnotified(int32_t count) {
+    if (count < FCount) FCount = count < 0 ? 0 : count;
+  }
 
 private:
-  static constexpr size_t FirstCapacity = 3;
+  // Most lists of a page hold one or two items (a paragraph's runs, a block's sections, a
+  // cell's content): those are kept in the list itself, so that such a list takes no
+  // storage of its own. Storage is taken when a list grows past them, at least as much as
+  // SetCapacity asked for, and given back by Clear.
+  static constexpr int32_t InlineCapacity = 2;
 
-  void Append(void* item);
+  // Makes room for at least Needed items: the storage grows to twice its size or to the
+  // capacity asked for, whichever is more; the items keep their order.
+  void Grow(int32_t needed);
+  void ReleaseStorage();
+  // Moves Count items from index From to index To (the ranges may overlap).
+  void MoveItems(int32_t to, int32_t from, int32_t count);
   void CheckIndex(int32_t index, int32_t limit) const;
   [[noreturn]] static void RaiseIndexError(int32_t index);
 
-  std::vector<void*> FItems;
+  void** FData = FInline;
+  int32_t FCount = 0;
+  int32_t FRoom = InlineCapacity;  // items FData holds
+  int32_t FCapacity = 0;           // the capacity SetCapacity asked for
+  void* FInline[InlineCapacity] = {};
 };
