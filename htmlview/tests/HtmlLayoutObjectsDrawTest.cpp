@@ -66,7 +66,7 @@ TEST_F(ObjectsDraw, AMissingPicturesTextIsInItsOwnSmallFontWhateverTheParagraphs
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-images-alt-font.png"));
   TSection* s = ParagraphWith("Big");
   ASSERT_NE(s, nullptr);
-  auto* formula = dynamic_cast<TImageObj*>(s->InlineObjects->Items(0));
+  auto* formula = dynamic_cast<TImageObj*>(s->InlineObjects.Items(0));
   ASSERT_NE(formula, nullptr);
   EXPECT_EQ(formula->BoxHeight, 24);
 }
