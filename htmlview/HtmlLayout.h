@@ -706,7 +706,6 @@ private:
   int32_t FirstAtOrAfter(int32_t charPos) const;
 };
 
-
 // The parser's no-break state (NOBR and table cells with NOWRAP): characters appended while
 // it is set are marked unbreakable. Set by the parser only.
 extern bool NoBreak;
@@ -924,7 +923,8 @@ public:
 protected:
   // The character that ends the buffer (CloseText's final space).
   void AppendRaw(char16_t ch, int32_t sourceIndex, char flag);
-  void RemoveCharAt(int32_t index);
+  // Removes the last character of the text being built, with its source position.
+  void RemoveLastChar();
   // BreakFlags's sentinel, the source runs and the paragraph number.
   void FinishText();
   int32_t ClearHeight(IndentManager* indents, int32_t y) const;

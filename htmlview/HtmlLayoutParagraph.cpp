@@ -373,10 +373,10 @@ void TSection::AppendRaw(char16_t ch, int32_t sourceIndex, char flag) {
   AppendRun(&ch, 1, &sourceIndex, flag);
 }
 
-void TSection::RemoveCharAt(int32_t index) {
-  std::vector<int32_t> sources = SourceIndexes();
-  sources.erase(sources.begin() + index);
-  SetSourceIndexes(sources);
+void TSection::RemoveLastChar() {
+  const auto index = static_cast<int32_t>(Text.size()) - 1;
+  // The last source stretch loses its last character, and goes when that was its only one.
+  if (SourceRuns.back().Pos == index) SourceRuns.pop_back();
   Text.erase(static_cast<size_t>(index), 1);
   BreakFlags.erase(static_cast<size_t>(index), 1);
   FontRuns.RemoveChar(index, Document);
@@ -506,8 +506,8 @@ void TSection::CloseText(int32_t sourceIndex) {
   }
   // 6. A final break, then a final space.
   if (Text.size() > 1) {
-    if (Text.back() == BrkChar) RemoveCharAt(static_cast<int32_t>(Text.size()) - 1);
-    if (!Text.empty() && Text.back() == Space) RemoveCharAt(static_cast<int32_t>(Text.size()) - 1);
+    if (Text.back() == BrkChar) RemoveLastChar();
+    if (!Text.empty() && Text.back() == Space) RemoveLastChar();
   }
   // 7. Every finished paragraph but a lone break ends in one space.
   if (!Text.empty() && Text != std::u16string(1, BrkChar) && Text.back() != Space) {

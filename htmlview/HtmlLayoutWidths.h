@@ -38,6 +38,7 @@ public:
   const T& front() const { return FData[0]; }
   const T& back() const { return FData[FCount - 1]; }
   void clear() { FCount = 0; }
+  void pop_back() { --FCount; }
   void reserve(size_t capacity) {
     if (capacity <= FCapacity) return;
     auto grown = std::make_unique_for_overwrite<T[]>(capacity);
