@@ -659,6 +659,8 @@ BorderStyleCode BorderStyleFromName(const std::string& text);
 // sizes take its results without reading their texts again.
 void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
                        int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result);
+// True when no value of Box is a percentage, so that the bases change none of its lengths.
+bool FreeOfBases(const TBoxValues& box);
 // Paddings (15-18); a percentage p comes back as -p, nothing as -1.
 void ResolvePaddings(const TBoxValues& box, int32_t emSize, int32_t exSize, TBoxLengths& result);
 void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize,

@@ -547,6 +547,12 @@ void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& 
 
 } // namespace
 
+bool FreeOfBases(const TBoxValues& box) {
+  return std::none_of(box.begin(), box.end(), [](const StyleValue& v) {
+    return v.IsString() && Contains(v.AsString(), "%");
+  });
+}
+
 void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
                        int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
   const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
@@ -567,9 +573,7 @@ void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHei
   const bool heightPercent = box[piHeight].IsString() && Contains(box[piHeight].AsString(), "%");
   if (heightPercent && (bordersWritten & topAndBottom) != topAndBottom) return;
   m.made = true;
-  m.baseFree = std::none_of(box.begin(), box.end(), [](const StyleValue& v) {
-    return v.IsString() && Contains(v.AsString(), "%");
-  });
+  m.baseFree = FreeOfBases(box);
   m.baseWidth = baseWidth;
   m.baseHeight = baseHeight;
   m.emSize = emSize;

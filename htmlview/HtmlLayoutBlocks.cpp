@@ -188,13 +188,6 @@ TResolvedValues ResolvedPart(const TBoxLengths& box) {
   return part;
 }
 
-// True when no style value is a percentage, so that the bases change nothing.
-bool FreeOfBases(const TBoxValues& values) {
-  for (const StyleValue& v : values)
-    if (v.IsString() && v.AsString().find('%') != std::string::npos) return false;
-  return true;
-}
-
 // Box values computed lately by any block, with everything they were computed from: the
 // style values (held, so that their block cannot change while it is kept, and blocks of
 // one style share it), the bases unless no value is a percentage, the em and ex sizes,
