@@ -251,6 +251,24 @@ public:
   int32_t tabIndex = 0;
 };
 
+// The link targets of one document, made as the parser meets links. Each stays at its
+// address until the store is emptied, and the font runs of a link point at it: a
+// document has thousands of links, and a run then neither allocates nor counts
+// references for its link. Targets are made in blocks; emptying keeps the first block.
+class TLinkTargets {
+public:
+  // A new empty target, valid until Clear.
+  TUrlTarget* Add();
+  // Frees every target.
+  void Clear();
+  int32_t Count() const { return FCount; }
+
+private:
+  static constexpr int32_t BlockSize = 64;
+  std::vector<std::unique_ptr<TUrlTarget[]>> FBlocks;
+  int32_t FCount = 0;
+};
+
 // ===========================================================================
 // Character buffers with source positions
 

@@ -383,6 +383,24 @@ void TUrlTarget::SetLast(int32_t runCount, const std::function<TUrlTarget*(int32
   }
 }
 
+TUrlTarget* TLinkTargets::Add() {
+  const int32_t slot = FCount % BlockSize;
+  if (slot == 0 && FCount / BlockSize == static_cast<int32_t>(FBlocks.size()))
+    FBlocks.push_back(std::make_unique<TUrlTarget[]>(BlockSize));
+  TUrlTarget* target = &FBlocks[static_cast<size_t>(FCount / BlockSize)][slot];
+  ++FCount;
+  return target;
+}
+
+void TLinkTargets::Clear() {
+  if (FBlocks.empty()) return;
+  FBlocks.resize(1);
+  // The first block's targets are made empty again for the next document: a target
+  // handed out is always fresh.
+  for (int32_t i = 0; i < std::min(FCount, BlockSize); ++i) FBlocks[0][i].Clear();
+  FCount = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Character buffers
 

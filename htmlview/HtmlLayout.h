@@ -450,6 +450,7 @@ public:
   int32_t PageCut = 0;
   bool PageBreakSet = false;
   TList Links;                        // every link font run (not owned)
+  TLinkTargets LinkTargets;           // the targets of the links of the page
   TFontObj* HoverLink = nullptr;
   bool OverLinksActive = false;
   bool ShowDummyCaret = false;
@@ -546,13 +547,11 @@ private:
 // link text, the fonts of the four link states.
 class TFontObj : public TObject {
 public:
-  // A run of Section from StartPos in Font (owned from now on), outside any link (a link
-  // target of its own, empty).
+  // A run of Section from StartPos in Font (owned from now on), outside any link.
   TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font);
-  // A run in the font of Properties (TakeStyleFont) in the link Link (shared; NoLink() outside
-  // any link).
-  TFontObj(TSection* section, int32_t startPos, TProperties* properties,
-           std::shared_ptr<TUrlTarget> link);
+  // A run in the font of Properties (TakeStyleFont) in the link Link (NoLink() outside any
+  // link).
+  TFontObj(TSection* section, int32_t startPos, TProperties* properties, TUrlTarget* link);
   // The print copy: the plain link look, no link fonts, the same link.
   TFontObj(TSection* section, const TFontObj& source);
   ~TFontObj() override;
@@ -578,7 +577,7 @@ public:
   // The link's URL; empty when it cannot be read.
   std::string RunUrl() const;
   // The empty link target that the runs outside any link share; never changed.
-  static const std::shared_ptr<TUrlTarget>& NoLink();
+  static TUrlTarget* NoLink();
   int32_t HeightAndDescent(int32_t& descent) const {
     descent = FontDescent;
     return LineHeight;
@@ -601,9 +600,11 @@ public:
   int32_t ItalicOverhang = 0;
   int32_t FontDescent = 0;
   AlignKind ScriptShift = akNone;
-  // The link the run belongs to. The runs of one link share its target, so that starting a
-  // run copies no texts; the parser sets only the end of a link's target once runs have it.
-  std::shared_ptr<TUrlTarget> Link;
+  // The link the run belongs to, never none. The runs of one link share its target, kept
+  // by their document's LinkTargets (a print copy's runs use the original's), so that
+  // starting a run copies no texts; the parser sets only the end of a link's target once
+  // runs have it.
+  TUrlTarget* Link;
   bool InLinks = false;  // the run is in its document's Links
   // The first run of a link with a TABINDEX of 1 or more: the window that takes the focus
   // for the link (a 1 x 1 button off the page, in the tab order); owned.
@@ -792,8 +793,8 @@ enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 class TSection : public TSectionBase {
 public:
   // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is
-  // the link open where the paragraph starts.
-  TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
+  // the link open where the paragraph starts, which the run then shares.
+  TSection(TSectionList* document, bool firstLineIndentAllowed, TUrlTarget* linkTarget,
            TProperties* properties, TAttributeList* attributes);
   TSection(TSectionList* document, const TSection& source);
   ~TSection() override;
@@ -816,8 +817,7 @@ public:
   void StartFontRun(TProperties* properties);
   // The same at the start (Symbol is the A start symbol) or end of a link; the run shares
   // LinkTarget (none: outside any link).
-  void StartLinkRun(THtmlSymbol symbol, TProperties* properties,
-                    const std::shared_ptr<TUrlTarget>& linkTarget);
+  void StartLinkRun(THtmlSymbol symbol, TProperties* properties, TUrlTarget* linkTarget);
   // The last character may end a line.
   void MarkBreakAfter();
   // Finishes the buffer: removes doubled and needless spaces and soft hyphens, ends it in

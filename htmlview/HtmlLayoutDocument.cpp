@@ -442,6 +442,7 @@ void TSectionList::Clear() {
   FormList.Clear();
   FormControls.Clear();
   RunFonts.Clear();
+  LinkTargets.Clear();  // after the sections: no run points at a target any more
 }
 
 void TSectionList::ApplyDefaults(const std::string& fontName, const std::string& preFontName,

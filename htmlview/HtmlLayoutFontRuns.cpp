@@ -82,14 +82,13 @@ void TRunFontMemo::Clear() {
 // TFontObj
 
 TFontObj::TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont> font)
-    : OwnerSection(section), StartPos(startPos), Font(std::move(font)),
-      Link(std::make_shared<TUrlTarget>()) {
+    : OwnerSection(section), StartPos(startPos), Font(std::move(font)), Link(NoLink()) {
   ComputeMetrics();
 }
 
 TFontObj::TFontObj(TSection* section, int32_t startPos, TProperties* properties,
-                   std::shared_ptr<TUrlTarget> link)
-    : OwnerSection(section), StartPos(startPos), Link(std::move(link)) {
+                   TUrlTarget* link)
+    : OwnerSection(section), StartPos(startPos), Link(link) {
   TakeStyleFont(properties);
 }
 
@@ -205,14 +204,14 @@ void TFontObj::SetLinkHovered(TList& linkRuns, bool value) {
   }
 }
 
-const std::shared_ptr<TUrlTarget>& TFontObj::NoLink() {
-  static const std::shared_ptr<TUrlTarget> none = std::make_shared<TUrlTarget>();
-  return none;
+TUrlTarget* TFontObj::NoLink() {
+  static TUrlTarget none;
+  return &none;
 }
 
 std::string TFontObj::RunUrl() const {
   try {
-    return Link ? Link->url : std::string();
+    return Link->url;
   } catch (...) {
     return {};
   }

@@ -158,7 +158,7 @@ uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& u
     uint8_t flags = 0;
     if (!run) return flags;
     if (!run->Link->url.empty()) {
-      urlTarget = run->Link.get();
+      urlTarget = run->Link;
       if (Document) Document->HoverLink = run;
       flags |= guUrl;
     }

@@ -67,15 +67,13 @@ int32_t FitChunked(int32_t count, int32_t room, int32_t averageWidth, int32_t& u
 // ---------------------------------------------------------------------------
 // Building
 
-TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, const TUrlTarget* linkTarget,
+TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, TUrlTarget* linkTarget,
                    TProperties* properties, TAttributeList* attributes)
     : TSectionBase(document, properties->GetDisplayKind()) {
   // Room for the runs of a paragraph of a few links and emphases, taken at once.
   FontRuns.SetCapacity(8);
   const bool inLink = linkTarget && !linkTarget->url.empty();
-  TFontObj* run = FontRuns.AddRun(this, 0, properties,
-                                  inLink ? std::make_shared<TUrlTarget>(*linkTarget)
-                                         : TFontObj::NoLink());
+  TFontObj* run = FontRuns.AddRun(this, 0, properties, inLink ? linkTarget : TFontObj::NoLink());
   run->RunTitle = properties->title;
   if (inLink) {
     if (properties->linkStates) run->TakeLinkFonts(properties->linkStates, LastLinkRun());
@@ -324,7 +322,7 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
 }
 
 void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
-                            const std::shared_ptr<TUrlTarget>& linkTarget) {
+                            TUrlTarget* linkTarget) {
   // The run's link is set here whatever it was: a copy of the previous run's is needed
   // only when that one is a link, whose fonts the new run takes up first.
   const bool previousIsLink = !FontRuns.Items(FontRuns.GetCount() - 1)->Link->url.empty();

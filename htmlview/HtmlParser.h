@@ -463,8 +463,9 @@ struct THtmlParseState {
   TCellBasic* cell = nullptr;       // the container that receives finished sections
   TSection* section = nullptr;      // the paragraph being filled, added when closed
   TBlock* bodyBlock = nullptr;
-  // The link being built, shared with its runs; none while no link is open.
-  std::shared_ptr<TUrlTarget> linkTarget;
+  // The link being built, kept by the document's LinkTargets and shared with its runs; none
+  // while no link is open.
+  TUrlTarget* linkTarget = nullptr;
   bool linkOpen = false;            // an A with HREF has started and not yet ended
   int32_t listLevel = 0;            // open OL, UL, DIR and MENU lists
   int32_t tableDepth = 0;           // open tables

@@ -218,7 +218,7 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
     block = new TBlockLI(P.document, HtmlScan.attributes.get(), P.listLevel, number, listType,
                          plain, kind, P.cell, TopProps());
     P.cell->AddSection(block, HtmlScan.tagPosition);
-    section = new TSection(P.document, true, P.linkTarget.get(), TopProps(), nullptr);
+    section = new TSection(P.document, true, P.linkTarget, TopProps(), nullptr);
   }
   TCellBasic* outer = P.cell;
   P.cell = block->ContentCell.get();
@@ -370,7 +370,7 @@ private:
     HtmlScan.token.Clear();
   }
   void NewLine(bool firstLineIndentAllowed) {
-    P.section = new TPreFormated(P.document, firstLineIndentAllowed, P.linkTarget.get(),
+    P.section = new TPreFormated(P.document, firstLineIndentAllowed, P.linkTarget,
                                  TopProps(), nullptr);
   }
   void AddLine() {

@@ -42,7 +42,7 @@ void StartParse(std::string source, TSectionList* document) {
   P.bodyBlock = new TBodyBlock(document, nullptr, document, root);
   document->AddSection(P.bodyBlock, HtmlScan.tagPosition);
   P.cell = P.bodyBlock->ContentCell.get();
-  P.linkTarget.reset();
+  P.linkTarget = nullptr;
   P.linkOpen = false;
   P.baseFontSize = 3;
   P.title.clear();
@@ -66,7 +66,7 @@ void FinishParse() {
   P.classLists.clear();
   P.inlineStyles.clear();
   P.events = THtmlParseEvents();
-  P.linkTarget.reset();
+  P.linkTarget = nullptr;
   P.linkOpen = false;
   P.form = nullptr;
   NoBreak = false;
@@ -416,7 +416,7 @@ void CloseSection() {
 }
 
 void NewSection(bool firstLineIndentAllowed, TAttributeList* attributes) {
-  P.section = new TSection(P.document, firstLineIndentAllowed, P.linkTarget.get(), TopProps(),
+  P.section = new TSection(P.document, firstLineIndentAllowed, P.linkTarget, TopProps(),
                            attributes);
 }
 

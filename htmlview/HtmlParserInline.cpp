@@ -208,7 +208,7 @@ void ParseAnchor() {
     TAttribute* a = nullptr;
     const std::string target = attributes->Find(symTargetAttr, a) ? a->text : std::string();
     // A target of its own for each link: the link's runs share it.
-    P.linkTarget = std::make_shared<TUrlTarget>();
+    P.linkTarget = P.document->LinkTargets.Add();
     P.linkTarget->Assign(href->text, target, attributes, HtmlScan.sourcePos);
     if (attributes->Find(symTabindexAttr, a)) P.linkTarget->tabIndex = a->value;
     P.linkOpen = true;
@@ -233,9 +233,9 @@ void CloseLink() {
     TList& links = P.document->Links;
     P.linkTarget->SetLast(
         links.GetCount(),
-        [&links](int32_t i) { return static_cast<TFontObj*>(links.Get(i))->Link.get(); },
+        [&links](int32_t i) { return static_cast<TFontObj*>(links.Get(i))->Link; },
         HtmlScan.sourcePos);
-    P.linkTarget.reset();
+    P.linkTarget = nullptr;
     P.linkOpen = false;
   }
   PopPropsByTag("a");

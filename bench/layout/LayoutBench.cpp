@@ -113,7 +113,7 @@ private:
       for (int w = 0; w < 12; ++w) {
         const uint32_t r = seed >> 24;
         if (r % 17 == 0) {
-          auto target = std::make_shared<TUrlTarget>();
+          TUrlTarget* target = doc->LinkTargets.Add();
           target->Assign("/wiki/Article", "", &attributes, pos);
           s->StartLinkRun(symA, link, target);
           Text(s, Word());

@@ -298,6 +298,35 @@ TEST(UrlTargetTest, SetLastEndsTheTrailingRunsOfTheSameLink) {
   EXPECT_EQ(runs[0].Last(), 30);
 }
 
+// A document's link targets stay where they were made however many follow, and those
+// handed out after the store is emptied are fresh.
+TEST(UrlTargetTest, LinkTargetsKeepTheirPlacesAndComeBackEmpty) {
+  TAttributeList attributes;
+  TLinkTargets targets;
+  std::vector<TUrlTarget*> made;
+  for (int32_t i = 0; i < 200; ++i) {
+    made.push_back(targets.Add());
+    made.back()->Assign("/wiki/" + std::to_string(i), "", &attributes, i);
+    made.back()->tabIndex = i + 1;
+  }
+  EXPECT_EQ(targets.Count(), 200);
+  for (int32_t i = 0; i < 200; ++i) {
+    EXPECT_EQ(made[static_cast<size_t>(i)]->url, "/wiki/" + std::to_string(i)) << i;
+    EXPECT_EQ(made[static_cast<size_t>(i)]->Start(), i) << i;
+    for (int32_t j = 0; j < i; ++j) ASSERT_NE(made[static_cast<size_t>(j)], made[static_cast<size_t>(i)]);
+  }
+  targets.Clear();
+  EXPECT_EQ(targets.Count(), 0);
+  for (int32_t i = 0; i < 100; ++i) {
+    const TUrlTarget* fresh = targets.Add();
+    EXPECT_EQ(fresh->url, "") << i;
+    EXPECT_EQ(fresh->linkId, 0) << i;
+    EXPECT_EQ(fresh->tabIndex, 0) << i;
+    EXPECT_EQ(fresh->Start(), -1) << i;
+    EXPECT_EQ(fresh->Last(), -1) << i;
+  }
+}
+
 TEST(CharCollectionTest, GrowsByFiftyAndKeepsPositions) {
   TCharCollection c;
   EXPECT_EQ(c.Capacity(), 300);

@@ -80,7 +80,7 @@ protected:
   // A paragraph of Before, an image of Attributes and After, added to the document; Link
   // (when given) is the link the paragraph starts in.
   TSection* ImagePara(const std::u16string& before, std::unique_ptr<TAttributeList> attributes,
-                      const std::u16string& after = u"", const TUrlTarget* link = nullptr,
+                      const std::u16string& after = u"", TUrlTarget* link = nullptr,
                       TProperties* properties = nullptr) {
     auto* s = new TSection(doc.get(), true, link, properties ? properties : Style("p", {}), nullptr);
     Fill(s, before);

@@ -75,9 +75,11 @@ TEST_F(FontRuns, Metrics) {
   }
 }
 
-// A run with the four link fonts told apart by colour.
-std::unique_ptr<TFontObj> LinkRun(TProperties* p, int32_t start, int32_t linkId) {
+// A run with the four link fonts told apart by colour, in a link of its own from Targets.
+std::unique_ptr<TFontObj> LinkRun(TLinkTargets& targets, TProperties* p, int32_t start,
+                                  int32_t linkId) {
   auto run = std::make_unique<TFontObj>(nullptr, start, p->MakeFont());
+  run->Link = targets.Add();
   run->EnsureLinkFonts();
   for (int i = 0; i < 4; ++i) {
     p->DescribeFont(run->LinkFonts->info[static_cast<size_t>(i)]);
@@ -89,7 +91,7 @@ std::unique_ptr<TFontObj> LinkRun(TProperties* p, int32_t start, int32_t linkId)
 }
 
 TEST_F(FontRuns, LinkStates) {
-  auto run = LinkRun(Style("a", {}), 0, 1);
+  auto run = LinkRun(doc->LinkTargets, Style("a", {}), 0, 1);
   run->SetVisited(true);
   EXPECT_EQ(run->Font->GetColor(), 0x200);
   run->SetHovered(true);
@@ -104,9 +106,9 @@ TEST_F(FontRuns, LinkStates) {
 TEST_F(FontRuns, ALinkLightsUpAsAWhole) {
   TProperties* p = Style("a", {});
   std::vector<std::unique_ptr<TFontObj>> runs;
-  runs.push_back(LinkRun(p, 0, 7));
-  for (int32_t start : {3, 6, 9}) runs.push_back(LinkRun(p, start, 8));
-  runs.push_back(LinkRun(p, 12, 9));
+  runs.push_back(LinkRun(doc->LinkTargets, p, 0, 7));
+  for (int32_t start : {3, 6, 9}) runs.push_back(LinkRun(doc->LinkTargets, p, start, 8));
+  runs.push_back(LinkRun(doc->LinkTargets, p, 12, 9));
   TList links;
   for (auto& r : runs) links.Add(r.get());
   runs[2]->SetLinkHovered(links, true);
@@ -116,8 +118,8 @@ TEST_F(FontRuns, ALinkLightsUpAsAWhole) {
 
 TEST_F(FontRuns, HoverTrackingThroughTheDocument) {
   TProperties* p = Style("a", {});
-  auto a = LinkRun(p, 0, 3);
-  auto b = LinkRun(p, 4, 3);
+  auto a = LinkRun(doc->LinkTargets, p, 0, 3);
+  auto b = LinkRun(doc->LinkTargets, p, 4, 3);
   doc->AddLink(a.get());
   doc->AddLink(b.get());
   doc->OverLinksActive = true;
