@@ -629,9 +629,9 @@ public:
   ~TFontList() override;
 
   TFontObj* Items(int32_t index) const { return static_cast<TFontObj*>(Get(index)); }
-  // Appends a new run made from Args, as TFontObj's constructors take them. The first two
-  // runs of a paragraph are made in the list itself (most paragraphs have one or two runs,
-  // which then take no allocation of their own); later ones are allocated as usual.
+  // Appends a new run made from Args, as TFontObj's constructors take them. The first run
+  // of a paragraph is made in the list itself (many paragraphs have only the one, which
+  // then takes no allocation of its own); later ones are allocated as usual.
   template <class... Args>
   TFontObj* AddRun(Args&&... args) {
     TFontObj* run = FInlineUsed < InlineRuns
@@ -662,7 +662,7 @@ protected:
   void Notify(void* item, TListNotification action) override;
 
 private:
-  static constexpr int32_t InlineRuns = 2;
+  static constexpr int32_t InlineRuns = 1;
   // Ends Run: one made in the list itself is destroyed there, any other is deleted. An
   // inline room is never handed out twice (runs are removed only while a paragraph closes,
   // when no run is added after).
@@ -790,6 +790,11 @@ enum : uint8_t { paLeft = 1, paCenter = 2, paRight = 3, paJustify = 4 };
 
 // A run of inline content between two block boundaries: one buffer of characters with
 // font runs, break flags and source positions, broken into lines at layout.
+//
+// A page has thousands of paragraphs, and what a paragraph keeps in itself (its first font
+// run, its first measured widths) saves allocations but costs room in every one: under 1 KB
+// a paragraph comes from the allocator's lists of exact sizes, and a large page loads
+// measurably faster with one run kept in itself and short lists of widths than with more.
 class TSection : public TSectionBase {
 public:
   // An empty paragraph with the first font run from Properties; LinkTarget (may be none) is

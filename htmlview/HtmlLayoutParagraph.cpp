@@ -21,6 +21,10 @@
 
 bool NoBreak = false;
 
+// A paragraph's own room stays under the allocator's first size of large requests (chunks
+// of 1,024 bytes and more, with their header); see TSection.
+static_assert(sizeof(TSection) <= 1000, "a paragraph grew past 1,000 bytes");
+
 namespace {
 
 constexpr char16_t Space = u' ';

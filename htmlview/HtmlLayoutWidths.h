@@ -17,7 +17,8 @@ class TSection;
 
 // A list of trivially copied values that keeps its first N in itself: most paragraphs
 // are short and have a few font runs and source stretches, and their measured widths and
-// source stretches then take no allocation of their own.
+// source stretches then take no allocation of their own. Values past N are in an array of
+// its own, owned while the data is not the list's own room.
 template <typename T, size_t N>
 class TShortList {
 public:
@@ -39,19 +40,22 @@ public:
   const T& back() const { return FData[FCount - 1]; }
   void clear() { FCount = 0; }
   void pop_back() { --FCount; }
+  ~TShortList() {
+    if (FData != FInline.data()) delete[] FData;
+  }
   void reserve(size_t capacity) {
     if (capacity <= FCapacity) return;
-    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
-    std::copy(FData, FData + FCount, grown.get());
-    FHeap = std::move(grown);
-    FData = FHeap.get();
-    FCapacity = capacity;
+    T* grown = new T[capacity];
+    std::copy(FData, FData + FCount, grown);
+    if (FData != FInline.data()) delete[] FData;
+    FData = grown;
+    FCapacity = static_cast<uint32_t>(capacity);
   }
   // Count values whose contents are left to the caller to write (after clear, nothing
   // is copied when the list grows).
   void resize_for_overwrite(size_t count) {
     reserve(count);
-    FCount = count;
+    FCount = static_cast<uint32_t>(count);
   }
   void push_back(const T& value) {
     if (FCount == FCapacity) reserve(2 * FCapacity);
@@ -60,10 +64,9 @@ public:
 
 private:
   std::array<T, N> FInline;
-  std::unique_ptr<T[]> FHeap;
   T* FData = FInline.data();
-  size_t FCount = 0;
-  size_t FCapacity = N;
+  uint32_t FCount = 0;
+  uint32_t FCapacity = N;
 };
 
 // The widths of a paragraph's characters summed from the start, so that the width of any
@@ -183,7 +186,7 @@ private:
   mutable int32_t FParagraphBound = -1;
   int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
   int64_t FOverhangs = 0;      // the pieces' overhangs added up
-  TShortList<int32_t, 40> FSums;  // width of the characters before each position
+  TShortList<int32_t, 16> FSums;  // width of the characters before each position
   TShortList<Piece, 4> FPieces;         // in text order, from position 0
   std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
   std::vector<int32_t> FBreaks;        // the positions of the forced breaks, in order
