@@ -1133,7 +1133,10 @@ public:
   bool IsAbsoluteBlock() const override { return IsAbsolute(); }
 
   TBoxLengths Box{};  // pixel values at indexes 9 to 36
-  std::unique_ptr<TBlockCell> ContentCell;
+  // The cell of the block's content, kept in the block itself: a page has thousands of
+  // blocks, and every one has its cell.
+  TBlockCell* ContentCell() { return &FContentCell; }
+  const TBlockCell* ContentCell() const { return &FContentCell; }
   int32_t EmPixels = 0;
   int32_t ExPixels = 0;
   int32_t TextColor = 0;
@@ -1190,7 +1193,9 @@ protected:
   // The box values computed last and the bases they were computed for. They depend on
   // nothing else that changes: StyleValues, EmPixels, ExPixels and TextColor are settled
   // when the block is made, so the same bases give the same values at every pass.
-  // Two are kept: measuring and laying out a block ask for different bases in turn.
+  // Measuring and laying out a block ask for different bases in turn, so a block whose
+  // values depend on the bases keeps a second memo, made when first needed; for any
+  // other block (most of a page's) one memo serves all bases.
   struct BoxMemo {
     bool valid = false;
     int32_t baseWidth = 0;
@@ -1198,11 +1203,13 @@ protected:
     int32_t autoCount = 0;
     TBoxLengths box{};
   };
-  std::array<BoxMemo, 2> FBoxMemos{};
-  uint8_t FBoxMemoNext = 0;  // the one to replace next
+  BoxMemo FBoxMemo;
+  std::unique_ptr<BoxMemo> FOtherBoxMemo;
+  bool FOtherBoxMemoNext = false;  // the second memo is the one to replace next
   // 1 when no style value is a percentage, so that the bases change nothing; 0 when one
   // is; -1 until first asked.
   int8_t FBaseFree = -1;
+  TBlockCell FContentCell;
 };
 
 // The block of the body element: its background is the document's.

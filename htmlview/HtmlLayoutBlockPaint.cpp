@@ -186,7 +186,7 @@ void TBlock::PaintBox(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, i
                           paddingBox.bottom - pb};
     SetClipRect(canvas, contentBox, doc.ForPrinter, oldRegion, newRegion);
   }
-  IndentManager* indents = ContentCell->Indents;
+  IndentManager* indents = ContentCell()->Indents;
   TObject* saved = indents ? indents->current : nullptr;
   if (indents) indents->current = this;
   int32_t refX = xRef, refY = yRef;
@@ -362,7 +362,7 @@ void BuildTiledBackground(TImageObj* image, const std::array<BackgroundPlacement
 
 void TBlock::PaintContent(TCanvas* canvas, const RECT& clip, int32_t w, int32_t x, int32_t xRef,
                           int32_t yRef) {
-  IndentManager* indents = ContentCell->Indents;
+  IndentManager* indents = ContentCell()->Indents;
   if (IsAbsolute() && FOwnIndents && OuterIndents) {
     TObject* current = FOwnIndents->current;
     const int32_t e = OuterIndents->leftEdge;

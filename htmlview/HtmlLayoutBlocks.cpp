@@ -58,13 +58,13 @@ void IndentManager::RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
                TProperties* properties, bool settleMargins)
     : TSectionBase(document, properties->GetDisplayKind()),
-      ContentCell(std::make_unique<TBlockCell>(document)), HomeCell(homeCell) {
-  ContentCell->OwnerTag = properties->tag;
-  ContentCell->ParentBlock = this;
+      HomeCell(homeCell), FContentCell(document) {
+  ContentCell()->OwnerTag = properties->tag;
+  ContentCell()->ParentBlock = this;
   if (HomeCell) {
     if (HomeCell->FlattenInto) HomeCell = HomeCell->FlattenInto;
-    ContentCell->Depth = HomeCell->Depth + 1;
-    if (ContentCell->Depth > MaxBlockNesting) ContentCell->FlattenInto = HomeCell;
+    ContentCell()->Depth = HomeCell->Depth + 1;
+    if (ContentCell()->Depth > MaxBlockNesting) ContentCell()->FlattenInto = HomeCell;
   }
   properties->CopyBoxValues(StyleValues);
   ClearSide clear;
@@ -90,7 +90,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
     if (PositionMode == posAbsolute) {
       if (StackOrder == 0) StackOrder = 1;
       FOwnIndents = std::make_unique<IndentManager>();
-      ContentCell->Indents = FOwnIndents.get();
+      ContentCell()->Indents = FOwnIndents.get();
     }
   } else if (FloatSide != akNone && StackOrder == 0) {
     StackOrder = 1;
@@ -149,7 +149,6 @@ void TBlock::CollapseMargins(bool topDefault) {
 
 TBlock::TBlock(TSectionList* document, const TBlock& source)
     : TSectionBase(document, source), Box(source.Box),
-      ContentCell(std::make_unique<TBlockCell>(document, *source.ContentCell)),
       EmPixels(source.EmPixels), ExPixels(source.ExPixels), TextColor(source.TextColor),
       BorderStyle(source.BorderStyle), FloatSide(source.FloatSide), ClearValue(source.ClearValue),
       BackgroundPosition(source.BackgroundPosition), PositionMode(source.PositionMode),
@@ -157,11 +156,11 @@ TBlock::TBlock(TSectionList* document, const TBlock& source)
       BreakBefore(source.BreakBefore), BreakAfter(source.BreakAfter),
       AvoidBreakInside(source.AvoidBreakInside), ClipContent(source.ClipContent),
       ParentAlign(source.ParentAlign), StyleValues(source.StyleValues), HomeCell(nullptr),
-      StyleKey(source.StyleKey) {
-  ContentCell->ParentBlock = this;
+      StyleKey(source.StyleKey), FContentCell(document, source.FContentCell) {
+  ContentCell()->ParentBlock = this;
   if (PositionMode == posAbsolute) {
     FOwnIndents = std::make_unique<IndentManager>();
-    ContentCell->Indents = FOwnIndents.get();
+    ContentCell()->Indents = FOwnIndents.get();
   }
   // The copy shares the picture, and only when backgrounds are printed.
   if (source.BackgroundImage && document && document->PrintTableBackground)
@@ -217,8 +216,9 @@ int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   // The bases count only for percentages: a block whose style has none gets the same
   // values at any bases, so that one memo serves measuring and every layout. Whether it
   // has one is asked only when a memo was made at other bases.
-  for (const BoxMemo& memo : FBoxMemos) {
-    if (!memo.valid) continue;
+  for (const BoxMemo* kept : {&FBoxMemo, FOtherBoxMemo.get()}) {
+    if (!kept || !kept->valid) continue;
+    const BoxMemo& memo = *kept;
     if (memo.baseWidth != baseWidth || memo.baseHeight != baseHeight) {
       if (FBaseFree < 0) FBaseFree = FreeOfBases(StyleValues) ? 1 : 0;
       if (FBaseFree != 1) continue;
@@ -271,13 +271,19 @@ int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
     m.before = before;
     m.after = ResolvedPart(Box);
   }
-  BoxMemo& memo = FBoxMemos[FBoxMemoNext];
-  memo.valid = true;
-  memo.baseWidth = baseWidth;
-  memo.baseHeight = baseHeight;
-  memo.autoCount = autoCount;
-  memo.box = Box;
-  FBoxMemoNext ^= 1;
+  BoxMemo* memo = &FBoxMemo;
+  if (FBaseFree != 1) {
+    if (FOtherBoxMemoNext) {
+      if (!FOtherBoxMemo) FOtherBoxMemo = std::make_unique<BoxMemo>();
+      memo = FOtherBoxMemo.get();
+    }
+    FOtherBoxMemoNext = !FOtherBoxMemoNext;
+  }
+  memo->valid = true;
+  memo->baseWidth = baseWidth;
+  memo->baseHeight = baseHeight;
+  memo->autoCount = autoCount;
+  memo->box = Box;
   return autoCount;
 }
 
@@ -307,7 +313,7 @@ void TBlock::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   ClipContent = ClipContent && !autoWidth && Box[piWidth] > 20;
   int32_t contentMin, contentMax;
   if (ClipContent) contentMin = contentMax = Box[piWidth];
-  else ContentCell->MeasureWidths(canvas, contentMin, contentMax);
+  else ContentCell()->MeasureWidths(canvas, contentMin, contentMax);
   for (int i : {piMarginLeft, piMarginRight, piWidth})
     if (Box[i] == AutoLength) Box[i] = 0;
   const int32_t sides = LeftSpace() + RightSpace();
@@ -328,7 +334,7 @@ int32_t TBlock::MinWidthBound(TCanvas* canvas) {
   ComputeBoxValues(0, 400);
   const bool autoWidth = Box[piWidth] == AutoLength;
   ClipContent = ClipContent && !autoWidth && Box[piWidth] > 20;
-  const int32_t contentBound = ClipContent ? Box[piWidth] : ContentCell->MinWidthBound(canvas);
+  const int32_t contentBound = ClipContent ? Box[piWidth] : ContentCell()->MinWidthBound(canvas);
   for (int i : {piMarginLeft, piMarginRight, piWidth})
     if (Box[i] == AutoLength) Box[i] = 0;
   const int32_t bound = LeftSpace() + RightSpace() + std::max(contentBound, Box[piWidth]);
@@ -349,12 +355,12 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
   bool measured = false;
   const auto measure = [&] {
     if (measured) return;
-    ContentCell->MeasureWidths(canvas, min, max);
+    ContentCell()->MeasureWidths(canvas, min, max);
     measured = true;
   };
   int32_t bound = 0;
   if (floated) measure();
-  else bound = ContentCell->MinWidthBound(canvas);
+  else bound = ContentCell()->MinWidthBound(canvas);
   // The larger of W and the content's Min.
   const auto atLeastMin = [&](int32_t w) {
     if (!measured && bound <= w) return w;
@@ -422,9 +428,9 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
 
 void TBlock::BuildDrawOrder() {
   DrawOrder.Clear();
-  DrawOrder.SetCapacity(ContentCell->GetCount());  // one allocation for the whole order
-  for (int32_t i = 0; i < ContentCell->GetCount(); ++i) {
-    TSectionBase* s = ContentCell->Section(i);
+  DrawOrder.SetCapacity(ContentCell()->GetCount());  // one allocation for the whole order
+  for (int32_t i = 0; i < ContentCell()->GetCount(); ++i) {
+    TSectionBase* s = ContentCell()->Section(i);
     s->ParentBlock = this;
     // Insert before the first entry of a larger order: equal orders keep document order.
     int32_t at = DrawOrder.GetCount();
@@ -483,7 +489,7 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
     FOwnIndents->width = ContentWidth;
     indents = FOwnIndents.get();
   } else {
-    ContentCell->Indents = indents;
+    ContentCell()->Indents = indents;
   }
   TObject* savedCurrent = indents->current;
   indents->current = this;
@@ -514,19 +520,19 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
     refY = yRef + TopOffset + marginTop + Box[piBorderTopWidth];
   }
   int32_t contentMax = 0;
-  ContentCell->Layout(canvas, ContentLeft, relative ? TopY + TopOffset : TopY, refX, refY,
+  ContentCell()->Layout(canvas, ContentLeft, relative ? TopY + TopOffset : TopY, refX, refY,
                       ContentWidth, declaredHeight, innerBlockHeight, contentMax, cursor);
   PosCount = cursor - FirstPos;
   if (PositionMode == posStatic)
     maxWidth = contentMax + hr + ContentOffset;
   else
     maxWidth = hl + hr + contentMax + LeftOffset - Box[piMarginRight] - givenX;
-  InnerBottom = std::max(TopY, ContentCell->TallestBottom - (relative ? TopOffset : 0));
+  InnerBottom = std::max(TopY, ContentCell()->TallestBottom - (relative ? TopOffset : 0));
   if (ClipContent && declaredHeight > 3) InnerBottom = TopY + declaredHeight;
   else InnerBottom = std::max(InnerBottom, TopY + declaredHeight);
   if (absolute) InnerBottom = std::max(InnerBottom, FOwnIndents->ImageBottom());
   FlowBottom = InnerBottom + Box[piPaddingBottom] + Box[piBorderBottomWidth] + Box[piMarginBottom];
-  PaintBottom = std::max(InnerBottom, ContentCell->PaintBottom) + Box[piPaddingBottom] +
+  PaintBottom = std::max(InnerBottom, ContentCell()->PaintBottom) + Box[piPaddingBottom] +
                 Box[piBorderBottomWidth];
   FlowHeight = FlowBottom - LayoutY;
   // The background image is fetched and sized; one that cannot be had is dropped, and
@@ -560,7 +566,7 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
 // Queries
 
 bool TBlock::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
-  return Display != pdNone && ContentCell->PointOfPosition(canvas, cursor, x, y);
+  return Display != pdNone && ContentCell()->PointOfPosition(canvas, cursor, x, y);
 }
 
 int32_t TBlock::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
@@ -577,23 +583,23 @@ int32_t TBlock::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& 
 }
 
 int32_t TBlock::DocPosOfSource(int32_t sourcePos, bool prev) {
-  return Display == pdNone ? -1 : ContentCell->DocPosOfSource(sourcePos, prev);
+  return Display == pdNone ? -1 : ContentCell()->DocPosOfSource(sourcePos, prev);
 }
 
 int32_t TBlock::SourceOfDocPos(int32_t docPos) {
-  return Display == pdNone ? -1 : ContentCell->SourceOfDocPos(docPos);
+  return Display == pdNone ? -1 : ContentCell()->SourceOfDocPos(docPos);
 }
 
 int32_t TBlock::SearchForward(int32_t from, const std::u16string& text, bool matchCase) {
-  return Display == pdNone ? -1 : ContentCell->SearchForward(from, text, matchCase);
+  return Display == pdNone ? -1 : ContentCell()->SearchForward(from, text, matchCase);
 }
 
 int32_t TBlock::SearchBackward(int32_t from, const std::u16string& text, bool matchCase) {
-  return Display == pdNone ? -1 : ContentCell->SearchBackward(from, text, matchCase);
+  return Display == pdNone ? -1 : ContentCell()->SearchBackward(from, text, matchCase);
 }
 
 bool TBlock::CharAt(int32_t pos, char16_t& ch, TObject*& obj) {
-  return Display != pdNone && ContentCell->CharAt(pos, ch, obj);
+  return Display != pdNone && ContentCell()->CharAt(pos, ch, obj);
 }
 
 uint8_t TBlock::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
@@ -601,7 +607,7 @@ uint8_t TBlock::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& url
   if (Display == pdNone) return 0;
   const POINT point{x, y - (Document ? Document->ScrollY : 0)};
   if (!Title.empty() && PtInRect(&BorderRect, point)) title = Title;
-  return ContentCell->GetUrlAt(canvas, x, y, urlTarget, formControl, title);
+  return ContentCell()->GetUrlAt(canvas, x, y, urlTarget, formControl, title);
 }
 
 bool TBlock::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) {
@@ -613,11 +619,11 @@ bool TBlock::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int
   return false;
 }
 
-void TBlock::AddToPositions() { ContentCell->AddToPositions(); }
+void TBlock::AddToPositions() { ContentCell()->AddToPositions(); }
 
 void TBlock::CopySelection() {
   if (Display == pdNone) return;
-  ContentCell->CopySelection();
+  ContentCell()->CopySelection();
   if (Document && Document->ClipSink && StyleKey.starts_with("p.") &&
       FirstPos + PosCount < Document->SelEnd)
     AddTextLine(Document->ClipSink, nullptr, 0);
@@ -660,23 +666,23 @@ int32_t TBodyBlock::Layout(TCanvas* canvas, int32_t /*x*/, int32_t y, int32_t /*
   ContentWidth = indents->width - hl - hr;
   ContentLeft = hl;
   PaintTop = Box[piMarginTop];
-  ContentCell->Indents = indents;
+  ContentCell()->Indents = indents;
   TObject* savedCurrent = indents->current;
   indents->current = this;
   const int32_t leftIndex = indents->AddLeft(hl, y);
   const int32_t rightIndex = indents->AddRight(hl + ContentWidth, y);
   TopY = y + Box[piMarginTop] + Box[piPaddingTop] + Box[piBorderTopWidth];
   int32_t contentMax = 0;
-  ContentCell->Layout(canvas, hl, TopY, 0, 0, ContentWidth,
+  ContentCell()->Layout(canvas, hl, TopY, 0, 0, ContentWidth,
                       availHeight - Box[piMarginTop] - Box[piMarginBottom], blockHeight,
                       contentMax, cursor);
   PosCount = cursor - FirstPos;
-  const int32_t b = std::max(TopY, ContentCell->TallestBottom);
+  const int32_t b = std::max(TopY, ContentCell()->TallestBottom);
   FlowBottom = b + Box[piPaddingBottom] + Box[piBorderBottomWidth] + Box[piMarginBottom];
-  PaintBottom = std::max(b, ContentCell->PaintBottom) + Box[piPaddingBottom] +
+  PaintBottom = std::max(b, ContentCell()->PaintBottom) + Box[piPaddingBottom] +
                 Box[piBorderBottomWidth];
-  ContentCell->PaintTop = 0;
-  ContentCell->TallestBottom = 999000;
+  ContentCell()->PaintTop = 0;
+  ContentCell()->TallestBottom = 999000;
   FlowHeight = PaintBottom + Box[piMarginBottom] - y;
   indents->DeleteRight(rightIndex);
   indents->DeleteLeft(leftIndex);
@@ -691,5 +697,5 @@ int32_t TBodyBlock::Layout(TCanvas* canvas, int32_t /*x*/, int32_t y, int32_t /*
 uint8_t TBodyBlock::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                              TObject*& formControl, std::string& title) {
   if (!Title.empty()) title = Title;
-  return ContentCell->GetUrlAt(canvas, x, y, urlTarget, formControl, title);
+  return ContentCell()->GetUrlAt(canvas, x, y, urlTarget, formControl, title);
 }

@@ -126,7 +126,7 @@ bool TCellBasic::DropTrailingDefaultMargin() {
     if (block->IsAbsolute()) continue;
     // A list item's trailing margin is that of its own content.
     if (auto* item = dynamic_cast<TBlockLI*>(block))
-      return item->ContentCell->DropTrailingDefaultMargin();
+      return item->ContentCell()->DropTrailingDefaultMargin();
     if (block->BottomMarginIsDefault) {
       block->Box[piMarginBottom] = 0;
       return true;

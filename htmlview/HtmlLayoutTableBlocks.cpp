@@ -112,7 +112,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
 
 TTableBlock::TTableBlock(TSectionList* document, const TTableBlock& source)
     : TBlock(document, source),
-      Table(dynamic_cast<ThtmlTable*>(ContentCell->GetCount() > 0 ? ContentCell->Section(0)
+      Table(dynamic_cast<ThtmlTable*>(ContentCell()->GetCount() > 0 ? ContentCell()->Section(0)
                                                                    : nullptr)),
       AskedWidth(source.AskedWidth), WidthIsPercent(source.WidthIsPercent),
       BgColorAttr(source.BgColorAttr), HasBgColorAttr(source.HasBgColorAttr),
@@ -222,9 +222,9 @@ TTableAndCaptionBlock::TTableAndCaptionBlock(TSectionList* document,
     : TBlock(document, source), TableFirst(source.TableFirst), TableBlock(nullptr),
       HAlign(source.HAlign) {
   const int32_t tableIndex = TableFirst, captionIndex = 1 - TableFirst;
-  if (ContentCell->GetCount() > 1) {
-    TableBlock = dynamic_cast<TTableBlock*>(ContentCell->Section(tableIndex));
-    CaptionBlock = dynamic_cast<TBlock*>(ContentCell->Section(captionIndex));
+  if (ContentCell()->GetCount() > 1) {
+    TableBlock = dynamic_cast<TTableBlock*>(ContentCell()->Section(tableIndex));
+    CaptionBlock = dynamic_cast<TBlock*>(ContentCell()->Section(captionIndex));
   }
   StyleKey = "TableAndCaption.";
 }

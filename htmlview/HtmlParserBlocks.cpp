@@ -41,7 +41,7 @@ std::unique_ptr<TAttributeList> CopyAttributes() {
 
 // A block that lost its default bottom margin to its last child takes it over.
 void TakeOverDefaultMargin(TBlock* block) {
-  if (!block->ContentCell->DropTrailingDefaultMargin()) return;
+  if (!block->ContentCell()->DropTrailingDefaultMargin()) return;
   block->Box[piMarginBottom] = 14;
   block->BottomMarginIsDefault = true;
 }
@@ -221,7 +221,7 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
     section = new TSection(P.document, true, P.linkTarget, TopProps(), nullptr);
   }
   TCellBasic* outer = P.cell;
-  P.cell = block->ContentCell.get();
+  P.cell = block->ContentCell();
   P.section = section;
   const bool inList = kind == symOl || kind == symUl || kind == symDir || kind == symMenu ||
                       kind == symDl;
@@ -238,7 +238,7 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
       ParseElement();
     } else if (IsListStart(s)) {
       if (Nested([&] { ParseList(s, stop); })) {
-        block->ContentCell->DropTrailingDefaultMargin();
+        block->ContentCell()->DropTrailingDefaultMargin();
         if (!stop[HtmlScan.symbol]) NextSymbol();
       }
     } else if (s == symAddress || s == symBlockquote || s == symCenter || s == symForm ||
@@ -253,7 +253,7 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
   if (P.section == section && section->Text.empty())
     section->AppendChar(0x00A0, HtmlScan.tagPosition);
   if (!isInline) CloseSection();
-  block->ContentCell->DropTrailingDefaultMargin();
+  block->ContentCell()->DropTrailingDefaultMargin();
   PopPropsByTag(tag);
   P.cell = outer;
   if (!isInline) {

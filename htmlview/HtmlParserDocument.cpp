@@ -41,7 +41,7 @@ void StartParse(std::string source, TSectionList* document) {
   P.cell = document;
   P.bodyBlock = new TBodyBlock(document, nullptr, document, root);
   document->AddSection(P.bodyBlock, HtmlScan.tagPosition);
-  P.cell = P.bodyBlock->ContentCell.get();
+  P.cell = P.bodyBlock->ContentCell();
   P.linkTarget = nullptr;
   P.linkOpen = false;
   P.baseFontSize = 3;
@@ -83,7 +83,7 @@ int32_t ColourOf(const TAttribute* attribute) {
 
 // BODY: replaces the initial body block while nothing has been built yet.
 void ParseBody() {
-  const bool nothingBuilt = P.bodyBlock->ContentCell->GetCount() == 0 && P.tableDepth == 0 &&
+  const bool nothingBuilt = P.bodyBlock->ContentCell()->GetCount() == 0 && P.tableDepth == 0 &&
                             (!P.section || P.section->Text.empty());
   if (!nothingBuilt) {
     NextSymbol();
@@ -141,7 +141,7 @@ void ParseBody() {
   P.document->Delete(P.document->IndexOf(P.bodyBlock));
   P.bodyBlock = new TBodyBlock(P.document, attributes, P.document, top);
   P.document->AddSection(P.bodyBlock, HtmlScan.tagPosition);
-  P.cell = P.bodyBlock->ContentCell.get();
+  P.cell = P.bodyBlock->ContentCell();
   P.section = new TSection(P.document, true, nullptr, top, nullptr);
   NextSymbol();
 }
@@ -427,7 +427,7 @@ void EnsureSection() {
 TBlock* EnterNewBlock(TAttributeList* attributes) {
   auto* block = new TBlock(P.document, attributes, P.cell, TopProps());
   P.cell->AddSection(block, HtmlScan.tagPosition);
-  P.cell = block->ContentCell.get();
+  P.cell = block->ContentCell();
   return block;
 }
 

@@ -39,7 +39,7 @@ void ParseHorzLine() {
   auto* line = new THorzLine(P.document, TopProps(), attributes);
   auto* block = new THRBlock(P.document, attributes, P.cell, TopProps(), line->RuleAlign);
   P.cell->AddSection(block, HtmlScan.tagPosition);
-  block->ContentCell->AddSection(line, HtmlScan.tagPosition);
+  block->ContentCell()->AddSection(line, HtmlScan.tagPosition);
   block->Rule = line;
   if (PropStack.GetCount() > height) PopPropsByTag("hr");
 }

@@ -157,7 +157,7 @@ private:
     if (tableBlock->HAlign != 2 && tableBlock->FloatSide != akLeft &&
         tableBlock->FloatSide != akRight)
       tableBlock->HAlign = enclosingAlign == "center" ? 2 : enclosingAlign == "right" ? 3 : 0;
-    tableBlock->ContentCell->AddSection(table, HtmlScan.tagPosition);
+    tableBlock->ContentCell()->AddSection(table, HtmlScan.tagPosition);
     wrapper = std::make_unique<TTableAndCaptionBlock>(P.document, tableBlock.get(), attributes,
                                                       outer, TopProps());
     rowMark = TopIndex();
@@ -313,7 +313,7 @@ private:
     PushAttributeProps("caption", *attributes);
     if (!captionBlock)
       captionBlock = std::make_unique<TBlock>(P.document, attributes, outer, TopProps());
-    P.cell = captionBlock->ContentCell.get();
+    P.cell = captionBlock->ContentCell();
     NextSymbol();
     BodyLoop(TableStop());
     CloseSection();
@@ -398,7 +398,7 @@ private:
       TBlock* caption = captionBlock.release();
       wrapper->SetCaptionBlock(caption);
       TBlock* tableBlockRaw = tableBlock.release();
-      TBlockCell* content = wrapper->ContentCell.get();
+      TBlockCell* content = wrapper->ContentCell();
       if (captionOnTop) content->AddSection(caption, HtmlScan.tagPosition);
       content->AddSection(tableBlockRaw, HtmlScan.tagPosition);
       if (!captionOnTop) content->AddSection(caption, HtmlScan.tagPosition);

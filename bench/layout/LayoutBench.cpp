@@ -61,7 +61,7 @@ public:
   void Build(size_t size) {
     auto* bodyBlock = new TBodyBlock(doc, nullptr, doc, body);
     doc->AddSection(bodyBlock, 0);
-    TCellBasic* content = bodyBlock->ContentCell.get();
+    TCellBasic* content = bodyBlock->ContentCell();
     html = "<html><body>";
     uint32_t n = 0;
     while (html.size() < size) {
@@ -101,7 +101,7 @@ private:
   }
 
   void Close(TSection* s, TBlock* block, const char* tag) {
-    block->ContentCell->AddSection(s, pos);
+    block->ContentCell()->AddSection(s, pos);
     html += tag;
   }
 
@@ -145,7 +145,7 @@ private:
     auto* box = new TBlock(doc, nullptr, cell, infobox);
     cell->AddSection(box, pos);
     html += "<div class=\"infobox\">";
-    for (int row = 0; row < 8; ++row) Paragraph(box->ContentCell.get(), 1);
+    for (int row = 0; row < 8; ++row) Paragraph(box->ContentCell(), 1);
     html += "</div>";
   }
 
@@ -153,18 +153,18 @@ private:
   void Navbox(TCellBasic* cell) {
     auto* outer = new TBlock(doc, nullptr, cell, navbox);
     cell->AddSection(outer, pos);
-    auto* inner = new TBlock(doc, nullptr, outer->ContentCell.get(), navbox);
-    outer->ContentCell->AddSection(inner, pos);
+    auto* inner = new TBlock(doc, nullptr, outer->ContentCell(), navbox);
+    outer->ContentCell()->AddSection(inner, pos);
     html += "<div class=\"navbox\"><div>";
     for (int c = 0; c < 3; ++c) {
-      auto* column = new TBlock(doc, nullptr, inner->ContentCell.get(), columnStyle);
-      inner->ContentCell->AddSection(column, pos);
+      auto* column = new TBlock(doc, nullptr, inner->ContentCell(), columnStyle);
+      inner->ContentCell()->AddSection(column, pos);
       html += "<div style=\"float:left;width:30%\">";
-      for (int row = 0; row < 4; ++row) Paragraph(column->ContentCell.get(), 1);
+      for (int row = 0; row < 4; ++row) Paragraph(column->ContentCell(), 1);
       html += "</div>";
     }
-    auto* clear = new TBlock(doc, nullptr, inner->ContentCell.get(), p);
-    inner->ContentCell->AddSection(clear, pos);
+    auto* clear = new TBlock(doc, nullptr, inner->ContentCell(), p);
+    inner->ContentCell()->AddSection(clear, pos);
     html += "</div></div>";
   }
 

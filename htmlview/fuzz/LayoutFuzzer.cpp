@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           styles.push_back(Styled(rest));
           auto* block = new TBlock(&doc, nullptr, cells.back(), styles.back().get());
           cells.back()->AddSection(block, pos);
-          cells.push_back(block->ContentCell.get());
+          cells.push_back(block->ContentCell());
           break;
         }
         case 'e':

@@ -5,7 +5,7 @@ namespace {
 void CollectParagraphs(const TCellBasic* cell, std::vector<TSection*>& out) {
   for (int32_t i = 0; i < cell->GetCount(); ++i) {
     TSectionBase* s = cell->Section(i);
-    if (auto* block = dynamic_cast<TBlock*>(s)) CollectParagraphs(block->ContentCell.get(), out);
+    if (auto* block = dynamic_cast<TBlock*>(s)) CollectParagraphs(block->ContentCell(), out);
     else if (auto* para = dynamic_cast<TSection*>(s)) out.push_back(para);
   }
 }

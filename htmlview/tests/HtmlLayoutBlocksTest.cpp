@@ -30,12 +30,12 @@ TEST_F(BlockLayout, FirstBlockInTheBody) {
   doc->AddSection(body, 0);
   TProperties* defaulted = Style("p", {});
   defaulted->values[piMarginTop] = AutoMark;
-  TBlock* first = Block(defaulted, body->ContentCell.get());
+  TBlock* first = Block(defaulted, body->ContentCell());
   EXPECT_EQ(first->Box[piMarginTop], 0);
   doc->Clear();
   auto* body2 = new TBodyBlock(doc.get(), nullptr, doc.get(), bodyStyle);
   doc->AddSection(body2, 0);
-  TBlock* eight = Block(Style("div", {{"margin-top", "8px"}}), body2->ContentCell.get());
+  TBlock* eight = Block(Style("div", {{"margin-top", "8px"}}), body2->ContentCell());
   EXPECT_EQ(eight->Box[piMarginTop], 0);
   Layout(400);
   EXPECT_EQ(eight->TopY, 8);
@@ -70,7 +70,7 @@ TEST_F(BlockLayout, WidthsAndHorizontalMargins) {
 
 TEST_F(BlockLayout, AutoWidthTakesTheContentMinimum) {
   TBlock* b = Block(Style("div", {}));
-  Para(u"abcdefghijklmnop", nullptr, b->ContentCell.get());
+  Para(u"abcdefghijklmnop", nullptr, b->ContentCell());
   Layout(W(u"abc"));
   EXPECT_EQ(b->ContentWidth, W(u"abcdefghijklmnop"));
 }
@@ -106,7 +106,7 @@ TEST_F(BlockLayout, RightFloatsStackFromTheRightEdge) {
   TBlock* b = Block(Style("div", {{"float", "right"}, {"width", "50px"}, {"height", "40px"}}));
   TBlock* inner = Block(Style("div", {{"margin-left", "20px"}}));
   TBlock* nested = Block(Style("div", {{"float", "right"}, {"width", "30px"}, {"height", "10px"}}),
-                         inner->ContentCell.get());
+                         inner->ContentCell());
   Layout(400);
   EXPECT_EQ(a->ContentLeft, 300);
   EXPECT_EQ(b->ContentLeft, 250);
@@ -117,8 +117,8 @@ TEST_F(BlockLayout, RightFloatsStackFromTheRightEdge) {
 TEST_F(BlockLayout, TextBesideARightFloatInsideAnIndentedBlock) {
   TBlock* inner = Block(Style("div", {{"margin-right", "20px"}}));
   TBlock* f = Block(Style("div", {{"float", "right"}, {"width", "30px"}, {"height", "40px"}}),
-                    inner->ContentCell.get());
-  TSection* s = Para(u"text beside", nullptr, inner->ContentCell.get());
+                    inner->ContentCell());
+  TSection* s = Para(u"text beside", nullptr, inner->ContentCell());
   Layout(400);
   EXPECT_EQ(f->ContentLeft, 350);
   EXPECT_EQ(s->Line(0)->AvailWidth, 350);
@@ -148,9 +148,9 @@ TEST_F(BlockLayout, OverflowHidden) {
   TBlock* clipped = Block(Style("div", {{"overflow", "hidden"}, {"width", "100px"}, {"height", "50px"}}));
   std::u16string text;
   for (int i = 0; i < 40; ++i) text += u"ab ";
-  Para(text, nullptr, clipped->ContentCell.get());
+  Para(text, nullptr, clipped->ContentCell());
   TBlock* small = Block(Style("div", {{"overflow", "hidden"}, {"width", "100px"}, {"height", "3px"}}));
-  Para(u"x", nullptr, small->ContentCell.get());
+  Para(u"x", nullptr, small->ContentCell());
   TBlock* narrow = Block(Style("div", {{"overflow", "hidden"}, {"width", "20px"}}));
   Layout(400);
   EXPECT_EQ(clipped->InnerBottom - clipped->TopY, 50);
@@ -165,7 +165,7 @@ TEST_F(BlockLayout, DrawOrderFollowsTheStackLevel) {
   std::vector<TBlock*> inner;
   for (const char* z : levels)
     inner.push_back(Block(Style("div", {{"position", "relative"}, {"z-index", z}}),
-                          outer->ContentCell.get()));
+                          outer->ContentCell()));
   Layout(400);
   const size_t expected[] = {4, 0, 1, 3, 2};
   ASSERT_EQ(outer->DrawOrder.GetCount(), 5);
@@ -194,11 +194,11 @@ TEST_F(BlockLayout, BlocksOfOneStyleResolveTheirOwnBoxes) {
                                      {"border-style", "solid"}, {"border-top-width", "3px"}});
   TBlock* wide = Block(Style("div", {{"width", "300px"}}));
   TBlock* narrow = Block(Style("div", {{"width", "200px"}}));
-  TBlock* first = Block(style, wide->ContentCell.get());
-  TBlock* sameAsFirst = Block(style, wide->ContentCell.get());
-  TBlock* inNarrow = Block(style, narrow->ContentCell.get());
-  TBlock* largerFont = Block(style, wide->ContentCell.get());
-  TBlock* otherColour = Block(style, wide->ContentCell.get());
+  TBlock* first = Block(style, wide->ContentCell());
+  TBlock* sameAsFirst = Block(style, wide->ContentCell());
+  TBlock* inNarrow = Block(style, narrow->ContentCell());
+  TBlock* largerFont = Block(style, wide->ContentCell());
+  TBlock* otherColour = Block(style, wide->ContentCell());
   for (TBlock* b : {sameAsFirst, inNarrow, largerFont, otherColour})
     b->StyleValues = first->StyleValues;
   largerFont->EmPixels = 2 * first->EmPixels;
@@ -225,9 +225,24 @@ TEST_F(BlockLayout, BlocksOfOneStyleResolveTheirOwnBoxes) {
   }
 }
 
+// A block's box comes from what it was computed from last whatever the order of the
+// widths it is laid out in: one whose values are percentages keeps two results apart,
+// one without any gives the same box at every width.
+TEST_F(BlockLayout, BoxesFollowTheWidthTheyAreLaidOutIn) {
+  TBlock* relative = Block(Style("div", {{"width", "50%"}, {"margin-left", "10%"}}));
+  TBlock* fixed = Block(Style("div", {{"width", "120px"}, {"margin-left", "7px"}}));
+  for (int32_t width : {400, 200, 400, 300, 200, 200, 400}) {
+    Layout(width);
+    EXPECT_EQ(relative->ContentWidth, width / 2) << width;
+    EXPECT_EQ(relative->Box[piMarginLeft], width / 10) << width;
+    EXPECT_EQ(fixed->ContentWidth, 120) << width;
+    EXPECT_EQ(fixed->Box[piMarginLeft], 7) << width;
+  }
+}
+
 TEST_F(BlockLayout, DisplayNoneTakesNoSpace) {
   TBlock* hidden = Block(Style("div", {{"display", "none"}, {"height", "50px"}}));
-  Para(u"x", nullptr, hidden->ContentCell.get());
+  Para(u"x", nullptr, hidden->ContentCell());
   TSection* after = Para(u"y");
   Layout(400);
   EXPECT_EQ(hidden->FlowHeight, 0);
@@ -237,7 +252,7 @@ TEST_F(BlockLayout, DisplayNoneTakesNoSpace) {
 
 TEST_F(BlockLayout, MeasureWidths) {
   TBlock* b = Block(Style("div", {{"padding-left", "5px"}, {"margin-right", "7px"}}));
-  Para(u"aa bbbb", nullptr, b->ContentCell.get());
+  Para(u"aa bbbb", nullptr, b->ContentCell());
   int32_t min, max;
   b->MeasureWidths(&canvas, min, max);
   EXPECT_EQ(min, W(u"bbbb") + 12);
@@ -298,15 +313,15 @@ TEST_F(BlockLayout, DeepNestingLaysOut) {
   TBlock* deepest = nullptr;
   for (int i = 0; i < MaxBlockNesting; ++i) {
     deepest = Block(style, cell);
-    cell = deepest->ContentCell.get();
+    cell = deepest->ContentCell();
   }
   TSection* s = Para(u"deep", nullptr, cell);
   // Far deeper nesting keeps its content, laid out in the deepest container kept.
-  for (int i = 0; i < 5000; ++i) cell = Block(style, cell)->ContentCell.get();
+  for (int i = 0; i < 5000; ++i) cell = Block(style, cell)->ContentCell();
   TSection* deeper = Para(u"deeper", nullptr, cell);
   Layout(1000);
   EXPECT_EQ(deepest->ContentLeft, MaxBlockNesting);
-  EXPECT_EQ(deepest->ContentCell->IndexOf(deeper), deepest->ContentCell->GetCount() - 1);
+  EXPECT_EQ(deepest->ContentCell()->IndexOf(deeper), deepest->ContentCell()->GetCount() - 1);
   EXPECT_EQ(deeper->FirstPos, s->FirstPos + s->PosCount);
   EXPECT_EQ(deeper->TopY, s->TopY + LineH());
 }

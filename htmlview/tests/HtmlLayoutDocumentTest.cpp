@@ -183,7 +183,7 @@ TEST_F(DocumentLayout, SectionsFollowEachOtherAndFillPositions) {
   const int32_t h = LineH();
   TSection* a = Para(u"first");
   TBlock* b = Block(Style("div", {{"margin-top", "10px"}, {"padding-top", "5px"}}));
-  TSection* inside = Para(u"second", nullptr, b->ContentCell.get());
+  TSection* inside = Para(u"second", nullptr, b->ContentCell());
   TSection* c = Para(u"third");
   int32_t maxW = 0, cursor = 0;
   const int32_t height = doc->Layout(&canvas, 0, 500, 600, 0, maxW, cursor);
@@ -210,7 +210,7 @@ TEST_F(DocumentLayout, PrintCopyLaysOutAlike) {
   TSectionList* source = doc.get();
   Block(Style("div", {{"float", "right"}, {"width", "60px"}, {"height", "30px"}}));
   TBlock* b = Block(Style("div", {{"margin-top", "9px"}, {"border-style", "solid"}}));
-  Para(u"aa bb cc dd ee ff", nullptr, b->ContentCell.get());
+  Para(u"aa bb cc dd ee ff", nullptr, b->ContentCell());
   TProperties* a = Style("a", {});
   a->linkStates = std::make_unique<TFontInfoArray>();
   for (ThtFontInfo& info : a->linkStates->info) a->DescribeFont(info);
@@ -249,9 +249,9 @@ TEST_F(DocumentLayout, AnchorsScrollToTheirY) {
   Para(u"one");
   auto* block = new TBlock(doc.get(), &attributes, doc.get(), Style("div", {{"margin-top", "7px"}}));
   doc->AddSection(block, 0);
-  Para(u"two", nullptr, block->ContentCell.get());
+  Para(u"two", nullptr, block->ContentCell());
   // A named anchor at source position 2 of a three-line paragraph: the word "cc".
-  TSection* lines = Para(u"aa bb cc", nullptr, block->ContentCell.get());
+  TSection* lines = Para(u"aa bb cc", nullptr, block->ContentCell());
   doc->IDNames->AddChPosObject("words", 1000 + 6);
   for (auto& run : lines->SourceRuns) run.SourceIdx += 1000;
   Layout(W(u"aa") + 1);
@@ -349,7 +349,7 @@ TEST_F(DocumentLayout, BodyMarginsAndWidth) {
                               Style("body", {{"margin-left", "auto"}, {"margin-right", "10px"},
                                              {"margin-top", "6px"}}));
   doc->AddSection(body, 0);
-  TSection* s = Para(u"text", nullptr, body->ContentCell.get());
+  TSection* s = Para(u"text", nullptr, body->ContentCell());
   const int32_t height = Layout(400);
   EXPECT_EQ(body->ContentWidth, 390);
   EXPECT_EQ(body->ContentLeft, 0);

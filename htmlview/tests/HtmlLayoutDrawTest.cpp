@@ -159,7 +159,7 @@ TEST_F(DrawFixture, PositionedBlocksPaintInStackingOrder) {
   ASSERT_NE(body, nullptr);
   // Box I covers X 10 + 10 I to 70 + 10 I on the same rows; where several overlap, the
   // highest order shows, and of equal orders the later one.
-  const int32_t top = static_cast<TBlock*>(body->ContentCell->Section(0))->BorderRect.top;
+  const int32_t top = static_cast<TBlock*>(body->ContentCell()->Section(0))->BorderRect.top;
   const std::pair<int32_t, uint32_t> expected[] = {
       {15, 0xFF0000}, {25, 0x00FF00}, {55, 0x0000FF}, {95, 0xFFFF00}, {105, 0x00FFFF}, {115, 0xFFFFFF}};
   for (const auto& [x, colour] : expected) EXPECT_EQ(Pixel(*b, x, top + 10), colour) << x;
@@ -188,7 +188,7 @@ protected:
   }
   // The content block I of the body.
   TBlock* BodySection(int32_t i) {
-    return dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
+    return dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(i));
   }
 };
 
@@ -402,7 +402,7 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
   };
   std::vector<TBlock*> blocks;
   for (int32_t i = 0; i < 4; ++i) {
-    TBlock* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(i));
+    TBlock* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(i));
     ASSERT_NE(block, nullptr);
     block->BackgroundImage = std::make_unique<TImageObj>(doc.get(), "picture");
     block->BackgroundImage->Picture = pictures[i].image.get();
@@ -550,7 +550,7 @@ TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
   auto b = Render("<body style=\"background-image:url(" + file + ")\"><div style=\"height:20px;"
                   "background-image:url(" + file + ")\"></div></body>", 100, 40);
   EXPECT_EQ(BodyBlock()->BackgroundImage, nullptr);
-  auto* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+  auto* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(0));
   ASSERT_NE(block, nullptr);
   ASSERT_NE(block->BackgroundImage, nullptr);
   EXPECT_TRUE(block->BackgroundOpaque);

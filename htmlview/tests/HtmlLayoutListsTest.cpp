@@ -43,7 +43,7 @@ protected:
       auto* block = dynamic_cast<TBlock*>(cell->Section(i));
       if (!block) continue;
       if (auto* item = dynamic_cast<TBlockLI*>(block)) out.push_back(item);
-      CollectItems(block->ContentCell.get(), out);
+      CollectItems(block->ContentCell(), out);
     }
   }
 };
@@ -125,7 +125,7 @@ TEST_F(ListItems, TheFirstBaselineIsRecordedForTheMarker) {
   EXPECT_GT(items[1]->FirstLineY, second->LayoutY);
   EXPECT_LT(items[1]->FirstLineY, second->LayoutY + second->FlowHeight);
   // A table as the first content: the marker goes beside the table's bottom.
-  const ThtmlTable* table = FindTable(items[2]->ContentCell.get());
+  const ThtmlTable* table = FindTable(items[2]->ContentCell());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(items[2]->FirstLineY, table->FlowBottom);
   EXPECT_EQ(doc->FirstBaselineSlot, nullptr);
@@ -146,7 +146,7 @@ TEST_F(ListItems, RulesOfParsedPages) {
     Reset();
     Parse(std::string("<body marginwidth=0>") + c.html);
     Layout(600);
-    auto* block = dynamic_cast<THRBlock*>(BodyBlock()->ContentCell->Section(0));
+    auto* block = dynamic_cast<THRBlock*>(BodyBlock()->ContentCell()->Section(0));
     ASSERT_NE(block, nullptr) << c.html;
     ASSERT_NE(block->Rule, nullptr) << c.html;
     EXPECT_EQ(block->ContentWidth, c.width) << c.html;

@@ -336,7 +336,7 @@ void CollectItems(const TCellBasic* cell, std::vector<TBlockLI*>& out) {
   for (int32_t i = 0; i < cell->GetCount(); ++i)
     if (auto* block = dynamic_cast<TBlock*>(cell->Section(i))) {
       if (auto* item = dynamic_cast<TBlockLI*>(block)) out.push_back(item);
-      CollectItems(block->ContentCell.get(), out);
+      CollectItems(block->ContentCell(), out);
     }
 }
 

@@ -82,7 +82,7 @@ TEST_F(TableLayout, SpansCannotMakeTheGridQuadratic) {
   html += "</table><table><tr>";
   for (int i = 0; i < 200; ++i) html += "<td colspan=1000>y";
   Page(html + "</table>");
-  TBlockCell* body = BodyBlock()->ContentCell.get();
+  TBlockCell* body = BodyBlock()->ContentCell();
   ASSERT_EQ(body->GetCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
     const ThtmlTable* table = dynamic_cast<TTableBlock*>(body->Section(i))->Table;
@@ -303,7 +303,7 @@ TEST_F(TableLayout, InfoboxFloatsRightBesideTheText) {
 
 TEST_F(TableLayout, CaptionAboveOrBelowTheTable) {
   Page("<table align=center><caption>Caption</caption><td>x</table>");
-  auto* wrapper = dynamic_cast<TTableAndCaptionBlock*>(BodyBlock()->ContentCell->Section(0));
+  auto* wrapper = dynamic_cast<TTableAndCaptionBlock*>(BodyBlock()->ContentCell()->Section(0));
   ASSERT_NE(wrapper, nullptr);
   ASSERT_NE(wrapper->CaptionBlock, nullptr);
   EXPECT_EQ(wrapper->TableFirst, 1);
@@ -312,13 +312,13 @@ TEST_F(TableLayout, CaptionAboveOrBelowTheTable) {
   // centred, and the table centred in it.
   const int32_t captionWidth = TextWidth("Acaptionwiderthanthetable");
   Page("<table align=center><caption>Acaptionwiderthanthetable</caption><td>x</table>");
-  wrapper = dynamic_cast<TTableAndCaptionBlock*>(BodyBlock()->ContentCell->Section(0));
+  wrapper = dynamic_cast<TTableAndCaptionBlock*>(BodyBlock()->ContentCell()->Section(0));
   EXPECT_EQ(wrapper->ContentWidth, captionWidth);
   EXPECT_EQ(wrapper->Box[piMarginLeft], (800 - captionWidth) / 2);
   TTableBlock* tableBlock = wrapper->TableBlock;
   EXPECT_EQ(tableBlock->Box[piMarginLeft], (captionWidth - tableBlock->ContentWidth) / 2);
   Page("<table><caption align=bottom>c</caption><td>x</table>");
-  wrapper = dynamic_cast<TTableAndCaptionBlock*>(BodyBlock()->ContentCell->Section(0));
+  wrapper = dynamic_cast<TTableAndCaptionBlock*>(BodyBlock()->ContentCell()->Section(0));
   EXPECT_EQ(wrapper->TableFirst, 0);
   EXPECT_GT(wrapper->CaptionBlock->TopY, wrapper->TableBlock->TopY);
 }
@@ -373,7 +373,7 @@ TEST_F(TableLayout, PrintCopiesKeepTablesListsAndCaptions) {
   copy.Layout(bitmap.GetCanvas(), 0, 800, 600, 0, maxWidth, cursor);
   const auto* body = dynamic_cast<TBlock*>(copy.Section(0));
   ASSERT_NE(body, nullptr);
-  const auto* wrapper = dynamic_cast<TTableAndCaptionBlock*>(body->ContentCell->Section(0));
+  const auto* wrapper = dynamic_cast<TTableAndCaptionBlock*>(body->ContentCell()->Section(0));
   ASSERT_NE(wrapper, nullptr);
   ASSERT_NE(wrapper->TableBlock, nullptr);
   ASSERT_NE(wrapper->CaptionBlock, nullptr);
@@ -383,9 +383,9 @@ TEST_F(TableLayout, PrintCopiesKeepTablesListsAndCaptions) {
   EXPECT_EQ(DumpRows(table), DumpRows(original));
   EXPECT_EQ(table->ColWidths, widths);
   EXPECT_EQ(wrapper->TableBlock->ContentWidth, 480 - 2);
-  const auto* list = dynamic_cast<TBlock*>(body->ContentCell->Section(1));
+  const auto* list = dynamic_cast<TBlock*>(body->ContentCell()->Section(1));
   ASSERT_NE(list, nullptr);
-  const auto* item = dynamic_cast<TBlockLI*>(list->ContentCell->Section(1));
+  const auto* item = dynamic_cast<TBlockLI*>(list->ContentCell()->Section(1));
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->ListStyle, lbUpperRoman);
   EXPECT_EQ(item->ItemNumber, 2);

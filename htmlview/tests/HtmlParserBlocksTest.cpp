@@ -60,12 +60,12 @@ TEST_F(ParserBlocks, ImpliedEndsFollowFromWhoOwnsTheSymbol) {
 
 TEST_F(ParserBlocks, ParagraphBeforeATableHasNoBottomMargin) {
   Parse("<p>a</p>");
-  auto* alone = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+  auto* alone = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(0));
   ASSERT_NE(alone, nullptr);
   EXPECT_GT(alone->Box[piMarginBottom], 0);
   Reset();
   Parse("<p>b<table><td>c</table>");
-  auto* beforeTable = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+  auto* beforeTable = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(0));
   ASSERT_NE(beforeTable, nullptr);
   EXPECT_EQ(beforeTable->Box[piMarginBottom], 0);
 }
@@ -86,9 +86,9 @@ TEST_F(ParserBlocks, ParagraphFollowedByTextKeepsItsBottomMargin) {
     SCOPED_TRACE(c.html);
     Reset();
     Parse(c.html);
-    auto* division = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+    auto* division = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(0));
     ASSERT_NE(division, nullptr);
-    auto* paragraph = dynamic_cast<TBlock*>(division->ContentCell->Section(0));
+    auto* paragraph = dynamic_cast<TBlock*>(division->ContentCell()->Section(0));
     ASSERT_NE(paragraph, nullptr);
     EXPECT_EQ(paragraph->Box[piMarginBottom], c.paragraphMargin);
     EXPECT_EQ(division->BottomMarginIsDefault, c.divisionDefault);
@@ -122,7 +122,7 @@ TEST_F(ParserBlocks, AListTakesTheDefaultMarginEndingItsLastItem) {
     SCOPED_TRACE(c.html);
     Reset();
     Parse(c.html);
-    auto* list = dynamic_cast<TBlock*>(BodyBlock()->ContentCell->Section(0));
+    auto* list = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(0));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->BottomMarginIsDefault, c.listDefault);
     EXPECT_EQ(list->Box[piMarginBottom], c.listMargin);

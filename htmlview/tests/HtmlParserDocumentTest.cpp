@@ -46,7 +46,7 @@ TEST_F(ParserDocument, BodyMarginsComeFromTheTagTheViewerOrTheStyleSheet) {
     Parse(c.html);
     TBodyBlock* body = BodyBlock();
     ASSERT_NE(body, nullptr) << c.html;
-    EXPECT_EQ(body->ContentCell->OwnerTag, "body") << c.html;
+    EXPECT_EQ(body->ContentCell()->OwnerTag, "body") << c.html;
     const TBoxValues& v = body->StyleValues;
     EXPECT_EQ(v[piMarginLeft].ToText(), c.left) << c.html;
     EXPECT_EQ(v[piMarginRight].ToText(), c.right) << c.html;
@@ -283,7 +283,7 @@ TEST_F(ParserDocument, ReaderPageLaysOutAtTwoWidths) {
   const auto nobrEnd = static_cast<int32_t>(text.find(" is that"));
   const std::vector<TSection*> paragraphs = Paragraphs();
   ASSERT_EQ(paragraphs.size(), 4u);
-  const TCellBasic* content = BodyBlock()->ContentCell.get();
+  const TCellBasic* content = BodyBlock()->ContentCell();
   ASSERT_EQ(content->GetCount(), 4);
 
   struct Width {

@@ -64,7 +64,7 @@ protected:
       if (i > 0) out += ' ';
       TSectionBase* s = cell->Section(i);
       if (auto* block = dynamic_cast<TBlock*>(s))
-        out += block->ContentCell->OwnerTag + "{" + Dump(block->ContentCell.get()) + "}";
+        out += block->ContentCell()->OwnerTag + "{" + Dump(block->ContentCell()) + "}";
       else if (auto* table = dynamic_cast<ThtmlTable*>(s))
         out += DumpRows(table);
       else if (auto* pre = dynamic_cast<TPreFormated*>(s))
@@ -103,7 +103,7 @@ protected:
       TSectionBase* s = cell->Section(i);
       if (auto* table = dynamic_cast<ThtmlTable*>(s)) return table;
       if (auto* block = dynamic_cast<TBlock*>(s))
-        if (ThtmlTable* table = FindTable(block->ContentCell.get())) return table;
+        if (ThtmlTable* table = FindTable(block->ContentCell())) return table;
     }
     return nullptr;
   }
@@ -111,7 +111,7 @@ protected:
     for (int32_t i = 0; i < cell->GetCount(); ++i) {
       if (auto* block = dynamic_cast<TTableBlock*>(cell->Section(i))) return block;
       if (auto* block = dynamic_cast<TBlock*>(cell->Section(i)))
-        if (TTableBlock* found = FindTableBlock(block->ContentCell.get())) return found;
+        if (TTableBlock* found = FindTableBlock(block->ContentCell())) return found;
     }
     return nullptr;
   }
@@ -121,7 +121,7 @@ protected:
   std::string Body() {
     if (doc->GetCount() != 1) return "(" + std::to_string(doc->GetCount()) + " sections)";
     auto* body = dynamic_cast<TBodyBlock*>(doc->Section(0));
-    return body ? Dump(body->ContentCell.get()) : "(no body block)";
+    return body ? Dump(body->ContentCell()) : "(no body block)";
   }
 
   TBodyBlock* BodyBlock() { return dynamic_cast<TBodyBlock*>(doc->Section(0)); }
@@ -136,7 +136,7 @@ protected:
     for (int32_t i = 0; i < cell->GetCount(); ++i) {
       TSectionBase* s = cell->Section(i);
       if (auto* block = dynamic_cast<TBlock*>(s)) {
-        Collect(block->ContentCell.get(), out);
+        Collect(block->ContentCell(), out);
       } else if (auto* para = dynamic_cast<TSection*>(s)) {
         out.push_back(para);
       } else if (auto* table = dynamic_cast<ThtmlTable*>(s)) {

@@ -48,8 +48,8 @@ TEST_F(ParserObjects, ImageTakesItsAttributesAndStyle) {
   EXPECT_EQ(image->HSpaceL, 5);
   EXPECT_EQ(image->HSpaceR, 3);
   EXPECT_EQ(s->Text[static_cast<size_t>(image->TextPos)], ImgPanChar);
-  EXPECT_EQ(image->HomeCell, BodyBlock()->ContentCell->Section(0) == s
-                                 ? static_cast<TCellBasic*>(BodyBlock()->ContentCell.get())
+  EXPECT_EQ(image->HomeCell, BodyBlock()->ContentCell()->Section(0) == s
+                                 ? static_cast<TCellBasic*>(BodyBlock()->ContentCell())
                                  : image->HomeCell);
   EXPECT_EQ(doc->IDNames->GetObject(doc->IDNames->IndexOf("pic")), image);
   // The image lies in the link's font run, so it gets the link's frame when laid out.
@@ -80,11 +80,11 @@ TEST_F(ParserObjects, RuleTakesItsAttributes) {
   for (const Case& c : cases) {
     Reset();
     Parse(c.html);
-    TCellBasic* content = BodyBlock()->ContentCell.get();
+    TCellBasic* content = BodyBlock()->ContentCell();
     ASSERT_EQ(content->GetCount(), 1) << c.html;
     auto* block = dynamic_cast<TBlock*>(content->Section(0));
     ASSERT_NE(block, nullptr) << c.html;
-    auto* rule = dynamic_cast<THorzLine*>(block->ContentCell->Section(0));
+    auto* rule = dynamic_cast<THorzLine*>(block->ContentCell()->Section(0));
     ASSERT_NE(rule, nullptr) << c.html;
     EXPECT_EQ(rule->RuleHeight, c.height) << c.html;
     EXPECT_EQ(rule->RuleColor & 0xFFFFFF, c.colour & 0xFFFFFF) << c.html;
@@ -231,10 +231,10 @@ TEST_F(ParserObjects, RuleBlockGivesTheRuleItsWidthPlaceAndThickness) {
     Reset();
     Parse(c.html);
     Layout(400);
-    TCellBasic* content = BodyBlock()->ContentCell.get();
+    TCellBasic* content = BodyBlock()->ContentCell();
     auto* block = dynamic_cast<THRBlock*>(content->Section(content->GetCount() - 1));
     ASSERT_NE(block, nullptr) << c.html;
-    auto* rule = dynamic_cast<THorzLine*>(block->ContentCell->Section(0));
+    auto* rule = dynamic_cast<THorzLine*>(block->ContentCell()->Section(0));
     ASSERT_EQ(block->Rule, rule) << c.html;
     EXPECT_EQ(rule->RuleLeft, c.left) << c.html;
     EXPECT_EQ(rule->RuleWidth, c.width) << c.html;

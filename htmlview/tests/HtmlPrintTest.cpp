@@ -34,7 +34,7 @@ void CollectLines(const TCellBasic& cell, std::vector<Line>& out) {
       for (int32_t k = 0; k < p->LineList.GetCount(); ++k)
         if (p->Line(k)->CharCount > 0) out.push_back({p->Line(k)->LineY, p->Line(k)->PaintedHeight});
     } else if (auto* b = dynamic_cast<TBlock*>(s)) {
-      if (b->ContentCell) CollectLines(*b->ContentCell, out);
+      CollectLines(*b->ContentCell(), out);
     }
   }
 }
@@ -251,7 +251,7 @@ void CollectLineTexts(const TCellBasic& cell, std::vector<std::string>& out) {
           }
       }
     } else if (auto* b = dynamic_cast<TBlock*>(s)) {
-      if (b->ContentCell) CollectLineTexts(*b->ContentCell, out);
+      CollectLineTexts(*b->ContentCell(), out);
     }
   }
 }
