@@ -583,11 +583,12 @@ public:
     return LineHeight;
   }
 
+  // The fields are in an order that leaves no gaps: a page has tens of thousands of runs.
   TSection* OwnerSection;
   bool IsVisited = false;
   bool IsHovered = false;
-  std::string RunTitle;
   int32_t StartPos;
+  std::string RunTitle;
   // The run's font. Runs of the same look share one from their document's TRunFontMemo;
   // such a font is never changed: a run that changes its font takes a copy of its own first
   // (OwnFont), so change it only through the run.
@@ -599,16 +600,16 @@ public:
   int32_t MaxCharWidth = 0;
   int32_t ItalicOverhang = 0;
   int32_t FontDescent = 0;
-  AlignKind ScriptShift = akNone;
   // The link the run belongs to, never none. The runs of one link share its target, kept
   // by their document's LinkTargets (a print copy's runs use the original's), so that
   // starting a run copies no texts; the parser sets only the end of a link's target once
   // runs have it.
   TUrlTarget* Link;
-  bool InLinks = false;  // the run is in its document's Links
   // The first run of a link with a TABINDEX of 1 or more: the window that takes the focus
   // for the link (a 1 x 1 button off the page, in the tab order); owned.
   TWinControl* TabControl = nullptr;
+  AlignKind ScriptShift = akNone;
+  bool InLinks = false;  // the run is in its document's Links
 
 private:
   void ComputeMetrics();

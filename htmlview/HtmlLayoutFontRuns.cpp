@@ -94,7 +94,7 @@ TFontObj::TFontObj(TSection* section, int32_t startPos, TProperties* properties,
 
 TFontObj::TFontObj(TSection* section, const TFontObj& source)
     : OwnerSection(section), StartPos(source.StartPos), Font(std::make_shared<TMyFont>()),
-      ScriptShift(source.ScriptShift), Link(source.Link) {
+      Link(source.Link), ScriptShift(source.ScriptShift) {
   Font->Assign(source.Font.get());
   RunTitle = source.RunTitle;
   if (source.LinkFonts) ApplyFontInfo(source.LinkFonts->info[0]);
