@@ -198,6 +198,8 @@ public:
   }
   // An integer equal to v.
   bool IsInteger(int32_t v) const { return IsInteger() && FInteger == v; }
+  // A text with a "%" in it: a percentage, resolved against a base length.
+  bool IsPercentage() const { return IsString() && FText->text.find('%') != std::string::npos; }
   void Clear() {
     Release();
     FKind = kNone;
@@ -293,6 +295,7 @@ public:
     const TCssNumberText& NumberText() const { return Value().NumberText(); }
     bool Is(std::string_view keyword) const { return Value().Is(keyword); }
     bool IsInteger(int32_t v) const { return Value().IsInteger(v); }
+    bool IsPercentage() const { return Value().IsPercentage(); }
     bool operator==(const StyleValue& other) const { return Value() == other; }
 
   private:

@@ -525,7 +525,7 @@ uint8_t ResolveBoxLengthsOf(const TBoxValues& box, int32_t baseWidth, int32_t ba
   result[piWidth] = BoxLength(box[piWidth], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
   if (result[piWidth] == AutoLength) ++autoCount;
   result[piHeight] = BoxLength(box[piHeight], baseHeight, emSize, exSize, 0, 0, 0);
-  if (box[piHeight].IsString() && Contains(box[piHeight].AsString(), "%"))
+  if (box[piHeight].IsPercentage())
     result[piHeight] -= result[piBorderTopWidth] + result[piBorderBottomWidth] +
                         result[piPaddingTop] + result[piPaddingBottom];
   result[piTop] = BoxLength(box[piTop], baseHeight, emSize, exSize, AutoLength, AutoLength, AutoLength);
@@ -548,9 +548,8 @@ void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& 
 } // namespace
 
 bool FreeOfBases(const TBoxValues& box) {
-  return std::none_of(box.begin(), box.end(), [](const StyleValue& v) {
-    return v.IsString() && Contains(v.AsString(), "%");
-  });
+  return std::none_of(box.begin(), box.end(),
+                      [](const StyleValue& v) { return v.IsPercentage(); });
 }
 
 void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
@@ -570,8 +569,7 @@ void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHei
   // A percentage height takes off the top and bottom border widths: one left as it was
   // makes the height depend on the result given, which is not kept.
   constexpr uint8_t topAndBottom = (1u << 0) | (1u << (piBorderBottomWidth - piBorderTopWidth));
-  const bool heightPercent = box[piHeight].IsString() && Contains(box[piHeight].AsString(), "%");
-  if (heightPercent && (bordersWritten & topAndBottom) != topAndBottom) return;
+  if (box[piHeight].IsPercentage() && (bordersWritten & topAndBottom) != topAndBottom) return;
   m.made = true;
   m.baseFree = FreeOfBases(box);
   m.baseWidth = baseWidth;

@@ -176,9 +176,7 @@ void TFormControlObj::ApplyStyle(TProperties* properties) {
   }
   const int32_t width = lengths[piWidth];
   if (width != NotSet && width != AutoLength && width > 0) {
-    const bool percent = box[piWidth].IsString() &&
-                         box[piWidth].AsString().find('%') != std::string::npos;
-    if (!percent) {
+    if (!box[piWidth].IsPercentage()) {
       SpecWidth = ClampStyleLength(width);
       PercentWidth = false;
     } else if (width <= 100) {

@@ -218,7 +218,7 @@ void TImageObj::ApplyStyle(TImageObj* image, TProperties* properties) {
     percent = false;
     if (length == AutoLength) {
       spec = -1;
-    } else if (box[index].IsString() && box[index].AsString().find('%') != std::string::npos) {
+    } else if (box[index].IsPercentage()) {
       spec = std::clamp(MulDiv(length, 100, 200), 0, 100);
       percent = true;
     } else {
