@@ -831,14 +831,14 @@ int32_t TSectionWidths::Fit(int32_t start, int32_t count, int32_t room, int32_t 
                         if (fit > 0) extent = first[fit] - *first;
                         return fit;
                       }
+                      // A width below zero may bring a later sum back within the room:
+                      // every sum of the chunk is looked at.
                       int32_t fit = 0;
                       for (int32_t k = 1; k <= chunk; ++k) {
                         const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
                         if (w <= left) {
                           fit = k;
                           extent = w;
-                        } else if (FGrowing) {
-                          break;
                         }
                       }
                       return fit;

@@ -6,7 +6,6 @@
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>
-#include <vector>
 
 enum class TListNotification { lnAdded, lnExtracted, lnDeleted };
 
