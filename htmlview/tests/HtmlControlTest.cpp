@@ -3,8 +3,11 @@
 // resizing.
 #include "htmlview/tests/HtmlControlFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
+
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -208,6 +211,66 @@ TEST_F(HtmlControl, ContentWiderThanTheLimitScrollsOnlyToIt) {
   EXPECT_EQ(viewer->GetHScrollPos(), MaxDocWidth - viewer->GetPaintPanel()->GetWidth());
   viewer->SetHScrollPos(-5);
   EXPECT_EQ(viewer->GetHScrollPos(), 0);
+}
+
+TEST_F(HtmlControl, TheHostTakesAnObjectWithItsParametersOrLeavesItsFallback) {
+  Make(300, 200);
+  const std::string page =
+      "<p>before <object type=\"application/x-clock\" width=60 height=30>"
+      "<param name=zone value=\"UTC+1\"><param name=seconds>fallback text</object> after</p>";
+  struct Seen {
+    TObject* sender;
+    ThvPanel* panel;
+    std::vector<std::string> attributes, params;
+  };
+  std::vector<Seen> seen;
+  bool take = true;
+  viewer->OnObjectTag = [&](TObject* sender, ThvPanel* panel, TStringList* attributes,
+                            TStringList* params, bool& wantPanel) {
+    EXPECT_FALSE(wantPanel);
+    Seen s{sender, panel, {}, {}};
+    for (int32_t i = 0; i < attributes->GetCount(); ++i) s.attributes.push_back(attributes->Get(i));
+    for (int32_t i = 0; i < params->GetCount(); ++i) s.params.push_back(params->Get(i));
+    seen.push_back(s);
+    if (take) panel->SetColor(clRed);
+    wantPanel = take;
+  };
+  Load(page);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].sender, viewer);
+  ASSERT_NE(seen[0].panel, nullptr);
+  EXPECT_EQ(seen[0].attributes,
+            (std::vector<std::string>{"TYPE=application/x-clock", "WIDTH=60", "HEIGHT=30"}));
+  EXPECT_EQ(seen[0].params, (std::vector<std::string>{"zone=UTC+1", "seconds"}));
+  TSectionList* doc = viewer->GetDocument();
+  ASSERT_EQ(doc->Panels.GetCount(), 1);
+  EXPECT_LT(doc->SearchForward(0, u"fallback", false), 0);
+  EXPECT_GE(doc->SearchForward(0, u"after", false), 0);
+  // The panel shows in the line, between the words: 60 x 30 with a frame of one pixel.
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = Pixels(w, h);
+  int red = 0, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[static_cast<size_t>(y * w + x)] & 0xFFFFFF) == 0xFF0000) {
+        ++red;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_EQ(red, 58 * 28);
+  EXPECT_EQ(right + 1 - left, 58);
+  const auto [inkLeft, inkRight] = WinDriver::DarkColumns(px, w, 0, h);
+  EXPECT_LT(inkLeft, left - 20);    // "before"
+  EXPECT_GT(inkRight, right + 20);  // "after"
+  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
+  if (dir) WinDriver::SaveWindowPng(viewer->GetPaintPanel()->GetHandle(), std::string(dir) + "/object-panel.png");
+
+  take = false;
+  Load(page);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].params, (std::vector<std::string>{"zone=UTC+1", "seconds"}));
+  EXPECT_EQ(doc->Panels.GetCount(), 0);
+  EXPECT_GE(doc->SearchForward(0, u"fallback text", false), 0);
 }
 
 TEST_F(HtmlControl, ADocumentAsHighAsTheViewNeedsNoBar) {
