@@ -213,6 +213,68 @@ TEST_F(HtmlControl, ContentWiderThanTheLimitScrollsOnlyToIt) {
   EXPECT_EQ(viewer->GetHScrollPos(), 0);
 }
 
+// The horizontal bar's thumb is as long, within the track, as the view is within the
+// content, and it stands at the start at position 0 and touches the right arrow at the
+// largest position, wherever that is reached from.
+TEST_F(HtmlControl, TheHorizontalThumbShowsTheVisibleShareAndReachesTheEnd) {
+  Make(300, 200);
+  Load("<pre>" + std::string(150, 'w') + "</pre>");
+  TScrollBar* bar = viewer->GetHScrollBar();
+  ASSERT_TRUE(bar->GetVisible());
+  const int32_t view = viewer->GetPaintPanel()->GetWidth();
+  const int32_t max = viewer->HScrollMax();
+  ASSERT_GT(max, 3 * view);
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  SendMessageA(bar->GetHandle(), SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.nMax, max);
+  EXPECT_EQ(static_cast<int32_t>(info.nPage), view + 1);
+
+  // The thumb's first and last column on the bar's middle row: what is neither arrow nor
+  // track.
+  const auto thumb = [&](int& first, int& last) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = WinDriver::Capture(bar->GetHandle(), w, h);
+    const COLORREF c = GetSysColor(COLOR_SCROLLBAR);
+    const uint32_t track = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    const int arrow = std::min(h, w / 2);
+    first = last = -1;
+    for (int x = arrow; x < w - arrow; ++x)
+      if ((px[static_cast<size_t>(h / 2 * w + x)] & 0xFFFFFF) != track) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    return std::make_pair(arrow, w - arrow);
+  };
+  int first = 0, last = 0;
+  const auto [start, end] = thumb(first, last);
+  const int trackLength = end - start;
+  const int expected = trackLength * (view + 1) / (max + 1);
+  // (The thumb's light left edge may be the track's colour.)
+  EXPECT_NEAR(first, start, 1);
+  EXPECT_NEAR(last + 1 - start, expected, 1);
+
+  // The right end, by position and by the bar's own End key.
+  viewer->SetHScrollPos(max);
+  Pump();
+  EXPECT_EQ(viewer->GetHScrollPos(), max - view);
+  thumb(first, last);
+  EXPECT_EQ(last + 1, end);
+  EXPECT_NEAR(end - first, expected, 1);
+  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
+  if (dir) WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/hbar-end.png");
+  viewer->SetHScrollPos(0);
+  Pump();
+  SendMessageA(viewer->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0),
+               reinterpret_cast<LPARAM>(bar->GetHandle()));
+  Pump();
+  EXPECT_EQ(viewer->GetHScrollPos(), max - view);
+  thumb(first, last);
+  EXPECT_EQ(last + 1, end);
+}
+
+// A host that shows OBJECT elements itself: it hears of each with its attributes and
+// parameters, takes it as a panel of its own that stands in the text in place of the
+// fallback content, or leaves it, and then the fallback content shows.
 TEST_F(HtmlControl, TheHostTakesAnObjectWithItsParametersOrLeavesItsFallback) {
   Make(300, 200);
   const std::string page =
