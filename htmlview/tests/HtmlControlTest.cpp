@@ -4,6 +4,7 @@
 #include "htmlview/tests/HtmlControlFixture.h"
 
 #include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutTables.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -474,6 +475,40 @@ TEST_F(HtmlControl, AnchorsAreFoundWithOrWithoutHashInAnyCase) {
   // Each scroll marked the anchor visited in the letter case given, the latest first.
   EXPECT_EQ(viewer->GetVisitedList()->Get(0), "#TARGET");
   EXPECT_EQ(viewer->GetVisitedList()->Get(1), "#target");
+}
+
+// A table's id names the table: an anchor link to it brings the table's top to the top of
+// the view, with or without a caption.
+TEST_F(HtmlControl, AnAnchorToATableIdScrollsToTheTable) {
+  Make(300, 200);
+  std::string html = "<html><body>";
+  for (int i = 0; i < 30; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+  html += "<table id=\"Plain\" border=1><tr><td>first cell</td></tr></table>";
+  for (int i = 0; i < 10; ++i) html += "<p>Between " + std::to_string(i) + "</p>";
+  html += "<table id=\"Captioned\" border=1><caption>The caption</caption><tr><td>second cell"
+          "</td></tr></table>";
+  for (int i = 0; i < 30; ++i) html += "<p>After " + std::to_string(i) + "</p>";
+  Load(html + "</body></html>");
+  TSectionList* doc = viewer->GetDocument();
+  const std::pair<const char*, const char16_t*> cases[] = {{"plain", u"first cell"},
+                                                          {"#Captioned", u"second cell"}};
+  for (const auto& [name, cell] : cases) {
+    viewer->SetVScrollPos(0);
+    ASSERT_TRUE(viewer->ScrollToAnchor(name)) << name;
+    const std::string bare = name[0] == '#' ? name + 1 : name;
+    const int32_t index = doc->IDNames->IndexOf(UpperCase(bare));
+    ASSERT_GE(index, 0) << name;
+    auto* block = dynamic_cast<TTableBlock*>(doc->IDNames->GetObject(index));
+    ASSERT_NE(block, nullptr) << name;
+    EXPECT_GT(block->TopY, 0) << name;
+    EXPECT_EQ(viewer->GetVScrollPos(), block->TopY) << name;
+    // The table's first cell is at the top of the view.
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(doc->PointOfPosition(viewer->GetPaintPanel()->GetCanvas(),
+                                     doc->SearchForward(0, cell, false), x, y));
+    EXPECT_GT(y - viewer->GetVScrollPos(), 0) << name;
+    EXPECT_LT(y - viewer->GetVScrollPos(), 20) << name;
+  }
 }
 
 TEST_F(HtmlControl, LoadingFromAStringGoesToTheTopUnlessAnAnchorIsGiven) {
