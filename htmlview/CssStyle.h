@@ -682,14 +682,14 @@ public:
   explicit TStyleList(TSectionList* owner);
   ~TStyleList() override;
 
+  // The document, or none: a rule that names :hover turns on its OverLinksActive, so that
+  // it restyles links under the mouse.
   TSectionList* owner;
   int32_t sequence = 10;
   // Changes with every rule added or modified and when the list is cleared; unique in
   // the process, so that results computed from the rules can tell they are still good.
   uint64_t version = 0;
   TProperties* defaults = nullptr;  // the rule "default"
-  // Set when a rule names :hover, so that the document restyles links under the mouse.
-  bool overLinksActive = false;
 
   // Frees every rule, empties the list, restarts the sequence.
   void Clear() override;

@@ -3,6 +3,7 @@
 // tag's rules once, then each class's, then the whole class list's, then the id's, then
 // descendant rules, then the style attribute.
 #include "htmlview/CssStyle.h"
+#include "htmlview/HtmlLayout.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -48,7 +49,6 @@ void TStyleList::Clear() {
   version = ++gStyleVersion;
   sequence = 10;
   defaults = nullptr;
-  overLinksActive = false;
 }
 
 std::string TStyleList::NextSequence() {
@@ -104,7 +104,7 @@ void TStyleList::AddOrModify(const std::string& key, const std::string& property
   }
   if (created) AddObject(key, created.release());
   version = ++gStyleVersion;
-  if (key.find(":hover") != std::string::npos) overLinksActive = true;
+  if (owner && key.find(":hover") != std::string::npos) owner->OverLinksActive = true;
   if (key == "a") AddOrModify("::link", propertyName, valueText);
 }
 

@@ -170,7 +170,8 @@ void TDIBWriter::MakeDib() {
 }
 
 uint8_t* TDIBWriter::Scanline(int32_t row) {
-  if (FDibBits.empty()) MakeDib();
+  if (FDibBits.empty() && FBitmap) MakeDib();
+  if (FDibBits.empty()) throw GIFException("Image has no DIB");
   if (row < 0 || row >= FBitmap->GetHeight())
     throw EInvalidGraphicOperation("Scan line index out of range");
   GdiFlush();

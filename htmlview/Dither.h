@@ -86,8 +86,9 @@ public:
   explicit TDIBWriter(TBitmap* bitmap);
   ~TDIBWriter() override;
   // Row of indexes; a bitmap without pixels raises GIFException "Bitmap image is not
-  // valid"; a row outside the bitmap raises EInvalidGraphicOperation "Scan line index out
-  // of range".
+  // valid", a writer without a bitmap (so without a copy of its pixels) GIFException
+  // "Image has no DIB"; a row outside the bitmap raises EInvalidGraphicOperation "Scan line
+  // index out of range".
   uint8_t* Scanline(int32_t row);
 
 private:

@@ -243,6 +243,7 @@ public:
   // Read by the parser.
   TScriptEvent OnScript;
   TGetStreamEvent OnhtStreamRequest;
+  TObjectTagEvent OnObjectTag;
 
   // Interaction: links, history and the application's events.
   // Fires OnHotSpotClick with CurrentUrl; its Handled answer (false without a handler).

@@ -56,6 +56,7 @@ THtmlParseEvents THtmlControl::ParseEvents() {
   events.onInclude = OnInclude;
   events.onScript = OnScript;
   events.onStreamRequest = OnhtStreamRequest;
+  events.onObjectTag = OnObjectTag;
   events.expandUrlName = [this](const std::string& url) { return ExpandUrlName(url); };
   events.marginWidth = MarginWidth;
   events.marginHeight = MarginHeight;

@@ -150,11 +150,11 @@ void THtmlControl::ArrangeScrollBars() {
   FHScrollBar->LargeChange = std::max(1, wv - 20);
   FHScrollBar->SetBounds(b, GetHeight() - sbw - b, wv - b, sbw);
   FHScrollBar->SetParams(std::min(FHScrollBar->GetPosition(), std::max(0, hm)), 0, std::max(0, hm));
-  if (FHScrollBar->HandleAllocated()) {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, static_cast<UINT>(std::max(wv, 0)), 0, 0};
-    SendMessageA(FHScrollBar->GetHandle(), SBM_SETSCROLLINFO, TRUE,
-                 reinterpret_cast<LPARAM>(&info));
-  }
+  // The page is the visible width, kept by the bar itself so that every later position
+  // change shows it too: the thumb shows the visible share and reaches the right end at
+  // the largest position, the maximum less the panel's width (the page counts the
+  // position's own pixel, as the vertical bar's does).
+  FHScrollBar->SetPageSize(FPaintPanel->GetWidth() + 1);
 
   FVScrollBar->SetBounds(GetWidth() - sbw - b, b, sbw, ph);
   FVScrollBar->LargeChange = FPaintPanel->GetHeight() - FVScrollBar->SmallChange;

@@ -376,17 +376,22 @@ void ThtmlForm::ControlKeyDown(TObject* sender, WORD& key, TShiftState shift) {
       auto* control = static_cast<TFormControlObj*>(Controls.Get(i));
       if (control->GetControl() == window) group = control->Name;
     }
-    std::vector<TWinControl*> members;
+    std::vector<TRadioButtonFormControlObj*> members;
     int32_t at = -1;
     for (int32_t i = 0; i < Controls.GetCount(); ++i) {
       auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(static_cast<TObject*>(Controls.Get(i)));
       if (!radio || !SameText(radio->Name, group)) continue;
       if (radio->GetControl() == window) at = static_cast<int32_t>(members.size());
-      members.push_back(radio->GetControl());
+      members.push_back(radio);
     }
+    // The button the focus lands on is checked, as a click would check it: the group's
+    // other buttons are unchecked and the page hears of the click.
     const int32_t next = key == VK_LEFT || key == VK_UP ? at - 1 : at + 1;
-    if (at >= 0 && next >= 0 && next < static_cast<int32_t>(members.size()))
-      members[static_cast<size_t>(next)]->SetFocus();
+    if (at >= 0 && next >= 0 && next < static_cast<int32_t>(members.size())) {
+      TFormRadioButton* target = members[static_cast<size_t>(next)]->Radio();
+      target->SetFocus();
+      target->SetChecked(true);
+    }
     return;
   }
   if (Document && Document->OnControlKeyDown) Document->OnControlKeyDown(key, shift);

@@ -421,6 +421,14 @@ class ThtmlForm;
 class TListBoxFormControlObj;
 class TTextAreaFormControlObj;
 
+// An OBJECT element: the empty panel offered for it, its attributes (name=value lines)
+// and its PARAM lines (name, or name=value); WantPanel (false on entry) keeps the panel
+// in the page in place of the element's fallback content. Both lists are the parser's and
+// live only for the call.
+using TObjectTagEvent = std::function<void(TObject* sender, ThvPanel* panel,
+                                           TStringList* attributes, TStringList* params,
+                                           bool& wantPanel)>;
+
 // The events a parse raises, each with the document's viewer as Sender. Empty ones are not
 // called. An exception of the framework's Exception class raised by one ends the parse
 // quietly with what was built; the stream request and the address expansion are the
@@ -446,12 +454,8 @@ struct THtmlParseEvents {
   // A linked address made absolute (a file name for a local sheet); the address itself
   // when empty.
   std::function<std::string(const std::string& url)> expandUrlName;
-  // An OBJECT element: the empty panel offered for it, its attributes (name=value lines)
-  // and its PARAM lines (name, or name=value); WantPanel (false on entry) keeps the panel
-  // in the page in place of the element's fallback content. Without it OBJECT is read
-  // past and its content read as ordinary content.
-  std::function<void(TObject* sender, ThvPanel* panel, TStringList* attributes,
-                     TStringList* params, bool& wantPanel)> onObjectTag;
+  // Without it OBJECT is read past and its content read as ordinary content.
+  TObjectTagEvent onObjectTag;
   // The body's margins in pixels unless the BODY tag or the style sheet gives them.
   int32_t marginWidth = 10;
   int32_t marginHeight = 5;

@@ -503,12 +503,20 @@ private:
       case symObject: {
         // The object's fallback content, or what follows its end tag, is read again as
         // preformatted characters; the token holds what the object's symbols left in it.
+        // Where text was included since, there is no going back: a run of text read past
+        // the include goes into the line as it was read, another symbol is handled here.
         THtmlReaderPos resume;
         EnsureLine();
         ParseObject(resume);
-        HtmlScan.token.Clear();
-        if (RestoreReaderPos(resume)) SkipLineBreak();
-        else if (HtmlScan.symbol != symEof) return Tag();
+        if (RestoreReaderPos(resume)) {
+          HtmlScan.token.Clear();
+          SkipLineBreak();
+        } else if (HtmlScan.symbol == symText) {
+          Flush();
+        } else {
+          HtmlScan.token.Clear();
+          if (HtmlScan.symbol != symEof) return Tag();
+        }
         return false;
       }
       case symInput:

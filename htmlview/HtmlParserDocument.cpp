@@ -81,10 +81,13 @@ int32_t ColourOf(const TAttribute* attribute) {
   return colour | PaletteFlag();
 }
 
-// BODY: replaces the initial body block while nothing has been built yet.
+// BODY: replaces the initial body block while nothing has been built yet. The blank that
+// white space before the tag leaves in the current section is no content.
 void ParseBody() {
-  const bool nothingBuilt = P.bodyBlock->ContentCell()->GetCount() == 0 && P.tableDepth == 0 &&
-                            (!P.section || P.section->Text.empty());
+  const auto blank = [](char16_t c) { return c == u' '; };
+  const bool nothingBuilt =
+      P.bodyBlock->ContentCell()->GetCount() == 0 && P.tableDepth == 0 &&
+      (!P.section || std::all_of(P.section->Text.begin(), P.section->Text.end(), blank));
   if (!nothingBuilt) {
     NextSymbol();
     return;

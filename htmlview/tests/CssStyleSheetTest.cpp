@@ -130,7 +130,6 @@ TEST_F(StyleSheet, LinksAndTheirStates) {
   Close();
 
   Sheet({{"a:hover", "color", "red"}, {"a:visited", "color", "gray"}});
-  EXPECT_TRUE(styles.overLinksActive);
   a = Open("a", "", "", "link");
   EXPECT_EQ(a->linkStates->info[0].colour, 0x008000);
   EXPECT_EQ(a->linkStates->info[1].colour, 0x808080);

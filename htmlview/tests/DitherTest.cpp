@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +124,76 @@ TEST(Dither, FloydSteinbergOnKnownPixels) {
   DeleteObject(bw);
 }
 
+namespace {
+
+// Two levels per channel (below 128 black, else full) and the corrected values it was asked
+// for, pixel by pixel in the order the engine visits them.
+class RecordingLookup : public TColorLookup {
+public:
+  RecordingLookup() { ColorCount = 8; }
+  uint8_t MatchColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                     uint8_t& b) override {
+    asked.push_back({red, green, blue});
+    r = red >= 128 ? 255 : 0;
+    g = green >= 128 ? 255 : 0;
+    b = blue >= 128 ? 255 : 0;
+    return static_cast<uint8_t>((r & 4) | (g & 2) | (b & 1));
+  }
+  std::vector<std::array<int, 3>> asked;
+};
+
+// A 5 x 3 picture whose red, green and blue channels differ.
+constexpr int kReds[3][5] = {{100, 30, 200, 90, 140}, {60, 180, 20, 250, 110}, {130, 70, 160, 10, 220}};
+
+uint32_t PixelOfKnownPicture(int x, int y) {
+  const int red = kReds[y][x], green = 255 - red, blue = (red * 7 + 40) % 256;
+  return static_cast<uint32_t>(red << 16 | green << 8 | blue);
+}
+
+}  // namespace
+
+// Every corrected value of a picture, worked out from the diffusion rule on its own: each
+// pixel adds (the sum of the sixteenths due to it + 8) / 16, the division truncating toward
+// zero, of which 7 come from the pixel before it in its row, and 3, 5 and 1 from the pixels
+// behind, above and ahead of it in the row above; the rows run left to right, then right to
+// left. The values are sensitive to the rounding (negative sums are cut toward zero), to
+// each weight and to where a reversed row starts in the errors of the row above.
+TEST(Dither, FloydSteinbergCorrectsEachPixelByTheDiffusionRule) {
+  RecordingLookup lookup;
+  TFloydSteinbergEngine engine(5, &lookup);
+  for (int y = 0; y < 3; ++y) {
+    while (engine.Column >= 0 && engine.Column < 5) {
+      const uint32_t p = PixelOfKnownPicture(engine.Column, y);
+      uint8_t r, g, b;
+      engine.MapPixel(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                      static_cast<uint8_t>(p), r, g, b);
+    }
+    engine.EndRow();
+  }
+  const int expected[3][15] = {
+      {100, 74, 232, 81, 175, 91, 255, 33, 220, 90, 156, 36, 180, 0, 248},
+      {155, 182, 24, 176, 81, 165, 0, 224, 38, 168, 101, 223, 79, 255, 8},
+      {228, 239, 154, 115, 255, 49, 255, 170, 0, 194, 164, 0, 110, 145, 12}};
+  ASSERT_EQ(lookup.asked.size(), 15u);
+  for (size_t i = 0; i < 15; ++i)
+    for (size_t channel = 0; channel < 3; ++channel)
+      EXPECT_EQ(lookup.asked[i][channel], expected[channel][i]) << "pixel " << i << " channel " << channel;
+
+  // The whole reduction onto the eight colours of full and no red, green and blue gives
+  // those values' colours.
+  std::vector<uint32_t> px;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) px.push_back(PixelOfKnownPicture(x, y));
+  HPALETTE eight = Palette({0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF});
+  auto picture = Bitmap(5, 3, px);
+  auto reduced = ReduceBitmapColors(picture.get(), rmScreen, dmFloydSteinberg, eight);
+  DeleteObject(eight);
+  EXPECT_EQ(Pixels(*reduced), (std::vector<uint32_t>{
+                                  0x00FFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF00FF,
+                                  0x00FFFF, 0xFF0000, 0x00FFFF, 0xFF00FF, 0x00FF00,
+                                  0xFF00FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF0000}));
+}
+
 TEST(Dither, PureColoursMapWithoutArtefacts) {
   // every pixel is a colour of the 20 Windows colours: the picture stays the same
   std::vector<uint32_t> px;
@@ -234,9 +306,20 @@ TEST(Dither, DitherForScreen) {
 }
 
 TEST(Dither, WriterRows) {
+  // Without pixels, and without a bitmap at all: each its own error.
   TBitmap empty;
-  TDIBWriter none(&empty);
-  EXPECT_THROW(none.Scanline(0), GIFException);
+  TDIBWriter emptyWriter(&empty);
+  TDIBWriter none(nullptr);
+  const std::pair<TDIBWriter*, const char*> failures[] = {
+      {&emptyWriter, "Bitmap image is not valid"}, {&none, "Image has no DIB"}};
+  for (const auto& [writer, message] : failures) {
+    try {
+      writer->Scanline(0);
+      ADD_FAILURE() << message;
+    } catch (const GIFException& e) {
+      EXPECT_EQ(e.GetMessage(), message);
+    }
+  }
   auto b = Bitmap(2, 2, {K, K, K, K});
   b->SetPixelFormat(TPixelFormat::pf8bit);
   HPALETTE p = Palette({K, 0x0000FF, 0xFF0000});

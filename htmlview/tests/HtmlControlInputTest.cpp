@@ -101,6 +101,54 @@ TEST_F(HtmlControlInput, HoveringLinksReportsThemAndChangesTheCursor) {
   EXPECT_EQ(viewer->CurrentUrl, "");
 }
 
+// A style sheet that underlines links only under the mouse, as the reader's does: the whole
+// link, both of its lines, is drawn underlined while the mouse is over any piece of it, and
+// as before once the mouse leaves it.
+TEST_F(HtmlControlInput, ALinkUnderTheMouseTakesItsHoverStyleOnEveryLine) {
+  Make(300, 200);
+  Load("<html><head><style>a{text-decoration:none} a:hover{text-decoration:underline}"
+       "</style></head><body><p>Words before <a href=\"long.htm\">a long link that runs "
+       "on over two lines</a> and after.</p><p>Other words</p></body></html>");
+  int w = 0, h = 0;
+  const std::vector<uint32_t> before = Pixels(w, h);
+  const POINT start = PointOf(u"a long"), end = PointOf(u"lines");
+  ASSERT_GT(end.y, start.y);  // the link runs on over two lines
+  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
+  if (dir) WinDriver::SaveWindowPng(Panel(), std::string(dir) + "/hover-before.png");
+
+  // The rows that changed, from the top of the panel.
+  const auto changedRows = [&](const std::vector<uint32_t>& now) {
+    std::vector<int> rows;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((now[static_cast<size_t>(y * w + x)] & 0xFFFFFF) !=
+            (before[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  };
+  for (const POINT& p : {start, end}) {
+    MoveTo(p);
+    const std::vector<uint32_t> hovered = Pixels(w, h);
+    if (dir && p.y == start.y)
+      WinDriver::SaveWindowPng(Panel(), std::string(dir) + "/hover-over.png");
+    // An underline under each of the two lines, and nothing else changed.
+    const std::vector<int> rows = changedRows(hovered);
+    ASSERT_FALSE(rows.empty());
+    bool first = false, second = false;
+    for (int y : rows) {
+      first |= y > start.y - 8 && y < end.y - 8;
+      second |= y > end.y - 8 && y < end.y + 12;
+      EXPECT_TRUE(y > start.y - 8 && y < end.y + 12) << y;
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+  }
+  MoveTo(PointOf(u"Other"));
+  EXPECT_TRUE(changedRows(Pixels(w, h)).empty());
+}
+
 TEST_F(HtmlControlInput, ClicksOnLinksFireTheClickEventAndFollowAnchors) {
   Make(300, 200);
   Load(LinkPage);

@@ -3,8 +3,12 @@
 // resizing.
 #include "htmlview/tests/HtmlControlFixture.h"
 
+#include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutTables.h"
+
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -210,6 +214,128 @@ TEST_F(HtmlControl, ContentWiderThanTheLimitScrollsOnlyToIt) {
   EXPECT_EQ(viewer->GetHScrollPos(), 0);
 }
 
+// The horizontal bar's thumb is as long, within the track, as the view is within the
+// content, and it stands at the start at position 0 and touches the right arrow at the
+// largest position, wherever that is reached from.
+TEST_F(HtmlControl, TheHorizontalThumbShowsTheVisibleShareAndReachesTheEnd) {
+  Make(300, 200);
+  Load("<pre>" + std::string(150, 'w') + "</pre>");
+  TScrollBar* bar = viewer->GetHScrollBar();
+  ASSERT_TRUE(bar->GetVisible());
+  const int32_t view = viewer->GetPaintPanel()->GetWidth();
+  const int32_t max = viewer->HScrollMax();
+  ASSERT_GT(max, 3 * view);
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  SendMessageA(bar->GetHandle(), SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.nMax, max);
+  EXPECT_EQ(static_cast<int32_t>(info.nPage), view + 1);
+
+  // The thumb's first and last column on the bar's middle row: what is neither arrow nor
+  // track.
+  const auto thumb = [&](int& first, int& last) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = WinDriver::Capture(bar->GetHandle(), w, h);
+    const COLORREF c = GetSysColor(COLOR_SCROLLBAR);
+    const uint32_t track = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    const int arrow = std::min(h, w / 2);
+    first = last = -1;
+    for (int x = arrow; x < w - arrow; ++x)
+      if ((px[static_cast<size_t>(h / 2 * w + x)] & 0xFFFFFF) != track) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    return std::make_pair(arrow, w - arrow);
+  };
+  int first = 0, last = 0;
+  const auto [start, end] = thumb(first, last);
+  const int trackLength = end - start;
+  const int expected = trackLength * (view + 1) / (max + 1);
+  // (The thumb's light left edge may be the track's colour.)
+  EXPECT_NEAR(first, start, 1);
+  EXPECT_NEAR(last + 1 - start, expected, 1);
+
+  // The right end, by position and by the bar's own End key.
+  viewer->SetHScrollPos(max);
+  Pump();
+  EXPECT_EQ(viewer->GetHScrollPos(), max - view);
+  thumb(first, last);
+  EXPECT_EQ(last + 1, end);
+  EXPECT_NEAR(end - first, expected, 1);
+  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
+  if (dir) WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/hbar-end.png");
+  viewer->SetHScrollPos(0);
+  Pump();
+  SendMessageA(viewer->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0),
+               reinterpret_cast<LPARAM>(bar->GetHandle()));
+  Pump();
+  EXPECT_EQ(viewer->GetHScrollPos(), max - view);
+  thumb(first, last);
+  EXPECT_EQ(last + 1, end);
+}
+
+// A host that shows OBJECT elements itself: it hears of each with its attributes and
+// parameters, takes it as a panel of its own that stands in the text in place of the
+// fallback content, or leaves it, and then the fallback content shows.
+TEST_F(HtmlControl, TheHostTakesAnObjectWithItsParametersOrLeavesItsFallback) {
+  Make(300, 200);
+  const std::string page =
+      "<p>before <object type=\"application/x-clock\" width=60 height=30>"
+      "<param name=zone value=\"UTC+1\"><param name=seconds>fallback text</object> after</p>";
+  struct Seen {
+    TObject* sender;
+    ThvPanel* panel;
+    std::vector<std::string> attributes, params;
+  };
+  std::vector<Seen> seen;
+  bool take = true;
+  viewer->OnObjectTag = [&](TObject* sender, ThvPanel* panel, TStringList* attributes,
+                            TStringList* params, bool& wantPanel) {
+    EXPECT_FALSE(wantPanel);
+    Seen s{sender, panel, {}, {}};
+    for (int32_t i = 0; i < attributes->GetCount(); ++i) s.attributes.push_back(attributes->Get(i));
+    for (int32_t i = 0; i < params->GetCount(); ++i) s.params.push_back(params->Get(i));
+    seen.push_back(s);
+    if (take) panel->SetColor(clRed);
+    wantPanel = take;
+  };
+  Load(page);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].sender, viewer);
+  ASSERT_NE(seen[0].panel, nullptr);
+  EXPECT_EQ(seen[0].attributes,
+            (std::vector<std::string>{"TYPE=application/x-clock", "WIDTH=60", "HEIGHT=30"}));
+  EXPECT_EQ(seen[0].params, (std::vector<std::string>{"zone=UTC+1", "seconds"}));
+  TSectionList* doc = viewer->GetDocument();
+  ASSERT_EQ(doc->Panels.GetCount(), 1);
+  EXPECT_LT(doc->SearchForward(0, u"fallback", false), 0);
+  EXPECT_GE(doc->SearchForward(0, u"after", false), 0);
+  // The panel shows in the line, between the words: 60 x 30 with a frame of one pixel.
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = Pixels(w, h);
+  int red = 0, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[static_cast<size_t>(y * w + x)] & 0xFFFFFF) == 0xFF0000) {
+        ++red;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_EQ(red, 58 * 28);
+  EXPECT_EQ(right + 1 - left, 58);
+  const auto [inkLeft, inkRight] = WinDriver::DarkColumns(px, w, 0, h);
+  EXPECT_LT(inkLeft, left - 20);    // "before"
+  EXPECT_GT(inkRight, right + 20);  // "after"
+  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
+  if (dir) WinDriver::SaveWindowPng(viewer->GetPaintPanel()->GetHandle(), std::string(dir) + "/object-panel.png");
+
+  take = false;
+  Load(page);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].params, (std::vector<std::string>{"zone=UTC+1", "seconds"}));
+  EXPECT_EQ(doc->Panels.GetCount(), 0);
+  EXPECT_GE(doc->SearchForward(0, u"fallback text", false), 0);
+}
+
 TEST_F(HtmlControl, ADocumentAsHighAsTheViewNeedsNoBar) {
   // Find the height of a page, then make the view exactly that high, and one pixel lower.
   Make(300, 200);
@@ -349,6 +475,40 @@ TEST_F(HtmlControl, AnchorsAreFoundWithOrWithoutHashInAnyCase) {
   // Each scroll marked the anchor visited in the letter case given, the latest first.
   EXPECT_EQ(viewer->GetVisitedList()->Get(0), "#TARGET");
   EXPECT_EQ(viewer->GetVisitedList()->Get(1), "#target");
+}
+
+// A table's id names the table: an anchor link to it brings the table's top to the top of
+// the view, with or without a caption.
+TEST_F(HtmlControl, AnAnchorToATableIdScrollsToTheTable) {
+  Make(300, 200);
+  std::string html = "<html><body>";
+  for (int i = 0; i < 30; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+  html += "<table id=\"Plain\" border=1><tr><td>first cell</td></tr></table>";
+  for (int i = 0; i < 10; ++i) html += "<p>Between " + std::to_string(i) + "</p>";
+  html += "<table id=\"Captioned\" border=1><caption>The caption</caption><tr><td>second cell"
+          "</td></tr></table>";
+  for (int i = 0; i < 30; ++i) html += "<p>After " + std::to_string(i) + "</p>";
+  Load(html + "</body></html>");
+  TSectionList* doc = viewer->GetDocument();
+  const std::pair<const char*, const char16_t*> cases[] = {{"plain", u"first cell"},
+                                                          {"#Captioned", u"second cell"}};
+  for (const auto& [name, cell] : cases) {
+    viewer->SetVScrollPos(0);
+    ASSERT_TRUE(viewer->ScrollToAnchor(name)) << name;
+    const std::string bare = name[0] == '#' ? name + 1 : name;
+    const int32_t index = doc->IDNames->IndexOf(UpperCase(bare));
+    ASSERT_GE(index, 0) << name;
+    auto* block = dynamic_cast<TTableBlock*>(doc->IDNames->GetObject(index));
+    ASSERT_NE(block, nullptr) << name;
+    EXPECT_GT(block->TopY, 0) << name;
+    EXPECT_EQ(viewer->GetVScrollPos(), block->TopY) << name;
+    // The table's first cell is at the top of the view.
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(doc->PointOfPosition(viewer->GetPaintPanel()->GetCanvas(),
+                                     doc->SearchForward(0, cell, false), x, y));
+    EXPECT_GT(y - viewer->GetVScrollPos(), 0) << name;
+    EXPECT_LT(y - viewer->GetVScrollPos(), 20) << name;
+  }
 }
 
 TEST_F(HtmlControl, LoadingFromAStringGoesToTheTopUnlessAnAnchorIsGiven) {

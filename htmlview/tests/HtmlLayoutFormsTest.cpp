@@ -194,14 +194,23 @@ TEST_F(FormPage, ARadioGroupKeepsOneCheckedButtonAsItsTabStop) {
   EXPECT_FALSE(second->Radio()->GetChecked());
   EXPECT_TRUE(first->Radio()->GetTabStop());
   EXPECT_FALSE(second->Radio()->GetTabStop());
-  // The arrow keys move the focus within the group only.
+  // The arrow keys move the focus within the group only, and check the button they land
+  // on; the button left is unchecked and stops being the group's tab stop.
   EXPECT_TRUE(first->Radio()->Focused());
   Press(VK_RIGHT);
   EXPECT_TRUE(second->Radio()->Focused());
+  EXPECT_TRUE(second->Radio()->GetChecked());
+  EXPECT_FALSE(first->Radio()->GetChecked());
+  EXPECT_TRUE(second->Radio()->GetTabStop());
+  EXPECT_FALSE(first->Radio()->GetTabStop());
+  EXPECT_FALSE(other->Radio()->GetChecked());  // another group
   Press(VK_DOWN);
   EXPECT_TRUE(second->Radio()->Focused());
+  EXPECT_TRUE(second->Radio()->GetChecked());
   Press(VK_UP);
   EXPECT_TRUE(first->Radio()->Focused());
+  EXPECT_TRUE(first->Radio()->GetChecked());
+  EXPECT_FALSE(second->Radio()->GetChecked());
   // A later checked button unchecks the earlier ones of its group when the page is read.
   Load("<form><input type=radio name=r checked><input type=radio name=r checked></form>");
   EXPECT_FALSE(static_cast<TRadioButtonFormControlObj*>(Control(0))->Radio()->GetChecked());

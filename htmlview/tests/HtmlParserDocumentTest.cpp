@@ -55,6 +55,34 @@ TEST_F(ParserDocument, BodyMarginsComeFromTheTagTheViewerOrTheStyleSheet) {
   }
 }
 
+// Files usually start with line breaks and indentation before BODY: that white space is no
+// content, and the BODY's colours, margins and class still apply. Text before it is
+// content, and the tag is skipped.
+TEST_F(ParserDocument, WhiteSpaceBeforeTheBodyTagKeepsItsAttributes) {
+  struct Case {
+    const char* html;
+    bool applies;
+  } cases[] = {
+      {"<html>\n  <body bgcolor=\"#00ff00\" text=#0000ff marginwidth=30 class=page>x", true},
+      {"\r\n\t <html>\r\n<head>\n<title>T</title>\n</head>\n <body bgcolor=\"#00ff00\" "
+       "text=#0000ff marginwidth=30 class=page>\nx",
+       true},
+      {"<html> &nbsp; <body bgcolor=\"#00ff00\" text=#0000ff marginwidth=30 class=page>x",
+       false},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Parse(c.html);
+    TBodyBlock* body = BodyBlock();
+    ASSERT_NE(body, nullptr) << c.html;
+    EXPECT_EQ(body->StyleKey, c.applies ? "body.page" : "default.") << c.html;
+    EXPECT_EQ(body->StyleValues[piMarginLeft].ToText(), c.applies ? "30" : "10") << c.html;
+    EXPECT_EQ(doc->BackgroundColor & 0xFFFFFF, c.applies ? 0x00FF00 : 0xFFFFFF) << c.html;
+    ASSERT_NE(RunAt("x"), nullptr) << c.html;
+    EXPECT_EQ(RunAt("x")->Font->GetColor() & 0xFFFFFF, c.applies ? 0xFF0000 : 0) << c.html;
+  }
+}
+
 TEST_F(ParserDocument, BodyColoursAndLinkColours) {
   Parse("<body text=#00ff00 link=red bgcolor=\"#0000ff\">t <a href=u>l</a>");
   EXPECT_EQ(RunAt("t")->Font->GetColor() & 0xFFFFFF, 0x00FF00);

@@ -81,6 +81,26 @@ TEST_F(ParserHead, EmbeddedStyleSheets) {
   }
 }
 
+// A rule for the hover state turns on the document's restyling of links under the mouse;
+// the next document starts without it again.
+TEST_F(ParserHead, AHoverRuleMakesTheDocumentRestyleLinksUnderTheMouse) {
+  const struct Case {
+    const char* html;
+    bool active;
+  } cases[] = {
+      {"<style>a:hover{text-decoration:underline}</style><a href=x>x</a>", true},
+      {"<style>.nav :hover{color:red}</style><a href=x>x</a>", true},
+      {"<style>a:visited{color:red}</style><a href=x>x</a>", false},
+      {"<a href=x>x</a>", false},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    EXPECT_FALSE(doc->OverLinksActive) << c.html;
+    Parse(c.html);
+    EXPECT_EQ(doc->OverLinksActive, c.active) << c.html;
+  }
+}
+
 TEST_F(ParserHead, LinkedStyleSheetsAndTheLinkEvent) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hp-linked-sheet";
   std::filesystem::create_directories(dir);

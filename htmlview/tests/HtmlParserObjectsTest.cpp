@@ -243,3 +243,37 @@ TEST_F(ParserObjects, RuleBlockGivesTheRuleItsWidthPlaceAndThickness) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text included into an object's fallback content stays in its place with the text around
+// it, inside preformatted text as elsewhere, whether or not the host was asked about the
+// object.
+TEST_F(ParserObjects, AnIncludeInsideTheFallbackKeepsTheTextAroundIt) {
+  events.onInclude = [](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                        std::string& included) { included = "in"; };
+  const struct Case {
+    const char* html;
+    const char* body;
+  } cases[] = {
+      {"<pre>x<object>ab<!--#x-->cd</object>e</pre>", "pre{pre'xabincde'}"},
+      {"<pre>x<object><!--#x--><b>c</b></object>e</pre>", "pre{pre'xince'}"},
+      {"x<object>ab<!--#x-->cd</object>e", "'xabincde'"},
+  };
+  for (bool handler : {false, true}) {
+    events.onObjectTag = nullptr;
+    if (handler)
+      events.onObjectTag = [](TObject*, ThvPanel*, TStringList*, TStringList*, bool& wantPanel) {
+        wantPanel = false;
+      };
+    for (const Case& c : cases) {
+      Reset();
+      Parse(c.html);
+      EXPECT_EQ(Body(), c.body) << c.html << (handler ? " (host asked)" : "");
+    }
+  }
+  events.onInclude = nullptr;
+  events.onObjectTag = nullptr;
+}
+
+}  // namespace
