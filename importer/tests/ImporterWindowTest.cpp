@@ -221,6 +221,41 @@ TEST_F(ImporterWindow, OverwriteQuestionAnsweredBothWays) {
   EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
 }
 
+// Runs action once from the message loop that runs next (a modal dialog's), as soon as it
+// waits.
+void RunFromTheNextLoop(std::function<void()> action) {
+  static std::function<void()> pending;
+  pending = std::move(action);
+  SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    std::function<void()> run = std::move(pending);
+    run();
+  });
+}
+
+TEST_F(ImporterWindow, NoSecondImportStartsWhileTheOverwriteQuestionIsOpen) {
+  TTempFile database(".dorv");
+  database.Write("the user's file");
+  Start();
+  FillNames(SampleDump, database.WidePath());
+  // While the question is open, "Import Now!" is clicked again, with the mouse and by the
+  // program; a second question would be answered OK as the first one is.
+  RunFromTheNextLoop([this] {
+    Driver().AnswerDialog(u"OK");
+    Driver().AnswerDialog(u"OK");
+    WinDriver::Click(Form().btnExecute->GetHandle(), 5, 5);
+    Driver().Pump();
+    Form().btnExecuteClick(Form().btnExecute);
+  });
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().ShownDialogs().size(), 1u);
+  EXPECT_EQ(Driver().PendingAnswers(), 1u);
+  ASSERT_NE(Form().ImportThread, nullptr);
+  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+  TReadConnection db(database.Path());
+  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+}
+
 TEST_F(ImporterWindow, TheDumpItselfIsRefusedAsDatabase) {
   TTempFile dump(".xml.bz2");
   const std::string bytes = Bzip2(DumpXml(PageXml(1, "A", "a")));

@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -131,24 +132,38 @@ public:
   void TopShown(Window* top) override {
     if (top->messageOnly) return;
     auto* win = static_cast<SDL_Window*>(top->backendData);
+    // WS_CAPTION is WS_BORDER with WS_DLGFRAME: a window with a mere border (a menu, a hint,
+    // a drop-down list) has no title bar.
+    const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+    SDL_Window* owner = OwnerWindowOf(top);
     if (!win) {
       Uint32 flags = SDL_WINDOW_SHOWN | ((top->style & WS_THICKFRAME) ? SDL_WINDOW_RESIZABLE : 0);
-      if (!(top->style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
-      // Pop-ups shown without activation (drop-down lists, hints) are windows the window
-      // manager neither decorates nor focuses.
-      if (top->noActivate && !(top->style & WS_CAPTION))
-        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+      if (!captioned) flags |= SDL_WINDOW_BORDERLESS;
+      // Pop-ups shown without activation (menus, drop-down lists, hints) are windows the
+      // window manager neither decorates, nor moves, nor focuses; they show above the others.
+      if (top->noActivate && !captioned) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
       SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, top->noActivate ? "1" : "0");
+      // Dialogs, and captioned windows of an owner shown on the screen, are dialogs to the
+      // window manager: it keeps them above their owner.
+      const bool dialog = captioned && ((top->exStyle & WS_EX_DLGMODALFRAME) || owner);
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "");
       win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left, top->rect.top,
                              std::max<int>(1, top->rect.right - top->rect.left),
                              std::max<int>(1, top->rect.bottom - top->rect.top), flags);
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
       if (!win) return;
       top->backendData = win;
       FWindows[SDL_GetWindowID(win)] = top->handle;
+      // A window manager places a new window's frame where the window was asked to be, so
+      // that its client area (what the window system calls the window) lands further right
+      // and down; the first move it reports is put right (see Handle).
+      if (!(flags & SDL_WINDOW_POPUP_MENU))
+        FPlacing[SDL_GetWindowID(win)] = POINT{top->rect.left, top->rect.top};
       SDL_SetCursor(nullptr); // the new window shows the cursor in use, too
     } else {
       SDL_ShowWindow(win);
     }
+    if (owner && captioned) SDL_SetWindowModalFor(win, owner);
     Present(top, RECT{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
   }
   void TopHidden(Window* top) override {
@@ -171,6 +186,8 @@ public:
   void TopMoved(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win || FFromEvent) return;
+    if (auto placing = FPlacing.find(SDL_GetWindowID(win)); placing != FPlacing.end())
+      placing->second = POINT{top->rect.left, top->rect.top};
     SDL_SetWindowPosition(win, top->rect.left, top->rect.top);
     SDL_SetWindowSize(win, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
   }
@@ -178,8 +195,16 @@ public:
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win) return;
     FWindows.erase(SDL_GetWindowID(win));
+    FPlacing.erase(SDL_GetWindowID(win));
     SDL_DestroyWindow(win);
     top->backendData = nullptr;
+  }
+  uintptr_t NativeWindow(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uintptr_t>(info.info.x11.window);
   }
   void TopTitle(Window* top) override {
     if (auto* win = static_cast<SDL_Window*>(top->backendData))
@@ -308,6 +333,13 @@ public:
   }
 
 private:
+  // The SDL window of the window's owner, when the owner shows one.
+  static SDL_Window* OwnerWindowOf(const Window* top) {
+    const Window* owner = FindWindowRec(top->owner);
+    if (!owner || !(owner->style & WS_VISIBLE)) return nullptr;
+    return static_cast<SDL_Window*>(owner->backendData);
+  }
+
   HWND WindowOf(Uint32 id) {
     auto it = FWindows.find(id);
     return it == FWindows.end() ? nullptr : it->second;
@@ -357,6 +389,16 @@ private:
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       case SDL_WINDOWEVENT_MOVED:
+        if (auto placing = FPlacing.find(e.window.windowID); placing != FPlacing.end()) {
+          const POINT asked = placing->second;
+          FPlacing.erase(placing);
+          if (asked.x != e.window.data1 || asked.y != e.window.data2) {
+            // The frame came where the client area was to be: the client area goes there
+            // now that the frame's size is known.
+            SDL_SetWindowPosition(static_cast<SDL_Window*>(w->backendData), asked.x, asked.y);
+            break;
+          }
+        }
         SetWindowPos(h, nullptr, e.window.data1, e.window.data2, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
@@ -394,6 +436,9 @@ private:
   bool FFromEvent = false;
   bool FFocusLost = false;
   std::map<Uint32, HWND> FWindows;
+  // Windows just created, with the place of their client area on the screen, until the
+  // window manager's first placement is known.
+  std::map<Uint32, POINT> FPlacing;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
   std::map<IconRec*, SDL_Cursor*> FImageCursors;
   LPCWSTR FShown = IDC_ARROW;

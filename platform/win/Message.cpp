@@ -484,6 +484,22 @@ void RemoveWindowMessages(HWND wnd) {
 
 namespace {
 
+bool IsButtonDown(UINT msg) {
+  return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+}
+
+// Mouse input over a window that takes none (it or a parent is disabled): the window shows
+// the arrow; a press beeps and brings forward the window its top-level window waits for.
+void RefuseMouse(HWND target, UINT msg) {
+  HWND root = GetAncestor(target, GA_ROOT);
+  SendMessageInternal(root, WM_SETCURSOR, reinterpret_cast<WPARAM>(root),
+                      MAKELPARAM(static_cast<int>(HTERROR), static_cast<int>(msg)), true);
+  if (!IsButtonDown(msg)) return;
+  MessageBeep(0);
+  if (Window* r = FindWindowRec(root))
+    if (Window* modal = ModalWindowOf(r)) SetActiveWindow(modal->handle);
+}
+
 void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
   Window* t = FindWindowRec(top);
   if (!t) return;
@@ -491,11 +507,16 @@ void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
   gCursorPos = screen;
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
+  if (target && !TakesInput(target)) return;
   if (!target) {
     target = WindowFromPoint(screen);
     if (!target) return;
+    if (!TakesInput(target)) {
+      RefuseMouse(target, msg);
+      return;
+    }
     hit = SendMessageInternal(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), true);
-    bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    bool down = IsButtonDown(msg);
     HWND targetTop = GetAncestor(target, GA_ROOT);
     if (down && targetTop != GetActiveWindow()) {
       LRESULT a =
@@ -512,7 +533,7 @@ void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
     POINT c = screen;
     ScreenToClient(target, &c);
     UINT m = msg;
-    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+    if (IsButtonDown(msg)) {
       Window* w = FindWindowRec(target);
       DWORD now = GetTickCount();
       int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
@@ -587,7 +608,7 @@ void InputKey(WORD vk, bool down) {
   // F10, the key of the menu bar, is a system key as keys typed with Alt are.
   bool sys = !target || (alt && !KeyDown(VK_CONTROL)) || vk == VK_F10;
   if (!target) target = GetActiveWindow();
-  if (!target) return;
+  if (!target || !TakesInput(target)) return;
   LPARAM lp = 1 | (static_cast<LPARAM>(ScanCodeOf(vk)) << 16);
   if (alt) lp |= KF_ALTDOWN_BIT;
   if (!down || wasDown) lp |= KF_REPEAT_BIT;
@@ -599,7 +620,7 @@ void InputKey(WORD vk, bool down) {
 void InputText(const std::u16string& text) {
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
-  if (!target) return;
+  if (!target || !TakesInput(target)) return;
   // Typed with Alt (and without Ctrl) the characters are system characters (WM_SYSCHAR);
   // letters and digits are left out then, their keys already give them.
   bool sys = KeyDown(VK_MENU) && !KeyDown(VK_CONTROL);
