@@ -211,6 +211,12 @@ public:
   virtual const char* Name() const = 0;
   virtual bool VirtualClock() const = 0;
   virtual SIZE ScreenSize() const = 0;
+  // Where top-level windows (their client areas) may lie on the screen: all of it, less
+  // what the frames a window manager draws around them take.
+  virtual RECT WorkArea() const {
+    const SIZE s = ScreenSize();
+    return RECT{0, 0, s.cx, s.cy};
+  }
   // A top-level window became visible, was hidden, moved or resized, or is destroyed.
   virtual void TopShown(Window* top) = 0;
   virtual void TopHidden(Window* top) = 0;
