@@ -488,16 +488,21 @@ bool IsButtonDown(UINT msg) {
   return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
 }
 
+// A press or a close request refused by a disabled top-level window: a beep, and the
+// window it waits for comes forward.
+void RefuseInput(HWND root) {
+  MessageBeep(0);
+  if (Window* r = FindWindowRec(root))
+    if (Window* modal = ModalWindowOf(r)) SetActiveWindow(modal->handle);
+}
+
 // Mouse input over a window that takes none (it or a parent is disabled): the window shows
-// the arrow; a press beeps and brings forward the window its top-level window waits for.
+// the arrow; a press is refused.
 void RefuseMouse(HWND target, UINT msg) {
   HWND root = GetAncestor(target, GA_ROOT);
   SendMessageInternal(root, WM_SETCURSOR, reinterpret_cast<WPARAM>(root),
                       MAKELPARAM(static_cast<int>(HTERROR), static_cast<int>(msg)), true);
-  if (!IsButtonDown(msg)) return;
-  MessageBeep(0);
-  if (Window* r = FindWindowRec(root))
-    if (Window* modal = ModalWindowOf(r)) SetActiveWindow(modal->handle);
+  if (IsButtonDown(msg)) RefuseInput(root);
 }
 
 void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
@@ -634,7 +639,13 @@ void InputText(const std::u16string& text) {
 }
 
 void InputClose(HWND top) {
-  if (IsWindow(top)) PostMessageW(top, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
+  if (!IsWindow(top)) return;
+  // The window manager's close button of a window waiting for its modal window.
+  if (!TakesInput(top)) {
+    RefuseInput(top);
+    return;
+  }
+  PostMessageW(top, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
 }
 
 } // namespace vwin
