@@ -3,7 +3,8 @@
 // backend in a real X server (CTest runs these without and with a window manager,
 // openbox): pop-ups (menus, hints, drop-down lists) are undecorated, above their owner,
 // leave it active and get their clicks; dialogs are transient for their owner, which takes
-// no input meanwhile; a window shows where it was placed. Input there is real X input.
+// no input meanwhile, and their title bars offer what their styles have; a window shows
+// where it was placed. Input there is real X input.
 #include "platform/win/CommDlg.h"
 #include "platform/win/ShellApi.h"
 #include "platform/win/WinCtrls.h"
@@ -258,6 +259,12 @@ TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
     EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
     EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
     EXPECT_TRUE(FScreen.IsAbove(dialogX, ownerX));
+    // Its title bar offers closing, not maximizing; its owner's offers both.
+    if (FScreen.WindowManaged()) {
+      EXPECT_TRUE(FScreen.Allows(dialogX, "_NET_WM_ACTION_CLOSE"));
+      EXPECT_FALSE(FScreen.Allows(dialogX, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+      EXPECT_TRUE(FScreen.Allows(ownerX, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    }
     // A real click on the owner's child (outside the dialog) and typing: the owner takes
     // neither, and the dialog stays active and above it.
     gSeen.clear();

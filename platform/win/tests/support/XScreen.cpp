@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <SDL.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
@@ -248,6 +249,24 @@ bool TXScreen::HasFocus(uintptr_t window) {
   int revert = 0;
   XGetInputFocus(F->Dpy, &focus, &revert);
   return focus == window;
+}
+
+bool TXScreen::Allows(uintptr_t window, const std::string& action) {
+  XSync(F->Dpy, False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  bool allowed = false;
+  const Atom wanted = XInternAtom(F->Dpy, action.c_str(), False);
+  if (XGetWindowProperty(F->Dpy, window, XInternAtom(F->Dpy, "_NET_WM_ALLOWED_ACTIONS", False), 0,
+                         64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    allowed = std::find(atoms, atoms + count, wanted) != atoms + count;
+    XFree(data);
+  }
+  return allowed;
 }
 
 bool TXScreen::WindowManaged() {

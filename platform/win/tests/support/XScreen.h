@@ -55,6 +55,9 @@ public:
   uintptr_t TransientFor(uintptr_t window);
   bool IsAbove(uintptr_t window, uintptr_t other);
   bool HasFocus(uintptr_t window);
+  // Whether the window manager lets the user do action ("_NET_WM_ACTION_MAXIMIZE_HORZ",
+  // "_NET_WM_ACTION_CLOSE", ...) to the window (false without a window manager).
+  bool Allows(uintptr_t window, const std::string& action);
   // A window manager runs on the screen (one that says so, as the current ones do).
   bool WindowManaged();
 
