@@ -243,12 +243,23 @@ void TfrmMain::btnExecuteClick(TObject*) {
       lblProgress2->SetCaption(u"");
       return;
     }
-    if (WideMessageDialog(u"This database file already exists:\r\n\r\n" + database +
-                              u"\r\n\r\nDo you want to overwrite it?",
-                          TMsgDlgType::mtConfirmation,
-                          MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
-                          TMsgDlgBtn::mbCancel, 0) != mrOk)
-      return;
+    // One question at a time: while it is open, the window does not start another import
+    // into the same file, whatever reaches the button.
+    if (FAsking) return;
+    FAsking = true;
+    int32_t answer = mrCancel;
+    try {
+      answer = WideMessageDialog(u"This database file already exists:\r\n\r\n" + database +
+                                     u"\r\n\r\nDo you want to overwrite it?",
+                                 TMsgDlgType::mtConfirmation,
+                                 MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
+                                 TMsgDlgBtn::mbCancel, 0);
+    } catch (...) {
+      FAsking = false;
+      throw;
+    }
+    FAsking = false;
+    if (answer != mrOk) return;
   }
   tbMemory->SetEnabled(false);
   btnExecute->SetCaption(u"Cancel");

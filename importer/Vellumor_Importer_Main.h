@@ -75,6 +75,8 @@ public:
 
 private:
   void BuildControls();
+  // The question whether to overwrite the database file is open.
+  bool FAsking = false;
 };
 
 // The settings file: the executable's path with the extension ".ini".

@@ -10,6 +10,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/XScreen.h"
 #include "widgets/UcSysUtils.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,108 @@ TEST_F(ImporterWindow, OverwriteQuestionAnsweredBothWays) {
   Driver().AnswerDialog(u"OK");
   Driver().Click("btnExecute");
   EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+  TReadConnection db(database.Path());
+  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+}
+
+// Runs action once from the message loop that runs next (a modal dialog's), as soon as it
+// waits.
+void RunFromTheNextLoop(std::function<void()> action) {
+  static std::function<void()> pending;
+  pending = std::move(action);
+  SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    std::function<void()> run = std::move(pending);
+    run();
+  });
+}
+
+TEST_F(ImporterWindow, NoSecondImportStartsWhileTheOverwriteQuestionIsOpen) {
+  TTempFile database(".dorv");
+  database.Write("the user's file");
+  Start();
+  FillNames(SampleDump, database.WidePath());
+  // While the question is open, "Import Now!" is clicked again, with the mouse and by the
+  // program; a second question would be answered OK as the first one is.
+  RunFromTheNextLoop([this] {
+    Driver().AnswerDialog(u"OK");
+    Driver().AnswerDialog(u"OK");
+    WinDriver::Click(Form().btnExecute->GetHandle(), 5, 5);
+    Driver().Pump();
+    Form().btnExecuteClick(Form().btnExecute);
+  });
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().ShownDialogs().size(), 1u);
+  EXPECT_EQ(Driver().PendingAnswers(), 1u);
+  ASSERT_NE(Form().ImportThread, nullptr);
+  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+  TReadConnection db(database.Path());
+  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+}
+
+// The same on the SDL2 backend in a real X server, with real clicks (CTest runs this
+// without and with a window manager): the question stays above the window, which takes no
+// click while it is open.
+class SdlX11ImporterWindow : public ImporterWindow {
+protected:
+  void SetUp() override {
+    if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
+    ImporterWindow::SetUp();
+  }
+};
+
+// The shown windows of the program titled title.
+int ShownWindowsTitled(const std::u16string& title) {
+  struct TCount {
+    std::u16string Title;
+    int Count = 0;
+  } count{title};
+  EnumWindows(
+      [](HWND wnd, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<TCount*>(p);
+        char16_t text[64];
+        const int n = GetWindowTextW(wnd, text, 64);
+        if (IsWindowVisible(wnd) && std::u16string(text, static_cast<size_t>(std::max(n, 0))) == c->Title)
+          ++c->Count;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.Count;
+}
+
+TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoClick) {
+  TTempFile database(".dorv");
+  database.Write("the user's file");
+  Start();
+  FillNames(SampleDump, database.WidePath());
+  TXScreen screen;
+  ASSERT_TRUE(screen.IsOpen());
+  const uintptr_t mainX = WinDriver::NativeWindow(Form().GetHandle());
+  RunFromTheNextLoop([&] {
+    for (int i = 0; i < 5; ++i) TXScreen::Settle();
+    const HWND question = GetActiveWindow();
+    ASSERT_NE(question, Form().GetHandle());
+    const uintptr_t questionX = WinDriver::NativeWindow(question);
+    EXPECT_EQ(screen.TransientFor(questionX), mainX);
+    EXPECT_EQ(screen.WindowType(questionX), "_NET_WM_WINDOW_TYPE_DIALOG");
+    EXPECT_TRUE(screen.IsAbove(questionX, mainX));
+    // A real click on "Import Now!" (outside the question, which covers the middle).
+    RECT button;
+    GetWindowRect(Form().btnExecute->GetHandle(), &button);
+    RECT questionRect;
+    GetWindowRect(question, &questionRect);
+    POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    EXPECT_FALSE(PtInRect(&questionRect, at));
+    screen.Click(at.x, at.y);
+    for (int i = 0; i < 5; ++i) TXScreen::Settle();
+    EXPECT_EQ(ShownWindowsTitled(u"Confirm"), 1);
+    EXPECT_EQ(GetActiveWindow(), question);
+    EXPECT_TRUE(screen.IsAbove(questionX, mainX));
+    Driver().AnswerDialog(u"OK");
+  });
+  Driver().Click("btnExecute");
+  EXPECT_EQ(Driver().ShownDialogs().size(), 1u);
   Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
   TReadConnection db(database.Path());
   EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);

@@ -191,12 +191,22 @@ TModalResult TCustomForm::ShowModal() {
       EnableWindow(f->GetHandle(), FALSE);
       disabled.push_back(f->GetHandle());
     }
+  // While modal, a form of no shown owner is owned by the window that was active: the
+  // window manager keeps it above that window, and a click there brings it forward.
+  HandleNeeded();
+  const HWND ownerBefore = GetWindow(GetHandle(), GW_OWNER);
+  const bool adopted = !IsWindowVisible(ownerBefore) && previous && previous != GetHandle() &&
+                       IsWindowVisible(previous);
+  if (adopted)
+    SetWindowLongPtrA(GetHandle(), GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(previous));
   FModal = true;
   FModalResult = mrNone;
   ++Application->FModalLevel;
   auto restore = [&] {
     --Application->FModalLevel;
     FModal = false;
+    if (adopted && HandleAllocated())
+      SetWindowLongPtrA(GetHandle(), GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerBefore));
     for (HWND h : disabled)
       if (IsWindow(h)) EnableWindow(h, TRUE);
     if (previous && IsWindow(previous)) SetActiveWindow(previous);

@@ -191,6 +191,11 @@ HCURSOR ShownCursor() {
   return reinterpret_cast<HCURSOR>(const_cast<char16_t*>(CurrentBackend().ShownCursor()));
 }
 
+uintptr_t NativeWindow(HWND wnd) {
+  Window* w = FindWindowRec(wnd);
+  return w ? CurrentBackend().NativeWindow(TopLevelOf(w)) : 0;
+}
+
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height) {
   width = height = 0;
   Window* w = FindWindowRec(wnd);

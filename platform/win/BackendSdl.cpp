@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -128,27 +129,63 @@ public:
     if (SDL_GetCurrentDisplayMode(0, &m) != 0) return SIZE{1280, 1024};
     return SIZE{m.w, m.h};
   }
+  RECT WorkArea() const override {
+    // The frame of a window there shows whole.
+    const SIZE s = ScreenSize();
+    RECT f{};
+    for (const RECT& k : FFrame) {
+      f.left = std::max(f.left, k.left);
+      f.top = std::max(f.top, k.top);
+      f.right = std::max(f.right, k.right);
+      f.bottom = std::max(f.bottom, k.bottom);
+    }
+    return RECT{f.left, f.top, s.cx - f.right, s.cy - f.bottom};
+  }
   void TopShown(Window* top) override {
     if (top->messageOnly) return;
     auto* win = static_cast<SDL_Window*>(top->backendData);
+    // WS_CAPTION is WS_BORDER with WS_DLGFRAME: a window with a mere border (a menu, a hint,
+    // a drop-down list) has no title bar.
+    const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+    SDL_Window* owner = OwnerWindowOf(top);
     if (!win) {
       Uint32 flags = SDL_WINDOW_SHOWN | ((top->style & WS_THICKFRAME) ? SDL_WINDOW_RESIZABLE : 0);
-      if (!(top->style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
-      // Pop-ups shown without activation (drop-down lists, hints) are windows the window
-      // manager neither decorates nor focuses.
-      if (top->noActivate && !(top->style & WS_CAPTION))
-        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+      if (!captioned) flags |= SDL_WINDOW_BORDERLESS;
+      // Pop-ups shown without activation (menus, drop-down lists, hints) are windows the
+      // window manager neither decorates, nor moves, nor focuses; they show above the others.
+      if (top->noActivate && !captioned) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
       SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, top->noActivate ? "1" : "0");
-      win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left, top->rect.top,
+      // Captioned windows of an owner shown on the screen (dialogs) are dialogs to the window
+      // manager: it keeps them above their owner.
+      const bool dialog = captioned && owner;
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "");
+      // The window manager puts the frame where the window is created: the frame's size,
+      // once known, sets it off so that the client area lands in its place.
+      const RECT frame = captioned ? FFrame[FrameKind(flags)] : RECT{};
+      win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left - frame.left,
+                             top->rect.top - frame.top,
                              std::max<int>(1, top->rect.right - top->rect.left),
                              std::max<int>(1, top->rect.bottom - top->rect.top), flags);
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
       if (!win) return;
       top->backendData = win;
       FWindows[SDL_GetWindowID(win)] = top->handle;
+      // Until the frame's size is known, the client area (what the window system calls the
+      // window) lands further right and down; the first place the window manager reports
+      // is put right (see Handle).
+      if (!(flags & SDL_WINDOW_POPUP_MENU))
+        FPlacing[SDL_GetWindowID(win)] =
+            TPlacing{POINT{top->rect.left, top->rect.top}, SDL_GetTicks() + kPlacingMs};
       SDL_SetCursor(nullptr); // the new window shows the cursor in use, too
     } else {
       SDL_ShowWindow(win);
     }
+    if (owner && captioned) SDL_SetWindowModalFor(win, owner);
+    // Without a window manager SDL gives a pop-up menu the keyboard: it stays with the
+    // active window.
+    Window* active = FindWindowRec(GetActiveWindow());
+    if (top->noActivate && active && active != top && active->backendData)
+      SDL_SetWindowInputFocus(static_cast<SDL_Window*>(active->backendData));
     Present(top, RECT{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
   }
   void TopHidden(Window* top) override {
@@ -171,6 +208,8 @@ public:
   void TopMoved(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win || FFromEvent) return;
+    if (auto placing = FPlacing.find(SDL_GetWindowID(win)); placing != FPlacing.end())
+      placing->second.Asked = POINT{top->rect.left, top->rect.top};
     SDL_SetWindowPosition(win, top->rect.left, top->rect.top);
     SDL_SetWindowSize(win, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
   }
@@ -178,8 +217,16 @@ public:
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win) return;
     FWindows.erase(SDL_GetWindowID(win));
+    FPlacing.erase(SDL_GetWindowID(win));
     SDL_DestroyWindow(win);
     top->backendData = nullptr;
+  }
+  uintptr_t NativeWindow(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uintptr_t>(info.info.x11.window);
   }
   void TopTitle(Window* top) override {
     if (auto* win = static_cast<SDL_Window*>(top->backendData))
@@ -216,6 +263,10 @@ public:
     }
     while (SDL_PollEvent(&e))
       Handle(e);
+    for (auto it = FPlacing.begin(); it != FPlacing.end();) {
+      const Uint32 id = (it++)->first;
+      Place(id);
+    }
     // Focus that left one of the windows and reached none of them went to another program.
     if (FFocusLost && !SDL_GetKeyboardFocus()) InputDeactivateApp();
     FFocusLost = false;
@@ -308,6 +359,46 @@ public:
   }
 
 private:
+  // The SDL window of the window's owner, when the owner shows one.
+  static SDL_Window* OwnerWindowOf(const Window* top) {
+    const Window* owner = FindWindowRec(top->owner);
+    if (!owner || !(owner->style & WS_VISIBLE)) return nullptr;
+    return static_cast<SDL_Window*>(owner->backendData);
+  }
+
+  static constexpr Uint32 kPlacingMs = 2000;
+
+  static int FrameKind(Uint32 sdlFlags) { return (sdlFlags & SDL_WINDOW_RESIZABLE) ? 1 : 0; }
+
+  // Puts a window just created in its place once the window manager's frame is known:
+  // true when it is there (its placement ends), false while the frame is still unknown.
+  bool Place(Uint32 id) {
+    auto placing = FPlacing.find(id);
+    SDL_Window* win = SDL_GetWindowFromID(id);
+    if (placing == FPlacing.end() || !win) return true;
+    const POINT asked = placing->second.Asked;
+    int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(win, &x, &y);
+    const bool framed = SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right) == 0 &&
+                        (top || left || bottom || right);
+    if (framed) FFrame[FrameKind(SDL_GetWindowFlags(win))] = RECT{left, top, right, bottom};
+    if (x == asked.x && y == asked.y) {
+      FPlacing.erase(placing);
+      return true;
+    }
+    if (framed) {
+      // The frame came where the client area was to be: the client area goes there.
+      FPlacing.erase(placing);
+      SDL_SetWindowPosition(win, asked.x, asked.y);
+      return false;
+    }
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), placing->second.Expires)) {
+      FPlacing.erase(placing);
+      return true;
+    }
+    return false;
+  }
+
   HWND WindowOf(Uint32 id) {
     auto it = FWindows.find(id);
     return it == FWindows.end() ? nullptr : it->second;
@@ -357,6 +448,8 @@ private:
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       case SDL_WINDOWEVENT_MOVED:
+        // A window just created counts as moved only once it is in its own place.
+        if (FPlacing.count(e.window.windowID) && !Place(e.window.windowID)) break;
         SetWindowPos(h, nullptr, e.window.data1, e.window.data2, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
@@ -394,6 +487,17 @@ private:
   bool FFromEvent = false;
   bool FFocusLost = false;
   std::map<Uint32, HWND> FWindows;
+  // Windows just created, with the place of their client area on the screen, until the
+  // window manager's first placement is known.
+  struct TPlacing {
+    POINT Asked;    // where the client area is to be
+    Uint32 Expires; // the tick count after which the window manager's place is kept
+  };
+  std::map<Uint32, TPlacing> FPlacing;
+  // The sizes of the window manager's frame around captioned windows at the left, top,
+  // right and bottom, as last seen (none without a window manager), for windows of fixed
+  // size and for resizable ones (which may have a grip besides).
+  RECT FFrame[2]{};
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
   std::map<IconRec*, SDL_Cursor*> FImageCursors;
   LPCWSTR FShown = IDC_ARROW;

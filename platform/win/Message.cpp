@@ -484,6 +484,27 @@ void RemoveWindowMessages(HWND wnd) {
 
 namespace {
 
+bool IsButtonDown(UINT msg) {
+  return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+}
+
+// A press or a close request refused by a disabled top-level window: a beep, and the
+// window it waits for comes forward.
+void RefuseInput(HWND root) {
+  MessageBeep(0);
+  if (Window* r = FindWindowRec(root))
+    if (Window* modal = ModalWindowOf(r)) SetActiveWindow(modal->handle);
+}
+
+// Mouse input over a window that takes none (it or a parent is disabled): the window shows
+// the arrow; a press is refused.
+void RefuseMouse(HWND target, UINT msg) {
+  HWND root = GetAncestor(target, GA_ROOT);
+  SendMessageInternal(root, WM_SETCURSOR, reinterpret_cast<WPARAM>(root),
+                      MAKELPARAM(static_cast<int>(HTERROR), static_cast<int>(msg)), true);
+  if (IsButtonDown(msg)) RefuseInput(root);
+}
+
 void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
   Window* t = FindWindowRec(top);
   if (!t) return;
@@ -491,11 +512,16 @@ void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
   gCursorPos = screen;
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
+  if (target && !TakesInput(target)) return;
   if (!target) {
     target = WindowFromPoint(screen);
     if (!target) return;
+    if (!TakesInput(target)) {
+      RefuseMouse(target, msg);
+      return;
+    }
     hit = SendMessageInternal(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), true);
-    bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    bool down = IsButtonDown(msg);
     HWND targetTop = GetAncestor(target, GA_ROOT);
     if (down && targetTop != GetActiveWindow()) {
       LRESULT a =
@@ -512,7 +538,7 @@ void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
     POINT c = screen;
     ScreenToClient(target, &c);
     UINT m = msg;
-    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+    if (IsButtonDown(msg)) {
       Window* w = FindWindowRec(target);
       DWORD now = GetTickCount();
       int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
@@ -587,7 +613,7 @@ void InputKey(WORD vk, bool down) {
   // F10, the key of the menu bar, is a system key as keys typed with Alt are.
   bool sys = !target || (alt && !KeyDown(VK_CONTROL)) || vk == VK_F10;
   if (!target) target = GetActiveWindow();
-  if (!target) return;
+  if (!target || !TakesInput(target)) return;
   LPARAM lp = 1 | (static_cast<LPARAM>(ScanCodeOf(vk)) << 16);
   if (alt) lp |= KF_ALTDOWN_BIT;
   if (!down || wasDown) lp |= KF_REPEAT_BIT;
@@ -599,7 +625,7 @@ void InputKey(WORD vk, bool down) {
 void InputText(const std::u16string& text) {
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
-  if (!target) return;
+  if (!target || !TakesInput(target)) return;
   // Typed with Alt (and without Ctrl) the characters are system characters (WM_SYSCHAR);
   // letters and digits are left out then, their keys already give them.
   bool sys = KeyDown(VK_MENU) && !KeyDown(VK_CONTROL);
@@ -613,7 +639,13 @@ void InputText(const std::u16string& text) {
 }
 
 void InputClose(HWND top) {
-  if (IsWindow(top)) PostMessageW(top, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
+  if (!IsWindow(top)) return;
+  // The window manager's close button of a window waiting for its modal window.
+  if (!TakesInput(top)) {
+    RefuseInput(top);
+    return;
+  }
+  PostMessageW(top, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
 }
 
 } // namespace vwin

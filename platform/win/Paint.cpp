@@ -1149,8 +1149,7 @@ int GetSystemMetrics(int index) {
 BOOL SystemParametersInfoW(UINT action, UINT, void* value, UINT) {
   if (!value) return FALSE;
   if (action == SPI_GETWORKAREA) {
-    SIZE s = CurrentBackend().ScreenSize();
-    *static_cast<RECT*>(value) = RECT{0, 0, s.cx, s.cy};
+    *static_cast<RECT*>(value) = CurrentBackend().WorkArea();
     return TRUE;
   }
   if (action == SPI_GETWHEELSCROLLLINES) {

@@ -51,7 +51,7 @@ int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HF
 
 // The top-left corner of a dialog or message box of the given outer size: centred on its
 // owner's top-level window when that is shown (visible, not minimized, with an area),
-// otherwise on the screen; then moved so that it lies fully inside the screen's work area
+// otherwise on the screen's work area; then moved so that it lies fully inside the work area
 // (one larger than the work area keeps its top-left corner inside it). The application's
 // hidden window of no size owns dialogs opened without a form: they centre on the screen.
 POINT DialogPosition(HWND owner, int width, int height);

@@ -44,6 +44,10 @@ uint64_t MeasuredTextUnits();
 // cursor made of an image, or nullptr when none shows.
 HCURSOR ShownCursor();
 
+// The identifier the display gives the top-level window of wnd (on an X server, its X
+// window id); 0 off-screen or while the window does not show.
+uintptr_t NativeWindow(HWND wnd);
+
 // The pixels of a window as shown (its whole window rectangle), 0x00RRGGBB, row by row.
 std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);
 // The first and the last column of captured pixels (width per row) in rows y0 to y1 - 1

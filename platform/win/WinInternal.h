@@ -185,9 +185,16 @@ void InputKey(WORD vk, bool down);
 void InputText(const std::u16string& text);
 void InputClose(HWND top);
 // The window manager gave a top-level window the keyboard: it becomes the active window,
-// unless it is shown not to activate; a disabled window passes activation to the enabled
-// window it owns (its modal dialog).
+// unless it is shown not to activate; a disabled window passes activation to its modal
+// window (ModalWindowOf).
 void InputActivate(HWND top);
+// The window a disabled top-level window waits for: the enabled window shown that it owns,
+// directly or through owned windows that are disabled in turn (its modal dialog), or
+// nullptr.
+Window* ModalWindowOf(Window* top);
+// Whether the window and each of its parents are enabled: a disabled window and all its
+// children take no mouse or keyboard input.
+bool TakesInput(HWND wnd);
 // The keyboard went to another program: the active window is deactivated, the focus
 // window loses the focus, and top-level windows hear WM_ACTIVATEAPP.
 void InputDeactivateApp();
@@ -204,6 +211,12 @@ public:
   virtual const char* Name() const = 0;
   virtual bool VirtualClock() const = 0;
   virtual SIZE ScreenSize() const = 0;
+  // Where top-level windows (their client areas) may lie on the screen: all of it, less
+  // what the frames a window manager draws around them take.
+  virtual RECT WorkArea() const {
+    const SIZE s = ScreenSize();
+    return RECT{0, 0, s.cx, s.cy};
+  }
   // A top-level window became visible, was hidden, moved or resized, or is destroyed.
   virtual void TopShown(Window* top) = 0;
   virtual void TopHidden(Window* top) = 0;
@@ -212,6 +225,9 @@ public:
   virtual void TopTitle(Window* top) = 0;
   // The program made a top-level window the active one.
   virtual void TopActivated(Window*) {}
+  // The window system's own identifier of the shown top-level window (on X, its window
+  // id), 0 when there is none.
+  virtual uintptr_t NativeWindow(Window*) { return 0; }
   // Pixels of the top-level surface changed inside the rectangle (window coordinates).
   virtual void Present(Window* top, const RECT& rect) = 0;
   // Delivers pending backend events as input; waits up to timeoutMs (-1: until an event

@@ -1734,17 +1734,29 @@ void TellAppActivation(bool active) {
 }
 } // namespace
 
+Window* ModalWindowOf(Window* top) {
+  for (Window* t : gTopOrder)
+    if (t->owner == top->handle && (t->style & WS_VISIBLE) && !t->noActivate && !t->messageOnly) {
+      if (!(t->style & WS_DISABLED)) return t;
+      if (Window* deeper = ModalWindowOf(t)) return deeper;
+    }
+  return nullptr;
+}
+
+bool TakesInput(HWND wnd) {
+  Window* w = FindWindowRec(wnd);
+  if (!w) return false;
+  for (; w; w = w->parent)
+    if (w->style & WS_DISABLED) return false;
+  return true;
+}
+
 void InputActivate(HWND top) {
   Window* w = FindWindowRec(top);
   if (!w || w->parent || w->messageOnly || w->noActivate) return;
   TellAppActivation(true);
   if (w->style & WS_DISABLED) {
-    for (Window* t : gTopOrder)
-      if (t->owner == top && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) &&
-          !t->noActivate) {
-        SetActiveWindow(t->handle);
-        return;
-      }
+    if (Window* modal = ModalWindowOf(w)) SetActiveWindow(modal->handle);
     return;
   }
   if (gActive == top) {

@@ -1,7 +1,9 @@
 // The settings file's name and the window placement kept per screen size.
 #include "reader/KyAppUtils.h"
 
+#include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/tests/support/XScreen.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcSystem.h"
 
@@ -124,6 +126,57 @@ TEST_F(Placement, WritingAtANewScreenSizeKeepsTheOldSizesKeys) {
   EXPECT_EQ(ini.ReadString("frmTest", "NormPos(1920x1080)", ""), "1,2,3,4");
   EXPECT_EQ(ini.ReadString("frmTest", "NormPos(1280x1024)", ""), "5,6,705,506");
   EXPECT_EQ(ini.ReadString("frmTest", "NormPos", ""), "5,6,705,506");
+}
+
+// The reader's window on a real X server (CTest runs this without and with a window
+// manager): placed, moved, closed and opened again, it shows exactly where it was.
+class SdlX11Placement : public Placement {
+protected:
+  void SetUp() override {
+    if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
+    Placement::SetUp();
+  }
+  // Where the form's client area shows on the X screen once it stays in place.
+  static RECT Shown(TUcForm& form) {
+    RECT r{};
+    EXPECT_TRUE(ShownWindowRect(form.GetHandle(), r));
+    return r;
+  }
+};
+
+TEST_F(SdlX11Placement, TheWindowReopensExactlyWhereItWasClosed) {
+  RECT closed{};
+  {
+    auto form = NewForm();
+    form->SetCaption(u"Placed reader");
+    TIniFile ini(FIni);
+    RestoreWindowPlacement(form.get(), ini, "frmTest", wpoAll);
+    form->Show();
+    const RECT centred = Shown(*form);
+    EXPECT_EQ(centred.left, form->GetLeft());
+    EXPECT_EQ(centred.top, form->GetTop());
+    form->SetBounds(210, 160, 700, 500);
+    closed = Shown(*form);
+    EXPECT_EQ(closed.left, 210);
+    EXPECT_EQ(closed.top, 160);
+    SaveWindowPlacement(form.get(), ini, "frmTest", wpoAll);
+  }
+  WinDriver::ProcessMessages();
+  // Three starts in a row: the window does not creep.
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    auto form = NewForm();
+    form->SetCaption(u"Placed reader");
+    TIniFile ini(FIni);
+    RestoreWindowPlacement(form.get(), ini, "frmTest", wpoAll);
+    form->Show();
+    const RECT opened = Shown(*form);
+    EXPECT_EQ(opened.left, closed.left);
+    EXPECT_EQ(opened.top, closed.top);
+    EXPECT_EQ(opened.right, closed.right);
+    EXPECT_EQ(opened.bottom, closed.bottom);
+    SaveWindowPlacement(form.get(), ini, "frmTest", wpoAll);
+  }
 }
 
 } // namespace

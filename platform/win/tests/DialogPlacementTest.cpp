@@ -112,8 +112,6 @@ TEST_P(DialogPlacement, CentresOnAShownOwnerElseOnTheScreenAndStaysInsideTheWork
   c.lpszClassName = u"PlacementOwner";
   RegisterClassW(&c);
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  RECT work{};
-  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
   HWND owner = nullptr;
   switch (GetParam().Owner) {
   case TOwner::None:
@@ -139,6 +137,9 @@ TEST_P(DialogPlacement, CentresOnAShownOwnerElseOnTheScreenAndStaysInsideTheWork
   if (owner && IsWindowVisible(owner)) {
     ASSERT_TRUE(ShownWindowRect(owner, ownerShown));
   }
+  // Read once the owner shows: a window manager's frames, once known, keep windows further in.
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
 
   RECT r{}, chooser{};
   ASSERT_TRUE(ShowAndMeasure(GetParam().Kind, owner, r, chooser)) << "the dialog did not show";

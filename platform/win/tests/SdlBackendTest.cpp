@@ -158,6 +158,12 @@ TEST(SdlBackend, WindowManagerStatesAndFocusBecomeMessagesAndActivationFollowsOw
   SetActiveWindow(tip);
   PushWindowEvent(sw, SDL_WINDOWEVENT_FOCUS_GAINED);
   EXPECT_EQ(GetActiveWindow(), modal);
+  // The window manager's close button of the disabled owner closes nothing; the modal
+  // window comes forward.
+  SetActiveWindow(tip);
+  PushWindowEvent(sw, SDL_WINDOWEVENT_CLOSE);
+  EXPECT_TRUE(IsWindow(top));
+  EXPECT_EQ(GetActiveWindow(), modal);
   EnableWindow(top, TRUE);
   DestroyWindow(modal);
   EXPECT_EQ(GetActiveWindow(), top);
@@ -232,6 +238,8 @@ TEST(SdlX11, ADropDownListStaysOpenInactiveAndPicksAnItem) {
     if (SDL_Window* w = SDL_GetWindowFromID(id))
       if (w != main && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) list = w;
   ASSERT_NE(list, nullptr);
+  // A pop-up the window manager leaves alone: no frame, no focus.
+  EXPECT_TRUE(SDL_GetWindowFlags(list) & SDL_WINDOW_POPUP_MENU);
   int itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
   int iy = 1 + itemHeight * 2 + itemHeight / 2;
   PushButton(SDL_GetWindowID(list), 20, iy, true);

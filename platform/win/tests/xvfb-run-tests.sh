@@ -1,13 +1,42 @@
 #!/bin/sh
-# Runs a test executable with a GoogleTest filter inside a virtual X server.
-#   xvfb-run-tests.sh <test executable> <filter> [<seconds>]
-# Exits 77 (skipped) when xvfb-run is missing; the run is bounded in time (240 seconds
-# unless given).
+# Runs a test executable with a GoogleTest filter inside a virtual X server, optionally
+# under a window manager (openbox), as on a desktop.
+#   xvfb-run-tests.sh [--openbox] <test executable> <filter> [<seconds>]
+# Exits 77 (skipped) when xvfb-run (or, with --openbox, openbox) is missing; the run is
+# bounded in time (240 seconds unless given).
 set -eu
-for tool in xvfb-run timeout; do
+wm=
+if [ "${1:-}" = "--openbox" ]; then
+  wm=openbox
+  shift
+fi
+for tool in xvfb-run timeout $wm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
   fi
 done
-exec timeout "${3:-240}" xvfb-run -a -s "-screen 0 1280x1024x24" "$1" --gtest_filter="$2"
+if [ -z "$wm" ]; then
+  exec timeout "${3:-240}" xvfb-run -a -s "-screen 0 1280x1024x24" "$1" --gtest_filter="$2"
+fi
+# Openbox runs its start-up command once it manages the screen: the tests start then, and
+# the window manager ends with them.
+ready=$(mktemp -d)
+trap 'rm -rf "$ready"' EXIT
+timeout "${3:-240}" xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+  openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $1/ready" >"$1/openbox.log" 2>&1 &
+  wm=$!
+  n=0
+  while [ $n -lt 100 ] && ! [ -e "$1/ready" ]; do sleep 0.1; n=$((n + 1)); done
+  if ! [ -e "$1/ready" ]; then
+    echo "openbox did not start:"
+    cat "$1/openbox.log"
+    kill $wm
+    exit 1
+  fi
+  rc=0
+  "$2" --gtest_filter="$3" || rc=$?
+  kill $wm
+  wait $wm || true
+  exit $rc
+' sh "$ready" "$1" "$2"

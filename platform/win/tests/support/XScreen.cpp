@@ -6,8 +6,10 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <SDL.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
@@ -60,6 +62,35 @@ struct TXScreen::TImpl {
       found = FindMapped(children[i], title, r);
     if (children) XFree(children);
     return found;
+  }
+
+  // The child of the root window that holds w: the window manager's frame around it, or
+  // the window itself.
+  Window TopOf(Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    while (XQueryTree(Dpy, w, &root, &parent, &children, &n)) {
+      if (children) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return w;
+  }
+
+  // The first value of a 32-bit property of w, or 0.
+  unsigned long Property(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count > 0 && format == 32) value = reinterpret_cast<unsigned long*>(data)[0];
+      XFree(data);
+    }
+    return value;
   }
 
   // The shown cursor's size, hot spot and pixels.
@@ -119,13 +150,21 @@ bool TXScreen::IsOpen() const {
 }
 
 bool TXScreen::WindowRect(const std::string& title, RECT& r) {
+  // Shown, the window may still be put in its place (under a window manager): its place
+  // counts once it stays the same for a while.
+  RECT last{};
+  int same = 0;
   for (int tries = 0; tries < 100; ++tries) {
     XSync(F->Dpy, False);
-    if (F->FindMapped(DefaultRootWindow(F->Dpy), title, r)) return true;
+    if (F->FindMapped(DefaultRootWindow(F->Dpy), title, r)) {
+      same = EqualRect(&r, &last) ? same + 1 : 0;
+      if (same == 5) return true;
+      last = r;
+    }
     WinDriver::ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  return same > 0;
 }
 
 void TXScreen::MovePointer(int x, int y) {
@@ -139,6 +178,99 @@ void TXScreen::Settle() {
     WinDriver::ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+void TXScreen::Click(int x, int y) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::PressKey(unsigned long keySym) {
+  const KeyCode code = XKeysymToKeycode(F->Dpy, keySym);
+  XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(F->Dpy, code, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+bool TXScreen::Rect(uintptr_t window, RECT& r) {
+  XSync(F->Dpy, False);
+  XWindowAttributes a;
+  if (!window || !XGetWindowAttributes(F->Dpy, window, &a) || a.map_state != IsViewable) return false;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
+  r = RECT{x, y, x + a.width, y + a.height};
+  return true;
+}
+
+bool TXScreen::OverrideRedirect(uintptr_t window) {
+  XWindowAttributes a;
+  return window && XGetWindowAttributes(F->Dpy, window, &a) && a.override_redirect;
+}
+
+std::string TXScreen::WindowType(uintptr_t window) {
+  const unsigned long type = F->Property(window, "_NET_WM_WINDOW_TYPE");
+  if (!type) return "";
+  char* name = XGetAtomName(F->Dpy, type);
+  std::string t = name ? name : "";
+  if (name) XFree(name);
+  return t;
+}
+
+uintptr_t TXScreen::TransientFor(uintptr_t window) {
+  Window owner = 0;
+  return XGetTransientForHint(F->Dpy, window, &owner) ? owner : 0;
+}
+
+bool TXScreen::IsAbove(uintptr_t window, uintptr_t other) {
+  XSync(F->Dpy, False);
+  const Window a = F->TopOf(window), b = F->TopOf(other);
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(F->Dpy, DefaultRootWindow(F->Dpy), &root, &parent, &children, &n)) return false;
+  // Bottom first.
+  int at = -1, otherAt = -1;
+  for (unsigned int i = 0; i < n; ++i) {
+    if (children[i] == a) at = static_cast<int>(i);
+    if (children[i] == b) otherAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return at >= 0 && otherAt >= 0 && at > otherAt;
+}
+
+bool TXScreen::HasFocus(uintptr_t window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(F->Dpy, &focus, &revert);
+  return focus == window;
+}
+
+bool TXScreen::Allows(uintptr_t window, const std::string& action) {
+  XSync(F->Dpy, False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  bool allowed = false;
+  const Atom wanted = XInternAtom(F->Dpy, action.c_str(), False);
+  if (XGetWindowProperty(F->Dpy, window, XInternAtom(F->Dpy, "_NET_WM_ALLOWED_ACTIONS", False), 0,
+                         64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    allowed = std::find(atoms, atoms + count, wanted) != atoms + count;
+    XFree(data);
+  }
+  return allowed;
+}
+
+bool TXScreen::WindowManaged() {
+  return F->Property(DefaultRootWindow(F->Dpy), "_NET_SUPPORTING_WM_CHECK") != 0;
 }
 
 std::string TXScreen::ShownCursor() {

@@ -25,7 +25,8 @@ public:
   bool IsOpen() const;
 
   // The rectangle on the X screen of the shown top-level window titled title (UTF-8);
-  // waits up to two seconds (handling the program's messages) for it to be mapped.
+  // waits up to two seconds (handling the program's messages) for it to be mapped and
+  // to stay in its place.
   bool WindowRect(const std::string& title, RECT& r);
 
   // Moves the X pointer to (x, y) of the screen, as the user moves the mouse, and lets the
@@ -35,6 +36,30 @@ public:
   // Handles the program's messages for a while, so that events the X server sent it come
   // in.
   static void Settle();
+
+  // Real input through the X server (its XTEST extension), as the user gives it: a click of
+  // the left button at (x, y) of the screen, and a key pressed and released (an X key
+  // symbol such as XK_a); each lets the program handle what it caused.
+  void Click(int x, int y);
+  void PressKey(unsigned long keySym);
+
+  // What the X server knows of a top-level window of the program (its X window id, see
+  // WinDriver::NativeWindow): where its client area lies on the screen; whether the window
+  // manager was kept away from it (override-redirect); its window type
+  // ("_NET_WM_WINDOW_TYPE_DIALOG", ..., empty when none is set); the window it is transient
+  // for (0 when none); whether it shows above the other window (frames included); and
+  // whether it has the keyboard focus.
+  bool Rect(uintptr_t window, RECT& r);
+  bool OverrideRedirect(uintptr_t window);
+  std::string WindowType(uintptr_t window);
+  uintptr_t TransientFor(uintptr_t window);
+  bool IsAbove(uintptr_t window, uintptr_t other);
+  bool HasFocus(uintptr_t window);
+  // Whether the window manager lets the user do action ("_NET_WM_ACTION_MAXIMIZE_HORZ",
+  // "_NET_WM_ACTION_CLOSE", ...) to the window (false without a window manager).
+  bool Allows(uintptr_t window, const std::string& action);
+  // A window manager runs on the screen (one that says so, as the current ones do).
+  bool WindowManaged();
 
   // The cursor the X server shows now: "arrow", "ibeam" or "hand" when it looks
   // like the X cursor font's cursor of that kind (the ones SDL shows for the standard

@@ -1,0 +1,334 @@
+// Top-level windows as a desktop shows them. Off-screen: a disabled window and its
+// children take no input, and a press there brings its modal window forward. On the SDL2
+// backend in a real X server (CTest runs these without and with a window manager,
+// openbox): pop-ups (menus, hints, drop-down lists) are undecorated, above their owner,
+// leave it active and get their clicks; dialogs are transient for their owner, which takes
+// no input meanwhile, and their title bars offer what their styles have; a window shows
+// where it was placed. Input there is real X input.
+#include "platform/win/CommDlg.h"
+#include "platform/win/ShellApi.h"
+#include "platform/win/WinCtrls.h"
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/XScreen.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TSeen {
+  HWND Wnd;
+  UINT Msg;
+  LPARAM LParam;
+};
+std::vector<TSeen> gSeen;
+
+LRESULT RecordInputProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_KEYDOWN || msg == WM_CHAR)
+    gSeen.push_back(TSeen{wnd, msg, lp});
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+// A pop-up as menus and drop-down lists are: a click does not activate it.
+LRESULT PopUpProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return RecordInputProc(wnd, msg, wp, lp);
+}
+
+void RegisterRecorder() {
+  RegisterStandardControls();
+  WNDCLASSW c{};
+  c.lpfnWndProc = RecordInputProc;
+  c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+  c.lpszClassName = u"DesktopRecorder";
+  RegisterClassW(&c);
+  c.lpfnWndProc = PopUpProc;
+  c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_INFOBK + 1));
+  c.lpszClassName = u"DesktopPopUp";
+  RegisterClassW(&c);
+}
+
+size_t SeenBy(HWND wnd, UINT msg) {
+  size_t n = 0;
+  for (const TSeen& s : gSeen)
+    if (s.Wnd == wnd && s.Msg == msg) ++n;
+  return n;
+}
+
+TEST(DisabledWindow, ItAndItsChildrenTakeNoInputAndAPressBringsItsModalWindowForward) {
+  if (std::string(WinDriver::BackendName()) != "offscreen") GTEST_SKIP() << "off-screen input";
+  RegisterRecorder();
+  HWND top = CreateWindowExW(0, u"DesktopRecorder", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                             100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 30,
+                               top, nullptr, nullptr, nullptr);
+  HWND modal = CreateWindowExW(WS_EX_DLGMODALFRAME, u"DesktopRecorder", u"Modal",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 600, 500, 200, 100, top, nullptr,
+                               nullptr, nullptr);
+  HWND other = CreateWindowExW(0, u"DesktopRecorder", u"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 900,
+                               100, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  EnableWindow(top, FALSE);
+  ShowWindow(modal, SW_SHOW);
+  SetActiveWindow(other);
+  WinDriver::ProcessMessages();
+  gSeen.clear();
+
+  // A press on the enabled child of the disabled window: nothing reaches either, and the
+  // modal window comes forward.
+  WinDriver::Click(child, 20, 10);
+  WinDriver::ProcessMessages();
+  EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN) + SeenBy(top, WM_LBUTTONDOWN), 0u);
+  EXPECT_EQ(GetActiveWindow(), modal);
+  // Keys for a focus inside the disabled window go nowhere.
+  SetFocus(child);
+  WinDriver::Key('A', true);
+  WinDriver::Key('A', false);
+  WinDriver::Text(u"a");
+  WinDriver::ProcessMessages();
+  EXPECT_EQ(SeenBy(child, WM_KEYDOWN) + SeenBy(child, WM_CHAR), 0u);
+
+  // Enabled again, the window takes both.
+  EnableWindow(top, TRUE);
+  SetFocus(child);
+  WinDriver::Click(child, 20, 10);
+  WinDriver::Text(u"a");
+  WinDriver::ProcessMessages();
+  EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN), 1u);
+  EXPECT_EQ(SeenBy(child, WM_CHAR), 1u);
+  DestroyWindow(other);
+  DestroyWindow(top);
+  WinDriver::ProcessMessages();
+}
+
+// Handles the program's messages for ms milliseconds, long enough for the X server and
+// the window manager to answer.
+void SettleFor(int ms) {
+  for (int t = 0; t < ms; t += 100) TXScreen::Settle();
+}
+
+// Where the window's client area lies on the X screen, once it shows there.
+RECT XRectOf(TXScreen& screen, HWND wnd) {
+  RECT r{};
+  for (int i = 0; i < 50 && !screen.Rect(WinDriver::NativeWindow(wnd), r); ++i) TXScreen::Settle();
+  return r;
+}
+
+class SdlX11Desktop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
+    ASSERT_TRUE(FScreen.IsOpen());
+    RegisterRecorder();
+    gSeen.clear();
+  }
+  HWND NewOwner(const char16_t* title) {
+    HWND w = CreateWindowExW(0, u"DesktopRecorder", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                             100, 700, 500, nullptr, nullptr, nullptr, nullptr);
+    SettleFor(500);
+    return w;
+  }
+  TXScreen FScreen;
+};
+
+TEST_F(SdlX11Desktop, PopUpsShowUndecoratedAboveTheirOwnerWhichStaysActive) {
+  HWND top = NewOwner(u"Pop-up owner");
+  const uintptr_t topX = WinDriver::NativeWindow(top);
+  ASSERT_NE(topX, 0u);
+  ASSERT_EQ(GetActiveWindow(), top);
+  RECT tr;
+  GetWindowRect(top, &tr);
+  // A menu (owned, topmost, shown without activation) and a hint (of no owner), both a
+  // pop-up with a border.
+  struct TCase {
+    const char* Name;
+    HWND Owner;
+  } const cases[] = {{"menu", top}, {"hint", nullptr}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gSeen.clear();
+    HWND pop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"DesktopPopUp", u"",
+                               WS_POPUP | WS_BORDER, tr.left + 50, tr.top + 60, 160, 90, c.Owner,
+                               nullptr, nullptr, nullptr);
+    SetWindowPos(pop, HWND_TOPMOST, tr.left + 50, tr.top + 60, 160, 90,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SettleFor(500);
+    const uintptr_t popX = WinDriver::NativeWindow(pop);
+    ASSERT_NE(popX, 0u);
+    EXPECT_TRUE(FScreen.OverrideRedirect(popX));
+    EXPECT_EQ(FScreen.WindowType(popX), "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    RECT shown = XRectOf(FScreen, pop), placed;
+    GetWindowRect(pop, &placed);
+    EXPECT_EQ(shown.left, placed.left);
+    EXPECT_EQ(shown.top, placed.top);
+    EXPECT_EQ(shown.right - shown.left, 160);
+    EXPECT_EQ(shown.bottom - shown.top, 90);
+    EXPECT_TRUE(FScreen.IsAbove(popX, topX));
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_TRUE(FScreen.HasFocus(topX));
+
+    // A real click on the pop-up reaches it, where it was made; the owner stays active.
+    FScreen.Click(shown.left + 30, shown.top + 40);
+    EXPECT_EQ(SeenBy(pop, WM_LBUTTONDOWN), 1u);
+    for (const TSeen& s : gSeen)
+      if (s.Wnd == pop && s.Msg == WM_LBUTTONDOWN) {
+        EXPECT_EQ(GET_X_LPARAM(s.LParam), 30);
+        EXPECT_EQ(GET_Y_LPARAM(s.LParam), 40);
+      }
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_TRUE(FScreen.HasFocus(topX));
+    // Keys still go to the owner's focus, which the pop-up serves.
+    FScreen.PressKey(XK_Down);
+    EXPECT_EQ(SeenBy(top, WM_KEYDOWN), 1u);
+    DestroyWindow(pop);
+  }
+  DestroyWindow(top);
+  WinDriver::ProcessMessages();
+}
+
+enum class TDialogKind { MessageBox, Open, Folder, Font };
+
+class SdlX11Dialog : public SdlX11Desktop, public ::testing::WithParamInterface<TDialogKind> {};
+
+// Runs the dialog of the kind owned by owner; check runs once, while it shows, with its
+// window; then the dialog is cancelled.
+void RunDialog(TDialogKind kind, HWND owner, const std::function<void(HWND)>& check) {
+  bool checked = false;
+  SetDialogHook([&](HWND dialog) {
+    if (checked) return;
+    checked = true;
+    check(dialog);
+    WinDriver::Key(VK_ESCAPE, true);
+    WinDriver::Key(VK_ESCAPE, false);
+  });
+  switch (kind) {
+  case TDialogKind::MessageBox:
+    MessageBoxW(owner, u"Modal message", u"Modal box", MB_OKCANCEL);
+    break;
+  case TDialogKind::Open: {
+    char16_t file[260] = {0};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrTitle = u"Modal open";
+    ofn.Flags = OFN_EXPLORER;
+    GetOpenFileNameW(&ofn);
+    break;
+  }
+  case TDialogKind::Folder: {
+    BROWSEINFOW info{};
+    char16_t name[260];
+    info.hwndOwner = owner;
+    info.pszDisplayName = name;
+    info.lpszTitle = u"Modal folder";
+    SHBrowseForFolderW(&info);
+    break;
+  }
+  case TDialogKind::Font: {
+    LOGFONTW font{};
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = owner;
+    cf.lpLogFont = &font;
+    ChooseFontW(&cf);
+    break;
+  }
+  }
+  SetDialogHook({});
+  EXPECT_TRUE(checked) << "the dialog did not show";
+}
+
+TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
+  HWND owner = NewOwner(u"Dialog owner");
+  HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 30,
+                               owner, nullptr, nullptr, nullptr);
+  SetFocus(child);
+  SettleFor(300);
+  const uintptr_t ownerX = WinDriver::NativeWindow(owner);
+  ASSERT_NE(ownerX, 0u);
+  RunDialog(GetParam(), owner, [&](HWND dialog) {
+    SettleFor(500);
+    const uintptr_t dialogX = WinDriver::NativeWindow(dialog);
+    ASSERT_NE(dialogX, 0u);
+    EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
+    EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
+    EXPECT_TRUE(FScreen.IsAbove(dialogX, ownerX));
+    // Its title bar offers closing, not maximizing; its owner's offers both.
+    if (FScreen.WindowManaged()) {
+      EXPECT_TRUE(FScreen.Allows(dialogX, "_NET_WM_ACTION_CLOSE"));
+      EXPECT_FALSE(FScreen.Allows(dialogX, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+      EXPECT_TRUE(FScreen.Allows(ownerX, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    }
+    // A real click on the owner's child (outside the dialog) and typing: the owner takes
+    // neither, and the dialog stays active and above it.
+    gSeen.clear();
+    RECT cr = XRectOf(FScreen, owner);
+    FScreen.Click(cr.left + 30, cr.top + 20);
+    SettleFor(300);
+    FScreen.PressKey(XK_x);
+    EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN) + SeenBy(owner, WM_LBUTTONDOWN), 0u);
+    EXPECT_EQ(SeenBy(child, WM_KEYDOWN) + SeenBy(child, WM_CHAR), 0u);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EXPECT_TRUE(FScreen.IsAbove(dialogX, ownerX));
+  });
+  DestroyWindow(owner);
+  WinDriver::ProcessMessages();
+}
+
+std::string DialogKindName(const ::testing::TestParamInfo<TDialogKind>& info) {
+  static const char* names[] = {"MessageBox", "Open", "Folder", "Font"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11Dialog,
+                         ::testing::Values(TDialogKind::MessageBox, TDialogKind::Open,
+                                           TDialogKind::Folder, TDialogKind::Font),
+                         DialogKindName);
+
+TEST_F(SdlX11Desktop, AWindowShowsWhereItWasPlacedAndReopensThere) {
+  HWND first = CreateWindowExW(0, u"DesktopRecorder", u"Placed", WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                               300, nullptr, nullptr, nullptr, nullptr);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  GetWindowPlacement(first, &wp);
+  wp.rcNormalPosition = RECT{230, 170, 630, 470};
+  wp.showCmd = SW_SHOWNORMAL;
+  SetWindowPlacement(first, &wp);
+  SettleFor(500);
+  RECT shown = XRectOf(FScreen, first), placed;
+  GetWindowRect(first, &placed);
+  EXPECT_EQ(shown.left, 230);
+  EXPECT_EQ(shown.top, 170);
+  EXPECT_EQ(placed.left, 230);
+  EXPECT_EQ(placed.top, 170);
+  // Moved while shown, closed, and opened again with the placement it had.
+  SetWindowPos(first, nullptr, 260, 190, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SettleFor(500);
+  shown = XRectOf(FScreen, first);
+  EXPECT_EQ(shown.left, 260);
+  EXPECT_EQ(shown.top, 190);
+  GetWindowPlacement(first, &wp);
+  DestroyWindow(first);
+  SettleFor(300);
+  HWND again = CreateWindowExW(0, u"DesktopRecorder", u"Placed again", WS_OVERLAPPEDWINDOW, 0, 0,
+                               400, 300, nullptr, nullptr, nullptr, nullptr);
+  SetWindowPlacement(again, &wp);
+  SettleFor(500);
+  RECT reopened = XRectOf(FScreen, again);
+  EXPECT_EQ(reopened.left, shown.left);
+  EXPECT_EQ(reopened.top, shown.top);
+  EXPECT_EQ(reopened.right - reopened.left, 400);
+  GetWindowRect(again, &placed);
+  EXPECT_EQ(placed.left, shown.left);
+  EXPECT_EQ(placed.top, shown.top);
+  DestroyWindow(again);
+  WinDriver::ProcessMessages();
+}
+
+} // namespace
