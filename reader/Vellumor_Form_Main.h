@@ -237,8 +237,6 @@ private:
   void SearchFindText(bool Backward);
   // The caret to the selection's end (or start).
   void MoveCaretToSelection(bool ToEnd);
-  // Status panel 0's text when the viewer started drawing.
-  std::u16string FMessageBeforeDrawing;
   // Shows HTML in the viewer, on the HTML tab, the viewer focused.
   void ShowHtml(const std::string& Html);
 };

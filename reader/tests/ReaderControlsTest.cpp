@@ -582,7 +582,7 @@ TEST_F(ReaderControls, DraggingOverTheTextSelectsNothing) {
   EXPECT_EQ(FReader->SelectedText(), u"Paragraph 3 ");
 }
 
-TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenTheEarlierMessage) {
+TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenAnEmptyPanel) {
   Start(u"Cities");
   Form().SetStatusText(0, u"Earlier message");
   Driver().RecordPanel("StatusBar", 0);
@@ -592,7 +592,8 @@ TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenTheEarlierMessag
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(shown.front(), u"Earlier message");
   EXPECT_EQ(shown[1], u"Drawing: 0 %");
-  EXPECT_EQ(shown.back(), u"Earlier message");
+  // The message belonged to the page left: the drawn page starts with an empty panel.
+  EXPECT_EQ(shown.back(), u"");
   // Between them the percentages rise, some of them strictly between 0 and 100.
   int previous = 0, between = 0;
   for (size_t i = 1; i + 1 < shown.size(); ++i) {
