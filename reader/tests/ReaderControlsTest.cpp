@@ -457,7 +457,8 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
   WinDriver::MouseMove(panel, 600, 300);
   Driver().Pump();
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
-  // Drawing shows its progress and leaves the message shown before it.
+  // Drawing shows its progress and ends with an empty panel: the message shown before it
+  // belonged to the page left.
   Form().SetStatusText(0, u"Earlier message");
   struct Step {
     TProgressStage Stage;
@@ -466,15 +467,18 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
   };
   for (const Step& s : {Step{TProgressStage::psStarting, 0, u"Drawing: 0 %"},
                         Step{TProgressStage::psRunning, 57, u"Drawing: 57 %"},
-                        Step{TProgressStage::psEnding, 100, u"Earlier message"}}) {
+                        Step{TProgressStage::psEnding, 100, u""}}) {
     Viewer()->OnProgress(Viewer(), s.Stage, s.Percent);
     EXPECT_EQ(Driver().PanelText("StatusBar", 0), s.Text);
   }
-  // A title not found before a page is loaded stays readable after the load.
+  // A title not found leaves the page as it is, with the message; the next page drawn
+  // starts with an empty panel.
   Form().Navigate("/wiki/Nowhere", -1, false);
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"Nowhere not found");
-  Form().Reload();
+  Driver().Pump();
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"Nowhere not found");
+  Form().Reload();
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
 }
 
 } // namespace
