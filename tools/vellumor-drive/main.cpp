@@ -22,8 +22,6 @@
 //   print-panel NAME INDEX  prints the text of a status bar's panel
 //   print-font NAME         prints the face and height of the font NAME draws its text
 //                           with ("Tahoma -16")
-//   print-dialogs           prints each dialog answered so far: its caption, its first
-//                           text and that text's font, separated by " | "
 //   move NAME X Y           moves the mouse to (X, Y) of the control NAME
 //   right-click NAME X Y    clicks the right mouse button at (X, Y) of the control NAME
 //   wheel NAME DELTA        turns the wheel by DELTA (120 a notch away from the user,
@@ -71,7 +69,7 @@ int Usage() {
                "       timeout SECONDS | print NAME | print-panel NAME INDEX | shot FILE |\n"
                "       pause MS | move NAME X Y | right-click NAME X Y | wheel NAME DELTA |\n"
                "       drag NAME X1 Y1 X2 Y2 | record-panel NAME INDEX |\n"
-               "       print-recorded NAME INDEX | print-cursor | print-font NAME | print-dialogs\n"
+               "       print-recorded NAME INDEX | print-cursor | print-font NAME\n"
                "Reader steps: link TEXT | go URL | print-url | print-history | print-html |\n"
                "       print-text | hover-link TEXT | print-scroll | print-selection\n");
   return 2;
@@ -85,7 +83,7 @@ int StepArity(const std::string& step, bool reader) {
       step == "print-panel" || step == "wheel" || step == "record-panel" ||
       step == "print-recorded")
     return 2;
-  if (step == "print-cursor" || step == "print-dialogs") return 0;
+  if (step == "print-cursor") return 0;
   if (step == "click" || step == "key" || step == "menu" || step == "answer" ||
       step == "timeout" || step == "print" || step == "shot" || step == "pause" ||
       step == "print-font")
@@ -158,11 +156,6 @@ void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   else if (step == "record-panel") driver.RecordPanel(a[1], std::stoi(a[2]));
   else if (step == "print-cursor") std::printf("%s\n", driver.ShownCursor().c_str());
   else if (step == "print-font") std::printf("%s\n", driver.FontOf(a[1]).c_str());
-  else if (step == "print-dialogs")
-    for (const TProgramDriver::TShownDialog& dialog : driver.ShownDialogs())
-      std::printf("%s | %s | %s %d\n", UTF8Encode(dialog.Caption).c_str(),
-                  UTF8Encode(dialog.Text).c_str(), UTF8Encode(dialog.Font.lfFaceName).c_str(),
-                  dialog.Font.lfHeight);
   else if (step == "print-recorded")
     for (const std::u16string& text : driver.RecordedPanel(a[1], std::stoi(a[2])))
       std::printf("%s\n", UTF8Encode(text).c_str());
