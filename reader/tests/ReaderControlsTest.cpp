@@ -281,6 +281,44 @@ TEST_F(ReaderControls, TheSourceViewShowsTheWikiTextReadOnly) {
   EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"");
 }
 
+TEST_F(ReaderControls, TheSourceViewIsFilledWhenItsTabIsShownForThePage) {
+  Start();
+  // The tabs as the user clicks them, at the top of the page control, each click a few
+  // pixels from the one before (so that no two make a double click).
+  int y = 8;
+  const auto showTab = [this, &y](int x) {
+    y = 24 - y;
+    Driver().ClickAt("PageControl", x, y);
+    Driver().Pump();
+  };
+  constexpr int HtmlTab = 25, SourceTab = 100;
+  // Hidden, the view holds nothing yet; the title box shows the page's title at once.
+  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"");
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Cities");
+  showTab(SourceTab);
+  ASSERT_EQ(Form().PageControl->GetActivePage(), Form().tabSource);
+  EXPECT_EQ(Driver().Text("SourceMemo"), u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
+  // Shown again for the same page, the view keeps its place.
+  Form().SourceMemo->SetFocus();
+  Driver().PressKey(VK_DOWN);
+  const int32_t place = Form().SourceMemo->GetSelStart();
+  EXPECT_GT(place, 0);
+  showTab(HtmlTab);
+  showTab(SourceTab);
+  EXPECT_EQ(Form().SourceMemo->GetSelStart(), place);
+  // Another page: the view waits for its tab again, then shows that page's source.
+  Form().Navigate("/wiki/Code", -1, false);
+  EXPECT_EQ(Form().PageControl->GetActivePage(), Form().tabHtml);
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Code");
+  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"");
+  showTab(SourceTab);
+  ASSERT_EQ(Form().PageControl->GetActivePage(), Form().tabSource);
+  EXPECT_EQ(Driver().Text("SourceMemo"), u"Text\r\n\r\n code line\r\n");
+  // The source shown by the program's own call while its tab is showing.
+  Form().ShowSource("a\nb");
+  EXPECT_EQ(Driver().Text("SourceMemo"), u"a\r\nb");
+}
+
 TEST_F(ReaderControls, TheOptionsMenuHoldsItsItemsInOrder) {
   Start();
   std::vector<std::u16string> captions;
