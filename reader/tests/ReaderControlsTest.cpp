@@ -560,6 +560,26 @@ TEST_F(ReaderControls, APageWithAFormGoesToTheUrlItSubmits) {
   EXPECT_EQ(FReader->HistoryUrls(), (std::vector<std::string>{"/wiki/Code", "/wiki/Cities"}));
 }
 
+TEST_F(ReaderControls, ASubmittedValueArrivesWhole) {
+  Start(u"Code");
+  Viewer()->LoadHtmlString("<html><body><form action=\"/wiki/Special:Search\" method=\"Get\">"
+                           "<input type=text name=search> "
+                           "<input type=hidden name=fulltext value=Search> "
+                           "<input type=submit value=Find></form></body></html>",
+                           "");
+  Driver().Pump();
+  TWinControl* field = FormControlWindow(Viewer(), 0);
+  WinDriver::Click(field->GetHandle(), 4, 4);
+  Driver().Pump();
+  WinDriver::Text(u"A&B x+y");
+  WinDriver::Click(FormControlWindow(Viewer(), 2)->GetHandle(), 4, 4);
+  Driver().Pump();
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Special:Search?search=A%26B+x%2By&fulltext=Search");
+  EXPECT_EQ(Driver().Text("frmMain"), u"Vellumor 1.1.0 | cities.dorv | Search results for: A&B x+y");
+  EXPECT_NE(FReader->ViewerHtml().find("<p><b>Search results for: A&amp;B x+y</b>"),
+            std::string::npos);
+}
+
 TEST_F(ReaderControls, LongTextReachesTheSearchBoxMeasuredOnce) {
   Start();
   // The window's whole answer to the typing (the box, its notifications, the paints) is
