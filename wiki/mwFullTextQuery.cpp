@@ -6,6 +6,8 @@
 // written out by an explicit walk, so deep nesting costs no stack.
 #include "wiki/mwFullTextQuery.h"
 
+#include "wiki/mwTypes.h"
+
 #include <string_view>
 #include <vector>
 
@@ -19,9 +21,9 @@ struct TToken {
   bool Excluded = false; // written with a leading minus
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// The blanks the engine skips between tokens, and the bytes that end a bare word.
+constexpr mwCharSet Blanks = mwCharSet::Of(" \t\n\r\v\f");
+constexpr mwCharSet WordEnds = Blanks + mwCharSet::Of("()\"");
 
 // Whether a bare word is NEAR or NEAR/ followed by digits.
 bool IsNear(std::string_view word) {
@@ -49,7 +51,7 @@ std::vector<TToken> Tokenize(std::string_view query) {
   size_t i = 0;
   const size_t n = query.size();
   while (i < n) {
-    if (IsBlank(query[i])) {
+    if (Blanks.Contains(query[i])) {
       ++i;
       continue;
     }
@@ -66,8 +68,7 @@ std::vector<TToken> Tokenize(std::string_view query) {
       tokens.push_back({TTokenKind::tkTerm, query.substr(start, i - start), false});
       continue;
     }
-    while (i < n && !IsBlank(query[i]) && query[i] != '(' && query[i] != ')' && query[i] != '"')
-      ++i;
+    while (i < n && !WordEnds.Contains(query[i])) ++i;
     const std::string_view word = query.substr(start, i - start);
     if (word == "-" && i < n && (query[i] == '"' || query[i] == '(')) {
       // The phrase or group that follows at once is excluded.
