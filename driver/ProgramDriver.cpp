@@ -334,6 +334,11 @@ bool TProgramDriver::Enabled(const std::string& name) const {
   return FindControl(name)->GetEnabled();
 }
 
+std::string TProgramDriver::FontOf(const std::string& name) const {
+  TFont* font = FindControl(name)->GetFont();
+  return font->GetName() + " " + std::to_string(font->GetHeight());
+}
+
 std::u16string TProgramDriver::PanelText(const std::string& name, int32_t index) const {
   auto* bar = dynamic_cast<TUcCustomStatusBar*>(FindControl(name));
   if (!bar) throw EDriverError(name + " is not a status bar");

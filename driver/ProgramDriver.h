@@ -28,8 +28,10 @@ public:
   TProgramDriver(const TProgramDriver&) = delete;
   TProgramDriver& operator=(const TProgramDriver&) = delete;
 
-  // Creates the program's main form of class T the way the program start does
-  // (Application->CreateForm, which runs its OnCreate) and returns it.
+  // Creates a main form of class T with Application->CreateForm (which runs its OnCreate)
+  // and returns it. This is only the last step of a program's start: a program's window
+  // is driven as the program shows it when it is made by the program's own start routine,
+  // which also sets the default font and the application's title.
   template <class T>
   static T* StartMainForm() {
     T* form = nullptr;
@@ -117,6 +119,9 @@ public:
   // Gives the program's cursor number cursor (one it gave the screen) a name for
   // ShownCursor, after what it looks like.
   void NameCursor(TCursor cursor, const std::string& name);
+  // The face name and height in pixels of the font the control name draws its text with,
+  // as "Tahoma -16".
+  std::string FontOf(const std::string& name) const;
   // The text of panel index of the status bar name; EDriverError for another control or
   // a panel it does not have.
   std::u16string PanelText(const std::string& name, int32_t index) const;

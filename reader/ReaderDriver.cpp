@@ -3,6 +3,7 @@
 
 #include "htmlview/HtmlBase.h"
 #include "reader/KyAppUtils.h"
+#include "reader/VellumorStart.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcSysUtils.h"
 
@@ -11,7 +12,7 @@
 
 TReaderDriver::TReaderDriver(std::vector<std::u16string> Params) {
   SetAppParams(std::move(Params));
-  FForm.reset(TProgramDriver::StartMainForm<Vellumor_Form_Main::TfrmMain>());
+  FForm.reset(StartVellumor());
   FDriver = std::make_unique<TProgramDriver>(FForm.get());
   // The viewer's own cursors, by what they show.
   FDriver->NameCursor(crHtmlLink, "hand");

@@ -14,9 +14,10 @@
 
 class TReaderDriver {
 public:
-  // Creates the main window as the program start does, with Params as the command line
-  // (the program's file first: its folder is the program folder and the settings file is
-  // beside it), and starts driving it.
+  // Starts the program through its own start routine (StartVellumor: the default font,
+  // the application's title, the main window) with Params as the command line (the
+  // program's file first: its folder is the program folder and the settings file is
+  // beside it), and starts driving the window.
   explicit TReaderDriver(std::vector<std::u16string> Params);
   // Closes and frees the window, which writes its settings.
   ~TReaderDriver();

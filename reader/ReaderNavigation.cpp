@@ -11,6 +11,17 @@ bool BeginsWith(const std::string& text, std::string_view prefix) {
 
 // The bytes escaped in a title or fragment of an article URL.
 constexpr mwCharSet ArticleUrlChars = mwUrlSpecialChars + mwCharSet::Of("?#&+;");
+// The bytes escaped in a name or value of a submitted form: those of every URL, and those
+// that would be read back as a blank, a separator or a fragment. The blank becomes "+".
+constexpr mwCharSet QueryComponentChars =
+    (mwUrlSpecialChars + mwCharSet::Of("+&=#")) - mwCharSet::Of(" ");
+
+// Text escaped as a name or value of a query.
+std::string EncodeQueryComponent(const std::string& text) {
+  std::string escaped = EncodeTriplet(text, '%', QueryComponentChars);
+  ReplaceChar(escaped, ' ', '+');
+  return escaped;
+}
 
 } // namespace
 
@@ -59,10 +70,11 @@ std::string ArticleUrl(const std::string& title, const std::string& fragment) {
 std::string FormSubmitUrl(const std::string& action, const std::vector<std::string>& results) {
   std::string url = action;
   for (size_t i = 0; i < results.size(); ++i) {
-    std::string line = results[i];
-    ReplaceChar(line, ' ', '+');
+    const std::string& line = results[i];
     url += i == 0 ? '?' : '&';
-    url += EncodeURL(line);
+    const size_t equals = line.find('=');
+    url += EncodeQueryComponent(line.substr(0, equals));
+    if (equals != std::string::npos) url += "=" + EncodeQueryComponent(line.substr(equals + 1));
   }
   return url;
 }

@@ -45,7 +45,9 @@ std::string ArticleUrl(const std::string& title, const std::string& fragment);
 inline constexpr const char* OpenFilePrefix = "openFile://";
 
 // The URL of a form submitted with the method "Get": Action, then each line of Results
-// after "?" (first) or "&", with blanks as "+" and then %-escaped.
+// ("name=value") after "?" (first) or "&". The name and the value are each escaped as a
+// query component: blanks become "+", and "+", "&", "=", "#" and the bytes EncodeURL
+// escapes are %-escaped, so that every value comes back whole from the URL.
 std::string FormSubmitUrl(const std::string& action, const std::vector<std::string>& results);
 
 // One visited page.

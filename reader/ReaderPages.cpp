@@ -74,7 +74,8 @@ constexpr const char* HelpSections[] = {
     "www.vellumor.org</a>.</p>",
     "<p>Vellumor is a single portable program. It needs no installation and changes "
     "nothing on your system but a small ini file beside itself, in which it keeps its "
-    "settings. Start it by double-clicking &quot;Vellumor.exe&quot;.</p>",
+    "settings. Start the program &quot;Vellumor&quot; from a file manager (double-click "
+    "it) or from the command line.</p>",
 
     "<h2><a name=\"import\"></a>Importing a database dump</h2>",
     "<p>Before Vellumor can show a Wiki, its database dump must be downloaded and imported "
@@ -94,7 +95,8 @@ constexpr const char* HelpSections[] = {
     "<p>It holds the articles, templates, image descriptions and primary meta pages. No "
     "other file of a dump is used.</p>",
     "<h3>Import the XML dump into a Vellumor database</h3>",
-    "<p>Run &quot;Vellumor_Importer.exe&quot;, enter or browse for the dump file and the "
+    "<p>Start the program &quot;Vellumor_Importer&quot; from a file manager or from the "
+    "command line, enter or browse for the dump file and the "
     "database file, and click the &quot;Import Now!&quot; button. More memory for the "
     "database (the &quot;RAM for database&quot; slider) speeds up the import of large "
     "dumps. Once the import has finished, the dump file is no longer needed.</p>",
@@ -129,8 +131,9 @@ constexpr const char* HelpSections[] = {
     "are chosen from the popup menu of the &quot;Options&quot; button.</p>",
     "<h3>Load a Wiki database at start-up</h3>",
     "<p>A database file given as the first command-line parameter is opened when Vellumor "
-    "starts, for example</p><pre>Vellumor.exe /home/me/wikis/enwiki.dorv</pre>"
-    "<p>The same works from a desktop shortcut.</p>",
+    "starts from the command line, for example</p>"
+    "<pre>Vellumor /home/me/wikis/enwiki.dorv</pre>"
+    "<p>The same works from a desktop launcher that names the file after the program.</p>",
 
     "<h2>License and Legal</h2>",
     "<p>Vellumor is free software. It is provided as is, without warranty of any kind, "

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,9 @@ public:
   // The form's find keys (Ctrl+F, F3, Shift+F3).
   void FindKeyDown(WORD Key, TShiftState Shift);
 
-  // The wiki source view shows WikiText with CR LF line breaks.
+  // The wiki source view shows WikiText with CR LF line breaks. The view is filled when the
+  // "Wiki Source" tab is shown for the page (at once when it is showing), so that a page
+  // change does not pay for a view that is hidden.
   void ShowSource(const std::string& WikiText);
 
   // "Vellumor 1.1.0", " | " and the open database's file name, " | " and Text.
@@ -237,10 +240,12 @@ private:
   void SearchFindText(bool Backward);
   // The caret to the selection's end (or start).
   void MoveCaretToSelection(bool ToEnd);
-  // Status panel 0's text when the viewer started drawing.
-  std::u16string FMessageBeforeDrawing;
   // Shows HTML in the viewer, on the HTML tab, the viewer focused.
   void ShowHtml(const std::string& Html);
+  // The wiki text of the page shown while the source view has not been filled with it.
+  std::optional<std::string> FPendingSource;
+  // Fills the source view with the pending wiki text, if any.
+  void FillSourceView();
 };
 
 } // namespace Vellumor_Form_Main

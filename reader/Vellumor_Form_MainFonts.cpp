@@ -4,8 +4,6 @@
 
 #include "platform/framework/Dialogs.h"
 
-#include <utility>
-
 namespace Vellumor_Form_Main {
 
 namespace {
@@ -71,12 +69,10 @@ void TfrmMain::HtmlControl_HotSpotCovered(TObject*, const std::string& SRC) {
 }
 
 void TfrmMain::HtmlControlProgress(TObject*, TProgressStage Stage, int32_t PercentDone) {
-  // The message shown before the drawing (a title not found before the random page shown
-  // instead) comes back when it ends, so that the progress does not wipe it out.
-  TUcStatusPanel* panel = StatusBar->GetPanels()->GetItem(0);
-  if (Stage == TProgressStage::psStarting) FMessageBeforeDrawing = panel->GetText();
+  // What the panel showed before belongs to the page left (the link followed, a title not
+  // found): the drawn page starts with an empty panel, which the next hover fills.
   if (Stage == TProgressStage::psEnding)
-    panel->SetText(std::exchange(FMessageBeforeDrawing, u""));
+    StatusBar->GetPanels()->GetItem(0)->SetText(u"");
   else
     SetStatusText(0, u"Drawing: " + Utf8ToWide(std::to_string(PercentDone)) + u" %");
 }

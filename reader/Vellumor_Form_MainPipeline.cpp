@@ -122,8 +122,6 @@ void TfrmMain::ShowArticleById(int64_t Id) {
 void TfrmMain::RenderArticle(TmwArticle* Article, const std::string& RedirectedFrom) {
   const std::u16string title = Utf8ToWide(Article->Title);
   UpdateCaption(title);
-  edtSourceTitleUnicode->SetWideText(title);
-  ShowSource(Article->Text);
   const std::string html = RenderArticlePage(
       *WikiDb, *Article, RedirectedFrom, TagExtensions->All, StyleSheetText,
       [this](TPageStage stage, uint32_t milliseconds) {
@@ -132,6 +130,10 @@ void TfrmMain::RenderArticle(TmwArticle* Article, const std::string& RedirectedF
   HtmlControl->LoadHtmlString(html, "");
   HtmlControl->MarkVisited(VisitedLinkUrl(Article->Title));
   PageControl->SetActivePage(tabHtml);
+  // The source view follows the page shown (on a failure above both keep the page before),
+  // filled once its tab is shown.
+  edtSourceTitleUnicode->SetWideText(title);
+  ShowSource(Article->Text);
   SetActiveControl(HtmlControl);
 }
 
@@ -156,6 +158,7 @@ void TfrmMain::OpenExternal(const std::string& Url) {
 void TfrmMain::ClearSourceView() {
   edtSourceTitleUnicode->SetWideText(u"");
   SourceMemo->SetWideText(u"");
+  FPendingSource.reset();
 }
 
 void TfrmMain::HtmlControl_HotSpotClick(TObject*, const std::string& SRC, bool& Handled) {

@@ -1,4 +1,6 @@
-// The read-only view of the article's wiki source on the "Wiki Source" tab.
+// The read-only view of the article's wiki source on the "Wiki Source" tab, filled when
+// the tab is shown: converting and laying out the wiki text of a large article costs tens
+// of milliseconds, and most pages are read without their source.
 #include "reader/Vellumor_Form_Main.h"
 
 #include "widgets/UcSysUtils.h"
@@ -16,10 +18,19 @@ void TfrmMain::BuildSourceView() {
   SourceMemo->SetScrollBars(TScrollStyle::ssVertical);
   SourceMemo->SetCursor(crArrow);
   SourceMemo->SetParent(tabSource);
+  tabSource->OnShow = [this](TObject*) { FillSourceView(); };
 }
 
 void TfrmMain::ShowSource(const std::string& WikiText) {
-  SourceMemo->SetWideText(WideAdjustLineBreaks(Utf8ToWide(WikiText), tlbsCRLF));
+  SourceMemo->SetWideText(u"");
+  FPendingSource = WikiText;
+  if (PageControl->GetActivePage() == tabSource) FillSourceView();
+}
+
+void TfrmMain::FillSourceView() {
+  if (!FPendingSource) return;
+  SourceMemo->SetWideText(WideAdjustLineBreaks(Utf8ToWide(*FPendingSource), tlbsCRLF));
+  FPendingSource.reset();
 }
 
 } // namespace Vellumor_Form_Main

@@ -4,6 +4,7 @@
 #include "database/KySQLite3Api.h"
 #include "database/KySQLite3Tokenizer.h"
 #include "platform/rtl/WinBase.h"
+#include "wiki/mwFullTextQuery.h"
 #include "wiki/mwIs.h"
 #include "wiki/mwUtils.h"
 #include "wiki/mwWriter.h"
@@ -31,8 +32,9 @@ const char* const SqlMaxId = "SELECT MAX(t_id) FROM t";
 const char* const SqlRandomWalk = "SELECT DocID,c0n_value FROM n_content WHERE DocID>=? ORDER BY 1";
 const char* const SqlSearchWhole =
     "SELECT DocID, c0n_value FROM n_content WHERE c0n_value=? COLLATE UNIFOLD";
+// ?1 the search text, ?2 the same as the engine's full-text query (mwFullTextQuery).
 const char* const SqlSearchFullText =
-    "SELECT DocID, n_value FROM n WHERE n_value MATCH ?1 AND n_Value!=?1 COLLATE UNIFOLD";
+    "SELECT DocID, n_value FROM n WHERE n_value MATCH ?2 AND n_Value!=?1 COLLATE UNIFOLD";
 const char* const SqlSearchFrom = "SELECT DocID, c0n_value FROM n_content WHERE c0n_value >=? "
                                   "collate UNIFOLD ORDER BY c0n_value collate UNIFOLD";
 
@@ -382,6 +384,7 @@ int32_t TmwWikiDB::Search(const std::string& text, int64_t& firstId, std::string
       const uint32_t start = GetTickCount();
       auto statement = Database->Prepare(fullText ? SqlSearchFullText : SqlSearchFrom);
       statement->BindStr(1, query);
+      if (fullText) statement->BindStr(2, mwFullTextQuery(query));
       if (statement->Step() == SQLITE_ROW) {
         writer.AddStr("<p><b>Partial Matches</b></p><ul>");
         uint32_t elapsed = 0;

@@ -75,7 +75,8 @@ public:
   int64_t RandomArticleId();
 
   // Searches the titles equal to Text under UNIFOLD, then (FullText) the titles matching
-  // Text as a full-text query or (otherwise, unless exactly one title matched) the titles
+  // Text as a full-text query (its terms with a leading minus excluded, mwFullTextQuery)
+  // or (otherwise, unless exactly one title matched) the titles
   // sorting from Text on. Html gets the results page fragment, FirstId the id of the first
   // title listed (0 for none); the result is the number of titles listed. Text is made
   // valid UTF-8 first. The second phase stops after TimeoutMs milliseconds. Raises

@@ -1,16 +1,21 @@
-// Opening an article end to end, as the reader does from a link: URL to the first screen
-// painted, split by stage: fetch (from a store whose cache was emptied), template
-// expansion, conversion, HTML, the viewer's load (parse, styles, document building and
-// layout), the paint of the first screen, and a second layout alone. For the largest
-// article of a database file given as argument (or the title given after it), such as the
-// bundled sample or a real export imported, and for a generated article as large and as
-// rich in markup as the largest articles of a real export. Prints one line per page and
+// Opening an article end to end, as the reader does from a link. URL to painted is the
+// reader's own page change as a person waits for it, measured on the reader's window
+// started as the program starts it: from a small page, its dispatcher takes the article's
+// URL (fetch from a store just opened, the three stages, the source view, the viewer's
+// load) and the window is painted. Apart from it, the first showing of the "Wiki Source"
+// tab for the page, and the page road split by stage on a viewer of its own: fetch,
+// template expansion, conversion, HTML, the viewer's load (parse, styles, document
+// building and layout), the paint of the first screen, and a second layout alone. For the
+// largest article of a database file given as argument (or the title given after it), such
+// as the bundled sample or a real export imported, and for a generated article as large and
+// as rich in markup as the largest articles of a real export. Prints one line per page and
 // stage with the median milliseconds of the runs, the median of URL to painted, and the
 // median ratio of the viewer's load to conversion plus HTML writing.
 //
 // VELLUMOR_BENCH_RUNS sets the number of runs per page (15 by default; 1-3 under a
 // profiler) and VELLUMOR_BENCH_HTML names a file that receives the generated article's HTML
 // as the viewer gets it.
+#include "reader/ReaderDriver.h"
 #include "reader/ReaderNavigation.h"
 #include "reader/ReaderPages.h"
 
@@ -21,6 +26,8 @@
 #include "wiki/mwWikiDB.h"
 #include "wiki/tests/TestWikiFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,14 +268,67 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The reader's window with File open, shown as its program shows it.
+class TBenchWindow {
+public:
+  // The program's folder (and its settings file) is a temporary folder of its own.
+  TBenchWindow()
+      : FFolder(std::filesystem::temp_directory_path() /
+                ("reader-bench-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(FFolder);
+    FReader.emplace(std::vector<std::u16string>{Utf8ToWide((FFolder / "Vellumor").string())});
+  }
+  ~TBenchWindow() {
+    FReader.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+  }
+  TBenchWindow(const TBenchWindow&) = delete;
+  TBenchWindow& operator=(const TBenchWindow&) = delete;
+  TReaderDriver& Reader() { return *FReader; }
+
+private:
+  std::filesystem::path FFolder;
+  std::optional<TReaderDriver> FReader;
+};
+
+// URL to painted and the Source tab's first showing on the reader's window, one run: the
+// window shows the welcome page with File open afresh (its cache empty), as when a link
+// is followed to a page not read before.
+void WindowRun(TReaderDriver& reader, const std::u16string& file, const std::string& title,
+               double& change, double& source) {
+  Vellumor_Form_Main::TfrmMain& form = reader.Form();
+  form.PageControl->SetActivePage(form.tabHtml);
+  form.Navigate("help://help", -1, false);
+  form.WikiDb->Close();
+  form.WikiDb->Open(file);
+  reader.Driver().Pump();
+  const auto t0 = Clock::now();
+  form.Navigate(ArticleUrl(title, ""), -1, false);
+  reader.Driver().Pump();
+  const auto t1 = Clock::now();
+  form.PageControl->SetActivePage(form.tabSource);
+  reader.Driver().Pump();
+  const auto t2 = Clock::now();
+  if (form.CurrentUrl != ArticleUrl(title, "") || form.SourceMemo->GetWideText().empty())
+    std::printf("the window did not show %s\n", title.c_str());
+  change = Ms(t0, t1);
+  source = Ms(t1, t2);
+}
+
 void Bench(const std::u16string& file, const std::string& title, const char* label,
-           THtmlControl* viewer) {
+           THtmlControl* viewer, TReaderDriver& reader) {
   std::map<std::string, std::vector<double>> times;
   const char* const order[] = {"fetch", "expand", "convert", "html", "load", "layout", "paint"};
-  std::vector<double> ratios, totals;
+  std::vector<double> ratios, totals, sources;
   const char* runsText = std::getenv("VELLUMOR_BENCH_RUNS");
   const int Runs = runsText && std::atoi(runsText) > 0 ? std::atoi(runsText) : 15;
+  reader.Form().OpenDatabase(file, Utf8ToWide(title));
   for (int run = 0; run < Runs; ++run) {
+    double change = 0, source = 0;
+    WindowRun(reader, file, title, change, source);
+    totals.push_back(change);
+    sources.push_back(source);
     viewer->LoadHtmlString("<p>another page</p>", "");
     Application->ProcessMessages();
     TmwWikiDB wiki;
@@ -304,7 +365,6 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
     run1["layout"] = Ms(t4, t5);
     for (const auto& [stage, ms] : run1) times[stage].push_back(ms);
     ratios.push_back(run1["load"] / (run1["convert"] + run1["html"]));
-    totals.push_back(Ms(t0, t4));
     if (run == 0 && std::string(label) == "generated")
       if (const char* htmlFile = std::getenv("VELLUMOR_BENCH_HTML"))
         std::ofstream(htmlFile, std::ios::binary) << html;
@@ -316,8 +376,10 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
   for (const char* stage : order)
     std::printf("%s %-8s %8.2f ms%s\n", label, stage, Median(times[stage]),
                 std::string(stage) == "layout" ? " (a second layout alone)" : "");
-  std::printf("%s %-8s %8.2f ms (URL to painted first screen)\n", label, "total",
-              Median(totals));
+  std::printf("%s %-8s %8.2f ms (URL to painted: the reader's page change in its window)\n",
+              label, "total", Median(totals));
+  std::printf("%s %-8s %8.2f ms (the Wiki Source tab first shown for the page)\n", label,
+              "source", Median(sources));
   std::printf("%s %-8s %8.2f (viewer load / (conversion + HTML writing))\n", label, "ratio",
               Median(ratios));
 }
@@ -325,7 +387,7 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
 } // namespace
 
 int main(int argc, char** argv) {
-  Application->Initialize();
+  TBenchWindow window;
   TUcForm form(nullptr);
   form.SetBounds(0, 0, 750, 550);
   auto* viewer = new THtmlControl(&form);
@@ -343,13 +405,14 @@ int main(int argc, char** argv) {
       title = LargestTitle(wiki);
       wiki.Close();
     }
-    Bench(sample, title, "sample", viewer);
+    Bench(sample, title, "sample", viewer, window.Reader());
   } else {
     std::printf("sample: skipped (give the sample imported as a database file)\n");
   }
   const std::string generated = TestWikiFileName("reader-bench");
   WriteTestWikiFile(generated, TestWikiSite(), GeneratedPages());
-  Bench(Utf8ToWide(generated), "Generated article", "generated", viewer);
+  Bench(Utf8ToWide(generated), "Generated article", "generated", viewer, window.Reader());
+  window.Reader().Form().WikiDb->Close();
   std::filesystem::remove(generated);
   return 0;
 }

@@ -84,6 +84,17 @@ TEST_F(ProgramDriver, TypesClicksAndAnswersMessageBoxes) {
   }
 }
 
+TEST_F(ProgramDriver, ReadsTheFontAControlDrawsWith) {
+  FForm->GetFont()->SetName("Tahoma");
+  FForm->GetFont()->SetHeight(-16);
+  FForm->lblResult->SetParentFont(false);
+  FForm->lblResult->GetFont()->SetName("Courier New");
+  FForm->lblResult->GetFont()->SetHeight(-20);
+  EXPECT_EQ(FDriver->FontOf("edtName"), "Tahoma -16");
+  EXPECT_EQ(FDriver->FontOf("lblResult"), "Courier New -20");
+  EXPECT_THROW(FDriver->FontOf("nothing"), EDriverError);
+}
+
 TEST_F(ProgramDriver, PicksMenuItemsByPathOrName) {
   FDriver->TypeText("edtName", u"a");
   FDriver->PickMenuItem("File|Open...");

@@ -1,14 +1,11 @@
-// The reader program: sets the default font and the application's title, creates the main
-// window (which opens the database named by the first parameter and shows the page named by
-// the second) and runs the message loop until the window closes; the window then writes its
-// settings.
-#include "reader/Vellumor_Form_Main.h"
+// The reader program: starts (the default font, the application's title and the main
+// window, which opens the database named by the first parameter and shows the page named
+// by the second) and runs the message loop until the window closes; the window then
+// writes its settings.
+#include "reader/VellumorStart.h"
 
 int main() {
-  StartUnicodeApplication(ReaderTitle);
-  Application->MainFormOnTaskBar = true;
-  Vellumor_Form_Main::TfrmMain* frmMain = nullptr;
-  Application->CreateForm(frmMain);
+  Vellumor_Form_Main::TfrmMain* frmMain = StartVellumor();
   Application->Run();
   delete frmMain;
   return 0;

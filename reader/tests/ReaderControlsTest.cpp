@@ -281,6 +281,44 @@ TEST_F(ReaderControls, TheSourceViewShowsTheWikiTextReadOnly) {
   EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"");
 }
 
+TEST_F(ReaderControls, TheSourceViewIsFilledWhenItsTabIsShownForThePage) {
+  Start();
+  // The tabs as the user clicks them, at the top of the page control, each click a few
+  // pixels from the one before (so that no two make a double click).
+  int y = 8;
+  const auto showTab = [this, &y](int x) {
+    y = 24 - y;
+    Driver().ClickAt("PageControl", x, y);
+    Driver().Pump();
+  };
+  constexpr int HtmlTab = 25, SourceTab = 100;
+  // Hidden, the view holds nothing yet; the title box shows the page's title at once.
+  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"");
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Cities");
+  showTab(SourceTab);
+  ASSERT_EQ(Form().PageControl->GetActivePage(), Form().tabSource);
+  EXPECT_EQ(Driver().Text("SourceMemo"), u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
+  // Shown again for the same page, the view keeps its place.
+  Form().SourceMemo->SetFocus();
+  Driver().PressKey(VK_DOWN);
+  const int32_t place = Form().SourceMemo->GetSelStart();
+  EXPECT_GT(place, 0);
+  showTab(HtmlTab);
+  showTab(SourceTab);
+  EXPECT_EQ(Form().SourceMemo->GetSelStart(), place);
+  // Another page: the view waits for its tab again, then shows that page's source.
+  Form().Navigate("/wiki/Code", -1, false);
+  EXPECT_EQ(Form().PageControl->GetActivePage(), Form().tabHtml);
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Code");
+  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"");
+  showTab(SourceTab);
+  ASSERT_EQ(Form().PageControl->GetActivePage(), Form().tabSource);
+  EXPECT_EQ(Driver().Text("SourceMemo"), u"Text\r\n\r\n code line\r\n");
+  // The source shown by the program's own call while its tab is showing.
+  Form().ShowSource("a\nb");
+  EXPECT_EQ(Driver().Text("SourceMemo"), u"a\r\nb");
+}
+
 TEST_F(ReaderControls, TheOptionsMenuHoldsItsItemsInOrder) {
   Start();
   std::vector<std::u16string> captions;
@@ -457,7 +495,8 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
   WinDriver::MouseMove(panel, 600, 300);
   Driver().Pump();
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
-  // Drawing shows its progress and leaves the message shown before it.
+  // Drawing shows its progress and ends with an empty panel: the message shown before it
+  // belonged to the page left.
   Form().SetStatusText(0, u"Earlier message");
   struct Step {
     TProgressStage Stage;
@@ -466,15 +505,18 @@ TEST_F(ReaderControls, StatusPanelsFollowTheWidthTheLinkUnderTheMouseAndTheDrawi
   };
   for (const Step& s : {Step{TProgressStage::psStarting, 0, u"Drawing: 0 %"},
                         Step{TProgressStage::psRunning, 57, u"Drawing: 57 %"},
-                        Step{TProgressStage::psEnding, 100, u"Earlier message"}}) {
+                        Step{TProgressStage::psEnding, 100, u""}}) {
     Viewer()->OnProgress(Viewer(), s.Stage, s.Percent);
     EXPECT_EQ(Driver().PanelText("StatusBar", 0), s.Text);
   }
-  // A title not found before a page is loaded stays readable after the load.
+  // A title not found leaves the page as it is, with the message; the next page drawn
+  // starts with an empty panel.
   Form().Navigate("/wiki/Nowhere", -1, false);
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"Nowhere not found");
-  Form().Reload();
+  Driver().Pump();
   EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"Nowhere not found");
+  Form().Reload();
+  EXPECT_EQ(Driver().PanelText("StatusBar", 0), u"");
 }
 
 } // namespace
@@ -516,6 +558,26 @@ TEST_F(ReaderControls, APageWithAFormGoesToTheUrlItSubmits) {
   EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Cities");
   EXPECT_NE(FReader->ViewerHtml().find("<h1>Cities</h1>"), std::string::npos);
   EXPECT_EQ(FReader->HistoryUrls(), (std::vector<std::string>{"/wiki/Code", "/wiki/Cities"}));
+}
+
+TEST_F(ReaderControls, ASubmittedValueArrivesWhole) {
+  Start(u"Code");
+  Viewer()->LoadHtmlString("<html><body><form action=\"/wiki/Special:Search\" method=\"Get\">"
+                           "<input type=text name=search> "
+                           "<input type=hidden name=fulltext value=Search> "
+                           "<input type=submit value=Find></form></body></html>",
+                           "");
+  Driver().Pump();
+  TWinControl* field = FormControlWindow(Viewer(), 0);
+  WinDriver::Click(field->GetHandle(), 4, 4);
+  Driver().Pump();
+  WinDriver::Text(u"A&B x+y");
+  WinDriver::Click(FormControlWindow(Viewer(), 2)->GetHandle(), 4, 4);
+  Driver().Pump();
+  EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Special:Search?search=A%26B+x%2By&fulltext=Search");
+  EXPECT_EQ(Driver().Text("frmMain"), u"Vellumor 1.1.0 | cities.dorv | Search results for: A&B x+y");
+  EXPECT_NE(FReader->ViewerHtml().find("<p><b>Search results for: A&amp;B x+y</b>"),
+            std::string::npos);
 }
 
 TEST_F(ReaderControls, LongTextReachesTheSearchBoxMeasuredOnce) {
@@ -582,7 +644,7 @@ TEST_F(ReaderControls, DraggingOverTheTextSelectsNothing) {
   EXPECT_EQ(FReader->SelectedText(), u"Paragraph 3 ");
 }
 
-TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenTheEarlierMessage) {
+TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenAnEmptyPanel) {
   Start(u"Cities");
   Form().SetStatusText(0, u"Earlier message");
   Driver().RecordPanel("StatusBar", 0);
@@ -592,7 +654,8 @@ TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenTheEarlierMessag
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(shown.front(), u"Earlier message");
   EXPECT_EQ(shown[1], u"Drawing: 0 %");
-  EXPECT_EQ(shown.back(), u"Earlier message");
+  // The message belonged to the page left: the drawn page starts with an empty panel.
+  EXPECT_EQ(shown.back(), u"");
   // Between them the percentages rise, some of them strictly between 0 and 100.
   int previous = 0, between = 0;
   for (size_t i = 1; i + 1 < shown.size(); ++i) {

@@ -123,6 +123,31 @@ TEST(ReaderNavigation, BuildsTheUrlOfASubmittedForm) {
   EXPECT_EQ(FormSubmitUrl("/wiki/X", {}), "/wiki/X");
 }
 
+TEST(ReaderNavigation, ASubmittedValueComesBackWhole) {
+  struct Case {
+    std::vector<std::string> results;
+    std::string url;
+    std::string search;
+  } const cases[] = {
+      {{"search=A&B x+y", "fulltext=Search"},
+       "/wiki/Special:Search?search=A%26B+x%2By&fulltext=Search", "A&B x+y"},
+      {{"search=1+1=2 #3 50%", "fulltext=Search"},
+       "/wiki/Special:Search?search=1%2B1%3D2+%233+50%25&fulltext=Search", "1+1=2 #3 50%"},
+      {{"a&b=c", "search=x", "fulltext="},
+       "/wiki/Special:Search?a%26b=c&search=x&fulltext=", "x"},
+      {{"fulltext", "search=  "}, "/wiki/Special:Search?fulltext&search=++", "  "},
+  };
+  for (const Case& c : cases) {
+    const std::string url = FormSubmitUrl("/wiki/Special:Search", c.results);
+    EXPECT_EQ(url, c.url);
+    mwCommand command;
+    std::string fragment;
+    EXPECT_EQ(DecideUrlAction(url, true, command, fragment), TUrlAction::uaSearch) << url;
+    EXPECT_EQ(command.Search, c.search) << url;
+    EXPECT_TRUE(command.FullText) << url;
+  }
+}
+
 std::vector<std::string> Urls(const TReaderHistory& history) {
   std::vector<std::string> urls;
   for (size_t i = 0; i < history.Count(); ++i)

@@ -234,4 +234,16 @@ TEST_F(WelcomeFolder, PageWithoutDatabasesAndWithMessages) {
   }
 }
 
+TEST_F(WelcomeFolder, HelpNamesTheProgramsAsTheyStartHere) {
+  const std::string html = WelcomePage("", false, Folder(), {});
+  EXPECT_EQ(html.find(".exe"), std::string::npos);
+  for (const char* text :
+       {"Start the program &quot;Vellumor&quot; from a file manager (double-click it) or from "
+        "the command line.",
+        "Start the program &quot;Vellumor_Importer&quot; from a file manager or from the "
+        "command line,",
+        "<pre>Vellumor /home/me/wikis/enwiki.dorv</pre>"})
+    EXPECT_NE(html.find(text), std::string::npos) << text;
+}
+
 } // namespace

@@ -164,8 +164,10 @@ TEST_F(ReaderWindow, StartsWithADatabaseAndATitle) {
 }
 
 TEST_F(ReaderWindow, AMissingTitleAtStartShowsARandomPage) {
+  // The message shows until the random page is drawn; the drawn page starts with an empty
+  // message panel.
   Start({Sample(), u"No such page"});
-  EXPECT_EQ(Panel(0), u"No such page not found");
+  EXPECT_EQ(Panel(0), u"");
   ASSERT_TRUE(Reader().CurrentUrl().starts_with("/wiki/"));
   EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | sample.dorv | "));
   EXPECT_EQ(Reader().HistoryUrls().size(), 1u);
@@ -417,8 +419,12 @@ TEST_F(ReaderWindow, WelcomePageListsTheFolderAndOpensItsDatabases) {
 
 TEST_F(ReaderWindow, FollowsLinksAndRecordsThem) {
   Start({Sample(), u"Albert Einstein"});
+  Reader().HoverLink(u"theory of relativity");
+  EXPECT_EQ(Panel(0), u"/wiki/Theory_of_relativity");
   Reader().ClickLink(u"theory of relativity");
   EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Theory of relativity");
+  // The address of the link followed does not stay over the new page.
+  EXPECT_EQ(Panel(0), u"");
   EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Theory%20of%20relativity");
   EXPECT_TRUE(Driver().Enabled("btnNavBack"));
   EXPECT_FALSE(Driver().Enabled("btnNavForward"));

@@ -1,5 +1,7 @@
-// vellumor-drive PROGRAM STEP...: starts a program's main window in-process and drives it
-// the way a user does, one step after the other; the window shows on the display (SDL2,
+// vellumor-drive PROGRAM STEP...: starts a program in-process through the program's own
+// start routine (the one its main calls: default font, application title, main window),
+// so that the window driven is the program's real window, and drives it the way a user
+// does, one step after the other; the window shows on the display (SDL2,
 // also under Xvfb) or off-screen (VELLUMOR_BACKEND=offscreen, or when there is no
 // display). Programs: "importer", and "reader [--program PATH] [--db FILE [--title TITLE]]"
 // (the reader started as with the command line FILE TITLE, its settings file beside PATH,
@@ -18,6 +20,8 @@
 //   key-with MODS VK        presses VK with the modifiers MODS ("ctrl", "alt", "shift",
 //                           joined by "+") held down
 //   print-panel NAME INDEX  prints the text of a status bar's panel
+//   print-font NAME         prints the face and height of the font NAME draws its text
+//                           with ("Tahoma -16")
 //   move NAME X Y           moves the mouse to (X, Y) of the control NAME
 //   right-click NAME X Y    clicks the right mouse button at (X, Y) of the control NAME
 //   wheel NAME DELTA        turns the wheel by DELTA (120 a notch away from the user,
@@ -42,7 +46,7 @@
 // At the end the window is closed and freed, as when the user closes it. Exit status 0
 // when every step was done, 1 with the failed step's message, 2 for wrong use.
 #include "driver/ProgramDriver.h"
-#include "importer/Vellumor_Importer_Main.h"
+#include "importer/VellumorImporterStart.h"
 #include "platform/win/WinDriver.h"
 #include "reader/ReaderDriver.h"
 #include "widgets/UcSysUtils.h"
@@ -65,7 +69,7 @@ int Usage() {
                "       timeout SECONDS | print NAME | print-panel NAME INDEX | shot FILE |\n"
                "       pause MS | move NAME X Y | right-click NAME X Y | wheel NAME DELTA |\n"
                "       drag NAME X1 Y1 X2 Y2 | record-panel NAME INDEX |\n"
-               "       print-recorded NAME INDEX | print-cursor\n"
+               "       print-recorded NAME INDEX | print-cursor | print-font NAME\n"
                "Reader steps: link TEXT | go URL | print-url | print-history | print-html |\n"
                "       print-text | hover-link TEXT | print-scroll | print-selection\n");
   return 2;
@@ -81,7 +85,8 @@ int StepArity(const std::string& step, bool reader) {
     return 2;
   if (step == "print-cursor") return 0;
   if (step == "click" || step == "key" || step == "menu" || step == "answer" ||
-      step == "timeout" || step == "print" || step == "shot" || step == "pause")
+      step == "timeout" || step == "print" || step == "shot" || step == "pause" ||
+      step == "print-font")
     return 1;
   if (reader && (step == "link" || step == "go" || step == "hover-link")) return 1;
   if (reader && (step == "print-url" || step == "print-history" || step == "print-html" ||
@@ -150,6 +155,7 @@ void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
     driver.Drag(a[1], std::stoi(a[2]), std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
   else if (step == "record-panel") driver.RecordPanel(a[1], std::stoi(a[2]));
   else if (step == "print-cursor") std::printf("%s\n", driver.ShownCursor().c_str());
+  else if (step == "print-font") std::printf("%s\n", driver.FontOf(a[1]).c_str());
   else if (step == "print-recorded")
     for (const std::u16string& text : driver.RecordedPanel(a[1], std::stoi(a[2])))
       std::printf("%s\n", UTF8Encode(text).c_str());
@@ -176,11 +182,9 @@ int RunSteps(TProgramDriver& driver, TReaderDriver* reader, int argc, char** arg
 }
 
 int RunImporter(int argc, char** argv) {
-  Application->Initialize();
-  UnicodeApplication()->SetTitle(u"Vellumor Importer 1.1.0");
   std::fprintf(stderr, "vellumor-drive: the window shows through the %s backend\n",
                WinDriver::BackendName());
-  std::unique_ptr<TfrmMain> form(TProgramDriver::StartMainForm<TfrmMain>());
+  std::unique_ptr<TfrmMain> form(StartVellumorImporter());
   int status = 0;
   {
     TProgramDriver driver(form.get());
@@ -201,9 +205,6 @@ int RunImporter(int argc, char** argv) {
 }
 
 int RunReader(int argc, char** argv, int first, const std::vector<std::u16string>& params) {
-  Application->Initialize();
-  UnicodeApplication()->SetTitle(ReaderTitle);
-  Application->MainFormOnTaskBar = true;
   std::fprintf(stderr, "vellumor-drive: the window shows through the %s backend\n",
                WinDriver::BackendName());
   TReaderDriver reader(params);

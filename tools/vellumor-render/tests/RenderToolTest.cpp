@@ -18,7 +18,10 @@ TEST(RenderTool, CommandLines) {
                      {2, "Fruit", "#REDIRECT [[Apple#Colour]]"},
                      {3, "Lost", "#REDIRECT [[Nowhere]]"},
                      {4, "Apple pie", "A pie."},
-                     {5, "C++", "A language."}});
+                     {5, "C++", "A language."},
+                     {6, "Toronto Star", "A newspaper."},
+                     {7, "History of Toronto", "A history."},
+                     {8, "Toronto", "A city."}});
   const std::string missing = db + ".missing";
   struct Case {
     std::vector<std::string> args;
@@ -52,6 +55,18 @@ TEST(RenderTool, CommandLines) {
        "<p><b>Search results for: zzz</b><p><b>No Matches Found</b>\n",
        "0 results"},
       {{db, "--search", "(a", "--fulltext"}, 1, "", "malformed MATCH expression"},
+      // A minus before a word excludes the titles with it, as the help says.
+      {{db, "--search", "toronto -star", "--fulltext"},
+       0,
+       "<p><b>Search results for: toronto -star</b><p><p><b>Partial Matches</b></p><ul>"
+       "<li><a href=\"/wiki/History_of_Toronto\">History of Toronto</a></li>"
+       "<li><a href=\"/wiki/Toronto\">Toronto</a></li></ul>\n",
+       "2 results, first id 7"},
+      {{db, "--search", "history -toronto", "--fulltext"},
+       0,
+       "<p><b>Search results for: history -toronto</b><p><b>No Matches Found</b>\n",
+       "0 results"},
+      {{db, "--search", "-star", "--fulltext"}, 1, "", "malformed MATCH expression"},
       {{}, 2, "", "usage:"},
       {{db}, 2, "", "usage:"},
       {{db, "Apple", "Pear"}, 2, "", "unexpected argument Pear"},
