@@ -132,8 +132,11 @@ void WideControlActionChange(TControl* control, TBasicAction* action, bool check
 }
 
 void TUcAction::Assign(TPersistent* source) {
-  // The framework's actions copy nothing of their own; the wide texts are what is taken.
-  if (dynamic_cast<TBasicAction*>(source) || dynamic_cast<TControl*>(source)) {
+  // The framework copies an action's properties (it knows no other source); the wide
+  // texts follow whole, as their ANSI forms may have lost characters.
+  const bool fromAction = dynamic_cast<TCustomAction*>(source);
+  if (fromAction) TAction::Assign(source);
+  if (fromAction || dynamic_cast<TBasicAction*>(source) || dynamic_cast<TControl*>(source)) {
     CopyWideActionTexts(this, source);
     return;
   }

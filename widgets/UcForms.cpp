@@ -20,7 +20,9 @@ class TIdleHintUpdater : public TActionList {
 public:
   explicit TIdleHintUpdater(TComponent* owner) : TActionList(owner) {
     auto* action = new TUcAction(this);
-    auto update = [](TObject*) { UnicodeApplication()->UpdateWideHint(); };
+    auto update = [](TObject*) {
+      if (TUcApplication* application = UnicodeApplication()) application->UpdateWideHint();
+    };
     action->OnExecute = update;
     action->OnUpdate = update;
     action->SetActionList(this);
@@ -43,15 +45,31 @@ std::u16string MouseHint() {
 }
 
 HHOOK gWideCharHook = nullptr;
+TUcApplication* gUnicodeApplication = nullptr;
+bool gUnitFinalized = false;
 
 LRESULT WideCharGetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code >= 0 && wParam == PM_REMOVE) {
+  if (code >= 0 && wParam == PM_REMOVE && gUnicodeApplication) {
     auto* msg = reinterpret_cast<MSG*>(lParam);
     // The framework's own loop then sees nothing in its place.
-    if (UnicodeApplication()->ProcessWideCharMessage(*msg)) msg->message = WM_NULL;
+    if (gUnicodeApplication->ProcessWideCharMessage(*msg)) msg->message = WM_NULL;
   }
   return CallNextHookEx(gWideCharHook, code, wParam, lParam);
 }
+
+// The unit's shutdown, when the thread that made the wide application ends (for the
+// program's main thread: at exit), while that thread's message queue still exists: the
+// message hook is removed, then the wide application is freed (which unhooks the
+// application window).
+struct TUnitFinalization {
+  ~TUnitFinalization() {
+    if (gWideCharHook) UnhookWindowsHookEx(gWideCharHook);
+    gWideCharHook = nullptr;
+    delete gUnicodeApplication;
+    gUnicodeApplication = nullptr;
+    gUnitFinalized = true;
+  }
+};
 
 } // namespace
 
@@ -112,16 +130,17 @@ void StartUnicodeApplication(const std::u16string& Title) {
 }
 
 TUcApplication* UnicodeApplication() {
-  static TUcApplication* application = [] {
-    auto* a = new TUcApplication;
-    if (WideApiAvailable) {
-      gWideCharHook = SetWindowsHookExW(WH_GETMESSAGE, WideCharGetMessageHook, nullptr,
-                                        GetCurrentThreadId());
-      if (!gWideCharHook) RaiseLastOSError();
-    }
-    return a;
-  }();
-  return application;
+  if (gUnicodeApplication || gUnitFinalized) return gUnicodeApplication;
+  gUnicodeApplication = new TUcApplication;
+  if (WideApiAvailable) {
+    gWideCharHook = SetWindowsHookExW(WH_GETMESSAGE, WideCharGetMessageHook, nullptr,
+                                      GetCurrentThreadId());
+    if (!gWideCharHook) RaiseLastOSError();
+  }
+  // Made after the thread's message queue, so ended before it.
+  thread_local TUnitFinalization finalization;
+  (void)finalization;
+  return gUnicodeApplication;
 }
 
 TUcApplication::TUcApplication() : TComponent(nullptr) {

@@ -66,7 +66,9 @@ private:
   int FHookId = 0;
 };
 
-// The single wide application (made on first use, with the thread's message hook).
+// The single wide application (made on first use, with the thread's message hook). When
+// the thread that made it ends (the main thread: at exit) the hook is removed and the
+// application freed; from then on the result is nullptr.
 TUcApplication* UnicodeApplication();
 
 // The start both programs make before they create their main window: the framework's

@@ -377,8 +377,7 @@ private:
   TUcCustomListBox* FListBox;
 };
 
-// The text of item index of a virtual list box (the framework's ANSI form, and the wide one).
-using TLBGetDataEvent = std::function<void(TWinControl* control, int32_t index, std::string& data)>;
+// The wide text of item index of a virtual list box.
 using TLBGetWideDataEvent = std::function<void(TWinControl* control, int32_t index, std::u16string& data)>;
 
 class TUcCustomListBox : public TCustomListBox, public IWideCustomListControl, public IWidePublished {
@@ -397,13 +396,10 @@ public:
   std::u16string GetHint() { return GetControlWideHint(this); }
   void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 
-  // A virtual list box holds no items: LB_GETTEXT and LB_GETTEXTLEN ask OnData (else the
-  // framework's ANSI OnAnsiData) for the text of each of its Count items.
-  bool GetVirtual() const { return FVirtual; }
-  void SetVirtual(bool value) { FVirtual = value; }
-  int32_t Count = 0;
+  // A list box of a virtual style holds no items: LB_GETTEXT and LB_GETTEXTLEN ask OnData
+  // (else the framework's ANSI OnData) for the text of each of its Count items; the
+  // framework's OnDataObject and OnDataFind give their objects and find them.
   TLBGetWideDataEvent OnData;
-  TLBGetDataEvent OnAnsiData;
   // Set while Items.Move moves an item (a delete and an insert that are one move).
   bool GetMoving() const { return FMoving; }
 
@@ -426,7 +422,6 @@ private:
   std::unique_ptr<TUcStringList> FSavedItems;
   int32_t FSavedTopIndex = 0;
   int32_t FSavedItemIndex = -1;
-  bool FVirtual = false;
   bool FMoving = false;
 };
 

@@ -442,7 +442,7 @@ void TUcCustomListBox::CreateWindowHandle(const TCreateParams& params) {
 }
 
 void TUcCustomListBox::DestroyWnd() {
-  if (FItems->GetCount() > 0 && !FVirtual) {
+  if (FItems->GetCount() > 0 && !IsVirtual()) {
     FSavedItems = std::make_unique<TUcStringList>();
     FSavedItems->Assign(FItems.get());
     FSavedTopIndex = GetTopIndex();
@@ -488,9 +488,9 @@ void TUcCustomListBox::WndProc(TMessage& message) {
     message.Result = 1;
     return;
   }
-  if (FVirtual && (message.Msg == LB_GETTEXT || message.Msg == LB_GETTEXTLEN)) {
+  if (IsVirtual() && (message.Msg == LB_GETTEXT || message.Msg == LB_GETTEXTLEN)) {
     auto index = static_cast<int32_t>(message.WParam);
-    if (index < 0 || index >= Count || (!OnData && !OnAnsiData)) {
+    if (index < 0 || index >= GetCount() || (!OnData && !TCustomListBox::OnData)) {
       message.Result = LB_ERR;
       return;
     }
@@ -499,7 +499,7 @@ void TUcCustomListBox::WndProc(TMessage& message) {
       OnData(this, index, text);
     } else {
       std::string ansi;
-      OnAnsiData(this, index, ansi);
+      TCustomListBox::OnData(this, index, ansi);
       text = AnsiToWide(ansi);
     }
     if (message.Msg == LB_GETTEXTLEN) {

@@ -179,6 +179,26 @@ TCustomAction::~TCustomAction() {
   SetActionList(nullptr);
 }
 
+void TCustomAction::AssignTo(TPersistent* dest) {
+  auto* action = dynamic_cast<TCustomAction*>(dest);
+  if (!action) {
+    TBasicAction::AssignTo(dest);
+    return;
+  }
+  action->SetCaption(FCaption);
+  action->SetHint(FHint);
+  action->Category = Category;
+  action->AutoCheck = AutoCheck;
+  action->GroupIndex = GroupIndex;
+  action->SetChecked(FChecked);
+  action->SetEnabled(FEnabled);
+  action->SetVisible(FVisible);
+  action->SetShortCut(FShortCut);
+  action->SetImageIndex(FImageIndex);
+  action->OnExecute = OnExecute;
+  action->OnUpdate = OnUpdate;
+}
+
 void TCustomAction::SetActionList(TCustomActionList* value) {
   if (value == FActionList) return;
   if (FActionList) {

@@ -101,6 +101,11 @@ class TCustomAction : public TBasicAction {
 public:
   explicit TCustomAction(TComponent* owner) : TBasicAction(owner) {}
   ~TCustomAction() override;
+  // Assigning to another action copies all of this one: Caption, Hint, Category, AutoCheck,
+  // GroupIndex, Checked, Enabled, Visible, ShortCut, ImageIndex, OnExecute and OnUpdate,
+  // each through the destination's setter, so that its clients follow. (The action list,
+  // name and owner stay the destination's.) Other destinations as TPersistent.
+  void AssignTo(TPersistent* dest) override;
   bool Execute() override;
   bool Update() override;
   const std::string& GetCaption() const { return FCaption; }

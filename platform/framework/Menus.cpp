@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -1011,6 +1012,63 @@ TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard, H
   int dir = 0;
   return TrackMenuEx(item, owner, x, y, keyboard, dir, notify, align);
 }
+
+namespace {
+
+// Copies the entries of a menu handle into item's children (their wide texts exactly, in
+// place of the ANSI captions); ids gets each item's command in the handle.
+void CopyHandleEntries(HMENU menu, TMenuItem* item, std::map<const TMenuItem*, UINT>& ids) {
+  std::vector<std::pair<TMenuItem*, std::u16string>> texts;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
+    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    auto* child = new TMenuItem(nullptr);
+    item->Add(child);
+    ids[child] = info.wID;
+    if (info.fType & MFT_SEPARATOR) {
+      child->SetCaption(cLineCaption);
+      continue;
+    }
+    const int length = GetMenuStringW(menu, static_cast<UINT>(i), nullptr, 0, MF_BYPOSITION);
+    std::u16string text(static_cast<size_t>(std::max(length, 0)) + 1, u'\0');
+    text.resize(static_cast<size_t>(
+        GetMenuStringW(menu, static_cast<UINT>(i), text.data(), length + 1, MF_BYPOSITION)));
+    child->SetCaption(WideToAnsi(text));
+    child->SetEnabled(!(info.fState & MFS_GRAYED));
+    child->SetChecked(info.fState & MFS_CHECKED);
+    child->RadioItem = info.fType & MFT_RADIOCHECK;
+    child->Default = info.fState & MFS_DEFAULT;
+    if (info.hSubMenu) CopyHandleEntries(info.hSubMenu, child, ids);
+    texts.emplace_back(child, std::move(text));
+  }
+  // The entries are built now; the exact texts take the place of the ANSI ones in them.
+  HMENU built = item->GetHandle();
+  for (auto& [child, text] : texts) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text.data();
+    SetMenuItemInfoW(built, child->GetCommand(), FALSE, &info);
+  }
+}
+
+// The window system's popup menus of handles run in the framework's menu loop.
+UINT TrackHandleMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
+  TPopupMenu shown(nullptr);
+  std::map<const TMenuItem*, UINT> ids;
+  CopyHandleEntries(menu, shown.GetItems(), ids);
+  const TPopupAlignment align = (flags & TPM_RIGHTALIGN)    ? TPopupAlignment::paRight
+                                : (flags & TPM_CENTERALIGN) ? TPopupAlignment::paCenter
+                                                            : TPopupAlignment::paLeft;
+  TMenuItem* chosen = TrackMenu(shown.GetItems(), owner, x, y, false, owner, align);
+  return chosen ? ids[chosen] : 0;
+}
+
+const bool gHandleMenusTracked = (SetPopupMenuTracker(TrackHandleMenu), true);
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TMenuBar

@@ -647,21 +647,38 @@ void TLabel::AdjustBounds() {
 // ---------------------------------------------------------------------------
 // List box
 
+namespace {
+constexpr const char* SVirtualListBoxItems = "Items of a virtual list box cannot be changed";
+} // namespace
+
+TCustomListBox* TListBoxStrings::VirtualOwner() const {
+  auto* list = dynamic_cast<TCustomListBox*>(FControl);
+  return list && list->IsVirtual() ? list : nullptr;
+}
+
 void TListBoxStrings::Check(int32_t index) const {
   if (index < 0 || index >= GetCount()) Error(SListIndexError, index);
 }
 
+int32_t TListBoxStrings::GetCount() const {
+  if (TCustomListBox* list = VirtualOwner()) return list->FCount;
+  return static_cast<int32_t>(FItems.size());
+}
+
 std::string TListBoxStrings::Get(int32_t index) const {
   Check(index);
+  if (TCustomListBox* list = VirtualOwner()) return list->DoGetData(index);
   return FItems[static_cast<size_t>(index)].text;
 }
 
 TObject* TListBoxStrings::GetObject(int32_t index) const {
   Check(index);
+  if (TCustomListBox* list = VirtualOwner()) return list->DoGetDataObject(index);
   return FItems[static_cast<size_t>(index)].object;
 }
 
 void TListBoxStrings::PutObject(int32_t index, TObject* object) {
+  if (VirtualOwner()) throw EStringListError(SVirtualListBoxItems);
   Check(index);
   FItems[static_cast<size_t>(index)].object = object;
   if (FControl->HandleAllocated())
@@ -670,6 +687,7 @@ void TListBoxStrings::PutObject(int32_t index, TObject* object) {
 }
 
 void TListBoxStrings::Put(int32_t index, const std::string& s) {
+  if (VirtualOwner()) throw EStringListError(SVirtualListBoxItems);
   Check(index);
   TObject* o = GetObject(index);
   Delete(index);
@@ -686,6 +704,7 @@ int32_t TListBoxStrings::SortedIndex(const std::string& s) const {
 }
 
 int32_t TListBoxStrings::Add(const std::string& s) {
+  if (VirtualOwner()) throw EStringListError(SVirtualListBoxItems);
   if (!*FSorted || !FControl->HandleAllocated()) {
     int32_t index = *FSorted ? SortedIndex(s) : GetCount();
     Insert(index, s);
@@ -704,6 +723,7 @@ void TListBoxStrings::ItemInserted(int32_t index, const std::string& s) {
 }
 
 void TListBoxStrings::Insert(int32_t index, const std::string& s) {
+  if (VirtualOwner()) throw EStringListError(SVirtualListBoxItems);
   if (index < 0 || index > GetCount()) Error(SListIndexError, index);
   if (*FSorted) index = SortedIndex(s);
   FItems.insert(FItems.begin() + index, Item{s, nullptr});
@@ -713,6 +733,7 @@ void TListBoxStrings::Insert(int32_t index, const std::string& s) {
 }
 
 void TListBoxStrings::Delete(int32_t index) {
+  if (VirtualOwner()) throw EStringListError(SVirtualListBoxItems);
   Check(index);
   FItems.erase(FItems.begin() + index);
   if (FControl->HandleAllocated())
@@ -720,11 +741,17 @@ void TListBoxStrings::Delete(int32_t index) {
 }
 
 void TListBoxStrings::Clear() {
+  // A virtual list box is emptied by its count.
+  if (TCustomListBox* list = VirtualOwner()) {
+    list->SetCount(0);
+    return;
+  }
   FItems.clear();
   if (FControl->HandleAllocated()) SendMessageA(FControl->GetHandle(), FMessages.reset, 0, 0);
 }
 
 int32_t TListBoxStrings::IndexOf(const std::string& s) const {
+  if (TCustomListBox* list = VirtualOwner()) return list->DoFindData(s);
   // The exact match without case, as the control's window finds it.
   std::u16string w = AnsiToWide(s);
   for (int32_t i = 0; i < GetCount(); ++i)
@@ -762,16 +789,47 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
   CreateSubClass(p, "LISTBOX");
   p.Style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
   if (FMultiSelect) p.Style |= ExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
-  if (FStyle == TListBoxStyle::lbOwnerDrawFixed) p.Style |= LBS_OWNERDRAWFIXED;
-  if (FSorted) p.Style |= LBS_SORT;
+  // The virtual styles draw their items from OnData (or OnDrawItem) and are never sorted.
+  if (FStyle != TListBoxStyle::lbStandard) p.Style |= LBS_OWNERDRAWFIXED;
+  if (FSorted && !IsVirtual()) p.Style |= LBS_SORT;
   p.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
   if (FItemHeight > 0) SendMessageA(FHandle, LB_SETITEMHEIGHT, 0, FItemHeight);
-  FItems.FillWindow();
+  if (IsVirtual())
+    FillVirtualWindow();
+  else
+    FItems.FillWindow();
   if (FSavedIndex >= 0) SetItemIndex(FSavedIndex);
+}
+
+void TCustomListBox::FillVirtualWindow() {
+  SendMessageA(FHandle, LB_RESETCONTENT, 0, 0);
+  for (int32_t i = 0; i < FCount; ++i) SendMessageA(FHandle, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+}
+
+void TCustomListBox::SetCount(int32_t value) {
+  if (!IsVirtual() || value == FCount) return;
+  FCount = std::max(value, 0);
+  if (FHandle) FillVirtualWindow();
+}
+
+std::string TCustomListBox::DoGetData(int32_t index) {
+  std::string data;
+  if (OnData) OnData(this, index, data);
+  return data;
+}
+
+TObject* TCustomListBox::DoGetDataObject(int32_t index) {
+  TObject* object = nullptr;
+  if (OnDataObject) OnDataObject(this, index, object);
+  return object;
+}
+
+int32_t TCustomListBox::DoFindData(const std::string& data) {
+  return OnDataFind ? OnDataFind(this, data) : -1;
 }
 
 void TCustomListBox::DestroyWnd() {
@@ -918,6 +976,43 @@ void DrawOwnerDrawnItem(TCanvas& canvas, TFont* font, TColor color, const DRAWIT
 } // namespace
 
 void TCustomListBox::WndProc(TMessage& m) {
+  if (IsVirtual() && FHandle) {
+    const bool unicode = IsWindowUnicode(FHandle);
+    switch (m.Msg) {
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT: {
+      // The string in the window's character set, found by OnDataFind.
+      const std::string text = !m.LParam ? std::string()
+                               : unicode ? WideToAnsi(reinterpret_cast<const char16_t*>(m.LParam))
+                                         : std::string(reinterpret_cast<const char*>(m.LParam));
+      const int32_t found = DoFindData(text);
+      m.Result = found >= 0 && found < FCount ? found : LB_ERR;
+      return;
+    }
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN: {
+      const auto index = static_cast<int32_t>(m.WParam);
+      if (index < 0 || index >= FCount) {
+        m.Result = LB_ERR;
+        return;
+      }
+      const std::string text = DoGetData(index);
+      if (unicode) {
+        const std::u16string wide = AnsiToWide(text);
+        if (m.Msg == LB_GETTEXT)
+          std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, reinterpret_cast<char16_t*>(m.LParam));
+        m.Result = static_cast<LRESULT>(wide.size());
+      } else {
+        if (m.Msg == LB_GETTEXT)
+          std::copy(text.c_str(), text.c_str() + text.size() + 1, reinterpret_cast<char*>(m.LParam));
+        m.Result = static_cast<LRESULT>(text.size());
+      }
+      return;
+    }
+    default:
+      break;
+    }
+  }
   if (m.Msg == CN_DRAWITEM) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
     TOwnerDrawState state = OwnerDrawStateOf(di->itemState);

@@ -266,7 +266,7 @@ public:
   TListBoxStrings(TWinControl* control, Messages messages, const bool* sorted)
       : FControl(control), FMessages(messages), FSorted(sorted) {}
   std::string Get(int32_t index) const override;
-  int32_t GetCount() const override { return static_cast<int32_t>(FItems.size()); }
+  int32_t GetCount() const override;
   TObject* GetObject(int32_t index) const override;
   void PutObject(int32_t index, TObject* object) override;
   void Put(int32_t index, const std::string& s) override;
@@ -284,6 +284,9 @@ public:
   void Sort();
 
 private:
+  // The list box whose items are virtual (its Count, OnData, OnDataObject, OnDataFind), or
+  // nullptr when the items are held here.
+  TCustomListBox* VirtualOwner() const;
   struct Item {
     std::string text;
     TObject* object;
@@ -297,9 +300,19 @@ private:
   std::vector<Item> FItems;
 };
 
-enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed };
+// The virtual styles hold no items: the list box has Count items, whose texts come from
+// OnData, objects from OnDataObject and whose search is OnDataFind; lbVirtual draws the
+// texts, lbVirtualOwnerDraw has OnDrawItem draw them.
+enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbVirtual, lbVirtualOwnerDraw };
 using TDrawItemEvent =
     std::function<void(TWinControl* control, int32_t index, RECT rect, TOwnerDrawState state)>;
+// The text of item index of a virtual list box.
+using TLBGetDataEvent = std::function<void(TWinControl* control, int32_t index, std::string& data)>;
+// The object of item index of a virtual list box.
+using TLBGetDataObjectEvent =
+    std::function<void(TWinControl* control, int32_t index, TObject*& dataObject)>;
+// The index of the item of a virtual list box that findString names, or -1.
+using TLBFindDataEvent = std::function<int32_t(TWinControl* control, const std::string& findString)>;
 
 class TCustomListBox : public TWinControl {
 public:
@@ -323,6 +336,18 @@ public:
   bool ExtendedSelect = true;
   TListBoxStyle GetStyle() const { return FStyle; }
   void SetStyle(TListBoxStyle value);
+  bool IsVirtual() const {
+    return FStyle == TListBoxStyle::lbVirtual || FStyle == TListBoxStyle::lbVirtualOwnerDraw;
+  }
+  // The number of items; in the virtual styles it is set, and the window shows that many.
+  // (Setting it in the other styles changes nothing: their items make the count.)
+  int32_t GetCount() { return FItems.GetCount(); }
+  void SetCount(int32_t value);
+  // The virtual styles' items: an item without OnData has an empty text, one without
+  // OnDataObject no object, and without OnDataFind no item is found.
+  TLBGetDataEvent OnData;
+  TLBGetDataObjectEvent OnDataObject;
+  TLBFindDataEvent OnDataFind;
   // The item at client point p, or -1 (existing: only items that exist count).
   int32_t ItemAtPos(POINT p, bool existing);
   RECT ItemRect(int32_t index);
@@ -335,9 +360,19 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void CNCommand(TMessage& message) override;
+  // In the virtual styles the window's searches (LB_FINDSTRING, LB_FINDSTRINGEXACT) answer
+  // OnDataFind, and LB_GETTEXT and LB_GETTEXTLEN OnData.
   void WndProc(TMessage& message) override;
+  // The virtual items: OnData, OnDataObject and OnDataFind as described above.
+  virtual std::string DoGetData(int32_t index);
+  virtual TObject* DoGetDataObject(int32_t index);
+  virtual int32_t DoFindData(const std::string& data);
 
 private:
+  friend class TListBoxStrings;
+  // The window of a virtual style gets Count empty entries, drawn from OnData.
+  void FillVirtualWindow();
+  int32_t FCount = 0;
   bool FSorted = false;
   TListBoxStrings FItems;
   TControlCanvas FCanvas{this};

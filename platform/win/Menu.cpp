@@ -1,10 +1,12 @@
-// Menu handles: a table of menus, each a list of items; texts kept as UTF-16.
+// Menu handles: a table of menus, each a list of items; texts kept as UTF-16. A popup
+// menu of handles runs in the loop the framework installs (TrackPopupMenu).
 #include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -279,4 +281,21 @@ BOOL DrawMenuBar(HWND wnd) {
   if (!IsWindow(wnd)) return FALSE;
   SendMessageW(wnd, WM_MENUBARCHANGED, 0, 0);
   return TRUE;
+}
+
+namespace {
+std::atomic<TPopupMenuTracker> gTracker{nullptr};
+} // namespace
+
+void SetPopupMenuTracker(TPopupMenuTracker tracker) {
+  gTracker = tracker;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  TPopupMenuTracker tracker = gTracker;
+  if (!IsMenu(menu) || !tracker) return FALSE;
+  const UINT command = tracker(menu, flags, x, y, owner);
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(command);
+  if (command && IsWindow(owner)) PostMessageW(owner, WM_COMMAND, command, 0);
+  return command != 0;
 }

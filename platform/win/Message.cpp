@@ -581,8 +581,10 @@ void InputMouseWheel(HWND top, int x, int y, int delta) {
   Window* t = FindWindowRec(top);
   if (!t) return;
   POINT screen{t->rect.left + x, t->rect.top + y};
-  HWND target = GetFocus();
-  if (!target) target = WindowFromPoint(screen);
+  // The window under the pointer scrolls, as on current desktops; the focused one only
+  // when none of the program's windows is there.
+  HWND target = WindowFromPoint(screen);
+  if (!target) target = GetFocus();
   if (!target) return;
   PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), delta),
             MAKELPARAM(screen.x, screen.y));

@@ -355,11 +355,14 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (wp == VK_SPACE && type != BS_GROUPBOX) SetPushed(wnd, *s, true);
     return 0;
   case WM_KEYUP:
-    if (wp == VK_SPACE && s->pushed) {
-      SetPushed(wnd, *s, false);
-      Clicked(wnd, *s);
+    if (wp == VK_SPACE) {
+      if (s->pushed) {
+        SetPushed(wnd, *s, false);
+        Clicked(wnd, *s);
+      }
+      return 0;
     }
-    return 0;
+    break; // the default asks for the context menu when the menu key is released
   case BM_CLICK:
     if (IsWindowEnabled(wnd) && type != BS_GROUPBOX) Clicked(wnd, *s);
     return 0;

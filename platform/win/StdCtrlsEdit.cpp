@@ -1,11 +1,13 @@
 // The EDIT control: single-line and multi-line text with a caret, a selection made with
-// keys or the mouse, clipboard commands, one level of undo, read-only and password modes,
+// keys or the mouse, clipboard commands (keys and the context menu send the clipboard
+// messages to the control), one level of undo, read-only and password modes,
 // a length limit and the EN_CHANGE/EN_UPDATE notifications. Lines of a multi-line edit
 // end at CR LF; positions are UTF-16 units of the text. The x of every position is kept
 // from one change to the next and measured again only from the first unit changed, and
 // undo keeps the changed piece alone, so typing at the end of any text costs the same
 // per character and a paint draws only the part in view.
 #include "platform/win/CtrlInternal.h"
+#include "platform/win/WinMenu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -335,6 +337,44 @@ void Paste(HWND wnd, EditState& s) {
   ReplaceSel(wnd, s, text, true);
 }
 
+// The context menu at screen point (x, y), or for (-1, -1) (asked from the keyboard) at
+// the middle of the control: the system's standard edit commands, each enabled when it can
+// act. A chosen command is sent to the control as its message, so that a window which
+// refuses the message refuses the command too.
+void ContextMenu(HWND wnd, const EditState& s, int x, int y) {
+  if (GetFocus() != wnd) SetFocus(wnd);
+  if (x == -1 && y == -1) {
+    RECT r;
+    GetClientRect(wnd, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(wnd, &p);
+    x = p.x;
+    y = p.y;
+  }
+  const bool ro = StyleOf(wnd) & ES_READONLY;
+  const bool selected = SelMin(s) != SelMax(s);
+  const bool all = SelMin(s) == 0 && SelMax(s) == s.text.size();
+  auto state = [](bool enabled) { return MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED); };
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, state(s.canUndo && !ro), WM_UNDO, u"&Undo");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, state(selected && !ro && !s.password), WM_CUT, u"Cu&t");
+  AppendMenuW(menu, state(selected && !s.password), WM_COPY, u"&Copy");
+  AppendMenuW(menu, state(!ro && IsClipboardFormatAvailable(CF_UNICODETEXT)), WM_PASTE,
+              u"&Paste");
+  AppendMenuW(menu, state(selected && !ro), WM_CLEAR, u"&Delete");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, state(!s.text.empty() && !all), EM_SETSEL, u"Select &All");
+  const auto command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, wnd, nullptr));
+  DestroyMenu(menu);
+  if (!command || !IsWindow(wnd)) return;
+  if (command == EM_SETSEL)
+    SendMessageW(wnd, EM_SETSEL, 0, -1);
+  else
+    SendMessageW(wnd, command, 0, 0);
+}
+
 bool IsWordChar(char16_t c) {
   return c > u' ' && c != u'\r' && c != u'\n';
 }
@@ -422,11 +462,9 @@ void KeyDown(HWND wnd, EditState& s, WORD vk) {
     }
     break;
   case VK_DELETE:
-    if (ro) break;
     if (shift) {
-      CopySel(wnd, s);
-      ReplaceSel(wnd, s, u"", true);
-    } else {
+      SendMessageW(wnd, WM_CUT, 0, 0);
+    } else if (!ro) {
       if (SelMin(s) == SelMax(s) && s.caret < s.text.size()) {
         size_t n = s.text.compare(s.caret, 2, u"\r\n") == 0 ? 2 : 1;
         s.anchor = s.caret + n;
@@ -436,9 +474,9 @@ void KeyDown(HWND wnd, EditState& s, WORD vk) {
     break;
   case VK_INSERT:
     if (ctrl)
-      CopySel(wnd, s);
-    else if (shift && !ro)
-      Paste(wnd, s);
+      SendMessageW(wnd, WM_COPY, 0, 0);
+    else if (shift)
+      SendMessageW(wnd, WM_PASTE, 0, 0);
     break;
   default:
     break;
@@ -447,22 +485,20 @@ void KeyDown(HWND wnd, EditState& s, WORD vk) {
 
 void Char(HWND wnd, EditState& s, WCHAR ch) {
   bool ro = StyleOf(wnd) & ES_READONLY;
+  // The clipboard keys ask the control through its messages, so that a window that
+  // refuses a message refuses the key too.
   switch (ch) {
-  case 1: // ctrl+A
-    s.anchor = 0;
-    MoveCaret(wnd, s, s.text.size(), true);
+  case 1: // ctrl+A: a single line only, as the system's multi-line edit has no such key
+    if (!Multi(wnd)) SendMessageW(wnd, EM_SETSEL, 0, -1);
     return;
   case 3: // ctrl+C
-    CopySel(wnd, s);
+    SendMessageW(wnd, WM_COPY, 0, 0);
     return;
   case 22: // ctrl+V
-    if (!ro) Paste(wnd, s);
+    SendMessageW(wnd, WM_PASTE, 0, 0);
     return;
   case 24: // ctrl+X
-    if (!ro && !s.password) {
-      CopySel(wnd, s);
-      ReplaceSel(wnd, s, u"", true);
-    }
+    SendMessageW(wnd, WM_CUT, 0, 0);
     return;
   case 26: // ctrl+Z
     if (!ro) SendMessageW(wnd, EM_UNDO, 0, 0);
@@ -667,6 +703,9 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     break;
+  case WM_CONTEXTMENU:
+    ContextMenu(wnd, *s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    return 0;
   case WM_COPY:
     CopySel(wnd, *s);
     return 0;

@@ -89,3 +89,25 @@ BOOL SetMenu(HWND wnd, HMENU menu);
 BOOL DrawMenuBar(HWND wnd);
 // Sent by DrawMenuBar to the window so that whatever draws its menu bar repaints it.
 constexpr UINT WM_MENUBARCHANGED = WM_USER + 0x0F00;
+
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// Shows the popup menu at screen point (x, y) (its left edge, middle or right edge by the
+// TPM_ alignment) over owner and returns when it is closed. With TPM_RETURNCMD the result
+// is the chosen item's command (0 for none); otherwise the choice is posted to owner as
+// WM_COMMAND and the result is whether an item was chosen. Owner is told of the loop and
+// of the item selected as the framework's menus tell their owners (WM_ENTERMENULOOP,
+// WM_MENUSELECT with the item's command and MF_GRAYED / MF_CHECKED state, WM_EXITMENULOOP).
+// The menu loop and its drawing
+// belong to the framework, which installs them with SetPopupMenuTracker; without a
+// tracker no menu opens and the result is 0.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                    const RECT* rect);
+// The loop TrackPopupMenu runs: shows menu as TrackPopupMenu says and returns the chosen
+// command, or 0.
+using TPopupMenuTracker = UINT (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
+void SetPopupMenuTracker(TPopupMenuTracker tracker);

@@ -9,9 +9,11 @@
 #include "platform/framework/Clipbrd.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/win/WinCtrls.h"
+#include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
 #include "widgets/UcSysUtils.h"
+#include "wiki/mwUriCommand.h"
 #include "wiki/tests/TestWikiFile.h"
 
 #include <gtest/gtest.h>
@@ -244,17 +246,43 @@ TEST_F(ReaderControls, TheSourceViewShowsTheWikiTextReadOnly) {
   Form().SourceMemo->SetFocus();
   Driver().Pump();
   const HWND memo = Form().SourceMemo->GetHandle();
-  // Typing, Shift with the arrows and Ctrl+C change and copy nothing.
+  // Typing, Shift with the arrows, Ctrl+A and the clipboard keys change, select and copy
+  // nothing.
   Clipboard()->SetAsText("before");
   WinDriver::Text(u"typed");
   Driver().PressKey(VK_DOWN, ssShift);
   Driver().PressKey(VK_END, ssShift);
+  Driver().PressKey('A', ssCtrl);
+  EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
   Driver().PressKey('C', ssCtrl);
+  Driver().PressKey(VK_INSERT, ssCtrl);
   SendMessageW(memo, WM_COPY, 0, 0);
   Driver().Pump();
   EXPECT_EQ(Form().SourceMemo->GetSelLength(), 0);
   EXPECT_EQ(Clipboard()->GetAsText(), "before");
+  // Even a selection made by the program cannot be copied or cut by the keys.
+  Form().SourceMemo->SelectAll();
+  Driver().PressKey('C', ssCtrl);
+  Driver().PressKey(VK_INSERT, ssCtrl);
+  Driver().PressKey('X', ssCtrl);
+  Driver().PressKey(VK_DELETE, ssShift);
+  Driver().PressKey('V', ssCtrl);
+  Driver().PressKey(VK_INSERT, ssShift);
+  EXPECT_EQ(Clipboard()->GetAsText(), "before");
+  Form().SourceMemo->SetSelLength(0);
   EXPECT_EQ(Form().SourceMemo->GetWideText().substr(0, 5), u"Paris");
+  // No context menu opens, by the mouse or the keys.
+  int menus = 0;
+  SetDialogHook([&](HWND) {
+    ++menus;
+    WinDriver::Key(VK_ESCAPE, true);
+    WinDriver::Key(VK_ESCAPE, false);
+  });
+  Driver().RightClickAt("SourceMemo", 20, 20);
+  Driver().PressKey(VK_F10, ssShift);
+  Driver().PressKey(VK_APPS);
+  SetDialogHook({});
+  EXPECT_EQ(menus, 0);
   // A double click selects no word; plain arrows move the caret.
   WinDriver::MouseButton(memo, 10, 5, 0, true);
   WinDriver::MouseButton(memo, 10, 5, 0, false);
@@ -626,6 +654,22 @@ TEST_F(ReaderControls, EachWheelNotchScrollsThreeLinesOf16Pixels) {
   Driver().Wheel("HtmlControl", 240);
   Driver().Wheel("HtmlControl", 240);
   EXPECT_EQ(FReader->ScrollPosition(), 0);
+}
+
+TEST_F(ReaderControls, TheWheelScrollsThePageUnderThePointerWhileTheSearchBoxKeepsTheFocus) {
+  // Sixty lakes: their titles make a results page longer than the window.
+  std::vector<TestWikiPage> lakes;
+  for (int i = 1; i <= 60; ++i) lakes.push_back(TestWikiPage{i, "Lake " + std::to_string(i), "Water.\n"});
+  WriteTestWikiFile(FDatabase, TestWikiSite(), lakes);
+  Start(u"Lake 1");
+  Driver().TypeText("edtSearch", u"Lake");
+  Driver().PressKey(VK_RETURN);
+  ASSERT_EQ(FReader->CurrentUrl(), BuildSearchUrl("Lake", false));
+  ASSERT_EQ(GetFocus(), Form().edtSearch->GetHandle());
+  ASSERT_EQ(FReader->ScrollPosition(), 0);
+  Driver().Wheel("HtmlControl", -120);
+  EXPECT_EQ(FReader->ScrollPosition(), 48);
+  EXPECT_EQ(GetFocus(), Form().edtSearch->GetHandle());
 }
 
 TEST_F(ReaderControls, DraggingOverTheTextSelectsNothing) {

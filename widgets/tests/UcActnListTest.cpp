@@ -195,6 +195,59 @@ TEST_F(WideActions, AssignTakesTheWideTextsOfAnActionOrAControl) {
   EXPECT_THROW(copy.Assign(&notAnAction), EConvertError);
 }
 
+TEST_F(WideActions, AssignCopiesEveryPropertyOfAnActionAndItsClientsFollow) {
+  TActionList list(nullptr);
+  int executed = 0, updated = 0;
+  FAction->SetCaption(u"\u4E2D source");
+  FAction->SetHint(u"\u4E2D hint");
+  FAction->Category = "Edit";
+  FAction->AutoCheck = true;
+  FAction->GroupIndex = 3;
+  FAction->SetChecked(true);
+  FAction->SetEnabled(false);
+  FAction->SetVisible(false);
+  FAction->SetShortCut(ShortCut('K', ssCtrl));
+  FAction->SetImageIndex(4);
+  FAction->OnExecute = [&](TObject*) { ++executed; };
+  FAction->OnUpdate = [&](TObject*) { ++updated; };
+  // A wide copy and a plain one, each with a linked button and a grouped neighbour.
+  TUcAction wide(nullptr);
+  TAction plain(nullptr);
+  for (TCustomAction* copy : {static_cast<TCustomAction*>(&wide), static_cast<TCustomAction*>(&plain)}) {
+    SCOPED_TRACE(copy == &wide ? "TUcAction" : "TAction");
+    TAction neighbour(nullptr);
+    neighbour.GroupIndex = 3;
+    neighbour.SetChecked(true);
+    neighbour.SetActionList(&list);
+    copy->SetActionList(&list);
+    TButton client(nullptr);
+    client.SetParent(FForm.get());
+    client.SetAction(copy);
+    copy->Assign(FAction);
+    EXPECT_EQ(copy->Category, "Edit");
+    EXPECT_TRUE(copy->AutoCheck);
+    EXPECT_EQ(copy->GroupIndex, 3);
+    EXPECT_TRUE(copy->GetChecked());
+    EXPECT_FALSE(neighbour.GetChecked()) << "checking a copy in the group unchecks the others";
+    EXPECT_FALSE(copy->GetEnabled());
+    EXPECT_FALSE(copy->GetVisible());
+    EXPECT_EQ(copy->GetShortCut(), ShortCut('K', ssCtrl));
+    EXPECT_EQ(copy->GetImageIndex(), 4);
+    EXPECT_EQ(copy->GetHint(), WideToAnsi(u"\u4E2D hint"));
+    EXPECT_FALSE(client.GetEnabled()) << "the linked client follows";
+    EXPECT_FALSE(client.GetVisible());
+    executed = updated = 0;
+    copy->OnExecute(copy);
+    copy->OnUpdate(copy);
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(updated, 1);
+    copy->SetActionList(nullptr);
+  }
+  // The wide copy keeps the wide texts whole.
+  EXPECT_EQ(wide.GetCaption(), u"\u4E2D source");
+  EXPECT_EQ(wide.GetHint(), u"\u4E2D hint");
+}
+
 TEST_F(WideActions, ANonWideActionGivesItsAnsiTextsWidened) {
   TAction plain(nullptr);
   plain.SetCaption("Open");

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -197,6 +201,54 @@ TEST(WideMainForm, AMainFormThatIsNotWideGetsTheIdleEventControl) {
         std::exit(idleControls == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A hook installed after the wide application's: calling the next hook from it runs the
+// wide hook, while that one is installed.
+HHOOK gProbeHook = nullptr;
+LRESULT ProbeHook(int code, WPARAM wParam, LPARAM lParam) {
+  return CallNextHookEx(gProbeHook, code, wParam, lParam);
+}
+
+// Owned by the wide application, so freed with it: tells the pipe whether the message hook
+// was still installed then ("S") or already removed ("R").
+class TExitProbe : public TComponent {
+public:
+  TExitProbe(TComponent* owner, HWND wide, int pipe) : TComponent(owner), FWide(wide), FPipe(pipe) {}
+  ~TExitProbe() override {
+    MSG msg{FWide, WM_CHAR, 0x4E2D, 0, 0, {0, 0}};
+    CallNextHookEx(gProbeHook, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&msg));
+    const char seen = msg.message == WM_NULL ? 'S' : 'R';
+    if (write(FPipe, &seen, 1) != 1) _exit(3);
+  }
+
+private:
+  HWND FWide;
+  int FPipe;
+};
+
+TEST(WideApplicationShutdown, AtExitTheMessageHookIsRemovedAndTheApplicationFreed) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    alarm(20);
+    HWND wide = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    new TExitProbe(UnicodeApplication(), wide, fds[1]);
+    gProbeHook = SetWindowsHookExW(WH_GETMESSAGE, ProbeHook, nullptr, GetCurrentThreadId());
+    std::exit(0);
+  }
+  close(fds[1]);
+  std::string seen;
+  char c;
+  while (read(fds[0], &c, 1) == 1) seen += c;
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(seen, "R") << "the application is freed at exit, after its hook was removed";
 }
 
 TEST(WideAccelChars, MatchTheCaptionsAcceleratorIgnoringCase) {

@@ -399,8 +399,8 @@ TEST_F(UcStdCtrls, ListBoxExchangeMoveAndPutKeepObjectsAndSelection) {
 
 TEST_F(UcStdCtrls, VirtualListBoxAsksOnDataForItsTexts) {
   auto* list = Add<TUcListBox>(10, 50, 150, 100);
-  list->SetVirtual(true);
-  list->Count = 3;
+  list->SetStyle(TListBoxStyle::lbVirtual);
+  list->SetCount(3);
   HWND h = list->GetHandle();
   char16_t buffer[32] = {};
   EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), LB_ERR); // no handler
@@ -681,9 +681,9 @@ TEST_F(UcStdCtrls, ComboBoxWindowGoingAwayKeepsItemsOnce) {
 
 TEST_F(UcStdCtrls, VirtualListBoxFallsBackToTheAnsiDataEvent) {
   auto* list = Add<TUcListBox>(10, 50, 150, 100);
-  list->SetVirtual(true);
-  list->Count = 2;
-  list->OnAnsiData = [](TWinControl*, int32_t index, std::string& data) {
+  list->SetStyle(TListBoxStyle::lbVirtual);
+  list->SetCount(2);
+  list->TCustomListBox::OnData = [](TWinControl*, int32_t index, std::string& data) {
     data = "Zeile " + std::to_string(index);
   };
   char16_t buffer[32] = {};
@@ -691,6 +691,29 @@ TEST_F(UcStdCtrls, VirtualListBoxFallsBackToTheAnsiDataEvent) {
   EXPECT_EQ(std::u16string(buffer), u"Zeile 1");
   list->OnData = [](TWinControl*, int32_t, std::u16string& data) { data = u"\u0416"; };
   EXPECT_EQ(SendMessageW(list->GetHandle(), LB_GETTEXTLEN, 0, 0), 1); // the wide one wins
+}
+
+TEST_F(UcStdCtrls, VirtualListBoxFindsAndGivesObjectsThroughTheFrameworksEvents) {
+  auto* list = Add<TUcListBox>(10, 50, 150, 100);
+  list->SetStyle(TListBoxStyle::lbVirtual);
+  list->SetCount(5);
+  TObject objects[5];
+  std::vector<std::string> asked;
+  list->OnData = [](TWinControl*, int32_t index, std::u16string& data) {
+    data = u"\u0417 " + std::u16string(1, static_cast<char16_t>(u'0' + index));
+  };
+  list->OnDataObject = [&](TWinControl*, int32_t index, TObject*& object) { object = &objects[index]; };
+  list->OnDataFind = [&](TWinControl*, const std::string& find) {
+    asked.push_back(find);
+    return find == WideToAnsi(u"\u0417 3") ? 3 : -1;
+  };
+  TUcStrings* items = list->GetItems();
+  EXPECT_EQ(items->GetCount(), 5);
+  EXPECT_EQ(items->Get(3), u"\u0417 3");
+  EXPECT_EQ(items->GetObject(4), &objects[4]);
+  EXPECT_EQ(items->IndexOf(u"\u0417 3"), 3);
+  EXPECT_EQ(items->IndexOf(u"none"), -1);
+  EXPECT_EQ(asked, (std::vector<std::string>{WideToAnsi(u"\u0417 3"), "none"}));
 }
 
 // A list box that records whether its window's items change during a move.

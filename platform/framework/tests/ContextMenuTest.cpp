@@ -1,6 +1,8 @@
 // Context menus: releasing the right button, Shift+F10 and the menu key ask the window for
 // its context menu (WM_CONTEXTMENU, passed on to the parents while nobody takes it), and a
-// control with a PopupMenu opens it: at the mouse, or from the keyboard at the control.
+// control with a PopupMenu opens it: at the mouse, or from the keyboard at the control. A
+// control without a menu of its own (a button; an edit has the system's) passes the
+// request on to its parents.
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/StdCtrls.h"
@@ -16,7 +18,7 @@
 namespace {
 
 enum class TAsk { RightClick, ShiftF10, MenuKey };
-enum class TTarget { Edit, Label, EditInPanel };
+enum class TTarget { Edit, Label, ButtonInPanel };
 
 struct TCase {
   TAsk Ask;
@@ -25,7 +27,7 @@ struct TCase {
 
 std::string NameOf(const ::testing::TestParamInfo<TCase>& info) {
   static const char* asks[] = {"RightClick", "ShiftF10", "MenuKey"};
-  static const char* targets[] = {"OnAnEdit", "OnALabel", "OnAnEditWithoutMenuInAPanelWithOne"};
+  static const char* targets[] = {"OnAnEdit", "OnALabel", "OnAButtonWithoutMenuInAPanelWithOne"};
   return std::string(asks[static_cast<int>(info.param.Ask)]) +
          targets[static_cast<int>(info.param.Target)];
 }
@@ -43,6 +45,9 @@ protected:
     FEdit = new TEdit(FForm.get());
     FEdit->SetBounds(20, 20, 150, 24);
     FEdit->SetParent(FPanel);
+    FButton = new TButton(FForm.get());
+    FButton->SetBounds(20, 60, 150, 24);
+    FButton->SetParent(FPanel);
     FLabel = new TLabel(FForm.get());
     FLabel->SetCaption("Label with a menu");
     FLabel->SetBounds(20, 100, 150, 20);
@@ -58,6 +63,7 @@ protected:
 
   TPanel* FPanel;
   TEdit* FEdit;
+  TButton* FButton;
   TLabel* FLabel;
   TPopupMenu* FMenu;
   TComponent* FPoppedFor = nullptr;
@@ -74,12 +80,14 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
     FLabel->SetPopupMenu(FMenu);
     owner = FLabel;
     break;
-  case TTarget::EditInPanel:
+  case TTarget::ButtonInPanel:
     FPanel->SetPopupMenu(FMenu);
     owner = FPanel;
     break;
   }
-  FEdit->SetFocus();
+  // The keys ask the focused control: the edit with the menu, else the button.
+  TWinControl* focused = GetParam().Target == TTarget::Edit ? static_cast<TWinControl*>(FEdit) : FButton;
+  focused->SetFocus();
   Application->ProcessMessages();
   // The menu's loop shows its window to the dialog hook: where it opened, then Escape.
   RECT shown{};
@@ -92,7 +100,9 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
   POINT expected{};
   switch (GetParam().Ask) {
   case TAsk::RightClick: {
-    TControl* at = GetParam().Target == TTarget::Label ? static_cast<TControl*>(FLabel) : FEdit;
+    TControl* at = GetParam().Target == TTarget::Label    ? static_cast<TControl*>(FLabel)
+                   : GetParam().Target == TTarget::Edit ? static_cast<TControl*>(FEdit)
+                                                        : FButton;
     const POINT p{at->GetLeft() + 30, at->GetTop() + 8};
     WinDriver::MouseButton(FPanel->GetHandle(), p.x, p.y, 1, true);
     Application->ProcessMessages();
@@ -119,7 +129,7 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
   Application->ProcessMessages();
   SetDialogHook({});
   if (GetParam().Target == TTarget::Label && GetParam().Ask != TAsk::RightClick) {
-    // A label takes no focus: the keys ask the focused edit, which has no menu.
+    // A label takes no focus: the keys ask the focused button, which has no menu.
     EXPECT_EQ(menus, 0);
     return;
   }
@@ -129,13 +139,13 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
   EXPECT_EQ(shown.top, expected.y);
 }
 
-TEST_F(TFormFixture, MenuKeysWithoutAnyPopupMenuOpenNothingAndLeaveTheEditAsItWas) {
+TEST_F(TFormFixture, MenuKeysWithoutAnyPopupMenuOpenNothingAndLeaveTheButtonAsItWas) {
   FForm = std::make_unique<TForm>(nullptr);
   FForm->SetBounds(100, 100, 300, 200);
-  auto* edit = Add<TEdit>(10, 10, 150, 24);
-  edit->SetText("text");
+  auto* button = Add<TButton>(10, 10, 150, 24);
+  button->SetCaption("text");
   FForm->Show();
-  edit->SetFocus();
+  button->SetFocus();
   Application->ProcessMessages();
   int menus = 0;
   SetDialogHook([&](HWND) {
@@ -144,22 +154,22 @@ TEST_F(TFormFixture, MenuKeysWithoutAnyPopupMenuOpenNothingAndLeaveTheEditAsItWa
   });
   WinDriver::Key(VK_APPS, true);
   WinDriver::Key(VK_APPS, false);
-  WinDriver::MouseButton(edit->GetHandle(), 5, 5, 1, true);
-  WinDriver::MouseButton(edit->GetHandle(), 5, 5, 1, false);
+  WinDriver::MouseButton(button->GetHandle(), 5, 5, 1, true);
+  WinDriver::MouseButton(button->GetHandle(), 5, 5, 1, false);
   Application->ProcessMessages();
   SetDialogHook({});
   EXPECT_EQ(menus, 0);
-  EXPECT_EQ(edit->GetText(), "text");
+  EXPECT_EQ(button->GetCaption(), "text");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Asks, ContextMenu,
     ::testing::Values(TCase{TAsk::RightClick, TTarget::Edit}, TCase{TAsk::RightClick, TTarget::Label},
-                      TCase{TAsk::RightClick, TTarget::EditInPanel},
+                      TCase{TAsk::RightClick, TTarget::ButtonInPanel},
                       TCase{TAsk::ShiftF10, TTarget::Edit}, TCase{TAsk::ShiftF10, TTarget::Label},
-                      TCase{TAsk::ShiftF10, TTarget::EditInPanel},
+                      TCase{TAsk::ShiftF10, TTarget::ButtonInPanel},
                       TCase{TAsk::MenuKey, TTarget::Edit}, TCase{TAsk::MenuKey, TTarget::Label},
-                      TCase{TAsk::MenuKey, TTarget::EditInPanel}),
+                      TCase{TAsk::MenuKey, TTarget::ButtonInPanel}),
     NameOf);
 
 } // namespace

@@ -2,7 +2,7 @@
 // whatever the text's length (text is measured once, and only what is in view drawn),
 // what is in view after typing, the lines of a wrapping edit kept from change to change
 // (always those of the same text laid out afresh), and undo of the last change (undo again
-// makes it again).
+// makes it again), and the clipboard keys, which ask the control through its messages.
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
@@ -174,6 +174,63 @@ TEST_F(EditTest, UndoTakesBackTheLastChangeAndUndoAgainMakesIt) {
   SetWindowTextW(edit, u"fresh");
   EXPECT_FALSE(SendMessageW(edit, EM_UNDO, 0, 0));
   EXPECT_EQ(Text(edit), u"fresh");
+}
+
+// The messages a subclassed edit received, and whether it passes them on.
+std::vector<UINT> gAsked;
+bool gRefuse = false;
+WNDPROC gEditProc = nullptr;
+LRESULT AskedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COPY || msg == WM_CUT || msg == WM_PASTE || msg == EM_SETSEL) {
+    gAsked.push_back(msg);
+    if (gRefuse) return 0;
+  }
+  return CallWindowProcW(gEditProc, wnd, msg, wp, lp);
+}
+
+void Press(WORD modifier, WORD vk) {
+  WinDriver::Key(modifier, true);
+  WinDriver::Key(vk, true);
+  WinDriver::Key(vk, false);
+  WinDriver::Key(modifier, false);
+  WinDriver::ProcessMessages();
+}
+
+TEST_F(EditTest, ClipboardKeysAskTheControlThroughItsMessages) {
+  struct Case {
+    WORD modifier, vk;
+    UINT asked;
+  };
+  const Case cases[] = {{VK_CONTROL, 'C', WM_COPY},     {VK_CONTROL, VK_INSERT, WM_COPY},
+                        {VK_CONTROL, 'X', WM_CUT},      {VK_SHIFT, VK_DELETE, WM_CUT},
+                        {VK_CONTROL, 'V', WM_PASTE},    {VK_SHIFT, VK_INSERT, WM_PASTE}};
+  HWND edit = Make(ES_MULTILINE);
+  SetWindowTextW(edit, u"one two");
+  gEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(AskedProc)));
+  // A window that refuses the messages refuses the keys: nothing is cut or pasted.
+  gRefuse = true;
+  for (const Case& c : cases) {
+    gAsked.clear();
+    SendMessageW(edit, EM_SETSEL, 4, 7);
+    gAsked.clear();
+    Press(c.modifier, c.vk);
+    EXPECT_EQ(gAsked, std::vector<UINT>{c.asked}) << c.vk;
+    EXPECT_EQ(Text(edit), u"one two");
+  }
+  // Ctrl+A selects all in a single line only, as the system's multi-line edit has no such key.
+  gRefuse = false;
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  Press(VK_CONTROL, 'A');
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(end - start, 0u);
+  HWND line = Make(0);
+  SetWindowTextW(line, u"one two");
+  Press(VK_CONTROL, 'A');
+  SendMessageW(line, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 7u);
 }
 
 } // namespace
