@@ -582,6 +582,20 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
     if (c < FontFace::QuickChars) f.quick[c].store(it->second + 1, std::memory_order_relaxed);
   }
   if (simple) return;
+  // Layout and painting measure the same long piece several times in a row: the widths of
+  // the last long text shaped on this thread are kept (faces live as long as the process).
+  thread_local struct {
+    const FontFace* face = nullptr;
+    bool rtl = false;
+    std::u16string text;
+    std::vector<int> widths;
+  } last;
+  const bool isLong = n >= ChunkUnits;
+  if (isLong && last.face == &f && last.rtl == rtl && last.text.size() == static_cast<size_t>(n) &&
+      std::equal(text, text + n, last.text.begin())) {
+    widths = last.widths;
+    return;
+  }
   for (const LevelRun& run : LevelRuns(BidiLevels(text, n, rtl), n))
     ForEachChunk(text, n, run.start, run.end, [&](int c, int d) {
       Shaped sh;
@@ -589,6 +603,12 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
       for (int i = c; i < d; i++)
         widths[static_cast<size_t>(i)] = text[i] < 0x20 ? 0 : sh.widths[static_cast<size_t>(i - c)];
     });
+  if (isLong) {
+    last.face = &f;
+    last.rtl = rtl;
+    last.text.assign(text, static_cast<size_t>(n));
+    last.widths = widths;
+  }
 }
 
 // Adds the DC's character extra and justification to measured widths.
@@ -972,6 +992,7 @@ std::vector<int> Extents(HDC h, const std::u16string& s) {
 
 // Removes "&" prefixes: "&&" stands for "&"; returns the unit that follows a single "&".
 int StripPrefix(std::u16string& s) {
+  if (s.find(u'&') == std::u16string::npos) return -1;
   std::u16string out;
   int mark = -1;
   for (size_t i = 0; i < s.size(); i++) {
