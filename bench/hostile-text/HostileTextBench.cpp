@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -76,8 +77,14 @@ int main() {
         argv.push_back(a.data());
       argv.push_back(nullptr);
       const auto start = std::chrono::steady_clock::now();
+      // The tool's own report of the picture's size goes nowhere.
+      posix_spawn_file_actions_t quiet;
+      posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
       pid_t child = 0;
-      if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      const int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&quiet);
+      if (spawned != 0) {
         std::perror("posix_spawn");
         return 1;
       }
