@@ -1106,7 +1106,11 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
     size_t pos = 0;
     while (pos < p.size()) {
       const int rest = size - static_cast<int>(pos);
-      for (int window = 64;; window *= 2) {
+      // A first window of about two lines' worth of average characters.
+      const int64_t guess = 2 * static_cast<int64_t>(std::max(maxWidth, 0)) /
+                            std::max<int64_t>(1, tm.tmAveCharWidth);
+      for (int window = static_cast<int>(std::min<int64_t>(rest, std::max<int64_t>(guess, 64)));;
+           window = window > rest / 2 ? rest : window * 2) {
         // Cut where the pieces measure as within the whole.
         const int len = window >= rest ? rest
                                        : CutAfter(t + pos, rest, window, rest);
