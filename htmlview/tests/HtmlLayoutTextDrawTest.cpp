@@ -118,4 +118,24 @@ TEST_F(AltTextDraw, OnlyWhatTheBoxShowsOfALongAlternativeTextIsLaidOut) {
   EXPECT_LT(WinDriver::MeasuredTextUnits() - before, 4096u);
 }
 
+// A box sized by its alternative text measures the text once: laying the page out again
+// does not measure it again.
+TEST_F(AltTextDraw, ABoxSizedByItsTextMeasuresItOnce) {
+  std::string alt;
+  while (alt.size() < 1024 * 1024)
+    alt += "alternative text ";
+  Render("<p><img src=gone.gif alt=\"" + alt + "\"></p>", 200, 40);
+  TSection* para = Paragraphs().empty() ? nullptr : Paragraphs().front();
+  ASSERT_NE(para, nullptr);
+  auto* image = dynamic_cast<TImageObj*>(para->InlineObjects.Items(0));
+  ASSERT_NE(image, nullptr);
+  const int32_t boxWidth = image->BoxWidth;
+  EXPECT_GT(boxWidth, 1000000);
+  const uint64_t before = WinDriver::MeasuredTextUnits();
+  int32_t maxWidth = 0, cursor = 0;
+  doc->Layout(Measure(), 0, 200, 40, 0, maxWidth, cursor);
+  EXPECT_LT(WinDriver::MeasuredTextUnits() - before, alt.size() / 2);
+  EXPECT_EQ(image->BoxWidth, boxWidth);
+}
+
 }  // namespace
