@@ -339,12 +339,20 @@ void TImageObj::LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* f
       canvas->GetFont()->SetSize(8);
       canvas->GetFont()->SetStyle({});
       canvas->RequiredState(csHandleValid | csFontValid);
-      const std::u16string text = AltTextW + u"\r\n";
-      RECT r{0, 0, 0, 0};
-      DrawTextW(canvas->GetHandle(), reinterpret_cast<LPCWSTR>(text.c_str()),
-                static_cast<int>(text.size()), &r, DT_CALCRECT);
-      BoxWidth = r.right - r.left + 26;
-      BoxHeight = std::max(24, static_cast<int32_t>(r.bottom - r.top));
+      HDC dc = canvas->GetHandle();
+      TEXTMETRICW tm{};
+      GetTextMetricsW(dc, &tm);
+      if (AltMeasuredHeight != tm.tmHeight || AltMeasuredAverage != tm.tmAveCharWidth) {
+        const std::u16string text = AltTextW + u"\r\n";
+        RECT r{0, 0, 0, 0};
+        DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(text.size()), &r,
+                  DT_CALCRECT);
+        AltExtent = SIZE{r.right - r.left, r.bottom - r.top};
+        AltMeasuredHeight = tm.tmHeight;
+        AltMeasuredAverage = tm.tmAveCharWidth;
+      }
+      BoxWidth = AltExtent.cx + 26;
+      BoxHeight = std::max(24, static_cast<int32_t>(AltExtent.cy));
     } else {
       BoxWidth = std::max(DrawWidth, 24);
       BoxHeight = std::max(DrawHeight, 24);

@@ -123,6 +123,12 @@ public:
   bool Active = false;
   int32_t BoxHeight = 0;
   int32_t BoxWidth = 0;
+  // The alternative text's measured extent and the metrics of the font it was measured in
+  // (height and average width, 0 before the first measure): layout sizes the box on every
+  // pass, and a long text is measured once.
+  SIZE AltExtent{};
+  int32_t AltMeasuredHeight = 0;
+  int32_t AltMeasuredAverage = 0;
   int32_t DrawHeight = 0;
   int32_t DrawWidth = 0;
   std::string SourceUrl;

@@ -234,9 +234,177 @@ bool IsMark(char32_t c) {
          t == G_UNICODE_ENCLOSING_MARK;
 }
 
-bool IsRtl(char32_t c) {
+// Whether a unit may give the text a right-to-left level: a letter of a right-to-left
+// script (or the high surrogate of one), a right-to-left mark or an explicit embedding,
+// override or isolate.
+bool MayReadRightToLeft(char16_t c) {
   return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF);
+         (c >= 0xFE70 && c <= 0xFEFE) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || (c >= 0xD802 && c <= 0xD803) ||
+         (c >= 0xD83A && c <= 0xD83B);
+}
+
+// The code point that shaping and the bidirectional algorithm see for the unit(s) at
+// text[i], with the number of units it takes: lone surrogates become U+FFFD and control
+// characters U+200B (they take no room, show nothing and end no paragraph).
+char32_t CodePointAt(const char16_t* text, size_t size, size_t i, size_t& len) {
+  char32_t c = text[i];
+  len = 1;
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+    len = 2;
+    return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  if (c >= 0xD800 && c < 0xE000) return 0xFFFD;
+  if (c < 0x20) return 0x200B;
+  return c;
+}
+
+// The bidirectional embedding level of every unit of the text, as the Unicode
+// bidirectional algorithm resolves them for one paragraph read left to right or right to
+// left; empty when every level is 0 (left-to-right reading of text with nothing that reads
+// right to left).
+std::vector<uint8_t> BidiLevels(const char16_t* text, int n, bool rtl) {
+  std::vector<uint8_t> levels;
+  if (n <= 0 || (!rtl && std::none_of(text, text + n, MayReadRightToLeft))) return levels;
+  const size_t size = static_cast<size_t>(n);
+  std::string utf8;
+  utf8.reserve(size);
+  for (size_t i = 0, len; i < size; i += len)
+    AppendUtf8(utf8, CodePointAt(text, size, i, len));
+  PangoDirection dir = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+  guint8* lv = pango_log2vis_get_embedding_levels(utf8.data(), static_cast<int>(utf8.size()), &dir);
+  levels.resize(size);
+  size_t k = 0;
+  for (size_t i = 0, len; i < size; i += len, k++) {
+    CodePointAt(text, size, i, len);
+    const uint8_t level = lv ? lv[k] : (rtl ? 1 : 0);
+    for (size_t u = i; u < i + len; u++)
+      levels[u] = level;
+  }
+  g_free(lv);
+  return levels;
+}
+
+// Units of a shaped piece of text: text is shaped and drawn in pieces of at most this many
+// units, so that neither the memory nor the positions of one shaping grow with the text.
+constexpr int ChunkUnits = 2048;
+// How far a cut looks back or ahead for a place where the text may be cut.
+constexpr int CutReach = 128;
+
+// Whether the unit lies inside the cluster of the unit before it: a low surrogate, a mark,
+// a joiner or a variation selector.
+bool ContinuesCluster(const char16_t* text, int n, int k) {
+  const char16_t c = text[k];
+  if (c >= 0xDC00 && c < 0xE000) return true;
+  if (text[k - 1] == 0x200D || text[k - 1] == 0x2060) return true;
+  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return true;
+  size_t len;
+  const char32_t cp = CodePointAt(text, static_cast<size_t>(n), static_cast<size_t>(k), len);
+  return IsMark(cp) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// Characters whose shapes depend on their neighbours (joining and syllable-forming
+// scripts, and everything beyond the basic plane): text is cut between two of them only
+// where nothing else serves.
+bool ShapesWithNeighbours(char16_t c) {
+  return (c >= 0x600 && c <= 0x8FF) || (c >= 0x900 && c <= 0xDFF) ||
+         (c >= 0xF00 && c <= 0x11FF) || (c >= 0x1700 && c <= 0x1CFF) ||
+         (c >= 0xA800 && c <= 0xABFF) || (c >= 0xD7B0 && c <= 0xDFFF) ||
+         (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
+}
+
+// Whether the text may be cut before unit k so that both sides shape and measure as they do
+// in the whole: at a blank, or between characters that shape alone.
+bool SafeCut(const char16_t* text, int n, int k) {
+  if (k <= 0 || k >= n) return true;
+  if (ContinuesCluster(text, n, k)) return false;
+  if (text[k - 1] == u' ' || text[k] == u' ') return true;
+  return !ShapesWithNeighbours(text[k - 1]) && !ShapesWithNeighbours(text[k]);
+}
+
+// The nearest place at or before k, not before limit, where the text may be cut: a safe
+// cut within reach, else a cluster boundary, else k itself.
+int CutBefore(const char16_t* text, int n, int k, int limit) {
+  const int from = std::max(limit, k - CutReach);
+  for (int c = k; c >= from; c--)
+    if (SafeCut(text, n, c)) return c;
+  for (int c = k; c >= from; c--)
+    if (c <= 0 || c >= n || !ContinuesCluster(text, n, c)) return c;
+  return k;
+}
+
+// The nearest place at or after k, not after limit, where the text may be cut.
+int CutAfter(const char16_t* text, int n, int k, int limit) {
+  const int to = std::min(limit, k + CutReach);
+  for (int c = k; c <= to; c++)
+    if (SafeCut(text, n, c)) return c;
+  for (int c = k; c <= to; c++)
+    if (c <= 0 || c >= n || !ContinuesCluster(text, n, c)) return c;
+  return k;
+}
+
+// The stretches of units at one bidirectional level, in logical order, with the left end
+// of each in the line as drawn (from 0) given the units' positions pos (n + 1 of them).
+struct LevelRun {
+  int start = 0;
+  int end = 0;
+  int level = 0;
+  int64_t left = 0;
+};
+std::vector<LevelRun> LevelRuns(const std::vector<uint8_t>& levels, int n,
+                                const std::vector<int64_t>* pos = nullptr) {
+  std::vector<LevelRun> runs;
+  if (levels.empty()) {
+    runs.push_back(LevelRun{0, n, 0, 0});
+    return runs;
+  }
+  for (int s = 0; s < n;) {
+    int e = s + 1;
+    while (e < n && levels[static_cast<size_t>(e)] == levels[static_cast<size_t>(s)])
+      e++;
+    runs.push_back(LevelRun{s, e, levels[static_cast<size_t>(s)], 0});
+    s = e;
+  }
+  if (!pos) return runs;
+  // Visual order: from the highest level down to the lowest odd one, every stretch of runs
+  // at that level or above is reversed.
+  std::vector<size_t> order(runs.size());
+  int top = 0, lowestOdd = INT_MAX;
+  for (size_t r = 0; r < order.size(); r++) {
+    order[r] = r;
+    top = std::max(top, runs[r].level);
+    if (runs[r].level % 2) lowestOdd = std::min(lowestOdd, runs[r].level);
+  }
+  for (int level = top; level >= lowestOdd; level--)
+    for (size_t r = 0; r < order.size();) {
+      if (runs[order[r]].level < level) {
+        r++;
+        continue;
+      }
+      size_t e = r;
+      while (e < order.size() && runs[order[e]].level >= level)
+        e++;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(r),
+                   order.begin() + static_cast<std::ptrdiff_t>(e));
+      r = e;
+    }
+  int64_t left = 0;
+  for (size_t r : order) {
+    runs[r].left = left;
+    left += (*pos)[static_cast<size_t>(runs[r].end)] - (*pos)[static_cast<size_t>(runs[r].start)];
+  }
+  return runs;
+}
+
+// Calls use(start, end) for the chunks text[from, to) is shaped in, cut where the text
+// may be cut.
+template <typename Use>
+void ForEachChunk(const char16_t* text, int n, int from, int to, Use use) {
+  for (int c = from; c < to;) {
+    const int d = to - c <= ChunkUnits ? to : CutBefore(text, n, c + ChunkUnits, c + 1);
+    use(c, d);
+    c = d;
+  }
 }
 
 struct ShapedRun {
@@ -253,7 +421,6 @@ struct ShapedRun {
 struct Shaped {
   std::vector<ShapedRun> runs;
   std::vector<int> widths; // per UTF-16 unit, in pixels
-  bool rtlReading = false; // runs are placed in the visual order of a right-to-left paragraph
   std::string utf8;        // the text shaped, which a vector surface keeps with the glyphs
   ~Shaped() {
     for (auto& r : runs) {
@@ -272,12 +439,11 @@ PangoFont* FontForChar(FontFace& f, char32_t cp) {
 // Shapes text with a font per character, kerning and ligatures off and rounded positions;
 // each cluster's width goes to its first unit. A text that starts with a combining mark is
 // shaped behind a word joiner so that no placeholder circle is measured.
-// Runs read right to left where their characters do; in right-to-left reading order the
-// runs follow the bidi levels of a paragraph whose base direction is right to left.
-void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReading = false) {
+// The whole text is at one bidirectional level (odd: read right to left); runs change
+// only with the font.
+void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0) {
   std::lock_guard lock(gTextMutex);
   out.widths.assign(static_cast<size_t>(n), 0);
-  out.rtlReading = rtlReading;
   if (n <= 0 || !f.font) return;
   std::u16string s(text, static_cast<size_t>(n));
   int prefix = 0;
@@ -299,20 +465,10 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReadin
   };
   std::vector<Cp> cps;
   std::string utf8;
-  for (size_t i = 0; i < s.size();) {
-    char32_t c = s[i];
-    size_t len = 1;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      len = 2;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    } else if (c < 0x20) {
-      c = 0x200B; // control characters take no room and show nothing
-    }
+  for (size_t i = 0, len; i < s.size(); i += len) {
+    const char32_t c = CodePointAt(s.data(), s.size(), i, len);
     cps.push_back(Cp{c, static_cast<int>(i), static_cast<int>(utf8.size()), nullptr});
     AppendUtf8(utf8, c);
-    i += len;
   }
   for (size_t i = 0; i < cps.size(); i++) {
     Cp& cp = cps[i];
@@ -326,29 +482,14 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReadin
   for (size_t i = cps.size(); i-- > 0;)
     if (!cps[i].font)
       cps[i].font = PANGO_FONT(g_object_ref(i + 1 < cps.size() ? cps[i + 1].font : f.font));
-  // Bidi levels per code point: 0 or 1 by the character's own direction, or those of a
-  // right-to-left paragraph.
-  std::vector<int> levels(cps.size());
-  if (rtlReading) {
-    PangoDirection dir = PANGO_DIRECTION_RTL;
-    guint8* lv =
-        pango_log2vis_get_embedding_levels(utf8.data(), static_cast<int>(utf8.size()), &dir);
-    for (size_t k = 0; k < cps.size(); k++)
-      levels[k] = lv ? lv[k] : 1;
-    g_free(lv);
-  } else {
-    for (size_t k = 0; k < cps.size(); k++)
-      levels[k] = IsRtl(cps[k].c) ? 1 : 0;
-  }
   std::vector<int> unitWidths(s.size(), 0);
   size_t i = 0;
   while (i < cps.size()) {
     size_t j = i + 1;
-    while (j < cps.size() && cps[j].font == cps[i].font &&
-           (levels[j] == levels[i] || (!rtlReading && IsMark(cps[j].c))))
+    while (j < cps.size() && cps[j].font == cps[i].font)
       j++;
     ShapedRun run;
-    run.level = levels[i];
+    run.level = level;
     run.font = PANGO_FONT(g_object_ref(cps[i].font));
     run.glyphs = pango_glyph_string_new();
     run.unitStart = cps[i].unit;
@@ -410,8 +551,10 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, bool rtlReadin
 // Units measured since the start, for tests that count the work of text layout.
 std::atomic<uint64_t> g_measuredUnits{0};
 
-// Widths of every unit of the text in pixels of the font.
-void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& widths) {
+// Widths of every unit of the text in pixels of the font, the text taken as a paragraph read
+// left to right or (rtl) right to left.
+void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& widths,
+                  bool rtl = false) {
   widths.assign(static_cast<size_t>(std::max(0, n)), 0);
   g_measuredUnits.fetch_add(static_cast<uint64_t>(std::max(0, n)), std::memory_order_relaxed);
   bool simple = true;
@@ -439,10 +582,33 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
     if (c < FontFace::QuickChars) f.quick[c].store(it->second + 1, std::memory_order_relaxed);
   }
   if (simple) return;
-  Shaped sh;
-  Shape(f, text, n, sh);
-  for (int i = 0; i < n; i++)
-    widths[static_cast<size_t>(i)] = text[i] < 0x20 ? 0 : sh.widths[static_cast<size_t>(i)];
+  // Layout and painting measure the same long piece several times in a row: the widths of
+  // the last long text shaped on this thread are kept (faces live as long as the process).
+  thread_local struct {
+    const FontFace* face = nullptr;
+    bool rtl = false;
+    std::u16string text;
+    std::vector<int> widths;
+  } last;
+  const bool isLong = n >= ChunkUnits;
+  if (isLong && last.face == &f && last.rtl == rtl && last.text.size() == static_cast<size_t>(n) &&
+      std::equal(text, text + n, last.text.begin())) {
+    widths = last.widths;
+    return;
+  }
+  for (const LevelRun& run : LevelRuns(BidiLevels(text, n, rtl), n))
+    ForEachChunk(text, n, run.start, run.end, [&](int c, int d) {
+      Shaped sh;
+      Shape(f, text + c, d - c, sh, run.level);
+      for (int i = c; i < d; i++)
+        widths[static_cast<size_t>(i)] = text[i] < 0x20 ? 0 : sh.widths[static_cast<size_t>(i - c)];
+    });
+  if (isLong) {
+    last.face = &f;
+    last.rtl = rtl;
+    last.text.assign(text, static_cast<size_t>(n));
+    last.widths = widths;
+  }
 }
 
 // Adds the DC's character extra and justification to measured widths.
@@ -483,81 +649,51 @@ void TextMetricsOf(DCObj* dc, TEXTMETRICW* tm) {
 
 namespace {
 
-// Draws the shaped text with the given per-unit advances, its left end at x and its
-// baseline at y (logical coordinates).
-void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::vector<int>& adv,
-                double x, double y) {
-  std::vector<int> pos(adv.size() + 1, 0);
-  for (size_t i = 0; i < adv.size(); i++)
-    pos[i + 1] = pos[i] + adv[i];
-  auto unitPos = [&](int u) {
-    return pos[static_cast<size_t>(std::clamp(u, 0, static_cast<int>(adv.size())))];
-  };
-  // Left ends of the runs: in logical order, or in the visual order of a right-to-left
-  // paragraph (from the highest level down to the lowest odd one, every stretch of runs
-  // at that level or above is reversed).
-  std::vector<int> runLefts(sh.runs.size());
-  for (size_t r = 0; r < sh.runs.size(); r++)
-    runLefts[r] = unitPos(sh.runs[r].unitStart);
-  if (sh.rtlReading && !sh.runs.empty()) {
-    std::vector<size_t> order(sh.runs.size());
-    int top = 0, lowestOdd = INT_MAX;
-    for (size_t r = 0; r < order.size(); r++) {
-      order[r] = r;
-      top = std::max(top, sh.runs[r].level);
-      if (sh.runs[r].level % 2) lowestOdd = std::min(lowestOdd, sh.runs[r].level);
-    }
-    for (int level = top; level >= lowestOdd; level--)
-      for (size_t r = 0; r < order.size();) {
-        if (sh.runs[order[r]].level < level) {
-          r++;
-          continue;
-        }
-        size_t e = r;
-        while (e < order.size() && sh.runs[order[e]].level >= level)
-          e++;
-        std::reverse(order.begin() + static_cast<std::ptrdiff_t>(r),
-                     order.begin() + static_cast<std::ptrdiff_t>(e));
-        r = e;
-      }
-    int left = 0;
-    for (size_t r : order) {
-      int end = r + 1 < sh.runs.size() ? sh.runs[r + 1].unitStart : static_cast<int>(adv.size());
-      runLefts[r] = left;
-      left += unitPos(end) - unitPos(sh.runs[r].unitStart);
-    }
-  }
-  SetSourceColor(cr, dc->s.text);
-  std::lock_guard lock(gTextMutex);
-  for (auto& run : sh.runs) {
+// Largest advance a drawn cluster is given, in pixels: wider ones would overflow the text
+// engine's units.
+constexpr int64_t MaxClusterAdvance = 1 << 20;
+
+// Draws a shaped chunk whose units start at the offsets pos[0..n] from its first unit
+// (pos[n] its width), its left end at x and its baseline at y (logical coordinates). A chunk
+// read right to left has its first unit at the right end.
+void DrawChunk(DCObj* dc, cairo_t* cr, Shaped& sh, const std::vector<int64_t>& pos, bool rtl,
+               double x, double y) {
+  const int n = static_cast<int>(pos.size()) - 1;
+  auto at = [&](int u) { return pos[static_cast<size_t>(std::clamp(u, 0, n))]; };
+  for (size_t r = 0; r < sh.runs.size(); r++) {
+    ShapedRun& run = sh.runs[r];
     PangoGlyphString* g = run.glyphs;
+    // Runs are in logical order: this one ends where the next begins.
+    const int runEnd = r + 1 < sh.runs.size() ? sh.runs[r + 1].unitStart : n;
+    const int first = std::clamp(run.unitStart, 0, n);
     // Cluster boundaries in units: each cluster ends where the next larger cluster starts.
     std::vector<int> starts(run.clusterUnit.begin(), run.clusterUnit.end());
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    // Runs are in logical order: this one ends where the next begins.
-    int runEnd = &run == &sh.runs.back() ? static_cast<int>(adv.size()) : (&run + 1)->unitStart;
-    int runLeft = runLefts[static_cast<size_t>(&run - sh.runs.data())];
-    std::vector<bool> seen(adv.size() + 1, false);
-    std::vector<int> clusterWidth(adv.size() + 1, 0);
+    const size_t span = static_cast<size_t>(std::max(runEnd - first, 0)) + 1;
+    std::vector<int> clusterWidth(span, 0);
+    std::vector<bool> seen(span, false);
+    auto slot = [&](int k) {
+      return static_cast<size_t>(std::clamp(run.clusterUnit[static_cast<size_t>(k)], first,
+                                            first + static_cast<int>(span) - 1) -
+                                 first);
+    };
     for (int k = 0; k < g->num_glyphs; k++)
-      clusterWidth[static_cast<size_t>(std::clamp(run.clusterUnit[static_cast<size_t>(k)], 0,
-                                                  static_cast<int>(adv.size()) - 1))] +=
-          g->glyphs[k].geometry.width;
+      clusterWidth[slot(k)] += g->glyphs[k].geometry.width;
     for (int k = 0; k < g->num_glyphs; k++) {
-      int u =
-          std::clamp(run.clusterUnit[static_cast<size_t>(k)], 0, static_cast<int>(adv.size()) - 1);
-      auto next = std::upper_bound(starts.begin(), starts.end(), u);
-      int end = next == starts.end() ? runEnd : *next;
-      int target = pos[static_cast<size_t>(end)] - pos[static_cast<size_t>(u)];
-      if (!seen[static_cast<size_t>(u)]) {
-        // The first glyph of the cluster takes what the other glyphs leave of the advance.
-        int others = clusterWidth[static_cast<size_t>(u)] - g->glyphs[k].geometry.width;
-        g->glyphs[k].geometry.width = target * PANGO_SCALE - others;
-        seen[static_cast<size_t>(u)] = true;
-      }
+      const size_t u = slot(k);
+      if (seen[u]) continue;
+      // The first glyph of the cluster takes what the other glyphs leave of the advance.
+      const int unit = first + static_cast<int>(u);
+      auto next = std::upper_bound(starts.begin(), starts.end(), unit);
+      const int end = next == starts.end() ? runEnd : *next;
+      const int64_t target = std::clamp(at(end) - at(unit), -MaxClusterAdvance, MaxClusterAdvance);
+      const int others = clusterWidth[u] - g->glyphs[k].geometry.width;
+      g->glyphs[k].geometry.width = static_cast<int>(target) * PANGO_SCALE - others;
+      seen[u] = true;
     }
-    cairo_move_to(cr, x + runLeft, y);
+    const int64_t runLeft = rtl ? at(n) - at(runEnd) : at(first);
+    cairo_move_to(cr, x + static_cast<double>(runLeft), y);
     if (IsVectorDC(dc)) {
       // With its characters, so that the text can be searched and copied from the file.
       PangoItem* item = pango_item_new();
@@ -573,12 +709,67 @@ void DrawShaped(DCObj* dc, cairo_t* cr, FontFace& face, Shaped& sh, const std::v
       pango_cairo_show_glyph_string(cr, run.font, g);
     }
   }
-  int total = pos.back();
-  if (face.tm.tmUnderlined)
-    cairo_rectangle(cr, x, y + face.underlinePos - face.underlineSize / 2, total,
-                    face.underlineSize);
-  if (face.tm.tmStruckOut) cairo_rectangle(cr, x, y - face.strikePos, total, face.strikeSize);
-  cairo_fill(cr);
+}
+
+// Draws the text with the given per-unit advances, its left end at x and its baseline at y
+// (logical coordinates), in the visual order the bidirectional algorithm gives a paragraph
+// read left to right or (rtl) right to left. Only the units that can show inside the clip
+// are shaped, chunk by chunk, each where it stands in the whole line; underline and
+// strike-out are drawn over the visible part of the line.
+void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, int n,
+                 const std::vector<int>& adv, bool rtl, double x, double y) {
+  std::vector<int64_t> pos(static_cast<size_t>(n) + 1, 0);
+  for (size_t i = 0; i < adv.size(); i++)
+    pos[i + 1] = pos[i] + adv[i];
+  double clipLeft, clipTop, clipRight, clipBottom;
+  cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+  // Glyphs may reach beyond their advances (italics, marks, wide glyphs) by this much.
+  const double reach = 2.0 * face.tm.tmHeight + 2;
+  const double visibleLeft = clipLeft - reach, visibleRight = clipRight + reach;
+  if (clipRight <= clipLeft || clipBottom <= clipTop) return;
+  SetSourceColor(cr, dc->s.text);
+  std::lock_guard lock(gTextMutex);
+  for (const LevelRun& run : LevelRuns(BidiLevels(text, n, rtl), n, &pos)) {
+    const bool odd = run.level % 2 != 0;
+    const double runLeft = x + static_cast<double>(run.left);
+    const int64_t width = pos[static_cast<size_t>(run.end)] - pos[static_cast<size_t>(run.start)];
+    if (runLeft >= visibleRight || runLeft + static_cast<double>(width) <= visibleLeft) continue;
+    // The visible stretch of the run as offsets from its logical start.
+    const double lo = std::max(0.0, visibleLeft - runLeft);
+    const double hi = std::min(static_cast<double>(width), visibleRight - runLeft);
+    const double from = odd ? static_cast<double>(width) - hi : lo;
+    const double to = odd ? static_cast<double>(width) - lo : hi;
+    const int64_t base = pos[static_cast<size_t>(run.start)];
+    auto first = std::upper_bound(pos.begin() + run.start + 1, pos.begin() + run.end + 1, from,
+                                  [&](double v, int64_t p) { return v < static_cast<double>(p - base); });
+    int a = static_cast<int>(first - pos.begin()) - 1;
+    auto last = std::lower_bound(pos.begin() + a, pos.begin() + run.end, to,
+                                 [&](int64_t p, double v) { return static_cast<double>(p - base) < v; });
+    int b = static_cast<int>(last - pos.begin());
+    a = CutBefore(text, n, a, run.start);
+    b = CutAfter(text, n, b, run.end);
+    ForEachChunk(text, n, a, b, [&](int c, int d) {
+      Shaped sh;
+      Shape(face, text + c, d - c, sh, run.level);
+      std::vector<int64_t> local(static_cast<size_t>(d - c) + 1);
+      for (int k = c; k <= d; k++)
+        local[static_cast<size_t>(k - c)] = pos[static_cast<size_t>(k)] - pos[static_cast<size_t>(c)];
+      const int64_t offset = odd ? pos[static_cast<size_t>(run.end)] - pos[static_cast<size_t>(d)]
+                                 : pos[static_cast<size_t>(c)] - base;
+      DrawChunk(dc, cr, sh, local, odd, runLeft + static_cast<double>(offset), y);
+    });
+  }
+  // Lines across the whole text, cut to what can show.
+  const double lineLeft = std::max(x, visibleLeft);
+  const double lineRight = std::min(x + static_cast<double>(pos.back()), visibleRight);
+  if (lineRight > lineLeft) {
+    if (face.tm.tmUnderlined)
+      cairo_rectangle(cr, lineLeft, y + face.underlinePos - face.underlineSize / 2,
+                      lineRight - lineLeft, face.underlineSize);
+    if (face.tm.tmStruckOut)
+      cairo_rectangle(cr, lineLeft, y - face.strikePos, lineRight - lineLeft, face.strikeSize);
+    cairo_fill(cr);
+  }
 }
 
 BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const char16_t* text, int n,
@@ -586,17 +777,19 @@ BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const ch
   DCObj* dc = GetDC_(h);
   if (!dc || n < 0 || (n > 0 && !text)) return FALSE;
   auto face = FaceOf(dc);
+  const UINT align = dc->s.align;
+  const bool rtl = (options & ETO_RTLREADING) || (align & TA_RTLREADING);
   std::vector<int> adv;
   if (dx) {
     adv.assign(dx, dx + n);
   } else {
-    MeasureUnits(*face, text, n, adv);
+    MeasureUnits(*face, text, n, adv, rtl);
     AddSpacing(dc, text, adv);
   }
-  int width = 0;
+  int64_t sum = 0;
   for (int a : adv)
-    width += a;
-  UINT align = dc->s.align;
+    sum += a;
+  const int width = static_cast<int>(std::clamp<int64_t>(sum, INT_MIN / 2, INT_MAX / 2));
   if (align & TA_UPDATECP) {
     x = dc->s.cur.x;
     y = dc->s.cur.y;
@@ -631,15 +824,18 @@ BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const ch
     cairo_clip(cr);
   }
   if (dc->s.bkMode == OPAQUE && n > 0) {
-    SetSourceColor(cr, dc->s.bk);
-    cairo_rectangle(cr, left, baseline - face->tm.tmAscent, width, face->tm.tmHeight);
-    cairo_fill(cr);
+    // Over the part of the text that can show.
+    double clipLeft, clipTop, clipRight, clipBottom;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    const double from = std::max<double>(left, clipLeft - 1);
+    const double to = std::min<double>(static_cast<double>(left) + width, clipRight + 1);
+    if (to > from) {
+      SetSourceColor(cr, dc->s.bk);
+      cairo_rectangle(cr, from, baseline - face->tm.tmAscent, to - from, face->tm.tmHeight);
+      cairo_fill(cr);
+    }
   }
-  if (n > 0) {
-    Shaped sh;
-    Shape(*face, text, n, sh, (options & ETO_RTLREADING) != 0);
-    DrawShaped(dc, cr, *face, sh, adv, left, baseline);
-  }
+  if (n > 0) DrawVisible(dc, cr, *face, text, n, adv, rtl, left, baseline);
   EndDraw(dc, cr);
   return TRUE;
 }
@@ -699,7 +895,7 @@ BOOL GetTextExtentExPointW(HDC h, LPCWSTR text, int count, int maxExtent, int* f
   const auto& face = FaceOf(dc);
   // Measuring is frequent and short: the widths go into one buffer per thread.
   thread_local std::vector<int> w;
-  MeasureUnits(*face, text, count, w);
+  MeasureUnits(*face, text, count, w, (dc->s.align & TA_RTLREADING) != 0);
   AddSpacing(dc, text, w);
   int total = 0, n = 0;
   for (int i = 0; i < count; i++) {
@@ -709,6 +905,8 @@ BOOL GetTextExtentExPointW(HDC h, LPCWSTR text, int count, int maxExtent, int* f
   }
   if (fit) *fit = n;
   if (size) *size = SIZE{total, face->tm.tmHeight};
+  // A very long text's widths are not kept for the next call.
+  if (w.capacity() > 1 << 16) std::vector<int>().swap(w);
   return TRUE;
 }
 
@@ -779,11 +977,6 @@ BOOL ExtTextOutA(HDC h, int x, int y, UINT options, const RECT* rect, LPCSTR tex
 
 namespace {
 
-struct DrawLine {
-  std::u16string text;
-  int prefixUnit = -1; // unit to underline (the character after a single "&")
-};
-
 int WidthOf(HDC h, const std::u16string& s) {
   SIZE sz{};
   GetTextExtentPoint32W(h, s.c_str(), static_cast<int>(s.size()), &sz);
@@ -799,6 +992,7 @@ std::vector<int> Extents(HDC h, const std::u16string& s) {
 
 // Removes "&" prefixes: "&&" stands for "&"; returns the unit that follows a single "&".
 int StripPrefix(std::u16string& s) {
+  if (s.find(u'&') == std::u16string::npos) return -1;
   std::u16string out;
   int mark = -1;
   for (size_t i = 0; i < s.size(); i++) {
@@ -819,6 +1013,12 @@ int StripPrefix(std::u16string& s) {
 
 } // namespace
 
+// Lays the text out in lines and measures them (DT_CALCRECT) or draws them. Lines are made
+// one at a time and a paragraph is measured from each line's start in windows that grow
+// until the line is full, so that the work follows the lines made; drawing stops at the
+// first line below the part of the rectangle that can show (clipped drawing), so that a
+// long text drawn into a small box costs what the box shows. The result is the height of
+// the lines laid out.
 int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
   DCObj* dc = GetDC_(h);
   if (!dc || !rect || !text) return 0;
@@ -837,87 +1037,9 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
     }
     all = t;
   }
-  int maxWidth = rect->right - rect->left;
-  std::vector<DrawLine> lines;
-  auto addLine = [&](std::u16string s) {
-    DrawLine l;
-    if (!(format & DT_NOPREFIX)) {
-      int m = StripPrefix(s);
-      if (!(format & DT_HIDEPREFIX)) l.prefixUnit = m;
-    }
-    l.text = s;
-    lines.push_back(l);
-  };
-  std::vector<std::u16string> paragraphs;
-  if (format & DT_SINGLELINE) {
-    std::u16string s;
-    for (char16_t c : all)
-      if (c != u'\r' && c != u'\n') s += c;
-    paragraphs.push_back(s);
-  } else {
-    size_t start = 0;
-    for (size_t i = 0; i <= all.size(); i++) {
-      if (i == all.size() || all[i] == u'\n') {
-        std::u16string p = all.substr(start, i - start);
-        if (!p.empty() && p.back() == u'\r') p.pop_back();
-        paragraphs.push_back(p);
-        start = i + 1;
-      }
-    }
-    // A line break that ends the text closes its last line; it starts no empty one.
-    if (paragraphs.size() > 1 && paragraphs.back().empty()) paragraphs.pop_back();
-  }
-  for (auto& p : paragraphs) {
-    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
-      addLine(p);
-      continue;
-    }
-    // Word wrapping: break at blanks; a word wider than the line breaks where it must.
-    // Widths of pieces come from the extents of the whole paragraph, since they add up.
-    std::vector<int> ext = Extents(h, p);
-    auto span = [&](size_t a, size_t b) { return ext[b - 1] - (a ? ext[a - 1] : 0); };
-    size_t pos = 0;
-    if (p.empty()) addLine(p);
-    while (pos < p.size()) {
-      size_t end = pos, lastBreak = std::u16string::npos;
-      while (end < p.size()) {
-        if (p[end] == u' ') lastBreak = end;
-        if (span(pos, end + 1) > maxWidth && end > pos) break;
-        end++;
-      }
-      if (end >= p.size()) {
-        addLine(p.substr(pos));
-        break;
-      }
-      size_t cut = lastBreak != std::u16string::npos && lastBreak > pos ? lastBreak : end;
-      addLine(p.substr(pos, cut - pos));
-      pos = cut;
-      while (pos < p.size() && p[pos] == u' ')
-        pos++;
-    }
-  }
-  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
-    for (auto& l : lines) {
-      if (WidthOf(h, l.text) <= maxWidth) continue;
-      std::vector<int> ext = Extents(h, l.text);
-      int dots = WidthOf(h, u"...");
-      size_t keep = l.text.size();
-      while (keep > 0 && ext[keep - 1] + dots > maxWidth)
-        keep--;
-      std::u16string s = l.text.substr(0, keep);
-      l.text = s + u"...";
-      if (l.prefixUnit >= static_cast<int>(s.size())) l.prefixUnit = -1;
-    }
-  }
-  int height = static_cast<int>(lines.size()) * lineHeight;
-  int widest = 0;
-  for (auto& l : lines)
-    widest = std::max(widest, WidthOf(h, l.text));
-  if (format & DT_CALCRECT) {
-    rect->right = rect->left + widest;
-    rect->bottom = rect->top + height;
-    return height;
-  }
+  const int maxWidth = rect->right - rect->left;
+  const bool measureOnly = (format & DT_CALCRECT) != 0;
+  int lineCount = 0, widest = 0;
   int y = rect->top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER)
@@ -925,27 +1047,117 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
     else if (format & DT_BOTTOM)
       y = rect->bottom - lineHeight;
   }
-  int saved = SaveDC(h);
-  if (!(format & DT_NOCLIP)) IntersectClipRect(h, rect->left, rect->top, rect->right, rect->bottom);
-  SetTextAlign(h, TA_LEFT | TA_TOP);
-  for (auto& l : lines) {
-    int w = WidthOf(h, l.text);
+  int saved = 0, visibleBottom = INT_MAX;
+  if (!measureOnly) {
+    saved = SaveDC(h);
+    if (!(format & DT_NOCLIP)) IntersectClipRect(h, rect->left, rect->top, rect->right, rect->bottom);
+    RECT box{};
+    if (GetClipBox(h, &box) != ERROR) visibleBottom = box.bottom;
+    // Reading order set on the context stays; the lines are placed from their left ends.
+    SetTextAlign(h, TA_LEFT | TA_TOP | (dc->s.align & TA_RTLREADING));
+  }
+  const UINT readingOrder =
+      (format & DT_RTLREADING) || (dc->s.align & TA_RTLREADING) ? ETO_RTLREADING : 0;
+  // Takes one line: measures or draws it; false once lines can no longer show.
+  auto addLine = [&](std::u16string s) {
+    int prefixUnit = -1; // unit to underline (the character after a single "&")
+    if (!(format & DT_NOPREFIX)) {
+      int m = StripPrefix(s);
+      if (!(format & DT_HIDEPREFIX)) prefixUnit = m;
+    }
+    int w = WidthOf(h, s);
+    if ((format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) && w > maxWidth) {
+      std::vector<int> ext = Extents(h, s);
+      int dots = WidthOf(h, u"...");
+      size_t keep = s.size();
+      while (keep > 0 && ext[keep - 1] + dots > maxWidth)
+        keep--;
+      s.resize(keep);
+      if (prefixUnit >= static_cast<int>(keep)) prefixUnit = -1;
+      s += u"...";
+      w = WidthOf(h, s);
+    }
+    lineCount++;
+    widest = std::max(widest, w);
+    if (measureOnly) return true;
     int x = rect->left;
     if (format & DT_CENTER)
       x = rect->left + (maxWidth - w) / 2;
     else if (format & DT_RIGHT)
       x = rect->right - w;
-    ExtTextOutW(h, x, y, (format & DT_RTLREADING) ? ETO_RTLREADING : 0, nullptr, l.text.c_str(),
-                static_cast<UINT>(l.text.size()), nullptr);
-    if (l.prefixUnit >= 0 && l.prefixUnit < static_cast<int>(l.text.size())) {
-      int ux = x + WidthOf(h, l.text.substr(0, static_cast<size_t>(l.prefixUnit)));
-      int uw = WidthOf(h, l.text.substr(static_cast<size_t>(l.prefixUnit), 1));
+    ExtTextOutW(h, x, y, readingOrder, nullptr, s.c_str(), static_cast<UINT>(s.size()), nullptr);
+    if (prefixUnit >= 0 && prefixUnit < static_cast<int>(s.size())) {
+      int ux = x + WidthOf(h, s.substr(0, static_cast<size_t>(prefixUnit)));
+      int uw = WidthOf(h, s.substr(static_cast<size_t>(prefixUnit), 1));
       RECT u{ux, y + tm.tmAscent + 1, ux + uw, y + tm.tmAscent + 2};
       HBRUSH b = CreateSolidBrush(GetTextColor(h));
       FillRect(h, &u, b);
       DeleteObject(b);
     }
     y += lineHeight;
+    return y < visibleBottom;
+  };
+  // Word wrapping: break at blanks; a word wider than the line breaks where it must.
+  auto wrap = [&](std::u16string_view p) {
+    if (p.empty()) return addLine(std::u16string());
+    const char16_t* t = p.data();
+    const int size = static_cast<int>(p.size());
+    std::vector<int> ext; // extents from the line's start, as far as measured
+    size_t pos = 0;
+    while (pos < p.size()) {
+      const int rest = size - static_cast<int>(pos);
+      // A first window of about two lines' worth of average characters.
+      const int64_t guess = 2 * static_cast<int64_t>(std::max(maxWidth, 0)) /
+                            std::max<int64_t>(1, tm.tmAveCharWidth);
+      for (int window = static_cast<int>(std::min<int64_t>(rest, std::max<int64_t>(guess, 64)));;
+           window = window > rest / 2 ? rest : window * 2) {
+        // Cut where the pieces measure as within the whole.
+        const int len = window >= rest ? rest
+                                       : CutAfter(t + pos, rest, window, rest);
+        ext.resize(static_cast<size_t>(len));
+        GetTextExtentExPointW(h, t + pos, len, 0, nullptr, ext.data(), nullptr);
+        if (len == rest || ext.back() > maxWidth) break;
+      }
+      auto span = [&](size_t a, size_t b) { return ext[b - 1 - pos] - (a > pos ? ext[a - 1 - pos] : 0); };
+      size_t end = pos, lastBreak = std::u16string::npos;
+      const size_t measured = pos + ext.size();
+      while (end < measured) {
+        if (p[end] == u' ') lastBreak = end;
+        if (span(pos, end + 1) > maxWidth && end > pos) break;
+        end++;
+      }
+      if (end >= p.size()) return addLine(std::u16string(p.substr(pos)));
+      size_t cut = lastBreak != std::u16string::npos && lastBreak > pos ? lastBreak : end;
+      if (!addLine(std::u16string(p.substr(pos, cut - pos)))) return false;
+      pos = cut;
+      while (pos < p.size() && p[pos] == u' ')
+        pos++;
+    }
+    return true;
+  };
+  if (format & DT_SINGLELINE) {
+    std::u16string s;
+    for (char16_t c : all)
+      if (c != u'\r' && c != u'\n') s += c;
+    addLine(std::move(s));
+  } else {
+    for (size_t start = 0;;) {
+      const size_t end = std::min(all.find(u'\n', start), all.size());
+      std::u16string_view p(all.data() + start, end - start);
+      if (!p.empty() && p.back() == u'\r') p.remove_suffix(1);
+      const bool last = end == all.size();
+      // A line break that ends the text closes its last line; it starts no empty one.
+      if (last && p.empty() && start > 0) break;
+      const bool more = (format & DT_WORDBREAK) ? wrap(p) : addLine(std::u16string(p));
+      if (!more || last) break;
+      start = end + 1;
+    }
+  }
+  const int height = lineCount * lineHeight;
+  if (measureOnly) {
+    rect->right = rect->left + widest;
+    rect->bottom = rect->top + height;
+    return height;
   }
   RestoreDC(h, saved);
   return height;

@@ -125,6 +125,7 @@ TEST(Gdi, TextExtentsAddUpAtEveryCharacterBoundary) {
       u"\u65E5\u672C\u8A9E\u306E\u6587",                          // CJK
       u"e\u0301a\u0308o\u0302",                                   // combining marks
       u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22",              // Thai
+      u"ab \u05E9\u05DC\u05D5\u05DD 12 (cd) \u05D0.",              // Hebrew in Latin
   };
   for (auto& t : texts) {
     int whole = Width(c.dc, t);
@@ -150,6 +151,15 @@ TEST(Gdi, TextExtentsAddUpAtEveryCharacterBoundary) {
       expectFit++;
     EXPECT_EQ(fit, static_cast<int>(expectFit));
   }
+  // Arabic, whose letters take their forms from their neighbours, adds up at its blanks.
+  const std::u16string arabic = u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627"
+                                u"\u0644\u0645 2024 \u0643\u062A\u0627\u0628";
+  const int arabicWidth = Width(c.dc, arabic);
+  for (size_t cut = 1; cut < arabic.size(); cut++)
+    if (arabic[cut] == u' ' || arabic[cut - 1] == u' ') {
+      EXPECT_EQ(Width(c.dc, arabic.substr(0, cut)) + Width(c.dc, arabic.substr(cut)), arabicWidth)
+          << "cut " << cut;
+    }
   // Justification spreads the extra over the breaks; the extent includes it.
   int plain = Width(c.dc, u"a b c");
   SetTextJustification(c.dc, 7, 2);
@@ -254,19 +264,32 @@ TEST(Gdi, BoldTextCarriesMoreInkThanRegularText) {
   }
 }
 
-// Right-to-left reading order: the paragraph's runs come in the visual order of a
-// right-to-left paragraph, each drawn where drawing the visual pieces one after the other
-// in left-to-right order puts it; the width stays what was measured.
-TEST(Gdi, RightToLeftReadingOrdersRunsFromTheRight) {
+// Reading order: the text's runs come in the visual order the bidirectional algorithm gives
+// a paragraph read left to right (no flag) or right to left (ETO_RTLREADING, DT_RTLREADING
+// or a context aligned with TA_RTLREADING), each drawn where drawing the visual pieces one
+// after the other in left-to-right order puts it; the width stays what was measured.
+TEST(Gdi, ReadingOrderPlacesRunsAsTheBidirectionalAlgorithmDoes) {
   struct Case {
     std::u16string text;
-    std::vector<std::u16string> logical; // pieces as drawn without the flag, left to right
-    std::vector<std::u16string> visual;  // pieces as drawn with the flag, left to right
+    std::vector<std::u16string> ltr; // pieces as drawn without the flag, left to right
+    std::vector<std::u16string> rtl; // pieces as drawn with the flag, left to right
   } cases[] = {
       {u"ab \u05D0\u05D1\u05D2 cd", {u"ab", u" \u05D0\u05D1\u05D2 ", u"cd"},
        {u"cd", u" \u05D0\u05D1\u05D2 ", u"ab"}},
       {u"\u05D0\u05D1 ab.", {u"\u05D0\u05D1 ab."}, {u".", u"ab", u" \u05D0\u05D1"}},
       {u"abc", {u"abc"}, {u"abc"}},
+      // The words of a right-to-left sentence inside left-to-right text read from the right.
+      {u"X \u05E9 \u05D1\u05D1\u05D1\u05D1\u05D1 Y",
+       {u"X ", u"\u05D1\u05D1\u05D1\u05D1\u05D1", u" ", u"\u05E9", u" Y"},
+       {u"Y", u" ", u"\u05D1\u05D1\u05D1\u05D1\u05D1", u" ", u"\u05E9", u" ", u"X"}},
+      // A number inside a Hebrew sentence stands where the sentence's reading puts it.
+      {u"\u05D0\u05D1 123 \u05D2\u05D3",
+       {u"\u05D2\u05D3", u" ", u"123", u" ", u"\u05D0\u05D1"},
+       {u"\u05D2\u05D3", u" ", u"123", u" ", u"\u05D0\u05D1"}},
+      // Arabic words joined, in right-to-left order, the number after them on the left.
+      {u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 2024",
+       {u"2024", u" ", u"\u0628\u0643\u0645", u" ", u"\u0645\u0631\u062D\u0628\u0627"},
+       {u"2024", u" ", u"\u0628\u0643\u0645", u" ", u"\u0645\u0631\u062D\u0628\u0627"}},
   };
   HFONT f = MakeFont(u"Tahoma", -16);
   Canvas shown(240, 30 * 5 * static_cast<int>(std::size(cases)));
@@ -275,8 +298,9 @@ TEST(Gdi, RightToLeftReadingOrdersRunsFromTheRight) {
   int row = 0;
   for (auto& k : cases) {
     int n = static_cast<int>(k.text.size());
-    Canvas plain(240, 30), rtl(240, 30), text(240, 30), logical(240, 30), visual(240, 30);
-    for (HDC dc : {plain.dc, rtl.dc, text.dc, logical.dc, visual.dc}) {
+    Canvas plain(240, 30), rtl(240, 30), text(240, 30), logical(240, 30), visual(240, 30),
+        aligned(240, 30);
+    for (HDC dc : {plain.dc, rtl.dc, text.dc, logical.dc, visual.dc, aligned.dc}) {
       SelectObject(dc, f);
       SetBkMode(dc, TRANSPARENT);
     }
@@ -284,8 +308,10 @@ TEST(Gdi, RightToLeftReadingOrdersRunsFromTheRight) {
     ExtTextOutW(rtl.dc, 5, 5, ETO_RTLREADING, nullptr, k.text.c_str(), static_cast<UINT>(n),
                 nullptr);
     RECT r{5, 5, 235, 30};
-    DrawTextW(text.dc, k.text.c_str(), n, &r, DT_SINGLELINE | DT_NOPREFIX | DT_RTLREADING);
-    for (auto [dc, pieces] : {std::pair{logical.dc, &k.logical}, std::pair{visual.dc, &k.visual}}) {
+    DrawTextW(text.dc, k.text.c_str(), n, &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_RTLREADING);
+    SetTextAlign(aligned.dc, TA_LEFT | TA_TOP | TA_RTLREADING);
+    TextOutW(aligned.dc, 5, 5, k.text.c_str(), n);
+    for (auto [dc, pieces] : {std::pair{logical.dc, &k.ltr}, std::pair{visual.dc, &k.rtl}}) {
       int x = 5;
       for (auto& p : *pieces) {
         TextOutW(dc, x, 5, p.c_str(), static_cast<int>(p.size()));
@@ -297,9 +323,11 @@ TEST(Gdi, RightToLeftReadingOrdersRunsFromTheRight) {
     EXPECT_EQ(plain.Pixels(), logical.Pixels()) << row;
     EXPECT_EQ(drawn, visual.Pixels()) << row;
     EXPECT_EQ(drawn, text.Pixels()) << row;
-    if (k.logical.size() > 1) {
+    EXPECT_EQ(drawn, aligned.Pixels()) << row;
+    if (k.ltr != k.rtl) {
       EXPECT_NE(drawn, plain.Pixels()) << row;
     }
+    SelectObject(aligned.dc, GetStockObject(SYSTEM_FONT));
     for (HDC dc : {plain.dc, rtl.dc, text.dc, logical.dc, visual.dc}) {
       BitBlt(shown.dc, 0, row * 30, 240, 30, dc, 0, 0, SRCCOPY);
       row++;
@@ -320,6 +348,47 @@ TEST(Gdi, RightToLeftReadingOrdersRunsFromTheRight) {
     cairo_surface_destroy(s);
   }
   SelectObject(shown.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+// A text far longer than the picture (here 700,000 characters, wider than the text engine's
+// positions reach in one piece) is drawn as its visible part is: the left end of a
+// left-to-right text placed far to the left shows its middle where it stands, and a
+// right-to-left word shows its last characters at its left end.
+TEST(Gdi, TextFarLongerThanThePictureDrawsWhatShows) {
+  HFONT f = MakeFont(u"Tahoma", -16);
+  const std::u16string latin = u"Quickly jumping zebras vex";
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u05DD";
+  for (const std::u16string& unit : {latin, hebrew}) {
+    std::u16string text;
+    while (text.size() < 700000)
+      text += unit;
+    const bool rtl = unit == hebrew;
+    Canvas whole(240, 30), part(240, 30);
+    for (HDC dc : {whole.dc, part.dc}) {
+      SelectObject(dc, f);
+      SetBkMode(dc, TRANSPARENT);
+    }
+    // The piece that shows: from a whole number of units into the text (Latin) or the text's
+    // last units (Hebrew), long enough to pass the right edge.
+    const size_t skip = rtl ? 0 : (text.size() / 2 / unit.size()) * unit.size();
+    const std::u16string shown =
+        rtl ? text.substr(text.size() - 10 * unit.size()) : text.substr(skip, 10 * unit.size());
+    const int before = rtl ? 0 : Width(whole.dc, text.substr(0, skip));
+    ASSERT_GT(Width(whole.dc, shown), 240);
+    // Both cut at the same left edge: the whole text shows its earlier characters before it.
+    const RECT edge{5, 0, 240, 30};
+    ExtTextOutW(whole.dc, 5 - before, 5, ETO_CLIPPED, &edge, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+    ExtTextOutW(part.dc, 5, 5, ETO_CLIPPED, &edge, shown.c_str(), static_cast<UINT>(shown.size()),
+                nullptr);
+    auto drawn = whole.Pixels();
+    EXPECT_EQ(drawn, part.Pixels()) << (rtl ? "Hebrew" : "Latin");
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), RGB(255, 255, 255)),
+              static_cast<long>(drawn.size()));
+    for (HDC dc : {whole.dc, part.dc})
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  }
   DeleteObject(f);
 }
 
