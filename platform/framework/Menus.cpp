@@ -498,7 +498,10 @@ void TPopupMenu::Popup(int x, int y) {
   HWND owner = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(PopupComponent); w && w->HandleAllocated())
     owner = w->GetHandle();
-  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow(), Alignment))
+  TPopupAlignment align = Alignment;
+  if (GetBiDiMode() == TBiDiMode::bdRightToLeft && align != TPopupAlignment::paCenter)
+    align = align == TPopupAlignment::paLeft ? TPopupAlignment::paRight : TPopupAlignment::paLeft;
+  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow(), align))
     chosen->Click();
 }
 

@@ -245,6 +245,7 @@ public:
   TComponent* PopupComponent = nullptr;
   bool AutoPopup = true;
   // paLeft: the menu's left edge at the point; paRight: its right edge; paCenter: its middle.
+  // A menu aligned right to left (bdRightToLeft) exchanges left and right.
   TPopupAlignment Alignment = TPopupAlignment::paLeft;
   TNotifyEvent OnPopup;
 };

@@ -289,6 +289,25 @@ TEST(BiDiMode, MenusStatusBarsAndLabelsShowTheirTextsFromTheRight) {
       EXPECT_EQ(shownRect.right, o.x + barWidth);
     else
       EXPECT_EQ(shownRect.left, o.x);
+
+    // A popup menu of a right-to-left control opens to the left of the point.
+    auto* popup = new TPopupMenu(form.get());
+    auto* entry = new TMenuItem(form.get());
+    entry->SetCaption("Copy");
+    popup->GetItems()->Add(entry);
+    popup->PopupComponent = label;
+    shown = nullptr;
+    SetDialogHook([&](HWND popupWnd) {
+      if (shown) return;
+      shown = popupWnd;
+      GetWindowRect(popupWnd, &shownRect);
+      WinDriver::Key(VK_ESCAPE, true);
+      WinDriver::Key(VK_ESCAPE, false);
+    });
+    popup->Popup(300, 100);
+    SetDialogHook(nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(rtl ? shownRect.right : shownRect.left, 300);
   }
 }
 
