@@ -277,9 +277,20 @@ TEST(UcReadingOrder, HintsReadInTheOrderOfTheirControl) {
 // The menus' first top-level entries get their wide texts back after a change of reading
 // order (every menu of the form), a move of the window (the main menu) and the start of a
 // popup menu's loop, in a Middle-East locale only.
-TEST(UcReadingOrder, FirstTopLevelEntriesAreRefreshedInAMiddleEastLocale) {
+// Puts LC_ALL back as it was when the test ends, however it ends.
+struct TLocaleGuard {
   const char* saved = std::getenv("LC_ALL");
   const std::string keep = saved ? saved : "";
+  ~TLocaleGuard() {
+    if (saved)
+      setenv("LC_ALL", keep.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+};
+
+TEST(UcReadingOrder, FirstTopLevelEntriesAreRefreshedInAMiddleEastLocale) {
+  TLocaleGuard guard;
   struct Case {
     const char* name;
     const char* locale;
@@ -345,10 +356,6 @@ TEST(UcReadingOrder, FirstTopLevelEntriesAreRefreshedInAMiddleEastLocale) {
     // Only the first visible one.
     EXPECT_EQ(second->GetShownText(), u"built anew");
   }
-  if (saved)
-    setenv("LC_ALL", keep.c_str(), 1);
-  else
-    unsetenv("LC_ALL");
 }
 
 // The message dialog reads in the application's order; read right to left, the icon
