@@ -161,7 +161,8 @@ void TUcBitBtn::DrawItem(const DRAWITEMSTRUCT& drawItem) {
     HGDIOBJ oldFont = SelectObject(dc, FFont.GetHandle());
     std::u16string caption = GetCaption();
     TUcButtonPlacement place = CalcButtonLayout(dc, r, POINT{0, 0}, caption, GetLayout(), GetMargin(),
-                                                GetSpacing(), glyphSize, WordWrap, 0, true);
+                                                GetSpacing(), glyphSize, WordWrap,
+                                                DrawTextBiDiModeFlagsReadingOnly(), true);
     if (glyphSize.cx > 0 && glyphSize.cy > 0) {
       TButtonState shown = state == TButtonState::bsDown && GetNumGlyphs() < 3 ? TButtonState::bsUp : state;
       int32_t index = GetButtonGlyph()->GetIndex(shown);
@@ -171,7 +172,8 @@ void TUcBitBtn::DrawItem(const DRAWITEMSTRUCT& drawItem) {
     }
     if (!caption.empty()) {
       int oldMode = SetBkMode(dc, TRANSPARENT);
-      UINT textFlags = WordWrap ? DT_CENTER | DT_WORDBREAK : DT_CENTER | DT_VCENTER;
+      UINT textFlags = (WordWrap ? DT_CENTER | DT_WORDBREAK : DT_CENTER | DT_VCENTER) |
+                       DrawTextBiDiModeFlagsReadingOnly();
       RECT t = place.TextBounds;
       if (state == TButtonState::bsDisabled) {
         OffsetRect(&t, 1, 1);

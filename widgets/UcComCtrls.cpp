@@ -193,9 +193,12 @@ void TUcPageControl::WndProc(TMessage& message) {
       TPageControl::WndProc(message);
       return;
     }
-    // The item with the sheet's wide caption, as the Unicode message.
+    // The item with the sheet's wide caption, as the Unicode message, read in the
+    // control's order.
     std::u16string caption = SheetCaption(sheet);
-    TCITEMW wide{item->mask | TCIF_TEXT, item->dwState, item->dwStateMask, caption.data(),
+    UINT mask = item->mask | TCIF_TEXT;
+    if (UseRightToLeftReading()) mask |= TCIF_RTLREADING;
+    TCITEMW wide{mask, item->dwState, item->dwStateMask, caption.data(),
                  item->cchTextMax, item->iImage, item->lParam};
     message.Result = SendMessageW(GetHandle(), message.Msg == TCM_SETITEMA ? TCM_SETITEMW : TCM_INSERTITEMW,
                                   message.WParam, reinterpret_cast<LPARAM>(&wide));

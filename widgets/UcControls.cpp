@@ -581,7 +581,7 @@ RECT TUcCustomHintWindow::CalcHintRect(int maxWidth, const std::string& text, vo
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, GetFont()->GetHandle());
   WideDrawText(dc, wide.c_str(), static_cast<int>(wide.size()), &r,
-               DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+               DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   r.right += 6;
@@ -607,7 +607,7 @@ void TUcCustomHintWindow::Paint() {
   canvas->RequiredState(csHandleValid | csFontValid);
   std::u16string caption = GetCaption();
   WideDrawText(canvas->GetHandle(), caption.c_str(), static_cast<int>(caption.size()), &r,
-               DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+               DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
 }
 
 void TUcCustomHintWindow::WndProc(TMessage& message) {

@@ -118,6 +118,7 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
   auto* form = new TUcMessageForm(Application);
   try {
     form->SetBorderStyle(TFormBorderStyle::bsDialog);
+    form->SetBiDiMode(Application->GetBiDiMode());
     form->SetKeyPreview(true);
     form->SetPosition(TPosition::poDesigned);
     form->OnKeyDown = [form](TObject* sender, WORD& key, TShiftState shift) {
@@ -161,10 +162,15 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
     const POINT at = DialogPosition(nullptr, form->GetWidth(), form->GetHeight());
     form->SetBounds(at.x, at.y, form->GetWidth(), form->GetHeight());
     form->SetCaption(GetMessageCaption(DlgType));
+    // Icon and message from the left edge; from the right edge when read right to left.
+    const bool mirrored = form->UseRightToLeftReading();
+    auto place = [&](TControl* control, int left, int width, int height) {
+      control->SetBounds(mirrored ? clientWidth - left - width : left, vMargin, width, height);
+    };
     if (icon) {
       auto* image = new TUcImage(form);
       image->SetName("Image");
-      image->SetBounds(hMargin, vMargin, 32, 32);
+      place(image, hMargin, 32, 32);
       TBitmap bitmap;
       bitmap.SetSize(32, 32);
       bitmap.GetCanvas()->GetBrush()->SetColor(form->GetColor());
@@ -179,8 +185,7 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
     form->FMessage->SetWordWrap(true);
     form->FMessage->SetAutoSize(false);
     form->FMessage->SetCaption(Msg);
-    form->FMessage->SetBounds(icon ? hMargin + 32 + hSpacing : hMargin, vMargin, text.right,
-                              text.bottom);
+    place(form->FMessage, icon ? hMargin + 32 + hSpacing : hMargin, text.right, text.bottom);
     form->FMessage->SetParent(form);
     const TMsgDlgBtn cancelKind = (Buttons & MsgDlgButton(TMsgDlgBtn::mbCancel)) ? TMsgDlgBtn::mbCancel
                                   : (Buttons & MsgDlgButton(TMsgDlgBtn::mbNo))   ? TMsgDlgBtn::mbNo

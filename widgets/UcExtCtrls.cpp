@@ -57,10 +57,10 @@ void TUcCustomPanel::Paint() {
   int height = WideCanvasTextHeight(canvas, u"W");
   r.top = (r.top + r.bottom - height) / 2;
   r.bottom = r.top + height;
-  UINT flags = DT_EXPANDTABS | DT_VCENTER |
-               (GetAlignment() == TAlignment::taCenter         ? DT_CENTER
-                : GetAlignment() == TAlignment::taRightJustify ? DT_RIGHT
-                                                               : DT_LEFT);
+  UINT flags = DrawTextBiDiModeFlags(DT_EXPANDTABS | DT_VCENTER |
+                                     (GetAlignment() == TAlignment::taCenter         ? DT_CENTER
+                                      : GetAlignment() == TAlignment::taRightJustify ? DT_RIGHT
+                                                                                     : DT_LEFT));
   std::u16string caption = GetControlWideText(this);
   canvas->RequiredState(csHandleValid | csFontValid | csBrushValid);
   WideDrawText(canvas->GetHandle(), caption.c_str(), static_cast<int>(caption.size()), &r, flags);

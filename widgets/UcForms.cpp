@@ -112,6 +112,14 @@ void TUcForm::WndProc(TMessage& m) {
     UnicodeApplication()->SetHint(item ? WideLongHint(GetMenuItemWideHint(item)) : u"");
   }
   TForm::WndProc(m);
+  // The menus' first entries get their wide texts back after a change of reading order
+  // (every menu of the form) or of the window's place (the main menu).
+  if (m.Msg == CM_BIDIMODECHANGED) {
+    for (int32_t i = 0; i < GetComponentCount(); ++i)
+      if (auto* menu = dynamic_cast<TMenu*>(GetComponent(i))) RefreshFirstTopLevelItem(menu);
+  } else if (m.Msg == WM_WINDOWPOSCHANGING) {
+    RefreshFirstTopLevelItem(GetMenu());
+  }
 }
 
 void TUcForm::ActionChange(TBasicAction* sender, bool checkDefaults) {

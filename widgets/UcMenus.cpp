@@ -201,6 +201,17 @@ void UpdateMenuItemWideText(TUcMenuItem* item) {
   if (TCustomForm* form = MenuBarFormOf(item)) DrawMenuBar(form->GetHandle());
 }
 
+void RefreshFirstTopLevelItem(TMenu* menu) {
+  if (!SysLocaleMiddleEast() || !menu) return;
+  TMenuItem* items = menu->GetItems();
+  for (int32_t i = 0; i < items->GetCount(); ++i) {
+    TMenuItem* item = items->GetItem(i);
+    if (!item->GetVisible()) continue;
+    if (auto* wide = dynamic_cast<TUcMenuItem*>(item)) UpdateMenuItemWideText(wide);
+    return;
+  }
+}
+
 void UpdateWideTexts(TMenuItem* item) {
   if (item->IsReading() || item->IsDestroying()) return;
   for (int32_t i = item->GetCount() - 1; i >= 0; --i) UpdateWideTexts(item->GetItem(i));
@@ -219,6 +230,7 @@ void TUcMenuItem::MenuChanged(bool rebuild) {
   if (FIgnoreMenuChanged) return;
   TMenuItem::MenuChanged(rebuild);
   UpdateWideTexts(this);
+  RefreshFirstTopLevelItem(GetMenu());
 }
 
 void TUcMenuItem::InitiateAction() {
@@ -446,6 +458,7 @@ void TUcPopupList::WndProc(TMessage& m) {
     UnicodeApplication()->SetHint(u"");
   } else if (m.Msg == WM_ENTERMENULOOP) {
     PopupList = FFrameworkList;
+    for (int32_t i = 0; i < GetCount(); ++i) RefreshFirstTopLevelItem(GetItem(i));
   }
   TPopupList::WndProc(m);
 }

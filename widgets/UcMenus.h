@@ -90,6 +90,11 @@ private:
 void UpdateMenuItemWideText(TUcMenuItem* item);
 // The same for item's sub-items (last first) and then item itself.
 void UpdateWideTexts(TMenuItem* item);
+// In a Middle-East system locale (SysLocaleMiddleEast), puts the wide text of the menu's
+// first visible top-level item, when it is a TUcMenuItem, into the menu handle again, in
+// case the entry was built anew from the ANSI caption when the menu's reading order or
+// the window's place changed.
+void RefreshFirstTopLevelItem(TMenu* menu);
 // Aligns the "&" marks of the wide caption W with those of the ANSI caption S (both
 // differing only in their marks); raises EUcInternalError when they cannot be aligned.
 void SyncHotKeyPosition(const std::u16string& ansiCaption, std::u16string& wideCaption);

@@ -33,6 +33,7 @@ void TUcCustomLabel::DoDrawText(RECT& rect, UINT flags) {
   std::u16string text = WideDisplayText();
   if ((flags & DT_CALCRECT) && (text.empty() || (ShowAccelChar && text == u"&"))) text += u' ';
   if (!ShowAccelChar) flags |= DT_NOPREFIX;
+  flags = DrawTextBiDiModeFlags(flags);
   TCanvas* canvas = GetCanvas();
   canvas->SetFont(&FFont);
   // The device context with the canvas's current font, colour and brush selected.
@@ -110,10 +111,7 @@ void TUcCustomLabel::AdjustBounds() {
   DoDrawText(r, DrawFlags() | DT_CALCRECT);
   if (ownDc) canvas->SetHandle(nullptr);
   ReleaseDC(nullptr, screen);
-  int left = FLeft;
-  if (!GetWordWrap() && GetAlignment() == TAlignment::taRightJustify) left += FWidth - r.right;
-  if (!GetWordWrap() && GetAlignment() == TAlignment::taCenter) left += (FWidth - r.right) / 2;
-  SetBounds(left, FTop, GetWordWrap() ? FWidth : r.right, r.bottom);
+  SetBounds(AutoSizeLeft(r.right), FTop, GetWordWrap() ? FWidth : r.right, r.bottom);
 }
 
 void TUcCustomLabel::FontChanged() {

@@ -57,14 +57,15 @@ void TUcCustomGroupBox::PaintFrame(HDC dc) {
   }
   const std::u16string caption = GetControlWideText(this);
   if (!caption.empty()) {
+    const UINT flags = DT_SINGLELINE | DrawTextBiDiModeFlagsReadingOnly();
     RECT text{0, 0, 0, 0};
-    WideDrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-                 DT_CALCRECT | DT_SINGLELINE);
-    OffsetRect(&text, 8, 0);
+    WideDrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_CALCRECT | flags);
+    // 8 pixels in from the left edge, from the right edge when read right to left.
+    OffsetRect(&text, UseRightToLeftReading() ? client.right - 8 - text.right : 8, 0);
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, ColorToRGB(FColor));
     SetTextColor(dc, ColorToRGB(GetEnabled() ? GetFont()->GetColor() : clGrayText));
-    WideDrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE);
+    WideDrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text, flags);
   }
   SelectObject(dc, oldFont);
   DeleteObject(face);

@@ -296,7 +296,8 @@ void TUcCustomComboBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state
     OnDrawItem(this, index, rect, state);
     return;
   }
-  TCanvas* canvas = GetCanvas();
+  TControlCanvas* canvas = GetCanvas();
+  canvas->UpdateTextFlags();
   canvas->FillRect(rect);
   if (index >= 0) WideCanvasTextOut(canvas, rect.left + 2, rect.top, FItems->Get(index));
 }
@@ -464,7 +465,7 @@ void TUcCustomListBox::CreateWnd() {
 void TUcCustomListBox::WndProc(TMessage& message) {
   if (message.Msg == CN_DRAWITEM && !OnDrawItem) {
     // The default drawing of an owner-drawn item: its wide text, 2 pixels in from the
-    // left edge, centred vertically.
+    // left edge (the right edge when aligned right to left), centred vertically.
     const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
     const bool selected = draw.itemState & ODS_SELECTED;
     TCanvas* canvas = GetCanvas();
@@ -479,9 +480,12 @@ void TUcCustomListBox::WndProc(TMessage& message) {
       std::u16string text = FItems->Get(index);
       canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
       canvas->RequiredState(csHandleValid | csFontValid | csBrushValid);
-      r.left += 2;
+      if (UseRightToLeftAlignment())
+        r.right -= 2;
+      else
+        r.left += 2;
       WideDrawText(draw.hDC, text.c_str(), static_cast<int>(text.size()), &r,
-                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+                   DrawTextBiDiModeFlags(DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX));
     }
     if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &draw.rcItem);
     canvas->SetHandle(nullptr);

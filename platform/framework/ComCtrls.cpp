@@ -134,8 +134,20 @@ void TStatusBar::CreateParams(TCreateParams& p) {
 void TStatusBar::CreateWnd() {
   TWinControl::CreateWnd();
   if (FSimplePanel) SendMessageA(FHandle, SB_SIMPLE, TRUE, 0);
-  SendMessageA(FHandle, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(FSimpleText.c_str()));
+  UpdateSimpleText();
   UpdatePanels(true, true);
+}
+
+void TStatusBar::UpdateSimpleText() {
+  SendMessageA(FHandle, SB_SETTEXTA, SB_SIMPLEID | (UseRightToLeftReading() ? SBT_RTLREADING : 0),
+               reinterpret_cast<LPARAM>(FSimpleText.c_str()));
+}
+
+void TStatusBar::BiDiModeChanged() {
+  TWinControl::BiDiModeChanged();
+  if (!FHandle) return;
+  UpdateSimpleText();
+  UpdatePanels(false, true);
 }
 
 void TStatusBar::Resize() {
@@ -147,15 +159,19 @@ void TStatusBar::UpdatePanel(int32_t index, bool repaint) {
   if (!FHandle || index < 0 || index >= GetPanels()->GetCount()) return;
   TStatusPanel* p = GetPanels()->GetItem(index);
   WPARAM flags = static_cast<WPARAM>(index);
+  if (UseRightToLeftReading()) flags |= SBT_RTLREADING;
   if (p->GetBevel() == TStatusPanelBevel::pbNone) flags |= SBT_NOBORDERS;
   if (p->GetBevel() == TStatusPanelBevel::pbRaised) flags |= SBT_POPOUT;
   if (p->GetStyle() == TStatusPanelStyle::psOwnerDraw) {
     SendMessageA(FHandle, SB_SETTEXTA, flags | SBT_OWNERDRAW, reinterpret_cast<LPARAM>(p));
   } else {
-    // One leading tab centres the text, two align it right.
-    std::string t = p->GetAlignment() == TAlignment::taCenter        ? "\t" + p->GetText()
-                    : p->GetAlignment() == TAlignment::taRightJustify ? "\t\t" + p->GetText()
-                                                                      : p->GetText();
+    // One leading tab centres the text, two align it right (mirrored for right-to-left
+    // alignment).
+    TAlignment alignment = p->GetAlignment();
+    if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
+    std::string t = alignment == TAlignment::taCenter        ? "\t" + p->GetText()
+                    : alignment == TAlignment::taRightJustify ? "\t\t" + p->GetText()
+                                                              : p->GetText();
     SendMessageA(FHandle, SB_SETTEXTA, flags, reinterpret_cast<LPARAM>(t.c_str()));
   }
   if (repaint) InvalidateRect(FHandle, nullptr, TRUE);
@@ -188,8 +204,7 @@ void TStatusBar::SetSimplePanel(bool value) {
 void TStatusBar::SetSimpleText(const std::string& value) {
   if (value == FSimpleText) return;
   FSimpleText = value;
-  if (FHandle)
-    SendMessageA(FHandle, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(FSimpleText.c_str()));
+  if (FHandle) UpdateSimpleText();
 }
 
 void TStatusBar::SetSizeGrip(bool value) {
@@ -281,7 +296,7 @@ void TCustomTabControl::SetTabIndex(int32_t value) {
 
 void TCustomTabControl::InsertTab(int32_t index, const std::string& caption, void* data) {
   TCITEMA item{};
-  item.mask = TCIF_TEXT | TCIF_PARAM;
+  item.mask = TCIF_TEXT | TCIF_PARAM | (UseRightToLeftReading() ? TCIF_RTLREADING : 0);
   item.pszText = const_cast<char*>(caption.c_str());
   item.lParam = reinterpret_cast<LPARAM>(data);
   SendMessageA(GetHandle(), TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
@@ -289,7 +304,7 @@ void TCustomTabControl::InsertTab(int32_t index, const std::string& caption, voi
 
 void TCustomTabControl::SetTabText(int32_t index, const std::string& caption) {
   TCITEMA item{};
-  item.mask = TCIF_TEXT;
+  item.mask = TCIF_TEXT | (UseRightToLeftReading() ? TCIF_RTLREADING : 0);
   item.pszText = const_cast<char*>(caption.c_str());
   SendMessageA(GetHandle(), TCM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
@@ -461,6 +476,11 @@ void TPageControl::UpdateTabs() {
   for (TTabSheet* p : FPages)
     if (p->FTabVisible) InsertTab(i++, p->GetText(), p);
   if (FActivePage) SetTabIndex(FActivePage->GetTabIndex());
+}
+
+void TPageControl::BiDiModeChanged() {
+  TCustomTabControl::BiDiModeChanged();
+  UpdateTabs();
 }
 
 void TPageControl::CreateWnd() {

@@ -98,9 +98,14 @@ protected:
   void CreateWnd() override;
   void WndProc(TMessage& message) override;
   void Resize() override;
+  // The texts are set again, reading in the new order (SBT_RTLREADING) and aligned to its
+  // side.
+  void BiDiModeChanged() override;
 
 private:
   friend class TStatusPanels;
+  // Gives the window the simple text (SB_SIMPLEID), read in the bar's order.
+  void UpdateSimpleText();
   std::unique_ptr<TStatusPanels> FPanels;
   bool FSimplePanel = false;
   std::string FSimpleText;
@@ -192,6 +197,8 @@ public:
 
 protected:
   void CreateWnd() override;
+  // The tabs are inserted again, reading in the new order (TCIF_RTLREADING).
+  void BiDiModeChanged() override;
   void Change() override;
   void WndProc(TMessage& message) override;
   void AlignControls() override;

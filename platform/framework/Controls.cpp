@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -284,6 +285,60 @@ void TControl::SetParentFont(bool value) {
   }
 }
 
+void TControl::SetBiDiMode(TBiDiMode value) {
+  FParentBiDiMode = false;
+  if (value == FBiDiMode) return;
+  FBiDiMode = value;
+  Perform(CM_BIDIMODECHANGED, 0, 0);
+}
+
+void TControl::SetParentBiDiMode(bool value) {
+  if (value == FParentBiDiMode) return;
+  FParentBiDiMode = value;
+  if (value) Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+}
+
+TBiDiMode TControl::InheritedBiDiMode() const {
+  return FParent ? FParent->FBiDiMode : FBiDiMode;
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT flags) const {
+  if (UseRightToLeftAlignment()) {
+    if (flags & DT_RIGHT)
+      flags &= ~DT_RIGHT;
+    else if (!(flags & DT_CENTER))
+      flags |= DT_RIGHT;
+  }
+  return flags | DrawTextBiDiModeFlagsReadingOnly();
+}
+
+namespace {
+
+bool IsRightToLeftLanguage(const std::string& locale) {
+  static const char* const kLanguages[] = {"ar", "arc", "ckb", "dv", "fa", "he", "iw",
+                                            "ps", "sd", "syr", "ug", "ur", "yi"};
+  const std::string language = locale.substr(0, locale.find_first_of("_.@"));
+  return std::any_of(std::begin(kLanguages), std::end(kLanguages),
+                     [&](const char* l) { return language == l; });
+}
+
+} // namespace
+
+void ChangeBiDiModeAlignment(TAlignment& alignment) {
+  if (alignment == TAlignment::taLeftJustify)
+    alignment = TAlignment::taRightJustify;
+  else if (alignment == TAlignment::taRightJustify)
+    alignment = TAlignment::taLeftJustify;
+}
+
+bool SysLocaleMiddleEast() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return IsRightToLeftLanguage(value);
+  }
+  return false;
+}
+
 void TControl::SetColor(TColor value) {
   if (value == FColor) return;
   FColor = value;
@@ -456,6 +511,13 @@ void TControl::WndProc(TMessage& m) {
     UpdateShownCursor();
     return;
   }
+  if (m.Msg == CM_PARENTBIDIMODECHANGED) {
+    if (!FParentBiDiMode) return;
+    SetBiDiMode(InheritedBiDiMode());
+    FParentBiDiMode = true;
+    return;
+  }
+  if (m.Msg == CM_BIDIMODECHANGED) Invalidate();
   if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) &&
       FDragMode == TDragMode::dmAutomatic) {
     // The press begins a drag instead of reaching the control.
@@ -695,6 +757,33 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.WindowClass.lpfnWndProc = DefWindowProcA;
   p.WindowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   p.WinClassName = ClassName();
+  AddBiDiModeExStyle(p.ExStyle);
+}
+
+void TWinControl::AddBiDiModeExStyle(DWORD& exStyle) const {
+  if (UseRightToLeftReading()) exStyle |= WS_EX_RTLREADING;
+  if (UseRightToLeftScrollBar()) exStyle |= WS_EX_LEFTSCROLLBAR;
+  if (UseRightToLeftAlignment()) {
+    if (GetControlsAlignment() == TAlignment::taLeftJustify)
+      exStyle |= WS_EX_RIGHT;
+    else if (GetControlsAlignment() == TAlignment::taRightJustify)
+      exStyle &= ~WS_EX_RIGHT;
+  }
+}
+
+void TWinControl::BiDiModeChanged() {
+  if (FHandle) {
+    // The window shows the new reading order by its extended styles.
+    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(FHandle, GWL_EXSTYLE)) &
+                    ~(WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT);
+    AddBiDiModeExStyle(exStyle);
+    SetWindowLongPtrA(FHandle, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
+    // The frame may change too (a scroll bar moves to the other side).
+    SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(FHandle, nullptr, TRUE);
+  }
+  for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
 }
 
 void TWinControl::CreateSubClass(TCreateParams& p, const char* className) {
@@ -799,6 +888,7 @@ void TWinControl::InsertControl(TControl* control) {
     control->ColorChanged();
   }
   if (control->FParentShowHint) control->FShowHint = FShowHint;
+  if (control->FParentBiDiMode) control->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
   if (auto* w = dynamic_cast<TWinControl*>(control); w && w->FParentCtl3D) w->Ctl3DChanged(FCtl3D);
   if (auto* w = dynamic_cast<TWinControl*>(control); w && FHandle) w->HandleNeeded();
   control->Invalidate();
@@ -1299,6 +1389,9 @@ void TWinControl::WndProc(TMessage& m) {
   case CM_DIALOGCHAR:
     Broadcast(m);
     return;
+  case CM_BIDIMODECHANGED:
+    BiDiModeChanged();
+    break;
   case CN_COMMAND:
     CNCommand(m);
     return;
@@ -1424,6 +1517,13 @@ void TWinControl::WndProc(TMessage& m) {
 
 // ---------------------------------------------------------------------------
 // Drawn controls
+
+void TControlCanvas::UpdateTextFlags() {
+  if (FControl->UseRightToLeftReading())
+    TextFlags |= ETO_RTLREADING;
+  else
+    TextFlags &= ~static_cast<int32_t>(ETO_RTLREADING);
+}
 
 void TControlCanvas::FreeHandle() {
   if (!HandleAllocated() || !FWnd) return;

@@ -61,6 +61,8 @@ constexpr UINT CM_TABSTOPCHANGED = CM_BASE + 40;
 constexpr UINT CM_CHILDKEY = CM_BASE + 45;
 constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 constexpr UINT CM_RECREATEWND = CM_BASE + 51;
+constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
+constexpr UINT CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
 constexpr UINT CM_ACTIONUPDATE = CM_BASE + 63;
 constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 
@@ -86,6 +88,20 @@ constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
 // Types
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// The reading order of a control's texts and the side its contents align to:
+// bdRightToLeft reads right to left, aligns to the right and puts a vertical scroll bar
+// on the left; bdRightToLeftNoAlign keeps the alignment; bdRightToLeftReadingOnly only
+// reads right to left.
+enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
+// The system locale is a Middle-East one: the language of the process locale (LC_ALL,
+// else LC_MESSAGES, else LANG, the first that is set and not empty) is written right to
+// left (Arabic, Hebrew, Persian, Urdu, Yiddish and the others in Arabic or Hebrew script).
+bool SysLocaleMiddleEast();
+// The alignment mirrored for right-to-left alignment: left and right exchanged.
+void ChangeBiDiModeAlignment(TAlignment& alignment);
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag : uint8_t {
   ssShift = 1,
@@ -281,6 +297,37 @@ public:
   TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* value);
   TControlStyle ControlStyle = 0;
+
+  // Reading order. With ParentBiDiMode (the default) the control follows its parent's
+  // BiDiMode (a form without a parent: the application's); setting BiDiMode clears it. A
+  // change is announced to the control with CM_BIDIMODECHANGED, and a windowed control
+  // hands it on to the children that follow it (CM_PARENTBIDIMODECHANGED).
+  TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode value);
+  bool GetParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool value);
+  // Texts read right to left (every mode but bdLeftToRight).
+  bool UseRightToLeftReading() const { return FBiDiMode != TBiDiMode::bdLeftToRight; }
+  // Contents align to the right (bdRightToLeft).
+  bool UseRightToLeftAlignment() const { return FBiDiMode == TBiDiMode::bdRightToLeft; }
+  // A vertical scroll bar stands on the left (bdRightToLeft, bdRightToLeftNoAlign).
+  bool UseRightToLeftScrollBar() const {
+    return FBiDiMode == TBiDiMode::bdRightToLeft || FBiDiMode == TBiDiMode::bdRightToLeftNoAlign;
+  }
+  bool IsRightToLeft() const {
+    return UseRightToLeftReading() || UseRightToLeftAlignment() || UseRightToLeftScrollBar();
+  }
+  // DrawText flags adjusted to the reading order: with right-to-left alignment DT_RIGHT
+  // is taken away and a left (not centred) alignment becomes DT_RIGHT; with right-to-left
+  // reading DT_RTLREADING is added.
+  UINT DrawTextBiDiModeFlags(UINT flags) const;
+  // DT_RTLREADING with right-to-left reading, else 0.
+  UINT DrawTextBiDiModeFlagsReadingOnly() const {
+    return UseRightToLeftReading() ? DT_RTLREADING : 0;
+  }
+  // The alignment of the control's own contents, which right-to-left alignment mirrors.
+  virtual TAlignment GetControlsAlignment() const { return TAlignment::taLeftJustify; }
+
   // The action this control shows and runs (caption, hint, enabled, visible, OnClick).
   TBasicAction* GetAction() const;
   void SetAction(TBasicAction* value);
@@ -387,6 +434,12 @@ protected:
   bool FClicked = false;
   TDragMode FDragMode = TDragMode::dmManual;
   TCursor FDragCursor = crDrag;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+  bool FParentBiDiMode = true;
+
+  // The mode a control with ParentBiDiMode follows: its parent's (a control without one
+  // keeps its own).
+  virtual TBiDiMode InheritedBiDiMode() const;
 
 private:
   friend class TWinControl;
@@ -530,6 +583,14 @@ protected:
   virtual void CreateWnd();
   virtual void CreateHandle();
   virtual void DestroyWnd();
+  // Adds the extended styles of the reading order: WS_EX_RTLREADING for right-to-left
+  // reading, WS_EX_LEFTSCROLLBAR for a scroll bar on the left, and with right-to-left
+  // alignment WS_EX_RIGHT for contents aligned to the left (GetControlsAlignment), none
+  // for contents aligned to the right (they mirror to the left).
+  void AddBiDiModeExStyle(DWORD& exStyle) const;
+  // The reading order changed (CM_BIDIMODECHANGED): the window's extended styles become
+  // those of the new mode (AddBiDiModeExStyle), and the children that follow the parent's mode follow it.
+  virtual void BiDiModeChanged();
   // Paints the client area of a framework class window (the standard controls paint
   // themselves); the canvas-based controls override it.
   virtual void PaintWindow(HDC dc);
@@ -613,6 +674,8 @@ public:
   ~TControlCanvas() override { FreeHandle(); }
   void FreeHandle();
   TControl* GetControl() const { return FControl; }
+  // TextFlags get ETO_RTLREADING when the control reads right to left, lose it otherwise.
+  void UpdateTextFlags();
 
 protected:
   void CreateHandle() override;

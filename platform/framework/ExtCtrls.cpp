@@ -90,7 +90,7 @@ void TCustomPanel::Paint() {
                : FAlignment == TAlignment::taRightJustify ? DT_RIGHT
                                                           : DT_LEFT;
   DrawTextA(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &r,
-            align | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS);
+            DrawTextBiDiModeFlags(align | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS));
   TCustomControl::Paint();
 }
 

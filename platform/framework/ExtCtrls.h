@@ -28,6 +28,7 @@ public:
   void SetBorderStyle(TBorderStyle value);
   TAlignment GetAlignment() const { return FAlignment; }
   void SetAlignment(TAlignment value);
+  TAlignment GetControlsAlignment() const override { return FAlignment; }
   bool FullRepaint = true;
   // The client area inside the bevels and border.
   RECT GetClientRect() override;

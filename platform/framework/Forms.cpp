@@ -35,7 +35,18 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   FWidth = 320;
   FHeight = 240;
   FText = ClassName();
+  FBiDiMode = Application->GetBiDiMode();
   Screen->FForms.push_back(this);
+}
+
+TBiDiMode TCustomForm::InheritedBiDiMode() const {
+  return FParent ? TWinControl::InheritedBiDiMode() : Application->GetBiDiMode();
+}
+
+void TCustomForm::BiDiModeChanged() {
+  TWinControl::BiDiModeChanged();
+  for (int32_t i = 0; i < GetComponentCount(); ++i)
+    if (auto* menu = dynamic_cast<TMenu*>(GetComponent(i))) menu->ParentBiDiModeChanged();
 }
 
 TCustomForm::~TCustomForm() {
@@ -545,7 +556,7 @@ RECT THintWindow::CalcHintRect(int maxWidth, const std::string& text, void*) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, FFont.GetHandle());
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+            DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   r.right += 6;
@@ -588,7 +599,7 @@ void THintWindow::Paint() {
   HDC dc = c->GetHandle();
   std::string text = GetText();
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+            DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
 }
 
 // ---------------------------------------------------------------------------
@@ -682,6 +693,14 @@ void TApplication::SetHint(const std::string& value) {
   THintAction action(this);
   action.SetHint(value);
   action.Execute();
+}
+
+void TApplication::SetBiDiMode(TBiDiMode value) {
+  if (value == FBiDiMode) return;
+  FBiDiMode = value;
+  std::vector<TCustomForm*> forms;
+  for (int32_t i = 0; i < Screen->GetFormCount(); ++i) forms.push_back(Screen->GetForm(i));
+  for (TCustomForm* form : forms) form->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
 }
 
 void TApplication::SetShowHint(bool value) {
@@ -860,6 +879,8 @@ void TApplication::ActivateHint(POINT cursorPos) {
   delete FHintWindow;
   FHintWindow = info.HintWindowClass ? info.HintWindowClass(this) : new THintWindow(this);
   FHintWindow->SetColor(info.HintColor);
+  // The hint reads in the order of the control it is for.
+  FHintWindow->SetBiDiMode(c->GetBiDiMode());
   RECT r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
   OffsetRect(&r, info.HintPos.x, info.HintPos.y);
   FHintWindow->ActivateHintData(r, info.HintStr, info.HintData);

@@ -117,6 +117,10 @@ protected:
   void CreateWnd() override;
   void WndProc(TMessage& message) override;
   void PaintWindow(HDC dc) override;
+  // A form without a parent follows the application's reading order.
+  TBiDiMode InheritedBiDiMode() const override;
+  // The form's menus that follow it are built again in the new reading order.
+  void BiDiModeChanged() override;
   virtual void DoClose(TCloseAction& action);
   virtual void DoShow();
   virtual void DoHide();
@@ -268,6 +272,16 @@ public:
   void SetTitle(const std::string& value);
   const std::string& GetHint() const { return FHint; }
   void SetHint(const std::string& value);
+  // The application's reading order, which forms without a parent follow while their
+  // ParentBiDiMode is set (a change is handed to them as CM_PARENTBIDIMODECHANGED). The
+  // helpers answer as a control's do (TControl) for this mode.
+  TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode value);
+  bool UseRightToLeftReading() const { return FBiDiMode != TBiDiMode::bdLeftToRight; }
+  bool UseRightToLeftAlignment() const { return FBiDiMode == TBiDiMode::bdRightToLeft; }
+  bool UseRightToLeftScrollBar() const {
+    return FBiDiMode == TBiDiMode::bdRightToLeft || FBiDiMode == TBiDiMode::bdRightToLeftNoAlign;
+  }
   bool GetShowHint() const { return FShowHint; }
   void SetShowHint(bool value);
   int HintPause = 500;
@@ -305,6 +319,7 @@ private:
   std::string FTitle;
   std::string FHint;
   bool FShowHint = true;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
   bool FTerminated = false;
   int32_t FModalLevel = 0;
   THintWindow* FHintWindow = nullptr;

@@ -195,6 +195,7 @@ void TMenuItem::Rebuild() {
   while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
   TMenu* menu = GetMenu();
   bool ownerDraw = menu && menu->IsOwnerDraw();
+  bool rightToLeft = menu && menu->IsRightToLeft();
   for (TMenuItem* c : FItems) {
     if (!c->FVisible) continue;
     std::u16string text = c->EntryText();
@@ -202,6 +203,7 @@ void TMenuItem::Rebuild() {
     info.cbSize = sizeof(info);
     info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
     info.fType = c->IsLine() ? MFT_SEPARATOR : (c->RadioItem ? MFT_RADIOCHECK : MFT_STRING);
+    if (rightToLeft) info.fType |= MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
     // Owner-drawn entries hold no text: the items draw themselves from their own fields.
     if (ownerDraw && !c->IsLine())
       info.fType |= MFT_OWNERDRAW;
@@ -423,12 +425,43 @@ void TMenu::SetImages(TCustomImageList* value) {
   FImages = value;
   if (FImages) FImages->FreeNotification(this);
   // Entries become owner-drawn (or plain again): every list is built anew.
+  RebuildAll();
+}
+
+void TMenu::RebuildAll() {
   std::function<void(TMenuItem*)> dirty = [&](TMenuItem* item) {
     item->FDirty = true;
     for (TMenuItem* c : item->FItems) dirty(c);
   };
   dirty(FItems);
   MenuChanged();
+}
+
+TBiDiMode TMenu::GetBiDiMode() const {
+  if (!FParentBiDiMode) return FBiDiMode;
+  auto* popup = dynamic_cast<const TPopupMenu*>(this);
+  if (auto* control = dynamic_cast<TControl*>(popup ? popup->PopupComponent : nullptr))
+    return control->GetBiDiMode();
+  if (auto* control = dynamic_cast<TControl*>(GetOwner())) return control->GetBiDiMode();
+  return Application->GetBiDiMode();
+}
+
+void TMenu::SetBiDiMode(TBiDiMode value) {
+  bool changed = value != GetBiDiMode();
+  FParentBiDiMode = false;
+  FBiDiMode = value;
+  if (changed) RebuildAll();
+}
+
+void TMenu::SetParentBiDiMode(bool value) {
+  if (value == FParentBiDiMode) return;
+  TBiDiMode before = GetBiDiMode();
+  FParentBiDiMode = value;
+  if (GetBiDiMode() != before) RebuildAll();
+}
+
+void TMenu::ParentBiDiModeChanged() {
+  if (FParentBiDiMode) RebuildAll();
 }
 
 void TMenu::Notification(TComponent* component, TOperation operation) {
@@ -455,12 +488,21 @@ TPopupMenu::~TPopupMenu() {
   PopupList->Remove(this);
 }
 
+namespace {
+bool ChildrenReadRightToLeft(TMenuItem* item);
+} // namespace
+
 void TPopupMenu::Popup(int x, int y) {
   if (OnPopup) OnPopup(this);
+  // The control it pops up for may read in another order than the entries were built for.
+  if (ChildrenReadRightToLeft(GetItems()) != IsRightToLeft()) RebuildAll();
   HWND owner = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(PopupComponent); w && w->HandleAllocated())
     owner = w->GetHandle();
-  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow(), Alignment))
+  TPopupAlignment align = Alignment;
+  if (GetBiDiMode() == TBiDiMode::bdRightToLeft && align != TPopupAlignment::paCenter)
+    align = align == TPopupAlignment::paLeft ? TPopupAlignment::paRight : TPopupAlignment::paLeft;
+  if (TMenuItem* chosen = TrackMenu(GetItems(), owner, x, y, false, PopupList->GetWindow(), align))
     chosen->Click();
 }
 
@@ -518,6 +560,7 @@ struct Level {
   std::vector<RECT> rects;        // their rectangles, client coordinates
   int selected = -1;
   HWND wnd = nullptr;
+  bool rtl = false;               // a right-to-left level: submenus open to its left
 };
 
 HFONT MenuFont() {
@@ -564,6 +607,29 @@ HBRUSH CheckedFaceBrush() {
   return brush;
 }
 
+// The item's entry in its parent's menu handle is a right-to-left one (MFT_RIGHTORDER).
+bool EntryReadsRightToLeft(TMenuItem* item) {
+  TMenuItem* parent = item->GetParent();
+  if (!parent) return false;
+  HMENU h = parent->GetHandle();
+  for (int i = 0, n = GetMenuItemCount(h); i < n; ++i) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_DATA;
+    if (GetMenuItemInfoW(h, static_cast<UINT>(i), TRUE, &info) &&
+        info.dwItemData == reinterpret_cast<ULONG_PTR>(item))
+      return (info.fType & MFT_RIGHTORDER) != 0;
+  }
+  return false;
+}
+
+// The visible children of item are ordered from the right (their entries are right-to-left).
+bool ChildrenReadRightToLeft(TMenuItem* item) {
+  for (int32_t i = 0; i < item->GetCount(); ++i)
+    if (item->GetItem(i)->GetVisible()) return EntryReadsRightToLeft(item->GetItem(i));
+  return false;
+}
+
 // Draws an item of a popup level: the highlight of a selected item, the check mark or the
 // item's image in the glyph column (on the right in a right-to-left menu; a checked item's
 // image on a sunken face), the texts through drawText and a submenu's arrow.
@@ -576,7 +642,7 @@ void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
   SetTextColor(dc, text);
   SetBkMode(dc, TRANSPARENT);
   TMenu* menu = it->GetMenu();
-  bool rtl = menu && menu->IsRightToLeft();
+  bool rtl = EntryReadsRightToLeft(it);
   int column = MenuGlyphColumnWidth(menu);
   RECT glyph = rtl ? RECT{r.right - column, r.top, r.right, r.bottom}
                    : RECT{r.left, r.top, r.left + column, r.bottom};
@@ -718,6 +784,7 @@ public:
                  TPopupAlignment align = TPopupAlignment::paLeft) {
     auto l = std::make_unique<Level>();
     l->item = item;
+    l->rtl = ChildrenReadRightToLeft(item);
     for (int32_t i = 0; i < item->GetCount(); ++i)
       if (item->GetItem(i)->GetVisible()) l->items.push_back(item->GetItem(i));
     if (l->items.empty()) return false;
@@ -812,9 +879,10 @@ public:
     TMenuItem* it = l.items[static_cast<size_t>(l.selected)];
     if (it->GetCount() == 0 || !it->GetEnabled()) return false;
     RECT r = l.rects[static_cast<size_t>(l.selected)];
-    POINT p{r.right, r.top};
+    POINT p{l.rtl ? r.left : r.right, r.top};
     ClientToScreen(l.wnd, &p);
-    return OpenLevel(it, p.x, p.y, selectFirst);
+    return OpenLevel(it, p.x, p.y, selectFirst,
+                     l.rtl ? TPopupAlignment::paRight : TPopupAlignment::paLeft);
   }
 
   // Chooses the innermost selected item: its submenu opens, or the loop ends with it.
@@ -833,6 +901,8 @@ public:
 
   void Key(WPARAM vk) {
     Level& l = *FLevels.back();
+    // In a right-to-left level submenus open with the left arrow and close with the right.
+    if (l.rtl && (vk == VK_LEFT || vk == VK_RIGHT)) vk = vk == VK_LEFT ? VK_RIGHT : VK_LEFT;
     switch (vk) {
     case VK_UP:
     case VK_DOWN:
@@ -1091,8 +1161,10 @@ void TMenuBar::Measure(std::vector<RECT>& rects) {
   if (!FMenu) return;
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, MenuFont());
-  int x = 0;
   TMenuItem* root = FMenu->GetItems();
+  // Right-to-left entries stand in a row from the right edge.
+  const bool rtl = ChildrenReadRightToLeft(root);
+  int x = rtl ? GetClientWidth() : 0;
   for (int32_t i = 0; i < root->GetCount(); ++i) {
     TMenuItem* it = root->GetItem(i);
     if (!it->GetVisible()) {
@@ -1100,8 +1172,8 @@ void TMenuBar::Measure(std::vector<RECT>& rects) {
       continue;
     }
     int w = TextWidthW(dc, StripMarks(it->GetShownText())) + 14;
-    rects.push_back(RECT{x, 0, x + w, FHeight});
-    x += w;
+    rects.push_back(rtl ? RECT{x - w, 0, x, FHeight} : RECT{x, 0, x + w, FHeight});
+    x += rtl ? -w : w;
   }
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
@@ -1163,11 +1235,15 @@ void TMenuBar::OpenItem(int32_t index, bool keyboard) {
       if (!keyboard) chosen = it;
       break;
     }
-    POINT p = ClientToScreen(POINT{rects[static_cast<size_t>(index)].left, FHeight});
+    // A right-to-left menu opens with its right edge under the item's right edge.
+    const bool rtl = EntryReadsRightToLeft(it);
+    const RECT& at = rects[static_cast<size_t>(index)];
+    POINT p = ClientToScreen(POINT{rtl ? at.right : at.left, FHeight});
     int dir = 0;
     TCustomForm* form = GetParentForm(this);
     chosen = TrackMenuEx(it, GetHandle(), p.x, p.y, keyboard, dir,
-                         form && form->HandleAllocated() ? form->GetHandle() : nullptr);
+                         form && form->HandleAllocated() ? form->GetHandle() : nullptr,
+                         rtl ? TPopupAlignment::paRight : TPopupAlignment::paLeft);
     if (dir == 0) break;
     index += dir;
     keyboard = true;

@@ -187,10 +187,19 @@ public:
   TCustomImageList* GetImages() const { return FImages; }
   void SetImages(TCustomImageList* value);
   bool IsOwnerDraw() const { return OwnerDraw || FImages; }
-  // The menu reads from right to left: its popup levels put the check mark and image
-  // column on the right and align the item texts to the right.
-  bool RightToLeft = false;
-  bool IsRightToLeft() const { return RightToLeft; }
+  // Reading order. With ParentBiDiMode (the default) a main menu follows the control
+  // that owns it (its form), a popup menu the control it pops up for (PopupComponent, else
+  // its owner), and without such a control the application. The entries of a menu that
+  // reads right to left are MFT_RIGHTORDER and MFT_RIGHTJUSTIFY entries: its menu bar
+  // orders the items from the right edge, its popup levels open to the left, put the check
+  // mark and image column on the right and align the item texts to the right.
+  TBiDiMode GetBiDiMode() const;
+  void SetBiDiMode(TBiDiMode value);
+  bool GetParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool value);
+  bool IsRightToLeft() const { return GetBiDiMode() != TBiDiMode::bdLeftToRight; }
+  // The control the menu follows changed its mode: the entries are built again.
+  void ParentBiDiModeChanged();
   // Clicks the enabled item of that shortcut; true when there was one.
   bool IsShortCut(WORD key, TShiftState shift);
   // Clicks the item of that command; true when there was one.
@@ -200,11 +209,15 @@ public:
 protected:
   friend class TMenuItem;
   virtual void MenuChanged();
+  // Every entry is built again when next used, and the menu is told it changed.
+  void RebuildAll();
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
   TMenuItem* FItems;
   TCustomImageList* FImages = nullptr;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+  bool FParentBiDiMode = true;
 };
 
 // The width of the column left of the item texts of menu's popup levels, where check
@@ -232,6 +245,7 @@ public:
   TComponent* PopupComponent = nullptr;
   bool AutoPopup = true;
   // paLeft: the menu's left edge at the point; paRight: its right edge; paCenter: its middle.
+  // A menu aligned right to left (bdRightToLeft) exchanges left and right.
   TPopupAlignment Alignment = TPopupAlignment::paLeft;
   TNotifyEvent OnPopup;
 };

@@ -417,7 +417,10 @@ void TCheckBox::CreateParams(TCreateParams& p) {
   TButtonControl::CreateParams(p);
   CreateSubClass(p, "BUTTON");
   p.Style |= BS_3STATE;
-  if (Alignment == TAlignment::taLeftJustify) p.Style |= BS_LEFTTEXT;
+  // The text on the left of the box; right-to-left alignment mirrors the two.
+  TAlignment alignment = Alignment;
+  if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
+  if (alignment == TAlignment::taLeftJustify) p.Style |= BS_LEFTTEXT;
 }
 
 void TCheckBox::CreateWnd() {
@@ -480,6 +483,7 @@ void TRadioButton::CreateParams(TCreateParams& p) {
   TButtonControl::CreateParams(p);
   CreateSubClass(p, "BUTTON");
   p.Style |= BS_RADIOBUTTON;
+  if (UseRightToLeftAlignment()) p.Style |= BS_LEFTTEXT;
 }
 
 void TRadioButton::CreateWnd() {
@@ -581,12 +585,13 @@ void TLabel::Paint() {
   UINT flags = DrawFlags();
   if (Layout != TTextLayout::tlTop) {
     RECT calc = r;
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &calc, flags | DT_CALCRECT);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &calc,
+              DrawTextBiDiModeFlags(flags | DT_CALCRECT));
     int h = calc.bottom - calc.top;
     int dy = Layout == TTextLayout::tlCenter ? (r.bottom - r.top - h) / 2 : r.bottom - r.top - h;
     OffsetRect(&r, 0, dy);
   }
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DrawTextBiDiModeFlags(flags));
 }
 
 void TLabel::SetAlignment(TAlignment value) {
@@ -638,10 +643,14 @@ void TLabel::AdjustBounds() {
   }
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  int left = FLeft;
-  if (!FWordWrap && FAlignment == TAlignment::taRightJustify) left += FWidth - r.right;
-  if (!FWordWrap && FAlignment == TAlignment::taCenter) left += (FWidth - r.right) / 2;
-  SetBounds(left, FTop, FWordWrap ? FWidth : r.right, r.bottom);
+  SetBounds(AutoSizeLeft(r.right), FTop, FWordWrap ? FWidth : r.right, r.bottom);
+}
+
+int32_t TLabel::AutoSizeLeft(int32_t width) const {
+  TAlignment alignment = FAlignment;
+  if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
+  if (FWordWrap || alignment == TAlignment::taLeftJustify) return FLeft;
+  return alignment == TAlignment::taRightJustify ? FLeft + FWidth - width : FLeft + (FWidth - width) / 2;
 }
 
 // ---------------------------------------------------------------------------

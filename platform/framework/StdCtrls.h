@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -175,9 +174,12 @@ public:
   // A change of state runs OnClick, as a click does.
   void SetState(TCheckBoxState value);
   bool AllowGrayed = false;
+  // The side of the box the text stands on (mirrored for right-to-left alignment).
   TAlignment Alignment = TAlignment::taRightJustify;
 
 protected:
+  // The box changes sides with the alignment: the window is made again.
+  void BiDiModeChanged() override { RecreateWnd(); }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -198,6 +200,9 @@ public:
   virtual void SetChecked(bool value);
 
 protected:
+  // The text stands right of the button, left of it for right-to-left alignment: a change
+  // makes the window again.
+  void BiDiModeChanged() override { RecreateWnd(); }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -235,13 +240,20 @@ public:
   bool ShowAccelChar = true;
   // The control that gets the focus when the label's accelerator is pressed.
   TWinControl* FocusControl = nullptr;
+  // Sizes the label to its text (with AutoSize); a label that is not word-wrapped keeps its
+  // right edge when aligned right (mirrored for right-to-left alignment), its middle when
+  // centred.
   void AdjustBounds();
+  TAlignment GetControlsAlignment() const override { return FAlignment; }
 
 protected:
   void Paint() override;
   void TextChanged() override { AdjustBounds(); }
   void FontChanged() override;
   void WndProc(TMessage& message) override;
+
+  // The left edge AdjustBounds gives a label of the measured width (see there).
+  int32_t AutoSizeLeft(int32_t width) const;
 
 private:
   UINT DrawFlags() const;
@@ -352,7 +364,7 @@ public:
   int32_t ItemAtPos(POINT p, bool existing);
   RECT ItemRect(int32_t index);
   void Clear() { FItems.Clear(); }
-  TCanvas* GetCanvas() { return &FCanvas; }
+  TControlCanvas* GetCanvas() { return &FCanvas; }
   TDrawItemEvent OnDrawItem;
 
 protected:
@@ -418,7 +430,7 @@ public:
   int32_t GetItemHeight();
   void SetItemHeight(int32_t value);
   // The canvas owner-drawn items are drawn on (valid during DrawItem).
-  TCanvas* GetCanvas() { return &FCanvas; }
+  TControlCanvas* GetCanvas() { return &FCanvas; }
   // Draws item index (-1: none, in the selection field) of an owner-drawn style.
   TDrawItemEvent OnDrawItem;
   // Gives the height of item index of csOwnerDrawVariable.

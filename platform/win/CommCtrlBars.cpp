@@ -76,7 +76,8 @@ void PaintStatus(HWND wnd, StatusState& s) {
     }
     InflateRect(&r, -3, -1);
     DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r,
-              align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+              align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS |
+                  ((p.flags & SBT_RTLREADING) ? DT_RTLREADING : 0));
   }
   SelectObject(dc, old);
   EndPaint(wnd, &ps);

@@ -20,7 +20,12 @@ struct Tab {
   std::u16string text;
   LPARAM param = 0;
   int image = -1;
+  bool rtlReading = false; // the text reads right to left (TCIF_RTLREADING with it)
 };
+
+UINT ReadingFlags(const Tab& t) {
+  return t.rtlReading ? DT_RTLREADING : 0;
+}
 
 struct TabState {
   std::vector<Tab> tabs;
@@ -49,7 +54,8 @@ std::vector<RECT> TabRects(HWND wnd, const TabState& s) {
   int x = 2;
   for (const Tab& t : s.tabs) {
     RECT calc{0, 0, 0, 0};
-    DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &calc,
+              DT_CALCRECT | DT_SINGLELINE | ReadingFlags(t));
     int w = calc.right + kTabPad;
     r.push_back(RECT{x, 2, x + w, 2 + h});
     x += w;
@@ -107,7 +113,7 @@ void Paint(HWND wnd, TabState& s) {
     DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
     const Tab& t = s.tabs[i];
     DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &r,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | ReadingFlags(t));
     if (sel && s.focused) {
       RECT f = r;
       InflateRect(&f, -3, -3);
@@ -121,9 +127,11 @@ void Paint(HWND wnd, TabState& s) {
 // Sets the fields of tab t named by mask from an ANSI or wide item.
 template <class Item>
 void SetItem(Tab& t, const Item& item, bool wide) {
-  if ((item.mask & TCIF_TEXT) && item.pszText)
+  if ((item.mask & TCIF_TEXT) && item.pszText) {
     t.text = wide ? std::u16string(reinterpret_cast<LPCWSTR>(item.pszText))
                   : AnsiToWide(reinterpret_cast<LPCSTR>(item.pszText));
+    t.rtlReading = (item.mask & TCIF_RTLREADING) != 0;
+  }
   if (item.mask & TCIF_PARAM) t.param = item.lParam;
   if (item.mask & TCIF_IMAGE) t.image = item.iImage;
 }

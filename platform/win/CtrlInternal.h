@@ -61,6 +61,10 @@ HFONT ControlFont(HFONT set);
 // the background brush.
 HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg);
 
+// The DrawText flags of the window's reading order: DT_RTLREADING with WS_EX_RTLREADING,
+// DT_RIGHT (in place of the left alignment) with WS_EX_RIGHT.
+UINT ReadingOrderFormat(HWND wnd);
+
 // Draws a 3-D sunken client edge inside r and shrinks r by it.
 void DrawSunkenEdge(HDC dc, RECT& r);
 

@@ -27,6 +27,11 @@ HFONT ControlFont(HFONT set) {
   return set ? set : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+UINT ReadingOrderFormat(HWND wnd) {
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
+  return ((exStyle & WS_EX_RTLREADING) ? DT_RTLREADING : 0) | ((exStyle & WS_EX_RIGHT) ? DT_RIGHT : 0);
+}
+
 HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg) {
   HWND parent = GetParent(wnd);
   LRESULT r = parent ? SendMessageW(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc),
@@ -149,6 +154,11 @@ void PaintButton(HWND wnd, ButtonState& s) {
   SetBkMode(dc, TRANSPARENT);
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   std::u16string text = TextOf(wnd);
+  // The reading order: the caption read right to left (WS_EX_RTLREADING), and the caption
+  // of a check box, radio button or group box at the right (WS_EX_RIGHT).
+  const UINT order = vctl::ReadingOrderFormat(wnd);
+  const UINT reading = order & DT_RTLREADING;
+  const bool rightText = (order & DT_RIGHT) != 0;
   if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
     RECT f = r;
     if (type == BS_DEFPUSHBUTTON) {
@@ -162,7 +172,7 @@ void PaintButton(HWND wnd, ButtonState& s) {
     }
     RECT t = f;
     if (s.pushed) OffsetRect(&t, 1, 1);
-    DrawCaption(dc, text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCaption(dc, text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | reading);
     if (s.focused) {
       RECT fr = f;
       InflateRect(&fr, -4, -4);
@@ -178,9 +188,10 @@ void PaintButton(HWND wnd, ButtonState& s) {
       SIZE sz{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &sz);
       RECT t{8, 0, 8 + sz.cx + 4, tm.tmHeight};
+      if (rightText) OffsetRect(&t, r.right - 16 - (sz.cx + 4), 0);
       FillRect(dc, &t, bg);
       t.left += 2;
-      DrawCaption(dc, text, t, DT_LEFT | DT_SINGLELINE);
+      DrawCaption(dc, text, t, DT_LEFT | DT_SINGLELINE | reading);
     }
   } else {
     // Check box or radio button: a 13-pixel box and the caption beside it.
@@ -222,12 +233,13 @@ void PaintButton(HWND wnd, ButtonState& s) {
       t.right = b.left - 4;
     else
       t.left = b.right + 4;
-    DrawCaption(dc, text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawCaption(dc, text, t, (rightText ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE | reading);
     if (s.focused && !text.empty()) {
       SIZE sz{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &sz);
       int ty = (r.bottom - r.top - tm.tmHeight) / 2;
-      RECT fr{t.left - 1, ty - 1, t.left + sz.cx + 1, ty + tm.tmHeight + 1};
+      const int tx = rightText ? t.right - sz.cx : t.left;
+      RECT fr{tx - 1, ty - 1, tx + sz.cx + 1, ty + tm.tmHeight + 1};
       DrawFocusRect(dc, &fr);
     }
   }
@@ -436,6 +448,11 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(wnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     UINT fmt = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    // The reading order: read right to left (WS_EX_RTLREADING); a left-aligned text at
+    // the right (WS_EX_RIGHT).
+    const UINT order = vctl::ReadingOrderFormat(wnd);
+    const DWORD type = style & SS_TYPEMASK;
+    fmt |= (type == SS_LEFT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) ? order : order & DT_RTLREADING;
     switch (style & SS_TYPEMASK) {
     case SS_CENTER:
       fmt |= DT_CENTER | DT_WORDBREAK;

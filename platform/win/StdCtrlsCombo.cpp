@@ -217,10 +217,11 @@ void DrawItems(HWND wnd, ComboState& s, HDC dc, RECT area, int highlight) {
     }
     if (hl) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(hl ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    r.left += 2;
+    const UINT order = vctl::ReadingOrderFormat(wnd);
+    (order & DT_RIGHT ? r.right : r.left) += order & DT_RIGHT ? -2 : 2;
     const auto& t = s.items[static_cast<size_t>(i)].text;
     DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+              DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | order);
   }
   SelectObject(dc, old);
 }
@@ -424,9 +425,10 @@ void Paint(HWND wnd, ComboState& s) {
       if (s.cur >= 0) {
         const auto& text = s.items[static_cast<size_t>(s.cur)].text;
         RECT tt = t;
-        tt.left += 2;
+        const UINT order = vctl::ReadingOrderFormat(wnd);
+        (order & DT_RIGHT ? tt.right : tt.left) += order & DT_RIGHT ? -2 : 2;
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tt,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                  DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | order);
       }
       SelectObject(dc, old);
       if (s.focused) DrawFocusRect(dc, &t);

@@ -127,9 +127,10 @@ void Paint(HWND wnd, ListState& s) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, it.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
     RECT t = r;
-    t.left += 2;
+    const UINT order = vctl::ReadingOrderFormat(wnd);
+    (order & DT_RIGHT ? t.right : t.left) += order & DT_RIGHT ? -2 : 2;
     DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &t,
-              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | order);
     if (s.focused && i == s.cur) DrawFocusRect(dc, &r);
   }
   SelectObject(dc, old);

@@ -39,7 +39,11 @@ constexpr UINT MFT_MENUBREAK = 0x0040;
 constexpr UINT MFT_OWNERDRAW = 0x0100;
 constexpr UINT MFT_RADIOCHECK = 0x0200;
 constexpr UINT MFT_SEPARATOR = 0x0800;
+// Right-to-left menus: items ordered from the right (a menu bar's from its right edge,
+// a popup level's texts on the right of the check mark column on the right) and texts
+// read right to left (MFT_RIGHTORDER); texts aligned to the right (MFT_RIGHTJUSTIFY).
 constexpr UINT MFT_RIGHTORDER = 0x2000;
+constexpr UINT MFT_RIGHTJUSTIFY = 0x4000;
 
 constexpr UINT MFS_ENABLED = 0x0000;
 constexpr UINT MFS_GRAYED = 0x0003;

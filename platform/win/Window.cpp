@@ -364,7 +364,9 @@ RECT NonClientInsets(const Window* w) {
     if (w->exStyle & WS_EX_STATICEDGE) edge += 1;
   }
   r = RECT{edge, edge, edge, edge};
-  if (w->vscroll.shown) r.right += GetSystemMetrics(SM_CXVSCROLL);
+  // The vertical scroll bar stands on the left with WS_EX_LEFTSCROLLBAR.
+  if (w->vscroll.shown)
+    ((w->exStyle & WS_EX_LEFTSCROLLBAR) ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
   if (w->hscroll.shown) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
   int wd = w->rect.right - w->rect.left, ht = w->rect.bottom - w->rect.top;
   r.right = std::min<LONG>(r.right, std::max<LONG>(0, wd - r.left));
@@ -392,9 +394,10 @@ RECT ScrollBarRect(const Window* w, int bar) {
   int wd = w->rect.right - w->rect.left, ht = w->rect.bottom - w->rect.top;
   int edge = in.top;
   if (bar == SB_VERT && w->vscroll.shown)
-    return RECT{wd - in.right, edge, wd - edge, ht - in.bottom};
+    return (w->exStyle & WS_EX_LEFTSCROLLBAR) ? RECT{edge, edge, in.left, ht - in.bottom}
+                                               : RECT{wd - in.right, edge, wd - edge, ht - in.bottom};
   if (bar == SB_HORZ && w->hscroll.shown)
-    return RECT{edge, ht - in.bottom, wd - in.right, ht - edge};
+    return RECT{in.left, ht - in.bottom, wd - in.right, ht - edge};
   return RECT{0, 0, 0, 0};
 }
 

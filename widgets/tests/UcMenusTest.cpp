@@ -314,7 +314,7 @@ TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment
     auto* popup = new TUcPopupMenu(FForm.get());
     popup->OwnerDraw = true;
     popup->Alignment = c.alignment;
-    popup->RightToLeft = c.rightToLeft;
+    popup->SetBiDiMode(c.rightToLeft ? TBiDiMode::bdRightToLeft : TBiDiMode::bdLeftToRight);
     if (c.imageSize) popup->SetImages(RedImages(FForm.get(), c.imageSize));
     auto* item = new TUcMenuItem(FForm.get());
     item->SetCaption(u"\u0416\u0443\u0440 Wide");
@@ -355,7 +355,7 @@ TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment
 TEST_F(WideMenus, APictureOfOwnerDrawnItemsCheckedWithImagesDefaultAndDisabled) {
   for (bool rtl : {false, true}) {
     auto* popup = new TUcPopupMenu(FForm.get());
-    popup->RightToLeft = rtl;
+    popup->SetBiDiMode(rtl ? TBiDiMode::bdRightToLeft : TBiDiMode::bdLeftToRight);
     popup->SetImages(RedImages(FForm.get(), 16));
     auto add = [&](const std::u16string& caption) {
       auto* item = new TUcMenuItem(FForm.get());
