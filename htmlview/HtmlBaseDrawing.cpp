@@ -330,10 +330,6 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
   // Only what reaches into the clip is drawn (nothing when the ring lies outside it).
   RECT clip{};
   if (GetClipBox(dc, &clip) == NULLREGION || !Overlaps(outer, clip)) return;
-  outer.top = std::max<LONG>(outer.top, -200);
-  inner.top = std::max<LONG>(inner.top, -200);
-  outer.bottom = std::min<LONG>(outer.bottom, 5000);
-  inner.bottom = std::min<LONG>(inner.bottom, 5000);
   std::array<uint8_t, 4> style{};
   for (int i = 0; i < 4; ++i) style[static_cast<size_t>(i)] = static_cast<uint8_t>(styles >> (8 * i));
   const std::array<int, 4> widths = {inner.left - outer.left, inner.top - outer.top,
@@ -342,11 +338,28 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
     return std::any_of(style.begin(), style.end(),
                        [&](uint8_t s) { return std::find(set.begin(), set.end(), s) != set.end(); });
   };
+  auto middle = [](const RECT& a, const RECT& b) {
+    return CornersOf(RECT{(a.left + b.left) / 2, (a.top + b.top) / 2, (a.right + b.right) / 2,
+                          (a.bottom + b.bottom) / 2});
+  };
+  // The line of dashes and dots runs on the whole box, so that their places do not
+  // depend on what is painted.
+  const Corners line = middle(outer, inner);
+  // A side that lies wholly beyond the clip has both its edges moved to just beyond it,
+  // its width further out, so that no coordinate grows past what the drawing holds; the
+  // corners that show keep their diagonals, since only sides out of sight move.
+  const auto pull = [](LONG& a, LONG& b, LONG to) { a = b = to; };
+  if (outer.left < clip.left - 1 && inner.left < clip.left - 1)
+    pull(outer.left, inner.left, clip.left - 1 - std::max(0, widths[sLeft]));
+  if (outer.top < clip.top - 1 && inner.top < clip.top - 1)
+    pull(outer.top, inner.top, clip.top - 1 - std::max(0, widths[sTop]));
+  if (outer.right > clip.right + 1 && inner.right > clip.right + 1)
+    pull(outer.right, inner.right, clip.right + 1 + std::max(0, widths[sRight]));
+  if (outer.bottom > clip.bottom + 1 && inner.bottom > clip.bottom + 1)
+    pull(outer.bottom, inner.bottom, clip.bottom + 1 + std::max(0, widths[sBottom]));
   const Corners o = CornersOf(outer), in = CornersOf(inner);
   Corners m{}, ot{}, it{};
-  if (any({bssGroove, bssRidge, bssDashed, bssDotted}))
-    m = CornersOf(RECT{(outer.left + inner.left) / 2, (outer.top + inner.top) / 2,
-                       (outer.right + inner.right) / 2, (outer.bottom + inner.bottom) / 2});
+  if (any({bssGroove, bssRidge})) m = middle(outer, inner);
   if (any({bssDouble})) {
     std::array<int, 4> t{};
     for (size_t i = 0; i < 4; ++i) t[i] = widths[i] / 3 + (widths[i] % 3 == 2 ? 1 : 0);
@@ -397,8 +410,8 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
       break;
     case bssDashed:
     case bssDotted: {
-      if (path.empty()) path.push_back(m[i]);
-      path.push_back(m[(i + 1) % 4]);
+      if (path.empty()) path.push_back(line[i]);
+      path.push_back(line[(i + 1) % 4]);
       const size_t next = i + 1;
       const bool continues = next < 4 && style[next] == style[i] && colours[next] == colours[i] &&
                              widths[next] == widths[i];

@@ -538,6 +538,29 @@ TEST_F(HtmlControl, TheImageCacheIsSortedAndFindsEachPictureByItsName) {
     EXPECT_LT(cache->CompareStrings(cache->Get(i), cache->Get(i + 1)), 0) << cache->Get(i);
 }
 
+TEST_F(HtmlControl, ATallBorderKeepsItsCornersWhereverTheViewIs) {
+  // The top side 3,000 pixels high and the left 2,000 wide meet on the line y = 1.5 x:
+  // red (top) above it, orange (left) below it, whatever part of the page is shown.
+  Make(700, 400);
+  Load("<html><body style=\"margin:0\"><div style=\"border-style:solid; border-width:3000px "
+       "2000px; border-color:red green blue orange; width:50px\">x</div></body></html>");
+  auto colourAt = [&](int x, int y) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = Pixels(w, h);
+    return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+  };
+  const uint32_t red = 0xFF0000, orange = 0xFFA500;
+  for (int32_t top : {0, 300, 1000, 1800, 2500}) {
+    viewer->SetVScrollPos(top);
+    Pump();
+    ASSERT_EQ(viewer->GetVScrollPos(), top);
+    for (int x : {20, 300, 650})
+      for (int y : {5, 150, 300})
+        EXPECT_EQ(colourAt(x, y), 3 * x < 2 * (top + y) ? orange : red)
+            << "at " << x << "," << top + y;
+  }
+}
+
 TEST_F(HtmlControl, VisitedListKeepsTheLatestFirstAndMarksLinks) {
   Make(300, 200);
   viewer->SetVisitedMaxCount(3);
