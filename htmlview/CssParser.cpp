@@ -196,8 +196,7 @@ void Emit(const std::string& name, const std::string& value) {
   for (const std::string& key : S.keys) {
     int64_t bytes = static_cast<int64_t>(key.size() + name.size() + value.size());
     if (S.stats.storedBytes + bytes > 32 * S.stats.charsRead + 65536) return;
-    int32_t existing;
-    if (S.styles->GetCount() >= S.stats.charsRead / 32 + 4096 && !S.styles->Find(key, existing))
+    if (S.styles->RuleCount() >= S.stats.charsRead / 32 + 4096 && !S.styles->FindRule(key))
       continue;
     S.stats.storedBytes += bytes;
     ++S.stats.declarations;
@@ -530,6 +529,15 @@ std::string BuildSelectorKey(TStyleList* styles, const std::string& selector, bo
 
 void ParseStyleSheet(TStyleList* styles, char& firstChar, const TCssReader& reader, bool linked,
                      const std::string& base, const TCssPeek& peek) {
+  // The sheet's rules are sorted into the list once, when it has been read (also when
+  // reading raises).
+  struct Batch {
+    TStyleList* styles;
+    explicit Batch(TStyleList* s) : styles(s) { styles->BeginBatch(); }
+    ~Batch() { styles->EndBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  } batch(styles);
   S = CssScan{};
   S.reader = &reader;
   S.peek = &peek;

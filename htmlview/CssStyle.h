@@ -716,8 +716,23 @@ public:
   // Key split as SplitSelector does; each key is split once and kept while the list lives.
   const std::vector<TSelectorRec>& SplitKey(const std::string& key);
 
+  // Between BeginBatch and EndBatch the rules added (AddObject answers -1 for them) wait
+  // beside the list and are sorted into it once at the end, in the order one sorted
+  // insertion each would have given them (a rule goes before the equal keys already
+  // there); so a sheet of n rules costs n log n, not n squared. FindRule, RuleCount and
+  // AddOrModify see them meanwhile; the list itself (Find, Get, GetCount) does not.
+  // Batches do not nest; Clear drops the waiting rules too.
+  void BeginBatch();
+  void EndBatch();
+  // The rule Find gives for Key (the first with that key), waiting rules included; null
+  // when there is none.
+  TProperties* FindRule(const std::string& key);
+  // The number of rules, waiting ones included.
+  int32_t RuleCount() const;
+
 private:
   std::unique_ptr<struct TSelectorCache> selectorCache;
+  std::unique_ptr<struct TPendingRules> pendingRules;
 };
 
 // A selector key split into its compound selectors: the subject first, then the

@@ -6,6 +6,7 @@
 #include "htmlview/HtmlLayout.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------
@@ -27,8 +28,64 @@ struct TSelectorCache {
   std::unordered_map<std::string, std::vector<TSelectorRec>> split;
 };
 
+// Rules added during a batch, in the order added, and by key (ASCII letters upper-cased,
+// as keys compare) the latest of them.
+struct TPendingRules {
+  std::vector<std::pair<std::string, TObject*>> rules;
+  std::unordered_map<std::string, TProperties*> latest;
+};
+
 TStyleList::~TStyleList() {
   Clear();
+}
+
+void TStyleList::BeginBatch() {
+  if (!pendingRules) pendingRules = std::make_unique<TPendingRules>();
+}
+
+void TStyleList::EndBatch() {
+  if (!pendingRules) return;
+  const std::unique_ptr<TPendingRules> batch = std::move(pendingRules);
+  const auto& added = batch->rules;
+  // Among equal keys the latest added comes first, as one sorted insertion each gives.
+  std::vector<size_t> order(added.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int c = CompareStrings(added[a].first, added[b].first);
+    return c != 0 ? c < 0 : a > b;
+  });
+  // Merged with the list, the added rules before equal keys already there.
+  std::vector<std::pair<std::string, TObject*>> merged;
+  merged.reserve(static_cast<size_t>(GetCount()) + added.size());
+  int32_t i = 0;
+  for (const size_t a : order) {
+    for (; i < GetCount() && CompareStrings(Get(i), added[a].first) < 0; ++i)
+      merged.emplace_back(Get(i), GetObject(i));
+    merged.push_back(added[a]);
+  }
+  for (; i < GetCount(); ++i) merged.emplace_back(Get(i), GetObject(i));
+  TStringList::Clear();
+  // Each entry is appended; a run of equal keys is given last first, since the sorted
+  // insertion puts an entry before the equal ones already there.
+  for (size_t k = 0; k < merged.size();) {
+    size_t end = k + 1;
+    while (end < merged.size() && CompareStrings(merged[k].first, merged[end].first) == 0) ++end;
+    for (size_t r = end; r-- > k;) TStringList::AddObject(merged[r].first, merged[r].second);
+    k = end;
+  }
+}
+
+TProperties* TStyleList::FindRule(const std::string& key) {
+  if (pendingRules) {
+    const auto found = pendingRules->latest.find(UpperCase(key));
+    if (found != pendingRules->latest.end()) return found->second;
+  }
+  int32_t index;
+  return Find(key, index) ? Rule(index) : nullptr;
+}
+
+int32_t TStyleList::RuleCount() const {
+  return GetCount() + (pendingRules ? static_cast<int32_t>(pendingRules->rules.size()) : 0);
 }
 
 const std::vector<TSelectorRec>& TStyleList::SplitKey(const std::string& key) {
@@ -46,6 +103,10 @@ int TStyleList::CompareStrings(const std::string& a, const std::string& b) const
 void TStyleList::Clear() {
   for (int32_t i = 0; i < GetCount(); ++i) delete Rule(i);
   TStringList::Clear();
+  if (pendingRules) {
+    for (const auto& [key, rule] : pendingRules->rules) delete rule;
+    pendingRules = std::make_unique<TPendingRules>();
+  }
   version = ++gStyleVersion;
   sequence = 10;
   defaults = nullptr;
@@ -56,9 +117,16 @@ std::string TStyleList::NextSequence() {
 }
 
 int32_t TStyleList::AddObject(const std::string& key, TObject* rule) {
-  int32_t index = TStringList::AddObject(key, rule);
+  auto* properties = dynamic_cast<TProperties*>(rule);
+  int32_t index = -1;
+  if (pendingRules) {
+    pendingRules->rules.emplace_back(key, rule);
+    if (properties) pendingRules->latest[UpperCase(key)] = properties;
+  } else {
+    index = TStringList::AddObject(key, rule);
+  }
   version = ++gStyleVersion;
-  if (auto* properties = dynamic_cast<TProperties*>(rule)) properties->tag = key;
+  if (properties) properties->tag = key;
   return index;
 }
 
@@ -70,8 +138,7 @@ TProperties* TStyleList::AddCopy(const std::string& key, const TProperties& rule
 }
 
 void TStyleList::SetLinkStateColor(const std::string& pseudo, int32_t colour) {
-  int32_t index;
-  if (Find("::" + pseudo, index)) Rule(index)->values[piColor] = colour;
+  if (TProperties* rule = FindRule("::" + pseudo)) rule->values[piColor] = colour;
   version = ++gStyleVersion;
 }
 
@@ -79,12 +146,9 @@ void TStyleList::AddOrModify(const std::string& key, const std::string& property
                              const std::string& valueText) {
   int index;
   if (!FindPropertyIndex(propertyName, index)) return;
-  int32_t at;
   std::unique_ptr<TProperties> created;
-  TProperties* rule;
-  if (Find(key, at)) {
-    rule = Rule(at);
-  } else {
+  TProperties* rule = FindRule(key);
+  if (!rule) {
     created = std::make_unique<TProperties>();
     rule = created.get();
   }
@@ -365,38 +429,46 @@ void TProperties::ApplyRulesFor(TStyleList* styles, const std::string& key) {
 
 void TProperties::ApplyDescendantRules(TStyleList* styles, const std::string& prefix,
                                        const ClassTexts& classes, int32_t parentIndex) {
-  int32_t index;
-  styles->Find(prefix, index);
-  for (; index < styles->GetCount(); ++index) {
-    const std::string key = styles->Get(index);
-    if (key.size() < prefix.size() || !SameTextPrefix(key, prefix)) return;
-    const std::vector<TSelectorRec>& records = styles->SplitKey(key);
-    const TSelectorRec& subject = records[0];
-    if (subject.tag != tag && !classes.Holds(subject.className) && subject.pseudo != pseudo)
-      return;
-    if (records.size() == 1) continue;
-    bool fits = (subject.tag.empty() || subject.tag == tag) &&
-                (subject.className.empty() || classes.Holds(subject.className)) &&
-                (subject.id.empty() || subject.id == id) &&
-                (subject.pseudo == pseudo ||
-                 (subject.pseudo.empty() && (pseudo.empty() || pseudo == "link")));
-    if (!fits) continue;
-    size_t j = 1;
-    bool child = subject.child;
-    for (int32_t e = std::min(parentIndex, PropStack.GetCount() - 1); e >= 1 && j < records.size(); --e) {
-      const TProperties& entry = *PropStack.Items(e);
-      const TSelectorRec& r = records[j];
-      bool match = (r.tag.empty() || r.tag == entry.tag) &&
-                   (r.className.empty() || r.className == entry.className ||
-                    ClassListContains(r.className, entry.className)) &&
-                   (r.id.empty() || r.id == entry.id) &&
-                   (r.pseudo.empty() || r.pseudo == entry.pseudo);
-      if (match) {
-        if (j == records.size() - 1) MergeRule(*styles->Rule(index));
-        child = r.child;
-        ++j;
-      } else if (child) {
-        break;
+  // Only a key whose subject is Prefix itself, or a compound selector beginning with it,
+  // followed by its ancestors can be merged: after Prefix comes a blank or the "#", "."
+  // or ":" of the rest of the subject. Those keys stand in four runs of the sorted list,
+  // taken here in the list's order; keys that merely begin with the same letters (the
+  // tag "pre" for the prefix "p", the class ".c10" for ".c1") are never read.
+  for (const char after : {' ', '#', '.', ':'}) {
+    const std::string start = prefix + after;
+    int32_t index;
+    styles->Find(start, index);
+    for (; index < styles->GetCount(); ++index) {
+      const std::string key = styles->Get(index);
+      if (key.size() < start.size() || !SameTextPrefix(key, start)) break;
+      const std::vector<TSelectorRec>& records = styles->SplitKey(key);
+      const TSelectorRec& subject = records[0];
+      if (subject.tag != tag && !classes.Holds(subject.className) && subject.pseudo != pseudo)
+        return;
+      if (records.size() == 1) continue;
+      bool fits = (subject.tag.empty() || subject.tag == tag) &&
+                  (subject.className.empty() || classes.Holds(subject.className)) &&
+                  (subject.id.empty() || subject.id == id) &&
+                  (subject.pseudo == pseudo ||
+                   (subject.pseudo.empty() && (pseudo.empty() || pseudo == "link")));
+      if (!fits) continue;
+      size_t j = 1;
+      bool child = subject.child;
+      for (int32_t e = std::min(parentIndex, PropStack.GetCount() - 1); e >= 1 && j < records.size(); --e) {
+        const TProperties& entry = *PropStack.Items(e);
+        const TSelectorRec& r = records[j];
+        bool match = (r.tag.empty() || r.tag == entry.tag) &&
+                     (r.className.empty() || r.className == entry.className ||
+                      ClassListContains(r.className, entry.className)) &&
+                     (r.id.empty() || r.id == entry.id) &&
+                     (r.pseudo.empty() || r.pseudo == entry.pseudo);
+        if (match) {
+          if (j == records.size() - 1) MergeRule(*styles->Rule(index));
+          child = r.child;
+          ++j;
+        } else if (child) {
+          break;
+        }
       }
     }
   }

@@ -657,7 +657,8 @@ std::string ImageCacheKey(const std::string& url);
 
 // The decoded images by cache key, kept across documents; owns its TBitmapItem objects.
 // Keys compare with letter case, so that formula names that differ only in case stay
-// apart (other keys are upper-cased by ImageCacheKey).
+// apart (other keys are upper-cased by ImageCacheKey). The viewer keeps its cache sorted,
+// so that a lookup is a bisection; an entry added is always kept, beside any equal key.
 class TStringBitmapList : public TStringList {
 public:
   TStringBitmapList();

@@ -30,8 +30,42 @@ Corners CornersOf(const RECT& r) {
 
 enum Side { sLeft = 0, sTop = 1, sRight = 2, sBottom = 3 };
 
-// Fills one side's quad; a quad one pixel thick is drawn as a line.
-void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side) {
+bool Overlaps(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The box of the points, right and bottom one past the last pixel a fill can touch.
+RECT BoxOf(const Corners& q) {
+  RECT box{q[0].x, q[0].y, q[0].x + 1, q[0].y + 1};
+  for (const POINT& p : q) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max<LONG>(box.right, p.x + 1);
+    box.bottom = std::max<LONG>(box.bottom, p.y + 1);
+  }
+  return box;
+}
+
+// Fills the quads in Colour as one path: the drawing is cut to the canvas's clip as it is
+// made, so the cost follows the painted pixels, not the size of the shapes.
+void FillQuads(HDC dc, const std::vector<Corners>& quads, COLORREF colour) {
+  if (quads.empty()) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  const int oldMode = SetPolyFillMode(dc, WINDING);
+  BeginPath(dc);
+  for (const Corners& q : quads) Polygon(dc, q.data(), 4);
+  EndPath(dc);
+  FillPath(dc);
+  SetPolyFillMode(dc, oldMode);
+  SelectObject(dc, oldBrush);
+  DeleteObject(brush);
+}
+
+// Fills one side's quad; a quad one pixel thick is drawn as a line. Nothing when the quad
+// lies wholly outside Clip.
+void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side, const RECT& clip) {
+  if (!Overlaps(BoxOf(q), clip)) return;
   const int thickness = side == sLeft || side == sRight ? std::abs(q[1].x - q[2].x) : std::abs(q[1].y - q[2].y);
   if (thickness == 1) {
     POINT a{}, b{};
@@ -61,40 +95,74 @@ void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side
     DeleteObject(pen);
     return;
   }
-  HRGN region = CreatePolygonRgn(q.data(), 4, WINDING);
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRgn(dc, region, brush);
-  DeleteObject(brush);
-  DeleteObject(region);
+  FillQuads(dc, {q}, colour);
 }
 
 // Strokes the middle line Points (a path of axis-parallel segments) Width pixels wide,
 // dashed (dashes three widths long, two widths apart) or dotted (round dots one width
-// across, one width apart), the pattern running on round the corners.
-void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool dotted, COLORREF colour) {
+// across, one width apart), the pattern running on round the corners. Only the marks that
+// reach into Clip are drawn: each dash as one rectangle per segment it lies on, all of
+// them in one fill, and each dot as one small round region.
+void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool dotted, COLORREF colour,
+                      const RECT& clip) {
   if (width <= 0 || points.size() < 2) return;
   // the pattern along the line: a mark begins where the phase is 0; the square or dot of
   // the pen's width drawn at each step of a dash covers width - 1 pixels beyond the step
-  const int period = dotted ? 2 * width : 5 * width;
-  const int steps = dotted ? 1 : 3 * width - (width - 1);
-  HBRUSH brush = CreateSolidBrush(colour);
+  const int64_t period = dotted ? 2 * int64_t{width} : 5 * int64_t{width};
+  const int64_t steps = dotted ? 1 : 3 * int64_t{width} - (width - 1);
+  const bool round = dotted && width > 2;
   const int lo = width / 2;
+  const int extent = round ? width + 1 : width;  // the pixels a mark covers along each axis
+  std::vector<Corners> dashes;
+  HBRUSH brush = round ? CreateSolidBrush(colour) : nullptr;
   int64_t travelled = 0;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
     const POINT a = points[i], b = points[i + 1];
-    const int length = std::abs(b.x - a.x) + std::abs(b.y - a.y);
+    const int64_t length = std::abs(int64_t{b.x} - a.x) + std::abs(int64_t{b.y} - a.y);
     const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-    for (int s = 0; s < length; ++s) {
-      if ((travelled + s) % period >= steps) continue;
-      const int left = a.x + dx * s - lo, top = a.y + dy * s - lo;
-      HRGN mark = dotted && width > 2 ? CreateEllipticRgn(left, top, left + width + 1, top + width + 1)
-                                      : CreateRectRgn(left, top, left + width, top + width);
-      FillRgn(dc, mark, brush);
-      DeleteObject(mark);
+    // The steps whose marks can reach into Clip: the mark of step s covers
+    // [p - lo, p - lo + extent) around p = a + s * direction on each axis.
+    int64_t first = 0, last = length - 1;
+    auto limit = [&](int direction, LONG start, LONG low, LONG high) {
+      if (direction == 0) {
+        if (start - lo + extent <= low || start - lo >= high) last = -1;
+        return;
+      }
+      const int64_t from = int64_t{low} - start + lo - extent + 1, to = int64_t{high} - start + lo - 1;
+      if (direction > 0) {
+        first = std::max(first, from);
+        last = std::min(last, to);
+      } else {
+        first = std::max(first, -to);
+        last = std::min(last, -from);
+      }
+    };
+    limit(dx, a.x, clip.left, clip.right);
+    limit(dy, a.y, clip.top, clip.bottom);
+    for (int64_t s = first; s <= last;) {
+      const int64_t phase = (travelled + s) % period;
+      if (phase >= steps) {
+        s += period - phase;
+        continue;
+      }
+      const int64_t end = std::min(last, s + (steps - phase) - 1);
+      const LONG x1 = static_cast<LONG>(a.x + dx * s - lo), y1 = static_cast<LONG>(a.y + dy * s - lo);
+      if (round) {
+        HRGN mark = CreateEllipticRgn(x1, y1, x1 + width + 1, y1 + width + 1);
+        FillRgn(dc, mark, brush);
+        DeleteObject(mark);
+      } else {
+        const LONG x2 = static_cast<LONG>(a.x + dx * end - lo), y2 = static_cast<LONG>(a.y + dy * end - lo);
+        const RECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + width,
+                     std::max(y1, y2) + width};
+        dashes.push_back(CornersOf(r));
+      }
+      s = end + 1;
     }
     travelled += length;
   }
-  DeleteObject(brush);
+  if (brush) DeleteObject(brush);
+  FillQuads(dc, dashes, colour);
 }
 
 } // namespace
@@ -259,10 +327,9 @@ TColor Darker(TColor colour) {
 void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& colours,
                 uint32_t styles, TColor background, bool printing) {
   HDC dc = canvas->GetHandle();
-  outer.top = std::max<LONG>(outer.top, -200);
-  inner.top = std::max<LONG>(inner.top, -200);
-  outer.bottom = std::min<LONG>(outer.bottom, 5000);
-  inner.bottom = std::min<LONG>(inner.bottom, 5000);
+  // Only what reaches into the clip is drawn (nothing when the ring lies outside it).
+  RECT clip{};
+  if (GetClipBox(dc, &clip) == NULLREGION || !Overlaps(outer, clip)) return;
   std::array<uint8_t, 4> style{};
   for (int i = 0; i < 4; ++i) style[static_cast<size_t>(i)] = static_cast<uint8_t>(styles >> (8 * i));
   const std::array<int, 4> widths = {inner.left - outer.left, inner.top - outer.top,
@@ -271,11 +338,28 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
     return std::any_of(style.begin(), style.end(),
                        [&](uint8_t s) { return std::find(set.begin(), set.end(), s) != set.end(); });
   };
+  auto middle = [](const RECT& a, const RECT& b) {
+    return CornersOf(RECT{(a.left + b.left) / 2, (a.top + b.top) / 2, (a.right + b.right) / 2,
+                          (a.bottom + b.bottom) / 2});
+  };
+  // The line of dashes and dots runs on the whole box, so that their places do not
+  // depend on what is painted.
+  const Corners line = middle(outer, inner);
+  // A side that lies wholly beyond the clip has both its edges moved to just beyond it,
+  // its width further out, so that no coordinate grows past what the drawing holds; the
+  // corners that show keep their diagonals, since only sides out of sight move.
+  const auto pull = [](LONG& a, LONG& b, LONG to) { a = b = to; };
+  if (outer.left < clip.left - 1 && inner.left < clip.left - 1)
+    pull(outer.left, inner.left, clip.left - 1 - std::max(0, widths[sLeft]));
+  if (outer.top < clip.top - 1 && inner.top < clip.top - 1)
+    pull(outer.top, inner.top, clip.top - 1 - std::max(0, widths[sTop]));
+  if (outer.right > clip.right + 1 && inner.right > clip.right + 1)
+    pull(outer.right, inner.right, clip.right + 1 + std::max(0, widths[sRight]));
+  if (outer.bottom > clip.bottom + 1 && inner.bottom > clip.bottom + 1)
+    pull(outer.bottom, inner.bottom, clip.bottom + 1 + std::max(0, widths[sBottom]));
   const Corners o = CornersOf(outer), in = CornersOf(inner);
   Corners m{}, ot{}, it{};
-  if (any({bssGroove, bssRidge, bssDashed, bssDotted}))
-    m = CornersOf(RECT{(outer.left + inner.left) / 2, (outer.top + inner.top) / 2,
-                       (outer.right + inner.right) / 2, (outer.bottom + inner.bottom) / 2});
+  if (any({bssGroove, bssRidge})) m = middle(outer, inner);
   if (any({bssDouble})) {
     std::array<int, 4> t{};
     for (size_t i = 0; i < 4; ++i) t[i] = widths[i] / 3 + (widths[i] % 3 == 2 ? 1 : 0);
@@ -305,35 +389,35 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
     const int side = static_cast<int>(i);
     switch (style[i]) {
     case bssSolid:
-      FillSide(dc, quad(o, in, i), plain, printing, side);
+      FillSide(dc, quad(o, in, i), plain, printing, side, clip);
       break;
     case bssInset:
-      FillSide(dc, quad(o, in, i), leftTop ? dark : plain, printing, side);
+      FillSide(dc, quad(o, in, i), leftTop ? dark : plain, printing, side, clip);
       break;
     case bssOutset:
-      FillSide(dc, quad(o, in, i), leftTop ? plain : dark, printing, side);
+      FillSide(dc, quad(o, in, i), leftTop ? plain : dark, printing, side, clip);
       break;
     case bssGroove:
     case bssRidge: {
       const bool groove = style[i] == bssGroove;
-      FillSide(dc, quad(o, m, i), (leftTop == groove) ? dark : plain, printing, side);
-      FillSide(dc, quad(m, in, i), (leftTop != groove) ? dark : plain, printing, side);
+      FillSide(dc, quad(o, m, i), (leftTop == groove) ? dark : plain, printing, side, clip);
+      FillSide(dc, quad(m, in, i), (leftTop != groove) ? dark : plain, printing, side, clip);
       break;
     }
     case bssDouble:
-      FillSide(dc, quad(o, ot, i), plain, printing, side);
-      FillSide(dc, quad(it, in, i), plain, printing, side);
+      FillSide(dc, quad(o, ot, i), plain, printing, side, clip);
+      FillSide(dc, quad(it, in, i), plain, printing, side, clip);
       break;
     case bssDashed:
     case bssDotted: {
-      if (path.empty()) path.push_back(m[i]);
-      path.push_back(m[(i + 1) % 4]);
+      if (path.empty()) path.push_back(line[i]);
+      path.push_back(line[(i + 1) % 4]);
       const size_t next = i + 1;
       const bool continues = next < 4 && style[next] == style[i] && colours[next] == colours[i] &&
                              widths[next] == widths[i];
       if (!continues) {
         // a path begun on the left side and run round to the bottom ends where it began
-        StrokeBorderPath(dc, path, widths[i], style[i] == bssDotted, plain);
+        StrokeBorderPath(dc, path, widths[i], style[i] == bssDotted, plain, clip);
         path.clear();
       }
       break;

@@ -185,6 +185,8 @@ std::string ImageCacheKey(const std::string& url) {
 
 TStringBitmapList::TStringBitmapList() {
   SetCaseSensitive(true);
+  // Every entry added is kept (and owned), also when sorted beside an equal key.
+  SetDuplicates(TDuplicates::dupAccept);
 }
 
 TStringBitmapList::~TStringBitmapList() {

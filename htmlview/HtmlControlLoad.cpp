@@ -179,6 +179,7 @@ void THtmlControl::PositionAfterLoad(const std::string& anchor, const std::strin
 void THtmlControl::PrepareLoad() {
   if (!FImageCache) {
     FImageCache = std::make_unique<TStringBitmapList>();
+    FImageCache->SetSorted(true);
     FImageCache->SetMaxAge(FImageCacheCount);
     OwnsImageCache = true;
     FDocument->ImageCache = FImageCache.get();

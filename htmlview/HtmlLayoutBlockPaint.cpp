@@ -1,6 +1,7 @@
 // Painting block boxes: the box is placed where its positioning puts it, its background
 // colour fills the visible band of its padding box, its content is clipped when overflow
-// is hidden and painted in stacking order, and its border is drawn last. While a page is
+// is hidden and painted in stacking order, and its border is drawn last when it reaches
+// into the band being painted. While a page is
 // printed, page-break properties decide whether a block starts on the next page.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
@@ -204,7 +205,8 @@ void TBlock::PaintBox(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, i
     if (oldRegion) DeleteObject(oldRegion);
     if (newRegion) DeleteObject(newRegion);
   }
-  PaintBorder(canvas, borderBox, paddingBox);
+  if (clip.bottom >= borderBox.top && borderBox.bottom >= clip.top)
+    PaintBorder(canvas, borderBox, paddingBox);
 }
 
 void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& paddingBox) {

@@ -358,9 +358,10 @@ void ThtmlForm::SizeControls(TCanvas* canvas) {
 
 void ThtmlForm::UncheckOthers(TRadioButtonFormControlObj* radio) {
   if (radio->Name.empty()) return;
-  for (int32_t i = 0; i < Controls.GetCount(); ++i) {
-    auto* other = dynamic_cast<TRadioButtonFormControlObj*>(static_cast<TObject*>(Controls.Get(i)));
-    if (!other || other == radio || !SameText(other->Name, radio->Name)) continue;
+  const auto group = RadioGroups.find(UpperCase(radio->Name));
+  if (group == RadioGroups.end()) return;
+  for (TRadioButtonFormControlObj* other : group->second) {
+    if (other == radio) continue;
     other->Radio()->SetChecked(false);
     other->Radio()->SetTabStop(false);
     other->NotifyIfChanged();

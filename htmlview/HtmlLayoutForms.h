@@ -29,7 +29,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class TCanvas;
 class TCellBasic;
@@ -247,6 +249,9 @@ public:
   std::string EncType;
   TFreeList Controls;  // of TFormControlObj, owned
   int32_t VisibleCount = 0;
+  // The radio buttons of each name (letter case aside: the key is upper-cased), in form
+  // order, so that a button finds its group without reading the whole form.
+  std::unordered_map<std::string, std::vector<TRadioButtonFormControlObj*>> RadioGroups;
 };
 
 // ===========================================================================

@@ -342,17 +342,15 @@ TRadioButtonFormControlObj::TRadioButtonFormControlObj(TSectionList* document,
   };
   // The group so far: an unchecked button is the group's tab stop only when it is the
   // first; a checked one unchecks the earlier ones.
-  bool first = true;
-  for (int32_t i = 0; i < Form->Controls.GetCount(); ++i) {
-    auto* other = dynamic_cast<TRadioButtonFormControlObj*>(static_cast<TObject*>(Form->Controls.Get(i)));
-    if (other == this) break;
-    if (!other || !SameText(other->Name, Name)) continue;
-    first = false;
-    if (!InitChecked) break;
-    other->InitChecked = false;
-    other->Radio()->SetChecked(false);
-    other->Radio()->SetTabStop(false);
-  }
+  std::vector<TRadioButtonFormControlObj*>& group = Form->RadioGroups[UpperCase(Name)];
+  const bool first = group.empty();
+  if (InitChecked)
+    for (TRadioButtonFormControlObj* other : group) {
+      other->InitChecked = false;
+      other->Radio()->SetChecked(false);
+      other->Radio()->SetTabStop(false);
+    }
+  group.push_back(this);
   radio->SetTabStop(InitChecked || first);
   radio->SetChecked(InitChecked);
   radio->OnClick = [this](TObject*) { RadioPressed(); };

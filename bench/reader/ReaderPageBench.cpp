@@ -10,7 +10,10 @@
 // as the bundled sample or a real export imported, and for a generated article as large and
 // as rich in markup as the largest articles of a real export. Prints one line per page and
 // stage with the median milliseconds of the runs, the median of URL to painted, and the
-// median ratio of the viewer's load to conversion plus HTML writing.
+// median ratio of the viewer's load to conversion plus HTML writing. For the generated
+// article and a generated help page on tables (two hundred examples, each a program-text
+// block with the reader's dashed border), also the whole page drawn view by view and the
+// repaint after one wheel notch.
 //
 // VELLUMOR_BENCH_RUNS sets the number of runs per page (15 by default; 1-3 under a
 // profiler) and VELLUMOR_BENCH_HTML names a file that receives the generated article's HTML
@@ -235,6 +238,23 @@ std::vector<TestWikiPage> GeneratedPages() {
   }
   text += "\n[[Category:Generated]]\n[[Category:" + name() + "]]\n";
   add("Generated article", text);
+
+  // A help page on tables: some two hundred examples, each the markup in a program-text
+  // block (the reader's PRE style has a dashed border) followed by the table it makes.
+  std::string help = "This page explains the table markup.\n";
+  for (int example = 0; example < 200; ++example) {
+    if (example % 10 == 0)
+      help += "\n== " + word() + " tables " + std::to_string(example / 10) + " ==\n";
+    help += "\nAn example of a " + word() + " table with " + link() + ":\n<pre>\n";
+    std::string table = "{| class=\"wikitable\"\n|+ " + word() + "\n! " + word() + " !! " +
+                        word() + "\n";
+    for (int r = 0; r < 3; ++r)
+      table += "|-\n| " + word() + " " + std::to_string(r) + " || " + name() + "\n";
+    table += "|}\n";
+    for (char c : table) help += c == '<' ? std::string("&lt;") : std::string(1, c);
+    help += "</pre>\nwhich gives\n" + table;
+  }
+  add("Help:Table", help);
   return pages;
 }
 
@@ -382,6 +402,36 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
               "source", Median(sources));
   std::printf("%s %-8s %8.2f (viewer load / (conversion + HTML writing))\n", label, "ratio",
               Median(ratios));
+  std::fflush(stdout);
+}
+
+// The whole page drawn view by view from its top, as a picture of it is taken, and one
+// wheel notch downwards from the middle of the page repainted, for the page last loaded.
+// Prints the medians in milliseconds.
+void BenchScrolling(THtmlControl* viewer, const char* label) {
+  const int32_t view = viewer->GetPaintPanel()->GetHeight();
+  std::vector<double> wholes, notches;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = Clock::now();
+    for (int32_t top = 0; top < viewer->DocHeight; top += view) {
+      viewer->SetVScrollPos(top);
+      viewer->GetPaintPanel()->Update();
+    }
+    wholes.push_back(Ms(start, Clock::now()));
+  }
+  viewer->SetVScrollPos(viewer->DocHeight / 2);
+  viewer->GetPaintPanel()->Update();
+  for (int notch = 0; notch < 31; ++notch) {
+    const auto start = Clock::now();
+    viewer->WheelScroll(-120);
+    viewer->GetPaintPanel()->Update();
+    notches.push_back(Ms(start, Clock::now()));
+  }
+  std::printf("%s %-8s %8.2f ms (the whole page, %d pixels high, drawn view by view)\n", label,
+              "whole", Median(wholes), viewer->DocHeight);
+  std::printf("%s %-8s %8.2f ms (one wheel notch repainted)\n", label, "notch",
+              Median(notches));
+  std::fflush(stdout);
 }
 
 } // namespace
@@ -412,6 +462,9 @@ int main(int argc, char** argv) {
   const std::string generated = TestWikiFileName("reader-bench");
   WriteTestWikiFile(generated, TestWikiSite(), GeneratedPages());
   Bench(Utf8ToWide(generated), "Generated article", "generated", viewer, window.Reader());
+  BenchScrolling(viewer, "generated");
+  Bench(Utf8ToWide(generated), "Help:Table", "help", viewer, window.Reader());
+  BenchScrolling(viewer, "help");
   window.Reader().Form().WikiDb->Close();
   std::filesystem::remove(generated);
   return 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -71,6 +73,36 @@ TEST_F(CssSheet, SelectorsBecomeKeys) {
     Parse(c.sheet);
     EXPECT_EQ(KeyList(), c.keys) << c.sheet;
   }
+}
+
+TEST_F(CssSheet, ASheetSortsItsRulesInAsOneInsertionEachWould) {
+  // Rules already there, keys that differ in letter case only, a rule modified after
+  // others were added, link colours and descendant keys.
+  styles.LoadDefaults("Tahoma", "Courier New", 12, 0, 0xFF0000, 0x800080, 0x0000FF, true, 0, 5, 8);
+  const std::string sheet =
+      "zed{color:red} DIV{margin-top:1px} div{margin-left:2px} .b{color:blue} a:link{color:#00aa00}"
+      " p em{color:green} .a{color:#010203} div{margin-top:3px} ul li a{padding-top:4px}"
+      " .B{padding-left:5px} p{color:black} zed{padding-top:6px}";
+  Parse(sheet);
+  // The same declarations handed to the list one by one, each rule sorted in as it comes.
+  TStyleList sequential{nullptr};
+  sequential.LoadDefaults("Tahoma", "Courier New", 12, 0, 0xFF0000, 0x800080, 0x0000FF, true, 0, 5, 8);
+  const std::vector<std::array<std::string, 3>> declarations = {
+      {"zed", "color", "red"}, {"div", "margin-top", "1px"}, {"div", "margin-left", "2px"},
+      {".b", "color", "blue"}, {"a:link", "color", "#00aa00"},
+      {"em 1" + sequential.NextSequence() + "p ", "color", "green"}, {".a", "color", "#010203"},
+      {"div", "margin-top", "3px"}, {"a 2" + sequential.NextSequence() + "li ul ", "padding-top", "4px"},
+      {".B", "padding-left", "5px"}, {"p", "color", "black"}, {"zed", "padding-top", "6px"}};
+  for (const auto& d : declarations) sequential.AddOrModify(d[0], d[1], d[2]);
+  ASSERT_EQ(styles.GetCount(), sequential.GetCount());
+  for (int32_t i = 0; i < styles.GetCount(); ++i) {
+    EXPECT_EQ(styles.Get(i), sequential.Get(i)) << i;
+    for (int v = 0; v < PropCount; ++v)
+      EXPECT_EQ(styles.Rule(i)->values[v].ToText(), sequential.Rule(i)->values[v].ToText())
+          << styles.Get(i) << " " << v;
+  }
+  EXPECT_EQ(Value("div", "margin-top"), "3px");
+  EXPECT_EQ(Value(".b", "padding-left"), "5px");
 }
 
 TEST_F(CssSheet, DeclarationsAndShorthands) {

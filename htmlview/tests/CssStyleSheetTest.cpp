@@ -231,6 +231,29 @@ TEST_F(StyleSheet, DescendantAndChildRules) {
   EXPECT_TRUE(Open("a")->values[piColor].IsInteger(0xFF0000));
 }
 
+TEST_F(StyleSheet, DescendantRulesOfASubjectApplyWhateverKeysShareItsFirstLetters) {
+  // Keys that only begin with the same letters as the subject (".c10" for ".c1", "pre"
+  // and "p1" for "p") stand between the subject's own keys in the sorted list.
+  const std::string linkRule = ".c1:link 1" + styles.NextSequence() + "div ";
+  const std::string classRule = ".c1 1" + styles.NextSequence() + "div ";
+  const std::string paraRule = "p:hover 1" + styles.NextSequence() + "div ";
+  Sheet({{(".c10 1" + styles.NextSequence() + "span ").c_str(), "color", "red"},
+         {(".c10:hover 1" + styles.NextSequence() + "span ").c_str(), "color", "red"},
+         {("p1:visited 1" + styles.NextSequence() + "span ").c_str(), "color", "red"},
+         {("pre:hover 1" + styles.NextSequence() + "span ").c_str(), "color", "red"},
+         {linkRule.c_str(), "color", "green"},
+         {classRule.c_str(), "padding-top", "3px"},
+         {paraRule.c_str(), "padding-left", "4px"}});
+  Open("div");
+  TProperties* link = Open("a", "c1", "", "link");
+  EXPECT_TRUE(link->values[piColor].IsInteger(0x008000));
+  EXPECT_TRUE(link->values[piPaddingTop].Is("3px"));
+  Close();
+  EXPECT_TRUE(Open("p", "k", "", "hover")->values[piPaddingLeft].Is("4px"));
+  Close();
+  Close();
+}
+
 TEST_F(StyleSheet, StyleAttributeWinsAndNotSetMarginsAreSkipped) {
   Sheet({{"#i", "color", "red"}});
   auto* rule = new TProperties;  // margin-top holds NotSet from creation

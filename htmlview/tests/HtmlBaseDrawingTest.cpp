@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,11 +26,14 @@ uint32_t At(TBitmap& b, int x, int y) {
   return b.ReadPixels()[static_cast<size_t>(y * b.GetWidth() + x)];
 }
 
-// Every border style, each in a box of its own, at widths 1, 2, 5 and 8.
-std::unique_ptr<TBitmap> AllStyles() {
+// Every border style, each in a box of its own, at widths 1, 2, 5 and 8; drawn through
+// Clip when one is given.
+std::unique_ptr<TBitmap> AllStyles(const RECT* clip = nullptr) {
   const uint8_t styles[] = {bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDashed, bssDotted, bssDouble};
   const int widths[] = {1, 2, 5, 8};
   auto b = Canvas(8 * 70 + 10, 4 * 70 + 10);
+  HRGN region = clip ? CreateRectRgnIndirect(clip) : nullptr;
+  if (region) SelectClipRgn(b->GetCanvas()->GetHandle(), region);
   for (int s = 0; s < 8; ++s)
     for (int k = 0; k < 4; ++k) {
       const int w = widths[k];
@@ -38,6 +42,10 @@ std::unique_ptr<TBitmap> AllStyles() {
       DrawBorder(b->GetCanvas(), outer, inner, MakeColours(0x0000C0, 0x00A000, 0xC00000, 0x808000),
                  PackStyles(styles[s], styles[s], styles[s], styles[s]), 0xE0E0E0, false);
     }
+  if (region) {
+    SelectClipRgn(b->GetCanvas()->GetHandle(), nullptr);
+    DeleteObject(region);
+  }
   return b;
 }
 
@@ -53,6 +61,45 @@ TEST(HtmlBaseDrawing, BorderStylesMatchTheStoredPicture) {
   ASSERT_EQ(stored.GetWidth(), drawn->GetWidth());
   EXPECT_TRUE(stored.GetBitmap()->ReadPixels() == drawn->ReadPixels())
       << "compare borders.png in the test's folder with " << kPicture;
+}
+
+TEST(HtmlBaseDrawing, BordersDrawnThroughSmallClipsPieceTogetherTheWhole) {
+  // Clips of 53 x 31 pixels, which cut dashes, dots, corners and diagonals anywhere: the
+  // pixels inside each are those of the whole drawing, and none outside is touched.
+  const auto whole = AllStyles();
+  const std::vector<uint32_t> want = whole->ReadPixels();
+  const int w = whole->GetWidth(), h = whole->GetHeight();
+  std::vector<uint32_t> pieced(want.size(), 0);
+  for (int top = 0; top < h; top += 31)
+    for (int left = 0; left < w; left += 53) {
+      const RECT clip{left, top, std::min(left + 53, w), std::min(top + 31, h)};
+      const std::vector<uint32_t> part = AllStyles(&clip)->ReadPixels();
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y * w + x);
+          if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
+            pieced[i] = part[i];
+          else
+            ASSERT_EQ(part[i] & 0xFFFFFF, 0xFFFFFFu) << x << "," << y << " drawn outside " << left << "," << top;
+        }
+    }
+  int differing = 0;
+  for (size_t i = 0; i < want.size(); ++i) differing += (want[i] & 0xFFFFFF) != (pieced[i] & 0xFFFFFF);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(HtmlBaseDrawing, AVeryWideBorderMeetsItsNeighbourOnTheDiagonal) {
+  // Sides 40,000 pixels wide: the left side red below the corner's diagonal, the top green
+  // above it, as for a narrow border.
+  auto b = Canvas(300, 200);
+  DrawBorder(b->GetCanvas(), RECT{10, 10, 80060, 80060}, RECT{40010, 40010, 40060, 40060},
+             MakeColours(clRed, clLime, clBlue, clYellow),
+             PackStyles(bssSolid, bssSolid, bssSolid, bssSolid), clNone, false);
+  EXPECT_EQ(At(*b, 5, 100), 0xFFFFFFu);
+  EXPECT_EQ(At(*b, 20, 150), 0xFF0000u);
+  EXPECT_EQ(At(*b, 150, 20), 0x00FF00u);
+  EXPECT_EQ(At(*b, 290, 190), 0x00FF00u);
+  EXPECT_EQ(At(*b, 100, 190), 0xFF0000u);
 }
 
 TEST(HtmlBaseDrawing, ThinBordersAreExactLines) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <utility>
 
@@ -635,6 +636,88 @@ TEST_F(HtmlControl, ViewImagesSwitchesTheDocumentAndKeepsThePosition) {
   EXPECT_EQ(viewer->GetVScrollPos(), 300);
   viewer->SetViewImages(false);  // unchanged: nothing happens
   EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+}
+
+TEST_F(HtmlControl, TheImageCacheIsSortedAndFindsEachPictureByItsName) {
+  Make(400, 300);
+  // Each picture a 10 x 10 square of its own colour; the host is asked once per name.
+  std::map<std::string, TColor> colours;
+  std::vector<std::string> asked;
+  viewer->SetOnBitmapRequest([&](TObject*, const std::string& src, TBitmap*& bitmap, TColor&) {
+    asked.push_back(src);
+    bitmap = new TBitmap();
+    bitmap->SetSize(10, 10);
+    bitmap->GetCanvas()->GetBrush()->SetColor(colours.at(src));
+    bitmap->GetCanvas()->FillRect(RECT{0, 0, 10, 10});
+  });
+  // Formula names differ in letter case only; other names are the same in any case.
+  const std::vector<std::string> names = {"zeta.bmp", "/math/\\Delta", "b.bmp", "/math/\\delta",
+                                          "Alpha.bmp", "m.bmp", "/math/x", "c.bmp"};
+  std::string html = "<html><body style=\"margin:0\">";
+  for (size_t i = 0; i < names.size(); ++i) {
+    colours[names[i]] = static_cast<TColor>(RGB(20 * i, 200 - 20 * i, 7 * i));
+    html += "<img src=\"" + names[i] + "\" width=10 height=10 hspace=0 vspace=0>";
+  }
+  html += "<img src=\"ALPHA.BMP\" width=10 height=10></body></html>";
+  auto rgb = [](TColor c) {
+    return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+  };
+  std::vector<uint32_t> expected;
+  for (size_t i = 0; i <= names.size(); ++i) expected.push_back(rgb(colours[names[i < names.size() ? i : 4]]));
+  // The colours in a row through the pictures, each run of equal pixels once.
+  auto shown = [&] {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = Pixels(w, h);
+    for (int y = 0; y < h; ++y) {
+      std::vector<uint32_t> runs;
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+        if (runs.empty() || runs.back() != p) runs.push_back(p);
+      }
+      if (std::find(runs.begin(), runs.end(), expected[0]) == runs.end()) continue;
+      runs.erase(std::remove_if(runs.begin(), runs.end(),
+                                [&](uint32_t p) {
+                                  return std::find(expected.begin(), expected.end(), p) ==
+                                         expected.end();
+                                }),
+                 runs.end());
+      return runs;
+    }
+    return std::vector<uint32_t>{};
+  };
+  for (int load = 0; load < 2; ++load) {
+    Load(html);
+    EXPECT_EQ(shown(), expected) << "load " << load;
+  }
+  // Every name was asked for once: the second load found them all in the cache.
+  EXPECT_EQ(asked.size(), names.size());
+  TStringBitmapList* cache = viewer->GetImageCache();
+  ASSERT_EQ(cache->GetCount(), static_cast<int32_t>(names.size()));
+  for (int32_t i = 0; i + 1 < cache->GetCount(); ++i)
+    EXPECT_LT(cache->CompareStrings(cache->Get(i), cache->Get(i + 1)), 0) << cache->Get(i);
+}
+
+TEST_F(HtmlControl, ATallBorderKeepsItsCornersWhereverTheViewIs) {
+  // The top side 3,000 pixels high and the left 2,000 wide meet on the line y = 1.5 x:
+  // red (top) above it, orange (left) below it, whatever part of the page is shown.
+  Make(700, 400);
+  Load("<html><body style=\"margin:0\"><div style=\"border-style:solid; border-width:3000px "
+       "2000px; border-color:red green blue orange; width:50px\">x</div></body></html>");
+  auto colourAt = [&](int x, int y) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = Pixels(w, h);
+    return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+  };
+  const uint32_t red = 0xFF0000, orange = 0xFFA500;
+  for (int32_t top : {0, 300, 1000, 1800, 2500}) {
+    viewer->SetVScrollPos(top);
+    Pump();
+    ASSERT_EQ(viewer->GetVScrollPos(), top);
+    for (int x : {20, 300, 650})
+      for (int y : {5, 150, 300})
+        EXPECT_EQ(colourAt(x, y), 3 * x < 2 * (top + y) ? orange : red)
+            << "at " << x << "," << top + y;
+  }
 }
 
 TEST_F(HtmlControl, VisitedListKeepsTheLatestFirstAndMarksLinks) {

@@ -61,14 +61,21 @@ cairo_region_t* VisibleRegion(Window* w, bool client) {
     auto pr = CairoRect(pc);
     cairo_region_intersect_rectangle(rgn, &pr);
     if (a->style & WS_CLIPSIBLINGS) {
+      // Only siblings over the region's extents take anything away: a plain rectangle
+      // test first, so that a window among thousands of siblings costs little.
+      cairo_rectangle_int_t e;
+      cairo_region_get_extents(rgn, &e);
+      const RECT extents{e.x - po.x, e.y - po.y, e.x - po.x + e.width, e.y - po.y + e.height};
       for (Window* s : p->children) {
         if (s == a) break;
         if (!(s->style & WS_VISIBLE)) continue;
-        RECT sr = s->rect;
+        RECT sr;
+        if (!IntersectRect(&sr, &s->rect, &extents)) continue;
         OffsetRect(&sr, po.x, po.y);
         auto sc = CairoRect(sr);
         cairo_region_subtract_rectangle(rgn, &sc);
       }
+      if (cairo_region_is_empty(rgn)) return rgn;
     }
   }
   if (client && (w->style & WS_CLIPCHILDREN)) {
