@@ -330,6 +330,7 @@ TEST_F(ReaderWindow, TheProgramsFontShowsInItsMessageBoxes) {
   // One line of text as high as the font's cell.
   EXPECT_EQ(box.TextHeight, 19);
   EXPECT_TRUE(fs::exists(picture));
+  fs::remove(picture);
 }
 
 TEST_F(ReaderWindow, RandomPageFromTheMenu) {
