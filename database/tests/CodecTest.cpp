@@ -376,6 +376,30 @@ TEST_F(CodecTest, AttachWithAKeyByItsKind) {
   }
 }
 
+// An ATTACH prepared from UTF-16 text hands its key over the same way; the tail points
+// into the UTF-16 text.
+TEST_F(CodecTest, AttachWithAKeyFromUtf16Text) {
+  sqlite3* db = Connect("main.dorv", "alpha");
+  const std::u16string sql = Utf8ToWide("ATTACH '" + (Dir / "aux.dorv").string() +
+                                        "' AS aux KEY '\xCE\xB2"
+                                        "eta'; SELECT 1");
+  sqlite3_stmt* attach = nullptr;
+  const void* tail = nullptr;
+  ASSERT_EQ(sqlite3_prepare16_v2(db, sql.c_str(), -1, &attach, &tail), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  EXPECT_EQ(static_cast<const char16_t*>(tail), sql.c_str() + sql.find(u" SELECT 1"));
+  EXPECT_EQ(sqlite3_step(attach), SQLITE_DONE) << sqlite3_errmsg(db);
+  sqlite3_finalize(attach);
+  ASSERT_EQ(
+      Exec(db, "CREATE TABLE aux.t(v); INSERT INTO aux.t VALUES('" + std::string(Marker) + "aux')"),
+      SQLITE_OK);
+  Close(db);
+  EXPECT_EQ(Slurp(Dir / "aux.dorv").find(Marker), std::string::npos);
+  sqlite3* read = Connect("aux.dorv", "\xCE\xB2"
+                                      "eta");
+  EXPECT_EQ(Query(read, "SELECT v FROM t"), std::string(Marker) + "aux");
+}
+
 // Re-encryption keeps every row through adding, changing and removing a key; with the
 // current password, or no key before and after, it writes nothing.
 TEST_F(CodecTest, RekeyAddChangeRemove) {
