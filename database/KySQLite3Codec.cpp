@@ -11,11 +11,13 @@
 // before passing each call on unchanged.
 #include "database/KySQLite3Codec.h"
 
+#include "database/KySQLite3Api.h"
 #include "database/KySQLite3Vfs.h"
 
 #include <dlfcn.h>
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -134,7 +136,8 @@ struct THooks {
   int Interval = 0;
   int (*Handler)(void*) = nullptr;
   void* Arg = nullptr;
-  uint64_t Interrupts = 0; // sqlite3_interrupt calls so far
+  uint64_t Interrupts = 0;        // sqlite3_interrupt calls so far
+  bool AttachKeyFunction = false; // the SQL function of keyed ATTACH is registered
 };
 
 std::mutex& HooksLock() {
@@ -157,6 +160,14 @@ void ForgetHooks(sqlite3* db) {
   std::lock_guard<std::mutex> guard(HooksLock());
   Hooks().erase(db);
 }
+
+// The engine's statement entry points.
+using TPrepareFunction = int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
+using TPrepareV3Function = int (*)(sqlite3*, const char*, int, unsigned int, sqlite3_stmt**,
+                                   const char**);
+using TPrepare16Function = int (*)(sqlite3*, const void*, int, sqlite3_stmt**, const void**);
+using TPrepare16V3Function = int (*)(sqlite3*, const void*, int, unsigned int, sqlite3_stmt**,
+                                     const void**);
 
 // The engine's own entry point of that name.
 template <typename F>
@@ -222,6 +233,254 @@ int CopyPages(sqlite3* db, sqlite3_backup* backup, const TPageCodecRec* ctx) {
     next = static_cast<uint32_t>(sqlite3_backup_pagecount(backup) -
                                  sqlite3_backup_remaining(backup) + 1);
   }
+}
+
+// ---------------------------------------------------------------------------
+// ATTACH with a key
+//
+// The engine parses "ATTACH file AS name KEY key" and evaluates the key, but hands it to
+// no codec: it opens the file and reads its schema as a plain one. So every ATTACH
+// statement is prepared rewritten, its key (NULL when it has none) passed through the SQL
+// function AttachKeyFunctionName, which the engine evaluates right before it opens the
+// file. The function checks the key's kind and hands the codec the key asks for to the
+// file layer, which installs it on the file the ATTACH opens next; what no file took is
+// dropped when the statement's step ends. VACUUM attaches its temporary database with an
+// ATTACH statement of its own ("ATTACH '' AS vacuum_db", or the file of VACUUM INTO), which
+// is rewritten the same way, with a second argument 1 that marks it.
+
+constexpr const char* AttachKeyFunctionName = "vellumor_attach_key";
+constexpr const char* VacuumSchema = "vacuum_db";
+
+// Set while a codec waits for the file of the ATTACH being stepped on this thread.
+thread_local bool AttachKeyPending = false;
+
+// Whether p is inside the text that ends at e (nullptr: at its NUL) and before a NUL.
+bool In(const char* p, const char* e) {
+  return (e == nullptr || p < e) && *p != 0;
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// p past white space and comments.
+const char* SkipSpace(const char* p, const char* e) {
+  for (;;) {
+    while (In(p, e) && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+      ++p;
+    if (In(p, e) && In(p + 1, e) && p[0] == '-' && p[1] == '-') {
+      while (In(p, e) && *p != '\n')
+        ++p;
+    } else if (In(p, e) && In(p + 1, e) && p[0] == '/' && p[1] == '*') {
+      for (p += 2; In(p, e) && !(p[0] == '*' && In(p + 1, e) && p[1] == '/'); ++p) {
+      }
+      if (In(p, e)) p += 2;
+    } else {
+      return p;
+    }
+  }
+}
+
+// The end of the token that starts at p: a word, a quoted string or name, or one other
+// character; p itself at the end of the text.
+const char* TokenEnd(const char* p, const char* e) {
+  if (!In(p, e)) return p;
+  const char c = *p;
+  const char close = c == '[' ? ']' : c;
+  if (c == '\'' || c == '"' || c == '`' || c == '[') {
+    for (++p; In(p, e); ++p)
+      if (*p == close) {
+        if (c != '[' && In(p + 1, e) && p[1] == c)
+          ++p;
+        else
+          return p + 1;
+      }
+    return p;
+  }
+  if (IsWordChar(c)) {
+    while (In(p, e) && IsWordChar(*p))
+      ++p;
+    return p;
+  }
+  return p + 1;
+}
+
+bool IsWord(const char* p, const char* end, const char* word) {
+  const size_t n = std::strlen(word);
+  return static_cast<size_t>(end - p) == n && sqlite3_strnicmp(p, word, static_cast<int>(n)) == 0;
+}
+
+// When the first statement of Sql (nByte bytes, or up to its NUL when negative) is an
+// ATTACH: that statement rewritten to hand its key to the key function, in Rewritten, and
+// the bytes of Sql it takes up to the start of the next statement, in Used. False for any
+// other statement, after reading no more than its first word.
+bool RewriteAttach(const char* Sql, int nByte, std::string& Rewritten, size_t& Used) {
+  const char* e = nByte < 0 ? nullptr : Sql + nByte;
+  const char* p = SkipSpace(Sql, e);
+  if (!IsWord(p, TokenEnd(p, e), "ATTACH")) return false;
+  // The top-level tokens AS and KEY (KEY not as the name right after AS), and the end of
+  // the statement's last token.
+  const char* as = nullptr;
+  const char* key = nullptr;
+  const char* keyEnd = nullptr;
+  const char* last = p;
+  int depth = 0, afterAs = -1;
+  for (; In(p, e); p = SkipSpace(p, e)) {
+    if (depth == 0 && *p == ';') {
+      ++p;
+      break;
+    }
+    const char* end = TokenEnd(p, e);
+    if (*p == '(') ++depth;
+    if (*p == ')' && depth > 0) --depth;
+    if (depth == 0 && as != nullptr) ++afterAs;
+    if (depth == 0 && as == nullptr && IsWord(p, end, "AS")) {
+      as = p;
+      afterAs = 0;
+    } else if (depth == 0 && as != nullptr && key == nullptr && afterAs > 1 &&
+               IsWord(p, end, "KEY")) {
+      key = p;
+      keyEnd = end;
+    }
+    last = end;
+    p = end;
+  }
+  if (as == nullptr) return false;
+  Used = static_cast<size_t>(p - Sql);
+  // The name of VACUUM's database is the one token after AS.
+  const char* name = SkipSpace(as + 2, e);
+  const char* nameEnd = TokenEnd(name, e);
+  const bool vacuum = IsWord(name, nameEnd, VacuumSchema) &&
+                      (key != nullptr ? SkipSpace(nameEnd, e) == key : nameEnd == last);
+  const std::string marker = vacuum ? ", 1)" : ")";
+  if (key != nullptr)
+    Rewritten = std::string(Sql, keyEnd) + " " + AttachKeyFunctionName + "(" +
+                std::string(keyEnd, last) + marker;
+  else
+    Rewritten = std::string(Sql, last) + " KEY " + AttachKeyFunctionName + "(NULL" + marker;
+  return true;
+}
+
+// The key function: "Invalid key value" for an integer or real key; for a text or blob
+// key its bytes, for NULL the main database's key material, is the codec handed to the
+// file layer for the file that the ATTACH opens next (an empty key or an unkeyed main
+// database: none). A keyed connection keeps its temporary files in memory. With a second
+// argument (VACUUM's database) and a keyed main database, a pending page-size change is
+// dropped: the pages are encrypted at the size they have.
+void AttachKey(sqlite3_context* Context, int Argc, sqlite3_value** Argv) {
+  sqlite3* db = sqlite3_context_db_handle(Context);
+  uint8_t material[PAGE_CODEC_KEY_SIZE];
+  bool keyed = false;
+  switch (sqlite3_value_type(Argv[0])) {
+  case SQLITE_INTEGER:
+  case SQLITE_FLOAT:
+    sqlite3_result_error(Context, "Invalid key value", -1);
+    return;
+  case SQLITE_NULL: {
+    void* mainKey = nullptr;
+    int length = 0;
+    sqlite3CodecGetKey(db, 0, &mainKey, &length);
+    keyed = mainKey != nullptr;
+    if (keyed) std::memcpy(material, mainKey, sizeof material);
+    break;
+  }
+  default: {
+    const int length = sqlite3_value_bytes(Argv[0]);
+    keyed = length > 0;
+    if (keyed) PageCodecDeriveKey(sqlite3_value_blob(Argv[0]), length, material);
+    break;
+  }
+  }
+  sqlite3_result_null(Context);
+  if (!keyed) return;
+  const char* settings = Argc > 1 && CodecOf(db, "main") != nullptr
+                             ? "PRAGMA temp_store = MEMORY; PRAGMA main.page_size = 0"
+                             : "PRAGMA temp_store = MEMORY";
+  const int rc = sqlite3_exec(db, settings, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_result_error(Context, sqlite3_errmsg(db), -1);
+    sqlite3_result_error_code(Context, rc);
+    return;
+  }
+  TPageCodecRec* ctx = NewContext();
+  if (ctx == nullptr) {
+    sqlite3_result_error_nomem(Context);
+    return;
+  }
+  std::memcpy(ctx->KeyMaterial, material, sizeof material);
+  ctx->MainEncryptionOn = ctx->JournalEncryptionOn = ctx->DecryptionOn = 1;
+  BuildSchedules(*ctx);
+  try {
+    KySQLite3SetNextOpenTransform(std::make_shared<TPageCodecTransform>(ctx));
+  } catch (const std::bad_alloc&) {
+    CodecFree(ctx);
+    sqlite3_result_error_nomem(Context);
+    return;
+  }
+  AttachKeyPending = true;
+}
+
+// Registers the key function on db once. Returns the engine result code.
+int RegisterAttachKey(sqlite3* db) {
+  {
+    std::lock_guard<std::mutex> guard(HooksLock());
+    if (Hooks()[db].AttachKeyFunction) return SQLITE_OK;
+  }
+  for (int args : {1, 2}) {
+    const int rc =
+        sqlite3_create_function_v2(db, AttachKeyFunctionName, args, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, AttachKey, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+  }
+  std::lock_guard<std::mutex> guard(HooksLock());
+  Hooks()[db].AttachKeyFunction = true;
+  return SQLITE_OK;
+}
+
+// Prepares the first statement of Sql through Prepare (the engine's entry point, given the
+// text, its length and the tail pointer), an ATTACH rewritten for its key; Tail, when
+// given, points into Sql as the engine's own would.
+template <typename TPrepare>
+int PrepareWithKeys(sqlite3* db, const char* Sql, int nByte, const char** Tail,
+                    const TPrepare& Prepare) {
+  std::string rewritten;
+  size_t used = 0;
+  if (db == nullptr || Sql == nullptr || !RewriteAttach(Sql, nByte, rewritten, used))
+    return Prepare(Sql, nByte, Tail);
+  const int rc = RegisterAttachKey(db);
+  if (rc != SQLITE_OK) return rc;
+  const int prepared = Prepare(rewritten.c_str(), -1, nullptr);
+  if (Tail != nullptr) *Tail = Sql + used;
+  return prepared;
+}
+
+// The same for UTF-16 text: an ATTACH goes through the UTF-8 entry point Prepare8, any
+// other statement through Prepare16.
+template <typename TPrepare8, typename TPrepare16>
+int PrepareWithKeys16(sqlite3* db, const void* Sql, int nByte, const void** Tail,
+                      const TPrepare8& Prepare8, const TPrepare16& Prepare16) {
+  if (db == nullptr || Sql == nullptr) return Prepare16(Sql, nByte, Tail);
+  const auto* text = static_cast<const char16_t*>(Sql);
+  size_t units = 0;
+  const size_t limit = nByte < 0 ? SIZE_MAX : static_cast<size_t>(nByte) / 2;
+  // Most statements tell at their first character that they are no ATTACH.
+  while (units < limit && (text[units] == u' ' || (text[units] >= u'\t' && text[units] <= u'\r')))
+    ++units;
+  if (units == limit || std::u16string_view(u"aA-/").find(text[units]) == std::u16string_view::npos)
+    return Prepare16(Sql, nByte, Tail);
+  while (units < limit && text[units] != 0)
+    ++units;
+  const std::string utf8 = WideToUtf8(std::u16string_view(text, units));
+  std::string rewritten;
+  size_t used = 0;
+  if (!RewriteAttach(utf8.c_str(), static_cast<int>(utf8.size()), rewritten, used))
+    return Prepare16(Sql, nByte, Tail);
+  const int rc = RegisterAttachKey(db);
+  if (rc != SQLITE_OK) return rc;
+  const int prepared = Prepare8(rewritten.c_str(), -1, nullptr);
+  if (Tail != nullptr) *Tail = text + Utf8ToWide(std::string_view(utf8).substr(0, used)).size();
+  return prepared;
 }
 
 } // namespace
@@ -405,6 +664,80 @@ void sqlite3_interrupt(sqlite3* db) {
   }
   static const auto next = Engine<void (*)(sqlite3*)>("sqlite3_interrupt");
   next(db);
+}
+
+int sqlite3_prepare(sqlite3* db, const char* zSql, int nByte, sqlite3_stmt** ppStmt,
+                    const char** pzTail) {
+  static const auto next = Engine<TPrepareFunction>("sqlite3_prepare");
+  return PrepareWithKeys(db, zSql, nByte, pzTail, [&](const char* sql, int n, const char** tail) {
+    return next(db, sql, n, ppStmt, tail);
+  });
+}
+
+int sqlite3_prepare_v2(sqlite3* db, const char* zSql, int nByte, sqlite3_stmt** ppStmt,
+                       const char** pzTail) {
+  static const auto next = Engine<TPrepareFunction>("sqlite3_prepare_v2");
+  return PrepareWithKeys(db, zSql, nByte, pzTail, [&](const char* sql, int n, const char** tail) {
+    return next(db, sql, n, ppStmt, tail);
+  });
+}
+
+int sqlite3_prepare_v3(sqlite3* db, const char* zSql, int nByte, unsigned int prepFlags,
+                       sqlite3_stmt** ppStmt, const char** pzTail) {
+  static const auto next = Engine<TPrepareV3Function>("sqlite3_prepare_v3");
+  return PrepareWithKeys(db, zSql, nByte, pzTail, [&](const char* sql, int n, const char** tail) {
+    return next(db, sql, n, prepFlags, ppStmt, tail);
+  });
+}
+
+int sqlite3_prepare16(sqlite3* db, const void* zSql, int nByte, sqlite3_stmt** ppStmt,
+                      const void** pzTail) {
+  static const auto next = Engine<TPrepare16Function>("sqlite3_prepare16");
+  return PrepareWithKeys16(
+      db, zSql, nByte, pzTail,
+      [&](const char* sql, int n, const char** tail) {
+        static const auto next8 = Engine<TPrepareFunction>("sqlite3_prepare");
+        return next8(db, sql, n, ppStmt, tail);
+      },
+      [&](const void* sql, int n, const void** tail) { return next(db, sql, n, ppStmt, tail); });
+}
+
+int sqlite3_prepare16_v2(sqlite3* db, const void* zSql, int nByte, sqlite3_stmt** ppStmt,
+                         const void** pzTail) {
+  static const auto next = Engine<TPrepare16Function>("sqlite3_prepare16_v2");
+  return PrepareWithKeys16(
+      db, zSql, nByte, pzTail,
+      [&](const char* sql, int n, const char** tail) {
+        static const auto next8 = Engine<TPrepareFunction>("sqlite3_prepare_v2");
+        return next8(db, sql, n, ppStmt, tail);
+      },
+      [&](const void* sql, int n, const void** tail) { return next(db, sql, n, ppStmt, tail); });
+}
+
+int sqlite3_prepare16_v3(sqlite3* db, const void* zSql, int nByte, unsigned int prepFlags,
+                         sqlite3_stmt** ppStmt, const void** pzTail) {
+  static const auto next = Engine<TPrepare16V3Function>("sqlite3_prepare16_v3");
+  return PrepareWithKeys16(
+      db, zSql, nByte, pzTail,
+      [&](const char* sql, int n, const char** tail) {
+        static const auto next8 = Engine<TPrepareV3Function>("sqlite3_prepare_v3");
+        return next8(db, sql, n, prepFlags, ppStmt, tail);
+      },
+      [&](const void* sql, int n, const void** tail) {
+        return next(db, sql, n, prepFlags, ppStmt, tail);
+      });
+}
+
+int sqlite3_step(sqlite3_stmt* pStmt) {
+  static const auto next = Engine<int (*)(sqlite3_stmt*)>("sqlite3_step");
+  const int rc = next(pStmt);
+  // A codec that no file of the ATTACH took (an in-memory or temporary database, or an
+  // ATTACH that failed before opening its file) is dropped.
+  if (AttachKeyPending) {
+    AttachKeyPending = false;
+    KySQLite3SetNextOpenTransform(nullptr);
+  }
+  return rc;
 }
 
 int sqlite3_close(sqlite3* db) {

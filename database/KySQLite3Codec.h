@@ -11,9 +11,14 @@
 // The engine has no codec interface of its own here, so the codec sits in the database
 // file layer (KySQLite3Vfs.h) as the page transform of a main database file: pages are
 // deciphered on their way from the file or the journal and enciphered on their way to
-// them. A keyed connection keeps its temporary files in memory, and a keyed file refuses
-// (SQLITE_IOERR_AUTH) a switch to a write-ahead log and a VACUUM that changes its page size,
-// so no page reaches a file unencrypted or encrypted in pieces of another size.
+// them. ATTACH hands its key to the codec through a rewrite of the statement (see
+// sqlite3_prepare_v2 below): a text or blob key attaches with its bytes, a missing or NULL
+// key shares the main database's key material, an integer or real key fails with "Invalid
+// key value"; VACUUM's own ATTACH is keyed the same way and drops a pending page-size
+// change when the main database is keyed. A keyed connection keeps its temporary files in
+// memory, and a keyed file refuses (SQLITE_IOERR_AUTH) a switch to a write-ahead log and
+// any page 1 that declares a page size other than the one its pages are written in, so no
+// page reaches a file unencrypted or encrypted in pieces of another size.
 #pragma once
 
 #include "database/KySQLite3Cipher.h"
@@ -77,6 +82,15 @@ void sqlite3CodecGetKey(sqlite3* db, int nDb, void** pKey, int* nKey);
 
 // sqlite3CodecAttach on the main database.
 int sqlite3_key(sqlite3* db, const void* pKey, int nKey);
+
+// The codec also wraps the engine's statement entry points (declared in sqlite3.h):
+// sqlite3_prepare, sqlite3_prepare_v2, sqlite3_prepare_v3 and their UTF-16 forms prepare an
+// ATTACH statement with its key (NULL when it gives none) handed to the codec's SQL
+// function "vellumor_attach_key", which the engine evaluates right before it opens the
+// attached file, and pass every other statement on unchanged (the tail points into the
+// text given, as the engine's own would; sqlite3_sql gives an ATTACH's rewritten text);
+// sqlite3_step drops, after each step, a codec that the step's ATTACH left unused (an
+// in-memory or temporary database, or an ATTACH that failed before opening its file).
 
 // Re-encrypts the main database under a new key (nullptr or a length of 0 or less: no key)
 // in one write transaction, page by page. Calls the connection's progress handler every

@@ -35,6 +35,9 @@ struct TKyFile {
 
 std::atomic<TKySQLite3KeyFunction> KeyFunction{PageCodecPassword};
 
+// The transform for the next main database file this thread opens.
+thread_local std::shared_ptr<TKySQLite3PageTransform> NextOpenTransform;
+
 constexpr size_t RealOffset = (sizeof(TKyFile) + 15) & ~size_t(15);
 
 sqlite3_vfs* DefaultVfs(sqlite3_vfs* vfs) {
@@ -434,6 +437,8 @@ int KyOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flag
   }
   if (flags & SQLITE_OPEN_MAIN_DB) {
     f->Kind = TFileKind::MainDb;
+    f->Transform = std::move(NextOpenTransform);
+    NextOpenTransform = nullptr;
   } else if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && name != nullptr) {
     f->Kind = TFileKind::MainJournal;
     f->Db = KyFileOf(sqlite3_database_file_object(name));
@@ -556,6 +561,10 @@ std::shared_ptr<TKySQLite3PageTransform> KySQLite3GetPageTransform(sqlite3* Db,
                                                                    const char* Schema) {
   TKyFile* f = DbFileOf(Db, Schema);
   return f != nullptr ? f->Transform : nullptr;
+}
+
+void KySQLite3SetNextOpenTransform(std::shared_ptr<TKySQLite3PageTransform> Transform) {
+  NextOpenTransform = std::move(Transform);
 }
 
 TKySQLite3KeyFunction KySQLite3SetKeyFunction(TKySQLite3KeyFunction Function) {

@@ -79,6 +79,12 @@ int KySQLite3SetPageTransform(sqlite3* Db, const char* Schema,
 // The transform installed on that database file, or nullptr.
 std::shared_ptr<TKySQLite3PageTransform> KySQLite3GetPageTransform(sqlite3* Db, const char* Schema);
 
+// Installs Transform on the next main database file that the calling thread opens through
+// the layer (nullptr: none), before the engine reads a byte of it; once installed, it
+// applies to that file only. The engine's ATTACH opens a file and reads its schema in one
+// call: this is how a page codec reaches an attached file in time.
+void KySQLite3SetNextOpenTransform(std::shared_ptr<TKySQLite3PageTransform> Transform);
+
 // The key operation of the page codec: attaches (Key of KeyLength bytes), replaces or, with
 // a nil Key or a length of 0, removes the codec of the connection's main database, and
 // returns an engine result code. It is the page codec's PageCodecPassword (a key for a

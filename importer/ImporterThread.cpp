@@ -23,11 +23,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -175,8 +178,9 @@ public:
   // Waits until every page handed to the store thread is stored; raises its failure.
   void WaitStored() { FBatch.WaitStored(); }
 
-  // Whether the document's root element has begun, and whether it has ended.
-  bool RootBegun() const { return FRootBegun; }
+  // The name of the document's root element (empty until it has begun), and whether it
+  // has ended.
+  const std::string& RootName() const { return FRootName; }
   bool RootEnded() const { return FRootEnded; }
 
   // Handles the node the reader stands on.
@@ -184,7 +188,8 @@ public:
     const int type = xmlTextReaderNodeType(Reader);
     if (xmlTextReaderDepth(Reader) == 0) {
       if (type == NodeElement) {
-        FRootBegun = true;
+        const xmlChar* name = xmlTextReaderConstName(Reader);
+        FRootName = name != nullptr ? reinterpret_cast<const char*>(name) : "?";
         FRootEnded = xmlTextReaderIsEmptyElement(Reader) == 1;
       } else if (type == NodeEndElement) {
         FRootEnded = true;
@@ -399,9 +404,32 @@ private:
   std::string FText;
   // Pages read and not yet stored.
   TPageBatch FBatch;
-  bool FRootBegun = false;
+  std::string FRootName;
   bool FRootEnded = false;
 };
+
+// True when Text, apart from white space after it, ends with the end tag of the element
+// Name ("</" Name, optional white space, ">").
+bool EndsWithEndTag(const std::string& Text, const std::string& Name) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t end = Text.size();
+  while (end > 0 && isSpace(Text[end - 1]))
+    --end;
+  if (end == 0 || Text[end - 1] != '>') return false;
+  --end;
+  while (end > 0 && isSpace(Text[end - 1]))
+    --end;
+  const std::string tag = "</" + Name;
+  return end >= tag.size() && Text.compare(end - tag.size(), tag.size(), tag) == 0;
+}
+
+// The name an import into Target writes its database under: beside Target, and unique to
+// the process and the import.
+std::u16string ImportWorkName(const std::u16string& Target) {
+  static std::atomic<uint32_t> imports{0};
+  return Target +
+         Utf8ToWide(".import-" + std::to_string(getpid()) + "-" + std::to_string(++imports));
+}
 
 // True when the two names lead to one file (the same path, or links to one file).
 bool SameFile(const std::u16string& A, const std::u16string& B) {
@@ -632,17 +660,20 @@ void TImporterThread::Execute() {
   }
 }
 
-std::string TImporterThread::ReadFailure(bool RootBegun, bool RootEnded, int64_t Consumed) const {
+std::string TImporterThread::ReadFailure(const std::string& RootName, bool RootEnded,
+                                         int64_t Consumed) const {
   const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
   // A failing input comes first: the XML library's complaint is only its consequence.
   if (context != nullptr && !context->ErrorText.empty()) return context->ErrorText;
-  if (!RootBegun) return Format(SDumpHoldsNoXml, {DumpName});
+  if (RootName.empty()) return Format(SDumpHoldsNoXml, {DumpName});
   // The whole input was handed out and the parser failed at its very end, with the root
-  // element still open: the document was cut off. A mismatched end tag is a fault of the
-  // document itself, wherever it stands.
+  // element still open and its end tag nowhere at the input's end: the document was cut
+  // off. A mismatched end tag, or any fault in a document whose text does end with the
+  // root's end tag, is a fault of the document itself.
   if (!RootEnded && context != nullptr && context->InputEnded &&
       XmlErrorCode != XML_ERR_TAG_NAME_MISMATCH && Consumed >= 0 &&
-      context->BytesDelivered - Consumed <= CutDocumentSlack)
+      context->BytesDelivered - Consumed <= CutDocumentSlack &&
+      !EndsWithEndTag(context->Tail, RootName))
     return Format(SDumpEndsEarly, {DumpName}) + ": " + XmlErrorText;
   return XmlErrorText;
 }
@@ -651,26 +682,35 @@ void TImporterThread::Import() {
   DumpName = WideToUtf8(XmlFileName);
   const std::string& dumpName = DumpName;
   if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
-  // Creating the database deletes an existing file: never the dump itself.
+  // The finished database replaces an existing file: never the dump itself.
   if (SameFile(XmlFileName, DatabaseFileName))
     throw Exception(Format(SDumpIsDatabase, {WideToUtf8(DatabaseFileName)}));
 
+  // The database is written under a name of its own beside DatabaseFileName and takes
+  // that name only once the import has succeeded: a failed or cancelled import leaves an
+  // existing file as it was.
+  const std::u16string workName = ImportWorkName(DatabaseFileName);
   // Whatever happens, the reader, the input (which closes the dump) and the database
-  // (which finalizes its statements and closes the file) are freed in this order.
+  // (which finalizes its statements and closes the file) are freed in this order; then the
+  // file written is deleted unless it has taken its place.
   xmlTextReaderPtr reader = nullptr;
   struct TCleanup {
     TImporterThread& Thread;
     xmlTextReaderPtr& Reader;
+    const std::u16string& WorkName;
+    bool Placed = false;
     ~TCleanup() {
       if (Reader != nullptr) xmlFreeTextReader(Reader);
       if (Thread.Input != nullptr) xmlFreeParserInputBuffer(Thread.Input);
       Thread.Input = nullptr;
       Thread.Database.reset();
+      std::error_code error;
+      if (!Placed) std::filesystem::remove(WideNameToSystem(WorkName), error);
     }
-  } cleanup{*this, reader};
+  } cleanup{*this, reader, workName};
 
   Database = std::make_unique<TWikiDb>();
-  Database->SetDatabaseName(DatabaseFileName);
+  Database->SetDatabaseName(workName);
   try {
     Database->CreateDatabase();
   } catch (const ESQLite3& e) {
@@ -721,7 +761,7 @@ void TImporterThread::Import() {
       if (Terminated()) throw Exception(STerminatedByUser);
       if (result != 0 || !XmlErrorText.empty())
         throw Exception(SXmlParserError + IntToStr(result) + ": " +
-                        ReadFailure(dumpReader.RootBegun(), dumpReader.RootEnded(),
+                        ReadFailure(dumpReader.RootName(), dumpReader.RootEnded(),
                                     xmlTextReaderByteConsumed(reader)));
       dumpReader.Flush(true);
       // The whole dump has been read and every page in it stored.
@@ -758,6 +798,14 @@ void TImporterThread::Import() {
     }
     throw;
   }
+
+  // Closed, the new file takes the place of the old one in one step.
+  Database.reset();
+  std::error_code error;
+  std::filesystem::rename(WideNameToSystem(workName), WideNameToSystem(DatabaseFileName), error);
+  if (error)
+    throw Exception(Format(SCannotWriteDatabase, {WideToUtf8(DatabaseFileName), error.message()}));
+  cleanup.Placed = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -137,6 +137,9 @@ using TImportProgressEvent = std::function<void(const TProgressDetails& Details)
 // decoding, compressing and storing threads) stops at its next pause point, and no report
 // reaches OnProgress until Resume. Cancel is Terminate (and Resume when paused).
 // In OnTerminate, ErrorText is empty on success and PageCount tells the pages stored.
+// The database is written under a name of its own beside DatabaseFileName and takes its
+// place (replacing an existing file) only on success; a failed or cancelled import leaves
+// DatabaseFileName as it was and deletes what it wrote.
 class TImporterThread : public TThread {
 public:
   // Starts the database engine on the calling thread; the thread is created suspended and
@@ -178,9 +181,10 @@ private:
   void Import();
   // The text of a read loop that ended with an error: the input's failure, a dump without
   // any XML element, a document cut off (with the XML library's message after it), or the
-  // XML library's message. RootBegun/RootEnded: whether the root element began and ended;
-  // Consumed: the dump's bytes the parser had consumed (-1 when unknown).
-  std::string ReadFailure(bool RootBegun, bool RootEnded, int64_t Consumed) const;
+  // XML library's message. RootName: the root element's name, empty when none began;
+  // RootEnded: whether it ended; Consumed: the dump's bytes the parser had consumed (-1
+  // when unknown).
+  std::string ReadFailure(const std::string& RootName, bool RootEnded, int64_t Consumed) const;
   // Runs DoProgress on the user-interface thread, when a handler is assigned; while the
   // import is paused it waits, and the report is shown once the import goes on.
   void Report();

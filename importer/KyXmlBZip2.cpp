@@ -82,6 +82,10 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
       written += int(count);
     }
     c.BytesDelivered += written;
+    const size_t kept = std::min<size_t>(size_t(written), TXmlBZip2Context::TailSize);
+    c.Tail.append(Destination + written - kept, kept);
+    if (c.Tail.size() > TXmlBZip2Context::TailSize)
+      c.Tail.erase(0, c.Tail.size() - TXmlBZip2Context::TailSize);
     return written;
   } catch (const std::exception& e) {
     // Threads that cannot be started, or memory that cannot be had.

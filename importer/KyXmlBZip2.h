@@ -56,6 +56,9 @@ struct TXmlBZip2Context {
   int64_t Position = 0;
   // Set when the read callback has reported the end of the input (0).
   bool InputEnded = false;
+  // The last decompressed bytes handed out (at most TailSize): how the document ends.
+  std::string Tail;
+  static constexpr size_t TailSize = 256;
   // Why the reading failed (empty while it did not); set before -1 is returned.
   std::string ErrorText;
 

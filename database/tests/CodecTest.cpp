@@ -303,6 +303,103 @@ TEST_F(CodecTest, AttachedDatabaseSharesTheKey) {
   EXPECT_EQ(Query(db, "SELECT v FROM t"), std::string(Marker) + "aux");
 }
 
+// ATTACH ... KEY by the kind of the key: text and blob keys encrypt the attached file with
+// their bytes, a NULL or missing key shares the main database's key, an empty key means
+// none, and integers and reals are refused. The attached file is read back byte for byte.
+TEST_F(CodecTest, AttachWithAKeyByItsKind) {
+  const std::string blobKey("\x00\xff\x10", 3);
+  struct Case {
+    const char* name;
+    std::string mainPassword;
+    std::string keyClause;   // after the name; "KEY ?" binds the text "beta"
+    std::string error;       // empty when the ATTACH succeeds
+    std::string filePassword; // what the attached file opens with ("" : no key)
+  } cases[] = {
+      {"a text key", "alpha", " KEY 'beta'", "", "beta"},
+      {"a text key, plain main database", "", " KEY 'beta'", "", "beta"},
+      {"a bound text key", "alpha", " KEY ?", "", "beta"},
+      {"a text key computed, after a comment", "alpha", " /* KEY 42 */ KEY 'be' || 'ta'", "",
+       "beta"},
+      {"a blob key", "alpha", " KEY x'00ff10'", "", blobKey},
+      {"a NULL key", "alpha", " KEY NULL", "", "alpha"},
+      {"no key", "alpha", "", "", "alpha"},
+      {"no key, plain main database", "", "", "", ""},
+      {"an empty key", "alpha", " KEY ''", "", ""},
+      {"an integer key", "alpha", " KEY 42", "Invalid key value", ""},
+      {"a real key", "alpha", " KEY 4.2", "Invalid key value", ""},
+      {"a computed integer key", "alpha", " KEY 40 + 2", "Invalid key value", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string aux = "aux" + std::to_string(++n) + ".dorv";
+    sqlite3* db = Connect("main" + std::to_string(n) + ".dorv", c.mainPassword);
+    ASSERT_EQ(Exec(db, "CREATE TABLE m(v)"), SQLITE_OK);
+    sqlite3_stmt* attach = nullptr;
+    const std::string sql = "ATTACH DATABASE '" + (Dir / aux).string() + "' AS aux" + c.keyClause +
+                            "; SELECT 1";
+    const char* tail = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &attach, &tail), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    EXPECT_STREQ(tail, " SELECT 1");
+    if (sqlite3_bind_parameter_count(attach) == 1)
+      sqlite3_bind_text(attach, 1, "beta", 4, SQLITE_STATIC);
+    const int rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (!c.error.empty()) {
+      EXPECT_EQ(rc, SQLITE_ERROR);
+      EXPECT_STREQ(sqlite3_errmsg(db), c.error.c_str());
+      EXPECT_FALSE(fs::exists(Dir / aux));
+      Close(db);
+      continue;
+    }
+    ASSERT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db);
+    ASSERT_EQ(Exec(db, "CREATE TABLE aux.t(id INTEGER PRIMARY KEY, v TEXT);"
+                       "INSERT INTO aux.t VALUES(1, '" +
+                           std::string(Marker) + "aux')"),
+              SQLITE_OK);
+    Close(db);
+    const std::string bytes = Slurp(Dir / aux);
+    ASSERT_GE(bytes.size(), 1024u);
+    const bool plain = c.filePassword.empty();
+    EXPECT_EQ(bytes.find(Marker) != std::string::npos, plain);
+    EXPECT_EQ(bytes.compare(0, 16, std::string(KySQLite3FileHeader, 16)) == 0, plain);
+    EXPECT_EQ(bytes.find("CREATE TABLE") != std::string::npos, plain);
+    sqlite3* read = Connect(aux, c.filePassword);
+    EXPECT_EQ(Query(read, "SELECT v FROM t"), std::string(Marker) + "aux");
+    Close(read);
+    if (!plain) {
+      read = Connect(aux, c.filePassword == "alpha" ? "beta" : "alpha");
+      EXPECT_EQ(Query(read, "SELECT v FROM t"), NotADatabase);
+      Close(read);
+    }
+  }
+}
+
+// An ATTACH prepared from UTF-16 text hands its key over the same way; the tail points
+// into the UTF-16 text.
+TEST_F(CodecTest, AttachWithAKeyFromUtf16Text) {
+  sqlite3* db = Connect("main.dorv", "alpha");
+  const std::u16string sql = Utf8ToWide("ATTACH '" + (Dir / "aux.dorv").string() +
+                                        "' AS aux KEY '\xCE\xB2"
+                                        "eta'; SELECT 1");
+  sqlite3_stmt* attach = nullptr;
+  const void* tail = nullptr;
+  ASSERT_EQ(sqlite3_prepare16_v2(db, sql.c_str(), -1, &attach, &tail), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  EXPECT_EQ(static_cast<const char16_t*>(tail), sql.c_str() + sql.find(u" SELECT 1"));
+  EXPECT_EQ(sqlite3_step(attach), SQLITE_DONE) << sqlite3_errmsg(db);
+  sqlite3_finalize(attach);
+  ASSERT_EQ(
+      Exec(db, "CREATE TABLE aux.t(v); INSERT INTO aux.t VALUES('" + std::string(Marker) + "aux')"),
+      SQLITE_OK);
+  Close(db);
+  EXPECT_EQ(Slurp(Dir / "aux.dorv").find(Marker), std::string::npos);
+  sqlite3* read = Connect("aux.dorv", "\xCE\xB2"
+                                      "eta");
+  EXPECT_EQ(Query(read, "SELECT v FROM t"), std::string(Marker) + "aux");
+}
+
 // Re-encryption keeps every row through adding, changing and removing a key; with the
 // current password, or no key before and after, it writes nothing.
 TEST_F(CodecTest, RekeyAddChangeRemove) {
@@ -459,13 +556,20 @@ TEST_F(CodecTest, VacuumAndNoWriteAheadLogUnderAKey) {
   EXPECT_EQ(Exec(db, "INSERT INTO t VALUES(1000, 'secret-row-1000')"), SQLITE_OK);
   const std::string content = Content(db);
   EXPECT_EQ(content.substr(0, 4), "101:");
-  // A VACUUM that would change the page size is refused; one that keeps it runs.
-  EXPECT_EQ(Exec(db, "PRAGMA page_size=2048; VACUUM"), SQLITE_IOERR);
-  EXPECT_EQ(sqlite3_extended_errcode(db), SQLITE_IOERR_AUTH);
+  // A VACUUM drops a pending page-size change: the pages keep the size they are
+  // encrypted in.
+  EXPECT_EQ(Exec(db, "PRAGMA page_size=2048; VACUUM"), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_EQ(Query(db, "PRAGMA page_size"), "1024");
   EXPECT_EQ(Content(db), content);
   EXPECT_EQ(Exec(db, "PRAGMA page_size=1024; VACUUM"), SQLITE_OK);
   EXPECT_EQ(Query(db, "PRAGMA page_size"), "1024");
   EXPECT_EQ(Content(db), content);
+  // VACUUM INTO writes its copy under the main database's key.
+  EXPECT_EQ(Exec(db, "PRAGMA page_size=4096; VACUUM INTO '" + (Dir / "copy.dorv").string() + "'"),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  EXPECT_EQ(ContentWith("copy.dorv", "alpha"), content);
+  EXPECT_EQ(ContentWith("copy.dorv", "beta"), NotADatabase);
   for (const auto& entry : fs::directory_iterator(Dir)) {
     EXPECT_EQ(entry.path().extension(), ".dorv");
     EXPECT_EQ(Slurp(entry.path()).find(Marker), std::string::npos);

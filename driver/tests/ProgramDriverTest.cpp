@@ -137,6 +137,8 @@ TEST_F(ProgramDriver, SavesThePictureOfTheWindow) {
   char magic[8] = {};
   in.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  in.close();
+  std::filesystem::remove(png);
   EXPECT_THROW(FDriver->SaveScreenshot("/no-such-folder/x.png"), EDriverError);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,8 @@ TEST(GifAnimation, DrawsFramesThroughTheMask) {
   EXPECT_EQ(image->LastRect.right, 48);
   TPngImage png;
   png.Assign(&target);
-  png.SaveToFile(::testing::TempDir() + "gif_animation_frames.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    png.SaveToFile(std::string(dir) + "/gif_animation_frames.png");
   const std::vector<uint32_t> drawn = target.ReadPixels();
   auto at = [&](int x, int y) { return drawn[static_cast<size_t>(y * 48 + x)]; };
   EXPECT_EQ(at(1, 1), 0xFF0000u);   // ring

@@ -307,8 +307,58 @@ TEST(GifDecoder, CutDataLeavesColourZero) {
   EXPECT_GT(std::count(px.begin(), px.end(), 0), 300);
 }
 
-TEST(GifDecoder, DamagedFilesNeverReadOutside) {
-  // every prefix and many single-byte changes of a two-frame file load or fail cleanly
+// What a damaged file must give: one of the fixed failure messages, or the images read
+// before the damage, each the size its descriptor gives. Where loading succeeds, the strip
+// is built at the screen's size per frame, or refused as too large.
+struct TDamagedLoad {
+  std::string Error; // empty when the file loaded
+  std::vector<std::vector<uint8_t>> Pixels;
+};
+
+TDamagedLoad LoadDamaged(const std::string& bytes) {
+  TDamagedLoad result;
+  TGif gif;
+  try {
+    Load(gif, bytes);
+  } catch (const EInvalidGraphicOperation& e) {
+    result.Error = e.GetMessage();
+    // A fixed message, or the label of an extension the reader does not know.
+    bool known = result.Error.size() == 29 && result.Error.starts_with("TGif: unknown extension: ");
+    for (int n = 1; n <= geNextMessage; ++n)
+      known = known || result.Error == std::string("TGif: ") + GifErrorMessage(n);
+    EXPECT_TRUE(known) << result.Error;
+    return result;
+  }
+  EXPECT_GE(gif.CountImages(), 1);
+  for (int32_t k = 0; k < gif.CountImages(); ++k) {
+    const TGifImageDescriptor& image = gif.Image(k);
+    EXPECT_EQ(image.Pixels.size(),
+              static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
+    result.Pixels.push_back(image.Pixels);
+  }
+  TBitmap strip;
+  std::unique_ptr<TBitmap> mask;
+  try {
+    gif.BuildStrip(&strip, &mask);
+    EXPECT_EQ(strip.GetWidth(), gif.CountImages() * gif.ScreenWidth());
+    EXPECT_EQ(strip.GetHeight(), gif.ScreenHeight());
+  } catch (const EInvalidGraphicOperation& e) {
+    EXPECT_EQ(e.GetMessage(), std::string("TGif: ") + GifErrorMessage(geTooLarge));
+  }
+  return result;
+}
+
+// Whether pixels are the frame's own, each one read or left at colour 0.
+bool PartOf(const std::vector<uint8_t>& pixels, const Frame& frame) {
+  if (pixels.size() != frame.pixels.size()) return false;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (pixels[i] != frame.pixels[i] && pixels[i] != 0) return false;
+  return true;
+}
+
+TEST(GifDecoder, DamagedFilesGiveTheirErrorOrTheImagesBeforeTheDamage) {
+  // Every prefix and many single-byte changes of a two-frame file: a clean failure, or
+  // the images read. Once the first image is whole, what follows it cannot take it away.
   Frame a = Plain(9, 7);
   a.hasControl = true;
   a.transparent = 1;
@@ -316,28 +366,35 @@ TEST(GifDecoder, DamagedFilesNeverReadOutside) {
   b.interlaced = true;
   b.left = 6;
   b.top = 4;
-  std::string file = Header(9, 7, kFour) + Netscape(0) + ImageBlock(a) + ImageBlock(b) + ";";
+  const std::string beforeA = Header(9, 7, kFour) + Netscape(0);
+  const size_t firstEnd = beforeA.size() + ImageBlock(a).size();
+  const std::string file = beforeA + ImageBlock(a) + ImageBlock(b) + ";";
   for (size_t n = 0; n <= file.size(); ++n) {
-    TGif gif;
-    try {
-      Load(gif, file.substr(0, n));
-      TBitmap strip;
-      std::unique_ptr<TBitmap> mask;
-      gif.BuildStrip(&strip, &mask);
-    } catch (const EInvalidGraphicOperation&) {
+    SCOPED_TRACE("prefix of " + std::to_string(n) + " bytes");
+    const TDamagedLoad load = LoadDamaged(file.substr(0, n));
+    if (n >= firstEnd) {
+      ASSERT_EQ(load.Error, "");
+      EXPECT_EQ(load.Pixels[0], a.pixels);
+    }
+    if (!load.Pixels.empty()) {
+      EXPECT_TRUE(PartOf(load.Pixels[0], a));
+    }
+    if (load.Pixels.size() > 1) {
+      EXPECT_TRUE(PartOf(load.Pixels[1], b));
+    }
+    if (n == file.size()) {
+      EXPECT_EQ(load.Pixels, (std::vector<std::vector<uint8_t>>{a.pixels, b.pixels}));
     }
   }
   for (size_t i = 0; i < file.size(); ++i)
     for (int v : {0x00, 0x0F, 0x80, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(i) + " set to " + std::to_string(v));
       std::string damaged = file;
       damaged[i] = static_cast<char>(v);
-      TGif gif;
-      try {
-        Load(gif, damaged);
-        TBitmap strip;
-        std::unique_ptr<TBitmap> mask;
-        gif.BuildStrip(&strip, &mask);
-      } catch (const EInvalidGraphicOperation&) {
+      const TDamagedLoad load = LoadDamaged(damaged);
+      if (i >= firstEnd) {
+        ASSERT_EQ(load.Error, "");
+        EXPECT_EQ(load.Pixels[0], a.pixels);
       }
     }
 }

@@ -53,14 +53,17 @@ std::unique_ptr<TBitmap> AllStyles(const RECT* clip = nullptr) {
 
 TEST(HtmlBaseDrawing, BorderStylesMatchTheStoredPicture) {
   auto drawn = AllStyles();
-  TPngImage out;
-  out.Assign(drawn.get());
-  out.SaveToFile(::testing::TempDir() + "borders.png");
   TPngImage stored;
   stored.LoadFromFile(kPicture);
-  ASSERT_EQ(stored.GetWidth(), drawn->GetWidth());
-  EXPECT_TRUE(stored.GetBitmap()->ReadPixels() == drawn->ReadPixels())
-      << "compare borders.png in the test's folder with " << kPicture;
+  const bool same = stored.GetWidth() == drawn->GetWidth() &&
+                    stored.GetBitmap()->ReadPixels() == drawn->ReadPixels();
+  if (!same) {
+    // The picture drawn, to compare.
+    TPngImage out;
+    out.Assign(drawn.get());
+    out.SaveToFile(::testing::TempDir() + "borders.png");
+  }
+  EXPECT_TRUE(same) << "compare borders.png in the test's folder with " << kPicture;
 }
 
 TEST(HtmlBaseDrawing, BordersDrawnThroughSmallClipsPieceTogetherTheWhole) {

@@ -406,7 +406,8 @@ TEST(HtmlBaseImages, OwnPictures) {
                     4 * ErrorBitmap()->GetWidth(), 4 * ErrorBitmap()->GetHeight());
   TPngImage png;
   png.Assign(&sheet);
-  png.SaveToFile(::testing::TempDir() + "own_pictures.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    png.SaveToFile(std::string(dir) + "/own_pictures.png");
 }
 
 TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
@@ -454,7 +455,8 @@ TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
   }
   TPngImage png;
   png.Assign(&sheet);
-  png.SaveToFile(::testing::TempDir() + "viewer_cursors.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    png.SaveToFile(std::string(dir) + "/viewer_cursors.png");
 
   // A cursor resource the program has is used as it is.
   HCURSOR own = LoadCursorW(nullptr, IDC_CROSS);

@@ -62,23 +62,28 @@ protected:
     return FMeasure->GetCanvas();
   }
 
-  // True when Bitmap matches the stored picture Name; the drawn picture is written to the
-  // test run's temporary folder under that name either way, for a look when they differ.
+  // True when Bitmap matches the stored picture Name; when it does not, the drawn picture is
+  // written to the test run's temporary folder under that name, for a look.
   static ::testing::AssertionResult MatchesPicture(TBitmap* bitmap, const std::string& name) {
+    const std::string stored = kDataDir + name;
+    std::string fault;
+    if (!std::filesystem::exists(stored)) {
+      fault = "there is no stored picture " + stored;
+    } else {
+      TPngImage reference;
+      reference.LoadFromFile(stored);
+      if (reference.GetWidth() != bitmap->GetWidth() ||
+          reference.GetHeight() != bitmap->GetHeight())
+        fault = "differs in size from " + stored;
+      else if (reference.GetBitmap()->ReadPixels() != bitmap->ReadPixels())
+        fault = "differs from " + stored;
+    }
+    if (fault.empty()) return ::testing::AssertionSuccess();
     TPngImage out;
     out.Assign(bitmap);
     const std::string drawn = ::testing::TempDir() + name;
     out.SaveToFile(drawn);
-    const std::string stored = kDataDir + name;
-    if (!std::filesystem::exists(stored))
-      return ::testing::AssertionFailure() << "no stored picture " << stored;
-    TPngImage reference;
-    reference.LoadFromFile(stored);
-    if (reference.GetWidth() != bitmap->GetWidth() || reference.GetHeight() != bitmap->GetHeight())
-      return ::testing::AssertionFailure() << drawn << " differs in size from " << stored;
-    if (reference.GetBitmap()->ReadPixels() != bitmap->ReadPixels())
-      return ::testing::AssertionFailure() << "compare " << drawn << " with " << stored;
-    return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the picture drawn, " << drawn << ", " << fault;
   }
 
 private:

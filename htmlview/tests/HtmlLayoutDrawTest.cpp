@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <unistd.h>
@@ -544,6 +545,10 @@ TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
   TBitmap picture;
   picture.SetPixels(4, 4, tile.data());
   picture.SaveToFile(file);
+  struct TRemove {
+    const std::string& Path;
+    ~TRemove() { std::remove(Path.c_str()); }
+  } remove{file};
   doc->ImagesOn = true;
   TStringBitmapList cache;
   doc->ImageCache = &cache;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <unistd.h>
@@ -360,6 +361,8 @@ protected:
   void TearDown() override {
     doc->Clear();
     doc->ImageCache = nullptr;
+    for (const std::string* path : {&tablePath, &cellPath, &rowPath, &bulletPath})
+      std::remove(path->c_str());
   }
   // A table with a BACKGROUND, a cell and a row with their own, a cell with none, a cell
   // with a style background image; a list with a bullet image and one whose image is

@@ -297,11 +297,24 @@ TEST(ImporterThread, DumpsStoreWhatTheyHold) {
   }
 }
 
-// Whether the database holds committed rows of the import (a rolled-back import leaves
-// none; the schema alone stays).
-int64_t CommittedPages(const std::string& Path) {
-  TReadConnection read(Path);
-  return read.Int("SELECT count(*) FROM t") + read.Int("SELECT count(*) FROM si");
+// A dump of Count generated pages.
+std::string ManyPages(int Count) {
+  std::string pages;
+  for (int i = 1; i <= Count; ++i)
+    pages += PageXml(i, "Page " + std::to_string(i), "Text of page " + std::to_string(i) + ".");
+  return DumpXml(pages);
+}
+
+// The files beside Path whose names begin with Path's: the database itself and what an
+// import into it may have written next to it.
+std::vector<std::string> FilesBeside(const std::string& Path) {
+  const std::filesystem::path path(Path);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+    if (entry.path().filename().string().starts_with(path.filename().string()))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
@@ -338,6 +351,11 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
        "Extra content at the end of the document in file %s line"},
       {"document cut inside a tag", Bzip2(good.substr(0, good.find("<title>B") + 4)),
        "XML Parser Error -1: The dump %s ends before the document does: "},
+      {"document cut right after a page", Bzip2(good.substr(0, good.rfind("</page>") + 8)),
+       "XML Parser Error -1: The dump %s ends before the document does: "},
+      {"a fault in the last bytes of a whole document",
+       Bzip2(DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b&#0;"))),
+       "XML Parser Error -1: xmlParseCharRef: invalid xmlChar value 0 in file %s line"},
       {"empty file", "", "XML Parser Error -1: The dump %s holds no XML"},
       {"empty document", Bzip2(""), "XML Parser Error -1: The dump %s holds no XML"},
       {"white space only", Bzip2(" \n\n "), "XML Parser Error -1: The dump %s holds no XML"},
@@ -371,7 +389,7 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
       error.replace(at, 2, db.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 1);
     EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
-    EXPECT_EQ(CommittedPages(db.Path()), 0);
+    EXPECT_TRUE(FilesBeside(db.Path()).empty());
   }
 }
 
@@ -405,7 +423,7 @@ TEST(ImporterThread, FailuresWhileStoringComeInTheOrderOfTheDump) {
     if (const size_t at = error.find("%d"); at != std::string::npos) error.replace(at, 2, db.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100);
     EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
-    EXPECT_EQ(CommittedPages(db.Path()), 0);
+    EXPECT_TRUE(FilesBeside(db.Path()).empty());
   }
 }
 
@@ -441,6 +459,47 @@ TEST(ImporterThread, FilesThatCannotBeImported) {
   EXPECT_EQ(StoredRows(db.Path()).Pages.size(), 1u);
 }
 
+TEST(ImporterThread, OnlyAFinishedImportReplacesTheDatabase) {
+  // The database file holds an earlier import; a new import into it that fails or is
+  // cancelled, wherever it stops, leaves that file as it was and nothing beside it.
+  TTempFile good(".xml.bz2"), db(".dorv");
+  good.Write(Bzip2(DumpXml(PageXml(1, "Old", "old"))));
+  const std::string many = ManyPages(3000);
+  struct Case {
+    const char* name;
+    std::string dump;
+    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> onReport;
+    bool replaced;
+  } cases[] = {
+      {"a dump cut short", Bzip2(many).substr(0, 3000), nullptr, false},
+      {"bad XML after many pages", Bzip2(many.substr(0, many.size() - 300) + "</titel>"), nullptr,
+       false},
+      {"a cancel while pages are read", Bzip2(many),
+       [](TImporterThread& t, const TProgressDetails&, size_t) { t.Terminate(); }, false},
+      {"a cancel during the index build", Bzip2(many),
+       [](TImporterThread& t, const TProgressDetails& d, size_t) {
+         if (d.Stage == 1) t.Terminate();
+       },
+       false},
+      {"a whole dump", Bzip2(many), nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RunImport(good.WidePath(), db.WidePath()).ErrorText, "");
+    const std::string before = db.Read();
+    TTempFile dump(".xml.bz2");
+    dump.Write(c.dump);
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 500, c.onReport);
+    EXPECT_EQ(run.ErrorText.empty(), c.replaced) << run.ErrorText;
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename().string()});
+    if (c.replaced)
+      EXPECT_EQ(StoredRows(db.Path()).Pages.size(), 3000u);
+    else
+      EXPECT_TRUE(db.Read() == before);
+  }
+}
+
 TEST(ImporterThread, AFullDiskNamesTheDatabaseFile) {
   // The disk fills up while pages are stored (a small memory limit makes the engine write
   // its cache out early) and at the commit (the whole file is written then); the file
@@ -462,14 +521,6 @@ TEST(ImporterThread, AFullDiskNamesTheDatabaseFile) {
   const std::string text = "Cannot write the database file " + TFullDisk::Folder() +
                            "/full.dorv: SQLite Error 13 - database or disk is full\n";
   EXPECT_EQ(*texts, text + text);
-}
-
-// A dump of Count generated pages.
-std::string ManyPages(int Count) {
-  std::string pages;
-  for (int i = 1; i <= Count; ++i)
-    pages += PageXml(i, "Page " + std::to_string(i), "Text of page " + std::to_string(i) + ".");
-  return DumpXml(pages);
 }
 
 TEST(ImporterThread, PauseCancelAndFailingHandlers) {
@@ -514,7 +565,7 @@ TEST(ImporterThread, PauseCancelAndFailingHandlers) {
     TTempFile db(".dorv");
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 500, c.onReport);
     EXPECT_EQ(run.ErrorText, c.error);
-    EXPECT_EQ(CommittedPages(db.Path()), 0);
+    EXPECT_TRUE(FilesBeside(db.Path()).empty());
   }
 }
 

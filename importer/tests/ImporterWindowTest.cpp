@@ -424,6 +424,7 @@ TEST_F(ImporterWindow, TheProgramsFontShowsInItsMessageBoxes) {
   // One line of text as high as the font's cell.
   EXPECT_EQ(box.TextHeight, 19);
   EXPECT_TRUE(std::filesystem::exists(picture));
+  std::filesystem::remove(picture);
 }
 
 TEST_F(ImporterWindow, EscPausesAndTheWindowRefusesToCloseUntilTheImportEnds) {
@@ -504,9 +505,12 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
   Driver().Click("btnPause");
   FDriver.reset();
   FForm.reset();
-  // The worker ended before the window went: its file is closed and can be opened again.
-  TReadConnection db(database.Path());
-  EXPECT_LT(db.Int("SELECT count(*) FROM t"), 20000);
+  // The worker ended before the window went: the cancelled import's file is closed and
+  // deleted, and nothing took the database's name.
+  const std::filesystem::path path(database.Path());
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(path.filename().string()))
+        << entry.path();
 }
 
 // The program ends (std::exit, leaving main) at each moment of an import, the window left

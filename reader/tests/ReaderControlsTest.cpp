@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 
 #include <filesystem>
@@ -484,7 +485,8 @@ TEST_F(ReaderControls, FontDialogsOfferScalableAnsiFontsAndMonospaceOnesForTheMo
   }
   // The real monospace dialog, as the user sees it.
   Form().ExecuteFontDialog = [](TFontDialog& dialog) { return dialog.Execute(); };
-  Driver().SaveNextDialog(::testing::TempDir() + "reader-mono-font-dialog.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    Driver().SaveNextDialog(std::string(dir) + "/reader-mono-font-dialog.png");
   Driver().AnswerDialog(u"Cancel");
   Driver().PickMenuItem("mnuPopMonoFont");
   EXPECT_EQ(Driver().PendingAnswers(), 0u);

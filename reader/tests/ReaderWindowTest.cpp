@@ -332,6 +332,7 @@ TEST_F(ReaderWindow, TheProgramsFontShowsInItsMessageBoxes) {
   // One line of text as high as the font's cell.
   EXPECT_EQ(box.TextHeight, 19);
   EXPECT_TRUE(fs::exists(picture));
+  fs::remove(picture);
 }
 
 TEST_F(ReaderWindow, RandomPageFromTheMenu) {
@@ -497,10 +498,12 @@ TEST_F(ReaderWindow, AnEmptyDatabaseHasNoRandomPage) {
   Start({SystemNameToWide(empty)});
   EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | empty.dorv");
   EXPECT_TRUE(Form().DatabaseOpen());
-  EXPECT_EQ(Reader().CurrentUrl(), "");
-  EXPECT_TRUE(Reader().HistoryUrls().empty());
+  // The window says that there is nothing to show, in place of a blank page.
+  EXPECT_EQ(Reader().CurrentUrl(), "help://help");
+  EXPECT_TRUE(Shows("The database " + empty + " holds no articles."))
+      << Reader().ViewerHtml().substr(0, 2000);
   Driver().PickMenuItem("mnuRandomPage");
-  EXPECT_TRUE(Reader().HistoryUrls().empty());
+  EXPECT_EQ(Reader().HistoryUrls(), std::vector<std::string>{"help://help"});
 }
 
 TEST_F(ReaderWindow, ATitleWithAFragmentAtStartScrollsToIt) {

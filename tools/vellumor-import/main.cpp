@@ -1,9 +1,10 @@
 // vellumor-import DUMP OUT [--force]: imports a bzip2-compressed MediaWiki XML dump into
 // the database file OUT the way the importer's window does: the same worker, the same
 // memory limit (half the available physical memory), one line per progress report, and
-// the window's texts (shared with it). Ctrl+C cancels the import. An existing OUT is replaced only with
-// --force. Exit status 0 with the completion text on success; 1 with "Error: " and the
-// error text on failure; 2 for wrong use.
+// the window's texts (shared with it). Ctrl+C cancels the import. An existing OUT is replaced only
+// with
+// --force, and only by an import that succeeds. Exit status 0 with the completion text on success;
+// 1 with "Error: " and the error text on failure; 2 for wrong use.
 #include "database/KySQLite3Api.h"
 #include "importer/ImportProgressText.h"
 #include "importer/ImporterThread.h"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,7 +276,8 @@ TEST_F(UnicodeWindows, TheApplicationShowsTheWideHintAfterThePause) {
   THintWindow* hint = Application->GetHintWindow();
   ASSERT_NE(hint, nullptr);
   hint->Repaint();
-  WinDriver::SaveWindowPng(hint->GetHandle(), ::testing::TempDir() + "wide-hint.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(hint->GetHandle(), std::string(dir) + "/wide-hint.png");
 }
 
 TEST_F(UnicodeWindows, ListItemsGoWholeThroughTheWideInterfaceElseInAnsi) {

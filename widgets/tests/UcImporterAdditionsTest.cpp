@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -143,7 +144,8 @@ TEST(UcMessageDialog, ShownDialogDrawsIconMessageAndButtons) {
   int w = 0, h = 0;
   std::vector<uint32_t> pixels = WinDriver::Capture(form->GetHandle(), w, h);
   ASSERT_GT(w, 0);
-  WinDriver::SaveWindowPng(form->GetHandle(), ::testing::TempDir() + "message-dialog.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(form->GetHandle(), std::string(dir) + "/message-dialog.png");
   // The question icon is drawn in its 32 x 32 box: some of its pixels are blue.
   RECT box{};
   GetWindowRect(form->GetHandle(), &box);
@@ -382,8 +384,9 @@ TEST_F(UcImporterControls, GroupBoxFrameFollowsThe3DLook) {
     EXPECT_EQ(box->GetCtl3D(), c.drawn3D);
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
-    WinDriver::SaveWindowPng(box->GetHandle(), ::testing::TempDir() + "group-box-" +
-                                                   (c.drawn3D ? "3d" : "flat") + ".png");
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      WinDriver::SaveWindowPng(box->GetHandle(), std::string(dir) + "/group-box-" +
+                                                     (c.drawn3D ? "3d" : "flat") + ".png");
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
     const int top = FrameTop(box), right = w - 40, bottom = h - 1;
     const uint32_t facePixel = ColorPixel(ColorToRGB(box->GetColor()));

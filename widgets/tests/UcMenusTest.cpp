@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -115,7 +116,8 @@ TEST_F(WideMenus, WideKeepsCaptionsAndShortcutTextsInTheMenuHandles) {
   // A picture of the menu bar to look at.
   FForm->Show();
   Pump();
-  WinDriver::SaveWindowPng(FForm->GetHandle(), ::testing::TempDir() + "wide-menu-bar.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/wide-menu-bar.png");
 }
 
 TEST_F(WideMenus, WideKeepsCharactersWhenTheFrameworkMovesTheAccelerator) {
@@ -238,7 +240,8 @@ TEST_F(WideMenus, AnOwnerDrawnItemDrawsItsWideCaption) {
     Script script({
         [&](HWND menu) {
           pixels = WinDriver::Capture(menu, width, height);
-          WinDriver::SaveWindowPng(menu, ::testing::TempDir() + "wide-owner-drawn.png");
+          if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+            WinDriver::SaveWindowPng(menu, std::string(dir) + "/wide-owner-drawn.png");
           WinDriver::Key(VK_ESCAPE, true);
         },
     });
@@ -278,7 +281,8 @@ std::vector<uint32_t> CapturePopup(TPopupMenu* popup, int& width, int& height,
   std::vector<uint32_t> pixels;
   Script script({[&](HWND menu) {
     pixels = WinDriver::Capture(menu, width, height);
-    WinDriver::SaveWindowPng(menu, ::testing::TempDir() + png);
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      WinDriver::SaveWindowPng(menu, std::string(dir) + "/" + png);
     WinDriver::Key(VK_ESCAPE, true);
   }});
   popup->Popup(x, 100);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -479,7 +480,8 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
   GetWindowRect(combo->GetHandle(), &wr);
   HWND drop = WindowFromPoint(POINT{wr.left + 100, wr.bottom + 5});
   ASSERT_NE(drop, combo->GetHandle());
-  WinDriver::SaveWindowPng(drop, ::testing::TempDir() + "uc-combo-owner-drawn-list.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(drop, std::string(dir) + "/uc-combo-owner-drawn-list.png");
   // The default drawing writes each item's wide text on its row.
   int w = 0, h = 0;
   std::vector<uint32_t> shown = WinDriver::Capture(drop, w, h);

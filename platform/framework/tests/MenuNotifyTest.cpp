@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -186,7 +187,8 @@ TEST_F(MenuNotify, ItemTextsBeginAfterTheColumnOfTheMenusImagesOrCheckMarks) {
   int width = 0, height = 0;
   PopupAndLook(50, 50, false, [&](HWND menu) {
     pixels = WinDriver::Capture(menu, width, height);
-    WinDriver::SaveWindowPng(menu, ::testing::TempDir() + "menu-with-images.png");
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      WinDriver::SaveWindowPng(menu, std::string(dir) + "/menu-with-images.png");
   });
   ASSERT_GT(height, 36);
   // The image fills the glyph column of the first row (36 high), the text begins after it.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,7 +112,8 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   }
   HWND drop = WindowFromPoint(POINT{wr.left + 20, wr.bottom + 40});
   ASSERT_NE(drop, combo);
-  WinDriver::SaveWindowPng(drop, ::testing::TempDir() + "combo-owner-drawn-list.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(drop, std::string(dir) + "/combo-owner-drawn-list.png");
   // The third item begins 34 pixels down the list.
   WinDriver::Click(drop, 20, 1 + 34 + 3);
   WinDriver::ProcessMessages();
@@ -124,7 +126,8 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   ASSERT_FALSE(FRecorded.drawn.empty());
   EXPECT_TRUE(FRecorded.drawn.back().itemState & ODS_COMBOBOXEDIT);
   EXPECT_EQ(FRecorded.drawn.back().itemID, 2u);
-  WinDriver::SaveWindowPng(FParent, ::testing::TempDir() + "combo-owner-drawn-field.png");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(FParent, std::string(dir) + "/combo-owner-drawn-field.png");
 }
 
 TEST_F(ComboOwnerDraw, FixedItemsAreMeasuredOnceAndTheFieldApart) {

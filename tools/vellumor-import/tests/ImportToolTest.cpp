@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -56,10 +59,19 @@ TEST(ImportTool, ImportsAndEndsWithTheCompletion) {
   EXPECT_EQ(read.Int("SELECT count(*) FROM t"), 20);
 }
 
-TEST(ImportTool, AFullDiskNamesTheDatabaseFile) {
+TEST(ImportTool, AFullDiskNamesTheDatabaseFileAndKeepsTheOldOne) {
+  // An earlier database in the way, replaced with --force: the import that fills the disk
+  // leaves it as it was, and nothing beside it.
   const auto body = [](const std::string& Dump, const std::string& Folder) {
-    const TToolRun run = RunTool(Dump, Folder + "/full.dorv");
-    return std::to_string(run.Status) + " " + run.Err;
+    const std::string db = Folder + "/full.dorv";
+    std::ofstream(db, std::ios::binary) << "an earlier database";
+    const TToolRun run = RunTool(Dump, db);
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+      files += " " + entry.path().filename().string();
+    std::ifstream kept(db, std::ios::binary);
+    return std::to_string(run.Status) + " " + run.Err +
+           std::string(std::istreambuf_iterator<char>(kept), {}) + ":" + files;
   };
   if (TFullDisk::Inside()) return TFullDisk::Serve(128, body);
   TTempFile dump(".xml.bz2");
@@ -67,7 +79,8 @@ TEST(ImportTool, AFullDiskNamesTheDatabaseFile) {
   const std::optional<std::string> text = TFullDisk::Run(dump.Path());
   if (!text) GTEST_SKIP() << "no private mount namespace for a small file system here";
   EXPECT_EQ(*text, "1 Error: Cannot write the database file " + TFullDisk::Folder() +
-                       "/full.dorv: SQLite Error 13 - database or disk is full\n");
+                       "/full.dorv: SQLite Error 13 - database or disk is full\n"
+                       "an earlier database: full.dorv");
 }
 
 } // namespace
