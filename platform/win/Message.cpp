@@ -585,7 +585,8 @@ void InputMouseWheel(HWND top, int x, int y, int delta) {
   // when none of the program's windows is there.
   HWND target = WindowFromPoint(screen);
   if (!target) target = GetFocus();
-  if (!target) return;
+  // A disabled window and its children take no wheel, as they take no other input.
+  if (!target || !TakesInput(target)) return;
   PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), delta),
             MAKELPARAM(screen.x, screen.y));
 }

@@ -29,7 +29,7 @@ struct TSeen {
 std::vector<TSeen> gSeen;
 
 LRESULT RecordInputProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_LBUTTONDOWN || msg == WM_KEYDOWN || msg == WM_CHAR)
+  if (msg == WM_LBUTTONDOWN || msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_MOUSEWHEEL)
     gSeen.push_back(TSeen{wnd, msg, lp});
   return DefWindowProcW(wnd, msg, wp, lp);
 }
@@ -91,6 +91,10 @@ TEST(DisabledWindow, ItAndItsChildrenTakeNoInputAndAPressBringsItsModalWindowFor
   WinDriver::Text(u"a");
   WinDriver::ProcessMessages();
   EXPECT_EQ(SeenBy(child, WM_KEYDOWN) + SeenBy(child, WM_CHAR), 0u);
+  // Nor does the wheel turned over it.
+  WinDriver::MouseWheel(child, 20, 10, -120);
+  WinDriver::ProcessMessages();
+  EXPECT_EQ(SeenBy(child, WM_MOUSEWHEEL) + SeenBy(top, WM_MOUSEWHEEL), 0u);
 
   // Enabled again, the window takes both.
   EnableWindow(top, TRUE);
@@ -100,6 +104,9 @@ TEST(DisabledWindow, ItAndItsChildrenTakeNoInputAndAPressBringsItsModalWindowFor
   WinDriver::ProcessMessages();
   EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN), 1u);
   EXPECT_EQ(SeenBy(child, WM_CHAR), 1u);
+  WinDriver::MouseWheel(child, 20, 10, -120);
+  WinDriver::ProcessMessages();
+  EXPECT_EQ(SeenBy(child, WM_MOUSEWHEEL), 1u);
   DestroyWindow(other);
   DestroyWindow(top);
   WinDriver::ProcessMessages();
