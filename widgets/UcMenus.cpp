@@ -31,6 +31,15 @@ std::u16string HotKeyCharOf(const std::u16string& caption) {
   return pos == 0 ? u"" : caption.substr(static_cast<size_t>(pos) - 1, 1);
 }
 
+namespace {
+// In a Far-East locale an accelerator is written after the caption in parentheses, "(&F)":
+// whether the "&" at i of caption stands in such a group.
+bool InParenthesisedHotKey(const std::u16string& caption, size_t i) {
+  return SysLocaleFarEast() && i > 0 && i + 2 < caption.size() && caption[i - 1] == u'(' &&
+         caption[i + 2] == u')';
+}
+} // namespace
+
 std::u16string RemoveHotKeyMarks(const std::u16string& caption) {
   std::u16string result;
   for (size_t i = 0; i < caption.size(); ++i) {
@@ -38,6 +47,9 @@ std::u16string RemoveHotKeyMarks(const std::u16string& caption) {
       if (i + 1 < caption.size() && caption[i + 1] == u'&') {
         result += u'&';
         ++i;
+      } else if (InParenthesisedHotKey(caption, i)) {
+        result.pop_back(); // the "(" before it
+        i += 2;
       }
       continue;
     }
@@ -144,8 +156,15 @@ void SyncHotKeyPosition(const std::u16string& ansiCaption, std::u16string& wideC
       !CaptionsMatch(AnsiToWide(WideToAnsi(s)), AnsiToWide(WideToAnsi(w))))
     return;
   w = RemoveHotKeyMarks(w);
-  for (size_t i = 0; i < s.size() && i <= w.size(); ++i) {
+  for (size_t i = 0; i < s.size() && i <= w.size() + 1; ++i) {
     if (s[i] != u'&') continue;
+    if (InParenthesisedHotKey(s, i)) {
+      // The stripped wide caption lost the whole group: it goes back in as it stands.
+      w.insert(i - 1, s, i - 1, 4);
+      i += 2;
+      continue;
+    }
+    if (i > w.size()) break;
     w.insert(i, 1, u'&');
     ++i; // the marked character (or the second "&") is the same in both
   }

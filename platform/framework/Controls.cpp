@@ -9,6 +9,7 @@
 #include "platform/win/WinCtrls.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -337,6 +338,17 @@ bool SysLocaleMiddleEast() {
     if (value && *value) return IsRightToLeftLanguage(value);
   }
   return false;
+}
+
+bool SysLocaleFarEast() {
+  switch (GetACP()) {
+  case 932:
+  case 936:
+  case 949:
+  case 950:
+  case 1361: return true;
+  default: return false;
+  }
 }
 
 void TControl::SetColor(TColor value) {

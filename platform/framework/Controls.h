@@ -100,6 +100,9 @@ enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRig
 // else LC_MESSAGES, else LANG, the first that is set and not empty) is written right to
 // left (Arabic, Hebrew, Persian, Urdu, Yiddish and the others in Arabic or Hebrew script).
 bool SysLocaleMiddleEast();
+// The system locale is a Far-East one: the system ANSI code page is a double-byte one
+// (932 Japanese, 936 Simplified Chinese, 949 Korean, 950 Traditional Chinese, 1361 Johab).
+bool SysLocaleFarEast();
 // The alignment mirrored for right-to-left alignment: left and right exchanged.
 void ChangeBiDiModeAlignment(TAlignment& alignment);
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };

@@ -6,6 +6,7 @@
 
 #include "platform/framework/ImgList.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/WinBase.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
@@ -45,6 +46,41 @@ TEST(MenuCaptions, AcceleratorsAndMarks) {
   EXPECT_TRUE(CaptionsMatch(u"&Open", u"Op&en"));
   EXPECT_FALSE(CaptionsMatch(u"&Open", u"&open"));
   EXPECT_TRUE(CaptionsMatchIgnoringCase(u"&\u0416\u0443\u043A", u"\u0436&\u0443\u043A"));
+}
+
+// Under a double-byte (Far-East) system code page an accelerator written in parentheses
+// after the caption, "(&F)", goes with its parentheses when the marks are removed, and the
+// wide caption takes the whole group back where the ANSI caption has it.
+TEST(MenuCaptions, AFarEastLocaleWritesAcceleratorsInParentheses) {
+  const UINT saved = GetACP();
+  struct Restore {
+    UINT cp;
+    ~Restore() { SetACPForTesting(cp); }
+  } restore{saved};
+  struct Case {
+    UINT codePage;
+    std::u16string caption, stripped;
+  } cases[] = {
+      {932, u"\u30D5\u30A1\u30A4\u30EB(&F)", u"\u30D5\u30A1\u30A4\u30EB"},
+      {932, u"(&F)", u""},
+      {932, u"Open(&O", u"Open(O"},       // no closing parenthesis
+      {932, u"A && B(&B)", u"A & B"},
+      {1252, u"File(&F)", u"File(F)"},
+      {CP_UTF8, u"File(&F)", u"File(F)"},
+  };
+  for (const auto& c : cases) {
+    SetACPForTesting(c.codePage);
+    EXPECT_EQ(RemoveHotKeyMarks(c.caption), c.stripped) << c.codePage;
+  }
+
+  SetACPForTesting(932);
+  // The two captions differ only in their marks: the wide one takes the ANSI one's.
+  std::u16string wide = u"&Save As(&S)";
+  SyncHotKeyPosition(u"Save As(&S)", wide);
+  EXPECT_EQ(wide, u"Save As(&S)");
+  wide = u"Save &As";
+  SyncHotKeyPosition(u"Save As(&S)", wide);
+  EXPECT_EQ(wide, u"Save As(&S)");
 }
 
 TEST(ShortCutTexts, ComeFromTheKeyboardsKeyNames) {
