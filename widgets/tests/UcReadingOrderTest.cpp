@@ -29,9 +29,9 @@ void Pump() {
   Application->ProcessMessages();
 }
 
-// Writes a picture of the window to $VELLUMOR_PNG_DIR (for looking at), when set.
+// Writes a picture of the window to $VELLUMOR_PICTURE_DIR (for looking at), when set.
 void SavePicture(HWND wnd, const std::string& name) {
-  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR"))
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
     WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
 }
 

@@ -26,7 +26,7 @@ void Pump() {
 }
 
 void SavePicture(HWND wnd, const std::string& name) {
-  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR"))
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
     WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
 }
 

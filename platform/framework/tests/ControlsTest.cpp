@@ -287,7 +287,7 @@ TEST_F(ControlsTest, PaintToDrawsAControlWithItsChildrenAsShown) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(GetPixel(img, 5, 2), RGB(0, 0, 255));
   EXPECT_EQ(GetPixel(img, 10 + 5, 5 + 50), RGB(255, 255, 0));
-  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
     TPngImage png;
     png.GetBitmap()->Assign(&image);
     png.SaveToFile(std::string(dir) + "/paintto.png");

@@ -334,7 +334,7 @@ TEST(Gdi, ReadingOrderPlacesRunsAsTheBidirectionalAlgorithmDoes) {
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
     }
   }
-  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, shown.w, shown.h);
     auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
     for (int y = 0; y < shown.h; ++y)
@@ -650,7 +650,7 @@ TEST(Gdi, StandardIconsDrawWithTheirColoursAndSoftEdges) {
   EXPECT_EQ(GetPixel(all.dc, 4, 4), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(all.dc, 0, 0), RGB(255, 255, 255));
   EXPECT_FALSE(DrawIcon(all.dc, 0, 0, nullptr));
-  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
     std::string file = std::string(dir) + "/icons.png";
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 40);
     auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
@@ -849,7 +849,7 @@ TEST(Gdi, PathsStrokeWithGeometricPensAndFill) {
   EXPECT_EQ(GetPixel(c.dc, 30, 38), white);
   EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &lb, 0, nullptr), nullptr);
   EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
-  if (const char* dir = std::getenv("VELLUMOR_PNG_DIR")) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 40);
     auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
     for (int y = 0; y < 40; ++y)

@@ -446,7 +446,7 @@ TEST_F(WindowTest, MessageBoxesShowTheIconOfTheirType) {
       HDC dc = GetDC(box);
       seen = GetPixel(dc, 12 + 6, 12 + 16); // the margin, then into the disc
       ReleaseDC(box, dc);
-      if (const char* dir = std::getenv("VELLUMOR_PNG_DIR"))
+      if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
         WinDriver::SaveWindowPng(box, std::string(dir) + "/box" + std::to_string(c.type) + ".png");
       PostMessageW(box, WM_CLOSE, 0, 0);
     });
