@@ -201,6 +201,7 @@ TEST_F(EditTest, AnAlignedEditDrawsPlacesTheCaretAndHitTestsWhereItsTextIs) {
 TEST_F(EditTest, ARightAlignedMemoAlignsEachLine) {
   HWND edit = Make(ES_MULTILINE | ES_RIGHT, 200);
   WinDriver::Text(u"ab\rwider text\rxz");
+  WinDriver::ProcessMessages();
   SetFocus(nullptr);
   WinDriver::ProcessMessages();
   SavePicture(edit, "memo-es-right");
@@ -216,14 +217,18 @@ TEST_F(EditTest, ARightAlignedMemoAlignsEachLine) {
 // Text read right to left is drawn with a right-to-left base direction: "abc!" shows the
 // final mark on the left, as "!abc" reads left to right.
 TEST_F(EditTest, AnEditReadingRightToLeftLaysItsTextOutFromTheRight) {
-  HWND rtl = Make(0, 200, WS_EX_RTLREADING);
-  WinDriver::Text(u"abc!");
-  HWND ltr = Make(0, 200);
-  WinDriver::Text(u"!abc");
-  HWND plain = Make(0, 200);
-  WinDriver::Text(u"abc!");
-  for (HWND w : {rtl, ltr, plain})
-    SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  const struct {
+    DWORD exStyle;
+    const char16_t* text;
+  } edits[] = {{WS_EX_RTLREADING, u"abc!"}, {0, u"!abc"}, {0, u"abc!"}};
+  std::vector<HWND> made;
+  for (const auto& e : edits) {
+    made.push_back(Make(0, 200, e.exStyle));
+    WinDriver::Text(e.text);
+    WinDriver::ProcessMessages();
+    EXPECT_EQ(Text(made.back()), e.text);
+  }
+  const HWND rtl = made[0], ltr = made[1], plain = made[2];
   SetFocus(nullptr);
   WinDriver::ProcessMessages();
   SavePicture(rtl, "edit-rtlreading");
