@@ -5,7 +5,9 @@
 // end at CR LF; positions are UTF-16 units of the text. The x of every position is kept
 // from one change to the next and measured again only from the first unit changed, and
 // undo keeps the changed piece alone, so typing at the end of any text costs the same
-// per character and a paint draws only the part in view.
+// per character and a paint draws only the part in view. Lines that fit stand at the
+// left, at the right (ES_RIGHT, WS_EX_RIGHT) or in the middle (ES_CENTER); text read right
+// to left (WS_EX_RTLREADING) is measured and drawn with a right-to-left base direction.
 #include "platform/win/CtrlInternal.h"
 #include "platform/win/WinMenu.h"
 
@@ -80,10 +82,15 @@ std::u16string Shown(const EditState& s, const std::u16string& piece) {
   return s.password ? std::u16string(piece.size(), s.password) : piece;
 }
 
+// Selects the control's font into dc, and the reading order: text read right to left
+// (WS_EX_RTLREADING) is measured with a right-to-left base direction, as it is drawn.
+HGDIOBJ SelectTextOf(HWND wnd, HDC dc, HFONT f) {
+  if (vctl::ReadingOrderFormat(wnd) & DT_RTLREADING) SetTextAlign(dc, GetTextAlign(dc) | TA_RTLREADING);
+  return SelectObject(dc, vctl::ControlFont(f));
+}
+
 struct DcFont {
-  explicit DcFont(HWND w, HFONT f) : wnd(w), dc(GetDC(w)) {
-    old = SelectObject(dc, vctl::ControlFont(f));
-  }
+  explicit DcFont(HWND w, HFONT f) : wnd(w), dc(GetDC(w)), old(SelectTextOf(w, dc, f)) {}
   ~DcFont() {
     SelectObject(dc, old);
     ReleaseDC(wnd, dc);
@@ -142,6 +149,21 @@ size_t PosOfX(HDC dc, EditState& s, size_t start, size_t end, int x) {
   if (i >= end) return end;
   const int left = XOfPos(dc, s, start, i), right = XOfPos(dc, s, start, i + 1);
   return x < left + (right - left + 1) / 2 ? i : i + 1;
+}
+
+// How far the line [start, end) stands off the left edge of a text area width wide: a
+// right-aligned line (ES_RIGHT, or WS_EX_RIGHT) ends at the right edge, keeping a pixel
+// for the caret after its last unit, a centred one (ES_CENTER) stands in the middle; a
+// line wider than the area starts at its left edge and scrolls as a left-aligned one.
+int LineIndent(HWND wnd, HDC dc, EditState& s, size_t start, size_t end, int width) {
+  const DWORD style = StyleOf(wnd);
+  const bool right = (style & ES_RIGHT) ||
+                     (static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)) & WS_EX_RIGHT);
+  const bool centre = !right && (style & ES_CENTER);
+  if (!right && !centre) return 0;
+  const int room = width - 1 - XOfPos(dc, s, start, end);
+  if (room <= 0) return 0;
+  return right ? room : room / 2;
 }
 
 RECT TextArea(HWND wnd) {
@@ -246,8 +268,12 @@ void ScrollToCaret(HWND wnd, EditState& s) {
   const auto& starts = lines.starts;
   size_t line = Multi(wnd) ? LineOf(lines, s.caret) : 0;
   size_t start = Multi(wnd) ? starts[line] : 0;
-  int x = XOfPos(d.dc, s, start, s.caret);
   int width = area.right - area.left;
+  const size_t end = Multi(wnd) ? lines.ends[line] : s.text.size();
+  const int indent = LineIndent(wnd, d.dc, s, start, end, width);
+  // A line that fits, aligned within the area, is not scrolled.
+  if (indent > 0 && !Multi(wnd)) s.scrollX = 0;
+  int x = indent + XOfPos(d.dc, s, start, s.caret);
   if (x - s.scrollX > width - 1) s.scrollX = x - width + 1 + width / 4;
   if (x < s.scrollX) s.scrollX = std::max(0, x - width / 4);
   if (Multi(wnd)) {
@@ -542,7 +568,8 @@ size_t PosFromPoint(HWND wnd, EditState& s, int x, int y) {
   }
   size_t start = Multi(wnd) ? starts[line] : 0;
   size_t end = Multi(wnd) ? lines.ends[line] : s.text.size();
-  return PosOfX(d.dc, s, start, end, x - a.left + s.scrollX);
+  const int indent = LineIndent(wnd, d.dc, s, start, end, a.right - a.left);
+  return PosOfX(d.dc, s, start, end, x - a.left - indent + s.scrollX);
 }
 
 void Paint(HWND wnd, EditState& s) {
@@ -556,7 +583,7 @@ void Paint(HWND wnd, EditState& s) {
   RECT cr;
   GetClientRect(wnd, &cr);
   FillRect(dc, &cr, bg);
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
+  HGDIOBJ old = SelectTextOf(wnd, dc, s.font);
   RECT a = TextArea(wnd);
   IntersectClipRect(dc, a.left, a.top, a.right, a.bottom);
   int h = LineHeight(dc);
@@ -567,6 +594,10 @@ void Paint(HWND wnd, EditState& s) {
   bool showSel = s.focused || (style & ES_NOHIDESEL);
   COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
   SetBkMode(dc, OPAQUE);
+  // Text read right to left is drawn with a right-to-left base direction; the caret and
+  // the selection stay on the logical positions, so that a selection in mixed text may
+  // look split.
+  const UINT reading = (GetTextAlign(dc) & TA_RTLREADING) ? ETO_RTLREADING : 0;
   // A few units more on either side of the area, so that text shaped across the edge
   // still looks as it does in the middle.
   constexpr size_t kSpare = 8;
@@ -575,9 +606,11 @@ void Paint(HWND wnd, EditState& s) {
     if (y >= a.bottom) break;
     size_t ls = Multi(wnd) ? starts[l] : 0;
     size_t le = Multi(wnd) ? lines.ends[l] : s.text.size();
+    const int indent = LineIndent(wnd, dc, s, ls, le, a.right - a.left);
+    const int left = a.left + indent - s.scrollX;
     // Only the units in view are drawn.
-    const size_t va = FirstPosFrom(dc, s, ls, le, s.scrollX + 1);
-    const size_t vb = FirstPosFrom(dc, s, ls, le, s.scrollX + (a.right - a.left));
+    const size_t va = FirstPosFrom(dc, s, ls, le, s.scrollX - indent + 1);
+    const size_t vb = FirstPosFrom(dc, s, ls, le, s.scrollX - indent + (a.right - a.left));
     const size_t from = va > ls + kSpare ? va - kSpare : ls;
     const size_t to = std::min(le, vb + kSpare + 1);
     // Three runs: before, inside and after the selection.
@@ -590,8 +623,9 @@ void Paint(HWND wnd, EditState& s) {
       bool sel = run == 1;
       SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
       SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : back);
-      const int x = a.left - s.scrollX + XOfPos(dc, s, ls, cuts[run]);
-      TextOutW(dc, x, y, piece.c_str(), static_cast<int>(piece.size()));
+      const int x = left + XOfPos(dc, s, ls, cuts[run]);
+      ExtTextOutW(dc, x, y, reading, nullptr, piece.c_str(), static_cast<UINT>(piece.size()),
+                  nullptr);
     }
   }
   SelectObject(dc, old);

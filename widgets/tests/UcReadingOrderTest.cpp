@@ -1,8 +1,8 @@
 // The reading order of the wide controls off-screen: each control drawn left to right,
 // reading right to left without the alignment, and right to left, with its text (or
-// glyph) on the side and in the reading order the mode gives; the menus' first entries
-// put back in a Middle-East locale; the message dialog in the application's reading order
-// with its layout mirrored.
+// glyph) on the side and in the reading order the mode gives, an edit box's text too;
+// the menus' first entries put back in a Middle-East locale; the message dialog in the
+// application's reading order with its layout mirrored.
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcDialogsMessage.h"
@@ -171,6 +171,17 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          return box;
        },
        {Side::Left, Side::Left, Side::Right}, false, false},
+      {"edit",
+       [](TForm* form, RECT& area) {
+         auto* edit = new TUcEdit(form);
+         edit->AutoSelect = false; // the text drawn as it reads, not as a selection
+         edit->SetBounds(10, 10, 300, 24);
+         edit->SetParent(form);
+         edit->SetWideText(u"\u05E9\u05DC\u05D5\u05DD world 123");
+         area = RECT{0, 0, edit->GetClientWidth(), edit->GetClientHeight()};
+         return edit;
+       },
+       {Side::Left, Side::Left, Side::Right}, false, true},
       {"tab",
        [](TForm* form, RECT& area) {
          auto* pages = new TUcPageControl(form);

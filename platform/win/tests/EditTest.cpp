@@ -2,7 +2,8 @@
 // whatever the text's length (text is measured once, and only what is in view drawn),
 // what is in view after typing, the lines of a wrapping edit kept from change to change
 // (always those of the same text laid out afresh), and undo of the last change (undo again
-// makes it again), and the clipboard keys, which ask the control through its messages.
+// makes it again), the clipboard keys, which ask the control through its messages, and
+// the text, caret and hit testing of right and centred alignment and right-to-left reading.
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,9 @@ protected:
       DestroyWindow(w);
     WinDriver::ProcessMessages();
   }
-  HWND Make(DWORD style, int width = 200) {
+  HWND Make(DWORD style, int width = 200, DWORD exStyle = 0) {
     RegisterStandardControls();
-    HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_VISIBLE | WS_POPUP | style, 10, 10, width,
+    HWND edit = CreateWindowExW(exStyle, u"EDIT", u"", WS_VISIBLE | WS_POPUP | style, 10, 10, width,
                                 style & ES_MULTILINE ? 120 : 24, nullptr, nullptr, nullptr,
                                 nullptr);
     EXPECT_NE(edit, nullptr);
@@ -88,6 +91,153 @@ TEST_F(EditTest, TheEndOfALongTextIsInViewAfterTyping) {
     for (int x = 0; x < caret.x && x < width; ++x)
       if ((pixels[static_cast<size_t>(y * width + x)] & 0xFF) < 0x80) ++dark;
   EXPECT_GT(dark, 100) << "no text drawn left of the caret";
+}
+
+// The ink of a picture: the columns from the leftmost to the rightmost dark pixel of each
+// band of rows holding dark pixels (a line of text), top to bottom.
+struct Ink {
+  int left, right;
+};
+std::vector<Ink> InkByLine(HWND wnd) {
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = WinDriver::Capture(wnd, width, height);
+  std::vector<Ink> lines;
+  bool inLine = false;
+  for (int y = 0; y < height; ++y) {
+    Ink row{width, -1};
+    for (int x = 0; x < width; ++x)
+      if ((pixels[static_cast<size_t>(y * width + x)] & 0xFF) < 0x80) {
+        row.left = std::min(row.left, x);
+        row.right = std::max(row.right, x);
+      }
+    if (row.right < 0) {
+      inLine = false;
+      continue;
+    }
+    if (!inLine) lines.push_back(row);
+    inLine = true;
+    lines.back().left = std::min(lines.back().left, row.left);
+    lines.back().right = std::max(lines.back().right, row.right);
+  }
+  return lines;
+}
+
+void SavePicture(HWND wnd, const std::string& name) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
+}
+
+LRESULT SelStart(HWND edit) {
+  DWORD a = 0, b = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  return a;
+}
+
+// Single-line edits of each alignment: the text is drawn at the left, right or middle, the
+// caret stands right after the last character typed, and a click at a point of the text
+// puts the caret at the character there.
+TEST_F(EditTest, AnAlignedEditDrawsPlacesTheCaretAndHitTestsWhereItsTextIs) {
+  enum Where { Left, Right, Centre };
+  const struct {
+    const char* name;
+    DWORD style, exStyle;
+    Where where;
+  } cases[] = {
+      {"edit-left", 0, 0, Left},
+      {"edit-es-right", ES_RIGHT, 0, Right},
+      {"edit-ws-ex-right", 0, WS_EX_RIGHT, Right},
+      {"edit-es-center", ES_CENTER, 0, Centre},
+      {"edit-right-rtlreading", ES_RIGHT, WS_EX_RTLREADING, Right},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND edit = Make(c.style, 200, c.exStyle);
+    WinDriver::Text(u"abc defgh");
+    WinDriver::ProcessMessages();
+    SavePicture(edit, c.name);
+    RECT r;
+    GetClientRect(edit, &r);
+    const std::vector<Ink> ink = InkByLine(edit);
+    ASSERT_EQ(ink.size(), 1u);
+    const Ink line = ink[0];
+    switch (c.where) {
+    case Left:
+      EXPECT_LT(line.left, 8);
+      break;
+    case Right:
+      EXPECT_GT(line.left, r.right / 2);
+      EXPECT_GT(line.right, r.right - 8);
+      break;
+    case Centre:
+      EXPECT_NEAR((line.left + line.right) / 2, r.right / 2, 6);
+      break;
+    }
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_GE(caret.x, line.right - 1);
+    EXPECT_LE(caret.x, line.right + 4);
+    EXPECT_LT(caret.x, r.right);
+    const int y = r.bottom / 2;
+    WinDriver::Click(edit, line.left + 1, y);
+    WinDriver::ProcessMessages();
+    EXPECT_EQ(SelStart(edit), 0);
+    WinDriver::Click(edit, line.right - 1, y);
+    WinDriver::ProcessMessages();
+    EXPECT_EQ(SelStart(edit), 9);
+    // A double click on the first word selects it.
+    WinDriver::MouseButton(edit, line.left + 2, y, 0, true);
+    WinDriver::MouseButton(edit, line.left + 2, y, 0, false);
+    WinDriver::MouseButton(edit, line.left + 2, y, 0, true);
+    WinDriver::MouseButton(edit, line.left + 2, y, 0, false);
+    WinDriver::ProcessMessages();
+    DWORD a = 0, b = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, 3u);
+  }
+}
+
+// A right-aligned memo ends each of its lines at the right edge.
+TEST_F(EditTest, ARightAlignedMemoAlignsEachLine) {
+  HWND edit = Make(ES_MULTILINE | ES_RIGHT, 200);
+  WinDriver::Text(u"ab\rwider text\rxz");
+  WinDriver::ProcessMessages();
+  SetFocus(nullptr);
+  WinDriver::ProcessMessages();
+  SavePicture(edit, "memo-es-right");
+  RECT r;
+  GetClientRect(edit, &r);
+  const std::vector<Ink> ink = InkByLine(edit);
+  ASSERT_EQ(ink.size(), 3u);
+  for (const Ink& line : ink)
+    EXPECT_GT(line.right, r.right - 8);
+  EXPECT_GT(ink[0].left, ink[1].left + 20);
+}
+
+// Text read right to left is drawn with a right-to-left base direction: "abc!" shows the
+// final mark on the left, as "!abc" reads left to right.
+TEST_F(EditTest, AnEditReadingRightToLeftLaysItsTextOutFromTheRight) {
+  const struct {
+    DWORD exStyle;
+    const char16_t* text;
+  } edits[] = {{WS_EX_RTLREADING, u"abc!"}, {0, u"!abc"}, {0, u"abc!"}};
+  std::vector<HWND> made;
+  for (const auto& e : edits) {
+    made.push_back(Make(0, 200, e.exStyle));
+    WinDriver::Text(e.text);
+    WinDriver::ProcessMessages();
+    EXPECT_EQ(Text(made.back()), e.text);
+  }
+  const HWND rtl = made[0], ltr = made[1], plain = made[2];
+  SetFocus(nullptr);
+  WinDriver::ProcessMessages();
+  SavePicture(rtl, "edit-rtlreading");
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
+  const auto a = WinDriver::Capture(rtl, w1, h1);
+  const auto b = WinDriver::Capture(ltr, w2, h2);
+  const auto c = WinDriver::Capture(plain, w3, h3);
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == c);
 }
 
 // The start of every line of the edit as shown.
