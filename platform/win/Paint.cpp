@@ -30,7 +30,67 @@ RECT WindowBox(const Window* w) {
   return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
 }
 
+// Children are listed by bands of 64 rows; one covering more than kMaxBands bands is listed
+// apart and looked at by every search.
+constexpr int kBandShift = 6;
+constexpr int kMaxBands = 64;
+
+int FirstBand(const RECT& r) { return r.top >> kBandShift; }
+int LastBand(const RECT& r) { return (std::max(r.bottom, r.top + 1) - 1) >> kBandShift; }
+
 } // namespace
+
+void IndexChild(Window* w) {
+  Window* p = w->parent;
+  if (!p || w->indexed) return;
+  w->indexedRect = w->rect;
+  w->indexed = true;
+  const int first = FirstBand(w->rect), last = LastBand(w->rect);
+  if (last - first >= kMaxBands) {
+    p->tallChildren.push_back(w);
+    return;
+  }
+  for (int b = first; b <= last; ++b) p->childRows[b].push_back(w);
+}
+
+void UnindexChild(Window* w) {
+  Window* p = w->parent;
+  if (!p || !w->indexed) return;
+  w->indexed = false;
+  auto drop = [w](std::vector<Window*>& v) { v.erase(std::find(v.begin(), v.end(), w)); };
+  const int first = FirstBand(w->indexedRect), last = LastBand(w->indexedRect);
+  if (last - first >= kMaxBands) {
+    drop(p->tallChildren);
+    return;
+  }
+  for (int b = first; b <= last; ++b) {
+    auto it = p->childRows.find(b);
+    drop(it->second);
+    if (it->second.empty()) p->childRows.erase(it);
+  }
+}
+
+void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f) {
+  if (IsRectEmpty(&area)) return;
+  RECT i;
+  const int first = FirstBand(area), last = LastBand(area);
+  // An area taller than there are children is searched child by child.
+  if (static_cast<size_t>(last - first) >= parent->children.size()) {
+    for (Window* c : parent->children)
+      if (IntersectRect(&i, &c->rect, &area)) f(c);
+    return;
+  }
+  for (int b = first; b <= last; ++b) {
+    auto it = parent->childRows.find(b);
+    if (it == parent->childRows.end()) continue;
+    for (Window* c : it->second)
+      // A child covering several bands is reported at the first band the search meets.
+      if (std::max(FirstBand(c->indexedRect), first) == b && IntersectRect(&i, &c->rect, &area))
+        f(c);
+  }
+  for (Window* c : parent->tallChildren)
+    if (IntersectRect(&i, &c->rect, &area)) f(c);
+}
 
 cairo_surface_t* EnsureSurface(Window* top) {
   int wd = std::max<int>(1, top->rect.right - top->rect.left);
@@ -61,13 +121,17 @@ cairo_region_t* VisibleRegion(Window* w, bool client) {
     auto pr = CairoRect(pc);
     cairo_region_intersect_rectangle(rgn, &pr);
     if (a->style & WS_CLIPSIBLINGS) {
-      // Only siblings over the region's extents take anything away: a plain rectangle
-      // test first, so that a window among thousands of siblings costs little.
       cairo_rectangle_int_t e;
       cairo_region_get_extents(rgn, &e);
+      // Only siblings over the region's extents take anything away, and most windows have
+      // none: the z-order is walked only when the index finds one.
       const RECT extents{e.x - po.x, e.y - po.y, e.x - po.x + e.width, e.y - po.y + e.height};
+      bool overlapped = false;
+      ForChildrenMeeting(p, extents, [&](Window* s) {
+        overlapped = overlapped || (s != a && (s->style & WS_VISIBLE));
+      });
       for (Window* s : p->children) {
-        if (s == a) break;
+        if (!overlapped || s == a) break;
         if (!(s->style & WS_VISIBLE)) continue;
         RECT sr;
         if (!IntersectRect(&sr, &s->rect, &extents)) continue;
@@ -79,14 +143,18 @@ cairo_region_t* VisibleRegion(Window* w, bool client) {
     }
   }
   if (client && (w->style & WS_CLIPCHILDREN)) {
+    // Only the children over the region take anything away.
     POINT co = ClientOriginInTop(w);
-    for (Window* c : w->children) {
-      if (!(c->style & WS_VISIBLE)) continue;
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(rgn, &e);
+    const RECT extents{e.x - co.x, e.y - co.y, e.x - co.x + e.width, e.y - co.y + e.height};
+    ForChildrenMeeting(w, extents, [&](Window* c) {
+      if (!(c->style & WS_VISIBLE)) return;
       RECT r = c->rect;
       OffsetRect(&r, co.x, co.y);
       auto cc = CairoRect(r);
       cairo_region_subtract_rectangle(rgn, &cc);
-    }
+    });
   }
   return rgn;
 }
@@ -101,25 +169,23 @@ void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase) {
     w->erase = w->erase || erase;
     WakeThread(w->thread);
   }
-  // The children's areas: none when the window clips its children; a cheap test against
-  // the region's extents first, so that a window with many children costs little.
-  cairo_rectangle_int_t extents;
-  cairo_region_get_extents(r, &extents);
-  const bool clipsChildren = (w->style & WS_CLIPCHILDREN) != 0;
-  for (Window* c : w->children) {
-    if (clipsChildren) break;
-    if (!(c->style & WS_VISIBLE)) continue;
-    if (c->rect.right <= extents.x || c->rect.left >= extents.x + extents.width ||
-        c->rect.bottom <= extents.y || c->rect.top >= extents.y + extents.height)
-      continue;
-    auto ce = CairoRect(c->rect);
-    if (cairo_region_contains_rectangle(r, &ce) == CAIRO_REGION_OVERLAP_OUT) continue;
-    RECT in = NonClientInsets(c);
-    cairo_region_t* cr2 = cairo_region_copy(r);
-    cairo_region_translate(cr2, -(c->rect.left + in.left), -(c->rect.top + in.top));
-    c->ncDirty = true;
-    InvalidateDeep(c, cr2, erase);
-    cairo_region_destroy(cr2);
+  // The children's areas: none when the window clips its children; only the children over
+  // the region's extents are looked at, so that a window with many children costs little.
+  if (!(w->style & WS_CLIPCHILDREN)) {
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(r, &e);
+    const RECT extents{e.x, e.y, e.x + e.width, e.y + e.height};
+    ForChildrenMeeting(w, extents, [&](Window* c) {
+      if (!(c->style & WS_VISIBLE)) return;
+      auto ce = CairoRect(c->rect);
+      if (cairo_region_contains_rectangle(r, &ce) == CAIRO_REGION_OVERLAP_OUT) return;
+      RECT in = NonClientInsets(c);
+      cairo_region_t* cr2 = cairo_region_copy(r);
+      cairo_region_translate(cr2, -(c->rect.left + in.left), -(c->rect.top + in.top));
+      c->ncDirty = true;
+      InvalidateDeep(c, cr2, erase);
+      cairo_region_destroy(cr2);
+    });
   }
   cairo_region_destroy(r);
 }
@@ -136,10 +202,10 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
   // as many controls waiting off the page, do not repaint one another).
   RECT client = ClientRectOf(p), shown;
   if (!IntersectRect(&shown, &rectInParent, &client)) return;
-  for (Window* s : p->children) {
-    if (s == w || !(s->style & WS_VISIBLE)) continue;
+  ForChildrenMeeting(p, shown, [&](Window* s) {
+    if (s == w || !(s->style & WS_VISIBLE)) return;
     RECT i;
-    if (!IntersectRect(&i, &s->rect, &shown)) continue;
+    IntersectRect(&i, &s->rect, &shown);
     RECT in = NonClientInsets(s);
     OffsetRect(&i, -(s->rect.left + in.left), -(s->rect.top + in.top));
     auto ic = CairoRect(i);
@@ -147,7 +213,7 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
     s->ncDirty = true;
     InvalidateDeep(s, sr, true);
     cairo_region_destroy(sr);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------

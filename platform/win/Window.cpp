@@ -293,9 +293,10 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
     std::lock_guard lock(gTableMutex);
     gWindows[h] = std::move(w);
   }
-  if (rec->parent)
+  if (rec->parent) {
     LinkChild(parentRec, rec, HWND_TOP);
-  else
+    IndexChild(rec);
+  } else
     gTopOrder.insert(gTopOrder.begin(), rec);
 
   // WM_NCCREATE and WM_CREATE carry the creation record in the caller's character set.
@@ -795,6 +796,7 @@ void FreeWindow(Window* w) {
   if (gFocus == h) gFocus = nullptr;
   if (gActive == h) gActive = nullptr;
   if (gCapture == h) gCapture = nullptr;
+  UnindexChild(w);
   auto& sib = SiblingsOf(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
   if (!w->parent) CurrentBackend().TopDestroyed(w);
@@ -1100,6 +1102,7 @@ HWND SetParent(HWND wnd, HWND newParent) {
   HWND old = w->parent ? w->parent->handle : GetDesktopWindow();
   bool visible = w->style & WS_VISIBLE;
   if (visible) ShowWindow(wnd, SW_HIDE);
+  UnindexChild(w);
   auto& sib = SiblingsOf(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
   if (!w->parent) CurrentBackend().TopDestroyed(w);
@@ -1110,6 +1113,7 @@ HWND SetParent(HWND wnd, HWND newParent) {
   w->parent = np;
   if (np) {
     LinkChild(np, w, HWND_TOP);
+    IndexChild(w);
   } else {
     gTopOrder.insert(gTopOrder.begin(), w);
   }
@@ -1364,6 +1368,11 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   if (wasVisible && (moved || sized || zChanged || (flags & SWP_HIDEWINDOW)) &&
       !(flags & SWP_NOREDRAW))
     InvalidateParentArea(w, oldRect);
+  if (w->parent && !EqualRect(&oldRect, &newRect)) {
+    UnindexChild(w);
+    w->rect = newRect;
+    IndexChild(w);
+  }
   w->rect = newRect;
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newRect;
   if ((flags & SWP_SHOWWINDOW) && !wasVisible)
