@@ -42,30 +42,29 @@ int LastBand(const RECT& r) { return (std::max(r.bottom, r.top + 1) - 1) >> kBan
 
 void IndexChild(Window* w) {
   Window* p = w->parent;
-  if (!p || w->indexed) return;
+  if (!p || w->indexed || !(w->style & WS_VISIBLE)) return;
   w->indexedRect = w->rect;
   w->indexed = true;
   const int first = FirstBand(w->rect), last = LastBand(w->rect);
   if (last - first >= kMaxBands) {
-    p->tallChildren.push_back(w);
+    p->tallChildren.insert(w);
     return;
   }
-  for (int b = first; b <= last; ++b) p->childRows[b].push_back(w);
+  for (int b = first; b <= last; ++b) p->childRows[b].insert(w);
 }
 
 void UnindexChild(Window* w) {
   Window* p = w->parent;
   if (!p || !w->indexed) return;
   w->indexed = false;
-  auto drop = [w](std::vector<Window*>& v) { v.erase(std::find(v.begin(), v.end(), w)); };
   const int first = FirstBand(w->indexedRect), last = LastBand(w->indexedRect);
   if (last - first >= kMaxBands) {
-    drop(p->tallChildren);
+    p->tallChildren.erase(w);
     return;
   }
   for (int b = first; b <= last; ++b) {
     auto it = p->childRows.find(b);
-    drop(it->second);
+    it->second.erase(w);
     if (it->second.empty()) p->childRows.erase(it);
   }
 }
@@ -1070,6 +1069,8 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
       w->style |= WS_VISIBLE;
     else
       w->style &= ~WS_VISIBLE;
+    UnindexChild(w);
+    IndexChild(w);
     return 0;
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(wnd);

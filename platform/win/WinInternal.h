@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vwin {
@@ -71,10 +72,10 @@ struct Window {
   HWND owner = nullptr;
   bool messageOnly = false;
   std::vector<Window*> children; // z-order, topmost first
-  // The children by the bands of rows they cover, so that the children meeting an area are
-  // found without looking at every child (see IndexChild).
-  std::unordered_map<int, std::vector<Window*>> childRows;
-  std::vector<Window*> tallChildren; // children covering too many bands to list in each
+  // The visible children by the bands of rows they cover, so that the children meeting an
+  // area are found without looking at every child (see IndexChild).
+  std::unordered_map<int, std::unordered_set<Window*>> childRows;
+  std::unordered_set<Window*> tallChildren; // children covering too many bands to list in each
   RECT indexedRect{};                // the rectangle this window is listed under in its parent
   bool indexed = false;
   std::u16string text;
@@ -121,12 +122,12 @@ cairo_surface_t* EnsureSurface(Window* top);
 void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase);
 // Invalidates the given rectangle of the parent's client area (top-level: nothing).
 void InvalidateParentArea(Window* w, RECT rectInParent);
-// Lists a child window in its parent's index under its current rectangle, or takes it out;
-// called whenever a child's rectangle or parent changes.
+// Lists a visible child window in its parent's index under its current rectangle, or takes
+// it out; called whenever a child's rectangle, visibility or parent changes.
 void IndexChild(Window* w);
 void UnindexChild(Window* w);
 // Calls f for each child of the window whose rectangle meets area (parent client
-// coordinates), each once, in no particular order.
+// coordinates), each once, in no particular order; hidden children may be left out.
 void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f);
 void DrawNonClient(Window* w);
 // The top-level windows of a thread, in the order of their handles.

@@ -1008,6 +1008,8 @@ LONG_PTR SetWindowLongCommon(HWND wnd, int index, LONG_PTR value, bool unicode) 
         w->style |= WS_VISIBLE;
       else
         w->style &= ~WS_VISIBLE;
+      UnindexChild(w);
+      IndexChild(w);
     }
     break;
   }
@@ -1368,17 +1370,16 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   if (wasVisible && (moved || sized || zChanged || (flags & SWP_HIDEWINDOW)) &&
       !(flags & SWP_NOREDRAW))
     InvalidateParentArea(w, oldRect);
-  if (w->parent && !EqualRect(&oldRect, &newRect)) {
-    UnindexChild(w);
-    w->rect = newRect;
-    IndexChild(w);
-  }
   w->rect = newRect;
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newRect;
   if ((flags & SWP_SHOWWINDOW) && !wasVisible)
     w->noActivate = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  if (!EqualRect(&oldRect, &newRect) || bool(w->style & WS_VISIBLE) != wasVisible) {
+    UnindexChild(w);
+    IndexChild(w);
+  }
   if (flags & SWP_FRAMECHANGED) w->ncDirty = true;
   bool visible = w->style & WS_VISIBLE;
   if (sized) {
