@@ -30,13 +30,26 @@ RECT WindowBox(const Window* w) {
   return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
 }
 
-// Children are listed by bands of 64 rows; one covering more than kMaxBands bands is listed
-// apart and looked at by every search.
-constexpr int kBandShift = 6;
-constexpr int kMaxBands = 64;
+// Children are listed by the cells of 64 by 64 pixels they cover; one covering more than
+// kMaxCells cells is listed apart and looked at by every search.
+constexpr int kCellShift = 6;
+constexpr int64_t kMaxCells = 64;
 
-int FirstBand(const RECT& r) { return r.top >> kBandShift; }
-int LastBand(const RECT& r) { return (std::max(r.bottom, r.top + 1) - 1) >> kBandShift; }
+// The cells a rectangle covers (an empty one: the cell of its corner).
+struct Cells {
+  int left, top, right, bottom; // inclusive
+  explicit Cells(const RECT& r)
+      : left(r.left >> kCellShift), top(r.top >> kCellShift),
+        right((std::max(r.right, r.left + 1) - 1) >> kCellShift),
+        bottom((std::max(r.bottom, r.top + 1) - 1) >> kCellShift) {}
+  int64_t Count() const {
+    return (static_cast<int64_t>(right) - left + 1) * (static_cast<int64_t>(bottom) - top + 1);
+  }
+};
+
+int64_t CellKey(int x, int y) {
+  return (static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(x);
+}
 
 } // namespace
 
@@ -45,49 +58,55 @@ void IndexChild(Window* w) {
   if (!p || w->indexed || !(w->style & WS_VISIBLE)) return;
   w->indexedRect = w->rect;
   w->indexed = true;
-  const int first = FirstBand(w->rect), last = LastBand(w->rect);
-  if (last - first >= kMaxBands) {
-    p->tallChildren.insert(w);
+  const Cells c(w->rect);
+  if (c.Count() > kMaxCells) {
+    p->largeChildren.insert(w);
     return;
   }
-  for (int b = first; b <= last; ++b) p->childRows[b].insert(w);
+  for (int y = c.top; y <= c.bottom; ++y)
+    for (int x = c.left; x <= c.right; ++x) p->childCells[CellKey(x, y)].insert(w);
 }
 
 void UnindexChild(Window* w) {
   Window* p = w->parent;
   if (!p || !w->indexed) return;
   w->indexed = false;
-  const int first = FirstBand(w->indexedRect), last = LastBand(w->indexedRect);
-  if (last - first >= kMaxBands) {
-    p->tallChildren.erase(w);
+  const Cells c(w->indexedRect);
+  if (c.Count() > kMaxCells) {
+    p->largeChildren.erase(w);
     return;
   }
-  for (int b = first; b <= last; ++b) {
-    auto it = p->childRows.find(b);
-    it->second.erase(w);
-    if (it->second.empty()) p->childRows.erase(it);
-  }
+  for (int y = c.top; y <= c.bottom; ++y)
+    for (int x = c.left; x <= c.right; ++x) {
+      auto it = p->childCells.find(CellKey(x, y));
+      it->second.erase(w);
+      if (it->second.empty()) p->childCells.erase(it);
+    }
 }
 
 void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f) {
   if (IsRectEmpty(&area)) return;
   RECT i;
-  const int first = FirstBand(area), last = LastBand(area);
-  // An area taller than there are children is searched child by child.
-  if (static_cast<size_t>(last - first) >= parent->children.size()) {
+  const Cells q(area);
+  // An area of more cells than there are children is searched child by child.
+  if (q.Count() >= static_cast<int64_t>(parent->children.size())) {
     for (Window* c : parent->children)
       if (IntersectRect(&i, &c->rect, &area)) f(c);
     return;
   }
-  for (int b = first; b <= last; ++b) {
-    auto it = parent->childRows.find(b);
-    if (it == parent->childRows.end()) continue;
-    for (Window* c : it->second)
-      // A child covering several bands is reported at the first band the search meets.
-      if (std::max(FirstBand(c->indexedRect), first) == b && IntersectRect(&i, &c->rect, &area))
-        f(c);
-  }
-  for (Window* c : parent->tallChildren)
+  for (int y = q.top; y <= q.bottom; ++y)
+    for (int x = q.left; x <= q.right; ++x) {
+      auto it = parent->childCells.find(CellKey(x, y));
+      if (it == parent->childCells.end()) continue;
+      for (Window* c : it->second) {
+        // A child covering several cells is reported at the first cell the search meets.
+        const Cells cc(c->indexedRect);
+        if (std::max(cc.left, q.left) == x && std::max(cc.top, q.top) == y &&
+            IntersectRect(&i, &c->rect, &area))
+          f(c);
+      }
+    }
+  for (Window* c : parent->largeChildren)
     if (IntersectRect(&i, &c->rect, &area)) f(c);
 }
 

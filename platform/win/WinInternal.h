@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -72,10 +73,10 @@ struct Window {
   HWND owner = nullptr;
   bool messageOnly = false;
   std::vector<Window*> children; // z-order, topmost first
-  // The visible children by the bands of rows they cover, so that the children meeting an
-  // area are found without looking at every child (see IndexChild).
-  std::unordered_map<int, std::unordered_set<Window*>> childRows;
-  std::unordered_set<Window*> tallChildren; // children covering too many bands to list in each
+  // The visible children by the cells of the client area they cover, so that the children
+  // meeting an area are found without looking at every child (see IndexChild).
+  std::unordered_map<int64_t, std::unordered_set<Window*>> childCells;
+  std::unordered_set<Window*> largeChildren; // children covering too many cells to list in each
   RECT indexedRect{};                // the rectangle this window is listed under in its parent
   bool indexed = false;
   std::u16string text;
