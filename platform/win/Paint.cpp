@@ -30,7 +30,85 @@ RECT WindowBox(const Window* w) {
   return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
 }
 
+// Children are listed by the cells of 64 by 64 pixels they cover; one covering more than
+// kMaxCells cells is listed apart and looked at by every search.
+constexpr int kCellShift = 6;
+constexpr int64_t kMaxCells = 64;
+
+// The cells a rectangle covers (an empty one: the cell of its corner).
+struct Cells {
+  int left, top, right, bottom; // inclusive
+  explicit Cells(const RECT& r)
+      : left(r.left >> kCellShift), top(r.top >> kCellShift),
+        right((std::max(r.right, r.left + 1) - 1) >> kCellShift),
+        bottom((std::max(r.bottom, r.top + 1) - 1) >> kCellShift) {}
+  int64_t Count() const {
+    return (static_cast<int64_t>(right) - left + 1) * (static_cast<int64_t>(bottom) - top + 1);
+  }
+};
+
+int64_t CellKey(int x, int y) {
+  return (static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(x);
+}
+
 } // namespace
+
+void IndexChild(Window* w) {
+  Window* p = w->parent;
+  if (!p || w->indexed || !(w->style & WS_VISIBLE)) return;
+  w->indexedRect = w->rect;
+  w->indexed = true;
+  const Cells c(w->rect);
+  if (c.Count() > kMaxCells) {
+    p->largeChildren.insert(w);
+    return;
+  }
+  for (int y = c.top; y <= c.bottom; ++y)
+    for (int x = c.left; x <= c.right; ++x) p->childCells[CellKey(x, y)].insert(w);
+}
+
+void UnindexChild(Window* w) {
+  Window* p = w->parent;
+  if (!p || !w->indexed) return;
+  w->indexed = false;
+  const Cells c(w->indexedRect);
+  if (c.Count() > kMaxCells) {
+    p->largeChildren.erase(w);
+    return;
+  }
+  for (int y = c.top; y <= c.bottom; ++y)
+    for (int x = c.left; x <= c.right; ++x) {
+      auto it = p->childCells.find(CellKey(x, y));
+      it->second.erase(w);
+      if (it->second.empty()) p->childCells.erase(it);
+    }
+}
+
+void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f) {
+  if (IsRectEmpty(&area)) return;
+  RECT i;
+  const Cells q(area);
+  // An area of more cells than there are children is searched child by child.
+  if (q.Count() >= static_cast<int64_t>(parent->children.size())) {
+    for (Window* c : parent->children)
+      if (IntersectRect(&i, &c->rect, &area)) f(c);
+    return;
+  }
+  for (int y = q.top; y <= q.bottom; ++y)
+    for (int x = q.left; x <= q.right; ++x) {
+      auto it = parent->childCells.find(CellKey(x, y));
+      if (it == parent->childCells.end()) continue;
+      for (Window* c : it->second) {
+        // A child covering several cells is reported at the first cell the search meets.
+        const Cells cc(c->indexedRect);
+        if (std::max(cc.left, q.left) == x && std::max(cc.top, q.top) == y &&
+            IntersectRect(&i, &c->rect, &area))
+          f(c);
+      }
+    }
+  for (Window* c : parent->largeChildren)
+    if (IntersectRect(&i, &c->rect, &area)) f(c);
+}
 
 cairo_surface_t* EnsureSurface(Window* top) {
   int wd = std::max<int>(1, top->rect.right - top->rect.left);
@@ -61,13 +139,17 @@ cairo_region_t* VisibleRegion(Window* w, bool client) {
     auto pr = CairoRect(pc);
     cairo_region_intersect_rectangle(rgn, &pr);
     if (a->style & WS_CLIPSIBLINGS) {
-      // Only siblings over the region's extents take anything away: a plain rectangle
-      // test first, so that a window among thousands of siblings costs little.
       cairo_rectangle_int_t e;
       cairo_region_get_extents(rgn, &e);
+      // Only siblings over the region's extents take anything away, and most windows have
+      // none: the z-order is walked only when the index finds one.
       const RECT extents{e.x - po.x, e.y - po.y, e.x - po.x + e.width, e.y - po.y + e.height};
+      bool overlapped = false;
+      ForChildrenMeeting(p, extents, [&](Window* s) {
+        overlapped = overlapped || (s != a && (s->style & WS_VISIBLE));
+      });
       for (Window* s : p->children) {
-        if (s == a) break;
+        if (!overlapped || s == a) break;
         if (!(s->style & WS_VISIBLE)) continue;
         RECT sr;
         if (!IntersectRect(&sr, &s->rect, &extents)) continue;
@@ -79,14 +161,18 @@ cairo_region_t* VisibleRegion(Window* w, bool client) {
     }
   }
   if (client && (w->style & WS_CLIPCHILDREN)) {
+    // Only the children over the region take anything away.
     POINT co = ClientOriginInTop(w);
-    for (Window* c : w->children) {
-      if (!(c->style & WS_VISIBLE)) continue;
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(rgn, &e);
+    const RECT extents{e.x - co.x, e.y - co.y, e.x - co.x + e.width, e.y - co.y + e.height};
+    ForChildrenMeeting(w, extents, [&](Window* c) {
+      if (!(c->style & WS_VISIBLE)) return;
       RECT r = c->rect;
       OffsetRect(&r, co.x, co.y);
       auto cc = CairoRect(r);
       cairo_region_subtract_rectangle(rgn, &cc);
-    }
+    });
   }
   return rgn;
 }
@@ -101,25 +187,23 @@ void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase) {
     w->erase = w->erase || erase;
     WakeThread(w->thread);
   }
-  // The children's areas: none when the window clips its children; a cheap test against
-  // the region's extents first, so that a window with many children costs little.
-  cairo_rectangle_int_t extents;
-  cairo_region_get_extents(r, &extents);
-  const bool clipsChildren = (w->style & WS_CLIPCHILDREN) != 0;
-  for (Window* c : w->children) {
-    if (clipsChildren) break;
-    if (!(c->style & WS_VISIBLE)) continue;
-    if (c->rect.right <= extents.x || c->rect.left >= extents.x + extents.width ||
-        c->rect.bottom <= extents.y || c->rect.top >= extents.y + extents.height)
-      continue;
-    auto ce = CairoRect(c->rect);
-    if (cairo_region_contains_rectangle(r, &ce) == CAIRO_REGION_OVERLAP_OUT) continue;
-    RECT in = NonClientInsets(c);
-    cairo_region_t* cr2 = cairo_region_copy(r);
-    cairo_region_translate(cr2, -(c->rect.left + in.left), -(c->rect.top + in.top));
-    c->ncDirty = true;
-    InvalidateDeep(c, cr2, erase);
-    cairo_region_destroy(cr2);
+  // The children's areas: none when the window clips its children; only the children over
+  // the region's extents are looked at, so that a window with many children costs little.
+  if (!(w->style & WS_CLIPCHILDREN)) {
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(r, &e);
+    const RECT extents{e.x, e.y, e.x + e.width, e.y + e.height};
+    ForChildrenMeeting(w, extents, [&](Window* c) {
+      if (!(c->style & WS_VISIBLE)) return;
+      auto ce = CairoRect(c->rect);
+      if (cairo_region_contains_rectangle(r, &ce) == CAIRO_REGION_OVERLAP_OUT) return;
+      RECT in = NonClientInsets(c);
+      cairo_region_t* cr2 = cairo_region_copy(r);
+      cairo_region_translate(cr2, -(c->rect.left + in.left), -(c->rect.top + in.top));
+      c->ncDirty = true;
+      InvalidateDeep(c, cr2, erase);
+      cairo_region_destroy(cr2);
+    });
   }
   cairo_region_destroy(r);
 }
@@ -136,10 +220,10 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
   // as many controls waiting off the page, do not repaint one another).
   RECT client = ClientRectOf(p), shown;
   if (!IntersectRect(&shown, &rectInParent, &client)) return;
-  for (Window* s : p->children) {
-    if (s == w || !(s->style & WS_VISIBLE)) continue;
+  ForChildrenMeeting(p, shown, [&](Window* s) {
+    if (s == w || !(s->style & WS_VISIBLE)) return;
     RECT i;
-    if (!IntersectRect(&i, &s->rect, &shown)) continue;
+    IntersectRect(&i, &s->rect, &shown);
     RECT in = NonClientInsets(s);
     OffsetRect(&i, -(s->rect.left + in.left), -(s->rect.top + in.top));
     auto ic = CairoRect(i);
@@ -147,7 +231,7 @@ void InvalidateParentArea(Window* w, RECT rectInParent) {
     s->ncDirty = true;
     InvalidateDeep(s, sr, true);
     cairo_region_destroy(sr);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1004,6 +1088,8 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
       w->style |= WS_VISIBLE;
     else
       w->style &= ~WS_VISIBLE;
+    UnindexChild(w);
+    IndexChild(w);
     return 0;
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(wnd);

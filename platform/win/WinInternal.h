@@ -8,12 +8,15 @@
 #include <cairo.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vwin {
@@ -70,6 +73,12 @@ struct Window {
   HWND owner = nullptr;
   bool messageOnly = false;
   std::vector<Window*> children; // z-order, topmost first
+  // The visible children by the cells of the client area they cover, so that the children
+  // meeting an area are found without looking at every child (see IndexChild).
+  std::unordered_map<int64_t, std::unordered_set<Window*>> childCells;
+  std::unordered_set<Window*> largeChildren; // children covering too many cells to list in each
+  RECT indexedRect{};                // the rectangle this window is listed under in its parent
+  bool indexed = false;
   std::u16string text;
   std::map<ATOM, HANDLE> props;
   DWORD thread = 0;
@@ -114,6 +123,13 @@ cairo_surface_t* EnsureSurface(Window* top);
 void InvalidateDeep(Window* w, const cairo_region_t* clientRgn, bool erase);
 // Invalidates the given rectangle of the parent's client area (top-level: nothing).
 void InvalidateParentArea(Window* w, RECT rectInParent);
+// Lists a visible child window in its parent's index under its current rectangle, or takes
+// it out; called whenever a child's rectangle, visibility or parent changes.
+void IndexChild(Window* w);
+void UnindexChild(Window* w);
+// Calls f for each child of the window whose rectangle meets area (parent client
+// coordinates), each once, in no particular order; hidden children may be left out.
+void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f);
 void DrawNonClient(Window* w);
 // The top-level windows of a thread, in the order of their handles.
 std::vector<Window*> TopWindowsOfThread(DWORD thread);

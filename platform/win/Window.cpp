@@ -293,9 +293,10 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
     std::lock_guard lock(gTableMutex);
     gWindows[h] = std::move(w);
   }
-  if (rec->parent)
+  if (rec->parent) {
     LinkChild(parentRec, rec, HWND_TOP);
-  else
+    IndexChild(rec);
+  } else
     gTopOrder.insert(gTopOrder.begin(), rec);
 
   // WM_NCCREATE and WM_CREATE carry the creation record in the caller's character set.
@@ -795,6 +796,7 @@ void FreeWindow(Window* w) {
   if (gFocus == h) gFocus = nullptr;
   if (gActive == h) gActive = nullptr;
   if (gCapture == h) gCapture = nullptr;
+  UnindexChild(w);
   auto& sib = SiblingsOf(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
   if (!w->parent) CurrentBackend().TopDestroyed(w);
@@ -1006,6 +1008,8 @@ LONG_PTR SetWindowLongCommon(HWND wnd, int index, LONG_PTR value, bool unicode) 
         w->style |= WS_VISIBLE;
       else
         w->style &= ~WS_VISIBLE;
+      UnindexChild(w);
+      IndexChild(w);
     }
     break;
   }
@@ -1100,6 +1104,7 @@ HWND SetParent(HWND wnd, HWND newParent) {
   HWND old = w->parent ? w->parent->handle : GetDesktopWindow();
   bool visible = w->style & WS_VISIBLE;
   if (visible) ShowWindow(wnd, SW_HIDE);
+  UnindexChild(w);
   auto& sib = SiblingsOf(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
   if (!w->parent) CurrentBackend().TopDestroyed(w);
@@ -1110,6 +1115,7 @@ HWND SetParent(HWND wnd, HWND newParent) {
   w->parent = np;
   if (np) {
     LinkChild(np, w, HWND_TOP);
+    IndexChild(w);
   } else {
     gTopOrder.insert(gTopOrder.begin(), w);
   }
@@ -1370,6 +1376,10 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     w->noActivate = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  if (!EqualRect(&oldRect, &newRect) || bool(w->style & WS_VISIBLE) != wasVisible) {
+    UnindexChild(w);
+    IndexChild(w);
+  }
   if (flags & SWP_FRAMECHANGED) w->ncDirty = true;
   bool visible = w->style & WS_VISIBLE;
   if (sized) {

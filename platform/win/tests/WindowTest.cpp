@@ -376,6 +376,55 @@ TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
   EXPECT_EQ(at(15, 15), 0xFF0000u);
 }
 
+TEST_F(WindowTest, ThousandsOfSiblingsStillClipAndRepaintEachOther) {
+  // A page of 3,000 small blue children (half of them below the visible part) under a tall
+  // red one on top that reaches far above and below, all clipping their siblings.
+  auto reg = [](const char16_t* name, COLORREF color) {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.hbrBackground = CreateSolidBrush(color);
+    c.lpszClassName = name;
+    RegisterClassW(&c);
+  };
+  static bool once = (reg(u"ManyPageW", RGB(200, 200, 200)), reg(u"ManyRedW", RGB(255, 0, 0)),
+                      reg(u"ManyBlueW", RGB(0, 0, 255)), true);
+  ASSERT_TRUE(once);
+  HWND top = Make(u"ManyPageW", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 400, 300);
+  const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  std::vector<HWND> blue;
+  for (int i = 0; i < 3000; ++i)
+    blue.push_back(Make(u"ManyBlueW", child, (i % 40) * 10, (i / 40) * 8, 8, 6, top));
+  HWND red = Make(u"ManyRedW", child, 200, -10000, 10, 20000, top);
+  ShowWindow(top, SW_SHOW);
+  auto at = [&](int x, int y) {
+    WinDriver::ProcessMessages();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = WinDriver::Capture(top, w, h);
+    return px[static_cast<size_t>(y) * w + x];
+  };
+  const uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGrey = 0xC8C8C8;
+  EXPECT_EQ(at(3, 3), kBlue);
+  EXPECT_EQ(at(205, 3), kRed);   // the red child is above the blue ones
+  EXPECT_EQ(at(3, 7), kGrey);    // between rows
+  EXPECT_EQ(at(395, 290), kBlue);
+  // A blue child moved half under the red one shows only beside it; the place it left is
+  // painted by the parent again.
+  MoveWindow(blue[0], 196, 100, 8, 6, TRUE);
+  EXPECT_EQ(at(197, 101), kBlue);
+  EXPECT_EQ(at(202, 101), kRed);
+  EXPECT_EQ(at(3, 3), kGrey);
+  // The red child moved away uncovers the blue children under it, wherever it reached.
+  MoveWindow(red, 405, -10000, 10, 20000, TRUE);
+  EXPECT_EQ(at(202, 101), kBlue);
+  EXPECT_EQ(at(203, 3), kBlue);
+  EXPECT_EQ(at(203, 291), kBlue);
+  // A child brought back from below the page shows again over the parent.
+  MoveWindow(blue[2999], 0, 0, 8, 6, TRUE);
+  EXPECT_EQ(at(3, 3), kBlue);
+  DestroyWindow(blue[1]);
+  EXPECT_EQ(at(13, 3), kGrey);
+}
+
 TEST_F(WindowTest, PlacementKeepsTheNormalRectangleThroughMaximizeAndMinimize) {
   HWND w = Make(u"TestW", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200);
   WINDOWPLACEMENT p{};
