@@ -52,6 +52,23 @@ void RegisterOnce() {
   ASSERT_NE(RegisterClassA(&a), 0);
 }
 
+// Registers a window class that paints its background in one colour.
+void RegisterColourClass(const char16_t* name, COLORREF color) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.hbrBackground = CreateSolidBrush(color);
+  c.lpszClassName = name;
+  RegisterClassW(&c);
+}
+
+// The pixel at (x, y) of the window once its pending paints are done.
+uint32_t PixelAt(HWND wnd, int x, int y) {
+  WinDriver::ProcessMessages();
+  int w = 0, h = 0;
+  std::vector<uint32_t> px = WinDriver::Capture(wnd, w, h);
+  return px[static_cast<size_t>(y) * w + x];
+}
+
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -337,15 +354,9 @@ TEST_F(WindowTest, InvalidatedAreasArePaintedOnceAndOnlyThere) {
 TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
   // Two pages in one place, each with a child of its own colour; every page clips its
   // children, as tab pages and panels do.
-  auto reg = [](const char16_t* name, COLORREF color) {
-    WNDCLASSW c{};
-    c.lpfnWndProc = DefWindowProcW;
-    c.hbrBackground = CreateSolidBrush(color);
-    c.lpszClassName = name;
-    RegisterClassW(&c);
-  };
-  static bool once = (reg(u"PageW", RGB(200, 200, 200)), reg(u"RedW", RGB(255, 0, 0)),
-                      reg(u"BlueW", RGB(0, 0, 255)), true);
+  static bool once = (RegisterColourClass(u"PageW", RGB(200, 200, 200)),
+                      RegisterColourClass(u"RedW", RGB(255, 0, 0)),
+                      RegisterColourClass(u"BlueW", RGB(0, 0, 255)), true);
   ASSERT_TRUE(once);
   HWND top = Make(u"PageW", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 100, 60);
   HWND one = Make(u"PageW", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 100, 60, top);
@@ -353,12 +364,7 @@ TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
   HWND two = Make(u"PageW", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 100, 60, top);
   Make(u"BlueW", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, two);
   ShowWindow(top, SW_SHOW);
-  auto at = [&](int x, int y) {
-    WinDriver::ProcessMessages();
-    int w = 0, h = 0;
-    std::vector<uint32_t> px = WinDriver::Capture(top, w, h);
-    return px[static_cast<size_t>(y) * w + x];
-  };
+  auto at = [&](int x, int y) { return PixelAt(top, x, y); };
   EXPECT_EQ(at(15, 15), 0xFF0000u);
   ShowWindow(one, SW_HIDE);
   ShowWindow(two, SW_SHOW);
@@ -379,15 +385,9 @@ TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
 TEST_F(WindowTest, ThousandsOfSiblingsStillClipAndRepaintEachOther) {
   // A page of 3,000 small blue children (half of them below the visible part) under a tall
   // red one on top that reaches far above and below, all clipping their siblings.
-  auto reg = [](const char16_t* name, COLORREF color) {
-    WNDCLASSW c{};
-    c.lpfnWndProc = DefWindowProcW;
-    c.hbrBackground = CreateSolidBrush(color);
-    c.lpszClassName = name;
-    RegisterClassW(&c);
-  };
-  static bool once = (reg(u"ManyPageW", RGB(200, 200, 200)), reg(u"ManyRedW", RGB(255, 0, 0)),
-                      reg(u"ManyBlueW", RGB(0, 0, 255)), true);
+  static bool once = (RegisterColourClass(u"ManyPageW", RGB(200, 200, 200)),
+                      RegisterColourClass(u"ManyRedW", RGB(255, 0, 0)),
+                      RegisterColourClass(u"ManyBlueW", RGB(0, 0, 255)), true);
   ASSERT_TRUE(once);
   HWND top = Make(u"ManyPageW", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 400, 300);
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -396,12 +396,7 @@ TEST_F(WindowTest, ThousandsOfSiblingsStillClipAndRepaintEachOther) {
     blue.push_back(Make(u"ManyBlueW", child, (i % 40) * 10, (i / 40) * 8, 8, 6, top));
   HWND red = Make(u"ManyRedW", child, 200, -10000, 10, 20000, top);
   ShowWindow(top, SW_SHOW);
-  auto at = [&](int x, int y) {
-    WinDriver::ProcessMessages();
-    int w = 0, h = 0;
-    std::vector<uint32_t> px = WinDriver::Capture(top, w, h);
-    return px[static_cast<size_t>(y) * w + x];
-  };
+  auto at = [&](int x, int y) { return PixelAt(top, x, y); };
   const uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGrey = 0xC8C8C8;
   EXPECT_EQ(at(3, 3), kBlue);
   EXPECT_EQ(at(205, 3), kRed);   // the red child is above the blue ones
