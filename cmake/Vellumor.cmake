@@ -27,6 +27,19 @@ function(vellumor_test_environment out)
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
+# The SdlX11* tests of a test program run through SDL2 on a real X server: as <label>_sdl_xvfb
+# under Xvfb, and as <label>_sdl_openbox under Xvfb with a window manager (openbox), as on
+# a desktop; skipped (77) when xvfb-run or openbox is missing.
+function(vellumor_sdl_x11_tests label target)
+  set(run ${CMAKE_SOURCE_DIR}/platform/win/tests/xvfb-run-tests.sh)
+  add_test(NAME ${label}_sdl_xvfb COMMAND sh ${run} $<TARGET_FILE:${target}> SdlX11*)
+  add_test(NAME ${label}_sdl_openbox COMMAND sh ${run} --openbox $<TARGET_FILE:${target}> SdlX11*)
+  vellumor_test_environment(env VELLUMOR_BACKEND=sdl SDL_VIDEODRIVER=x11
+    FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/win/fonts/fonts.conf)
+  set_tests_properties(${label}_sdl_xvfb ${label}_sdl_openbox PROPERTIES LABELS ${label}
+    SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
+endfunction()
+
 function(vellumor_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
