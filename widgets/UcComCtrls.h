@@ -121,8 +121,15 @@ protected:
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
+  // CM_DOCKCLIENT: the client docks on a new wide sheet captioned with its wide caption,
+  // which is freed when docking fails; CM_DOCKNOTIFICATION of WM_SETTEXT: the client's
+  // new text, up to its first line break, becomes its sheet's wide caption.
+  void DockMessage(TMessage& message) override;
+  // While a sheet is made for a docking client, the client is put on it.
+  void DoAddDockClient(TControl* client, const RECT& rect) override;
 
 private:
+  TUcTabSheet* FNewDockSheet = nullptr;
   // The sheet's wide caption (an ordinary sheet's ANSI caption widened).
   static std::u16string SheetCaption(TTabSheet* sheet);
   TTabSheet* SheetOfTab(int32_t tab) const;

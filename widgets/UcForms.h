@@ -31,7 +31,8 @@ protected:
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
-
+  // A dock site that uses a dock manager and has none yet gets its window first.
+  TDockManager* CreateDockManager() override;
 };
 
 // The companion of the framework's application: wide Title and Hint.

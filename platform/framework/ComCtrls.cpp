@@ -557,6 +557,9 @@ void TPageControl::AlignControls() {
 }
 
 void TPageControl::WndProc(TMessage& m) {
+  if (m.Msg == WM_LBUTTONDOWN && GetDockSite() &&
+      DragDockClientTab(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}))
+    return;
   // Ctrl+Tab and Ctrl+Shift+Tab go to the next and previous page.
   if (m.Msg == CM_DIALOGKEY && m.WParam == VK_TAB && GetKeyState(VK_CONTROL) < 0 && FActivePage) {
     SelectNextPage(GetKeyState(VK_SHIFT) >= 0);

@@ -202,9 +202,22 @@ protected:
   void Change() override;
   void WndProc(TMessage& message) override;
   void AlignControls() override;
+  // As a dock site (DockSite) every client docks on a new sheet of its own, captioned with
+  // its caption, shown and made active, the client filling it (CM_DOCKCLIENT); a changed
+  // caption of a client shows on its tab (CM_DOCKNOTIFICATION); a client that leaves
+  // takes its sheet with it. A press on a client's tab begins a dock drag of the client.
+  void DockMessage(TMessage& message) override;
+  void DoAddDockClient(TControl* client, const RECT& rect) override;
+  void DoRemoveDockClient(TControl* client) override;
+  // The sheet a docked client lies on, or nullptr.
+  TTabSheet* DockClientSheet(TControl* client) const;
+  // A press at client point p on the tab of a sheet with a docked client drags that client
+  // out; true when it began.
+  bool DragDockClientTab(POINT p);
 
 private:
   friend class TTabSheet;
+  TTabSheet* FNewDockSheet = nullptr;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
   void UpdateTabs();

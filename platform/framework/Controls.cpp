@@ -156,6 +156,7 @@ TShiftState MouseKeysToShiftState(WPARAM keys) {
 // TControl
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
+  FFloatingDockSiteClass = NewWinControl<TCustomDockForm>;
   WindowProc = [this](TMessage& m) { WndProc(m); };
   FFont.OnChange = [this](TObject*) {
     FParentFont = false;
@@ -166,6 +167,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 TControl::~TControl() {
   delete FActionLink;
   FActionLink = nullptr;
+  if (FHostDockSite) FHostDockSite->ForgetDockClient(this);
   if (FParent) FParent->RemoveControl(this);
 }
 
@@ -530,6 +532,10 @@ void TControl::WndProc(TMessage& m) {
     return;
   }
   if (m.Msg == CM_BIDIMODECHANGED) Invalidate();
+  if (m.Msg == CM_FLOAT) {
+    DoFloat(reinterpret_cast<TDragDockObject*>(m.LParam), m);
+    return;
+  }
   if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) &&
       FDragMode == TDragMode::dmAutomatic) {
     // The press begins a drag instead of reaching the control.
@@ -541,6 +547,7 @@ void TControl::WndProc(TMessage& m) {
     if (dynamic_cast<TWinControl*>(this) == nullptr) return;
   }
   DefaultHandler(m);
+  if (FHostDockSite && (m.Msg == WM_SETTEXT || m.Msg == CM_VISIBLECHANGED)) NotifyHostDockSite(m);
 }
 
 bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) {
@@ -712,6 +719,9 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 
 TWinControl::~TWinControl() {
   Destroying();
+  for (TControl* c : FDockClients) c->FHostDockSite = nullptr;
+  FDockClients.clear();
+  FDockManager.reset();
   if (FParent) FParent->RemoveControl(this);
   for (TControl* c : FControls) c->FParent = nullptr;
   FControls.clear();
@@ -985,6 +995,7 @@ void TWinControl::AlignControls() {
     }
   }
   --FAlignLevel;
+  if (FDockManager) FDockManager->ResetBounds(false);
 }
 
 void TWinControl::PaintControls(HDC dc, TControl* first) {
@@ -1359,6 +1370,12 @@ void TWinControl::WndProc(TMessage& m) {
     break;
   case WM_PAINT:
     WMPaint(m);
+    if (FDockManager) PaintDockSite();
+    return;
+  case CM_DOCKCLIENT:
+  case CM_UNDOCKCLIENT:
+  case CM_DOCKNOTIFICATION:
+    DockMessage(m);
     return;
   case WM_ERASEBKGND:
     if (FOwnClass) {
@@ -1494,6 +1511,7 @@ void TWinControl::WndProc(TMessage& m) {
   default:
     break;
   }
+  if (FDockManager && IsMouseMessage(m.Msg) && FDockManager->MouseMessage(m)) return;
   if (IsMouseMessage(m.Msg) && (ControlStyle & csCaptureMouse) && FHandle) {
     if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK)
       SetCapture(FHandle);

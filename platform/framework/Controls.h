@@ -16,6 +16,7 @@
 #include "platform/framework/Graphics.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ constexpr UINT CM_TABSTOPCHANGED = CM_BASE + 40;
 constexpr UINT CM_CHILDKEY = CM_BASE + 45;
 constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 constexpr UINT CM_RECREATEWND = CM_BASE + 51;
+// Docking: a dock site takes a client (WParam: the TDragDockObject, LParam: the drop
+// point in the site's client coordinates; result 1 when taken), lets one go (WParam: the
+// site it goes to or nullptr, LParam: the client; result 1 when allowed), a control floats
+// (LParam: the TDragDockObject whose DockRect is the screen rectangle) and a docked client
+// tells its site of a message it handled (WParam: the client, LParam: a TDockNotifyRec).
+constexpr UINT CM_DOCKCLIENT = CM_BASE + 56;
+constexpr UINT CM_UNDOCKCLIENT = CM_BASE + 57;
+constexpr UINT CM_FLOAT = CM_BASE + 58;
+constexpr UINT CM_DOCKNOTIFICATION = CM_BASE + 71;
 constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
 constexpr UINT CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
 constexpr UINT CM_ACTIONUPDATE = CM_BASE + 63;
@@ -199,6 +209,87 @@ using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int 
 using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
 using TStartDragEvent = std::function<void(TObject* sender, TDragObject*& dragObject)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
+
+class TControl;
+class TWinControl;
+
+// Docking. A control whose DragKind is dkDock is dragged as a window: while it is dragged
+// the rectangle where it would land is shown as a frame above every window; released over
+// a dock site that takes it, it becomes that site's client, elsewhere it floats in a
+// top-level window of its own.
+enum class TDragKind { dkDrag, dkDock };
+
+// What a dock drag carries: the control, where it would land (DockRect, screen
+// coordinates), the dock site under the mouse that takes it (DragTarget, nullptr: the
+// control floats), and where in that site (DropAlign beside DropOnControl, or alClient).
+class TDragDockObject : public TDragObject {
+public:
+  explicit TDragDockObject(TControl* control) : FControl(control) {}
+  TControl* GetControl() const { return FControl; }
+  TCursor GetDragCursor(bool accepted, int x, int y) override;
+  RECT DockRect{0, 0, 0, 0};
+  TAlign DropAlign = TAlign::alNone;
+  TControl* DropOnControl = nullptr;
+  TWinControl* DragTarget = nullptr;
+  POINT DragPos{0, 0};
+
+private:
+  TControl* FControl;
+};
+
+// The message a docked client handled, handed to its site with CM_DOCKNOTIFICATION.
+struct TDockNotifyRec {
+  UINT ClientMsg;
+  WPARAM MsgWParam;
+  LPARAM MsgLParam;
+};
+
+// OnStartDock may give a drag object of its own (the source keeps it); OnDockOver's Accept
+// starts True; OnUnDock may refuse to let the client go to NewTarget (nullptr: it floats);
+// OnGetSiteInfo gives the screen rectangle in which the site takes a client and may
+// refuse it.
+using TStartDockEvent = std::function<void(TObject* sender, TDragDockObject*& dragObject)>;
+using TDockOverEvent = std::function<void(TObject* sender, TDragDockObject* source, int x,
+                                          int y, TDragState state, bool& accept)>;
+using TDockDropEvent =
+    std::function<void(TObject* sender, TDragDockObject* source, int x, int y)>;
+using TUnDockEvent = std::function<void(TObject* sender, TControl* client,
+                                        TWinControl* newTarget, bool& allow)>;
+using TGetSiteInfoEvent = std::function<void(TObject* sender, TControl* dockClient,
+                                             RECT& influenceRect, POINT mousePos,
+                                             bool& canDock)>;
+
+// The dock manager of a dock site: it splits the site into zones, one a client, each
+// with a grabber (the client's caption and a close button) above it.
+class TDockManager {
+public:
+  virtual ~TDockManager() = default;
+  // Puts control into the site beside dropOnControl on the side align names (alClient or
+  // none: the whole site, or over dropOnControl's zone).
+  virtual void InsertControl(TControl* control, TAlign align, TControl* dropOnControl) = 0;
+  virtual void RemoveControl(TControl* control) = 0;
+  // Where client would land for a drop at screen point mousePos: dockRect (screen
+  // coordinates), the zone's control and the side.
+  virtual void PositionDockRect(TControl* client, POINT mousePos, RECT& dockRect,
+                                TControl*& dropOnControl, TAlign& align) = 0;
+  // Lays the clients out in their zones again.
+  virtual void ResetBounds(bool force) = 0;
+  // Draws the grabbers on the site's dc.
+  virtual void PaintSite(HDC dc) = 0;
+  // A mouse message of the site (grabbers and close buttons); true when it took it.
+  virtual bool MouseMessage(TMessage& message) = 0;
+};
+
+// A kind of windowed control, made with its owner: the floating host of a control, the
+// dock manager of a site.
+using TWinControlClass = TWinControl* (*)(TComponent* owner);
+template <class T>
+TWinControl* NewWinControl(TComponent* owner) {
+  return new T(owner);
+}
+using TDockManagerClass = TDockManager* (*)(TWinControl* site);
+// The dock manager a dock site makes (the framework's zone tree).
+extern TDockManagerClass DefaultDockTreeClass;
 
 // The framework's mouse settings: how an automatic drag begins.
 class TMouse {
@@ -369,6 +460,31 @@ public:
   // This control is being dragged.
   bool Dragging() const;
 
+  // Docking. With DragKind dkDock a drag of the control docks it (above). HostDockSite is
+  // the site it is docked in (nullptr when it is not). Dock makes it newDockSite's client
+  // at rect (site client coordinates), after its old site let it go; false when that
+  // site refused. ManualDock docks it as a drop on newDockSite would (beside dropControl
+  // on side controlSide with a dock manager; nullptr site: the control floats), ManualFloat
+  // floats it with screenPos as its (client) rectangle; both false when refused. A floating
+  // control lives in a host window of FloatingDockSiteClass; a class of nullptr (a form's)
+  // floats the control as its own top-level window. UndockWidth and UndockHeight are its
+  // size when it floats.
+  TDragKind GetDragKind() const { return FDragKind; }
+  void SetDragKind(TDragKind value) { FDragKind = value; }
+  TWinControl* GetHostDockSite() const { return FHostDockSite; }
+  bool Dock(TWinControl* newDockSite, const RECT& rect);
+  bool ManualDock(TWinControl* newDockSite, TControl* dropControl = nullptr,
+                  TAlign controlSide = TAlign::alNone);
+  bool ManualFloat(const RECT& screenPos);
+  // Not docked in a site: a top-level window of its own, or the client of a floating host.
+  bool Floating() const;
+  TWinControlClass GetFloatingDockSiteClass() const { return FFloatingDockSiteClass; }
+  void SetFloatingDockSiteClass(TWinControlClass value) { FFloatingDockSiteClass = value; }
+  int32_t UndockWidth = 0;
+  int32_t UndockHeight = 0;
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
@@ -397,6 +513,13 @@ protected:
   virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
   virtual void DragDrop(TObject* source, int x, int y);
   virtual void DoEndDrag(TObject* target, int x, int y);
+  // The steps of a dock drag: OnStartDock of the source (the object the drag carries, a
+  // new one when the handler gives none, kept by the drag); OnEndDock of the source with
+  // the site it docked in (nullptr: floated or cancelled).
+  virtual void DoStartDock(TDragDockObject*& dragObject);
+  virtual void DoEndDock(TObject* target, int x, int y);
+  // CM_FLOAT: the control leaves its site and floats at the object's DockRect.
+  virtual void DoFloat(TDragDockObject* source, TMessage& message);
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
@@ -439,6 +562,9 @@ protected:
   TCursor FDragCursor = crDrag;
   TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
   bool FParentBiDiMode = true;
+  TDragKind FDragKind = TDragKind::dkDrag;
+  TWinControl* FHostDockSite = nullptr;
+  TWinControlClass FFloatingDockSiteClass;
 
   // The mode a control with ParentBiDiMode follows: its parent's (a control without one
   // keeps its own).
@@ -449,6 +575,8 @@ private:
   friend class TActionLink;
   friend class TDragManager;
   void HandleMouse(TMessage& message);
+  // A docked client tells its site of the message it handled (CM_DOCKNOTIFICATION).
+  void NotifyHostDockSite(TMessage& message);
 };
 
 // The link of a control to its action: caption, hint, enabled state and visibility
@@ -574,7 +702,42 @@ public:
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
 
+  // A dock site takes the clients dragged over it (OnGetSiteInfo, OnDockOver) and dropped
+  // on it (CM_DOCKCLIENT, OnDockDrop) and lets them go (CM_UNDOCKCLIENT, OnUnDock). With
+  // UseDockManager its clients are laid out by a dock manager (CreateDockManager).
+  bool GetDockSite() const { return FDockSite; }
+  void SetDockSite(bool value);
+  bool GetUseDockManager() const { return FUseDockManager; }
+  void SetUseDockManager(bool value);
+  TDockManager* GetDockManager() const { return FDockManager.get(); }
+  int32_t GetDockClientCount() const { return static_cast<int32_t>(FDockClients.size()); }
+  TControl* GetDockClients(int32_t index) const { return FDockClients.at(static_cast<size_t>(index)); }
+  // The screen rectangle in which the site takes client (its window's, a little larger),
+  // and whether it does (OnGetSiteInfo may change both).
+  virtual void GetSiteInfo(TControl* client, RECT& influenceRect, POINT mousePos, bool& canDock);
+  // The dock drag is over the site (x, y in client coordinates): where the client would
+  // land (the dock manager's place, else the client area), then OnDockOver.
+  virtual void DockOver(TDragDockObject* source, int x, int y, TDragState state, bool& accept);
+  // The dock drag ends on the site: CM_DOCKCLIENT, then, when the client docked here,
+  // OnDockDrop.
+  virtual void DockDrop(TDragDockObject* source, int x, int y);
+  TDockOverEvent OnDockOver;
+  TDockDropEvent OnDockDrop;
+  TUnDockEvent OnUnDock;
+  TGetSiteInfoEvent OnGetSiteInfo;
+
 protected:
+  // The site's dock manager: the one it has, else (a dock site using one) a new one of
+  // DefaultDockTreeClass.
+  virtual TDockManager* CreateDockManager();
+  // Client comes to the site at rect (client coordinates): it becomes a child there.
+  virtual void DoAddDockClient(TControl* client, const RECT& rect);
+  // Client has left the site.
+  virtual void DoRemoveDockClient(TControl* client);
+  // OnUnDock: whether client may go to newTarget.
+  virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
+  // The handling of CM_DOCKCLIENT, CM_UNDOCKCLIENT and CM_DOCKNOTIFICATION.
+  virtual void DockMessage(TMessage& message);
   TControlActionLinkClass GetActionLinkClass() override;
   // Fills params for the window: class, styles, position, parent.
   virtual void CreateParams(TCreateParams& params);
@@ -644,6 +807,15 @@ private:
   bool FDestroyingHandle = false;
   int FAlignLevel = 0;
   bool FUpdatingBounds = false;
+  bool FDockSite = false;
+  bool FUseDockManager = false;
+  std::unique_ptr<TDockManager> FDockManager;
+  std::vector<TControl*> FDockClients;
+  void UpdateDockManager();
+  // A client going away is taken out of the site's lists.
+  void ForgetDockClient(TControl* client);
+  // The dock manager's grabbers over the painted window.
+  void PaintDockSite();
 };
 
 // The framework control owning a window (its own window or one of its ancestors' with a

@@ -3,11 +3,17 @@
 // move and the button release come to the drag wherever the mouse is; the control under
 // the mouse is the target, asked whether it takes the drop, and the cursor shows its
 // answer. Esc, a lost capture, or the source going away end the drag without a drop.
+// A dock drag (DragKind dkDock) asks the dock sites under the mouse instead and shows the
+// rectangle where the control would land as a frame of four thin windows above all
+// others; dropped, the control docks in the site that took it or floats there.
 #include "platform/framework/Controls.h"
 
 #include "platform/framework/Forms.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 
 namespace {
 TMouse gMouse;
@@ -18,6 +24,73 @@ TMouse* Mouse = &gMouse;
 TCursor TDragObject::GetDragCursor(bool accepted, int, int) {
   return accepted ? crDrag : crNoDrop;
 }
+
+namespace {
+
+// The rectangle a dock drag would put its control in, shown as a frame of four thin
+// top-level windows above every other window; they never take the focus or the mouse.
+class TDockFrame {
+public:
+  static constexpr int kThickness = 3;
+
+  void Show(const RECT& r) {
+    const RECT edges[] = {
+        {r.left, r.top, r.right, r.top + kThickness},
+        {r.left, r.bottom - kThickness, r.right, r.bottom},
+        {r.left, r.top, r.left + kThickness, r.bottom},
+        {r.right - kThickness, r.top, r.right, r.bottom},
+    };
+    for (size_t i = 0; i < std::size(edges); ++i) {
+      if (!FEdges[i]) FEdges[i] = CreateEdge();
+      const RECT& e = edges[i];
+      SetWindowPos(FEdges[i], HWND_TOPMOST, e.left, e.top, std::max<LONG>(e.right - e.left, 0),
+                   std::max<LONG>(e.bottom - e.top, 0), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    }
+  }
+
+  void Hide() {
+    for (HWND e : FEdges)
+      if (e) ShowWindow(e, SW_HIDE);
+  }
+
+  bool Owns(HWND wnd) const { return wnd && std::find(std::begin(FEdges), std::end(FEdges), wnd) != std::end(FEdges); }
+
+private:
+  static LRESULT EdgeProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(wnd, &ps);
+      RECT r;
+      GetClientRect(wnd, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
+      EndPaint(wnd, &ps);
+      return 0;
+    }
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+    default:
+      return DefWindowProcA(wnd, msg, wParam, lParam);
+    }
+  }
+
+  static HWND CreateEdge() {
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = EdgeProc;
+      wc.lpszClassName = "TDockFrame";
+      return RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT,
+                           "TDockFrame", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                           nullptr);
+  }
+
+  HWND FEdges[4]{};
+};
+
+} // namespace
 
 // The running drag: its source, what the targets are shown, where it began and which
 // control it is over. It hears when a control it holds is freed.
@@ -44,7 +117,20 @@ public:
     if (TWinControl* parent = source->GetParent(); parent && parent->FMouseControl == source)
       parent->FMouseControl = nullptr;
     SetCapture(CaptureWindow());
-    source->DoStartDrag(FObject);
+    FDocking = source->FDragKind == TDragKind::dkDock;
+    if (FDocking) {
+      TDragDockObject* given = nullptr;
+      source->DoStartDock(given);
+      if (!given) {
+        FOwnedDock = std::make_unique<TDragDockObject>(source);
+        given = FOwnedDock.get();
+      }
+      FDock = given;
+      FObject = given;
+      FGrab = source->ScreenToClient(FStart);
+    } else {
+      source->DoStartDrag(FObject);
+    }
     if (immediate && FSource == source) MoveTo(FStart);
   }
 
@@ -55,6 +141,10 @@ public:
       if (std::abs(p.x - FStart.x) <= FThreshold && std::abs(p.y - FStart.y) <= FThreshold)
         return;
       FActive = true;
+    }
+    if (FDocking) {
+      DockMoveTo(p);
+      return;
     }
     TControl* over = TargetAt(p);
     if (over != FTarget) {
@@ -77,6 +167,10 @@ public:
   // drop when Drop is set and it accepted, and the source hears where the drag ended.
   void Done(POINT p, bool drop) {
     if (!FSource) return;
+    if (FDocking) {
+      DockDone(p, drop);
+      return;
+    }
     TObject* shown = Shown();
     Hold(FEnding, FSource);
     Hold(FSource, nullptr);
@@ -111,6 +205,9 @@ protected:
       // The dragged control is gone: the drag ends, with no one left to hear of it.
       FSource = nullptr;
       FObject = nullptr;
+      FDock = nullptr;
+      FOwnedDock.reset();
+      FFrame.Hide();
       if (FTarget) Hold(FTarget, nullptr);
       if (GetCapture() == FCapture) ReleaseCapture();
     }
@@ -185,7 +282,110 @@ private:
     return accept;
   }
 
+  // The dock drag is at screen point P: the dock site there is asked whether it takes the
+  // control and where (DockOver); without one the control would float under the mouse.
+  void DockMoveTo(POINT p) {
+    FDock->DragPos = p;
+    TWinControl* site = DockSiteAt(p);
+    if (site != FTarget) {
+      if (FTarget) AskDock(static_cast<TWinControl*>(FTarget), p, TDragState::dsDragLeave);
+      Hold(FTarget, site);
+      FAccepted = site && AskDock(site, p, TDragState::dsDragEnter);
+    } else if (site) {
+      FAccepted = AskDock(site, p, TDragState::dsDragMove);
+    }
+    if (!FSource) return;  // a handler freed the source
+    const bool accepted = FTarget && FAccepted;
+    FDock->DragTarget = accepted ? static_cast<TWinControl*>(FTarget) : nullptr;
+    if (!accepted) FDock->DockRect = FloatRect(p);
+    FFrame.Show(FDock->DockRect);
+    const POINT local = FTarget ? FTarget->ScreenToClient(p) : p;
+    ::SetCursor(CursorHandle(FDock->GetDragCursor(accepted, local.x, local.y)));
+  }
+
+  // The dock drag ends at screen point P: dropped, the control docks in the site that took
+  // it or floats where the frame showed; then the source hears where it went.
+  void DockDone(POINT p, bool drop) {
+    TDragDockObject* object = FDock;
+    std::unique_ptr<TDragDockObject> owned = std::move(FOwnedDock);
+    FDock = nullptr;
+    FObject = nullptr;
+    const bool moved = drop && FActive;
+    Hold(FEnding, FSource);
+    Hold(FSource, nullptr);
+    Hold(FDropTarget, FAccepted ? FTarget : nullptr);
+    Hold(FTarget, nullptr);
+    FFrame.Hide();
+    if (GetCapture() == FCapture) ReleaseCapture();
+    ::SetCursor(CursorHandle(crArrow));
+    TObject* docked = nullptr;
+    if (moved) {
+      try {
+        if (auto* site = static_cast<TWinControl*>(FDropTarget)) {
+          const POINT local = site->ScreenToClient(p);
+          site->DockDrop(object, local.x, local.y);
+          docked = FDropTarget;
+        } else if (FEnding) {
+          FEnding->Perform(CM_FLOAT, 0, reinterpret_cast<LPARAM>(object));
+        }
+      } catch (...) {
+        Application->HandleException(FEnding);
+      }
+    }
+    Hold(FDropTarget, nullptr);
+    if (TControl* ending = FEnding) {
+      auto* site = dynamic_cast<TControl*>(docked);
+      const POINT local = (site ? site : ending)->ScreenToClient(p);
+      ending->DoEndDock(docked, local.x, local.y);
+    }
+    Hold(FEnding, nullptr);
+  }
+
+  // The dock site at screen point P that takes the source: the window there or one of
+  // its parents, not the source or inside it, whose site information takes it.
+  TWinControl* DockSiteAt(POINT p) {
+    const HWND wnd = WindowFromPoint(p);
+    if (FFrame.Owns(wnd)) return static_cast<TWinControl*>(FTarget);
+    auto* source = dynamic_cast<TWinControl*>(FSource);
+    for (TWinControl* c = FindControl(wnd); c; c = c->GetParent()) {
+      if (!c->GetDockSite() || !c->GetEnabled() || (source && source->ContainsControl(c)))
+        continue;
+      RECT influence;
+      bool canDock = true;
+      c->GetSiteInfo(FSource, influence, p, canDock);
+      if (canDock && PtInRect(&influence, p)) return c;
+    }
+    return nullptr;
+  }
+
+  static bool AskDock(TWinControl* site, POINT p, TDragState state) {
+    const POINT local = site->ScreenToClient(p);
+    bool accept = true;
+    site->DockOver(Get().FDock, local.x, local.y, state, accept);
+    return accept;
+  }
+
+  // Where the source floats for a drop at screen point P: its floating size, held where
+  // it was grabbed (a grab outside it, on a tab, puts its corner at P).
+  RECT FloatRect(POINT p) const {
+    TControl* shown = FSource;
+    if (FSource->Floating() && FSource->GetHostDockSite()) shown = FSource->GetHostDockSite();
+    int w = shown->GetWidth(), h = shown->GetHeight();
+    if (!FSource->Floating() && FSource->UndockWidth > 0 && FSource->UndockHeight > 0) {
+      w = FSource->UndockWidth;
+      h = FSource->UndockHeight;
+    }
+    POINT grab{0, 0};
+    if (FGrab.x >= 0 && FGrab.y >= 0 && FGrab.x < w && FGrab.y < h) grab = FGrab;
+    return RECT{p.x - grab.x, p.y - grab.y, p.x - grab.x + w, p.y - grab.y + h};
+  }
+
   HWND FCapture = nullptr;
+  TDockFrame FFrame;
+  bool FDocking = false;
+  TDragDockObject* FDock = nullptr;  // what a dock drag carries
+  std::unique_ptr<TDragDockObject> FOwnedDock;
+  POINT FGrab{0, 0};                  // where the source was grabbed, in its client area
   TControl* FSource = nullptr;      // the control dragged
   TDragObject* FObject = nullptr;   // what the source gave to be shown instead
   TControl* FTarget = nullptr;      // the control the mouse is over

@@ -36,6 +36,8 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   FHeight = 240;
   FText = ClassName();
   FBiDiMode = Application->GetBiDiMode();
+  // A form floats as its own window.
+  FFloatingDockSiteClass = nullptr;
   Screen->FForms.push_back(this);
 }
 
@@ -84,6 +86,11 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
 
 void TCustomForm::CreateParams(TCreateParams& p) {
   TWinControl::CreateParams(p);
+  if (FParent) {
+    // Docked: a child window without a frame.
+    p.Style |= WS_CLIPCHILDREN;
+    return;
+  }
   p.Style &= ~(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
   p.Style |= WS_CLIPCHILDREN;
   p.WndParent = nullptr;
@@ -154,7 +161,18 @@ void TCustomForm::Show() {
   if (FHandle) BringWindowToTop(FHandle);
 }
 
+void TCustomForm::SetParent(TWinControl* parent) {
+  if (parent == FParent) return;
+  // The window changes kind (top-level, child): it is made again when needed.
+  if (!FParent || !parent) DestroyHandle();
+  TWinControl::SetParent(parent);
+}
+
 void TCustomForm::SetVisible(bool value) {
+  if (FParent) {
+    TWinControl::SetVisible(value);
+    return;
+  }
   if (value == FVisible && (!value || (FHandle && IsWindowVisible(FHandle)))) return;
   if (value) {
     PlaceWindow();

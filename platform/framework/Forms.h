@@ -83,10 +83,13 @@ public:
   void SetMenu(TMainMenu* value);
   TMenuBar* GetMenuBar() const { return FMenuBar; }
   TCanvas* GetCanvas() { return &FCanvas; }
-  bool IsShowing() const override { return FVisible; }
-  bool CanFocus() override { return FVisible && FEnabled; }
+  // A form docked in a site (with a parent) is a child window there, shown and focused
+  // as a control; without a parent it is a top-level window again.
+  bool IsShowing() const override { return FParent ? TWinControl::IsShowing() : FVisible; }
+  bool CanFocus() override { return FParent ? TWinControl::CanFocus() : FVisible && FEnabled; }
   void SetFocus() override;
   void SetVisible(bool value) override;
+  void SetParent(TWinControl* parent) override;
   // The main menu's and the action lists' shortcuts, then OnShortCut.
   bool IsShortCut(WORD key, TShiftState shift);
   // An accelerator character typed in the form. Alt+character (system) opens the main
@@ -150,6 +153,19 @@ private:
 class TForm : public TCustomForm {
 public:
   explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+};
+
+// The top-level window a control floats in when it leaves its dock site: a sizeable tool
+// window that its one client fills, captioned with the client's caption, which goes away
+// when the client leaves it.
+class TCustomDockForm : public TCustomForm {
+public:
+  explicit TCustomDockForm(TComponent* owner);
+
+protected:
+  void DoAddDockClient(TControl* client, const RECT& rect) override;
+  void DoRemoveDockClient(TControl* client) override;
+  void DockMessage(TMessage& message) override;
 };
 
 // ---------------------------------------------------------------------------

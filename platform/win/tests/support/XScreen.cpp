@@ -6,8 +6,10 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <SDL.h>
+#include <cairo.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -188,6 +190,59 @@ void TXScreen::Click(int x, int y) {
   XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
   XSync(F->Dpy, False);
   Settle();
+}
+
+void TXScreen::ButtonDown(int x, int y) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::DragTo(int x, int y) {
+  constexpr int kSteps = 8;
+  Window root = DefaultRootWindow(F->Dpy), rootRet, childRet;
+  int px = 0, py = 0, wx, wy;
+  unsigned int mask;
+  XQueryPointer(F->Dpy, root, &rootRet, &childRet, &px, &py, &wx, &wy, &mask);
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(F->Dpy, -1, px + (x - px) * i / kSteps, py + (y - py) * i / kSteps,
+                         CurrentTime);
+    XSync(F->Dpy, False);
+    Settle();
+  }
+}
+
+void TXScreen::ButtonUp(int x, int y) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+bool TXScreen::SaveScreenPng(const std::string& fileName) {
+  Window root = DefaultRootWindow(F->Dpy);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(F->Dpy, root, &a)) return false;
+  XImage* image = XGetImage(F->Dpy, root, 0, 0, static_cast<unsigned>(a.width),
+                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+          static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  cairo_surface_mark_dirty(surface);
+  const bool written = cairo_surface_write_to_png(surface, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  XDestroyImage(image);
+  return written;
 }
 
 void TXScreen::PressKey(unsigned long keySym) {

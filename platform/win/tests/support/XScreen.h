@@ -42,6 +42,14 @@ public:
   // symbol such as XK_a); each lets the program handle what it caused.
   void Click(int x, int y);
   void PressKey(unsigned long keySym);
+  // The left button pressed at (x, y) of the screen, the pointer moved on to (x, y) in
+  // steps as a hand moves it, and the button released there: the parts of a drag.
+  void ButtonDown(int x, int y);
+  void DragTo(int x, int y);
+  void ButtonUp(int x, int y);
+  // The whole screen as the X server shows it, written as a PNG file; false when it
+  // cannot.
+  bool SaveScreenPng(const std::string& fileName);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window
