@@ -66,8 +66,9 @@ void TPageControl::DockMessage(TMessage& m) {
       sheet->SetText(WideToAnsi(DockClientCaption(client)));
       sheet->SetPageControl(this);
       const POINT tl = ScreenToClient(POINT{source->DockRect.left, source->DockRect.top});
-      if (!client->Dock(this, RECT{tl.x, tl.y, tl.x + source->DockRect.right - source->DockRect.left,
-                                   tl.y + source->DockRect.bottom - source->DockRect.top})) {
+      if (!client->Dock(this,
+                        RECT{tl.x, tl.y, tl.x + source->DockRect.right - source->DockRect.left,
+                             tl.y + source->DockRect.bottom - source->DockRect.top})) {
         delete sheet;
         return;
       }

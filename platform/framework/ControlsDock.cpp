@@ -82,18 +82,27 @@ bool TControl::ManualDock(TWinControl* newDockSite, TControl* dropControl, TAlig
       const POINT c = dropControl->ClientToScreen(POINT{0, 0});
       at = POINT{c.x + dropControl->GetWidth() / 2, c.y + dropControl->GetHeight() / 2};
       switch (controlSide) {
-      case TAlign::alLeft: at.x = c.x; break;
-      case TAlign::alRight: at.x = c.x + dropControl->GetWidth() - 1; break;
-      case TAlign::alTop: at.y = c.y; break;
-      case TAlign::alBottom: at.y = c.y + dropControl->GetHeight() - 1; break;
-      default: break;
+      case TAlign::alLeft:
+        at.x = c.x;
+        break;
+      case TAlign::alRight:
+        at.x = c.x + dropControl->GetWidth() - 1;
+        break;
+      case TAlign::alTop:
+        at.y = c.y;
+        break;
+      case TAlign::alBottom:
+        at.y = c.y + dropControl->GetHeight() - 1;
+        break;
+      default:
+        break;
       }
     }
     manager->PositionDockRect(this, at, object.DockRect, object.DropOnControl, object.DropAlign);
   }
-  const POINT local = newDockSite->ScreenToClient(
-      POINT{(object.DockRect.left + object.DockRect.right) / 2,
-            (object.DockRect.top + object.DockRect.bottom) / 2});
+  const POINT local =
+      newDockSite->ScreenToClient(POINT{(object.DockRect.left + object.DockRect.right) / 2,
+                                        (object.DockRect.top + object.DockRect.bottom) / 2});
   newDockSite->Perform(CM_DOCKCLIENT, reinterpret_cast<WPARAM>(&object),
                        PointParam(local.x, local.y));
   return FHostDockSite == newDockSite;
@@ -180,7 +189,8 @@ void TWinControl::UpdateDockManager() {
   }
   TDockManager* manager = CreateDockManager();
   if (manager != FDockManager.get()) FDockManager.reset(manager);
-  for (TControl* c : FDockClients) FDockManager->InsertControl(c, TAlign::alNone, nullptr);
+  for (TControl* c : FDockClients)
+    FDockManager->InsertControl(c, TAlign::alNone, nullptr);
   Invalidate();
 }
 
@@ -212,8 +222,7 @@ void TWinControl::GetSiteInfo(TControl* client, RECT& influenceRect, POINT mouse
   if (OnGetSiteInfo) OnGetSiteInfo(this, client, influenceRect, mousePos, canDock);
 }
 
-void TWinControl::DockOver(TDragDockObject* source, int x, int y, TDragState state,
-                           bool& accept) {
+void TWinControl::DockOver(TDragDockObject* source, int x, int y, TDragState state, bool& accept) {
   RECT site = GetClientRect();
   const POINT origin = ClientToScreen(POINT{0, 0});
   OffsetRect(&site, origin.x, origin.y);
@@ -257,8 +266,7 @@ void TWinControl::DockMessage(TMessage& m) {
       ~TAlignGuard() { Site->EnableAlign(); }
     } guard{this};
     if (!client->Dock(this, ScreenToClientRect(this, source->DockRect))) return;
-    if (FDockManager)
-      FDockManager->InsertControl(client, source->DropAlign, source->DropOnControl);
+    if (FDockManager) FDockManager->InsertControl(client, source->DropAlign, source->DropOnControl);
     m.Result = 1;
     return;
   }

@@ -40,9 +40,9 @@ std::u16string DockClientCaption(TControl* control) {
 }
 
 struct TDockTree::TZone {
-  TControl* Control = nullptr;  // a leaf's client
-  bool Vertical = false;        // a split's children lie one above the other
-  double Share = 1;             // the part of the parent's room
+  TControl* Control = nullptr; // a leaf's client
+  bool Vertical = false;       // a split's children lie one above the other
+  double Share = 1;            // the part of the parent's room
   TZone* Parent = nullptr;
   std::vector<std::unique_ptr<TZone>> Children;
   RECT Bounds{0, 0, 0, 0};
@@ -97,7 +97,8 @@ void TDockTree::InsertControl(TControl* control, TAlign align, TControl* dropOnC
     moved->Control = target->Control;
     moved->Vertical = target->Vertical;
     moved->Children = std::move(target->Children);
-    for (auto& c : moved->Children) c->Parent = moved.get();
+    for (auto& c : moved->Children)
+      c->Parent = moved.get();
     moved->Parent = target;
     leaf->Parent = target;
     target->Control = nullptr;
@@ -128,14 +129,16 @@ void TDockTree::RemoveControl(TControl* control) {
   siblings.erase(std::find_if(siblings.begin(), siblings.end(),
                               [zone](const std::unique_ptr<TZone>& c) { return c.get() == zone; }));
   // Its room goes to the others.
-  for (auto& c : siblings) c->Share += share / static_cast<double>(siblings.size());
+  for (auto& c : siblings)
+    c->Share += share / static_cast<double>(siblings.size());
   if (siblings.size() == 1) {
     // A split of one zone is that zone.
     std::unique_ptr<TZone> only = std::move(siblings.front());
     parent->Control = only->Control;
     parent->Vertical = only->Vertical;
     parent->Children = std::move(only->Children);
-    for (auto& c : parent->Children) c->Parent = parent;
+    for (auto& c : parent->Children)
+      c->Parent = parent;
   }
   ResetBounds(true);
 }
@@ -169,7 +172,8 @@ void TDockTree::Layout(TZone* zone, RECT r) {
     }
     used += c->Share;
     const int end = (zone->Vertical ? r.top : r.left) + static_cast<int>(room * used / total + 0.5);
-    Layout(c.get(), zone->Vertical ? RECT{r.left, at, r.right, end} : RECT{at, r.top, end, r.bottom});
+    Layout(c.get(),
+           zone->Vertical ? RECT{r.left, at, r.right, end} : RECT{at, r.top, end, r.bottom});
     at = end;
   }
 }
@@ -206,10 +210,18 @@ void TDockTree::PositionDockRect(TControl* client, POINT mousePos, RECT& dockRec
   align = sides[nearest];
   dropOnControl = leaf->Control;
   switch (align) {
-  case TAlign::alLeft: r.right = (r.left + r.right) / 2; break;
-  case TAlign::alRight: r.left = (r.left + r.right) / 2; break;
-  case TAlign::alTop: r.bottom = (r.top + r.bottom) / 2; break;
-  default: r.top = (r.top + r.bottom) / 2; break;
+  case TAlign::alLeft:
+    r.right = (r.left + r.right) / 2;
+    break;
+  case TAlign::alRight:
+    r.left = (r.left + r.right) / 2;
+    break;
+  case TAlign::alTop:
+    r.bottom = (r.top + r.bottom) / 2;
+    break;
+  default:
+    r.top = (r.top + r.bottom) / 2;
+    break;
   }
   OffsetRect(&r, origin.x, origin.y);
   dockRect = r;
@@ -254,8 +266,9 @@ void TDockTree::PaintSite(HDC dc) {
     RECT text{g.left + kCaptionMargin, g.top, close.left - kCaptionMargin, g.bottom};
     const std::u16string caption = DockClientCaption(client);
     DrawTextW(dc, reinterpret_cast<LPCWSTR>(caption.c_str()), static_cast<int>(caption.size()),
-              &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX |
-                         client->DrawTextBiDiModeFlagsReadingOnly());
+              &text,
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX |
+                  client->DrawTextBiDiModeFlagsReadingOnly());
     // The close button: a cross in a raised square.
     RECT box = close;
     DrawEdge(dc, &box, EDGE_RAISED, BF_RECT);

@@ -23,8 +23,8 @@ public:
 
   void InsertControl(TControl* control, TAlign align, TControl* dropOnControl) override;
   void RemoveControl(TControl* control) override;
-  void PositionDockRect(TControl* client, POINT mousePos, RECT& dockRect,
-                        TControl*& dropOnControl, TAlign& align) override;
+  void PositionDockRect(TControl* client, POINT mousePos, RECT& dockRect, TControl*& dropOnControl,
+                        TAlign& align) override;
   void ResetBounds(bool force) override;
   void PaintSite(HDC dc) override;
   bool MouseMessage(TMessage& message) override;

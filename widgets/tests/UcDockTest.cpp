@@ -201,7 +201,9 @@ protected:
     FDoc->SetDragMode(TDragMode::dmAutomatic);
     FDoc->Show();
     Settle();
-    Application->OnException = [this](TObject*, Exception& e) { FErrors.push_back(e.GetMessage()); };
+    Application->OnException = [this](TObject*, Exception& e) {
+      FErrors.push_back(e.GetMessage());
+    };
   }
   void TearDown() override {
     Application->OnException = nullptr;
@@ -214,7 +216,8 @@ protected:
     if (FOnX)
       TXScreen::Settle();
     else
-      for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+      for (int i = 0; i < 3; ++i)
+        Application->ProcessMessages();
   }
   // The left button pressed at screen point p, the mouse moved to q, and (when release)
   // the button released there.
