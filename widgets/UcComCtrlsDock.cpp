@@ -20,29 +20,13 @@ std::u16string FirstLine(std::u16string text) {
 void TUcPageControl::DockMessage(TMessage& message) {
   if (message.Msg == CM_DOCKCLIENT) {
     auto* source = reinterpret_cast<TDragDockObject*>(message.WParam);
-    TControl* client = source->GetControl();
     struct TClearNewSheet {
       TUcTabSheet*& Slot;
       ~TClearNewSheet() { Slot = nullptr; }
     } clear{FNewDockSheet};
     FNewDockSheet = new TUcTabSheet(this);
-    try {
-      FNewDockSheet->SetCaption(FirstLine(GetControlWideText(client)));
-      FNewDockSheet->SetPageControl(this);
-      const RECT& r = source->DockRect;
-      const POINT tl = ScreenToClient(POINT{r.left, r.top});
-      if (!client->Dock(this, RECT{tl.x, tl.y, tl.x + r.right - r.left, tl.y + r.bottom - r.top})) {
-        // The client's site did not let it go: nothing changes.
-        delete FNewDockSheet;
-        return;
-      }
-    } catch (...) {
-      delete FNewDockSheet;
-      throw;
-    }
-    FNewDockSheet->SetTabVisible(client->GetVisible());
-    if (client->GetVisible()) SetActivePage(FNewDockSheet);
-    client->SetAlign(TAlign::alClient);
+    FNewDockSheet->SetCaption(FirstLine(GetControlWideText(source->GetControl())));
+    DockClientOnNewSheet(source, FNewDockSheet);
     message.Result = 0;
     return;
   }

@@ -211,6 +211,11 @@ protected:
   void DoRemoveDockClient(TControl* client) override;
   // The sheet a docked client lies on, or nullptr.
   TTabSheet* DockClientSheet(TControl* client) const;
+  // Docks the client of source at its DockRect on sheet, a new sheet of this control, and
+  // shows it (its tab visible and the sheet active when the client is visible, the client
+  // filling it); true when docked. The sheet is freed when the client's site refuses to
+  // let it go (false), and when docking fails (the failure is passed on).
+  bool DockClientOnNewSheet(TDragDockObject* source, TTabSheet* sheet);
   // A press at client point p on the tab of a sheet with a docked client drags that client
   // out; true when it began.
   bool DragDockClientTab(POINT p);

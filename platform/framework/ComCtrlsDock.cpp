@@ -52,34 +52,37 @@ void TPageControl::DoRemoveDockClient(TControl* client) {
   delete sheet;
 }
 
+bool TPageControl::DockClientOnNewSheet(TDragDockObject* source, TTabSheet* sheet) {
+  TControl* client = source->GetControl();
+  try {
+    sheet->SetPageControl(this);
+    const RECT& r = source->DockRect;
+    const POINT tl = ScreenToClient(POINT{r.left, r.top});
+    if (!client->Dock(this, RECT{tl.x, tl.y, tl.x + r.right - r.left, tl.y + r.bottom - r.top})) {
+      // The client's site did not let it go: nothing changes.
+      delete sheet;
+      return false;
+    }
+  } catch (...) {
+    delete sheet;
+    throw;
+  }
+  sheet->SetTabVisible(client->GetVisible());
+  if (client->GetVisible()) SetActivePage(sheet);
+  client->SetAlign(TAlign::alClient);
+  return true;
+}
+
 void TPageControl::DockMessage(TMessage& m) {
   if (m.Msg == CM_DOCKCLIENT) {
     auto* source = reinterpret_cast<TDragDockObject*>(m.WParam);
-    TControl* client = source->GetControl();
-    auto* sheet = new TTabSheet(this);
-    FNewDockSheet = sheet;
     struct TClearNewSheet {
       TTabSheet*& Slot;
       ~TClearNewSheet() { Slot = nullptr; }
     } clear{FNewDockSheet};
-    try {
-      sheet->SetText(WideToAnsi(DockClientCaption(client)));
-      sheet->SetPageControl(this);
-      const POINT tl = ScreenToClient(POINT{source->DockRect.left, source->DockRect.top});
-      if (!client->Dock(this,
-                        RECT{tl.x, tl.y, tl.x + source->DockRect.right - source->DockRect.left,
-                             tl.y + source->DockRect.bottom - source->DockRect.top})) {
-        delete sheet;
-        return;
-      }
-    } catch (...) {
-      delete sheet;
-      throw;
-    }
-    sheet->SetTabVisible(client->GetVisible());
-    if (client->GetVisible()) SetActivePage(sheet);
-    client->SetAlign(TAlign::alClient);
-    m.Result = 1;
+    FNewDockSheet = new TTabSheet(this);
+    FNewDockSheet->SetText(WideToAnsi(DockClientCaption(source->GetControl())));
+    m.Result = DockClientOnNewSheet(source, FNewDockSheet) ? 1 : 0;
     return;
   }
   if (m.Msg == CM_DOCKNOTIFICATION) {
