@@ -114,3 +114,123 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
 }
 
 } // namespace
+
+namespace {
+
+// The events of a dock drag, in order, from the dragged control and the sites it meets.
+class DockEvents : public TFormFixture {
+protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    left = Add<TPanel>(0, 0, 150, 300);
+    right = Add<TPanel>(250, 0, 150, 300);
+    left->SetName("left");
+    right->SetName("right");
+    client = Add<TPanel>(0, 0, 80, 60);
+    client->SetName("client");
+    for (TPanel* site : {left, right}) {
+      site->SetDockSite(true);
+      site->OnGetSiteInfo = [this](TObject* s, TControl* c, RECT&, POINT, bool& canDock) {
+        log.push_back("info " + Name(s) + " " + Name(c));
+        canDock = !refuseInfo;
+      };
+      site->OnDockOver = [this](TObject* s, TDragDockObject* src, int, int, TDragState state,
+                                bool& accept) {
+        static const char* const states[] = {"enter", "leave", "move"};
+        log.push_back(std::string("over ") + Name(s) + " " + Name(src->GetControl()) + " " +
+                      states[static_cast<int>(state)]);
+        accept = !refuseOver;
+      };
+      site->OnDockDrop = [this](TObject* s, TDragDockObject* src, int, int) {
+        log.push_back("drop " + Name(s) + " " + Name(src->GetControl()));
+      };
+      site->OnUnDock = [this](TObject* s, TControl* c, TWinControl* to, bool& allow) {
+        log.push_back("undock " + Name(s) + " " + Name(c) + " to " + Name(to));
+        allow = !refuseUnDock;
+      };
+    }
+    client->SetDragKind(TDragKind::dkDock);
+    client->SetDragMode(TDragMode::dmAutomatic);
+    client->OnStartDock = [this](TObject* s, TDragDockObject*& object) {
+      log.push_back("start " + Name(s) + (object ? " given" : ""));
+    };
+    client->OnEndDock = [this](TObject* s, TObject* target, int, int) {
+      log.push_back("end " + Name(s) + " " + Name(target));
+    };
+    FForm->Show();
+    ASSERT_TRUE(client->ManualDock(left));
+    Pump();
+    log.clear();
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i)
+      Application->ProcessMessages();
+  }
+  static std::string Name(TObject* o) {
+    auto* c = dynamic_cast<TComponent*>(o);
+    return c ? c->GetName() : "none";
+  }
+  // A drag of the client from its middle to the middle of the right site.
+  void DragToRight() {
+    const POINT from = FForm->ScreenToClient(client->ClientToScreen(POINT{40, 30}));
+    WinDriver::MouseMove(FForm->GetHandle(), from.x, from.y);
+    WinDriver::MouseButton(FForm->GetHandle(), from.x, from.y, 0, true);
+    Pump();
+    for (int step = 0; step < 2; ++step) {
+      WinDriver::MouseMove(FForm->GetHandle(), 320, 150);
+      Pump();
+    }
+    WinDriver::MouseButton(FForm->GetHandle(), 320, 150, 0, false);
+    Pump();
+  }
+  TPanel* left = nullptr;
+  TPanel* right = nullptr;
+  TPanel* client = nullptr;
+  bool refuseInfo = false, refuseOver = false, refuseUnDock = false;
+  std::vector<std::string> log;
+};
+
+TEST_F(DockEvents, ADropOnASiteThatTakesTheClientMovesItThere) {
+  DragToRight();
+  // Each move over the site asks it again (info, then over); the drop follows.
+  ASSERT_GE(log.size(), 6u);
+  const std::vector<std::string> begin(log.begin(), log.begin() + 3), end(log.end() - 3, log.end());
+  EXPECT_EQ(begin, (std::vector<std::string>{"start client", "info right client",
+                                             "over right client enter"}));
+  for (size_t i = 3; i + 3 < log.size(); ++i)
+    EXPECT_EQ(log[i], i % 2 ? "info right client" : "over right client move");
+  EXPECT_EQ(end, (std::vector<std::string>{"undock left client to right", "drop right client",
+                                           "end client right"}));
+  EXPECT_EQ(client->GetHostDockSite(), right);
+  EXPECT_EQ(client->GetParent(), right);
+  EXPECT_EQ(left->GetDockClientCount(), 0);
+  EXPECT_EQ(right->GetDockClientCount(), 1);
+}
+
+TEST_F(DockEvents, ASiteThatRefusesLetsTheClientFloat) {
+  // Refused by the site information or by the drag over: the client floats where dropped.
+  for (bool info : {true, false}) {
+    refuseInfo = info;
+    refuseOver = !info;
+    log.clear();
+    DragToRight();
+    EXPECT_EQ(log.back(), "end client none");
+    EXPECT_TRUE(client->Floating());
+    EXPECT_EQ(right->GetDockClientCount(), 0);
+    ASSERT_TRUE(client->ManualDock(left));
+    Pump();
+  }
+}
+
+TEST_F(DockEvents, ASiteThatWillNotLetTheClientGoKeepsIt) {
+  refuseUnDock = true;
+  DragToRight();
+  EXPECT_EQ(client->GetHostDockSite(), left);
+  EXPECT_EQ(client->GetParent(), left);
+  EXPECT_EQ(right->GetDockClientCount(), 0);
+  EXPECT_FALSE(client->ManualFloat(RECT{500, 500, 580, 560}));
+  EXPECT_EQ(client->GetHostDockSite(), left);
+}
+
+} // namespace
