@@ -192,13 +192,23 @@ void TXScreen::Click(int x, int y) {
   Settle();
 }
 
+namespace {
+
+// The pointer moved to (x, y), then the left button pressed or released there; the program
+// handles what each caused.
+void LeftButtonAt(Display* dpy, int x, int y, bool down) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XSync(dpy, False);
+  TXScreen::Settle();
+  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
+  XSync(dpy, False);
+  TXScreen::Settle();
+}
+
+} // namespace
+
 void TXScreen::ButtonDown(int x, int y) {
-  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
-  XSync(F->Dpy, False);
-  Settle();
-  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
-  XSync(F->Dpy, False);
-  Settle();
+  LeftButtonAt(F->Dpy, x, y, true);
 }
 
 void TXScreen::DragTo(int x, int y) {
@@ -216,12 +226,7 @@ void TXScreen::DragTo(int x, int y) {
 }
 
 void TXScreen::ButtonUp(int x, int y) {
-  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
-  XSync(F->Dpy, False);
-  Settle();
-  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
-  XSync(F->Dpy, False);
-  Settle();
+  LeftButtonAt(F->Dpy, x, y, false);
 }
 
 bool TXScreen::SaveScreenPng(const std::string& fileName) {
