@@ -1,5 +1,6 @@
 // The status bar, progress bar and track bar common controls, and their registration.
 #include "platform/win/CommCtrl.h"
+#include "platform/win/CommCtrlListView.h"
 
 #include "platform/win/CtrlInternal.h"
 
@@ -487,5 +488,6 @@ void InitCommonControls() {
     Register(PROGRESS_CLASSW, ProgressProc, CS_HREDRAW | CS_VREDRAW);
     Register(TRACKBAR_CLASSW, TrackProc, CS_HREDRAW | CS_VREDRAW);
     RegisterTabControlClass();
+    RegisterListViewClasses();
   });
 }
