@@ -42,6 +42,9 @@ public:
   // symbol such as XK_a); each lets the program handle what it caused.
   void Click(int x, int y);
   void PressKey(unsigned long keySym);
+  // The same click sent without handling what it causes: for a modal loop of the program
+  // (a menu's, from its idle hook), which then handles it itself.
+  void SendClick(int x, int y);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window
