@@ -63,6 +63,17 @@ int Current(const ComboExState& s) {
   return s.combo ? static_cast<int>(SendMessageW(s.combo, CB_GETCURSEL, 0, 0)) : -1;
 }
 
+// The text of the child combo box's item index.
+std::u16string ComboItemText(HWND combo, int index) {
+  const int length =
+      static_cast<int>(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
+  std::u16string text(static_cast<size_t>(std::max(0, length)) + 1, u'\0');
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(std::max(0, length)));
+  return text;
+}
+
 // Draws item index (-1: none) in r: its indent (not in the field), image and text.
 void DrawItem(const ComboExState& s, HDC dc, int index, RECT r, UINT state, HWND combo) {
   const bool selected = state & ODS_SELECTED;
@@ -82,12 +93,7 @@ void DrawItem(const ComboExState& s, HDC dc, int index, RECT r, UINT state, HWND
     if (item.overlay >= 0) ImageList_Draw(s.images, item.overlay, dc, x, y, ILD_TRANSPARENT);
   }
   if (s.images) x += image.cx + kImageGap;
-  const int length =
-      static_cast<int>(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
-  std::u16string text(static_cast<size_t>(std::max(0, length)) + 1, u'\0');
-  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(std::max(0, length)));
+  const std::u16string text = ComboItemText(combo, index);
   SIZE extent{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
   // Only the text is highlighted, as in the list of any combo box with images.
@@ -164,15 +170,6 @@ LRESULT ComboHookProc(HWND combo, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 template <class Char>
-std::u16string WideOf(const Char* text) {
-  if (!text) return u"";
-  if constexpr (sizeof(Char) == 1)
-    return AnsiToWide(text);
-  else
-    return std::u16string(text);
-}
-
-template <class Char>
 void TakeItem(ExItem& item, const COMBOBOXEXITEMT<Char>& ci) {
   if (ci.mask & CBEIF_IMAGE) item.image = ci.iImage;
   if (ci.mask & CBEIF_SELECTEDIMAGE) item.selectedImage = ci.iSelectedImage;
@@ -185,7 +182,7 @@ template <class Char>
 LRESULT InsertItem(HWND wnd, ComboExState& s, const COMBOBOXEXITEMT<Char>& ci) {
   const int count = static_cast<int>(s.items.size());
   const int at = ci.iItem < 0 || ci.iItem > count ? count : static_cast<int>(ci.iItem);
-  const std::u16string text = (ci.mask & CBEIF_TEXT) ? WideOf(ci.pszText) : u"";
+  const std::u16string text = (ci.mask & CBEIF_TEXT) ? vctl::MessageText(ci.pszText) : u"";
   LRESULT r = SendMessageW(s.combo, CB_INSERTSTRING, static_cast<WPARAM>(at),
                            reinterpret_cast<LPARAM>(text.c_str()));
   if (r < 0) return -1;
@@ -201,7 +198,7 @@ LRESULT SetItem(HWND wnd, ComboExState& s, const COMBOBOXEXITEMT<Char>& ci) {
   const int count = static_cast<int>(s.items.size());
   // Item -1 is the edit field's text.
   if (ci.iItem == -1) {
-    if (ci.mask & CBEIF_TEXT) SetWindowTextW(s.combo, WideOf(ci.pszText).c_str());
+    if (ci.mask & CBEIF_TEXT) SetWindowTextW(s.combo, vctl::MessageText(ci.pszText).c_str());
     return TRUE;
   }
   if (ci.iItem < 0 || ci.iItem >= count) return FALSE;
@@ -209,7 +206,7 @@ LRESULT SetItem(HWND wnd, ComboExState& s, const COMBOBOXEXITEMT<Char>& ci) {
   TakeItem(s.items[at], ci);
   if (ci.mask & CBEIF_TEXT) {
     const int cur = Current(s);
-    const std::u16string text = WideOf(ci.pszText);
+    const std::u16string text = vctl::MessageText(ci.pszText);
     SendMessageW(s.combo, CB_DELETESTRING, at, 0);
     SendMessageW(s.combo, CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(text.c_str()));
     if (cur == static_cast<int>(at)) SendMessageW(s.combo, CB_SETCURSEL, at, 0);
@@ -229,22 +226,9 @@ LRESULT GetItem(ComboExState& s, COMBOBOXEXITEMT<Char>& ci) {
   if (ci.mask & CBEIF_OVERLAY) ci.iOverlay = item.overlay;
   if (ci.mask & CBEIF_INDENT) ci.iIndent = item.indent;
   if (ci.mask & CBEIF_LPARAM) ci.lParam = item.data;
-  if ((ci.mask & CBEIF_TEXT) && ci.pszText && ci.cchTextMax > 0) {
-    const int length =
-        static_cast<int>(SendMessageW(s.combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(ci.iItem), 0));
-    std::u16string text(static_cast<size_t>(std::max(0, length)) + 1, u'\0');
-    SendMessageW(s.combo, CB_GETLBTEXT, static_cast<WPARAM>(ci.iItem),
-                 reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(std::max(0, length)));
-    std::basic_string<Char> out;
-    if constexpr (sizeof(Char) == 1)
-      out = WideToAnsi(text);
-    else
-      out = text;
-    const size_t n = std::min(out.size(), static_cast<size_t>(ci.cchTextMax - 1));
-    std::copy_n(out.begin(), n, ci.pszText);
-    ci.pszText[n] = 0;
-  }
+  if (ci.mask & CBEIF_TEXT)
+    vctl::CopyMessageText(ComboItemText(s.combo, static_cast<int>(ci.iItem)), ci.pszText,
+                          ci.cchTextMax);
   return TRUE;
 }
 
@@ -403,10 +387,5 @@ LRESULT ComboExProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterComboBoxExClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = ComboExProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_COMBOBOXEXW;
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(WC_COMBOBOXEXW, ComboExProc, 0);
 }

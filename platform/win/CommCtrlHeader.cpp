@@ -127,12 +127,7 @@ void TakeItem(HeaderItem& item, const HDITEMT<Char>& hi) {
   if (hi.mask & HDI_WIDTH) item.width = std::max(0, hi.cxy);
   if (hi.mask & HDI_FORMAT) item.fmt = hi.fmt;
   if (hi.mask & HDI_LPARAM) item.data = hi.lParam;
-  if (hi.mask & HDI_TEXT) {
-    if constexpr (sizeof(Char) == 1)
-      item.text = hi.pszText ? AnsiToWide(hi.pszText) : u"";
-    else
-      item.text = hi.pszText ? std::u16string(hi.pszText) : u"";
-  }
+  if (hi.mask & HDI_TEXT) item.text = vctl::MessageText(hi.pszText);
 }
 
 template <class Char>
@@ -140,16 +135,7 @@ BOOL GiveItem(const HeaderItem& item, HDITEMT<Char>& hi) {
   if (hi.mask & HDI_WIDTH) hi.cxy = item.width;
   if (hi.mask & HDI_FORMAT) hi.fmt = item.fmt;
   if (hi.mask & HDI_LPARAM) hi.lParam = item.data;
-  if ((hi.mask & HDI_TEXT) && hi.pszText && hi.cchTextMax > 0) {
-    std::basic_string<Char> text;
-    if constexpr (sizeof(Char) == 1)
-      text = WideToAnsi(item.text);
-    else
-      text = item.text;
-    size_t n = std::min(text.size(), static_cast<size_t>(hi.cchTextMax - 1));
-    std::copy_n(text.begin(), n, hi.pszText);
-    hi.pszText[n] = 0;
-  }
+  if (hi.mask & HDI_TEXT) vctl::CopyMessageText(item.text, hi.pszText, hi.cchTextMax);
   return TRUE;
 }
 
@@ -298,11 +284,45 @@ LRESULT HeaderProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 } // namespace
 
-void RegisterHeaderClass() {
+namespace vctl {
+
+void RegisterCommonClass(LPCWSTR name, WNDPROC proc, UINT style) {
   WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = HeaderProc;
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_HEADERW;
+  wc.lpszClassName = name;
   RegisterClassW(&wc);
+}
+
+std::u16string MessageText(const char* text) {
+  return text ? AnsiToWide(text) : std::u16string();
+}
+
+std::u16string MessageText(const char16_t* text) {
+  return text ? std::u16string(text) : std::u16string();
+}
+
+namespace {
+template <class Char>
+void CopyOut(const std::basic_string<Char>& text, Char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.begin(), n, buffer);
+  buffer[n] = 0;
+}
+} // namespace
+
+void CopyMessageText(const std::u16string& text, char* buffer, int size) {
+  CopyOut(WideToAnsi(text), buffer, size);
+}
+
+void CopyMessageText(const std::u16string& text, char16_t* buffer, int size) {
+  CopyOut(text, buffer, size);
+}
+
+} // namespace vctl
+
+void RegisterHeaderClass() {
+  vctl::RegisterCommonClass(WC_HEADERW, HeaderProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }

@@ -804,33 +804,11 @@ void ButtonDown(HWND wnd, ListViewState& s, POINT pt, WPARAM keys, bool right) {
 LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 
 template <class Char>
-std::u16string WideOf(const Char* text) {
-  if (!text) return u"";
-  if constexpr (sizeof(Char) == 1)
-    return AnsiToWide(text);
-  else
-    return std::u16string(text);
-}
-
-template <class Char>
-void CopyOut(const std::u16string& text, Char* buffer, int size) {
-  if (!buffer || size <= 0) return;
-  std::basic_string<Char> out;
-  if constexpr (sizeof(Char) == 1)
-    out = WideToAnsi(text);
-  else
-    out = text;
-  size_t n = std::min(out.size(), static_cast<size_t>(size - 1));
-  std::copy_n(out.begin(), n, buffer);
-  buffer[n] = 0;
-}
-
-template <class Char>
 BOOL SetItem(HWND wnd, ListViewState& s, const LVITEMT<Char>& li) {
   if (li.iItem < 0 || li.iItem >= Count(s) || li.iSubItem < 0) return FALSE;
   Item& item = s.items[static_cast<size_t>(li.iItem)];
   if ((li.mask & LVIF_TEXT) && !OwnerData(wnd)) {
-    std::u16string text = WideOf(li.pszText);
+    std::u16string text = vctl::MessageText(li.pszText);
     if (li.iSubItem == 0) {
       item.text = text;
     } else {
@@ -853,7 +831,7 @@ BOOL GetItem(HWND wnd, ListViewState& s, LVITEMT<Char>& li) {
   if (li.iItem < 0 || li.iItem >= Count(s)) return FALSE;
   const Item& item = s.items[static_cast<size_t>(li.iItem)];
   if (li.mask & LVIF_TEXT)
-    CopyOut(ItemText(wnd, s, li.iItem, li.iSubItem), li.pszText, li.cchTextMax);
+    vctl::CopyMessageText(ItemText(wnd, s, li.iItem, li.iSubItem), li.pszText, li.cchTextMax);
   if (li.mask & LVIF_IMAGE) li.iImage = ItemImage(wnd, s, li.iItem);
   if (li.mask & LVIF_PARAM) li.lParam = item.data;
   if (li.mask & LVIF_STATE) li.state = item.state & li.stateMask;
@@ -865,7 +843,7 @@ int InsertItem(HWND wnd, ListViewState& s, const LVITEMT<Char>& li) {
   if (OwnerData(wnd)) return -1;
   int at = std::clamp(li.iItem, 0, Count(s));
   Item item;
-  if (li.mask & LVIF_TEXT) item.text = WideOf(li.pszText);
+  if (li.mask & LVIF_TEXT) item.text = vctl::MessageText(li.pszText);
   if (li.mask & LVIF_IMAGE) item.image = li.iImage;
   if (li.mask & LVIF_PARAM) item.data = li.lParam;
   if (li.mask & LVIF_STATE) item.state = li.state & li.stateMask & ~LVIS_FOCUSED;
@@ -891,7 +869,7 @@ void SyncHeader(ListViewState& s, int index) {
 
 template <class Char>
 void TakeColumn(Column& c, const LVCOLUMNT<Char>& lc) {
-  if (lc.mask & LVCF_TEXT) c.text = WideOf(lc.pszText);
+  if (lc.mask & LVCF_TEXT) c.text = vctl::MessageText(lc.pszText);
   if (lc.mask & LVCF_WIDTH) c.width = std::max(0, lc.cx);
   if (lc.mask & LVCF_FMT) c.fmt = lc.fmt;
 }
@@ -1118,13 +1096,13 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == LVM_GETITEMTEXTA) {
       auto* li = reinterpret_cast<LVITEMA*>(lp);
       std::string text = WideToAnsi(ItemText(wnd, *s, index, li->iSubItem));
-      CopyOut(ItemText(wnd, *s, index, li->iSubItem), li->pszText, li->cchTextMax);
+      vctl::CopyMessageText(ItemText(wnd, *s, index, li->iSubItem), li->pszText, li->cchTextMax);
       return static_cast<LRESULT>(
           std::min<size_t>(text.size(), li->cchTextMax > 0 ? li->cchTextMax - 1 : 0));
     }
     auto* li = reinterpret_cast<LVITEMW*>(lp);
     std::u16string text = ItemText(wnd, *s, index, li->iSubItem);
-    CopyOut(text, li->pszText, li->cchTextMax);
+    vctl::CopyMessageText(text, li->pszText, li->cchTextMax);
     return static_cast<LRESULT>(
         std::min<size_t>(text.size(), li->cchTextMax > 0 ? li->cchTextMax - 1 : 0));
   }
@@ -1278,7 +1256,7 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto give = [&](auto& lc) {
       if (lc.mask & LVCF_FMT) lc.fmt = c.fmt;
       if (lc.mask & LVCF_WIDTH) lc.cx = c.width;
-      if (lc.mask & LVCF_TEXT) CopyOut(c.text, lc.pszText, lc.cchTextMax);
+      if (lc.mask & LVCF_TEXT) vctl::CopyMessageText(c.text, lc.pszText, lc.cchTextMax);
       if (lc.mask & LVCF_SUBITEM) lc.iSubItem = index;
     };
     if (msg == LVM_GETCOLUMNA)
@@ -1343,11 +1321,6 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void RegisterListViewClasses() {
   RegisterHeaderClass();
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = ListViewProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_LISTVIEWW;
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(WC_LISTVIEWW, ListViewProc, CS_DBLCLKS);
   RegisterComboBoxExClass();
 }

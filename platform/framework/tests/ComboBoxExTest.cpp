@@ -14,16 +14,6 @@
 
 namespace {
 
-void Pump() {
-  Application->ProcessMessages();
-}
-
-void Press(WORD vk) {
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  Pump();
-}
-
 std::string Stored(const char* name) {
   return std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/" + name;
 }
@@ -34,20 +24,11 @@ protected:
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(100, 100, 300, 260);
     FImages = new TImageList(FForm.get());
-    const TColor colours[] = {clNavy, clTeal, clMaroon, clYellow};
-    for (TColor colour : colours) {
-      TBitmap b;
-      b.SetSize(16, 16);
-      b.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-      b.GetCanvas()->FillRect(RECT{0, 0, 16, 16});
-      b.GetCanvas()->GetBrush()->SetColor(colour);
-      b.GetCanvas()->FillRect(RECT{1, 3, 15, 13});
-      FImages->AddMasked(&b, clFuchsia);
-    }
+    AddSquareImages(FImages, 16, 2, {clNavy, clTeal, clMaroon, clYellow});
     FBox = Make(10, 10, TComboBoxExStyle::csExDropDownList);
     FForm->Show();
     FBox->SetFocus();
-    Pump();
+    HandleQueued();
   }
   TComboBoxEx* Make(int x, int y, TComboBoxExStyle style) {
     auto* box = Add<TComboBoxEx>(x, y, 200, 24);
@@ -94,12 +75,12 @@ TEST_F(ComboBoxExes, ItemsKeepTheirImagesAndIndentsInTheWindow) {
 }
 
 TEST_F(ComboBoxExes, TheArrowsStepThroughTheItems) {
-  Press(VK_DOWN);
-  Press(VK_DOWN);
+  PressAndHandle(VK_DOWN);
+  PressAndHandle(VK_DOWN);
   EXPECT_EQ(FBox->GetItemIndex(), 1);
-  Press(VK_END);
+  PressAndHandle(VK_END);
   EXPECT_EQ(FBox->GetItemIndex(), 3);
-  Press(VK_UP);
+  PressAndHandle(VK_UP);
   EXPECT_EQ(FSelected, (std::vector<int>{0, 1, 3, 2}));
 }
 
@@ -108,7 +89,7 @@ TEST_F(ComboBoxExes, TheButtonDropsTheListAndAClickChoosesAnItem) {
   RECT r;
   GetClientRect(combo, &r);
   WinDriver::Click(combo, r.right - 5, 8);
-  Pump();
+  HandleQueued();
   ASSERT_TRUE(FBox->GetDroppedDown());
   RECT dropped{};
   SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
@@ -123,7 +104,7 @@ TEST_F(ComboBoxExes, TheButtonDropsTheListAndAClickChoosesAnItem) {
   POINT local = screen;
   ScreenToClient(list, &local);
   WinDriver::Click(list, local.x, local.y);
-  Pump();
+  HandleQueued();
   EXPECT_FALSE(FBox->GetDroppedDown());
   EXPECT_EQ(FBox->GetItemIndex(), 2);
   EXPECT_EQ(FSelected, (std::vector<int>{2}));
@@ -131,7 +112,7 @@ TEST_F(ComboBoxExes, TheButtonDropsTheListAndAClickChoosesAnItem) {
 
 TEST_F(ComboBoxExes, TheEditFieldStandsBehindTheCurrentItemsImage) {
   TComboBoxEx* edit = Make(10, 50, TComboBoxExStyle::csExDropDown);
-  Pump();
+  HandleQueued();
   HWND field = edit->GetEditHandle();
   ASSERT_NE(field, nullptr);
   RECT fr;
@@ -141,11 +122,11 @@ TEST_F(ComboBoxExes, TheEditFieldStandsBehindTheCurrentItemsImage) {
   EXPECT_GE(origin.x, FImages->GetWidth()) << "room for the image in front";
   edit->SetItemIndex(1);
   edit->SetFocus();
-  Pump();
+  HandleQueued();
   EXPECT_EQ(edit->GetText(), "Books");
-  Press(VK_END);
+  PressAndHandle(VK_END);
   WinDriver::Text(u"x");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(edit->GetText(), "Booksx");
   EXPECT_EQ(FBox->GetEditHandle(), nullptr) << "a drop-down list has no edit";
 }
@@ -154,17 +135,17 @@ TEST_F(ComboBoxExes, IndentedItemsWithImagesLookAsStored) {
   Make(10, 50, TComboBoxExStyle::csExDropDown)->SetItemIndex(2);
   Make(10, 90, TComboBoxExStyle::csExSimple)->SetItemIndex(1);
   FBox->SetItemIndex(1);
-  Pump();
+  HandleQueued();
   ExpectStoredPicture(FForm->GetHandle(), Stored("comboboxex.png"));
   SendMessageA(FBox->GetComboHandle(), CB_SHOWDROPDOWN, TRUE, 0);
-  Pump();
-  Press(VK_DOWN);
+  HandleQueued();
+  PressAndHandle(VK_DOWN);
   RECT dropped{};
   SendMessageA(FBox->GetComboHandle(), CB_GETDROPPEDCONTROLRECT, 0,
                reinterpret_cast<LPARAM>(&dropped));
   HWND list = WindowFromPoint(POINT{dropped.left + 20, dropped.bottom - 5});
   ExpectStoredPicture(list, Stored("comboboxex-list.png"));
-  Press(VK_ESCAPE);
+  PressAndHandle(VK_ESCAPE);
 }
 
 } // namespace

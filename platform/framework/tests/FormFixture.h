@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/Forms.h"
+#include "platform/framework/ImgList.h"
 #include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,39 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Lets the application handle what input and messages are queued.
+inline void HandleQueued() {
+  Application->ProcessMessages();
+}
+
+// A key pressed and released, then handled.
+inline void PressAndHandle(WORD vk) {
+  WinDriver::Key(vk, true);
+  WinDriver::Key(vk, false);
+  HandleQueued();
+}
+
+// Adds one size x size image per colour to list: a square of the colour inset by inset
+// pixels on a transparent (fuchsia) ground, with a centre of centre colour when given.
+inline void AddSquareImages(TCustomImageList* list, int size, int inset,
+                            std::initializer_list<TColor> colours, TColor centre = clNone) {
+  list->SetSize(size, size);
+  for (TColor colour : colours) {
+    TBitmap b;
+    b.SetSize(size, size);
+    TCanvas* c = b.GetCanvas();
+    c->GetBrush()->SetColor(clFuchsia);
+    c->FillRect(RECT{0, 0, size, size});
+    c->GetBrush()->SetColor(colour);
+    c->FillRect(RECT{inset, inset, size - inset, size - inset});
+    if (centre != clNone) {
+      c->GetBrush()->SetColor(centre);
+      c->FillRect(RECT{size / 2 - 2, size / 2 - 2, size / 2 + 2, size / 2 + 2});
+    }
+    list->AddMasked(&b, clFuchsia);
+  }
+}
 
 // Expects window wnd to look exactly as the stored picture file (a PNG path) shows; with
 // VELLUMOR_UPDATE_PICTURES set the picture is written instead. With VELLUMOR_PICTURE_DIR

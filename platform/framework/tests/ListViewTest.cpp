@@ -16,42 +16,17 @@
 
 namespace {
 
-void Pump() {
-  Application->ProcessMessages();
-}
-
-void Press(WORD vk) {
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  Pump();
-}
-
 // Holds modifier down while fn runs.
 template <class Fn>
 void With(WORD modifier, Fn fn) {
   WinDriver::Key(modifier, true);
   fn();
   WinDriver::Key(modifier, false);
-  Pump();
+  HandleQueued();
 }
 
 void PressWith(WORD modifier, WORD vk) {
-  With(modifier, [vk] { Press(vk); });
-}
-
-// Images of one size in distinct colours.
-void FillImages(TImageList* list, int size) {
-  list->SetSize(size, size);
-  const TColor colours[] = {clRed, clGreen, clBlue, clOlive};
-  for (TColor colour : colours) {
-    TBitmap b;
-    b.SetSize(size, size);
-    b.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-    b.GetCanvas()->FillRect(RECT{0, 0, size, size});
-    b.GetCanvas()->GetBrush()->SetColor(colour);
-    b.GetCanvas()->Ellipse(RECT{1, 1, size - 1, size - 1});
-    list->AddMasked(&b, clFuchsia);
-  }
+  With(modifier, [vk] { PressAndHandle(vk); });
 }
 
 struct TRow {
@@ -68,13 +43,13 @@ protected:
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(100, 100, 560, 420);
     FSmall = new TImageList(FForm.get());
-    FillImages(FSmall, 16);
+    AddSquareImages(FSmall, 16, 2, {clRed, clGreen, clBlue, clOlive});
     FLarge = new TImageList(FForm.get());
-    FillImages(FLarge, 32);
+    AddSquareImages(FLarge, 32, 4, {clRed, clGreen, clBlue, clOlive});
     FList = Make(10, 10, 300, 180, TViewStyle::vsReport);
     FForm->Show();
     FList->SetFocus();
-    Pump();
+    HandleQueued();
   }
   TListView* Make(int x, int y, int w, int h, TViewStyle style) {
     auto* lv = Add<TListView>(x, y, w, h);
@@ -117,7 +92,7 @@ protected:
     WinDriver::AdvanceClock(GetDoubleClickTime() + 1);
     RECT r = lv->GetItems()->GetItem(index)->DisplayRect(LVIR_LABEL);
     WinDriver::Click(lv->GetHandle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Pump();
+    HandleQueued();
   }
   // Sorts by the clicked column (by number for Size), as a program would.
   void SortByHeaderClicks(TListView* lv) {
@@ -141,7 +116,7 @@ protected:
     SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
                  reinterpret_cast<LPARAM>(&r));
     WinDriver::Click(header, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Pump();
+    HandleQueued();
   }
   TImageList* FSmall;
   TImageList* FLarge;
@@ -192,7 +167,7 @@ TEST_F(ListViews, ShiftClicksSelectARangeAndCtrlClicksToggle) {
   ClickItem(FList, 0);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{0}));
   WinDriver::Click(FList->GetHandle(), 150, 170);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FList->GetSelCount(), 0);
   // Without MultiSelect a Shift click selects the one item.
   FList->SetMultiSelect(false);
@@ -203,14 +178,14 @@ TEST_F(ListViews, ShiftClicksSelectARangeAndCtrlClicksToggle) {
 
 TEST_F(ListViews, TheKeysMoveTheFocusAndShiftExtendsTheSelection) {
   ClickItem(FList, 0);
-  Press(VK_DOWN);
+  PressAndHandle(VK_DOWN);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{1}));
   PressWith(VK_SHIFT, VK_DOWN);
   PressWith(VK_SHIFT, VK_DOWN);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{1, 2, 3}));
   PressWith(VK_SHIFT, VK_HOME);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{0, 1}));
-  Press(VK_END);
+  PressAndHandle(VK_END);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{5}));
   // Ctrl moves the focus alone; Ctrl+Space selects the focused item too.
   PressWith(VK_CONTROL, VK_UP);
@@ -218,26 +193,26 @@ TEST_F(ListViews, TheKeysMoveTheFocusAndShiftExtendsTheSelection) {
   EXPECT_EQ(FList->GetItemFocused()->GetIndex(), 3);
   PressWith(VK_CONTROL, VK_SPACE);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{3, 5}));
-  Press(VK_PRIOR);
+  PressAndHandle(VK_PRIOR);
   EXPECT_EQ(SelectedIndexes(FList), (std::vector<int>{0}));
-  Press(VK_NEXT);
+  PressAndHandle(VK_NEXT);
   EXPECT_GT(FList->GetItemFocused()->GetIndex(), 0);
 }
 
 TEST_F(ListViews, TypedLettersFindTheItemAndAPauseStartsAgain) {
   ClickItem(FList, 0);
   WinDriver::Text(u"de");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FList->GetSelected()->GetCaption(), "Delta");
   WinDriver::AdvanceClock(LVTypeAheadPause);
   WinDriver::Text(u"b");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FList->GetSelected()->GetCaption(), "Beta");
   // The same letter again steps to the next item that begins with it.
   WinDriver::AdvanceClock(LVTypeAheadPause);
   WinDriver::Text(u"e");
   WinDriver::Text(u"e");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FList->GetSelected()->GetCaption(), "Epsilon");
 }
 
@@ -248,30 +223,30 @@ TEST_F(ListViews, F2AndASecondClickEditTheCaptionUnlessReadOnly) {
     text += "!";
   };
   ClickItem(FList, 2);
-  Press(VK_F2);
+  PressAndHandle(VK_F2);
   ASSERT_TRUE(FList->IsEditing());
   WinDriver::Text(u"Omega");
-  Press(VK_RETURN);
+  PressAndHandle(VK_RETURN);
   EXPECT_FALSE(FList->IsEditing());
   EXPECT_EQ(edited, "Omega");
   EXPECT_EQ(FList->GetItems()->GetItem(2)->GetCaption(), "Omega!");
   // Escape leaves the caption.
-  Press(VK_F2);
+  PressAndHandle(VK_F2);
   WinDriver::Text(u"Lost");
-  Press(VK_ESCAPE);
+  PressAndHandle(VK_ESCAPE);
   EXPECT_EQ(FList->GetItems()->GetItem(2)->GetCaption(), "Omega!");
   // A click on the selected item's caption edits it once no double click follows.
   ClickItem(FList, 2);
   EXPECT_FALSE(FList->IsEditing());
   WinDriver::AdvanceClock(GetDoubleClickTime() + 1);
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(FList->IsEditing());
-  Press(VK_ESCAPE);
+  PressAndHandle(VK_ESCAPE);
   FList->SetReadOnly(true);
   FList->GetItems()->GetItem(2)->SetSelected(true);
   FList->GetItems()->GetItem(2)->SetFocused(true);
   FList->SetFocus();
-  Press(VK_F2);
+  PressAndHandle(VK_F2);
   EXPECT_FALSE(FList->IsEditing());
 }
 
@@ -281,11 +256,11 @@ TEST_F(ListViews, CheckBoxesToggleByClickAndSpace) {
   EXPECT_FALSE(item->GetChecked());
   RECT r = item->DisplayRect(LVIR_BOUNDS);
   WinDriver::Click(FList->GetHandle(), r.left + 8, (r.top + r.bottom) / 2);
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(item->GetChecked());
   EXPECT_FALSE(item->GetSelected()) << "the box is not the item";
   ClickItem(FList, 1);
-  Press(VK_SPACE);
+  PressAndHandle(VK_SPACE);
   EXPECT_FALSE(item->GetChecked());
 }
 
@@ -298,17 +273,17 @@ TEST_F(ListViews, OwnerDataComesFromOnDataAndTheWheelScrolls) {
     item->GetSubItems()->Add(std::to_string(item->GetIndex() * 10));
   };
   FList->GetItems()->SetCount(1000);
-  Pump();
+  HandleQueued();
   EXPECT_GT(asked, 0);
   EXPECT_EQ(FList->GetItems()->GetCount(), 1000);
   EXPECT_EQ(FList->GetItems()->GetItem(42)->GetCaption(), "Row 42");
   const int shownBefore = asked;
   EXPECT_LT(shownBefore, 200) << "only the rows shown are asked for";
   WinDriver::MouseWheel(FList->GetHandle(), 50, 80, -WHEEL_DELTA);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(SendMessageA(FList->GetHandle(), LVM_GETTOPINDEX, 0, 0), 3);
   FList->SetItemIndex(0);
-  Press(VK_END);
+  PressAndHandle(VK_END);
   EXPECT_EQ(FList->GetItemIndex(), 999);
   EXPECT_GT(SendMessageA(FList->GetHandle(), LVM_GETTOPINDEX, 0, 0), 900);
 }
@@ -323,7 +298,7 @@ TEST_F(ListViews, TheFourViewStylesLookAsStored) {
   Make(10, 220, 260, 150, TViewStyle::vsSmallIcon);
   Make(280, 220, 270, 150, TViewStyle::vsList);
   FList->SetFocus();
-  Pump();
+  HandleQueued();
   ExpectStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
                                               "/platform/framework/tests/data/listviews.png");
 }

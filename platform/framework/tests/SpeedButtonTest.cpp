@@ -14,10 +14,6 @@
 
 namespace {
 
-void Pump() {
-  Application->ProcessMessages();
-}
-
 // A 16 x 16 glyph: a square of colour on a fuchsia (transparent) ground.
 void MakeGlyph(TBitmap* bitmap, TColor colour) {
   TBitmap drawn;
@@ -50,13 +46,13 @@ protected:
     FPlain->OnClick = [this](TObject*) { FClicks += "G"; };
     FForm->Show();
     FEdit->SetFocus();
-    Pump();
+    HandleQueued();
   }
   // A click apart from the one before (not the second of a double click).
   void ClickOn(TControl* c) {
     WinDriver::AdvanceClock(GetDoubleClickTime() + 1);
     WinDriver::Click(FForm->GetHandle(), c->GetLeft() + 5, c->GetTop() + 5);
-    Pump();
+    HandleQueued();
   }
   TEdit* FEdit;
   TSpeedButton* FGroup[3];
@@ -87,17 +83,17 @@ TEST_F(SpeedButtons, AGroupKeepsOneButtonDownAndTheKeyboardsControlKeepsTheFocus
 TEST_F(SpeedButtons, AButtonWithoutAGroupSpringsBackAndIsNeverDown) {
   const int x = FPlain->GetLeft() + 5, y = FPlain->GetTop() + 5;
   WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FPlain->GetState(), TButtonState::bsDown);
   // Dragged off, the button comes up; back on, it is pressed again.
   WinDriver::MouseMove(FForm->GetHandle(), x + 100, y + 50);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FPlain->GetState(), TButtonState::bsUp);
   WinDriver::MouseMove(FForm->GetHandle(), x, y);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FPlain->GetState(), TButtonState::bsDown);
   WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, false);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FPlain->GetState(), TButtonState::bsUp);
   EXPECT_EQ(FClicks, "G");
   FPlain->SetDown(true);
@@ -106,7 +102,7 @@ TEST_F(SpeedButtons, AButtonWithoutAGroupSpringsBackAndIsNeverDown) {
   WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
   WinDriver::MouseMove(FForm->GetHandle(), x + 100, y);
   WinDriver::MouseButton(FForm->GetHandle(), x + 100, y, 0, false);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FClicks, "G");
 }
 
@@ -118,7 +114,7 @@ TEST_F(SpeedButtons, ADoubleClickFiresOnlyOnADownButton) {
     const int x = b->GetLeft() + 5, y = b->GetTop() + 5;
     WinDriver::Click(FForm->GetHandle(), x, y);
     WinDriver::Click(FForm->GetHandle(), x, y);
-    Pump();
+    HandleQueued();
   }
   EXPECT_EQ(doubles, 1);
   EXPECT_TRUE(FGroup[0]->GetDown());
@@ -134,7 +130,7 @@ TEST_F(SpeedButtons, AFlatButtonIsRaisedWhileTheMouseIsOverIt) {
     inner(m);
   };
   WinDriver::MouseMove(FForm->GetHandle(), FPlain->GetLeft() + 4, FPlain->GetTop() + 4);
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(FPlain->GetMouseInControl());
   int w = 0, h = 0;
   auto lit = [&] {
@@ -144,7 +140,7 @@ TEST_F(SpeedButtons, AFlatButtonIsRaisedWhileTheMouseIsOverIt) {
   const uint32_t raised = lit();
   WinDriver::MouseMove(FForm->GetHandle(), 300, 100);
   WinDriver::AdvanceClock(THoverTracker::Interval * 2);
-  Pump();
+  HandleQueued();
   EXPECT_FALSE(FPlain->GetMouseInControl());
   EXPECT_NE(lit(), raised) << "the frame goes with the mouse";
   EXPECT_EQ(enters, 1);
@@ -179,7 +175,7 @@ TEST_F(SpeedButtons, AGroupWithOneButtonDownLooksAsStored) {
   FGroup[2]->SetEnabled(false);
   FPlain->SetFlat(true);
   WinDriver::MouseMove(FForm->GetHandle(), FPlain->GetLeft() + 4, FPlain->GetTop() + 4);
-  Pump();
+  HandleQueued();
   ExpectStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
                                               "/platform/framework/tests/data/speedbuttons.png");
 }

@@ -14,28 +14,8 @@
 
 namespace {
 
-void Pump() {
-  Application->ProcessMessages();
-}
-
 std::string Stored(const char* name) {
   return std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/" + name;
-}
-
-// Five 16 x 16 images of distinct colours on a transparent ground.
-void FillImages(TImageList* list, TColor ground) {
-  const TColor colours[] = {clRed, clGreen, clBlue, clOlive, clPurple};
-  for (TColor colour : colours) {
-    TBitmap b;
-    b.SetSize(16, 16);
-    b.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-    b.GetCanvas()->FillRect(RECT{0, 0, 16, 16});
-    b.GetCanvas()->GetBrush()->SetColor(colour);
-    b.GetCanvas()->FillRect(RECT{2, 2, 14, 14});
-    b.GetCanvas()->GetBrush()->SetColor(ground);
-    b.GetCanvas()->FillRect(RECT{6, 6, 10, 10});
-    list->AddMasked(&b, clFuchsia);
-  }
 }
 
 class ToolBars : public TFormFixture {
@@ -44,9 +24,9 @@ protected:
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(100, 100, 180, 200);
     FImages = new TImageList(FForm.get());
-    FillImages(FImages, clWhite);
+    AddSquareImages(FImages, 16, 2, {clRed, clGreen, clBlue, clOlive, clPurple}, clWhite);
     FHot = new TImageList(FForm.get());
-    FillImages(FHot, clYellow);
+    AddSquareImages(FHot, 16, 2, {clRed, clGreen, clBlue, clOlive, clPurple}, clYellow);
     FBar = new TToolBar(FForm.get());
     FBar->SetParent(FForm.get());
     FBar->SetImages(FImages);
@@ -88,7 +68,7 @@ protected:
     FButtons[1]->SetHint("Save the page");
     FButtons[1]->SetShowHint(true);
     FForm->Show();
-    Pump();
+    HandleQueued();
   }
   void TearDown() override {
     SetDialogHook({});
@@ -98,7 +78,7 @@ protected:
   void ClickOn(TToolButton* b, int dx = 5) {
     WinDriver::AdvanceClock(GetDoubleClickTime() + 1);
     WinDriver::Click(FBar->GetHandle(), b->GetLeft() + dx, b->GetTop() + 5);
-    Pump();
+    HandleQueued();
   }
   TImageList* FImages;
   TImageList* FHot;
@@ -125,7 +105,7 @@ TEST_F(ToolBars, ButtonsWrapIntoRowsAndTheBarGrowsToHoldThem) {
   EXPECT_GT(wrapped, 0);
   // Wide enough, one row.
   FForm->SetWidth(600);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FBar->GetRowCount(), 1);
   EXPECT_EQ(FBar->GetClientHeight(), size.cy);
   // A button with Wrap ends its row.
@@ -185,12 +165,12 @@ TEST_F(ToolBars, TheArrowDropsTheMenuBelowTheButtonAndTheKeysChooseFromIt) {
 TEST_F(ToolBars, AltAndACaptionsAcceleratorClickItsButton) {
   auto* edit = Add<TEdit>(10, 120, 100, 21);
   edit->SetFocus();
-  Pump();
+  HandleQueued();
   WinDriver::Key(VK_MENU, true);
   WinDriver::Key('B', true);
   WinDriver::Key('B', false);
   WinDriver::Key(VK_MENU, false);
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(FButtons[3]->GetDown());
   EXPECT_EQ(FLog, "&Bold;");
   EXPECT_TRUE(edit->Focused()) << "tool buttons take no focus";
@@ -199,13 +179,25 @@ TEST_F(ToolBars, AltAndACaptionsAcceleratorClickItsButton) {
 TEST_F(ToolBars, TheMouseMakesAButtonHotAndShowsItsHint) {
   TToolButton* save = FButtons[1];
   WinDriver::MouseMove(FBar->GetHandle(), save->GetLeft() + 6, save->GetTop() + 6);
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(save->GetMouseInControl());
   EXPECT_EQ(Application->GetHintControl(), save);
   WinDriver::MouseMove(FForm->GetHandle(), 200, 180);
   WinDriver::AdvanceClock(THoverTracker::Interval * 2);
-  Pump();
+  HandleQueued();
   EXPECT_FALSE(save->GetMouseInControl());
+}
+
+TEST_F(ToolBars, AHintWaitingForAButtonThatIsFreedIsForgotten) {
+  TToolButton* save = FButtons[1];
+  WinDriver::MouseMove(FBar->GetHandle(), save->GetLeft() + 6, save->GetTop() + 6);
+  HandleQueued();
+  ASSERT_EQ(Application->GetHintControl(), save);
+  delete save;
+  FButtons.erase(FButtons.begin() + 1);
+  EXPECT_EQ(Application->GetHintControl(), nullptr);
+  WinDriver::AdvanceClock(static_cast<DWORD>(Application->HintPause) + 1);
+  HandleQueued();
 }
 
 TEST_F(ToolBars, TheActionChecksAButtonAndGivesItsImage) {
