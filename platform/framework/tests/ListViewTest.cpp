@@ -148,6 +148,33 @@ TEST_F(ListViews, AClickOnAColumnHeaderSortsTheReport) {
   EXPECT_EQ(FList->GetItems()->GetItem(2)->GetCaption(), "Charlie");
 }
 
+TEST_F(ListViews, DraggingAHeaderEdgeResizesTheColumnAndAutoSizeFitsTheTexts) {
+  HWND header = reinterpret_cast<HWND>(SendMessageA(FList->GetHandle(), LVM_GETHEADER, 0, 0));
+  TListColumn* name = FList->GetColumns()->GetItem(0);
+  ASSERT_EQ(name->GetWidth(), 110);
+  WinDriver::MouseButton(header, 110, 5, 0, true);
+  WinDriver::MouseMove(header, 150, 5);
+  WinDriver::MouseButton(header, 150, 5, 0, false);
+  HandleQueued();
+  EXPECT_EQ(name->GetWidth(), 150);
+  RECT kind{};
+  SendMessageA(header, HDM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&kind));
+  EXPECT_EQ(kind.left, 150 + 70) << "the columns after it move along";
+  // A double click on the edge fits the column to its widest text.
+  WinDriver::Click(header, 150, 5);
+  WinDriver::Click(header, 150, 5);
+  HandleQueued();
+  const int fitted = name->GetWidth();
+  EXPECT_LT(fitted, 110);
+  EXPECT_GT(fitted, 40);
+  // AutoSize keeps fitting as the texts change.
+  TListColumn* kindColumn = FList->GetColumns()->GetItem(2);
+  kindColumn->SetAutoSize(true);
+  const int before = kindColumn->GetWidth();
+  FList->GetItems()->GetItem(0)->GetSubItems()->Put(1, "A much longer kind of file");
+  EXPECT_GT(kindColumn->GetWidth(), before + 40);
+}
+
 TEST_F(ListViews, ShiftClicksSelectARangeAndCtrlClicksToggle) {
   std::vector<std::pair<int, bool>> events;
   FList->OnSelectItem = [&](TObject*, TListItem* item, bool selected) {
