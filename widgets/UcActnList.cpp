@@ -178,8 +178,16 @@ template class TUcControlLinkOf<TControlActionLink>;
 template class TUcControlLinkOf<TWinControlActionLink>;
 template class TUcControlLinkOf<TButtonActionLink>;
 template class TUcControlLinkOf<TBitBtnActionLink>;
+template class TUcControlLinkOf<TSpeedButtonActionLink>;
+template class TUcControlLinkOf<TToolButtonActionLink>;
+template class TUcControlLinkOf<TListViewActionLink>;
+template class TUcControlLinkOf<TComboBoxExActionLink>;
 
 bool TUcBitBtnActionLink::IsImageIndexLinked() const {
+  return CustomAction() != nullptr;
+}
+
+bool TUcSpeedButtonActionLink::IsImageIndexLinked() const {
   return CustomAction() != nullptr;
 }
 
@@ -205,7 +213,11 @@ void TUcMenuActionLink::SetHint(const std::string& value) {
 }
 
 TControlActionLinkClass WideActionLinkClassFor(TControl* control) {
+  if (dynamic_cast<TCustomListView*>(control)) return NewActionLink<TUcListViewActionLink>;
+  if (dynamic_cast<TCustomComboBoxEx*>(control)) return NewActionLink<TUcComboBoxExActionLink>;
+  if (dynamic_cast<TSpeedButton*>(control)) return NewActionLink<TUcSpeedButtonActionLink>;
   if (dynamic_cast<TBitBtn*>(control)) return NewActionLink<TUcBitBtnActionLink>;
+  if (dynamic_cast<TToolButton*>(control)) return NewActionLink<TUcToolButtonActionLink>;
   if (dynamic_cast<TButtonControl*>(control)) return NewActionLink<TUcButtonActionLink>;
   if (dynamic_cast<TWinControl*>(control)) return NewActionLink<TUcWinControlActionLink>;
   return NewActionLink<TUcControlActionLink>;

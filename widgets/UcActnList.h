@@ -5,10 +5,13 @@
 #pragma once
 
 #include "platform/framework/ActnList.h"
+#include "platform/framework/Buttons.h"
+#include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/StdCtrls.h"
+#include "platform/framework/ToolBar.h"
 #include "widgets/UcClasses.h"
 
 #include <string>
@@ -92,6 +95,25 @@ public:
   bool IsImageIndexLinked() const override;
   void SetImageIndex(int32_t) override {}
 };
+// A wide speed button never takes an image index from its action either.
+class TUcSpeedButtonActionLink : public TUcControlLinkOf<TSpeedButtonActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+  bool IsImageIndexLinked() const override;
+  void SetImageIndex(int32_t) override {}
+};
+class TUcToolButtonActionLink : public TUcControlLinkOf<TToolButtonActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+};
+class TUcListViewActionLink : public TUcControlLinkOf<TListViewActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+};
+class TUcComboBoxExActionLink : public TUcControlLinkOf<TComboBoxExActionLink> {
+public:
+  using TUcControlLinkOf::TUcControlLinkOf;
+};
 // A wide menu item's caption stays linked while it equals the action's wide caption
 // ignoring case and "&" marks.
 class TUcMenuActionLink : public TMenuActionLink {
@@ -103,8 +125,9 @@ public:
   void SetHint(const std::string& value) override;
 };
 
-// The wide link kind of control: bit button, button control, windowed control or any
-// control, the first that control is.
+// The wide link kind of control: list view, extended combo box, speed button, bit button,
+// tool button, button control, windowed control or any control, the first that control
+// is (whatever link the control's own class would choose).
 TControlActionLinkClass WideActionLinkClassFor(TControl* control);
 
 // The framework's action with a wide Caption and Hint.

@@ -165,6 +165,8 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+  // A hint waiting to show for this control goes with it.
+  if (Application && Application->GetHintControl() == this) Application->CancelHint();
   delete FActionLink;
   FActionLink = nullptr;
   if (FHostDockSite) FHostDockSite->ForgetDockClient(this);

@@ -326,12 +326,9 @@ int32_t TButtonGlyph::CreateButtonGlyph(TButtonState state) {
   return FIndexes[s];
 }
 
-namespace {
-// The images the action's list holds, or nullptr.
 TCustomImageList* ActionImages(TCustomAction* action) {
   return action && action->GetActionList() ? action->GetActionList()->GetImages() : nullptr;
 }
-} // namespace
 
 bool TBitBtnActionLink::IsImageIndexLinked() const {
   return TButtonActionLink::IsImageIndexLinked() && ActionImages(CustomAction());
@@ -394,39 +391,26 @@ void TBitBtn::SetKind(TBitBtnKind value) {
   if (value == TBitBtnKind::bkCancel || value == TBitBtnKind::bkNo) SetCancel(true);
 }
 
-void TBitBtn::DrawButton(HDC dc, const RECT& rect, TButtonState state, bool focused) {
-  RECT r = rect;
-  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-  if (GetDefault() || focused) {
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    InflateRect(&r, -1, -1);
-  }
-  if (state == TButtonState::bsDown)
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-  else
-    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
-  RECT inner = r;
-  InflateRect(&inner, -2, -2);
-  if (state == TButtonState::bsDown) OffsetRect(&inner, 1, 1);
-
+void DrawButtonGlyphAndCaption(HDC dc, const RECT& inner, TButtonGlyph& glyph, const std::string& text,
+                               HFONT font, TButtonLayout layout, int32_t margin, int32_t givenSpacing,
+                               TButtonState state) {
   // The glyph image for the state (missing images fall back to the first).
-  int gw = FGlyph.Empty() ? 0 : FGlyph.GetWidth() / FNumGlyphs;
-  int gh = FGlyph.Empty() ? 0 : FGlyph.GetHeight();
+  int gw = glyph.GetGlyph()->Empty() ? 0 : glyph.GetGlyph()->GetWidth() / glyph.NumGlyphs;
+  int gh = glyph.GetGlyph()->Empty() ? 0 : glyph.GetGlyph()->GetHeight();
   // A down image is the up one when the glyph has fewer than three.
-  TButtonState shown = state == TButtonState::bsDown && FNumGlyphs < 3 ? TButtonState::bsUp : state;
-  std::string text = GetText();
-  HGDIOBJ oldFont = SelectObject(dc, FFont.GetHandle());
+  TButtonState shown = state == TButtonState::bsDown && glyph.NumGlyphs < 3 ? TButtonState::bsUp : state;
+  HGDIOBJ oldFont = SelectObject(dc, font);
   RECT tr{0, 0, 0, 0};
   if (!text.empty()) DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CALCRECT | DT_SINGLELINE);
   int tw = tr.right, th = tr.bottom;
-  bool horiz = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
-  int spacing = (gw > 0 && tw > 0) ? FSpacing : 0;
+  bool horiz = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
+  int spacing = (gw > 0 && tw > 0) ? givenSpacing : 0;
   int total = horiz ? gw + spacing + tw : gh + spacing + th;
   int avail = horiz ? inner.right - inner.left : inner.bottom - inner.top;
-  int start = FMargin < 0 ? (avail - total) / 2 : FMargin;
+  int start = margin < 0 ? (avail - total) / 2 : margin;
   POINT gp{}, tp{};
   int cx = (inner.left + inner.right) / 2, cy = (inner.top + inner.bottom) / 2;
-  switch (FLayout) {
+  switch (layout) {
   case TButtonLayout::blGlyphLeft:
     gp = {inner.left + start, cy - gh / 2};
     tp = {gp.x + gw + spacing, cy - th / 2};
@@ -445,8 +429,8 @@ void TBitBtn::DrawButton(HDC dc, const RECT& rect, TButtonState state, bool focu
     break;
   }
   if (gw > 0 && gh > 0) {
-    int index = FButtonGlyph.CreateButtonGlyph(shown);
-    ImageList_DrawEx(FButtonGlyph.GetGlyphList(), index, dc, gp.x, gp.y, 0, 0,
+    int index = glyph.CreateButtonGlyph(shown);
+    ImageList_DrawEx(glyph.GetGlyphList(), index, dc, gp.x, gp.y, 0, 0,
                      GetSysColor(COLOR_BTNFACE), CLR_NONE, ILD_NORMAL);
   }
   if (tw > 0) {
@@ -456,6 +440,25 @@ void TBitBtn::DrawButton(HDC dc, const RECT& rect, TButtonState state, bool focu
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE);
   }
   SelectObject(dc, oldFont);
+}
+
+void TBitBtn::DrawButton(HDC dc, const RECT& rect, TButtonState state, bool focused) {
+  RECT r = rect;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (GetDefault() || focused) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  if (state == TButtonState::bsDown)
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  else
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  RECT inner = r;
+  InflateRect(&inner, -2, -2);
+  if (state == TButtonState::bsDown) OffsetRect(&inner, 1, 1);
+
+  DrawButtonGlyphAndCaption(dc, inner, FButtonGlyph, GetText(), FFont.GetHandle(), FLayout, FMargin,
+                            FSpacing, state);
   if (focused) {
     RECT f = r;
     InflateRect(&f, -3, -3);

@@ -134,6 +134,16 @@ private:
   int32_t FIndexes[4] = {-1, -1, -1, -1};
 };
 
+// Draws a button's glyph image for state and its caption (in font) inside r, side by side
+// or one above the other by layout, margin pixels from the edge (-1: centred together) and
+// spacing pixels apart; a disabled caption is grey.
+void DrawButtonGlyphAndCaption(HDC dc, const RECT& r, TButtonGlyph& glyph, const std::string& text,
+                               HFONT font, TButtonLayout layout, int32_t margin, int32_t spacing,
+                               TButtonState state);
+
+// The images the action's list holds, or nullptr.
+TCustomImageList* ActionImages(TCustomAction* action);
+
 // The link of a bit button: the action's image (from its action list's images) also
 // becomes the button's glyph.
 class TBitBtnActionLink : public TButtonActionLink {

@@ -1,5 +1,6 @@
 // The status bar, progress bar and track bar common controls, and their registration.
 #include "platform/win/CommCtrl.h"
+#include "platform/win/CommCtrlListView.h"
 
 #include "platform/win/CtrlInternal.h"
 
@@ -468,24 +469,16 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 
-void Register(LPCWSTR name, WNDPROC proc, UINT style) {
-  WNDCLASSW wc{};
-  wc.style = style | CS_GLOBALCLASS;
-  wc.lpfnWndProc = proc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = name;
-  RegisterClassW(&wc);
-}
-
 } // namespace
 
 void InitCommonControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterStandardControls();
-    Register(STATUSCLASSNAMEW, StatusProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
-    Register(PROGRESS_CLASSW, ProgressProc, CS_HREDRAW | CS_VREDRAW);
-    Register(TRACKBAR_CLASSW, TrackProc, CS_HREDRAW | CS_VREDRAW);
+    vctl::RegisterCommonClass(STATUSCLASSNAMEW, StatusProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
+    vctl::RegisterCommonClass(PROGRESS_CLASSW, ProgressProc, CS_HREDRAW | CS_VREDRAW);
+    vctl::RegisterCommonClass(TRACKBAR_CLASSW, TrackProc, CS_HREDRAW | CS_VREDRAW);
     RegisterTabControlClass();
+    RegisterListViewClasses();
   });
 }

@@ -89,4 +89,15 @@ void RunDialogLoop(HWND dlg, const bool& done);
 // Width in pixels of text on dc.
 int TextWidth(HDC dc, const std::u16string& text);
 
+// Registers a common control class: global, with the arrow cursor and the class style given.
+void RegisterCommonClass(LPCWSTR name, WNDPROC proc, UINT style);
+
+// The text an ANSI (system code page) or wide message brings; empty for none.
+std::u16string MessageText(const char* text);
+std::u16string MessageText(const char16_t* text);
+// Copies text into the caller's ANSI or wide buffer of size units, cut to fit and ended
+// with a zero; nothing for a missing buffer.
+void CopyMessageText(const std::u16string& text, char* buffer, int size);
+void CopyMessageText(const std::u16string& text, char16_t* buffer, int size);
+
 } // namespace vctl

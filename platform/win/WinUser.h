@@ -522,6 +522,7 @@ constexpr WORD VK_DECIMAL = 0x6E;
 constexpr WORD VK_DIVIDE = 0x6F;
 constexpr WORD VK_F1 = 0x70;
 constexpr WORD VK_F10 = 0x79;
+constexpr WORD VK_F2 = 0x71;
 constexpr WORD VK_F4 = 0x73;
 constexpr WORD VK_F12 = 0x7B;
 constexpr WORD VK_F24 = 0x87;

@@ -1,13 +1,76 @@
 // A form for tests of controls, shared by the test folders: each test's SetUp makes FForm
 // with the bounds it needs, places controls on it with Add, and the form is freed with its
-// controls after the test.
+// controls after the test. Also the comparison of a window with its stored picture.
 #pragma once
 
 #include "platform/framework/Forms.h"
+#include "platform/framework/ImgList.h"
+#include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
+
+// Lets the application handle what input and messages are queued.
+inline void HandleQueued() {
+  Application->ProcessMessages();
+}
+
+// A key pressed and released, then handled.
+inline void PressAndHandle(WORD vk) {
+  WinDriver::Key(vk, true);
+  WinDriver::Key(vk, false);
+  HandleQueued();
+}
+
+// Adds one size x size image per colour to list: a square of the colour inset by inset
+// pixels on a transparent (fuchsia) ground, with a centre of centre colour when given.
+inline void AddSquareImages(TCustomImageList* list, int size, int inset,
+                            std::initializer_list<TColor> colours, TColor centre = clNone) {
+  list->SetSize(size, size);
+  for (TColor colour : colours) {
+    TBitmap b;
+    b.SetSize(size, size);
+    TCanvas* c = b.GetCanvas();
+    c->GetBrush()->SetColor(clFuchsia);
+    c->FillRect(RECT{0, 0, size, size});
+    c->GetBrush()->SetColor(colour);
+    c->FillRect(RECT{inset, inset, size - inset, size - inset});
+    if (centre != clNone) {
+      c->GetBrush()->SetColor(centre);
+      c->FillRect(RECT{size / 2 - 2, size / 2 - 2, size / 2 + 2, size / 2 + 2});
+    }
+    list->AddMasked(&b, clFuchsia);
+  }
+}
+
+// Expects window wnd to look exactly as the stored picture file (a PNG path) shows; with
+// VELLUMOR_UPDATE_PICTURES set the picture is written instead. With VELLUMOR_PICTURE_DIR
+// set a copy named after the file is written there to be looked at.
+inline void ExpectStoredPicture(HWND wnd, const std::string& file) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + file.substr(file.find_last_of('/') + 1));
+  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
+    ASSERT_TRUE(WinDriver::SaveWindowPng(wnd, file));
+    return;
+  }
+  int w = 0, h = 0;
+  std::vector<uint32_t> now = WinDriver::Capture(wnd, w, h);
+  TPngImage png;
+  png.LoadFromFile(file);
+  ASSERT_EQ(png.GetWidth(), w) << file;
+  ASSERT_EQ(png.GetHeight(), h) << file;
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = static_cast<const uint32_t*>(png.GetBitmap()->GetScanLine(y));
+    for (int x = 0; x < w; ++x)
+      if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
+  }
+  EXPECT_EQ(differing, 0) << file;
+}
 
 class TFormFixture : public ::testing::Test {
 protected:

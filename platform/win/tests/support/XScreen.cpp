@@ -250,6 +250,13 @@ bool TXScreen::SaveScreenPng(const std::string& fileName) {
   return written;
 }
 
+void TXScreen::SendClick(int x, int y) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XSync(F->Dpy, False);
+}
+
 void TXScreen::PressKey(unsigned long keySym) {
   const KeyCode code = XKeysymToKeycode(F->Dpy, keySym);
   XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);

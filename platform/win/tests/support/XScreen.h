@@ -50,6 +50,9 @@ public:
   // The whole screen as the X server shows it, written as a PNG file; false when it
   // cannot.
   bool SaveScreenPng(const std::string& fileName);
+  // The same click sent without handling what it causes: for a modal loop of the program
+  // (a menu's, from its idle hook), which then handles it itself.
+  void SendClick(int x, int y);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window
