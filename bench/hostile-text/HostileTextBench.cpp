@@ -1,7 +1,8 @@
 // Hostile pages, each drawn by a whole run of vellumor-shot at 800 pixels wide: an
 // unbroken word (Latin, and Hebrew, which is shaped rather than measured from a cache), an
-// image's alternative text, in a box of given size and in a box the text sizes, and a box
-// with a dotted border of thousands of pixels, at 1x, 2x and 4x their base size. Prints one
+// image's alternative text, in a box of given size and in a box the text sizes, a form of
+// thousands of controls and a box with a dotted border of thousands of pixels, at 1x, 2x
+// and 4x their base size. Prints one
 // line per figure: the page, its size, the run's CPU time (user + system), its wall time
 // and its peak memory (maximum resident set).
 #include <sys/resource.h>
@@ -34,9 +35,9 @@ std::string Repeat(const std::string& unit, size_t size) {
 
 struct Page {
   const char* name;
-  size_t base; // bytes of the hostile text at 1x, or pixels of a border's width
+  size_t base; // bytes of the hostile text at 1x, pixels of a border's width or controls
   std::string (*html)(size_t size);
-  bool pixels = false; // the size is a width in pixels
+  bool count = false; // the size is a width in pixels or a count of controls
 };
 
 const Page kPages[] = {
@@ -55,6 +56,14 @@ const Page kPages[] = {
      [](size_t size) {
        return "<p><img src=gone.gif alt=\"" + Repeat("alternative text ", size) + "\"></p>";
      }},
+    {"form controls", 5000,
+     [](size_t count) {
+       std::string html = "<form>";
+       for (size_t i = 0; i < count; ++i)
+         html += i % 2 ? "<input type=checkbox> " : "<input type=text value=\"text\"> ";
+       return html + "</form>";
+     },
+     true},
     {"dotted border", 4000,
      [](size_t size) {
        return "<div style=\"width:200px;border:" + std::to_string(size) +
@@ -106,8 +115,8 @@ int main() {
       const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       std::printf("%-26s %dx (%5.1f %s): cpu %6.2f s, wall %6.2f s, peak %7.1f MB%s\n", p.name,
-                  factor, p.pixels ? static_cast<double>(size) : static_cast<double>(size) / (1 << 20),
-                  p.pixels ? "px" : "MB", cpu, wall,
+                  factor, p.count ? static_cast<double>(size) : static_cast<double>(size) / (1 << 20),
+                  p.count ? "" : "MB", cpu, wall,
                   static_cast<double>(usage.ru_maxrss) / 1024.0,
                   WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (failed)");
       std::fflush(stdout);
