@@ -102,7 +102,7 @@ void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side
 // dashed (dashes three widths long, two widths apart) or dotted (round dots one width
 // across, one width apart), the pattern running on round the corners. Only the marks that
 // reach into Clip are drawn: each dash as one rectangle per segment it lies on, all of
-// them in one fill, and each dot as one small round region.
+// them in one fill, and each dot as a round region of its part inside Clip.
 void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool dotted, COLORREF colour,
                       const RECT& clip) {
   if (width <= 0 || points.size() < 2) return;
@@ -148,7 +148,7 @@ void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool 
       const int64_t end = std::min(last, s + (steps - phase) - 1);
       const LONG x1 = static_cast<LONG>(a.x + dx * s - lo), y1 = static_cast<LONG>(a.y + dy * s - lo);
       if (round) {
-        HRGN mark = CreateEllipticRgn(x1, y1, x1 + width + 1, y1 + width + 1);
+        HRGN mark = CreateEllipticRgnInside(x1, y1, x1 + width + 1, y1 + width + 1, &clip);
         FillRgn(dc, mark, brush);
         DeleteObject(mark);
       } else {
@@ -338,9 +338,12 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
     return std::any_of(style.begin(), style.end(),
                        [&](uint8_t s) { return std::find(set.begin(), set.end(), s) != set.end(); });
   };
-  auto middle = [](const RECT& a, const RECT& b) {
-    return CornersOf(RECT{(a.left + b.left) / 2, (a.top + b.top) / 2, (a.right + b.right) / 2,
-                          (a.bottom + b.bottom) / 2});
+  // Halved toward minus infinity, so that a box moved by a scroll or a band keeps its
+  // middle line (and the dashes on it) in the same place relative to the box.
+  auto half = [](LONG a, LONG b) { return static_cast<LONG>((int64_t{a} + b) >> 1); };
+  auto middle = [&half](const RECT& a, const RECT& b) {
+    return CornersOf(RECT{half(a.left, b.left), half(a.top, b.top), half(a.right, b.right),
+                          half(a.bottom, b.bottom)});
   };
   // The line of dashes and dots runs on the whole box, so that their places do not
   // depend on what is painted.

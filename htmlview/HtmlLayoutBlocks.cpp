@@ -358,12 +358,10 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
     ContentCell()->MeasureWidths(canvas, min, max);
     measured = true;
   };
-  int32_t bound = 0;
   if (floated) measure();
-  else bound = ContentCell()->MinWidthBound(canvas);
   // The larger of W and the content's Min.
   const auto atLeastMin = [&](int32_t w) {
-    if (!measured && bound <= w) return w;
+    if (!measured && ContentCell()->MinWidthBound(canvas) <= w) return w;
     measure();
     return std::max(w, min);
   };
@@ -372,11 +370,14 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
   int32_t& right = Box[piMarginRight];
   ClipContent = ClipContent && width != AutoLength && width > 20;
   const int32_t p = HorizontalPadding();
+  // A block in the flow takes the room there is: its lines wrap there, and only what cannot
+  // fit (a word longer than a line, a wide table or picture) sticks out of it, rather than
+  // every line of the block growing as wide as that.
   const auto fill = [&] {
     const int32_t room = availWidth - p - left - right;
     if (IsAbsolute()) width = atLeastMin(room - LeftOffset);
     else if (floated) width = std::min(max, room);
-    else width = atLeastMin(room);
+    else width = std::max(0, room);
   };
   const auto widthAtLeastMin = [&] {
     if (!ClipContent) width = atLeastMin(width);

@@ -848,6 +848,11 @@ void TSectionList::TrackInline(int32_t sourcePos, TProperties* properties, bool 
     ResolveBoxLengths(box, 200, 200, properties->emSize, properties->exSize, autoCount,
                       rec.MargArray);
     ResolveInlineBoxLengths(box, 200, properties->emSize, properties->exSize, rec.MargArray);
+    // A side without a colour of its own is drawn in the element's text colour (inside a
+    // link, the link's), as block borders are.
+    for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
+      if (!box[i].IsAssigned() || box[i].IsInteger(NotSet))
+        rec.MargArray[i] = properties->values[piColor].AsInteger();
     Inlines->Items.push_back(rec);
     return;
   }

@@ -15,9 +15,6 @@ namespace Vellumor_Form_Main {
 
 namespace {
 
-// The settings file's option section and the form's placement section.
-constexpr const char* OptionsSection = "Options";
-
 // A control owned by form, placed on parent.
 template <class T>
 T* AddControl(TCustomForm* form, TWinControl* parent, const char* name, int x, int y, int w, int h) {
@@ -240,27 +237,23 @@ std::u16string TfrmMain::ProgramFolder() {
 void TfrmMain::ReadSettings() {
   std::unique_ptr<TIniFile> ini = CreateAppIniFile();
   RestoreWindowPlacement(this, *ini, GetName(), wpoAll);
-  DbFolder = Utf8ToWide(ini->ReadString(OptionsSection, "DbFolder", WideToUtf8(ProgramFolder())));
-  edtSearch->SetWideText(Utf8ToWide(ini->ReadString(OptionsSection, "Search", "")));
-  // A new font object's size: the default font of height -16 at the screen's resolution.
-  TFont defaultFont;
-  defaultFont.SetHeight(-16);
-  FontSize = ini->ReadInteger(OptionsSection, "FontSize", defaultFont.GetSize());
-  PropFontName = ini->ReadString(OptionsSection, "PropFontName", "Arial");
-  MonoFontName = ini->ReadString(OptionsSection, "MonoFontName", "Courier New");
+  DbFolder = Utf8ToWide(ini->ReadString(ReaderOptionsSection, "DbFolder", WideToUtf8(ProgramFolder())));
+  edtSearch->SetWideText(Utf8ToWide(ini->ReadString(ReaderOptionsSection, "Search", "")));
+  const TReaderFonts fonts = ReadReaderFonts(*ini);
+  FontSize = fonts.FontSize;
+  PropFontName = fonts.PropFontName;
+  MonoFontName = fonts.MonoFontName;
 }
 
 void TfrmMain::WriteSettings() {
   try {
     std::unique_ptr<TIniFile> ini = CreateAppIniFile();
     if (DbFolder == ProgramFolder())
-      ini->DeleteKey(OptionsSection, "DbFolder");
+      ini->DeleteKey(ReaderOptionsSection, "DbFolder");
     else
-      ini->WriteString(OptionsSection, "DbFolder", WideToUtf8(DbFolder));
-    ini->WriteString(OptionsSection, "Search", WideToUtf8(edtSearch->GetWideText()));
-    ini->WriteInteger(OptionsSection, "FontSize", FontSize);
-    ini->WriteString(OptionsSection, "PropFontName", PropFontName);
-    ini->WriteString(OptionsSection, "MonoFontName", MonoFontName);
+      ini->WriteString(ReaderOptionsSection, "DbFolder", WideToUtf8(DbFolder));
+    ini->WriteString(ReaderOptionsSection, "Search", WideToUtf8(edtSearch->GetWideText()));
+    WriteReaderFonts(*ini, TReaderFonts{FontSize, PropFontName, MonoFontName});
     SaveWindowPlacement(this, *ini, GetName(), wpoAll);
   } catch (...) {
     // A settings file that cannot be written (a read-only folder) costs only the settings.

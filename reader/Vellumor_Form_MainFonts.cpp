@@ -3,6 +3,7 @@
 #include "reader/Vellumor_Form_Main.h"
 
 #include "platform/framework/Dialogs.h"
+#include "reader/ReaderViewer.h"
 
 namespace Vellumor_Form_Main {
 
@@ -48,9 +49,7 @@ void TfrmMain::mnuPopMonoFont_Click(TObject*) {
 }
 
 void TfrmMain::ApplyFonts() {
-  HtmlControl->SetDefFontSize(FontSize);
-  HtmlControl->DefFontName = PropFontName;
-  HtmlControl->SetDefPreFontName(MonoFontName);
+  ApplyReaderFonts(HtmlControl, TReaderFonts{FontSize, PropFontName, MonoFontName});
   SourceMemo->GetFont()->SetName(MonoFontName);
   SourceMemo->GetFont()->SetSize(FontSize);
   // At start-up no page is shown yet; afterwards the page is rendered with the new fonts.

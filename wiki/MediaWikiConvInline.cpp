@@ -472,8 +472,10 @@ mwTreeNodeRec* TMediaWikiConverter::ParseCaption(mwSliceRec segment) {
 
 uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
   // The scan over the whole text from a position with the nested flag clear or set
-  // always ends at the same marker, so every state it passes is remembered with the
-  // answer; a slice that ends before the marker has no segment end.
+  // always ends at the same marker, so the states it starts from and passes at bytes
+  // that can change it are remembered with the answer (a run of other bytes only leads
+  // on to the next such byte); a slice that ends before the marker has no segment end.
+  static constexpr mwCharSet kPlain = mwCharSet::Range(0, 255) - mwCharSet::Of("<[]|");
   const char* p = s.Text;
   int flag = 0;
   std::vector<uint64_t>& visited = FVisited;
@@ -488,6 +490,11 @@ uint32_t TMediaWikiConverter::ImageSegmentEnd(const mwSliceRec& s) {
     }
     visited.push_back(state);
     mwSliceRec rest{p, static_cast<uint32_t>(FHigh - p)};
+    if (uint32_t plain = mwCountInSet(rest, kPlain)) {
+      FSteps += plain / 16;
+      p += plain;
+      continue;
+    }
     char c = *p;
     if (c == '<') {
       uint32_t n = Section(rest, tnNowiki);

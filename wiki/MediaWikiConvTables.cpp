@@ -112,8 +112,10 @@ bool TMediaWikiConverter::TableCanClose(const char* p) {
 
 uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAtDoubleBang) {
   // The scan from a position with the link flag clear or set always ends the same way,
-  // so every state it passes is remembered with the answer: a line's cells are then
-  // measured in one pass however many of them start inside a link.
+  // so the states it starts from and passes at bytes that can change it are remembered
+  // with the answer (a run of other bytes only leads on to the next such byte): a line's
+  // cells are then measured in one pass however many of them start inside a link.
+  static constexpr mwCharSet kPlain = mwCharSet::Range(0, 255) - mwCharSet::Of("\r\n!<[]|");
   if (!s.Len) return 0;
   const char* p = s.Text;
   int inLink = 0;
@@ -129,6 +131,11 @@ uint32_t TMediaWikiConverter::FindCellSeparator(const mwSliceRec& s, bool stopAt
       break;
     }
     visited.push_back(state);
+    if (uint32_t plain = mwCountInSet({p, static_cast<uint32_t>(FHigh - p)}, kPlain)) {
+      FSteps += plain / 16;
+      p += plain;
+      continue;
+    }
     char c = *p;
     bool pair = p + 1 < FHigh && p[1] == c;
     if (c == '\r' || c == '\n' || (c == '!' && stopAtDoubleBang && pair)) break;

@@ -1,7 +1,8 @@
 // The viewer's costs on pages that grow: for each kind of page at 1x, 2x and 4x its size,
 // the milliseconds to load it and paint the first screen, and to repaint the screen after
 // one wheel notch, in a viewer of 1000 x 800 pixels off-screen. The kinds: distinct images
-// (each a lookup in the image cache), a box with a border as wide as given, mixed form
+// (each a lookup in the image cache), a box with a border as wide as given (solid, and
+// dotted: round dots as wide as the border), mixed form
 // controls (each a window), and a style sheet of as many rules (a third of them descendant
 // rules) over a page of a thousand elements. A cost that follows the page's size doubles
 // from one size to the next; one that follows what is painted stays the same.
@@ -80,6 +81,11 @@ std::string WideBorder(int width) {
          "px solid red; width:50px\">x</div><p>after</p></body></html>";
 }
 
+std::string DottedBorder(int width) {
+  return "<html><body><div style=\"border:" + std::to_string(width) +
+         "px dotted red; width:50px\">x</div><p>after</p></body></html>";
+}
+
 std::string Controls(int count) {
   std::string html = "<html><body><form>";
   for (int i = 0; i < count; ++i) {
@@ -132,6 +138,7 @@ int main() {
   } kinds[] = {
       {"images", 2000, Images},
       {"border px", 7500, WideBorder},
+      {"dotted px", 4000, DottedBorder},
       {"controls", 2500, Controls},
       {"style rules", 25000, StyleSheet},
   };

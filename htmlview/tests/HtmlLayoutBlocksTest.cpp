@@ -68,11 +68,34 @@ TEST_F(BlockLayout, WidthsAndHorizontalMargins) {
   }
 }
 
-TEST_F(BlockLayout, AutoWidthTakesTheContentMinimum) {
-  TBlock* b = Block(Style("div", {}));
-  Para(u"abcdefghijklmnop", nullptr, b->ContentCell());
-  Layout(W(u"abc"));
-  EXPECT_EQ(b->ContentWidth, W(u"abcdefghijklmnop"));
+// A word longer than the room sticks out of its block alone: the block keeps the room, and
+// the other lines of the block and of the blocks around it wrap there. A table keeps its
+// minimum width and sticks out the same way.
+TEST_F(BlockLayout, AutoWidthTakesTheRoomAndOnlyTooLongWordsStickOut) {
+  const std::u16string words = u"abc def ghi jkl mno pqr stu";
+  const int32_t room = W(u"abc def ghi");
+  TBlock* list = Block(Style("ol", {}));
+  TBlock* first = Block(Style("li", {}), list->ContentCell());
+  TSection* before = Para(words, nullptr, first->ContentCell());
+  TBlock* second = Block(Style("li", {}), list->ContentCell());
+  TSection* url = Para(u"see http://example.org/a/long/unbroken/address then " + words, nullptr,
+                       second->ContentCell());
+  Layout(room);
+  for (TBlock* b : {list, first, second}) EXPECT_EQ(b->ContentWidth, room);
+  // every line but the address's own fits in the room
+  for (TSection* s : {before, url})
+    for (int32_t i = 0; i < s->LineList.GetCount(); ++i) {
+      const LineRec* line = s->Line(i);
+      const std::u16string text(s->Text.substr(static_cast<size_t>(line->FirstChar),
+                                                 static_cast<size_t>(line->CharCount)));
+      if (text.find(u"http") != std::u16string::npos) {
+        EXPECT_GT(W(text), room);
+        continue;
+      }
+      EXPECT_LE(W(text.substr(0, text.find_last_not_of(u' ') + 1)), room) << i;
+    }
+  EXPECT_GT(before->LineList.GetCount(), 2);
+  EXPECT_GE(maxWidth, W(u"http://example.org/a/long/unbroken/address"));
 }
 
 TEST_F(BlockLayout, LeftFloatsSideBySideThenBelow) {

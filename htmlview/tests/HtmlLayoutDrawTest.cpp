@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -118,6 +120,47 @@ TEST_F(DrawFixture, ScrolledPaintIsTheFullPaintMovedUp) {
     const std::vector<uint32_t> all = full->ReadPixels(), shown = part->ReadPixels();
     const std::vector<uint32_t> expected(all.begin() + scroll * 240, all.begin() + (scroll + 80) * 240);
     EXPECT_TRUE(shown == expected) << "scrolled by " << scroll;
+  }
+}
+
+// Inline boxes inside a link without a border colour of their own draw their borders in
+// the link's colour, whatever the style: nothing of the picture is black.
+TEST_F(DrawFixture, InlineBordersInALinkTakeTheLinkColour) {
+  auto b = Render("<p><a href=\"/wiki/X\"><span style=\"border:3px dotted\">dots</span> "
+                  "<span style=\"border:1px dotted\">fine</span> <span style=\"border:3px "
+                  "dashed\">dashes</span> <span style=\"border:3px solid\">line</span></a></p>",
+                  300, 50);
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
+    TPngImage png;
+    png.Assign(b.get());
+    png.SaveToFile(std::string(dir) + "/link-borders.png");
+  }
+  const std::vector<uint32_t> px = b->ReadPixels();
+  EXPECT_EQ(std::count(px.begin(), px.end(), 0x000000u), 0);
+  EXPECT_GT(std::count(px.begin(), px.end(), 0x0000EEu), 100);
+}
+
+// A page drawn in bands (two splits, each through the boxes, whose tops then lie above the
+// band) is the page drawn whole: dashes and dots keep their places on sides of odd widths,
+// whose middle line falls between pixels.
+TEST_F(DrawFixture, BorderPatternsDrawnInBandsAreThoseOfTheWholePage) {
+  const std::string html =
+      "<div style=\"border:3px dashed red;height:120px;margin:7px\">Dashed</div>"
+      "<div style=\"border:5px dotted blue;height:60px;margin:7px\">Dotted</div>";
+  constexpr int32_t kWidth = 200, kHeight = 250, kBand = 85;
+  auto full = Render(html, kWidth, kHeight);
+  const std::vector<uint32_t> all = full->ReadPixels();
+  for (int32_t top = kBand; top < kHeight; top += kBand) {
+    auto band = std::make_unique<TBitmap>();
+    std::vector<uint32_t> white(static_cast<size_t>(kWidth * kBand), 0xFFFFFF);
+    band->SetPixels(kWidth, kBand, white.data());
+    Paint(band.get(), top);
+    const int32_t rows = std::min(kBand, kHeight - top);
+    const std::vector<uint32_t> shown = band->ReadPixels();
+    int32_t differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(rows * kWidth); ++i)
+      differing += shown[i] != all[static_cast<size_t>(top * kWidth) + i];
+    EXPECT_EQ(differing, 0) << "the band from " << top;
   }
 }
 

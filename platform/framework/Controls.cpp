@@ -902,6 +902,8 @@ void TWinControl::RecreateWnd() {
 void TWinControl::InsertControl(TControl* control) {
   control->FParent = this;
   FControls.push_back(control);
+  control->FCountedAsGraphic = dynamic_cast<TGraphicControl*>(control) != nullptr;
+  if (control->FCountedAsGraphic) ++FGraphicControlCount;
   if (auto* w = dynamic_cast<TWinControl*>(control)) FTabList.push_back(w);
   if (control->FParentFont) {
     control->FFont.Assign(&FFont);
@@ -925,6 +927,8 @@ void TWinControl::RemoveControl(TControl* control) {
   control->Invalidate();
   if (FMouseControl == control) FMouseControl = nullptr;
   FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
+  if (control->FCountedAsGraphic) --FGraphicControlCount;
+  control->FCountedAsGraphic = false;
   auto* w = dynamic_cast<TWinControl*>(control);
   if (w) {
     FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
@@ -1001,6 +1005,9 @@ void TWinControl::AlignControls() {
 }
 
 void TWinControl::PaintControls(HDC dc, TControl* first) {
+  // Only graphic children are drawn here: a window of thousands of windowed children and no
+  // graphic one has nothing to look through.
+  if (!FGraphicControlCount) return;
   bool started = first == nullptr;
   for (TControl* c : FControls) {
     if (!started) {
@@ -1037,13 +1044,10 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
 }
 
 void TWinControl::WMPaint(TMessage& m) {
-  bool hasGraphic = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
-    return dynamic_cast<TGraphicControl*>(c) != nullptr;
-  });
   if (!FOwnClass) {
     // A standard control paints itself; graphic children are drawn over it.
     DefaultHandler(m);
-    if (hasGraphic) {
+    if (FGraphicControlCount) {
       HDC dc = GetDC(FHandle);
       PaintControls(dc, nullptr);
       ReleaseDC(FHandle, dc);

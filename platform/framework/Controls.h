@@ -541,6 +541,7 @@ protected:
   void InvalidateControl();
 
   TWinControl* FParent = nullptr;
+  bool FCountedAsGraphic = false; // counted among the parent's graphic controls
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = TAlign::alNone;
   bool FVisible = true;
@@ -800,6 +801,7 @@ private:
   WNDPROC FObjectInstance = nullptr;
   HWND FParentWindow = nullptr;
   std::vector<TControl*> FControls;   // children in z-order, bottom first
+  int32_t FGraphicControlCount = 0;  // how many of FControls are graphic controls
   std::vector<TWinControl*> FTabList; // windowed children in tab order
   bool FTabStop = false;
   bool FCtl3D = true;

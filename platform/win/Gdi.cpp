@@ -1180,23 +1180,25 @@ HRGN NewRegion(cairo_region_t* r) {
   return static_cast<HRGN>(AddObject(std::move(o)));
 }
 
-// Scan-converts a filled path (built by the caller in integer coordinates) into a region.
+// Scan-converts a filled path (built by the caller in integer coordinates) into a region;
+// only the part inside Scan (when given) is scanned and kept, so that the cost follows
+// that part rather than the whole shape.
 cairo_region_t* RegionFromPath(const RECT& bounds, const std::function<void(cairo_t*)>& path,
-                               bool evenOdd) {
-  int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-  cairo_region_t* r = cairo_region_create();
-  if (w <= 0 || h <= 0) return r;
+                               bool evenOdd, const RECT* scan = nullptr) {
+  RECT area = bounds;
+  if (scan && !IntersectRect(&area, &bounds, scan)) return cairo_region_create();
+  int w = area.right - area.left, h = area.bottom - area.top;
+  if (w <= 0 || h <= 0) return cairo_region_create();
   cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   if (cairo_surface_status(m) != CAIRO_STATUS_SUCCESS) {
     // Too large to scan: the shape's bounding box stands for it.
     cairo_surface_destroy(m);
-    auto box = CairoRect(bounds);
-    cairo_region_union_rectangle(r, &box);
-    return r;
+    auto box = CairoRect(area);
+    return cairo_region_create_rectangle(&box);
   }
   cairo_t* cr = cairo_create(m);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_translate(cr, -bounds.left, -bounds.top);
+  cairo_translate(cr, -area.left, -area.top);
   path(cr);
   cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr);
@@ -1204,6 +1206,9 @@ cairo_region_t* RegionFromPath(const RECT& bounds, const std::function<void(cair
   cairo_surface_flush(m);
   const unsigned char* data = cairo_image_surface_get_data(m);
   int stride = cairo_image_surface_get_stride(m);
+  // The runs of each row, made into a region at once (a union per run would cost the
+  // region's size each time).
+  std::vector<cairo_rectangle_int_t> runs;
   for (int y = 0; y < h; y++) {
     int x = 0;
     while (x < w) {
@@ -1212,14 +1217,11 @@ cairo_region_t* RegionFromPath(const RECT& bounds, const std::function<void(cair
       int start = x;
       while (x < w && data[y * stride + x])
         x++;
-      if (x > start) {
-        cairo_rectangle_int_t rr{bounds.left + start, bounds.top + y, x - start, 1};
-        cairo_region_union_rectangle(r, &rr);
-      }
+      if (x > start) runs.push_back({area.left + start, area.top + y, x - start, 1});
     }
   }
   cairo_surface_destroy(m);
-  return r;
+  return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
 }
 
 } // namespace
@@ -1235,6 +1237,10 @@ HRGN CreateRectRgnIndirect(const RECT* r) {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+  return CreateEllipticRgnInside(left, top, right, bottom, nullptr);
+}
+
+HRGN CreateEllipticRgnInside(int left, int top, int right, int bottom, const RECT* limit) {
   RECT b{std::min(left, right), std::min(top, bottom), std::max(left, right),
          std::max(top, bottom)};
   return NewRegion(RegionFromPath(
@@ -1243,7 +1249,7 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
         EllipsePath(cr, (b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0,
                     (b.right - b.left) / 2.0, (b.bottom - b.top) / 2.0);
       },
-      false));
+      false, limit));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {

@@ -161,34 +161,49 @@ void ProcessSent(ThreadQueue& q) {
   }
 }
 
-// Finds a window of the thread that needs painting, parents before children.
-Window* FindPaintWindow(Window* w, HWND filter, bool& ncOnly) {
-  if (!(w->style & WS_VISIBLE)) return nullptr;
-  bool matches = !filter || w->handle == filter || IsChild(filter, w->handle);
-  if (matches && w->ncDirty && !(w->update && !cairo_region_is_empty(w->update))) {
-    ncOnly = true;
-    return w;
-  }
-  if (matches && ((w->update && !cairo_region_is_empty(w->update)) || w->internalPaint)) {
-    ncOnly = false;
-    return w;
-  }
+bool NeedsPaint(const Window* w) {
+  return w->ncDirty || w->internalPaint || (w->update && !cairo_region_is_empty(w->update));
+}
+
+// Appends to Order the visible windows of W's tree that need painting, parents before
+// children.
+void CollectPaintWindows(Window* w, std::deque<HWND>& order) {
+  if (!(w->style & WS_VISIBLE)) return;
+  if (NeedsPaint(w)) order.push_back(w->handle);
   for (Window* c : w->children)
-    if (Window* r = FindPaintWindow(c, filter, ncOnly)) return r;
+    CollectPaintWindows(c, order);
+}
+
+// The first window of the thread's paint order that needs painting, is shown and passes
+// Filter; the windows met before it that need nothing or are hidden leave the order.
+Window* TakeFromPaintOrder(std::deque<HWND>& order, HWND filter) {
+  for (size_t i = 0; i < order.size();) {
+    Window* w = FindWindowRec(order[i]);
+    if (!w || !NeedsPaint(w) || !IsVisibleDeep(w) || TopLevelOf(w)->destroying) {
+      order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (!filter || w->handle == filter || IsChild(filter, w->handle)) return w;
+    ++i;
+  }
   return nullptr;
 }
 
-bool FindPaint(DWORD thread, HWND filter, MSG& out) {
+// Finds a window of the thread that needs painting, parents before children. The windows
+// that need painting are listed in tree order by one walk of the thread's windows and then
+// taken from that list one by one, so that painting many windows walks the tree once rather
+// than once for each of them; the tree is walked again when the list has nothing to give.
+bool FindPaint(ThreadQueue& q, HWND filter, MSG& out) {
   for (;;) {
-    Window* found = nullptr;
-    bool ncOnly = false;
-    for (Window* w : TopWindowsOfThread(thread)) {
-      if (w->messageOnly) continue;
-      found = FindPaintWindow(w, filter, ncOnly);
-      if (found) break;
+    Window* found = TakeFromPaintOrder(q.paintOrder, filter);
+    if (!found) {
+      q.paintOrder.clear();
+      for (Window* w : TopWindowsOfThread(q.thread))
+        if (!w->messageOnly) CollectPaintWindows(w, q.paintOrder);
+      found = TakeFromPaintOrder(q.paintOrder, filter);
     }
     if (!found) return false;
-    if (ncOnly) {
+    if (found->ncDirty && !(found->update && !cairo_region_is_empty(found->update))) {
       found->ncDirty = false;
       SendMessageInternal(found->handle, WM_NCPAINT, 1, 0, true);
       continue;
@@ -259,7 +274,7 @@ bool PeekCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, UINT removeMsg) {
     }
   }
   if (!got)
-    got = FindPaint(q.thread, wnd == reinterpret_cast<HWND>(-1) ? nullptr : wnd, m) &&
+    got = FindPaint(q, wnd == reinterpret_cast<HWND>(-1) ? nullptr : wnd, m) &&
           (!(minMsg || maxMsg) || (WM_PAINT >= minMsg && WM_PAINT <= maxMsg));
   if (!got) got = FindTimer(q.thread, wnd, minMsg, maxMsg, remove, m);
   if (!got) return false;

@@ -691,6 +691,10 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+// The part of CreateEllipticRgn's region that lies inside Limit (the whole region when
+// Limit is null): the same pixels, at a cost that follows the part, so that an ellipse far
+// larger than the area drawn costs only what lies in that area.
+HRGN CreateEllipticRgnInside(int left, int top, int right, int bottom, const RECT* limit);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data);
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);

@@ -179,6 +179,9 @@ struct ThreadQueue {
   DWORD lastTime = 0;
   POINT lastPos{};
   std::vector<Hook> hooks;      // newest last
+  // Windows found needing painting at the last walk of the thread's windows, in the order
+  // they are painted (parents before children); only the thread itself uses it.
+  std::deque<HWND> paintOrder;
   std::deque<MSG> pendingChars; // further bytes of a character for an ANSI reader
   std::string pendingAnsi;      // ANSI bytes of a character still incomplete
   WCHAR pendingHighSurrogate = 0;

@@ -6,6 +6,7 @@
 #include "htmlview/HtmlControl.h"
 #include "htmlview/UrlHelpers.h"
 #include "platform/framework/Forms.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinDriver.h"
 #include "reader/ReaderPages.h"
@@ -22,8 +23,9 @@
 
 namespace {
 
-const char* const Usage = "usage: vellumor-shot --html FILE --width W --out FILE.png\n"
-                          "       vellumor-shot DB TITLE --width W --out FILE.png\n";
+const char* const Usage =
+    "usage: vellumor-shot --html FILE --width W --out FILE.png\n"
+    "       vellumor-shot DB TITLE --width W --out FILE.png [--settings FILE.ini]\n";
 
 // The height of the view the page is drawn through, one band at a time.
 constexpr int32_t BandHeight = 1000;
@@ -52,8 +54,8 @@ public:
 // Begin learns the picture's size once, then Rows gets each band's rows in order. Only one
 // band of pixels is held at a time.
 template <class LoadFn>
-void Shot(int32_t width, bool readerLook, const std::string& folder, LoadFn load,
-          TPageShotSink& sink) {
+void Shot(int32_t width, const TReaderFonts* readerFonts, const std::string& folder,
+          LoadFn load, TPageShotSink& sink) {
   auto form = std::make_unique<TForm>(nullptr);
   form->SetBounds(0, 0, width + 20, BandHeight + 40);
   auto* viewer = new TShotViewer(form.get());
@@ -61,7 +63,10 @@ void Shot(int32_t width, bool readerLook, const std::string& folder, LoadFn load
   viewer->SetBorderStyle(THTMLBorderStyle::htNone);
   viewer->SetScrollBars(TScrollStyle::ssNone);
   viewer->SetBounds(0, 0, width, BandHeight);
-  if (readerLook) ApplyReaderViewerDesign(viewer);
+  if (readerFonts) {
+    ApplyReaderViewerDesign(viewer);
+    ApplyReaderFonts(viewer, *readerFonts);
+  }
   viewer->SetParent(form.get());
   form->Show();
   Pump();
@@ -145,7 +150,7 @@ std::string FolderOf(const std::string& fileName) {
 }
 
 struct TCommandLine {
-  std::string Html, Db, Title, Out;
+  std::string Html, Db, Title, Out, Settings;
   int32_t Width = 0;
 };
 
@@ -155,7 +160,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
   std::vector<std::string> plain;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--html" || arg == "--width" || arg == "--out") {
+    if (arg == "--html" || arg == "--width" || arg == "--out" || arg == "--settings") {
       if (i + 1 >= args.size()) {
         err << "vellumor-shot: " << arg << " needs a value\n";
         return false;
@@ -165,6 +170,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
         line.Html = value;
       } else if (arg == "--out") {
         line.Out = value;
+      } else if (arg == "--settings") {
+        line.Settings = value;
       } else {
         line.Width = StrToIntDef(value, 0);
         if (line.Width < 1 || line.Width > 10000) {
@@ -180,7 +187,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
     }
   }
   if (line.Width == 0 || line.Out.empty()) return false;
-  if (!line.Html.empty()) return plain.empty();
+  if (!line.Html.empty()) return plain.empty() && line.Settings.empty();
   if (plain.size() != 2) return false;
   line.Db = plain[0];
   line.Title = plain[1];
@@ -189,20 +196,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
 
 } // namespace
 
-void DrawPageShot(const std::string& html, int32_t width, bool readerLook,
+void DrawPageShot(const std::string& html, int32_t width, const TReaderFonts* readerFonts,
                   TPageShotSink& sink) {
-  Shot(width, readerLook, "", [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); },
+  Shot(width, readerFonts, "", [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); },
        sink);
 }
 
 void DrawPageShotFile(const std::string& fileName, int32_t width, TPageShotSink& sink) {
-  Shot(width, false, FolderOf(fileName),
+  Shot(width, nullptr, FolderOf(fileName),
        [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); }, sink);
 }
 
-TPageShot ShotHtml(const std::string& html, int32_t width, bool readerLook) {
+TPageShot ShotHtml(const std::string& html, int32_t width, const TReaderFonts* readerFonts) {
   TPageShotCollector collector;
-  DrawPageShot(html, width, readerLook, collector);
+  DrawPageShot(html, width, readerFonts, collector);
   return std::move(collector.Shot);
 }
 
@@ -251,13 +258,21 @@ int ShotMain(const std::vector<std::string>& args, std::ostream& out, std::ostre
       }
       DrawPageShotFile(line.Html, line.Width, png);
     } else {
+      if (!line.Settings.empty() && !FileExists(line.Settings)) {
+        err << "vellumor-shot: cannot read " << line.Settings << '\n';
+        return 1;
+      }
+      // Without a settings file the reader's defaults hold, as in a reader started
+      // without one.
+      TIniFile settings(line.Settings);
+      const TReaderFonts fonts = ReadReaderFonts(settings);
       bool found = false;
       const std::string html = ArticlePageHtml(line.Db, line.Title, found);
       if (!found) {
         err << "vellumor-shot: no article titled " << line.Title << '\n';
         return 1;
       }
-      DrawPageShot(html, line.Width, true, png);
+      DrawPageShot(html, line.Width, &fonts, png);
     }
   } catch (const std::exception& e) {
     err << "vellumor-shot: " << e.what() << '\n';

@@ -28,6 +28,8 @@ const Hostile kHostile[] = {
     {"external links", "", "[http://x.org a ", ""},
     {"images", "", "[[Image:a.png|", "]]"},
     {"image captions", "", "[[Image:a.png|c|", ""},
+    {"one long caption", "[[File:a.png|", "caption words ", "]]"},
+    {"one long cell", "{|\n| ", "cell words ", "\n|}"},
     {"comments", "", "<!--", ""},
     {"comments and blanks", "x", "<!---->   ", "y"},
     {"refs", "", "<ref>", ""},

@@ -6,6 +6,7 @@
 
 #include "htmlview/tests/GifDecoderTestFiles.h"
 #include "platform/framework/Graphics.h"
+#include "platform/rtl/IniFiles.h"
 #include "wiki/mwTemplate.h"
 #include "wiki/tests/TestSampleSite.h"
 
@@ -301,6 +302,8 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
   const std::string db = TestWikiFileName("shot");
   WriteTestWikiFile(db, site, pages);
   mwSetClock([] { return TDateTime(46000.5); });
+  TIniFile none("");
+  const TReaderFonts fonts = ReadReaderFonts(none);
   int32_t articles = 0;
   for (const TestWikiPage& page : pages) {
     if (page.Title.find(':') != std::string::npos) continue;  // templates and other pages
@@ -308,7 +311,7 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
     bool found = false;
     const std::string html = ArticlePageHtml(db, page.Title, found);
     ASSERT_TRUE(found) << page.Title;
-    const TPageShot shot = ShotHtml(html, 800, true);
+    const TPageShot shot = ShotHtml(html, 800, &fonts);
     EXPECT_GT(shot.DocHeight, 0) << page.Title;
     // The reader's look: the page margin in the window colour.
     ASSERT_FALSE(shot.Pixels.empty()) << page.Title;
@@ -320,6 +323,58 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
   mwSetClock({});
   std::filesystem::remove(db);
   EXPECT_GT(articles, 10);
+}
+
+// An article is drawn as the reader shows it: without a settings file in the reader's
+// default fonts (Arial for text, Courier New for preformatted text), with one in the fonts
+// it names, as the reader's window would read them.
+TEST(Shot, AnArticleIsDrawnWithTheReadersFontSettings) {
+  TestWikiSite site;
+  const std::string db = TestWikiFileName("shot-fonts");
+  WriteTestWikiFile(db, site, {{1, "Fonts", "Plain words in the text font.\n\n Preformatted words\n", {}}});
+  bool found = false;
+  const std::string html = ArticlePageHtml(db, "Fonts", found);
+  ASSERT_TRUE(found);
+  const std::string png = TempPath("fonts.png");
+  const std::string ini = TempPath("reader.ini");
+  // The picture of the article through the command line, with the settings file given
+  // when Settings is not empty.
+  auto drawn = [&](const std::string& settings) {
+    std::vector<std::string> args = {db, "Fonts", "--width", "400", "--out", png};
+    if (!settings.empty()) args.insert(args.end(), {"--settings", settings});
+    std::ostringstream out, err;
+    EXPECT_EQ(ShotMain(args, out, err), 0) << err.str();
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ReadPngRows(png, w, h, [&](int32_t, const png_byte* row) {
+      for (int32_t x = 0; x < w; ++x)
+        pixels.push_back(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+    }));
+    return pixels;
+  };
+  auto expected = [&](const TReaderFonts& fonts) { return ShotHtml(html, 400, &fonts).Pixels; };
+  TReaderFonts defaults;
+  defaults.FontSize = 12;
+  defaults.PropFontName = "Arial";
+  defaults.MonoFontName = "Courier New";
+  const std::vector<uint32_t> plain = drawn("");
+  EXPECT_TRUE(plain == expected(defaults));
+  TReaderFonts times = defaults;
+  times.PropFontName = "Times New Roman";
+  times.FontSize = 16;
+  EXPECT_FALSE(plain == expected(times));
+
+  {
+    TIniFile settings(ini);
+    WriteReaderFonts(settings, times);
+  }
+  EXPECT_TRUE(drawn(ini) == expected(times));
+  std::ostringstream out, err;
+  EXPECT_EQ(ShotMain({db, "Fonts", "--width", "400", "--out", png, "--settings", ini + ".gone"}, out, err), 1);
+  EXPECT_NE(err.str().find("cannot read"), std::string::npos) << err.str();
+  std::filesystem::remove(png);
+  std::filesystem::remove(ini);
+  std::filesystem::remove(db);
 }
 
 } // namespace
