@@ -1,8 +1,9 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   vellumor_library(NAME [DEPS libs...])
-#       A static library of every *.cpp directly in the calling folder. Headers are
-#       included by their path from the project root ("wiki/mwWriter.h").
+#   vellumor_library(NAME [SOURCES files...] [EXCLUDE files...] [DEPS libs...])
+#       A static library of every *.cpp directly in the calling folder (or of the SOURCES
+#       given, for a folder split into two libraries; EXCLUDE leaves files out). Headers
+#       are included by their path from the project root ("wiki/mwWriter.h").
 #   vellumor_tests(LABEL [DEPS libs...] [ENV VAR=VALUE...])
 #       One GoogleTest executable <LABEL>_tests of every tests/*.cpp of the calling
 #       folder, registered with CTest under the label LABEL. Skipped in fuzz builds.
@@ -41,8 +42,32 @@ function(vellumor_sdl_x11_tests label target)
 endfunction()
 
 function(vellumor_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(A "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  if(A_SOURCES)
+    list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    foreach(excluded ${A_EXCLUDE})
+      list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
+  endif()
+  # The headers the library owns, for the layering check: those of its sources, or for a
+  # whole folder every header but those of the sources left out.
+  set(headers "")
+  if(A_SOURCES)
+    foreach(src ${srcs})
+      string(REGEX REPLACE "\\.(cpp|c)$" ".h" header ${src})
+      if(EXISTS ${header})
+        list(APPEND headers ${header})
+      endif()
+    endforeach()
+  else()
+    file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(excluded ${A_EXCLUDE})
+      string(REGEX REPLACE "\\.(cpp|c)$" ".h" header ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+      list(REMOVE_ITEM headers ${header})
+    endforeach()
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -53,6 +78,100 @@ function(vellumor_library name)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES VELLUMOR_HEADERS "${headers}")
+endfunction()
+
+# The libraries Target links, directly or through others (targets of this project only).
+function(vellumor_link_closure target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${current} ${property})
+      foreach(lib ${libs})
+        if(TARGET ${lib} AND NOT lib IN_LIST seen)
+          get_target_property(imported ${lib} IMPORTED)
+          if(NOT imported)
+            list(APPEND seen ${lib})
+            list(APPEND pending ${lib})
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The layering, checked by the build: every program and library of the project gets a step,
+# run before it is built and again whenever one of its files changes, that fails on an
+# include of a header owned by a library the target does not link (cmake/CheckLayers.cmake).
+function(vellumor_check_layers)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(targets "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(dirTargets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${dirTargets})
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  set(map "")
+  foreach(target ${targets})
+    get_property(headers TARGET ${target} PROPERTY VELLUMOR_HEADERS)
+    foreach(header ${headers})
+      file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${header})
+      string(APPEND map "${header}=${target}\n")
+    endforeach()
+  endforeach()
+  set(layers ${CMAKE_BINARY_DIR}/layers)
+  file(CONFIGURE OUTPUT ${layers}/headers.txt CONTENT "${map}")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    vellumor_link_closure(${target} allowed)
+    # A program that must do without some libraries (VELLUMOR_MUST_NOT_LINK) links none of
+    # them, not even through another library.
+    get_property(forbidden TARGET ${target} PROPERTY VELLUMOR_MUST_NOT_LINK)
+    foreach(lib ${forbidden})
+      if(lib IN_LIST allowed)
+        message(FATAL_ERROR "${target} must not link ${lib}, but links it")
+      endif()
+    endforeach()
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    get_property(headers TARGET ${target} PROPERTY VELLUMOR_HEADERS)
+    set(files "")
+    foreach(file ${sources} ${headers})
+      if(file MATCHES "\\.(cpp|c|h)$")
+        get_filename_component(file ${file} ABSOLUTE BASE_DIR ${sourceDir})
+        list(APPEND files ${file})
+      endif()
+    endforeach()
+    file(CONFIGURE OUTPUT ${layers}/${target}.cmake CONTENT
+      "set(CHECK_TARGET ${target})\nset(CHECK_ALLOWED ${target} ${allowed})\nset(CHECK_FILES ${files})\n")
+    add_custom_command(OUTPUT ${layers}/${target}.stamp
+      COMMAND ${CMAKE_COMMAND} -DLIST=${layers}/${target}.cmake -DMAP=${layers}/headers.txt
+        -DSTAMP=${layers}/${target}.stamp -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+      DEPENDS ${files} ${layers}/${target}.cmake ${layers}/headers.txt
+        ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+      COMMENT "Checking the layering of ${target}" VERBATIM)
+    add_custom_target(${target}_layers DEPENDS ${layers}/${target}.stamp)
+    add_dependencies(${target} ${target}_layers)
+  endforeach()
+  # The check itself: a target that links only the run-time and includes the widget layer
+  # is refused, and only for that include.
+  file(CONFIGURE OUTPUT ${layers}/fixture.cmake CONTENT
+    "set(CHECK_TARGET layers_fixture)\nset(CHECK_ALLOWED layers_fixture vellumor_rtl)\nset(CHECK_FILES ${CMAKE_SOURCE_DIR}/cmake/tests/WrongWayInclude.cpp)\n")
+  add_test(NAME layers_refuse_a_wrong_way_include
+    COMMAND ${CMAKE_COMMAND} -DLIST=${layers}/fixture.cmake -DMAP=${layers}/headers.txt
+      -DSTAMP=${layers}/fixture.stamp -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  set_tests_properties(layers_refuse_a_wrong_way_include PROPERTIES LABELS layers
+    PASS_REGULAR_EXPRESSION
+      "WrongWayInclude.cpp includes widgets/UcForms.h of vellumor_widgets, which layers_fixture does not link"
+    FAIL_REGULAR_EXPRESSION "SysUtils")
 endfunction()
 
 function(vellumor_tests label)

@@ -23,14 +23,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include <unistd.h>
 
 namespace {
 
@@ -423,22 +421,6 @@ bool EndsWithEndTag(const std::string& Text, const std::string& Name) {
   return end >= tag.size() && Text.compare(end - tag.size(), tag.size(), tag) == 0;
 }
 
-// The name an import into Target writes its database under: beside Target, and unique to
-// the process and the import.
-std::u16string ImportWorkName(const std::u16string& Target) {
-  static std::atomic<uint32_t> imports{0};
-  return Target +
-         Utf8ToWide(".import-" + std::to_string(getpid()) + "-" + std::to_string(++imports));
-}
-
-// True when the two names lead to one file (the same path, or links to one file).
-bool SameFile(const std::u16string& A, const std::u16string& B) {
-  const std::u16string a = WideExpandFileName(A), b = WideExpandFileName(B);
-  if (!a.empty() && a == b) return true;
-  std::error_code error;
-  return std::filesystem::equivalent(WideNameToSystem(A), WideNameToSystem(B), error) && !error;
-}
-
 // The text of the exception being handled.
 std::string CurrentExceptionMessage() {
   try {
@@ -650,9 +632,9 @@ void TImporterThread::Execute() {
   } catch (const ESQLite3& e) {
     // Once the file exists, every engine failure is one of writing it (a full disk, a page
     // id stored twice, a damaged file): the text names the file. An interrupt asked for by
-    // a cancel is no fault of the file.
+    // a cancel is the user's cancel.
     if (Terminated() && (e.ErrorCode & 0xff) == SQLITE_INTERRUPT)
-      ErrorText = e.GetMessage();
+      ErrorText = STerminatedByUser;
     else
       ErrorText = Format(SCannotWriteDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()});
   } catch (...) {
@@ -682,23 +664,26 @@ void TImporterThread::Import() {
   DumpName = WideToUtf8(XmlFileName);
   const std::string& dumpName = DumpName;
   if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
-  // The finished database replaces an existing file: never the dump itself.
-  if (SameFile(XmlFileName, DatabaseFileName))
-    throw Exception(Format(SDumpIsDatabase, {WideToUtf8(DatabaseFileName)}));
+  // A target that can never take the database is refused before any work.
+  if (const std::string problem = ImportTargetProblem(XmlFileName, DatabaseFileName);
+      !problem.empty())
+    throw Exception(problem);
 
   // The database is written under a name of its own beside DatabaseFileName and takes
   // that name only once the import has succeeded: a failed or cancelled import leaves an
-  // existing file as it was.
-  const std::u16string workName = ImportWorkName(DatabaseFileName);
+  // existing file as it was. A database kept in memory is written as it is.
+  const bool inMemory = InMemoryDatabase(DatabaseFileName);
+  if (!inMemory) RemoveAbandonedWorkFiles(DatabaseFileName);
+  const std::u16string workName = inMemory ? DatabaseFileName : ImportWorkName(DatabaseFileName);
   // Whatever happens, the reader, the input (which closes the dump) and the database
   // (which finalizes its statements and closes the file) are freed in this order; then the
-  // file written is deleted unless it has taken its place.
+  // work file is deleted unless it has taken its place (a database in memory has none).
   xmlTextReaderPtr reader = nullptr;
   struct TCleanup {
     TImporterThread& Thread;
     xmlTextReaderPtr& Reader;
     const std::u16string& WorkName;
-    bool Placed = false;
+    bool Placed;
     ~TCleanup() {
       if (Reader != nullptr) xmlFreeTextReader(Reader);
       if (Thread.Input != nullptr) xmlFreeParserInputBuffer(Thread.Input);
@@ -707,7 +692,7 @@ void TImporterThread::Import() {
       std::error_code error;
       if (!Placed) std::filesystem::remove(WideNameToSystem(WorkName), error);
     }
-  } cleanup{*this, reader, workName};
+  } cleanup{*this, reader, workName, inMemory};
 
   Database = std::make_unique<TWikiDb>();
   Database->SetDatabaseName(workName);
@@ -799,12 +784,12 @@ void TImporterThread::Import() {
     throw;
   }
 
-  // Closed, the new file takes the place of the old one in one step.
+  if (inMemory) return;
+  // Closed and on disk, the new file takes the place of the old one in one step, unless
+  // the user cancelled meanwhile.
   Database.reset();
-  std::error_code error;
-  std::filesystem::rename(WideNameToSystem(workName), WideNameToSystem(DatabaseFileName), error);
-  if (error)
-    throw Exception(Format(SCannotWriteDatabase, {WideToUtf8(DatabaseFileName), error.message()}));
+  if (Terminated()) throw Exception(STerminatedByUser);
+  PlaceDatabase(workName, DatabaseFileName, ReplaceExisting);
   cleanup.Placed = true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "database/KySQLite3Database.h"
+#include "importer/ImportWorkFile.h"
 #include "platform/rtl/Thread.h"
 
 #include <libxml/xmlIO.h>
@@ -37,13 +38,11 @@ inline constexpr const char* SFileNotFound = "File not found: ";
 inline constexpr const char* SErrorOpening = "Error opening ";
 inline constexpr const char* STerminatedByUser = "Terminated by user";
 inline constexpr const char* SXmlParserError = "XML Parser Error ";
-inline constexpr const char* SDumpIsDatabase = "The database file must not be the dump file: %s";
 inline constexpr const char* SPageWithoutId = "Page without id: \"%s\"";
 inline constexpr const char* SNamespaceWithoutKey = "Namespace without key: \"%s\"";
 inline constexpr const char* SDumpHoldsNoXml = "The dump %s holds no XML";
 inline constexpr const char* SDumpEndsEarly = "The dump %s ends before the document does";
 inline constexpr const char* SCannotCreateDatabase = "Cannot create the database file %s: %s";
-inline constexpr const char* SCannotWriteDatabase = "Cannot write the database file %s: %s";
 // A fault of the dump's content, followed by the dump's name.
 inline constexpr const char* SInDump = "%s in file %s";
 inline constexpr const char* SCompressionFailed =
@@ -137,9 +136,11 @@ using TImportProgressEvent = std::function<void(const TProgressDetails& Details)
 // decoding, compressing and storing threads) stops at its next pause point, and no report
 // reaches OnProgress until Resume. Cancel is Terminate (and Resume when paused).
 // In OnTerminate, ErrorText is empty on success and PageCount tells the pages stored.
-// The database is written under a name of its own beside DatabaseFileName and takes its
-// place (replacing an existing file) only on success; a failed or cancelled import leaves
-// DatabaseFileName as it was and deletes what it wrote.
+// The database is written under a work name of its own beside DatabaseFileName and takes
+// its place only on success (see ImportWorkFile.h): over an existing file only with
+// ReplaceExisting, else only while the name is still free. A failed or cancelled import
+// leaves DatabaseFileName as it was and deletes what it wrote; a cancel seen at any moment
+// before the file takes its place ends the import with "Terminated by user".
 class TImporterThread : public TThread {
 public:
   // Starts the database engine on the calling thread; the thread is created suspended and
@@ -166,6 +167,9 @@ public:
   // Threads that decode the dump: 0 (the default) one per processor; 1 decodes it as one
   // sequence on a single thread. Set before the start.
   uint32_t DecoderThreads = 0;
+  // Whether the finished database may replace a file of its name (the user agreed to
+  // overwrite it). Set before the start.
+  bool ReplaceExisting = false;
   TImportProgressEvent OnProgress;
 
 protected:

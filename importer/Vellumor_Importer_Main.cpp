@@ -10,28 +10,14 @@
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUtils.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
-
 #include <utility>
 
 namespace {
 
 constexpr int64_t MiB = 1048576;
 constexpr int32_t MinimumMemoryMiB = 32;
-
-// The framework's save dialog: the open dialog's properties shown as the platform's save
-// dialog.
-// Whether the two names lead to the same file: the same expanded name, or the same file
-// reached through another name (a link).
-bool SameFile(const std::u16string& a, const std::u16string& b) {
-  if (WideExpandFileName(a) == WideExpandFileName(b)) return true;
-  struct stat sa{}, sb{};
-  return stat(WideNameToSystem(a).c_str(), &sa) == 0 && stat(WideNameToSystem(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // A control owned by form, placed on parent.
 template <class T>
@@ -233,16 +219,17 @@ void TfrmMain::btnExecuteClick(TObject*) {
   }
   const std::u16string dump = edtXmlFile->GetWideText();
   const std::u16string database = edtDatabaseFile->GetWideText();
-  if (WideFileExists(database)) {
-    // Overwriting the dump would destroy what is to be imported: refused before the question.
-    if (SameFile(dump, database)) {
-      const std::u16string text =
-          u"Error: The database file must not be the dump file: " + database;
-      lblProgress->SetCaption(text);
-      lblProgress->SetHint(text);
-      lblProgress2->SetCaption(u"");
-      return;
-    }
+  // A target that can never take the database (a folder, the dump itself) is refused
+  // before the question and before any work.
+  if (const std::string problem = ImportTargetProblem(dump, database); !problem.empty()) {
+    const std::u16string text = u"Error: " + Utf8ToWide(problem);
+    lblProgress->SetCaption(text);
+    lblProgress->SetHint(text);
+    lblProgress2->SetCaption(u"");
+    return;
+  }
+  const bool replace = WideFileExists(database);
+  if (replace) {
     // One question at a time: while it is open, the window does not start another import
     // into the same file, whatever reaches the button.
     if (FAsking) return;
@@ -272,6 +259,7 @@ void TfrmMain::btnExecuteClick(TObject*) {
   ImportThread = new TImporterThread();
   ImportThread->XmlFileName = dump;
   ImportThread->DatabaseFileName = database;
+  ImportThread->ReplaceExisting = replace;
   ImportThread->SetMemoryLimit(static_cast<uint64_t>(MemoryLimit));
   ImportThread->OnProgress = [this](const TProgressDetails& details) { ThreadProgress(details); };
   ImportThread->OnTerminate = [this](TThread* sender) { ThreadTerminate(sender); };

@@ -53,14 +53,21 @@ void TfrmMain::OpenDatabase(const std::u16string& FileName, const std::u16string
     StyleSheetText = LoadStyleSheet(FileName);
     UpdateCaption(u"");
     ClearHistory();
-    if (!Title.empty() && GoToTitle(WideToUtf8(Title), -1, false)) return;
-    // A database without a single article says so, in place of a blank page.
-    if (const int64_t id = WikiDb->RandomArticleId(); id != 0)
-      ShowArticleById(id);
-    else
-      ShowWelcomePage(-1, "The database " + WideToUtf8(FileName) + " holds no articles.", false);
+    // A damaged file may fail only when its first page is read: the message names it.
+    try {
+      if (!Title.empty() && GoToTitle(WideToUtf8(Title), -1, false)) return;
+      // A database without a single article says so, in place of a blank page.
+      if (const int64_t id = WikiDb->RandomArticleId(); id != 0)
+        ShowArticleById(id);
+      else
+        ShowWelcomePage(-1, "The database " + WideToUtf8(FileName) + " holds no articles.", false);
+    } catch (const ESQLite3& e) {
+      RaiseDatabaseFileError(FileName, e);
+    }
   } catch (...) {
+    // The caption named the file once it was open: it no longer does.
     WikiDb->Close();
+    UpdateCaption(u"");
     throw;
   }
 }

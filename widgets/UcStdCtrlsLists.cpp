@@ -8,7 +8,6 @@
 #include "widgets/UcGraphics.h"
 #include "widgets/UcWindows.h"
 #include "widgets/UcSysUtils.h"
-#include "wiki/mwUtils.h"
 
 namespace {
 
@@ -267,7 +266,8 @@ void TUcCustomComboBox::WndProc(TMessage& message) {
     default: {
       if (AutoDropDown && !GetDroppedDown()) SetDroppedDown(true);
       uint32_t now = GetTickCount();
-      if (TickDiff(FLastTime, now) >= kTypeAheadPause) FFilter.clear();
+      // Unsigned arithmetic: a wrap of the tick counter between two keys still counts.
+      if (now - FLastTime >= kTypeAheadPause) FFilter.clear();
       FLastTime = now;
       if (SelectTypedItem(FFilter + key, false)) {
         FFilter += key;

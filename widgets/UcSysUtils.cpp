@@ -2,7 +2,7 @@
 #include "widgets/UcSysUtils.h"
 
 #include "platform/rtl/Classes.h"
-#include "widgets/UcWindows.h"
+#include "widgets/UcWindowsFiles.h"
 
 #include <algorithm>
 #include <vector>

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The tables every database file of this system has.
+const char* const SqlWikiTables =
+    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('si','ns','o','n','t')";
+constexpr int32_t WikiTableCount = 5;
 const char* const SqlLanguage = "SELECT o_value FROM o WHERE o_key='lang'";
 const char* const SqlSiteInfo = "SELECT si_value FROM si WHERE si_key=?";
 const char* const SqlNameSpaces = "SELECT ns_id,ns_value FROM ns";
@@ -127,13 +131,44 @@ void TmwWikiDB::Open(const std::u16string& fileName) {
   Database->CheckInactive();
   SetDefaultNameSpaces();
   Database->SetDatabaseName(fileName);
-  Database->SetConnected(true);
+  try {
+    Database->SetConnected(true);
+    OpenStore();
+  } catch (const ESQLite3& e) {
+    RaiseDatabaseFileError(fileName, e);
+  }
+}
 
+void RaiseDatabaseFileError(const std::u16string& FileName, const ESQLite3& Error) {
+  switch (Error.ErrorCode & 0xff) {
+  case SQLITE_NOTADB:
+    throw ESQLite3(Format(SNotAWikiDatabase, {WideToUtf8(FileName)}), Error.ErrorCode,
+                   Error.ErrorMessage);
+  case SQLITE_CORRUPT:
+  case SQLITE_IOERR:
+  case SQLITE_CANTOPEN:
+  case SQLITE_PERM:
+    throw ESQLite3(Format(SCannotReadDatabase, {WideToUtf8(FileName), Error.GetMessage()}),
+                   Error.ErrorCode, Error.ErrorMessage);
+  default:
+    throw Error;
+  }
+}
+
+void TmwWikiDB::OpenStore() {
   sqlite3* handle = Database->Handle;
   sqlite3_create_collation(handle, "UNIFOLD", SQLITE_UTF8, nullptr, UnifoldCompare);
   sqlite3Fts3Init(handle);
   RegisterFts3Tokenizer(handle, "UNIFOLD", GetUnifoldTokenizerModule());
 
+  {
+    // A database without the tables of this system (an empty file is an empty database)
+    // is no wiki: said so, rather than the engine's complaint about the first table missing.
+    auto statement = Database->Prepare(SqlWikiTables);
+    if (statement->Step() != SQLITE_ROW || statement->ColumnInt(0) != WikiTableCount)
+      throw ESQLite3(Format(SNotAWikiDatabase, {WideToUtf8(Database->GetDatabaseName())}),
+                     SQLITE_NOTADB, std::string());
+  }
   {
     auto statement = Database->Prepare(SqlLanguage);
     SetLanguage(statement->Step() == SQLITE_ROW ? statement->ColumnStr(0) : "en");

@@ -42,6 +42,15 @@ public:
   void Release() { --RefCount; }
 };
 
+// Failure texts that name the database file.
+inline constexpr const char* SNotAWikiDatabase = "The file %s is not a Vellumor database";
+inline constexpr const char* SCannotReadDatabase = "Cannot read the database file %s: %s";
+
+// Raises Error again, naming FileName when it is a fault of the file itself (damaged, not
+// a database, unreadable): ESQLite3 with SNotAWikiDatabase or SCannotReadDatabase and the
+// same code. Other engine errors (a rejected full-text query) are raised as they are.
+[[noreturn]] void RaiseDatabaseFileError(const std::u16string& FileName, const ESQLite3& Error);
+
 class TmwWikiDB : public TmwWiki {
 public:
   // A closed store with the default namespaces and an unconnected database object.
@@ -52,8 +61,9 @@ public:
   // Opens FileName (which must exist) as the wiki: registers UNIFOLD, reads the language
   // ("en" without one), the base address, the case rule and the namespaces, and prepares
   // the article statements. Raises SDatabaseOpen while open, EFOpenError for a file that
-  // cannot be opened and ESQLite3 for a file that is no wiki database; after a failure the
-  // caller closes the store.
+  // cannot be opened, and ESQLite3 naming the file for a file that is no database of this
+  // system (SNotAWikiDatabase) or cannot be read (see RaiseDatabaseFileError); after a
+  // failure the caller closes the store.
   void Open(const std::u16string& fileName);
   // Frees the cache and the statements, disconnects and clears the namespaces. Every
   // article must have been handed back (checked by assertion). Harmless when closed.
@@ -96,6 +106,8 @@ public:
   int32_t CacheCapacity = mwArticleCacheCapacity;
 
 private:
+  // Open after the connection: registrations, schema check, settings, statements.
+  void OpenStore();
   // The cached article with exactly these title bytes or this id, moved to the front; none
   // without one.
   TmwArticleForCache* CacheFindByTitle(const char* title, int32_t len);

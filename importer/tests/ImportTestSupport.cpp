@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -92,11 +93,21 @@ std::string TTempFile::Read() const {
   return text.str();
 }
 
+std::vector<std::string> FilesBeside(const std::string& Path) {
+  const std::filesystem::path path(Path);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+    if (entry.path().filename().string().starts_with(path.filename().string()))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TImportRun
 RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit,
           uint32_t ProgressInterval,
           std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport,
-          uint32_t DecoderThreads) {
+          uint32_t DecoderThreads, bool ReplaceExisting) {
   TImportRun run;
   bool done = false;
   TImporterThread* thread = new TImporterThread();
@@ -105,6 +116,7 @@ RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t M
   thread->SetMemoryLimit(MemoryLimit);
   thread->ProgressInterval = ProgressInterval;
   thread->DecoderThreads = DecoderThreads;
+  thread->ReplaceExisting = ReplaceExisting;
   thread->OnProgress = [&](const TProgressDetails& Details) {
     run.Reports.push_back(Details);
     if (OnReport) OnReport(*thread, Details, run.Reports.size() - 1);

@@ -41,6 +41,10 @@ private:
   std::string FPath;
 };
 
+// The files beside Path whose names begin with Path's, sorted: the database itself and
+// what an import into it may have written next to it.
+std::vector<std::string> FilesBeside(const std::string& Path);
+
 // The outcome of one import.
 struct TImportRun {
   std::string ErrorText;
@@ -48,13 +52,15 @@ struct TImportRun {
   std::vector<TProgressDetails> Reports;
 };
 
-// Runs one import of Dump into Database to its end (DecoderThreads as the thread's field). OnReport, when given, runs inside each
-// progress report on the test thread with the thread, the report and its number (0-based).
+// Runs one import of Dump into Database to its end (DecoderThreads and ReplaceExisting as
+// the thread's fields: by default an existing database is replaced, as after the user's
+// consent). OnReport, when given, runs inside each progress report on the test thread with
+// the thread, the report and its number (0-based).
 TImportRun RunImport(
     const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit = 64 << 20,
     uint32_t ProgressInterval = 512,
     std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr,
-    uint32_t DecoderThreads = 0);
+    uint32_t DecoderThreads = 0, bool ReplaceExisting = true);
 
 // A dump document with the given pages' XML after a fixed site information.
 std::string DumpXml(const std::string& Pages,

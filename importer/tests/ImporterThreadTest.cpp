@@ -305,18 +305,6 @@ std::string ManyPages(int Count) {
   return DumpXml(pages);
 }
 
-// The files beside Path whose names begin with Path's: the database itself and what an
-// import into it may have written next to it.
-std::vector<std::string> FilesBeside(const std::string& Path) {
-  const std::filesystem::path path(Path);
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
-    if (entry.path().filename().string().starts_with(path.filename().string()))
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
   const std::string good = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
   const std::string compressed = Bzip2(good);
@@ -481,6 +469,11 @@ TEST(ImporterThread, OnlyAFinishedImportReplacesTheDatabase) {
          if (d.Stage == 1) t.Terminate();
        },
        false},
+      {"a cancel during the commit", Bzip2(many),
+       [](TImporterThread& t, const TProgressDetails& d, size_t) {
+         if (d.Stage == 2) t.Terminate();
+       },
+       false},
       {"a whole dump", Bzip2(many), nullptr, true},
   };
   for (const Case& c : cases) {
@@ -548,7 +541,12 @@ TEST(ImporterThread, PauseCancelAndFailingHandlers) {
        [](TImporterThread& t, const TProgressDetails& d, size_t) {
          if (d.Stage == 1) t.Terminate();
        },
-       "SQLite Error 9 - interrupted"},
+       "Terminated by user"},
+      {"cancel during the commit",
+       [](TImporterThread& t, const TProgressDetails& d, size_t) {
+         if (d.Stage == 2) t.Terminate();
+       },
+       "Terminated by user"},
       {"a handler that fails while pages are read",
        [](TImporterThread&, const TProgressDetails& d, size_t) {
          if (d.PageCount == 1000) throw Exception("window gone");

@@ -324,20 +324,30 @@ TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoCl
   EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
 }
 
-TEST_F(ImporterWindow, TheDumpItselfIsRefusedAsDatabase) {
+TEST_F(ImporterWindow, TheDumpItselfAndAFolderAreRefusedAsDatabase) {
   TTempFile dump(".xml.bz2");
   const std::string bytes = Bzip2(DumpXml(PageXml(1, "A", "a")));
   dump.Write(bytes);
+  const std::u16string folder = SystemNameToWide(std::filesystem::temp_directory_path().string());
+  struct Case {
+    std::u16string database;
+    std::u16string error;
+  } cases[] = {
+      {dump.WidePath(), u"Error: The database file must not be the dump file: " + dump.WidePath()},
+      {folder, u"Error: The database file " + folder + u" is a folder"},
+  };
   Start();
-  FillNames(dump.WidePath(), dump.WidePath());
-  // Refused before the overwrite question: the answer stays unused.
+  // Refused before the overwrite question and before any work: the answer stays unused.
   Driver().AnswerDialog(u"OK");
-  Driver().Click("btnExecute");
-  EXPECT_EQ(Driver().PendingAnswers(), 1u);
-  EXPECT_EQ(Driver().Text("lblProgress"),
-            u"Error: The database file must not be the dump file: " + dump.WidePath());
-  EXPECT_EQ(Form().ImportThread, nullptr);
-  EXPECT_EQ(dump.Read(), bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.database));
+    FillNames(dump.WidePath(), c.database);
+    Driver().Click("btnExecute");
+    EXPECT_EQ(Driver().PendingAnswers(), 1u);
+    EXPECT_EQ(Driver().Text("lblProgress"), c.error);
+    EXPECT_EQ(Form().ImportThread, nullptr);
+    EXPECT_EQ(dump.Read(), bytes);
+  }
 }
 
 TEST_F(ImporterWindow, ImportShowsProgressLinesAndTheCompletion) {

@@ -3,7 +3,7 @@
 // without a database and a title, links and anchors, back and forward with their
 // positions, the history's limit, Go and Search, rejected queries, the random page,
 // external links, style sheets, and the settings and placement kept between starts.
-#include "reader/ReaderDriver.h"
+#include "tools/vellumor-drive/ReaderDriver.h"
 
 #include "database/KySQLite3Api.h"
 #include "importer/tests/ImportTestSupport.h"
@@ -18,8 +18,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -137,12 +139,30 @@ TEST_F(ReaderWindow, AFileThatCannotBeOpenedShowsTheErrorBox) {
                     "<b>Error:</b> "));
   EXPECT_TRUE(Shows(missing)) << Reader().ViewerHtml().substr(0, 2000);
   EXPECT_FALSE(Form().DatabaseOpen());
-  // A file that is no database of this format, opened from a link.
+  // Files that are no database of this format, or a damaged one, opened from a link: the
+  // message names the file.
   std::ofstream(Folder() + "text.dorv") << "not a database";
-  Form().Navigate("openFile://" + Folder() + "text.dorv", -1, false);
-  EXPECT_TRUE(Shows("<b>Error:</b> ")) << Reader().ViewerHtml().substr(0, 2000);
-  EXPECT_FALSE(Form().DatabaseOpen());
-  EXPECT_EQ(Caption(), u"Vellumor 1.1.0");
+  std::ofstream(Folder() + "empty.dorv") << "";
+  std::string damaged;
+  {
+    std::ifstream in(SampleDatabase(), std::ios::binary);
+    damaged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // Behind its first pages (the tables' roots and settings) every byte is lost.
+  std::fill(damaged.begin() + 6 * 2048, damaged.end(), '\xff');
+  std::ofstream(Folder() + "damaged.dorv", std::ios::binary) << damaged;
+  const std::pair<std::string, std::string> files[] = {
+      {"text.dorv", "The file " + Folder() + "text.dorv is not a Vellumor database"},
+      {"empty.dorv", "The file " + Folder() + "empty.dorv is not a Vellumor database"},
+      {"damaged.dorv", "Cannot read the database file " + Folder() +
+                           "damaged.dorv: SQLite Error 11 - database disk image is malformed"}};
+  for (const auto& [name, message] : files) {
+    SCOPED_TRACE(name);
+    Form().Navigate("openFile://" + Folder() + name, -1, false);
+    EXPECT_TRUE(Shows("<b>Error:</b> " + message)) << Reader().ViewerHtml().substr(0, 2000);
+    EXPECT_FALSE(Form().DatabaseOpen());
+    EXPECT_EQ(Caption(), u"Vellumor 1.1.0");
+  }
 }
 
 TEST_F(ReaderWindow, StartsWithADatabaseAndATitle) {

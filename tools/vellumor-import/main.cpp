@@ -1,10 +1,12 @@
 // vellumor-import DUMP OUT [--force]: imports a bzip2-compressed MediaWiki XML dump into
 // the database file OUT the way the importer's window does: the same worker, the same
 // memory limit (half the available physical memory), one line per progress report, and
-// the window's texts (shared with it). Ctrl+C cancels the import. An existing OUT is replaced only
-// with
-// --force, and only by an import that succeeds. Exit status 0 with the completion text on success;
-// 1 with "Error: " and the error text on failure; 2 for wrong use.
+// the window's texts (shared with it). Ctrl+C, SIGTERM and SIGHUP cancel the import cleanly
+// (the work file is deleted, an existing OUT kept). An existing OUT is replaced only with
+// --force, and only by an import that succeeds; without it, a file that appears under OUT
+// during the import is kept and the import fails. A folder as OUT is refused at once.
+// Exit status 0 with the completion text on success; 1 with "Error: " and the error text
+// on failure; 2 for wrong use.
 #include "database/KySQLite3Api.h"
 #include "importer/ImportProgressText.h"
 #include "importer/ImporterThread.h"
@@ -13,7 +15,7 @@
 #include "wiki/mwUtils.h"
 
 #include <atomic>
-#include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +29,17 @@ std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) {
   gInterrupted = true;
+}
+
+// The signals that ask a program to stop: Ctrl+C, a terminate request and the end of the
+// terminal. Each cancels the import.
+void CancelOnStopSignals() {
+  struct sigaction action{};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal, &action, nullptr);
 }
 
 // Half the available physical memory in whole MiB, at least 32 MiB, at most the total.
@@ -91,6 +104,10 @@ int main(int argc, char** argv) {
   if (names.size() != 2) return Usage();
   const std::u16string dump = SystemNameToWide(names[0]);
   const std::u16string out = SystemNameToWide(names[1]);
+  if (const std::string problem = ImportTargetProblem(dump, out); !problem.empty()) {
+    std::fprintf(stderr, "Error: %s\n", problem.c_str());
+    return 1;
+  }
   if (WideFileExists(out) && !force) {
     std::fprintf(stderr, "Error: %s already exists (use --force to replace it)\n",
                  names[1].c_str());
@@ -104,6 +121,7 @@ int main(int argc, char** argv) {
   TImporterThread* thread = new TImporterThread();
   thread->XmlFileName = dump;
   thread->DatabaseFileName = out;
+  thread->ReplaceExisting = force;
   thread->SetMemoryLimit(DefaultMemoryLimit());
   thread->OnProgress = [&](const TProgressDetails& Details) { printer.Progress(Details); };
   thread->OnTerminate = [&](TThread* Sender) {
@@ -112,7 +130,7 @@ int main(int argc, char** argv) {
     pageCount = worker.PageCount;
     done = true;
   };
-  std::signal(SIGINT, OnInterrupt);
+  CancelOnStopSignals();
   thread->Resume();
   // The thread frees itself after its termination handler: it is touched only until then.
   bool cancelled = false;

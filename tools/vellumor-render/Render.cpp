@@ -155,14 +155,8 @@ private:
   TmwArticle* FArticle;
 };
 
-int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
-  TmwWikiDB wiki;
-  try {
-    wiki.Open(UTF8Decode(line.Db));
-  } catch (const Exception& e) {
-    err << "vellumor-render: cannot open " << line.Db << ": " << e.GetMessage() << '\n';
-    return 1;
-  }
+// The command of line on the open store.
+int RunOnStore(const TCommandLine& line, TmwWikiDB& wiki, std::ostream& out, std::ostream& err) {
   if (line.Search) {
     int64_t firstId = 0;
     std::string html;
@@ -186,6 +180,22 @@ int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
     err << "redirected from: " << redirectedFrom << "\nredirect target: " << redirectTarget << '\n';
   stage->Run(wiki, *article, out, err);
   return 0;
+}
+
+int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
+  TmwWikiDB wiki;
+  try {
+    wiki.Open(UTF8Decode(line.Db));
+  } catch (const Exception& e) {
+    err << "vellumor-render: cannot open " << line.Db << ": " << e.GetMessage() << '\n';
+    return 1;
+  }
+  // A damaged file may fail only when a page is read: the message names it.
+  try {
+    return RunOnStore(line, wiki, out, err);
+  } catch (const ESQLite3& e) {
+    RaiseDatabaseFileError(UTF8Decode(line.Db), e);
+  }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,6 +132,53 @@ TEST_F(StoreTest, OpenFailuresRaiseAndCloseRecovers) {
   }
   EXPECT_NE(Store.NameSpaceById(100), nullptr);
   EXPECT_TRUE(Store.TitleExists("Apple", 5));
+}
+
+TEST_F(StoreTest, FilesThatCannotBeOpenedAreNamedInTheMessage) {
+  // A good file written once; the damaged one keeps only its first page.
+  WriteTestWikiFile(Path, TestWikiSite(), Pages());
+  std::string good;
+  {
+    std::ifstream in(Path, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string notWiki = "The file " + Path + " is not a Vellumor database";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"an empty file", "", notWiki},
+      {"a text file", std::string(4096, 'x'), notWiki},
+      {"a damaged file", good.substr(0, 2048),
+       "Cannot read the database file " + Path +
+           ": SQLite Error 11 - database disk image is malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << c.bytes;
+    try {
+      Store.Open(UTF8Decode(Path));
+      ADD_FAILURE() << "opened";
+    } catch (const ESQLite3& e) {
+      EXPECT_EQ(e.GetMessage(), c.message);
+    }
+    Store.Close();
+  }
+  // A database of this system that lacks one of the wiki's tables is no wiki either.
+  WriteTestWikiFile(Path, TestWikiSite(), {});
+  {
+    TKySQLite3Database db;
+    db.SetDatabaseName(UTF8Decode(Path));
+    db.SetConnected(true);
+    ASSERT_EQ(sqlite3_exec(db.Handle, "DROP TABLE si", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  try {
+    Store.Open(UTF8Decode(Path));
+    ADD_FAILURE() << "opened";
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.GetMessage(), notWiki);
+  }
 }
 
 TEST_F(StoreTest, FetchByTitleIsExactAfterTheFoldedLookup) {

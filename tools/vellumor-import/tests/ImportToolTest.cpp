@@ -1,5 +1,6 @@
 // vellumor-import started as a user starts it: what it prints, and its exit status, when
-// the import succeeds and when the disk fills up under the database it writes.
+// the import succeeds, when the disk fills up under the database it writes, when it is
+// asked to stop by a signal or killed, and when its target is a folder.
 #include "ImportTestSupport.h"
 
 #include "widgets/UcSysUtils.h"
@@ -11,6 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -48,6 +52,60 @@ TToolRun RunTool(const std::string& Dump, const std::string& Database) {
   return run;
 }
 
+// The tool running on Dump into Database (with --force), its standard output read line by
+// line through a pipe; its standard error goes to a file.
+class TRunningTool {
+public:
+  TRunningTool(const std::string& Dump, const std::string& Database) : FErr(".err") {
+    std::string args[] = {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, FErr.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    FOut = fdopen(pipeFds[0], "r");
+  }
+  ~TRunningTool() {
+    if (FPid > 0) {
+      kill(FPid, SIGKILL);
+      Wait();
+    }
+    if (FOut != nullptr) fclose(FOut);
+  }
+  TRunningTool(const TRunningTool&) = delete;
+  TRunningTool& operator=(const TRunningTool&) = delete;
+
+  // Reads output lines until one begins with Start; false at the end of the output.
+  bool WaitForLine(const std::string& Start) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, FOut) != nullptr)
+      if (std::string(line).starts_with(Start)) return true;
+    return false;
+  }
+  void Signal(int Number) { kill(FPid, Number); }
+  // Waits for the end; the exit status, or 128 + the signal that ended it.
+  int Wait() {
+    int status = 0;
+    waitpid(FPid, &status, 0);
+    FPid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string Err() const { return FErr.Read(); }
+
+private:
+  TTempFile FErr;
+  pid_t FPid = -1;
+  FILE* FOut = nullptr;
+};
+
 TEST(ImportTool, ImportsAndEndsWithTheCompletion) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(RandomTextDumpXml(20)));
@@ -81,6 +139,51 @@ TEST(ImportTool, AFullDiskNamesTheDatabaseFileAndKeepsTheOldOne) {
   EXPECT_EQ(*text, "1 Error: Cannot write the database file " + TFullDisk::Folder() +
                        "/full.dorv: SQLite Error 13 - database or disk is full\n"
                        "an earlier database: full.dorv");
+}
+
+TEST(ImportTool, StopSignalsCancelCleanlyAndKeepTheOldDatabase) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(40000)));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TTempFile db(".dorv");
+    db.Write("an earlier database");
+    TRunningTool tool(dump.Path(), db.Path());
+    ASSERT_TRUE(tool.WaitForLine("Inserting page: "));
+    tool.Signal(signal);
+    EXPECT_EQ(tool.Wait(), 1);
+    EXPECT_EQ(tool.Err(), "Error: Terminated by user\n");
+    EXPECT_EQ(db.Read(), "an earlier database");
+    EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+}
+
+TEST(ImportTool, TheWorkFileOfAKilledImportGoesWithTheNextImport) {
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(RandomTextDumpXml(40000)));
+  {
+    TRunningTool tool(dump.Path(), db.Path());
+    ASSERT_TRUE(tool.WaitForLine("Inserting page: "));
+    tool.Signal(SIGKILL);
+    EXPECT_EQ(tool.Wait(), 128 + SIGKILL);
+  }
+  const std::vector<std::string> left = FilesBeside(db.Path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(std::filesystem::path(db.Path()).filename().string() + ".import-"));
+  TTempFile small(".xml.bz2");
+  small.Write(Bzip2(RandomTextDumpXml(20)));
+  EXPECT_EQ(RunTool(small.Path(), db.Path()).Status, 0);
+  EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+}
+
+TEST(ImportTool, AFolderIsRefusedAtOnce) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(20)));
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const TToolRun run = RunTool(dump.Path(), folder);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "Error: The database file " + folder + " is a folder\n");
+  EXPECT_EQ(run.Out, "");
 }
 
 } // namespace

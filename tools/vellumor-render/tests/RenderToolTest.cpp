@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -87,6 +88,38 @@ TEST(RenderTool, CommandLines) {
     EXPECT_EQ(out.str(), c.out);
     EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
   }
+  std::filesystem::remove(db);
+}
+
+TEST(RenderTool, AFileDamagedBehindItsFirstPagesIsNamedWhenAPageFails) {
+  // Pages of text that deflates little, so that they fill many pages of the file; the
+  // middle of the file is overwritten. The file opens; reading a page from the damaged part
+  // fails with a message that names the file.
+  const std::string db = TestWikiFileName("render-damaged");
+  std::vector<TestWikiPage> pages;
+  uint32_t x = 1;
+  for (int id = 1; id <= 300; ++id) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+      text += static_cast<char>('a' + ((x = x * 1103515245 + 12345) >> 16) % 26);
+    pages.push_back({id, "P" + std::to_string(id), text});
+  }
+  WriteTestWikiFile(db, TestWikiSite(), pages);
+  {
+    std::fstream file(db, std::ios::binary | std::ios::in | std::ios::out);
+    const auto size = static_cast<size_t>(std::filesystem::file_size(db));
+    file.seekp(static_cast<std::streamoff>(size / 2 / 2048 * 2048));
+    file << std::string(size / 8, '\xff');
+  }
+  int failed = 0;
+  for (const TestWikiPage& page : pages) {
+    std::ostringstream out, err;
+    if (RenderMain({db, page.Title, "--fetch"}, out, err) == 0) continue;
+    ++failed;
+    EXPECT_EQ(err.str(), "vellumor-render: Cannot read the database file " + db +
+                             ": SQLite Error 11 - database disk image is malformed\n");
+  }
+  EXPECT_GT(failed, 0);
   std::filesystem::remove(db);
 }
 

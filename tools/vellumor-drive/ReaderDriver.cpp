@@ -1,5 +1,5 @@
 // The reader's additions to the program driver.
-#include "reader/ReaderDriver.h"
+#include "tools/vellumor-drive/ReaderDriver.h"
 
 #include "htmlview/HtmlBase.h"
 #include "reader/KyAppUtils.h"

@@ -1,0 +1,33 @@
+# The layering check of one target, run by the build (see vellumor_check_layers): fails when
+# a file of the target includes a header owned by a library the target does not link.
+#   LIST   a file setting CHECK_TARGET, CHECK_ALLOWED (the target and the libraries it
+#          links) and CHECK_FILES (its sources and headers)
+#   MAP    lines "header=library" of every header owned by a library of the project
+#   STAMP  touched when the check passes
+cmake_minimum_required(VERSION 3.25)
+include(${LIST})
+file(STRINGS ${MAP} lines)
+foreach(line ${lines})
+  string(FIND "${line}" "=" at)
+  string(SUBSTRING "${line}" 0 ${at} header)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${line}" ${at} -1 owner)
+  set("owner_${header}" ${owner})
+endforeach()
+set(errors "")
+foreach(file ${CHECK_FILES})
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(include ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${include}")
+    if(DEFINED "owner_${header}")
+      set(owner "${owner_${header}}")
+      if(NOT owner IN_LIST CHECK_ALLOWED)
+        string(APPEND errors "\n  ${file} includes ${header} of ${owner}, which ${CHECK_TARGET} does not link")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "Wrong-way includes:${errors}")
+endif()
+file(TOUCH ${STAMP})

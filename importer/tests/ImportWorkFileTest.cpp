@@ -1,0 +1,226 @@
+// The last moments of an import and the file it writes under a name of its own: a target
+// that appears meanwhile is kept, a folder is refused before any work, work files of killed
+// imports are removed by the next import, the finished file is synced before it takes its
+// name and the folder after, names as long as the file system allows are imported, and an
+// in-memory database stays in memory.
+#include "ImportTestSupport.h"
+
+#include "importer/ImportWorkFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
+#include "platform/rtl/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// What the program synced to disk: each fsync's file (its path and inode) and the inode
+// the watched target name led to at that moment (0: no such file).
+struct TSyncEvent {
+  std::string Path;
+  ino_t Synced;
+  ino_t Target;
+};
+std::mutex SyncMutex;
+std::string WatchedTarget;
+std::vector<TSyncEvent> SyncEvents;
+
+ino_t InodeOf(const std::string& Path) {
+  struct stat st {};
+  return stat(Path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The names of the files in Folder.
+std::set<std::string> FilesIn(const std::filesystem::path& Folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  pid_t pid = 0;
+  char name[] = "true";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::string OnePageDump() {
+  return Bzip2(DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b")));
+}
+
+} // namespace
+
+// Every fsync of this test program is seen here (the program's own definition takes the
+// place of the C library's) and recorded while a target is watched.
+extern "C" int fsync(int Fd) {
+  {
+    std::lock_guard<std::mutex> lock(SyncMutex);
+    if (!WatchedTarget.empty()) {
+      struct stat st {};
+      fstat(Fd, &st);
+      std::string path(PATH_MAX, '\0');
+      const ssize_t length =
+          readlink(("/proc/self/fd/" + std::to_string(Fd)).c_str(), path.data(), path.size());
+      path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+      SyncEvents.push_back({path, st.st_ino, InodeOf(WatchedTarget)});
+    }
+  }
+  return static_cast<int>(syscall(SYS_fsync, Fd));
+}
+
+TEST(ImportWorkFile, AFileCreatedMeanwhileUnderTheNameIsKept) {
+  // Two imports into one new name: the other one placed its database while this one was
+  // committing. Without consent to replace, this import fails and the other's file stays;
+  // with it (the user agreed to overwrite), the finished import takes the name.
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "keep");
+    TempFolder folder;
+    const std::string target = (folder.Path() / "new.dorv").string();
+    const TImportRun run = RunImport(
+        dump.WidePath(), SystemNameToWide(target), 64 << 20, 512,
+        [&](TImporterThread&, const TProgressDetails& Details, size_t) {
+          if (Details.Stage == 2) folder.Write("new.dorv", "the other import's database");
+        },
+        0, replace);
+    if (replace) {
+      EXPECT_EQ(run.ErrorText, "");
+      EXPECT_EQ(TReadConnection(target).Int("SELECT count(*) FROM t"), 2);
+    } else {
+      EXPECT_EQ(run.ErrorText, "The database file " + target +
+                                   " was created by someone else while this import ran: it is "
+                                   "left as it is and this import is discarded");
+      EXPECT_EQ(folder.Read(SystemNameToWide(target)), "the other import's database");
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"new.dorv"});
+  }
+}
+
+TEST(ImportWorkFile, AFolderAsTargetIsRefusedBeforeAnyWork) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  TempFolder folder;
+  const TImportRun run = RunImport(dump.WidePath(), SystemNameToWide(folder.Path().string()));
+  EXPECT_EQ(run.ErrorText, "The database file " + folder.Path().string() + " is a folder");
+  EXPECT_TRUE(run.Reports.empty());
+  EXPECT_TRUE(FilesIn(folder.Path()).empty());
+  for (const std::string& file : FilesIn(folder.Path().parent_path()))
+    EXPECT_FALSE(file.starts_with(folder.Path().filename().string() + ".import-")) << file;
+}
+
+TEST(ImportWorkFile, WorkFilesOfEndedProcessesAreRemovedByTheNextImport) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getpid());
+  // A short name and one so long that its work names are cut.
+  for (const std::string& name : {std::string("wiki.dorv"), std::string(250, 'w')}) {
+    SCOPED_TRACE(name.size());
+    TempFolder folder;
+    const std::u16string target = SystemNameToWide((folder.Path() / name).string());
+    const std::string stem =
+        WideToUtf8(ImportWorkName(target)).substr(folder.Path().string().size() + 1);
+    const std::string mark = stem.substr(0, stem.find(".import-") + 8);
+    const std::set<std::string> kept = {
+        mark + running + "-999",             // an import of a running process
+        "other.dorv.import-" + ended + "-1", // another target's
+        mark + "x-1",                        // not a work name
+    };
+    for (const std::string& file : kept)
+      folder.Write(file, "kept");
+    folder.Write(mark + ended + "-1", "abandoned");
+    folder.Write(mark + ended + "-12", "abandoned");
+    ASSERT_EQ(RunImport(dump.WidePath(), target).ErrorText, "");
+    std::set<std::string> expected = kept;
+    expected.insert(name);
+    EXPECT_EQ(FilesIn(folder.Path()), expected);
+  }
+}
+
+TEST(ImportWorkFile, TheFileIsSyncedBeforeItTakesItsNameAndTheFolderAfter) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing a file" : "a new name");
+    TempFolder folder;
+    const std::string target = (folder.Path() / "synced.dorv").string();
+    if (existing) folder.Write("synced.dorv", "old");
+    {
+      std::lock_guard<std::mutex> lock(SyncMutex);
+      WatchedTarget = target;
+      SyncEvents.clear();
+    }
+    ASSERT_EQ(RunImport(dump.WidePath(), SystemNameToWide(target)).ErrorText, "");
+    std::lock_guard<std::mutex> lock(SyncMutex);
+    WatchedTarget.clear();
+    const ino_t placed = InodeOf(target);
+    // The new file is synced under its work name while the name still leads elsewhere;
+    // then, the name leading to it, the folder is synced.
+    const auto file = std::find_if(SyncEvents.begin(), SyncEvents.end(), [&](const TSyncEvent& e) {
+      return e.Synced == placed && e.Path.find("synced.dorv.import-") != std::string::npos;
+    });
+    ASSERT_NE(file, SyncEvents.end());
+    EXPECT_NE(file->Target, placed);
+    const auto dir = std::find_if(file, SyncEvents.end(), [&](const TSyncEvent& e) {
+      return e.Path == folder.Path().string();
+    });
+    ASSERT_NE(dir, SyncEvents.end());
+    EXPECT_EQ(dir->Target, placed);
+  }
+}
+
+TEST(ImportWorkFile, NamesAsLongAsTheFileSystemAllowsAreImported) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  // 255 bytes: plain letters, and two-byte letters whose cut must fall between letters.
+  std::string accented;
+  for (int i = 0; i < 125; ++i)
+    accented += "\xc3\xa9";
+  for (const std::string& name : {std::string(250, 'n') + ".dorv", accented + ".dorv"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const std::u16string target = SystemNameToWide((folder.Path() / name).string());
+    const std::string work =
+        std::filesystem::path(WideNameToSystem(ImportWorkName(target))).filename();
+    EXPECT_LE(work.size(), 255u);
+    EXPECT_EQ(Utf8ToWide(work).find(u'\ufffd'), std::u16string::npos);
+    ASSERT_EQ(RunImport(dump.WidePath(), target).ErrorText, "");
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{name});
+    EXPECT_EQ(TReadConnection((folder.Path() / name).string()).Int("SELECT count(*) FROM t"), 2);
+  }
+}
+
+TEST(ImportWorkFile, AnInMemoryDatabaseStaysInMemory) {
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  TempFolder folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const TImportRun run = RunImport(dump.WidePath(), u":memory:");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(run.ErrorText, "");
+  EXPECT_EQ(run.PageCount, 2u);
+  EXPECT_TRUE(FilesIn(folder.Path()).empty());
+}
