@@ -114,8 +114,9 @@ VisualLine OrderLine(TCanvas* canvas, const TSection& s, const LineRec* line) {
       piece.width = InlineObjectWidth(s, i);
     } else {
       const bool last = stop == end;
-      const char16_t final = s.Text[static_cast<size_t>(end - 1)];
-      const int32_t drawn = last && (final == u' ' || final == BrkChar) ? stop - i - 1 : stop - i;
+      const char16_t lastChar = s.Text[static_cast<size_t>(end - 1)];
+      const int32_t drawn =
+          last && (lastChar == u' ' || lastChar == BrkChar) ? stop - i - 1 : stop - i;
       HDC dc = BeginPiece(canvas, s, line, piece);
       const auto* text = reinterpret_cast<LPCWSTR>(s.Text.data() + i);
       piece.width = ::TextWidth(dc, text, stop - i);

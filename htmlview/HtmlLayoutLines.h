@@ -63,17 +63,6 @@ inline void JustifyPiece(HDC dc, const TSection& s, const LineRec* line, int32_t
   SetTextJustification(dc, blanks > 0 ? extra : 0, blanks);
 }
 
-// The width of Count characters from Start (one piece: no placeholder, one font run) as
-// Line draws them, Blank counting the line's blanks before Start as for JustifyPiece;
-// leaves the piece's font and justification selected.
-inline int32_t PieceWidth(TCanvas* canvas, const TSection& s, const LineRec* line,
-                          int32_t start, int32_t count, int32_t& blank) {
-  int32_t index;
-  HDC dc = SelectRunFont(canvas, s.FontRuns.RunAtPos(start, index));
-  JustifyPiece(dc, s, line, start, count, blank);
-  return count > 0 ? ::TextWidth(dc, s.Text.data() + start, count) : 0;
-}
-
 // One piece of a line as it is drawn: the characters [Start, End) of the paragraph, in one
 // font run (or one placeholder) and at one bidirectional level, standing Left pixels right
 // of the line's PaintX. A piece that reads right to left has its first character at its

@@ -58,9 +58,9 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   line->PaintY = textBottom - line->TextHeight;
   line->PaintX = x + line->LineIndent;
   const int32_t end = line->FirstChar + line->CharCount;
-  const char16_t final = s.Text[static_cast<size_t>(end - 1)];
   // The line's final blank or forced break is not drawn.
-  const int32_t drawnEnd = final == u' ' || final == BrkChar ? end - 1 : end;
+  const char16_t lastChar = end > line->FirstChar ? s.Text[static_cast<size_t>(end - 1)] : u'\0';
+  const int32_t drawnEnd = lastChar == u' ' || lastChar == BrkChar ? end - 1 : end;
   const bool preformatted = dynamic_cast<TPreFormated*>(&s) != nullptr &&
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
   const VisualLine visual = OrderLine(canvas, s, line);
@@ -176,7 +176,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   }
   SetTextJustification(canvas->GetHandle(), 0, 0);
   const int32_t lineRight = line->PaintX + visual.drawnWidth;
-  if (!boundsOnly && !doc.MeasureOnly && doc.ShowDummyCaret && end >= s.PosCount &&
+  if (!boundsOnly && !doc.MeasureOnly && doc.ShowDummyCaret && line->CharCount > 0 &&
+      end >= s.PosCount &&
       doc.SelStart == s.FirstPos + s.PosCount && doc.SelStart == doc.CharCount) {
     // The caret after the document's last character.
     int32_t runIndex;
