@@ -856,11 +856,6 @@ public:
   int32_t SearchBackward(int32_t from, const std::u16string& text, bool matchCase) override;
   bool CharAt(int32_t pos, char16_t& ch, TObject*& obj) override;
   void CopySelection() override;
-  // How many of at most MaxCount characters from Start fit into Width pixels, measured as
-  // Line (when given) draws them, justification included. The last question and its
-  // answer are remembered for the repeated hover tests.
-  int32_t CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount, int32_t start,
-                       const LineRec* line) const;
   // Makes Line's border pieces from the document's inline boxes that meet it.
   void BuildBorders(LineRec* line);
 

@@ -18,33 +18,34 @@ namespace {
 // Pixels a point may lie left of a line and still be taken as its start.
 constexpr int32_t LeftSlack = 10;
 
-// The last question put to CharsInWidth and its answer. One user-interface thread
-// measures at a time; the layout cycle and the line's justification make an answer of
-// an earlier layout a different question.
-struct FitCache {
-  const TSection* section = nullptr;
-  int32_t start = -1;
-  int32_t width = 0;
-  int32_t maxCount = 0;
-  int32_t cycle = 0;
-  int32_t justify = 0;
-  int32_t answer = 0;
+// The character of a line under Offset pixels right of its PaintX, the x of its leading and
+// trailing edges, and whether Offset lies on its trailing half (right of the middle when it
+// reads left to right, left of it otherwise). Index -1: no character is there.
+struct Hit {
+  int32_t index = -1;
+  int32_t leading = 0;
+  int32_t trailing = 0;
+  bool onTrailingHalf = false;
 };
-FitCache gFit;
 
-// The width of the characters of Line from its first up to (not including) UpTo.
-int32_t WidthTo(TCanvas* canvas, const TSection& s, const LineRec* line, int32_t upTo) {
-  int32_t width = 0, blank = 0;
-  for (int32_t i = line->FirstChar; i < upTo;) {
-    const int32_t stop = std::min(PieceEnd(s, line, i, upTo), upTo);
-    if (!IsPlaceholder(s.Text[static_cast<size_t>(i)]))
-      width += PieceWidth(canvas, s, line, i, stop - i, blank);
-    else
-      width += InlineObjectWidth(s, i);
-    i = stop;
+Hit CharAtOffset(TCanvas* canvas, const TSection& s, const LineRec* line,
+                 const VisualLine& visual, int32_t offset) {
+  Hit hit;
+  for (const LinePiece& piece : visual.pieces) {
+    if (offset < piece.left || offset >= piece.left + piece.width) continue;
+    const std::vector<int32_t> extents = PieceExtents(canvas, s, line, piece);
+    // The distance into the piece from its first character's side.
+    const int32_t into = piece.rtl ? piece.left + piece.width - offset : offset - piece.left + 1;
+    const auto k = std::lower_bound(extents.begin() + 1, extents.end(), into) - extents.begin() - 1;
+    hit.index = piece.start + static_cast<int32_t>(std::min<ptrdiff_t>(k, piece.end - piece.start - 1));
+    const auto [left, right] = SpanOf(piece, extents, hit.index, hit.index + 1);
+    hit.leading = piece.rtl ? right : left;
+    hit.trailing = piece.rtl ? left : right;
+    // A point on the half of a character after its leading edge puts the caret after it.
+    hit.onTrailingHalf = (piece.rtl ? right - offset : offset - left) > (right - left) / 2;
+    return hit;
   }
-  SetTextJustification(canvas->GetHandle(), 0, 0);
-  return width;
+  return hit;
 }
 
 // The line that holds document Y, stacking the lines from the paragraph's top; Top gets
@@ -62,40 +63,6 @@ const LineRec* LineAtY(const TSection& s, int32_t y, int32_t& top) {
 
 }  // namespace
 
-int32_t TSection::CharsInWidth(TCanvas* canvas, int32_t width, int32_t maxCount, int32_t start,
-                               const LineRec* line) const {
-  const int32_t cycle = Document ? Document->LayoutCycle : 0;
-  const int32_t justify = line ? line->JustifyExtra : 0;
-  if (gFit.section == this && gFit.start == start && gFit.width == width &&
-      gFit.maxCount == maxCount && gFit.cycle == cycle && gFit.justify == justify)
-    return gFit.answer;
-  const int32_t end = std::min(start + maxCount, PosCount);
-  int32_t used = 0;
-  int32_t i = start;
-  int32_t blank = line ? BlanksBefore(*this, line, start) : 0;
-  while (i < end) {
-    const int32_t stop = PieceEnd(*this, line, i, end);
-    if (IsPlaceholder(Text[static_cast<size_t>(i)])) {
-      const int32_t objectWidth = InlineObjectWidth(*this, i);
-      if (used + objectWidth > width) break;
-      used += objectWidth;
-      i = stop;
-      continue;
-    }
-    const int32_t pieceWidth = PieceWidth(canvas, *this, line, i, stop - i, blank);
-    if (used + pieceWidth > width) {
-      int32_t extent = 0;
-      i += FitText(canvas->GetHandle(), Text.data() + i, stop - i, width - used, extent);
-      break;
-    }
-    used += pieceWidth;
-    i = stop;
-  }
-  SetTextJustification(canvas->GetHandle(), 0, 0);
-  gFit = FitCache{this, start, width, maxCount, cycle, justify, i - start};
-  return i - start;
-}
-
 bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
   const int32_t i = cursor - FirstPos;
   if (i < 0 || i >= PosCount) return false;
@@ -107,7 +74,7 @@ bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int3
       continue;
     }
     y = top;
-    x = line->PaintX + (canvas ? WidthTo(canvas, *this, line, i) : 0);
+    x = line->PaintX + (canvas ? LeadingEdge(canvas, *this, line, OrderLine(canvas, *this, line), i) : 0);
     return true;
   }
   return false;
@@ -127,23 +94,15 @@ int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t
     xr = line->PaintX;
     return FirstPos + line->FirstChar;
   }
-  const int32_t offset = x - line->PaintX;
-  int32_t n = CharsInWidth(canvas, offset, line->CharCount, line->FirstChar, line);
-  const int32_t before = WidthTo(canvas, *this, line, line->FirstChar + n);
-  xr = line->PaintX + before;
-  if (n < line->CharCount) {
-    const int32_t at = line->FirstChar + n;
-    int32_t blank = BlanksBefore(*this, line, at);
-    const int32_t charWidth = IsPlaceholder(Text[static_cast<size_t>(at)])
-                                  ? InlineObjectWidth(*this, at)
-                                  : PieceWidth(canvas, *this, line, at, 1, blank);
-    SetTextJustification(canvas->GetHandle(), 0, 0);
-    // A point on the right half of a character puts the caret after it.
-    if (before + charWidth / 2 < offset) {
-      xr += charWidth;
-      ++n;
-    }
+  const VisualLine visual = OrderLine(canvas, *this, line);
+  const Hit hit = CharAtOffset(canvas, *this, line, visual, x - line->PaintX);
+  if (hit.index < 0) {
+    inText = false;
+    xr = line->PaintX + visual.width;
+    return FirstPos + line->FirstChar + line->CharCount;
   }
+  xr = line->PaintX + (hit.onTrailingHalf ? hit.trailing : hit.leading);
+  const int32_t n = hit.index - line->FirstChar + (hit.onTrailingHalf ? 1 : 0);
   if (n == line->CharCount) inText = false;
   return FirstPos + line->FirstChar + n;
 }
@@ -183,10 +142,10 @@ uint8_t TSection::GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& u
     const LineRec* line = Line(l);
     if (line->PaintY >= y || y > line->PaintY + line->TextHeight) continue;
     if (x < line->PaintX) return 0;
-    const int32_t n = CharsInWidth(canvas, x - line->PaintX, line->CharCount, line->FirstChar, line);
-    if (n >= line->CharCount || Text[static_cast<size_t>(line->FirstChar + n)] == ImgPanChar)
-      return 0;
-    return runAnswer(line->FirstChar + n);
+    const int32_t index =
+        CharAtOffset(canvas, *this, line, OrderLine(canvas, *this, line), x - line->PaintX).index;
+    if (index < 0 || Text[static_cast<size_t>(index)] == ImgPanChar) return 0;
+    return runAnswer(index);
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Walking the laid-out lines of a paragraph: the pieces a line is drawn and measured in,
-// the fonts of those pieces and the share of a justified line's extra room that each
-// piece takes. Drawing and hit testing both measure through these, so that a point found
-// under the mouse is the point where the character was drawn.
+// the fonts of those pieces, the share of a justified line's extra room that each piece
+// takes, and the order in which the pieces stand from left to right. Drawing and hit
+// testing both measure through these, so that a point found under the mouse is the point
+// where the character was drawn.
 #pragma once
 
 #include "htmlview/HtmlLayout.h"
@@ -10,6 +11,7 @@
 #include "platform/win/WinGdi.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace htmllines {
 
@@ -37,15 +39,6 @@ inline HDC SelectRunFont(TCanvas* canvas, TFontObj* run) {
   return canvas->GetHandle();
 }
 
-// The number of blanks of Line before Index: the blanks that share a justified line's
-// extra room, in order.
-inline int32_t BlanksBefore(const TSection& s, const LineRec* line, int32_t index) {
-  int32_t blanks = 0;
-  for (int32_t k = line->FirstChar; k < index; ++k)
-    if (s.Text[static_cast<size_t>(k)] == u' ') ++blanks;
-  return blanks;
-}
-
 // Sets the device context's justification for the Count characters from Start of Line,
 // Blank being the number of the line's blanks before Start; advances Blank past the
 // piece's. A justified line shares JustifyExtra among its blanks, the first ones taking
@@ -70,15 +63,49 @@ inline void JustifyPiece(HDC dc, const TSection& s, const LineRec* line, int32_t
   SetTextJustification(dc, blanks > 0 ? extra : 0, blanks);
 }
 
-// The width of Count characters from Start (one piece: no placeholder, one font run) as
-// Line draws them, Blank counting the line's blanks before Start as for JustifyPiece;
-// leaves the piece's font and justification selected.
-inline int32_t PieceWidth(TCanvas* canvas, const TSection& s, const LineRec* line,
-                          int32_t start, int32_t count, int32_t& blank) {
-  int32_t index;
-  HDC dc = SelectRunFont(canvas, s.FontRuns.RunAtPos(start, index));
-  JustifyPiece(dc, s, line, start, count, blank);
-  return count > 0 ? ::TextWidth(dc, s.Text.data() + start, count) : 0;
-}
+// One piece of a line as it is drawn: the characters [Start, End) of the paragraph, in one
+// font run (or one placeholder) and at one bidirectional level, standing Left pixels right
+// of the line's PaintX. A piece that reads right to left has its first character at its
+// right end.
+struct LinePiece {
+  int32_t start = 0;
+  int32_t end = 0;
+  bool rtl = false;
+  int32_t left = 0;
+  int32_t width = 0;  // all its characters, a hyphen that ends the line included
+  int32_t blank = 0;  // the line's blanks before Start, for its share of justification
+};
+
+// The pieces of a line, from left to right: the whole line's characters ordered as the
+// bidirectional algorithm orders a line read left to right, over all its runs, so that
+// fonts, links and placeholders never change where a word stands. DrawnWidth is the width
+// of what is drawn: the line's final blank or forced break is not.
+struct VisualLine {
+  std::vector<LinePiece> pieces;
+  int32_t width = 0;
+  int32_t drawnWidth = 0;
+};
+VisualLine OrderLine(TCanvas* canvas, const TSection& s, const LineRec* line);
+
+// Selects Piece's font, justification and reading order into Canvas, as it is measured and
+// drawn; answers the device context. EndReading puts the context's reading order back.
+HDC BeginPiece(TCanvas* canvas, const TSection& s, const LineRec* line, const LinePiece& piece);
+void EndReading(HDC dc);
+
+// The extents of Piece's characters in logical order: extents[k] is the width of its first
+// k characters (extents[0] = 0), measured as the piece is drawn.
+std::vector<int32_t> PieceExtents(TCanvas* canvas, const TSection& s, const LineRec* line,
+                                  const LinePiece& piece);
+
+// The span [Left, Right) from the line's PaintX that the characters [From, To) of Piece
+// cover, From < To inside it; Extents are the piece's.
+std::pair<int32_t, int32_t> SpanOf(const LinePiece& piece, const std::vector<int32_t>& extents,
+                                   int32_t from, int32_t to);
+
+// The x (from the line's PaintX) of the leading edge of character Index of the line, where
+// the caret before it stands: its left edge when it reads left to right, else its right
+// edge; the line's drawn end for an index after its last character.
+int32_t LeadingEdge(TCanvas* canvas, const TSection& s, const LineRec* line,
+                    const VisualLine& visual, int32_t index);
 
 }  // namespace htmllines

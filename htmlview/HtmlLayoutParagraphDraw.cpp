@@ -48,45 +48,48 @@ void ForPieces(const LineRec* line, Use use) {
     use(*static_cast<BorderRec*>(line->Borders->Get(k)));
 }
 
-// One line's runs, from its first character to its last. BoundsOnly walks the line
-// without painting, to measure its border pieces.
+// One line's pieces, from left to right in the order the bidirectional algorithm gives the
+// whole line; a selection is painted over the pieces it meets without moving a character.
+// BoundsOnly walks the line without painting, to measure its border pieces.
 void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indents, int32_t x,
               int32_t textBottom, int32_t relStart, int32_t relEnd, bool boundsOnly) {
   TSectionList& doc = *s.Document;
   const int32_t scrollY = doc.ScrollY;
-  int32_t cpx = x + line->LineIndent;
   line->PaintY = textBottom - line->TextHeight;
-  line->PaintX = cpx;
+  line->PaintX = x + line->LineIndent;
   const int32_t end = line->FirstChar + line->CharCount;
+  // The line's final blank or forced break is not drawn.
+  const char16_t lastChar = end > line->FirstChar ? s.Text[static_cast<size_t>(end - 1)] : u'\0';
+  const int32_t drawnEnd = lastChar == u' ' || lastChar == BrkChar ? end - 1 : end;
   const bool preformatted = dynamic_cast<TPreFormated*>(&s) != nullptr &&
                             !(s.ParentBlock && s.ParentBlock->ClipContent);
-  HDC dc = canvas->GetHandle();
-  int32_t i = line->FirstChar;
-  int32_t blank = 0;  // the line's blanks drawn so far
+  const VisualLine visual = OrderLine(canvas, s, line);
   bool drawn = false;  // something was drawn on the line before the current piece
-  const auto edges = [&](int32_t at) {
-    if (!boundsOnly) return;
-    ForPieces(line, [&](BorderRec& b) {
-      if (b.StartIndex == at && b.Bounds.left == INT_MIN) b.Bounds.left = cpx;
-      if (b.EndIndex == at && b.Bounds.right == INT_MIN) b.Bounds.right = cpx;
-    });
-  };
-  while (i < end) {
-    edges(i);
-    int32_t stop = PieceEnd(s, line, i, end);
-    for (int32_t cut : {relStart, relEnd})
-      if (cut > i && cut < stop) stop = cut;
-    ForPieces(line, [&](BorderRec& b) {
-      for (int32_t cut : {b.StartIndex, b.EndIndex})
-        if (cut > i && cut < stop) stop = cut;
-    });
+  for (const LinePiece& piece : visual.pieces) {
+    const int32_t i = piece.start;
+    int32_t cpx = line->PaintX + piece.left;
+    std::vector<int32_t> extents;
+    const auto span = [&](int32_t from, int32_t to) {
+      if (extents.empty()) extents = PieceExtents(canvas, s, line, piece);
+      const auto [left, right] = SpanOf(piece, extents, from, to);
+      return std::pair{line->PaintX + left, line->PaintX + right};
+    };
+    if (boundsOnly) {
+      // Every border piece reaches over the drawn characters of it that this piece holds.
+      ForPieces(line, [&](BorderRec& b) {
+        const int32_t from = std::max(b.StartIndex, piece.start);
+        const int32_t to = std::min({b.EndIndex, piece.end, drawnEnd});
+        if (from >= to) return;
+        const auto [left, right] = span(from, to);
+        b.Bounds.left = b.Bounds.left == INT_MIN ? left : std::min<int32_t>(b.Bounds.left, left);
+        b.Bounds.right = std::max<int32_t>(b.Bounds.right, right);
+      });
+    }
     if (IsPlaceholder(s.Text[static_cast<size_t>(i)])) {
-      const int32_t before = cpx;
       if (TFormControlObj* control = s.FormControls.ControlAt(i)) {
-        cpx += boundsOnly || doc.MeasureOnly
-                   ? control->InlineWidth()
-                   : control->DrawInLine(&doc, canvas, cpx, line->PaintY, textBottom,
-                                         line->TextHeight, line->MaxDescent);
+        if (!boundsOnly && !doc.MeasureOnly)
+          control->DrawInLine(&doc, canvas, cpx, line->PaintY, textBottom, line->TextHeight,
+                              line->MaxDescent);
       } else if (boundsOnly) {
         // An image in an inline box widens the box's piece to the picture.
         const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects.ObjectAt(i));
@@ -101,88 +104,97 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
             b.Bounds.bottom = std::max<int32_t>(b.Bounds.bottom, top + image->ObjHeight);
           });
         }
-        cpx += InlineObjectWidth(s, i);
       } else {
         DrawInlineObject(s, canvas, line, indents, i, cpx, textBottom, !drawn);
       }
-      if (cpx != before) drawn = true;
-      i = stop;
+      if (piece.width != 0) drawn = true;
       continue;
     }
     drawn = true;
     int32_t runIndex;
     TFontObj* run = s.FontRuns.RunAtPos(i, runIndex);
     TMyFont* font = run->Font.get();
-    int32_t count = stop - i;
-    // The line's final blank or forced break is not drawn.
-    if (stop == end && (s.Text[static_cast<size_t>(end - 1)] == u' ' ||
-                        s.Text[static_cast<size_t>(end - 1)] == BrkChar))
-      --count;
-    const bool hyphen = stop == end && line->EndsWithHyphen;
-    const int32_t width = PieceWidth(canvas, s, line, i, count, blank);
-    dc = canvas->GetHandle();
-    const int32_t hyphenWidth = hyphen ? ::TextWidth(dc, u"-", 1) : 0;
+    const int32_t count = std::min(piece.end, drawnEnd) - i;
+    const bool hyphen = piece.end == end && line->EndsWithHyphen;
     int32_t shift = 0;
     if (run->ScriptShift == akSuper) shift = -(font->height / 3);
     else if (run->ScriptShift == akSub) shift = font->descent / 2 + 1;
     const int32_t baseline = textBottom + shift - line->MaxDescent;
-    const bool selected = i >= relStart && i < relEnd;
     if (boundsOnly) {
       ForPieces(line, [&](BorderRec& b) {
-        if (i < b.StartIndex || i >= b.EndIndex) return;
+        if (piece.end <= b.StartIndex || i >= b.EndIndex) return;
         b.Bounds.top = std::min<int32_t>(b.Bounds.top, baseline - (font->height - font->descent) + 1);
         b.Bounds.bottom = std::max<int32_t>(b.Bounds.bottom, baseline + font->descent);
       });
-    } else if (!doc.MeasureOnly) {
-      const TColor textColour = font->GetColor();
-      COLORREF fore = ColorToRGB(textColour);
-      const bool hasBackground = font->textBackground != NoColor;
-      if (selected) {
-        SetBkMode(dc, OPAQUE);
-        SetBkColor(dc, fore);
-        fore = hasBackground ? ColorToRGB(font->textBackground) : fore ^ 0xFFFFFF;
-      } else if (hasBackground) {
-        SetBkMode(dc, OPAQUE);
-        SetBkColor(dc, ColorToRGB(font->textBackground));
-      } else {
-        SetBkMode(dc, TRANSPARENT);
-      }
-      if (doc.ForPrinter) fore = PrintedColour(doc, dc, fore);
-      SetTextColor(dc, fore);
-      const char16_t* text = s.Text.data() + i;
-      const int32_t y = baseline - scrollY;
+      continue;
+    }
+    if (doc.MeasureOnly) continue;
+    const TColor textColour = font->GetColor();
+    const COLORREF fore = ColorToRGB(textColour);
+    const bool hasBackground = font->textBackground != NoColor;
+    const int32_t y = baseline - scrollY;
+    std::u16string shown(s.Text.data() + i, static_cast<size_t>(std::max(count, 0)));
+    if (hyphen) shown += u'-';
+    // Draws the piece whole in the colours given.
+    const auto output = [&](HDC dc, COLORREF colour) {
+      SetTextColor(dc, doc.ForPrinter ? PrintedColour(doc, dc, colour) : colour);
+      const auto* text = reinterpret_cast<LPCWSTR>(shown.data());
       if (preformatted) {
         const RECT r{indents->leftEdge, textBottom - line->TextHeight - line->SpaceAbove - scrollY,
                      x + indents->clipWidth, textBottom - scrollY};
-        ExtTextOutW(dc, cpx, y, ETO_CLIPPED, &r, reinterpret_cast<LPCWSTR>(text),
-                    static_cast<UINT>(count), nullptr);
-      } else if (hyphen) {
-        std::u16string withHyphen(text, static_cast<size_t>(count));
-        withHyphen += u'-';
-        TextOutW(dc, cpx, y, reinterpret_cast<LPCWSTR>(withHyphen.data()),
-                 static_cast<int>(withHyphen.size()));
-      } else if (count > 0) {
-        TextOutW(dc, cpx, y, reinterpret_cast<LPCWSTR>(text), count);
+        ExtTextOutW(dc, cpx, y, ETO_CLIPPED, &r, text, static_cast<UINT>(shown.size()), nullptr);
+      } else if (!shown.empty()) {
+        TextOutW(dc, cpx, y, text, static_cast<int>(shown.size()));
       }
-      if (doc.ShowDummyCaret && !selected) {
-        const int32_t bottom = baseline + font->descent - scrollY;
-        if (i == relStart) DrawDummyCaret(canvas, cpx, bottom, font->height, textColour);
-        if (stop == end && end >= s.PosCount && doc.SelStart == s.FirstPos + s.PosCount &&
-            doc.SelStart == doc.CharCount)
-          DrawDummyCaret(canvas, cpx + width, bottom, font->height, textColour);
-        dc = canvas->GetHandle();
-      }
+    };
+    HDC dc = BeginPiece(canvas, s, line, piece);
+    if (hasBackground) {
+      SetBkMode(dc, OPAQUE);
+      SetBkColor(dc, ColorToRGB(font->textBackground));
+    } else {
+      SetBkMode(dc, TRANSPARENT);
     }
-    cpx += width + hyphenWidth;
-    i = stop;
+    output(dc, fore);
+    // The selected characters of the piece: the same text again over their span, on a
+    // background of the text colour, in the background colour or the text colour inverted.
+    const int32_t selFrom = std::max(relStart, i), selTo = std::min(relEnd, piece.end);
+    if (selFrom < selTo) {
+      const auto [left, right] = span(selFrom, selTo);
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, left, y - font->height - line->TextHeight, right,
+                        y + font->height + line->TextHeight);
+      SetBkMode(dc, OPAQUE);
+      SetBkColor(dc, fore);
+      output(dc, hasBackground ? ColorToRGB(font->textBackground) : fore ^ 0xFFFFFF);
+      RestoreDC(dc, saved);
+    }
+    EndReading(dc);
+    if (doc.ShowDummyCaret && relStart == relEnd && relStart >= i && relStart < piece.end) {
+      const int32_t caretX = line->PaintX + LeadingEdge(canvas, s, line, visual, relStart);
+      DrawDummyCaret(canvas, caretX, baseline + font->descent - scrollY, font->height, textColour);
+    }
   }
-  edges(i);
-  SetTextJustification(dc, 0, 0);
-  // Pieces that go on past the line, or whose end was not met, end where the line does.
+  SetTextJustification(canvas->GetHandle(), 0, 0);
+  const int32_t lineRight = line->PaintX + visual.drawnWidth;
+  if (!boundsOnly && !doc.MeasureOnly && doc.ShowDummyCaret && line->CharCount > 0 &&
+      end >= s.PosCount &&
+      doc.SelStart == s.FirstPos + s.PosCount && doc.SelStart == doc.CharCount) {
+    // The caret after the document's last character.
+    int32_t runIndex;
+    TMyFont* font = s.FontRuns.RunAtPos(end - 1, runIndex)->Font.get();
+    DrawDummyCaret(canvas, lineRight, textBottom - line->MaxDescent + font->descent - scrollY,
+                   font->height, font->GetColor());
+  }
+  if (!boundsOnly) return;
+  // Pieces that go on past the line, or whose end was not met, end where the line does;
+  // those around no drawn character stand where their first character would.
   ForPieces(line, [&](BorderRec& b) {
-    if (!boundsOnly) return;
-    if (b.ContinuesToRight || b.Bounds.right == INT_MIN) b.Bounds.right = cpx;
-    if (b.Bounds.left == INT_MIN) b.Bounds.left = line->PaintX;
+    if (b.Bounds.left == INT_MIN) {
+      b.Bounds.left =
+          b.StartIndex < end ? line->PaintX + LeadingEdge(canvas, s, line, visual, b.StartIndex) : lineRight;
+      if (b.Bounds.right == INT_MIN) b.Bounds.right = b.Bounds.left;
+    }
+    if (b.ContinuesToRight) b.Bounds.right = lineRight;
     if (b.Bounds.top > b.Bounds.bottom) {
       b.Bounds.top = textBottom - line->TextHeight;
       b.Bounds.bottom = textBottom;

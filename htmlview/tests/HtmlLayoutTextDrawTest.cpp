@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,8 +43,9 @@ TEST_P(BidiPictureTest, MatchesTheStoredPicture) { CheckPicture(); }
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, BidiPictureTest, ::testing::ValuesIn(kBidiPictures));
 
 // A word found on a line whose words read right to left is selected, painted inverted and
-// found again under the mouse: selection works on the text's logical order, so the
-// selected word stands after the word before it in that order.
+// found again under the mouse. The line reads "X", then the Hebrew words from the right
+// ("ש" at the right end of the Hebrew, the long word left of it), then "Y": the selected
+// word keeps its place, left of the word before it.
 TEST_F(DrawFixture, SearchSelectionAndHitTestingWorkOnRightToLeftLines) {
   const std::string html =
       "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><p>X \xD7\xA9 \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7"
@@ -57,23 +62,144 @@ TEST_F(DrawFixture, SearchSelectionAndHitTestingWorkOnRightToLeftLines) {
   bitmap->SetPixels(240, 40, white.data());
   Paint(bitmap.get(), 0);
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-bidi-selection.png"));
-  // The band of the selection: from the end of "X ש " over the word's width.
+  // The band of the selection: right of "X " over the word's width; "ש " follows it.
   const LineRec* line = para->Line(0);
-  const int32_t left = line->PaintX + para->TextRangeWidth(Measure(), 0, 4, false);
-  const int32_t right = line->PaintX + para->TextRangeWidth(Measure(), 0, 12, false);
+  const int32_t left = line->PaintX + para->TextRangeWidth(Measure(), 0, 2, false);
+  const int32_t right = left + para->TextRangeWidth(Measure(), 4, 8, false);
   const std::vector<uint32_t> px = bitmap->ReadPixels();
   const int32_t y = line->PaintY + 1;
   EXPECT_EQ(px[static_cast<size_t>(y * 240 + left + 1)], 0x000000u);
   EXPECT_EQ(px[static_cast<size_t>(y * 240 + right - 2)], 0x000000u);
   EXPECT_EQ(px[static_cast<size_t>(y * 240 + right + 2)], 0xFFFFFFu);
-  // Every position of the line is found again under its point.
+  // A point just inside each character, beside the edge where the caret before it stands,
+  // gives that character's position.
   for (int32_t i = 0; i < line->CharCount - 1; ++i) {
     int32_t x = 0, top = 0, xr = 0, yr = 0, caret = 0;
     bool inText = false;
     ASSERT_TRUE(para->PointOfPosition(Measure(), para->FirstPos + i, x, top));
-    EXPECT_EQ(doc->PositionAtPoint(Measure(), x + 1, top + 2, xr, yr, caret, inText),
-              para->FirstPos + i);
+    const bool rtl = para->Text[static_cast<size_t>(i)] >= u'\u05D0';
+    EXPECT_EQ(doc->PositionAtPoint(Measure(), rtl ? x - 2 : x + 1, top + 2, xr, yr, caret, inText),
+              para->FirstPos + i)
+        << i;
+    EXPECT_EQ(xr, x) << i;
   }
+}
+
+// Lines of more than one style (bold, italic, links, coloured spans) in Hebrew and Arabic,
+// with numbers and Latin inside right-to-left text and right-to-left words inside Latin,
+// read in the order the bidirectional algorithm gives the whole line: each word's place,
+// left to right, is the one Chromium shows.
+struct OrderCase {
+  const char* html;
+  std::vector<std::u16string> words;  // from left to right as the line reads
+};
+
+const OrderCase kOrderCases[] = {
+    {"<b>\xD7\x90</b> \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91"
+     "\xD7\x91 <a href=\"x\">\xD7\x92\xD7\x92</a>",
+     {u"\u05D2\u05D2", std::u16string(10, u'\u05D1'), u"\u05D0"}},
+    {"\xD7\x90 <i>\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7"
+     "\x91</i> \xD7\x92\xD7\x92",
+     {u"\u05D2\u05D2", std::u16string(10, u'\u05D1'), u"\u05D0"}},
+    {"\xD7\x90 \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91"
+     " <span style=\"color:red\">\xD7\x92\xD7\x92</span> \xD7\x93\xD7\x93\xD7\x93\xD7\x93\xD7\x93"
+     " 12 X",
+     {u"12", std::u16string(5, u'\u05D3'), u"\u05D2\u05D2", std::u16string(10, u'\u05D1'),
+      u"\u05D0", u"X"}},
+    // Arabic: "Hello, world, Wiki" with a bold word and a link.
+    {"<b>\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7</b> \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7"
+     "\xD9\x84\xD9\x85 <a href=\"x\">\xD9\x88\xD9\x8A\xD9\x83\xD9\x8A</a>",
+     {u"\u0648\u064A\u0643\u064A", u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+      u"\u0645\u0631\u062D\u0628\u0627"}},
+    // Numbers inside Hebrew, one of them bold.
+    {"\xD7\x90 <b>123</b> \xD7\x91 45", {u"45", u"\u05D1", u"123", u"\u05D0"}},
+    // A Latin word between Hebrew words of a left-to-right paragraph parts them: each Hebrew
+    // word stands on its side of it.
+    {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D <b>Wiki</b> \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
+     {u"\u05E9\u05DC\u05D5\u05DD", u"Wiki", u"\u05E2\u05D5\u05DC\u05DD"}},
+    // A number after a Hebrew word belongs to its stretch; a number after Latin to the Latin.
+    {"\xD7\x90 12 <i>Wiki</i> 3 \xD7\x91", {u"12", u"\u05D0", u"Wiki", u"3", u"\u05D1"}},
+    // Hebrew inside a Latin sentence.
+    {"The <b>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D</b> \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D word",
+     {u"The", u"\u05E2\u05D5\u05DC\u05DD", u"\u05E9\u05DC\u05D5\u05DD", u"word"}},
+};
+
+const char kUtf8Head[] =
+    "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
+
+class LineOrderTest : public DrawFixture, public ::testing::WithParamInterface<OrderCase> {};
+
+// Each word stands where the table says, and stays there, pixel for pixel, when a word, or
+// two letters inside one, are selected.
+TEST_P(LineOrderTest, WordsStandInTheOrderOfTheWholeLine) {
+  const OrderCase& c = GetParam();
+  constexpr int32_t kWidth = 360, kHeight = 30;
+  auto plain = Render(std::string(kUtf8Head) + "<p>" + c.html + "</p>", kWidth, kHeight);
+  TSection* para = Paragraphs().empty() ? nullptr : Paragraphs().front();
+  ASSERT_NE(para, nullptr);
+  ASSERT_EQ(para->LineList.GetCount(), 1);
+  int32_t previous = -1;
+  for (const std::u16string& word : c.words) {
+    const size_t at = para->Text.find(word);
+    ASSERT_NE(at, std::u16string::npos) << Narrow(word);
+    // The word's leftmost point.
+    int32_t left = INT32_MAX;
+    for (size_t k = at; k < at + word.size(); ++k) {
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(para->PointOfPosition(Measure(), para->FirstPos + static_cast<int32_t>(k), x, y));
+      left = std::min(left, x);
+    }
+    EXPECT_GT(left, previous) << Narrow(word) << " stands too far left";
+    previous = left;
+  }
+  const std::vector<uint32_t> expected = plain->ReadPixels();
+  // Selected: the second word, then two letters inside the longest word.
+  const std::u16string& longest =
+      *std::max_element(c.words.begin(), c.words.end(),
+                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  const auto second = static_cast<int32_t>(para->Text.find(c.words[1]));
+  const auto inside = static_cast<int32_t>(para->Text.find(longest)) + 1;
+  for (const auto& [from, to] : {std::pair{second, second + static_cast<int32_t>(c.words[1].size())},
+                                 std::pair{inside, inside + 2}}) {
+    doc->SelStart = para->FirstPos + from;
+    doc->SelEnd = para->FirstPos + to;
+    std::vector<uint32_t> background(expected.size(), 0xFFFFFF);
+    plain->SetPixels(kWidth, kHeight, background.data());
+    Paint(plain.get(), 0);
+    const std::vector<uint32_t> selected = plain->ReadPixels();
+    // The highlight: the columns where the picture changed, one band over the selection.
+    int32_t bandLeft = kWidth, bandRight = -1;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        if (selected[static_cast<size_t>(y * kWidth + x)] !=
+            expected[static_cast<size_t>(y * kWidth + x)]) {
+          bandLeft = std::min(bandLeft, x);
+          bandRight = std::max(bandRight, x);
+        }
+    ASSERT_LE(bandLeft, bandRight) << "nothing highlighted";
+    // Outside the band nothing moved; inside it, the band is as wide as the selected text.
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int32_t k = from; k < to; ++k) {
+      int32_t x = 0, y = 0;
+      para->PointOfPosition(Measure(), para->FirstPos + k, x, y);
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    EXPECT_LE(bandLeft, lo + 1);
+    EXPECT_GE(bandRight + 1, hi);
+    EXPECT_LT(bandRight - bandLeft, para->TextRangeWidth(Measure(), from, to - from, false) + 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, LineOrderTest, ::testing::ValuesIn(kOrderCases));
+
+// The lines of the table in one picture, to be looked at beside Chromium's.
+TEST_F(DrawFixture, MixedStyleRightToLeftLinesPaintAsTheStoredPicture) {
+  std::string html = kUtf8Head;
+  for (const OrderCase& c : kOrderCases)
+    html += std::string("<p>") + c.html + "</p>";
+  auto bitmap = Render(html, 360, 300);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-bidi-styles.png"));
 }
 
 // An unbroken word of 2 MB starts at the page's margin and reads as a word of 100 KB does:

@@ -8,10 +8,16 @@
 // per character and a paint draws only the part in view. Lines that fit stand at the
 // left, at the right (ES_RIGHT, WS_EX_RIGHT) or in the middle (ES_CENTER); text read right
 // to left (WS_EX_RTLREADING) is measured and drawn with a right-to-left base direction.
+// A line holding right-to-left text is drawn whole in the order of the bidirectional
+// algorithm: the caret stands at the visual place of its position and moves visually with
+// the arrow keys, a selection is highlighted over the unchanged text, and a click finds the
+// position of the character under it.
 #include "platform/win/CtrlInternal.h"
 #include "platform/win/WinMenu.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,6 +29,17 @@ constexpr int kMargin = 2;
 
 struct Lines {
   std::vector<size_t> starts, ends;
+};
+
+// Where the characters of one line holding right-to-left text stand, from its left end.
+struct VisualLine {
+  bool valid = false;
+  size_t start = 0, end = 0;
+  bool bidi = false;   // some character reads right to left
+  bool rtlBase = false; // the line reads right to left (WS_EX_RTLREADING)
+  std::vector<int> left, width;
+  std::vector<bool> rtl;
+  int total = 0;
 };
 
 struct EditState {
@@ -54,12 +71,17 @@ struct EditState {
   bool linesKept = false;
   int linesWidth = 0;
   size_t linesChangedFrom = 0;
+  // The last line placed for drawing, caret and hit testing.
+  VisualLine visual;
+  // Text was just typed: the caret stands after the character typed, whichever way it reads.
+  bool afterTyping = false;
 };
 
 // The text from pos on changed (or all of it looks different: font, password character).
 void Invalidate(EditState& s, size_t pos) {
   s.extentsValid = std::min(s.extentsValid, pos);
   s.linesChangedFrom = std::min(s.linesChangedFrom, pos);
+  s.visual.valid = false;
 }
 
 DWORD StyleOf(HWND wnd) {
@@ -149,6 +171,101 @@ size_t PosOfX(HDC dc, EditState& s, size_t start, size_t end, int x) {
   if (i >= end) return end;
   const int left = XOfPos(dc, s, start, i), right = XOfPos(dc, s, start, i + 1);
   return x < left + (right - left + 1) / 2 ? i : i + 1;
+}
+
+// The places of the characters of the line [start, end) as drawn (dc holds the control's
+// font and reading order); kept until the text changes.
+const VisualLine& Visual(HDC dc, EditState& s, size_t start, size_t end) {
+  VisualLine& v = s.visual;
+  if (v.valid && v.start == start && v.end == end) return v;
+  v = VisualLine{};
+  v.valid = true;
+  v.start = start;
+  v.end = end;
+  const std::u16string shown = Shown(s, s.text.substr(start, end - start));
+  const int n = static_cast<int>(shown.size());
+  v.rtlBase = (GetTextAlign(dc) & TA_RTLREADING) != 0;
+  std::vector<BYTE> levels(shown.size());
+  GetBidiLevels(shown.c_str(), n, v.rtlBase, levels.data());
+  v.bidi = std::any_of(levels.begin(), levels.end(), [](BYTE l) { return l % 2 != 0; });
+  if (!v.bidi) return v;
+  std::vector<int> caret(shown.size());
+  v.width.resize(shown.size());
+  GCP_RESULTSW r{sizeof(GCP_RESULTSW), nullptr, nullptr, v.width.data(), caret.data(),
+                 nullptr, nullptr, 0, 0};
+  GetCharacterPlacementW(dc, shown.c_str(), n, 0, &r, GCP_REORDER);
+  v.total = XOfPos(dc, s, start, end);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    v.rtl.push_back(levels[i] % 2 != 0);
+    v.left.push_back(caret[i] - (v.rtl[i] ? v.width[i] : 0));
+  }
+  return v;
+}
+
+int LeadingX(const VisualLine& v, size_t i) {
+  return v.rtl[i] ? v.left[i] + v.width[i] : v.left[i];
+}
+int TrailingX(const VisualLine& v, size_t i) {
+  return v.rtl[i] ? v.left[i] : v.left[i] + v.width[i];
+}
+
+// x of the caret at position pos of a line with right-to-left text, from the line's left
+// end: after the character before it when that reads in the line's direction (or was just
+// typed), else before the character after it; the line's own ends at its start and end.
+int VisualCaretX(const VisualLine& v, size_t pos, bool afterTyping) {
+  const size_t k = pos - v.start, n = v.end - v.start;
+  if (k > 0 && (afterTyping || v.rtl[k - 1] == v.rtlBase)) return TrailingX(v, k - 1);
+  if (k == 0) return v.rtlBase ? v.total : 0;
+  if (k < n) return LeadingX(v, k);
+  return v.rtlBase ? 0 : v.total;
+}
+
+// x of the caret at pos in the line [start, end), from the line's text origin.
+int CaretX(HDC dc, EditState& s, size_t start, size_t end, size_t pos) {
+  const VisualLine& v = Visual(dc, s, start, end);
+  return v.bidi ? VisualCaretX(v, pos, s.afterTyping) : XOfPos(dc, s, start, pos);
+}
+
+// The position of the line [start, end) under x (from its text origin): before the character
+// there when x lies on the half of it at its leading edge, else after it; beyond either end
+// of the line the position whose caret stands there.
+size_t PosAtX(HDC dc, EditState& s, size_t start, size_t end, int x) {
+  const VisualLine& v = Visual(dc, s, start, end);
+  if (!v.bidi) return PosOfX(dc, s, start, end, x);
+  size_t best = start;
+  int bestDistance = INT_MAX;
+  for (size_t i = 0; i < v.left.size(); ++i) {
+    if (x >= v.left[i] && x < v.left[i] + v.width[i]) {
+      const int intoLeading = v.rtl[i] ? v.left[i] + v.width[i] - x : x - v.left[i];
+      return start + i + (intoLeading > v.width[i] / 2 ? 1 : 0);
+    }
+  }
+  for (size_t p = start; p <= end; ++p) {
+    const int distance = std::abs(VisualCaretX(v, p, false) - x);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = p;
+    }
+  }
+  return best;
+}
+
+// The position whose caret stands next to the caret at pos in the line [start, end), to the
+// right (step 1) or the left (step -1); npos when pos stands at that end of the line.
+size_t VisualStep(HDC dc, EditState& s, size_t start, size_t end, size_t pos, int step) {
+  const VisualLine& v = Visual(dc, s, start, end);
+  const int from = VisualCaretX(v, pos, s.afterTyping);
+  size_t best = std::u16string::npos;
+  int bestX = 0;
+  for (size_t p = start; p <= end; ++p) {
+    const int x = VisualCaretX(v, p, false);
+    if (p == pos || (step > 0 ? x <= from : x >= from)) continue;
+    if (best == std::u16string::npos || (step > 0 ? x < bestX : x > bestX)) {
+      best = p;
+      bestX = x;
+    }
+  }
+  return best;
 }
 
 // How far the line [start, end) stands off the left edge of a text area width wide: a
@@ -273,7 +390,7 @@ void ScrollToCaret(HWND wnd, EditState& s) {
   const int indent = LineIndent(wnd, d.dc, s, start, end, width);
   // A line that fits, aligned within the area, is not scrolled.
   if (indent > 0 && !Multi(wnd)) s.scrollX = 0;
-  int x = indent + XOfPos(d.dc, s, start, s.caret);
+  int x = indent + CaretX(d.dc, s, start, end, s.caret);
   if (x - s.scrollX > width - 1) s.scrollX = x - width + 1 + width / 4;
   if (x < s.scrollX) s.scrollX = std::max(0, x - width / 4);
   if (Multi(wnd)) {
@@ -332,6 +449,7 @@ bool ReplaceSel(HWND wnd, EditState& s, std::u16string text, bool undoable) {
   s.text.replace(a, b - a, text);
   Invalidate(s, a);
   s.anchor = s.caret = a + text.size();
+  s.afterTyping = !text.empty();
   s.modified = true;
   Changed(wnd, s, true);
   if (cut) vctl::NotifyParent(wnd, EN_MAXTEXT);
@@ -423,6 +541,7 @@ size_t WordRight(const std::u16string& t, size_t pos) {
 
 void MoveCaret(HWND wnd, EditState& s, size_t pos, bool extend) {
   s.caret = pos;
+  s.afterTyping = false;
   if (!extend) s.anchor = pos;
   ScrollToCaret(wnd, s);
   InvalidateRect(wnd, nullptr, TRUE);
@@ -436,9 +555,21 @@ size_t LineMove(HWND wnd, EditState& s, long count) {
   long target =
       std::clamp<long>(static_cast<long>(line) + count, 0, static_cast<long>(starts.size()) - 1);
   DcFont d(wnd, s.font);
-  int x = XOfPos(d.dc, s, starts[line], s.caret);
+  int x = CaretX(d.dc, s, starts[line], lines.ends[line], s.caret);
   auto t = static_cast<size_t>(target);
-  return PosOfX(d.dc, s, starts[t], lines.ends[t], x);
+  return PosAtX(d.dc, s, starts[t], lines.ends[t], x);
+}
+
+// The right arrow in logical order: the next character (over a CR LF at once) or, with Ctrl,
+// the next word; a selection collapses to its end.
+void MoveRight(HWND wnd, EditState& s, bool shift, bool ctrl) {
+  if (!shift && SelMin(s) != SelMax(s))
+    MoveCaret(wnd, s, SelMax(s), false);
+  else if (s.caret < s.text.size()) {
+    size_t p = ctrl ? WordRight(s.text, s.caret) : s.caret + 1;
+    if (!ctrl && p < s.text.size() && s.text[p - 1] == u'\r' && s.text[p] == u'\n') ++p;
+    MoveCaret(wnd, s, p, shift);
+  }
 }
 
 void KeyDown(HWND wnd, EditState& s, WORD vk) {
@@ -449,20 +580,32 @@ void KeyDown(HWND wnd, EditState& s, WORD vk) {
   size_t line = LineOf(lines, s.caret);
   switch (vk) {
   case VK_LEFT:
+  case VK_RIGHT:
+    if (!ctrl && (shift || SelMin(s) == SelMax(s))) {
+      // A line holding right-to-left text: the caret moves to its visual neighbour.
+      DcFont d(wnd, s.font);
+      const size_t end = lines.ends[line];
+      if (Visual(d.dc, s, starts[line], end).bidi) {
+        const size_t p = VisualStep(d.dc, s, starts[line], end, s.caret, vk == VK_RIGHT ? 1 : -1);
+        // At the line's visual end the caret goes on to the next or previous line.
+        if (p == std::u16string::npos && vk == VK_RIGHT && line + 1 < starts.size())
+          MoveCaret(wnd, s, starts[line + 1], shift);
+        else if (p == std::u16string::npos && vk == VK_LEFT && line > 0)
+          MoveCaret(wnd, s, lines.ends[line - 1], shift);
+        else if (p != std::u16string::npos)
+          MoveCaret(wnd, s, p, shift);
+        break;
+      }
+    }
+    if (vk == VK_RIGHT) {
+      MoveRight(wnd, s, shift, ctrl);
+      break;
+    }
     if (!shift && SelMin(s) != SelMax(s))
       MoveCaret(wnd, s, SelMin(s), false);
     else if (s.caret > 0) {
       size_t p = ctrl ? WordLeft(s.text, s.caret) : s.caret - 1;
       if (!ctrl && p > 0 && s.text[p] == u'\n' && s.text[p - 1] == u'\r') --p;
-      MoveCaret(wnd, s, p, shift);
-    }
-    break;
-  case VK_RIGHT:
-    if (!shift && SelMin(s) != SelMax(s))
-      MoveCaret(wnd, s, SelMax(s), false);
-    else if (s.caret < s.text.size()) {
-      size_t p = ctrl ? WordRight(s.text, s.caret) : s.caret + 1;
-      if (!ctrl && p < s.text.size() && s.text[p - 1] == u'\r' && s.text[p] == u'\n') ++p;
       MoveCaret(wnd, s, p, shift);
     }
     break;
@@ -569,7 +712,7 @@ size_t PosFromPoint(HWND wnd, EditState& s, int x, int y) {
   size_t start = Multi(wnd) ? starts[line] : 0;
   size_t end = Multi(wnd) ? lines.ends[line] : s.text.size();
   const int indent = LineIndent(wnd, d.dc, s, start, end, a.right - a.left);
-  return PosOfX(d.dc, s, start, end, x - a.left - indent + s.scrollX);
+  return PosAtX(d.dc, s, start, end, x - a.left - indent + s.scrollX);
 }
 
 void Paint(HWND wnd, EditState& s) {
@@ -594,9 +737,7 @@ void Paint(HWND wnd, EditState& s) {
   bool showSel = s.focused || (style & ES_NOHIDESEL);
   COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
   SetBkMode(dc, OPAQUE);
-  // Text read right to left is drawn with a right-to-left base direction; the caret and
-  // the selection stay on the logical positions, so that a selection in mixed text may
-  // look split.
+  // Text read right to left is drawn with a right-to-left base direction.
   const UINT reading = (GetTextAlign(dc) & TA_RTLREADING) ? ETO_RTLREADING : 0;
   // A few units more on either side of the area, so that text shaped across the edge
   // still looks as it does in the middle.
@@ -608,24 +749,49 @@ void Paint(HWND wnd, EditState& s) {
     size_t le = Multi(wnd) ? lines.ends[l] : s.text.size();
     const int indent = LineIndent(wnd, dc, s, ls, le, a.right - a.left);
     const int left = a.left + indent - s.scrollX;
-    // Only the units in view are drawn.
-    const size_t va = FirstPosFrom(dc, s, ls, le, s.scrollX - indent + 1);
-    const size_t vb = FirstPosFrom(dc, s, ls, le, s.scrollX - indent + (a.right - a.left));
-    const size_t from = va > ls + kSpare ? va - kSpare : ls;
-    const size_t to = std::min(le, vb + kSpare + 1);
-    // Three runs: before, inside and after the selection.
-    size_t sa = std::clamp(SelMin(s), from, to), sb = std::clamp(SelMax(s), from, to);
-    if (!showSel) sa = sb = to;
-    size_t cuts[4] = {from, sa, sb, to};
-    for (int run = 0; run < 3; ++run) {
-      if (cuts[run + 1] <= cuts[run]) continue;
-      std::u16string piece = Shown(s, s.text.substr(cuts[run], cuts[run + 1] - cuts[run]));
-      bool sel = run == 1;
-      SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
-      SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : back);
-      const int x = left + XOfPos(dc, s, ls, cuts[run]);
+    const VisualLine& v = Visual(dc, s, ls, le);
+    // The text drawn: a line holding right-to-left text whole, in its visual order; any
+    // other only the units in view.
+    size_t from = ls, to = le;
+    if (!v.bidi) {
+      const size_t va = FirstPosFrom(dc, s, ls, le, s.scrollX - indent + 1);
+      const size_t vb = FirstPosFrom(dc, s, ls, le, s.scrollX - indent + (a.right - a.left));
+      from = va > ls + kSpare ? va - kSpare : ls;
+      to = std::min(le, vb + kSpare + 1);
+    }
+    if (to <= from) continue;
+    const std::u16string piece = Shown(s, s.text.substr(from, to - from));
+    const int x = left + XOfPos(dc, s, ls, from);
+    const auto draw = [&](COLORREF fore, COLORREF background) {
+      SetTextColor(dc, fore);
+      SetBkColor(dc, background);
       ExtTextOutW(dc, x, y, reading, nullptr, piece.c_str(), static_cast<UINT>(piece.size()),
                   nullptr);
+    };
+    draw(text, back);
+    // The selected units, as spans of the line from left to right: the same text again
+    // over them, in the highlight colours.
+    const size_t sa = std::max(SelMin(s), from), sb = std::min(SelMax(s), to);
+    if (!showSel || sa >= sb) continue;
+    std::vector<std::pair<int, int>> spans;
+    if (!v.bidi) {
+      spans.emplace_back(XOfPos(dc, s, ls, sa), XOfPos(dc, s, ls, sb));
+    } else {
+      std::vector<std::pair<int, int>> cells;
+      for (size_t i = sa; i < sb; ++i)
+        cells.emplace_back(v.left[i - ls], v.left[i - ls] + v.width[i - ls]);
+      std::sort(cells.begin(), cells.end());
+      for (const auto& cell : cells)
+        if (!spans.empty() && cell.first <= spans.back().second)
+          spans.back().second = std::max(spans.back().second, cell.second);
+        else
+          spans.push_back(cell);
+    }
+    for (const auto& [x0, x1] : spans) {
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, left + x0, y, left + x1, y + h);
+      draw(GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT));
+      RestoreDC(dc, saved);
     }
   }
   SelectObject(dc, old);
@@ -649,6 +815,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (s->text.size() > s->limit) s->text.resize(s->limit);
     Invalidate(*s, 0);
     s->anchor = s->caret = 0;
+    s->afterTyping = false;
     s->scrollX = 0;
     s->topLine = 0;
     s->modified = false;
@@ -795,6 +962,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       s->anchor = static_cast<size_t>(std::min(start, len));
       s->caret = static_cast<size_t>(std::min(end, len));
     }
+    s->afterTyping = false;
     ScrollToCaret(wnd, *s);
     InvalidateRect(wnd, nullptr, TRUE);
     return 0;

@@ -343,6 +343,34 @@ int CutAfter(const char16_t* text, int n, int k, int limit) {
   return k;
 }
 
+// The visual order of count runs, levelOf(r) giving the level of run r: from the highest
+// level down to the lowest odd one, every stretch of runs at that level or above is
+// reversed. The answer holds the runs from left to right.
+template <typename LevelOf>
+std::vector<size_t> VisualOrder(size_t count, LevelOf levelOf) {
+  std::vector<size_t> order(count);
+  int top = 0, lowestOdd = INT_MAX;
+  for (size_t r = 0; r < count; r++) {
+    order[r] = r;
+    top = std::max(top, levelOf(r));
+    if (levelOf(r) % 2) lowestOdd = std::min(lowestOdd, levelOf(r));
+  }
+  for (int level = top; level >= lowestOdd; level--)
+    for (size_t r = 0; r < count;) {
+      if (levelOf(order[r]) < level) {
+        r++;
+        continue;
+      }
+      size_t e = r;
+      while (e < count && levelOf(order[e]) >= level)
+        e++;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(r),
+                   order.begin() + static_cast<std::ptrdiff_t>(e));
+      r = e;
+    }
+  return order;
+}
+
 // The stretches of units at one bidirectional level, in logical order, with the left end
 // of each in the line as drawn (from 0) given the units' positions pos (n + 1 of them).
 struct LevelRun {
@@ -366,30 +394,8 @@ std::vector<LevelRun> LevelRuns(const std::vector<uint8_t>& levels, int n,
     s = e;
   }
   if (!pos) return runs;
-  // Visual order: from the highest level down to the lowest odd one, every stretch of runs
-  // at that level or above is reversed.
-  std::vector<size_t> order(runs.size());
-  int top = 0, lowestOdd = INT_MAX;
-  for (size_t r = 0; r < order.size(); r++) {
-    order[r] = r;
-    top = std::max(top, runs[r].level);
-    if (runs[r].level % 2) lowestOdd = std::min(lowestOdd, runs[r].level);
-  }
-  for (int level = top; level >= lowestOdd; level--)
-    for (size_t r = 0; r < order.size();) {
-      if (runs[order[r]].level < level) {
-        r++;
-        continue;
-      }
-      size_t e = r;
-      while (e < order.size() && runs[order[e]].level >= level)
-        e++;
-      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(r),
-                   order.begin() + static_cast<std::ptrdiff_t>(e));
-      r = e;
-    }
   int64_t left = 0;
-  for (size_t r : order) {
+  for (size_t r : VisualOrder(runs.size(), [&](size_t r) { return runs[r].level; })) {
     runs[r].left = left;
     left += (*pos)[static_cast<size_t>(runs[r].end)] - (*pos)[static_cast<size_t>(runs[r].start)];
   }
@@ -908,6 +914,63 @@ BOOL GetTextExtentExPointW(HDC h, LPCWSTR text, int count, int maxExtent, int* f
   // A very long text's widths are not kept for the next call.
   if (w.capacity() > 1 << 16) std::vector<int>().swap(w);
   return TRUE;
+}
+
+DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent,
+                             GCP_RESULTSW* results, DWORD flags) {
+  DCObj* dc = GetDC_(h);
+  if (!dc || !results || count < 0 || (count > 0 && !text)) return 0;
+  const auto& face = FaceOf(dc);
+  const bool rtl = (dc->s.align & TA_RTLREADING) != 0;
+  std::vector<int> w;
+  MeasureUnits(*face, text, count, w, rtl);
+  AddSpacing(dc, text, w);
+  std::vector<int64_t> pos(static_cast<size_t>(count) + 1, 0);
+  int total = 0, fit = 0;
+  for (int i = 0; i < count; i++) {
+    pos[static_cast<size_t>(i) + 1] = pos[static_cast<size_t>(i)] + w[static_cast<size_t>(i)];
+    total += w[static_cast<size_t>(i)];
+    if (total <= maxExtent) fit = i + 1;
+    if (results->lpDx) results->lpDx[i] = w[static_cast<size_t>(i)];
+  }
+  // Each run of one level stands at its left end; inside a run read right to left the
+  // characters go from its right end leftwards.
+  std::vector<uint8_t> levels;
+  if (flags & GCP_REORDER) levels = BidiLevels(text, count, rtl);
+  int cell = 0;
+  std::vector<LevelRun> runs = LevelRuns(levels, count, &pos);
+  for (size_t r : VisualOrder(runs.size(), [&](size_t r) { return runs[r].level; })) {
+    const LevelRun& run = runs[r];
+    const bool odd = run.level % 2 != 0;
+    const int64_t base = pos[static_cast<size_t>(run.start)];
+    const int64_t width = pos[static_cast<size_t>(run.end)] - base;
+    for (int i = run.start; i < run.end; i++) {
+      const int64_t from = pos[static_cast<size_t>(i)] - base;
+      const int64_t x = odd ? width - from : from;
+      if (results->lpCaretPos) results->lpCaretPos[i] = static_cast<int>(run.left + x);
+      if (results->lpOrder)
+        results->lpOrder[i] = static_cast<UINT>(cell + (odd ? run.end - 1 - i : i - run.start));
+    }
+    cell += run.end - run.start;
+  }
+  results->nGlyphs = static_cast<UINT>(count);
+  if (flags & GCP_MAXEXTENT) results->nMaxFit = fit;
+  return (static_cast<DWORD>(face->tm.tmHeight) << 16) | (static_cast<DWORD>(total) & 0xFFFF);
+}
+
+void GetBidiLevels(LPCWSTR text, int count, bool rtl, BYTE* levels) {
+  if (count <= 0) return;
+  const std::vector<uint8_t> resolved = BidiLevels(text, count, rtl);
+  for (int i = 0; i < count; i++)
+    levels[i] = resolved.empty() ? BYTE{0} : resolved[static_cast<size_t>(i)];
+}
+
+void OrderBidiRuns(int count, const BYTE* levels, int* visualToLogical) {
+  if (count <= 0) return;
+  const std::vector<size_t> order =
+      VisualOrder(static_cast<size_t>(count), [&](size_t r) { return static_cast<int>(levels[r]); });
+  for (int v = 0; v < count; v++)
+    visualToLogical[v] = static_cast<int>(order[static_cast<size_t>(v)]);
 }
 
 BOOL GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, SIZE* size) {

@@ -681,6 +681,38 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
                  const int* dx);
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                  const int* dx);
+
+// Where the characters of a text stand when it is drawn (GetCharacterPlacementW), read left
+// to right or, with TA_RTLREADING in the context's alignment, right to left.
+constexpr DWORD GCP_REORDER = 0x0002;
+constexpr DWORD GCP_MAXEXTENT = 0x00100000;
+struct GCP_RESULTSW {
+  DWORD lStructSize;
+  LPWSTR lpOutString; // not filled: must be null
+  UINT* lpOrder;      // per character: its cell counted from the left of the drawn text
+  int* lpDx;          // per character, in logical order: its advance
+  int* lpCaretPos;    // per character: x of its leading edge from the left of the drawn
+                      // text (its left edge when it reads left to right, else its right)
+  LPSTR lpClass;      // not filled: must be null
+  LPWSTR lpGlyphs;    // not filled: must be null
+  UINT nGlyphs;       // receives the number of characters placed
+  int nMaxFit;        // receives how many characters (in logical order) fit maxExtent
+};
+// Fills the arrays that are not null for count characters; without GCP_REORDER the
+// characters keep their logical order, with it they take the order the bidirectional
+// algorithm gives the text as one paragraph in the context's reading order. nMaxFit counts
+// only with GCP_MAXEXTENT. Returns the text's width in the low word and the font's height in
+// the high word, 0 on failure.
+DWORD GetCharacterPlacementW(HDC dc, LPCWSTR text, int count, int maxExtent,
+                             GCP_RESULTSW* results, DWORD flags);
+// The bidirectional embedding level (an odd one reads right to left) of each of count
+// units of text, resolved by the Unicode bidirectional algorithm for one paragraph read left
+// to right, or right to left when rtl; levels receives count values.
+void GetBidiLevels(LPCWSTR text, int count, bool rtl, BYTE* levels);
+// The visual order of count runs of the given levels as the bidirectional algorithm reorders
+// a line (from the highest level down to the lowest odd one, every stretch at that level or
+// above is reversed): visualToLogical receives, from left to right, the index of each run.
+void OrderBidiRuns(int count, const BYTE* levels, int* visualToLogical);
 // Single-line and word-wrapped text in a rectangle; returns the height of the text.
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -238,6 +239,116 @@ TEST_F(EditTest, AnEditReadingRightToLeftLaysItsTextOutFromTheRight) {
   const auto c = WinDriver::Capture(plain, w3, h3);
   EXPECT_TRUE(a == b);
   EXPECT_FALSE(a == c);
+}
+
+// Pixels of an edit (a pop-up without a frame, so that client and window columns agree)
+// with the columns around each of the carets at Columns made white: the text of two
+// pictures whose carets stand in different places, to compare.
+std::vector<uint32_t> TextPicture(std::vector<uint32_t> pixels, int width,
+                                  std::initializer_list<int> columns) {
+  const int height = static_cast<int>(pixels.size()) / width;
+  for (int column : columns)
+    for (int y = 0; y < height; ++y)
+      for (int x = std::max(0, column - 1); x <= column + 1 && x < width; ++x)
+        pixels[static_cast<size_t>(y * width + x)] = 0xFFFFFF;
+  return pixels;
+}
+std::vector<uint32_t> Captured(HWND edit, int& width) {
+  int height = 0;
+  return WinDriver::Capture(edit, width, height);
+}
+
+// Walks the caret with the right arrow from Home over a line holding Hebrew: the caret moves
+// one character to the right at each step, through the positions the line's visual order
+// gives, and the text never moves.
+TEST_F(EditTest, TheCaretWalksAHebrewLineVisuallyAndTheTextStaysInItsOrder) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::vector<DWORD> walk;  // the positions after each right arrow
+  } cases[] = {
+      {"edit-hebrew-walk", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", {8, 7, 6, 5, 4}},
+      {"edit-mixed-walk", u"abc \u05E9\u05DC\u05D5\u05DD def", {1, 2, 3, 4, 7, 6, 5, 8, 9, 10, 11, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND edit = Make(0, 200);
+    WinDriver::Text(c.text);
+    WinDriver::Key(VK_HOME, true);
+    WinDriver::Key(VK_HOME, false);
+    WinDriver::ProcessMessages();
+    EXPECT_EQ(SelStart(edit), 0);
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_EQ(caret.x, 2) << "Home puts the caret at the line's left end";
+    SavePicture(edit, std::string(c.name) + "-0");
+    int width = 0;
+    const std::vector<uint32_t> home = Captured(edit, width);
+    const int homeX = caret.x;
+    int step = 0;
+    for (DWORD expected : c.walk) {
+      const int before = caret.x;
+      WinDriver::Key(VK_RIGHT, true);
+      WinDriver::Key(VK_RIGHT, false);
+      WinDriver::ProcessMessages();
+      ++step;
+      SavePicture(edit, std::string(c.name) + "-" + std::to_string(step));
+      EXPECT_EQ(SelStart(edit), static_cast<LRESULT>(expected)) << "step " << step;
+      GetCaretPos(&caret);
+      EXPECT_GT(caret.x, before) << "step " << step;
+      EXPECT_TRUE(TextPicture(Captured(edit, width), width, {homeX, caret.x}) ==
+                  TextPicture(home, width, {homeX, caret.x}))
+          << "the text moved at step " << step;
+    }
+  }
+}
+
+// Two letters selected in a Hebrew word are highlighted where they stand: outside the
+// highlight the picture is the unselected one, and inside it every letter keeps its shape.
+TEST_F(EditTest, ASelectionInHebrewTextHighlightsTheLettersWhereTheyStand) {
+  HWND edit = Make(0, 200);
+  WinDriver::Text(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+  WinDriver::ProcessMessages();
+  SendMessageW(edit, EM_SETSEL, 1, 1);
+  WinDriver::ProcessMessages();
+  POINT caret{};
+  GetCaretPos(&caret);
+  const int plainX = caret.x;
+  int width = 0;
+  std::vector<uint32_t> plain = Captured(edit, width);
+  // "לו" inside the first word, which reads from the right.
+  SendMessageW(edit, EM_SETSEL, 1, 3);
+  WinDriver::ProcessMessages();
+  SavePicture(edit, "edit-hebrew-selection");
+  GetCaretPos(&caret);
+  const std::vector<uint32_t> selected = TextPicture(Captured(edit, width), width, {plainX, caret.x});
+  plain = TextPicture(plain, width, {plainX, caret.x});
+  ASSERT_EQ(plain.size(), selected.size());
+  const uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t highlightRgb = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  size_t highlighted = 0, kept = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (selected[i] == plain[i]) {
+      ++kept;
+      continue;
+    }
+    // A changed pixel is the highlight where the text had none, text where it had ink.
+    if (plain[i] == 0xFFFFFF) {
+      EXPECT_EQ(selected[i], highlightRgb) << i;
+      ++highlighted;
+    } else {
+      EXPECT_NE(selected[i], highlightRgb) << i;
+    }
+  }
+  EXPECT_GT(highlighted, 50u);
+  // The highlight covers the two letters only: the first letter and the second word keep
+  // their ink.
+  const int height = static_cast<int>(plain.size()) / width;
+  const auto [inkLeft, inkRight] = WinDriver::DarkColumns(plain, width, 0, height);
+  const auto [selLeft, selRight] = WinDriver::DarkColumns(selected, width, 0, height);
+  EXPECT_EQ(inkLeft, selLeft);
+  EXPECT_EQ(inkRight, selRight);
+  EXPECT_GT(kept, highlighted);
 }
 
 // The start of every line of the edit as shown.
