@@ -9,7 +9,8 @@
 #       folder, registered with CTest under the label LABEL. Skipped in fuzz builds.
 #   vellumor_fuzzer(NAME SOURCE file CORPUS dir [DEPS libs...])
 #       A libFuzzer target, built only with VELLUMOR_FUZZ; CTest runs it once over
-#       every file of its seed corpus (label "fuzz").
+#       every file of its seed corpus (label "fuzz"); build-fuzz/fuzzers.list names each
+#       target with its program and corpus for scripts/fuzz.
 #   vellumor_bench(NAME SOURCES files... [DEPS libs...])
 #       A benchmark program; built, never run by the tests.
 
@@ -217,6 +218,7 @@ function(vellumor_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
   add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${A_CORPUS})
+  set_property(GLOBAL APPEND PROPERTY VELLUMOR_FUZZERS "${name} $<TARGET_FILE:${name}> ${A_CORPUS}")
   vellumor_test_environment(env)
   set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz ENVIRONMENT "${env}")
 endfunction()

@@ -16,8 +16,8 @@ constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kDaysPer400Years = 146097;
 
 // Carries v into the range lowest..bound-1 by units of unit, moving the carry into carry.
-// Like the original arithmetic, a value that is a multiple of unit above the bound can
-// end at lowest - 1 (month 0); a second call completes it.
+// A value at or above the bound loses whole units only (value mod unit stays): with lowest 1,
+// a multiple of unit ends at 0 (month 0), one below the range, and a second call completes it.
 void RangeLimit(int64_t& v, int64_t& carry, int64_t lowest, int64_t bound, int64_t unit) {
   __int128 value = v;
   __int128 c = carry;

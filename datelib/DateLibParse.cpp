@@ -102,6 +102,58 @@ const char* const kRelWords[] = {"next", "last", "previous", "this"};
 const char* const kUnits[] = {"sec", "second",    "min",        "minute", "hour",
                               "day", "fortnight", "forthnight", "month",  "year"};
 
+// The scanner's rules, in the order that breaks ties between matches of equal length.
+// Separator and LineEnd are skipped; Unexpected stands for a byte no rule accepts.
+enum class Rule : uint8_t {
+  Yesterday = 1,
+  Now,
+  Noon,
+  MidnightToday,
+  Tomorrow,
+  Timestamp,
+  FirstLastDayOf,
+  BackFrontOf,
+  NthWeekdayOf,
+  Clock12,
+  Clock12Fraction,
+  Clock24,
+  FourDigitTimeOrYear,
+  SixDigitTime,
+  MonthDayYear,
+  YearFirstDate,
+  TwoDigitYearDate,
+  YearMonth,
+  ShortDashedDate,
+  DayMonthNameYear,
+  DottedDate,
+  DottedDateTwoDigitYear,
+  MonthNameYear,
+  YearMonthName,
+  MonthNameDayYear,
+  DayMonthName,
+  EightDigitDate,
+  CompactDateTime,
+  YearDayOfYear,
+  IsoWeekDay,
+  IsoWeek,
+  MonthAbbrDayYear,
+  YearMonthAbbrDay,
+  LogTimestamp,
+  FourDigitYear,
+  Ago,
+  DayName,
+  RelativeWeek,
+  RelativeWordUnit,
+  MonthNameAlone,
+  Zone,
+  MonthDayClock12,
+  MonthDayClock24,
+  NumberUnit,
+  Separator,
+  LineEnd,
+  Unexpected,
+};
+
 // The building blocks and rules over one buffer.
 class Recogniser {
 public:
@@ -111,26 +163,62 @@ public:
   Recogniser(const uint8_t* buffer, const DateLibScanRuns& runs) : B(buffer), R(runs) {}
 
   // Length of the longest token at p and the rule that accepts it (earliest on a tie).
-  uint32_t Longest(uint32_t p, int& rule) const {
+  uint32_t Longest(uint32_t p, Rule& rule) const {
     // Each rule with the kinds of byte it can start with: a rule is only tried on those.
     enum : uint8_t { L = 1, D = 2, S = 4, A = 8, P = 16, W = 32 };
     struct RuleEntry {
+      Rule Name;
       Block Fn;
       uint8_t Starts;
     };
     static constexpr RuleEntry kRules[] = {
-        {&Self::R1, L},          {&Self::R2, L},      {&Self::R3, L},  {&Self::R4, L},
-        {&Self::R5, L},          {&Self::R6, A},      {&Self::R7, L},  {&Self::R8, L},
-        {&Self::R9, L},          {&Self::R10, D},     {&Self::R11, D}, {&Self::R12, L | D},
-        {&Self::R13, L | D},     {&Self::R14, L | D}, {&Self::R15, D}, {&Self::R16, D | S},
-        {&Self::R17, D},         {&Self::R18, D},     {&Self::R19, D}, {&Self::R20, D},
-        {&Self::R21, D},         {&Self::R22, D},     {&Self::R23, L}, {&Self::R24, D},
-        {&Self::R25, L},         {&Self::R26, D},     {&Self::R27, D}, {&Self::R28, D},
-        {&Self::R29, D},         {&Self::R30, D},     {&Self::R31, D}, {&Self::R32, L},
-        {&Self::R33, D},         {&Self::R34, D},     {&Self::R35, D}, {&Self::R36, L},
-        {&Self::R37, L},         {&Self::R38, L},     {&Self::R39, L}, {&Self::R40, L},
-        {&Self::R41, L | S | P}, {&Self::R42, L},     {&Self::R43, L}, {&Self::R44, S | D | W},
-        {&Self::R45, W},         {&Self::R46, W}};
+        {Rule::Yesterday, &Self::MatchYesterday, L},
+        {Rule::Now, &Self::MatchNow, L},
+        {Rule::Noon, &Self::MatchNoon, L},
+        {Rule::MidnightToday, &Self::MatchMidnightToday, L},
+        {Rule::Tomorrow, &Self::MatchTomorrow, L},
+        {Rule::Timestamp, &Self::MatchTimestamp, A},
+        {Rule::FirstLastDayOf, &Self::MatchFirstLastDayOf, L},
+        {Rule::BackFrontOf, &Self::MatchBackFrontOf, L},
+        {Rule::NthWeekdayOf, &Self::MatchNthWeekdayOf, L},
+        {Rule::Clock12, &Self::MatchClock12, D},
+        {Rule::Clock12Fraction, &Self::MatchClock12Fraction, D},
+        {Rule::Clock24, &Self::MatchClock24, L | D},
+        {Rule::FourDigitTimeOrYear, &Self::MatchFourDigitTimeOrYear, L | D},
+        {Rule::SixDigitTime, &Self::MatchSixDigitTime, L | D},
+        {Rule::MonthDayYear, &Self::MatchMonthDayYear, D},
+        {Rule::YearFirstDate, &Self::MatchYearFirstDate, D | S},
+        {Rule::TwoDigitYearDate, &Self::MatchTwoDigitYearDate, D},
+        {Rule::YearMonth, &Self::MatchYearMonth, D},
+        {Rule::ShortDashedDate, &Self::MatchShortDashedDate, D},
+        {Rule::DayMonthNameYear, &Self::MatchDayMonthNameYear, D},
+        {Rule::DottedDate, &Self::MatchDottedDate, D},
+        {Rule::DottedDateTwoDigitYear, &Self::MatchDottedDateTwoDigitYear, D},
+        {Rule::MonthNameYear, &Self::MatchMonthNameYear, L},
+        {Rule::YearMonthName, &Self::MatchYearMonthName, D},
+        {Rule::MonthNameDayYear, &Self::MatchMonthNameDayYear, L},
+        {Rule::DayMonthName, &Self::MatchDayMonthName, D},
+        {Rule::EightDigitDate, &Self::MatchEightDigitDate, D},
+        {Rule::CompactDateTime, &Self::MatchCompactDateTime, D},
+        {Rule::YearDayOfYear, &Self::MatchYearDayOfYear, D},
+        {Rule::IsoWeekDay, &Self::MatchIsoWeekDay, D},
+        {Rule::IsoWeek, &Self::MatchIsoWeek, D},
+        {Rule::MonthAbbrDayYear, &Self::MatchMonthAbbrDayYear, L},
+        {Rule::YearMonthAbbrDay, &Self::MatchYearMonthAbbrDay, D},
+        {Rule::LogTimestamp, &Self::MatchLogTimestamp, D},
+        {Rule::FourDigitYear, &Self::MatchFourDigitYear, D},
+        {Rule::Ago, &Self::MatchAgo, L},
+        {Rule::DayName, &Self::MatchDayName, L},
+        {Rule::RelativeWeek, &Self::MatchRelativeWeek, L},
+        {Rule::RelativeWordUnit, &Self::MatchRelativeWordUnit, L},
+        {Rule::MonthNameAlone, &Self::MatchMonthNameAlone, L},
+        {Rule::Zone, &Self::MatchZone, L | S | P},
+        {Rule::MonthDayClock12, &Self::MatchMonthDayClock12, L},
+        {Rule::MonthDayClock24, &Self::MatchMonthDayClock24, L},
+        {Rule::NumberUnit, &Self::MatchNumberUnit, S | D | W},
+        {Rule::Separator, &Self::MatchSeparator, W},
+        {Rule::LineEnd, &Self::MatchLineEnd, W},
+    };
     uint8_t b = B[p];
     uint8_t kind = 0;
     if (IsLetter(b))
@@ -146,16 +234,14 @@ public:
     else if (b == ' ' || b == '\t' || b == '.' || b == ',' || b == '\n' || b == 0)
       kind = W;
     uint32_t best = 0;
-    rule = 47;
-    int number = 0;
+    rule = Rule::Unexpected;
     for (const RuleEntry& entry : kRules) {
-      ++number;
       if (!(entry.Starts & kind)) continue;
       Ends e = (this->*entry.Fn)(p);
       for (int k = 0; k < e.N; ++k) {
         if (e.V[k] - p > best) {
           best = e.V[k] - p;
-          rule = number;
+          rule = entry.Name;
         }
       }
     }
@@ -388,69 +474,89 @@ private:
   }
 
   // The rules.
-  Ends R1(uint32_t p) const { return Word(Ends::One(p), "yesterday"); }
-  Ends R2(uint32_t p) const { return Word(Ends::One(p), "now"); }
-  Ends R3(uint32_t p) const { return Word(Ends::One(p), "noon"); }
-  Ends R4(uint32_t p) const { return Words2(p, "midnight", "today"); }
-  Ends R5(uint32_t p) const { return Word(Ends::One(p), "tomorrow"); }
-  Ends R6(uint32_t p) const { return Seq(Opt(Then(Ends::One(p), "@"), "-"), &Self::DigitsPlus); }
-  Ends R7(uint32_t p) const { return Words2(p, "first day of", "last day of"); }
-  Ends R8(uint32_t p) const {
+  Ends MatchYesterday(uint32_t p) const { return Word(Ends::One(p), "yesterday"); }
+  Ends MatchNow(uint32_t p) const { return Word(Ends::One(p), "now"); }
+  Ends MatchNoon(uint32_t p) const { return Word(Ends::One(p), "noon"); }
+  Ends MatchMidnightToday(uint32_t p) const { return Words2(p, "midnight", "today"); }
+  Ends MatchTomorrow(uint32_t p) const { return Word(Ends::One(p), "tomorrow"); }
+  Ends MatchTimestamp(uint32_t p) const {
+    return Seq(Opt(Then(Ends::One(p), "@"), "-"), &Self::DigitsPlus);
+  }
+  Ends MatchFirstLastDayOf(uint32_t p) const { return Words2(p, "first day of", "last day of"); }
+  Ends MatchBackFrontOf(uint32_t p) const {
     Ends e = Then(Words2(p, "back of ", "front of "), &Self::Hour24);
     return Opt(Opt(e, &Self::BlankB), &Self::Meridian);
   }
-  Ends R9(uint32_t p) const {
+  Ends MatchNthWeekdayOf(uint32_t p) const {
     Ends e = Seq(OrdinalOrRel(p), &Self::BlankB, &Self::DayName, &Self::BlankB);
     return Word(e, "of");
   }
-  Ends R10(uint32_t p) const {
+  Ends MatchClock12(uint32_t p) const {
     Ends hour = Hour12(p);
     Ends e = Then(Opt(hour, &Self::BlankB), &Self::Meridian);
     e.Merge(Clock12WithMinutes(hour));
     return e;
   }
-  Ends R11(uint32_t p) const {
+  Ends MatchClock12Fraction(uint32_t p) const {
     return Seq(Hour12(p), ":", &Self::MinuteTwo, ":", &Self::SecondTwo, ":.", &Self::DigitsPlus,
                &Self::Meridian);
   }
-  Ends R12(uint32_t p) const {
+  Ends MatchClock24(uint32_t p) const {
     Ends e = ClockStart(p);
     Ends seconds = Seq(e, ":.", &Self::Second);
     e.Merge(seconds);
     e.Merge(Then(seconds, &Self::Fraction));
     return e;
   }
-  Ends R13(uint32_t p) const {
+  Ends MatchFourDigitTimeOrYear(uint32_t p) const {
     return Seq(Opt(Ends::One(p), "tT"), &Self::Hour24Two, &Self::MinuteTwo);
   }
-  Ends R14(uint32_t p) const { return Then(R13(p), &Self::SecondTwo); }
-  Ends R15(uint32_t p) const { return Opt(Seq(MonthNum(p), "/", &Self::Day), &Self::SlashYear); }
-  Ends R16(uint32_t p) const {
+  Ends MatchSixDigitTime(uint32_t p) const {
+    return Then(MatchFourDigitTimeOrYear(p), &Self::SecondTwo);
+  }
+  Ends MatchMonthDayYear(uint32_t p) const {
+    return Opt(Seq(MonthNum(p), "/", &Self::Day), &Self::SlashYear);
+  }
+  Ends MatchYearFirstDate(uint32_t p) const {
     Ends e = Seq(SignedYearFour(p), "-", &Self::MonthTwo, "-", &Self::DayTwo);
     e.Merge(Opt(Seq(YearFour(p), "/", &Self::MonthTwo, "/", &Self::DayTwo), "/"));
     e.Merge(Seq(YearFour(p), "/", &Self::MonthNum, "/", &Self::Day));
     return e;
   }
-  Ends R17(uint32_t p) const { return Seq(YearTwo(p), "-", &Self::MonthTwo, "-", &Self::DayTwo); }
-  Ends R18(uint32_t p) const { return Seq(YearFour(p), "-", &Self::MonthNum); }
-  Ends R19(uint32_t p) const { return Seq(Year(p), "-", &Self::MonthNum, "-", &Self::Day); }
-  Ends R20(uint32_t p) const {
+  Ends MatchTwoDigitYearDate(uint32_t p) const {
+    return Seq(YearTwo(p), "-", &Self::MonthTwo, "-", &Self::DayTwo);
+  }
+  Ends MatchYearMonth(uint32_t p) const { return Seq(YearFour(p), "-", &Self::MonthNum); }
+  Ends MatchShortDashedDate(uint32_t p) const {
+    return Seq(Year(p), "-", &Self::MonthNum, "-", &Self::Day);
+  }
+  Ends MatchDayMonthNameYear(uint32_t p) const {
     return Seq(Day(p), &Self::DateSepB, &Self::MonthAny, &Self::DateSepB, &Self::Year);
   }
-  Ends R21(uint32_t p) const { return Seq(Day(p), ".\t-", &Self::MonthNum, ".-", &Self::YearFour); }
-  Ends R22(uint32_t p) const { return Seq(Day(p), ".\t", &Self::MonthNum, ".", &Self::YearTwo); }
-  Ends R23(uint32_t p) const { return Seq(MonthAny(p), &Self::DateSepB, &Self::YearFour); }
-  Ends R24(uint32_t p) const { return Seq(YearFour(p), &Self::DateSepB, &Self::MonthAny); }
-  Ends R25(uint32_t p) const {
+  Ends MatchDottedDate(uint32_t p) const {
+    return Seq(Day(p), ".\t-", &Self::MonthNum, ".-", &Self::YearFour);
+  }
+  Ends MatchDottedDateTwoDigitYear(uint32_t p) const {
+    return Seq(Day(p), ".\t", &Self::MonthNum, ".", &Self::YearTwo);
+  }
+  Ends MatchMonthNameYear(uint32_t p) const {
+    return Seq(MonthAny(p), &Self::DateSepB, &Self::YearFour);
+  }
+  Ends MatchYearMonthName(uint32_t p) const {
+    return Seq(YearFour(p), &Self::DateSepB, &Self::MonthAny);
+  }
+  Ends MatchMonthNameDayYear(uint32_t p) const {
     Ends e = Seq(MonthAny(p), &Self::DateSepB, &Self::Day);
     Ends out = Then(e, &Self::DayTailB);
     out.Merge(Seq(e, &Self::DayTailPlus, &Self::Year));
     return out;
   }
-  Ends R26(uint32_t p) const { return Seq(Day(p), &Self::DateSepB, &Self::MonthAny); }
-  Ends R27(uint32_t p) const { return Seq(YearFour(p), &Self::MonthTwo, &Self::DayTwo); }
-  Ends R28(uint32_t p) const {
-    Ends compact = R27(p);
+  Ends MatchDayMonthName(uint32_t p) const { return Seq(Day(p), &Self::DateSepB, &Self::MonthAny); }
+  Ends MatchEightDigitDate(uint32_t p) const {
+    return Seq(YearFour(p), &Self::MonthTwo, &Self::DayTwo);
+  }
+  Ends MatchCompactDateTime(uint32_t p) const {
+    Ends compact = MatchEightDigitDate(p);
     Ends e = Seq(compact, "T", &Self::Hour24, ":", &Self::MinuteTwo, ":", &Self::SecondTwo);
     e.Merge(Seq(compact, "tT", &Self::Hour24, &Self::MinuteTwo, &Self::SecondTwo));
     Ends iso = Seq(YearFour(p), "-", &Self::MonthTwo, "-", &Self::DayTwo, "T", &Self::Hour24Two,
@@ -462,28 +568,38 @@ private:
                 &Self::MinuteTwo, ":", &Self::SecondTwo));
     return e;
   }
-  Ends R29(uint32_t p) const { return Then(Opt(YearFour(p), "."), &Self::DayOfYear); }
-  Ends R30(uint32_t p) const { return Then(Opt(R31(p), "-"), "01234567"); }
-  Ends R31(uint32_t p) const { return Seq(Opt(YearFour(p), "-"), "W", &Self::WeekOfYear); }
-  Ends R32(uint32_t p) const { return Seq(MonthAbbr(p), "-", &Self::DayTwo, "-", &Self::Year); }
-  Ends R33(uint32_t p) const { return Seq(Year(p), "-", &Self::MonthAbbr, "-", &Self::DayTwo); }
-  Ends R34(uint32_t p) const {
+  Ends MatchYearDayOfYear(uint32_t p) const {
+    return Then(Opt(YearFour(p), "."), &Self::DayOfYear);
+  }
+  Ends MatchIsoWeekDay(uint32_t p) const { return Then(Opt(MatchIsoWeek(p), "-"), "01234567"); }
+  Ends MatchIsoWeek(uint32_t p) const { return Seq(Opt(YearFour(p), "-"), "W", &Self::WeekOfYear); }
+  Ends MatchMonthAbbrDayYear(uint32_t p) const {
+    return Seq(MonthAbbr(p), "-", &Self::DayTwo, "-", &Self::Year);
+  }
+  Ends MatchYearMonthAbbrDay(uint32_t p) const {
+    return Seq(Year(p), "-", &Self::MonthAbbr, "-", &Self::DayTwo);
+  }
+  Ends MatchLogTimestamp(uint32_t p) const {
     return Seq(Day(p), "/", &Self::MonthAbbr, "/", &Self::YearFour, ":", &Self::Hour24Two, ":",
                &Self::MinuteTwo, ":", &Self::SecondTwo, &Self::BlankB, &Self::Offset);
   }
-  Ends R35(uint32_t p) const { return YearFour(p); }
-  Ends R36(uint32_t p) const { return Word(Ends::One(p), "ago"); }
-  Ends R37(uint32_t p) const { return DayWord(p); }
-  Ends R38(uint32_t p) const { return Word(Then(RelWord(p), &Self::BlankB), "week"); }
-  Ends R39(uint32_t p) const { return Seq(OrdinalOrRel(p), &Self::BlankB, &Self::Unit); }
-  Ends R40(uint32_t p) const { return MonthName(p); }
-  Ends R41(uint32_t p) const {
+  Ends MatchFourDigitYear(uint32_t p) const { return YearFour(p); }
+  Ends MatchAgo(uint32_t p) const { return Word(Ends::One(p), "ago"); }
+  Ends MatchDayName(uint32_t p) const { return DayWord(p); }
+  Ends MatchRelativeWeek(uint32_t p) const { return Word(Then(RelWord(p), &Self::BlankB), "week"); }
+  Ends MatchRelativeWordUnit(uint32_t p) const {
+    return Seq(OrdinalOrRel(p), &Self::BlankB, &Self::Unit);
+  }
+  Ends MatchMonthNameAlone(uint32_t p) const { return MonthName(p); }
+  Ends MatchZone(uint32_t p) const {
     Ends e = Offset(p);
     e.Merge(ZoneName(p));
     return e;
   }
-  Ends R42(uint32_t p) const { return Clock12WithMinutes(Then(MonthDayTail(p), &Self::Hour12)); }
-  Ends R43(uint32_t p) const {
+  Ends MatchMonthDayClock12(uint32_t p) const {
+    return Clock12WithMinutes(Then(MonthDayTail(p), &Self::Hour12));
+  }
+  Ends MatchMonthDayClock24(uint32_t p) const {
     Ends start = Then(MonthDayTail(p), &Self::ClockStart);
     Ends e = Opt(start, &Self::ColonSecond);
     Ends zoned = Opt(Seq(start, ":.", &Self::SecondTwo), &Self::BlankB);
@@ -491,14 +607,16 @@ private:
     e.Merge(Then(zoned, &Self::ZoneName));
     return e;
   }
-  Ends R44(uint32_t p) const {
+  Ends MatchNumberUnit(uint32_t p) const {
     Ends e = Opt(Number(p), &Self::BlankB);
     Ends out = Then(e, &Self::Unit);
     out.Merge(Word(e, "week"));
     return out;
   }
-  Ends R45(uint32_t p) const { return Then(Ends::One(p), " .,\t"); }
-  Ends R46(uint32_t p) const { return (B[p] == 0 || B[p] == '\n') ? Ends::One(p + 1) : Ends(); }
+  Ends MatchSeparator(uint32_t p) const { return Then(Ends::One(p), " .,\t"); }
+  Ends MatchLineEnd(uint32_t p) const {
+    return (B[p] == 0 || B[p] == '\n') ? Ends::One(p + 1) : Ends();
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -521,7 +639,12 @@ class Actions {
 public:
   explicit Actions(DateLibScanner* s) : S(s), T(s->Result) {}
 
-  void Run(int rule, Token& k);
+  void Run(Rule rule, Token& k);
+
+private:
+  bool RunRelative(Rule rule, Token& k);
+  bool RunClock(Rule rule, Token& k);
+  bool RunDate(Rule rule, Token& k);
 
 private:
   DateLibScanner* S;
@@ -631,30 +754,32 @@ private:
   }
 };
 
-void Actions::Run(int rule, Token& k) {
+// Words of the day, timestamps and relative parts: the rules that move the result by an
+// amount or set it to a named moment; false for any other rule.
+bool Actions::RunRelative(Rule rule, Token& k) {
   DateLibRelTime& r = T->Relative;
   switch (rule) {
-  case 1: // yesterday
+  case Rule::Yesterday: // yesterday
     T->RelativeSet = 1;
     ClearTime();
     r.Days = -1;
     break;
-  case 2: // now
+  case Rule::Now: // now
     break;
-  case 3: // noon
+  case Rule::Noon: // noon
     ClearTime();
     if (!TakeTime()) break;
     T->Hour = 12;
     break;
-  case 4: // midnight, today
+  case Rule::MidnightToday: // midnight, today
     ClearTime();
     break;
-  case 5: // tomorrow
+  case Rule::Tomorrow: // tomorrow
     T->RelativeSet = 1;
     ClearTime();
     r.Days = 1;
     break;
-  case 6: { // @timestamp
+  case Rule::Timestamp: { // @timestamp
     T->RelativeSet = 1;
     ClearDate();
     ClearTime();
@@ -670,11 +795,11 @@ void Actions::Run(int rule, Token& k) {
     T->ZoneOffset = 0;
     break;
   }
-  case 7: // first or last day of
+  case Rule::FirstLastDayOf: // first or last day of
     T->RelativeSet = 1;
     r.MonthEdge = (k.Text[0] == 'l' || k.Text[0] == 'L') ? 2 : 1;
     break;
-  case 8: { // back of, front of
+  case Rule::BackFrontOf: { // back of, front of
     ClearTime();
     if (!TakeTime()) break;
     bool back = k.Text[0] == 'b' || k.Text[0] == 'B';
@@ -685,7 +810,7 @@ void Actions::Run(int rule, Token& k) {
     if (k.Left()) Meridian(k);
     break;
   }
-  case 9: { // nth weekday of
+  case Rule::NthWeekdayOf: { // nth weekday of
     T->RelativeSet = 1;
     r.SpecialPending = 1;
     int32_t mode = 0;
@@ -700,7 +825,54 @@ void Actions::Run(int rule, Token& k) {
     }
     break;
   }
-  case 10: // twelve-hour time
+  case Rule::Ago: // ago
+    r.Years = SatNeg(r.Years);
+    r.Months = SatNeg(r.Months);
+    r.Days = SatNeg(r.Days);
+    r.Hours = SatNeg(r.Hours);
+    r.Minutes = SatNeg(r.Minutes);
+    r.Seconds = SatNeg(r.Seconds);
+    r.Weekday = r.Weekday == 0 ? -7 : -r.Weekday;
+    if (r.SpecialPending == 1 && r.SpecialKind == SpecialWeekdays)
+      r.SpecialCount = SatNeg(r.SpecialCount);
+    break;
+  case Rule::DayName: { // day name
+    T->RelativeSet = 1;
+    r.WeekdayPending = 1;
+    ClearTime();
+    const DateLibRelUnit* unit = DateLibLookupRelativeUnit(&k.P);
+    r.Weekday = unit ? unit->Multiplier : 0;
+    if (r.WeekdayMode != 2) r.WeekdayMode = 1;
+    break;
+  }
+  case Rule::RelativeWeek: // relative week
+    T->RelativeSet = 1;
+    RelativePairs(k, true);
+    break;
+  case Rule::RelativeWordUnit: // relative word and unit
+    T->RelativeSet = 1;
+    RelativePairs(k, false);
+    break;
+  case Rule::NumberUnit: // number and unit
+    T->RelativeSet = 1;
+    while (k.Left()) {
+      const char* before = k.P;
+      int64_t amount = DateLibGetSignedNumber(&k.P, 24);
+      DateLibSkipBlanks(&k.P);
+      DateLibSetRelative(&k.P, amount, 1, S);
+      if (k.P == before) break;
+    }
+    break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+// Times of day, with or without a date before them, and zones; false for any other rule.
+bool Actions::RunClock(Rule rule, Token& k) {
+  switch (rule) {
+  case Rule::Clock12: // twelve-hour time
     if (!TakeTime()) break;
     T->Hour = Read(k, 2);
     if (k.At(":.")) {
@@ -709,18 +881,18 @@ void Actions::Run(int rule, Token& k) {
     }
     Meridian(k);
     break;
-  case 11: // twelve-hour time with fraction
+  case Rule::Clock12Fraction: // twelve-hour time with fraction
     if (!TakeTime()) break;
     ReadClock(k, ":.");
     DateLibSkipBlanks(&k.P);
     Meridian(k);
     break;
-  case 12: // clock time
+  case Rule::Clock24: // clock time
     if (!TakeTime()) break;
     ReadClock(k, ".");
     if (k.Left()) ReadZone(k);
     break;
-  case 13: // four-digit time or year
+  case Rule::FourDigitTimeOrYear: // four-digit time or year
     if (T->TimeSet == 0) {
       T->Hour = Read(k, 2);
       T->Minute = Read(k, 2);
@@ -733,92 +905,11 @@ void Actions::Run(int rule, Token& k) {
     }
     ++T->TimeSet;
     break;
-  case 14: // six-digit time
+  case Rule::SixDigitTime: // six-digit time
     if (!TakeTime()) break;
     ReadHms(k);
     break;
-  case 15: // month/day[/year]
-    if (!TakeDate()) break;
-    T->Month = Read(k, 2);
-    T->Day = Read(k, 2);
-    DateLibSkipDaySuffix(&k.P);
-    if (k.At("/")) {
-      T->Year = Read(k, 4);
-      ExpandYear();
-    }
-    break;
-  case 16: // year-first date
-    if (!TakeDate()) break;
-    T->Year = DateLibGetSignedNumber(&k.P, 4);
-    T->Month = Read(k, 2);
-    T->Day = Read(k, 2);
-    break;
-  case 17: // two-digit-year date
-  case 19: // short dashed date
-    if (!TakeDate()) break;
-    ReadYmd(k);
-    ExpandYear();
-    break;
-  case 18: // year and month
-    if (!TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Month = Read(k, 2);
-    T->Day = 1;
-    ExpandYear();
-    break;
-  case 20: // day, month name and year
-    if (!TakeDate()) break;
-    T->Day = Read(k, 2);
-    DateLibSkipDaySuffix(&k.P);
-    T->Month = DateLibGetMonth(&k.P);
-    T->Year = Read(k, 4);
-    ExpandYear();
-    break;
-  case 21: // dotted date
-    if (!TakeDate()) break;
-    T->Day = Read(k, 2);
-    T->Month = Read(k, 2);
-    T->Year = Read(k, 4);
-    break;
-  case 22: // dotted date with two-digit year
-    if (!TakeDate()) break;
-    T->Day = Read(k, 2);
-    T->Month = Read(k, 2);
-    T->Year = Read(k, 2);
-    ExpandYear();
-    break;
-  case 23: // month name and year
-    if (!TakeDate()) break;
-    T->Month = DateLibGetMonth(&k.P);
-    T->Year = Read(k, 4);
-    T->Day = 1;
-    ExpandYear();
-    break;
-  case 24: // year and month name
-    if (!TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Month = DateLibGetMonth(&k.P);
-    T->Day = 1;
-    ExpandYear();
-    break;
-  case 25: // month name and day[, year]
-    if (!TakeDate()) break;
-    T->Month = DateLibGetMonth(&k.P);
-    T->Day = Read(k, 2);
-    T->Year = Read(k, 4);
-    ExpandYear();
-    break;
-  case 26: // day and month name
-    if (!TakeDate()) break;
-    T->Day = Read(k, 2);
-    DateLibSkipDaySuffix(&k.P);
-    T->Month = DateLibGetMonth(&k.P);
-    break;
-  case 27: // eight-digit date
-    if (!TakeDate()) break;
-    ReadYmd(k);
-    break;
-  case 28: // compact date and time
+  case Rule::CompactDateTime: // compact date and time
     if (!TakeTime() || !TakeDate()) break;
     ReadYmd(k);
     T->Hour = Read(k, CompactHourDigits(k));
@@ -829,40 +920,7 @@ void Actions::Run(int rule, Token& k) {
       if (k.Left()) ReadZone(k);
     }
     break;
-  case 29: // year and day of year
-    if (!TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Day = Read(k, 3);
-    T->Month = 1;
-    ExpandYear();
-    break;
-  case 30: // ISO week date
-  case 31: {
-    if (!TakeDate()) break;
-    T->RelativeSet = 1;
-    T->Year = Read(k, 4);
-    int64_t week = Read(k, 2);
-    int64_t weekday = rule == 30 ? Read(k, 1) : 1;
-    T->Month = 1;
-    T->Day = 1;
-    r.Days = DateLibDayNumberFromWeek(T->Year, week, weekday);
-    break;
-  }
-  case 32: // month abbreviation, day and year
-    if (!TakeDate()) break;
-    T->Month = DateLibGetMonth(&k.P);
-    T->Day = Read(k, 2);
-    T->Year = Read(k, 4);
-    ExpandYear();
-    break;
-  case 33: // year, month abbreviation and day
-    if (!TakeDate()) break;
-    T->Year = Read(k, 4);
-    T->Month = DateLibGetMonth(&k.P);
-    T->Day = Read(k, 2);
-    ExpandYear();
-    break;
-  case 34: // log timestamp
+  case Rule::LogTimestamp: // log timestamp
     if (!TakeTime() || !TakeDate()) break;
     T->Day = Read(k, 2);
     T->Month = DateLibGetMonth(&k.P);
@@ -870,68 +928,161 @@ void Actions::Run(int rule, Token& k) {
     ReadHms(k);
     ReadZone(k);
     break;
-  case 35: // four-digit year
-    T->Year = Read(k, 4);
-    break;
-  case 36: // ago
-    r.Years = SatNeg(r.Years);
-    r.Months = SatNeg(r.Months);
-    r.Days = SatNeg(r.Days);
-    r.Hours = SatNeg(r.Hours);
-    r.Minutes = SatNeg(r.Minutes);
-    r.Seconds = SatNeg(r.Seconds);
-    r.Weekday = r.Weekday == 0 ? -7 : -r.Weekday;
-    if (r.SpecialPending == 1 && r.SpecialKind == SpecialWeekdays)
-      r.SpecialCount = SatNeg(r.SpecialCount);
-    break;
-  case 37: { // day name
-    T->RelativeSet = 1;
-    r.WeekdayPending = 1;
-    ClearTime();
-    const DateLibRelUnit* unit = DateLibLookupRelativeUnit(&k.P);
-    r.Weekday = unit ? unit->Multiplier : 0;
-    if (r.WeekdayMode != 2) r.WeekdayMode = 1;
-    break;
-  }
-  case 38: // relative week
-    T->RelativeSet = 1;
-    RelativePairs(k, true);
-    break;
-  case 39: // relative word and unit
-    T->RelativeSet = 1;
-    RelativePairs(k, false);
-    break;
-  case 40: // month name
-    if (!TakeDate()) break;
-    T->Month = DateLibLookupMonth(&k.P);
-    break;
-  case 41: // zone
+  case Rule::Zone: // zone
     if (!TakeZone()) break;
     ReadZone(k);
     break;
-  case 42: // month name and day with twelve-hour time
-  case 43: // month name and day with clock time
+  case Rule::MonthDayClock12: // month name and day with twelve-hour time
+  case Rule::MonthDayClock24: // month name and day with clock time
     if (!TakeDate()) break;
     T->Month = DateLibGetMonth(&k.P);
     T->Day = Read(k, 2);
     if (!TakeTime()) break;
     ReadClock(k, "");
-    if (rule == 42)
+    if (rule == Rule::MonthDayClock12)
       Meridian(k);
     else if (k.Left())
       ReadZone(k);
     break;
-  case 44: // number and unit
-    T->RelativeSet = 1;
-    while (k.Left()) {
-      const char* before = k.P;
-      int64_t amount = DateLibGetSignedNumber(&k.P, 24);
-      DateLibSkipBlanks(&k.P);
-      DateLibSetRelative(&k.P, amount, 1, S);
-      if (k.P == before) break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+// Calendar dates in their many orders; false for any other rule.
+bool Actions::RunDate(Rule rule, Token& k) {
+  DateLibRelTime& r = T->Relative;
+  switch (rule) {
+  case Rule::MonthDayYear: // month/day[/year]
+    if (!TakeDate()) break;
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    DateLibSkipDaySuffix(&k.P);
+    if (k.At("/")) {
+      T->Year = Read(k, 4);
+      ExpandYear();
     }
     break;
+  case Rule::YearFirstDate: // year-first date
+    if (!TakeDate()) break;
+    T->Year = DateLibGetSignedNumber(&k.P, 4);
+    T->Month = Read(k, 2);
+    T->Day = Read(k, 2);
+    break;
+  case Rule::TwoDigitYearDate: // two-digit-year date
+  case Rule::ShortDashedDate:  // short dashed date
+    if (!TakeDate()) break;
+    ReadYmd(k);
+    ExpandYear();
+    break;
+  case Rule::YearMonth: // year and month
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = Read(k, 2);
+    T->Day = 1;
+    ExpandYear();
+    break;
+  case Rule::DayMonthNameYear: // day, month name and year
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    DateLibSkipDaySuffix(&k.P);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Year = Read(k, 4);
+    ExpandYear();
+    break;
+  case Rule::DottedDate: // dotted date
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    T->Month = Read(k, 2);
+    T->Year = Read(k, 4);
+    break;
+  case Rule::DottedDateTwoDigitYear: // dotted date with two-digit year
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    T->Month = Read(k, 2);
+    T->Year = Read(k, 2);
+    ExpandYear();
+    break;
+  case Rule::MonthNameYear: // month name and year
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Year = Read(k, 4);
+    T->Day = 1;
+    ExpandYear();
+    break;
+  case Rule::YearMonthName: // year and month name
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = 1;
+    ExpandYear();
+    break;
+  case Rule::MonthNameDayYear: // month name and day[, year]
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    T->Year = Read(k, 4);
+    ExpandYear();
+    break;
+  case Rule::DayMonthName: // day and month name
+    if (!TakeDate()) break;
+    T->Day = Read(k, 2);
+    DateLibSkipDaySuffix(&k.P);
+    T->Month = DateLibGetMonth(&k.P);
+    break;
+  case Rule::EightDigitDate: // eight-digit date
+    if (!TakeDate()) break;
+    ReadYmd(k);
+    break;
+  case Rule::YearDayOfYear: // year and day of year
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Day = Read(k, 3);
+    T->Month = 1;
+    ExpandYear();
+    break;
+  case Rule::IsoWeekDay: // ISO week date
+  case Rule::IsoWeek: {
+    if (!TakeDate()) break;
+    T->RelativeSet = 1;
+    T->Year = Read(k, 4);
+    int64_t week = Read(k, 2);
+    int64_t weekday = rule == Rule::IsoWeekDay ? Read(k, 1) : 1;
+    T->Month = 1;
+    T->Day = 1;
+    r.Days = DateLibDayNumberFromWeek(T->Year, week, weekday);
+    break;
   }
+  case Rule::MonthAbbrDayYear: // month abbreviation, day and year
+    if (!TakeDate()) break;
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    T->Year = Read(k, 4);
+    ExpandYear();
+    break;
+  case Rule::YearMonthAbbrDay: // year, month abbreviation and day
+    if (!TakeDate()) break;
+    T->Year = Read(k, 4);
+    T->Month = DateLibGetMonth(&k.P);
+    T->Day = Read(k, 2);
+    ExpandYear();
+    break;
+  case Rule::FourDigitYear: // four-digit year
+    T->Year = Read(k, 4);
+    break;
+  case Rule::MonthNameAlone: // month name
+    if (!TakeDate()) break;
+    T->Month = DateLibLookupMonth(&k.P);
+    break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+void Actions::Run(Rule rule, Token& k) {
+  if (!RunRelative(rule, k) && !RunClock(rule, k)) RunDate(rule, k);
 }
 
 } // namespace
@@ -942,17 +1093,18 @@ int32_t DateLibScan(DateLibScanner* s) {
   for (;;) {
     s->TokenStart = s->Cursor;
     if (s->BufferEnd - s->Cursor < static_cast<ptrdiff_t>(kPadding)) return kEndOfText;
-    int rule = 47;
+    Rule rule = Rule::Unexpected;
     uint32_t length = recogniser.Longest(static_cast<uint32_t>(s->Cursor - start), rule);
     s->Cursor += length;
     s->Marker = s->Cursor;
-    if (rule >= 45) {
-      if (rule == 47) DateLibAddError(s, "Unexpected character");
+    if (rule == Rule::Separator || rule == Rule::LineEnd) continue;
+    if (rule == Rule::Unexpected) {
+      DateLibAddError(s, "Unexpected character");
       continue;
     }
     Token token(s);
     Actions(s).Run(rule, token);
-    return rule;
+    return static_cast<int32_t>(rule);
   }
 }
 

@@ -80,10 +80,6 @@ TUcButtonPlacement CalcButtonLayout(HDC dc, const RECT& area, POINT offset,
   return r;
 }
 
-void TUcBitBtn::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"BUTTON");
-}
-
 void TUcBitBtn::UpdateInternalGlyphList() {
   FInheritedPaint = true;
   try {
@@ -206,8 +202,4 @@ void TUcBitBtn::ActionChange(TBasicAction* sender, bool checkDefaults) {
   TCustomImageList* images = action->GetActionList() ? action->GetActionList()->GetImages() : nullptr;
   if (images && action->GetImageIndex() >= 0 && action->GetImageIndex() < images->GetCount())
     images->GetBitmap(action->GetImageIndex(), GetGlyph());
-}
-
-std::vector<TWidePropInfo> TUcBitBtn::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
 }

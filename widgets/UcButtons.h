@@ -7,6 +7,7 @@
 #include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcWideControl.h"
 
 #include <string>
 #include <vector>
@@ -44,24 +45,16 @@ TUcButtonPlacement CalcButtonLayout(HDC dc, const RECT& area, POINT offset,
                                     int32_t margin, int32_t spacing, SIZE glyphSize,
                                     bool wordWrap, UINT biDiFlags, bool moveText);
 
-class TUcBitBtn : public TBitBtn, public IUcGlyphButton, public IWidePublished {
+class TUcBitBtn : public TUcWideCaptioned<TUcWideWindowed<TBitBtn, kUcButtonClass>>,
+                  public IUcGlyphButton {
 public:
-  explicit TUcBitBtn(TComponent* owner) : TBitBtn(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  explicit TUcBitBtn(TComponent* owner) : TUcWideCaptioned(owner) {}
   TButtonGlyph* GetButtonGlyph() override { return TBitBtn::GetButtonGlyph(); }
   void UpdateInternalGlyphList() override;
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
-
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   void WndProc(TMessage& message) override;
   void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // Paints the button for an owner-draw notification: frame, glyph of the state and the
   // wide caption (embossed when disabled), the focus rectangle.
   virtual void DrawItem(const DRAWITEMSTRUCT& drawItem);

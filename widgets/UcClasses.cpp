@@ -285,7 +285,7 @@ void SetSyncedWideString(const std::u16string& value, std::u16string& wideCopy,
 TWideComponentHelper::TWideComponentHelper(TComponent* owner)
     : TComponent(owner), FComponent(nullptr) {
   throw EUcInternalError(
-      "TNT Internal Error: TWideComponentHelper.Create should never be encountered.");
+      "Internal Error: TWideComponentHelper.Create should never be encountered.");
 }
 
 TWideComponentHelper::TWideComponentHelper(TComponent* component, TComponentList* helperList,

@@ -10,11 +10,6 @@ void TUcProgressBar::CreateWindowHandle(const TCreateParams& params) {
   if (WideApiAvailable) SendMessageW(GetHandle(), CCM_SETUNICODEFORMAT, 1, 0);
 }
 
-void TUcProgressBar::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TProgressBar::ActionChange(sender, checkDefaults);
-}
-
 std::vector<TWidePropInfo> TUcProgressBar::GetWidePublishedProperties() {
   return {{"Hint", TWidePropKind::tkWString, {}}};
 }

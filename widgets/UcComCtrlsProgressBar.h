@@ -6,21 +6,17 @@
 #include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcWideControl.h"
 
 #include <string>
 #include <vector>
 
-class TUcProgressBar : public TProgressBar, public IWidePublished {
+class TUcProgressBar : public TUcWideControl<TProgressBar> {
 public:
-  explicit TUcProgressBar(TComponent* owner) : TProgressBar(owner) {}
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  explicit TUcProgressBar(TComponent* owner) : TUcWideControl(owner) {}
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
   void CreateWindowHandle(const TCreateParams& params) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };

@@ -31,10 +31,6 @@ void BevelFrame(TCanvas* canvas, RECT& r, TBevelCut cut, int width) {
 
 } // namespace
 
-void TUcCustomPanel::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"");
-}
-
 void TUcCustomPanel::Paint() {
   if (!WideApiAvailable) {
     TCustomPanel::Paint();
@@ -65,13 +61,4 @@ void TUcCustomPanel::Paint() {
   canvas->RequiredState(csHandleValid | csFontValid | csBrushValid);
   WideDrawText(canvas->GetHandle(), caption.c_str(), static_cast<int>(caption.size()), &r, flags);
   TCustomControl::Paint();
-}
-
-void TUcCustomPanel::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TCustomPanel::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcCustomPanel::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
 }

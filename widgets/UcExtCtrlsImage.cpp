@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-TUcImage::TUcImage(TComponent* owner) : TImage(owner) {
+TUcImage::TUcImage(TComponent* owner) : TUcWideControl(owner) {
   auto picture = std::make_unique<TUcPicture>();
   picture->OnChange = FPicture->OnChange;
   FPicture = std::move(picture);
@@ -15,11 +15,6 @@ TUcImage::TUcImage(TComponent* owner) : TImage(owner) {
 void TUcImage::WndProc(TMessage& message) {
   if (message.Msg == CM_HINTSHOW) HandleWideHintShow(message);
   TImage::WndProc(message);
-}
-
-void TUcImage::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TImage::ActionChange(sender, checkDefaults);
 }
 
 std::vector<TWidePropInfo> TUcImage::GetWidePublishedProperties() {

@@ -7,6 +7,7 @@
 #include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcWideControl.h"
 
 #include <string>
 #include <vector>
@@ -14,20 +15,15 @@
 // The layer's picture: the picture object of every TUcImage.
 class TUcPicture : public TPicture {};
 
-class TUcImage : public TImage, public IWidePublished {
+class TUcImage : public TUcWideControl<TImage> {
 public:
   // The image with a TUcPicture in place of the framework's picture; the new picture takes
   // over the old one's change handler and the old one is freed.
   explicit TUcImage(TComponent* owner);
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
   // CM_HINTSHOW shows the wide hint.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };

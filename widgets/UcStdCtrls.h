@@ -17,6 +17,7 @@
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 #include "widgets/UcSysUtils.h"
+#include "widgets/UcWideControl.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,9 +27,9 @@
 // ---------------------------------------------------------------------------
 // Edit and memo
 
-class TUcCustomEdit : public TCustomEdit, public IWidePublished {
+class TUcCustomEdit : public TUcWideWindowed<TCustomEdit, kUcEditClass> {
 public:
-  explicit TUcCustomEdit(TComponent* owner) : TCustomEdit(owner) {}
+  explicit TUcCustomEdit(TComponent* owner) : TUcWideWindowed(owner) {}
 
   virtual int32_t GetWideSelStart();
   virtual void SetWideSelStart(int32_t value);
@@ -39,29 +40,23 @@ public:
   // The wide Text (the framework's GetText keeps answering its ANSI form).
   std::u16string GetWideText() { return GetControlWideText(this); }
   void SetWideText(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
   // The wide password character (0: none). The framework keeps its ANSI form: the
   // character itself below 256, else "*"; a change made there directly wins.
   char16_t GetPasswordChar();
   void SetPasswordChar(char16_t value);
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   void CreateWnd() override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   char16_t FPasswordChar = 0;
 };
 
-class TUcEdit : public TUcCustomEdit {
+class TUcEdit : public TUcWideCaptioned<TUcCustomEdit> {
 public:
-  explicit TUcEdit(TComponent* owner) : TUcCustomEdit(owner) {}
+  explicit TUcEdit(TComponent* owner) : TUcWideCaptioned(owner) {}
 };
 
 class TUcCustomMemo;
@@ -98,7 +93,7 @@ private:
   TTextLineBreakStyle FLineBreakStyle = tlbsCRLF;
 };
 
-class TUcCustomMemo : public TMemo, public IWidePublished {
+class TUcCustomMemo : public TUcWideWindowed<TMemo, kUcEditClass> {
 public:
   explicit TUcCustomMemo(TComponent* owner);
   ~TUcCustomMemo() override;
@@ -113,20 +108,14 @@ public:
   // The wide Text (the framework's GetText keeps answering its ANSI form).
   std::u16string GetWideText() { return GetControlWideText(this); }
   void SetWideText(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
   TUcStrings* GetLines() { return FLines.get(); }
   void SetLines(TUcStrings* value) { AssignWideLines(value); }
   // The framework's ANSI line list.
   TStrings* GetAnsiLines() { return TMemo::GetLines(); }
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   std::unique_ptr<TUcMemoStrings> FLines;
@@ -145,18 +134,13 @@ enum class TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordElli
 
 // A label drawn with the wide text functions. Without a window, its wide caption lives
 // in the layer's helper.
-class TUcCustomLabel : public TLabel, public IWidePublished {
+class TUcCustomLabel : public TUcWideControl<TLabel> {
 public:
-  explicit TUcCustomLabel(TComponent* owner) : TLabel(owner) {}
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  explicit TUcCustomLabel(TComponent* owner) : TUcWideControl(owner) {}
   TEllipsisPosition GetEllipsisPosition() const { return FEllipsisPosition; }
   void SetEllipsisPosition(TEllipsisPosition value);
   // Sizes the label to its wide text (one line's height when it is empty).
   void AdjustBounds();
-
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
   // The wide text to draw: the wide caption.
@@ -170,8 +154,6 @@ protected:
   void WndProc(TMessage& message) override;
   void TextChanged() override { AdjustBounds(); }
   void FontChanged() override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // The DrawText flags of the label's alignment and word wrap.
   UINT DrawFlags() const;
 
@@ -179,73 +161,44 @@ private:
   TEllipsisPosition FEllipsisPosition = TEllipsisPosition::epNone;
 };
 
-class TUcLabel : public TUcCustomLabel {
+class TUcLabel : public TUcWideCaptioned<TUcCustomLabel> {
 public:
-  explicit TUcLabel(TComponent* owner) : TUcCustomLabel(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  explicit TUcLabel(TComponent* owner) : TUcWideCaptioned(owner) {}
 };
 
 // ---------------------------------------------------------------------------
 // Buttons
 
-class TUcButton : public TButton, public IWidePublished {
+class TUcButton : public TUcWideCaptioned<TUcWideWindowed<TButton, kUcButtonClass>> {
 public:
-  explicit TUcButton(TComponent* owner) : TButton(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+  explicit TUcButton(TComponent* owner) : TUcWideCaptioned(owner) {}
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // A matching accelerator clicks the button.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
-class TUcCustomCheckBox : public TCheckBox, public IWidePublished {
+class TUcCustomCheckBox : public TUcWideWindowed<TCheckBox, kUcButtonClass> {
 public:
-  explicit TUcCustomCheckBox(TComponent* owner) : TCheckBox(owner) {}
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+  explicit TUcCustomCheckBox(TComponent* owner) : TUcWideWindowed(owner) {}
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // A matching accelerator focuses the box and toggles it.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
-class TUcCheckBox : public TUcCustomCheckBox {
+class TUcCheckBox : public TUcWideCaptioned<TUcCustomCheckBox> {
 public:
-  explicit TUcCheckBox(TComponent* owner) : TUcCustomCheckBox(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  explicit TUcCheckBox(TComponent* owner) : TUcWideCaptioned(owner) {}
 };
 
-class TUcRadioButton : public TRadioButton, public IWidePublished {
+class TUcRadioButton : public TUcWideCaptioned<TUcWideWindowed<TRadioButton, kUcButtonClass>> {
 public:
-  explicit TUcRadioButton(TComponent* owner) : TRadioButton(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+  explicit TUcRadioButton(TComponent* owner) : TUcWideCaptioned(owner) {}
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // A matching accelerator focuses the button.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
 // ---------------------------------------------------------------------------
@@ -279,7 +232,8 @@ private:
   TUcCustomComboBox* FComboBox;
 };
 
-class TUcCustomComboBox : public TCustomComboBox, public IWideCustomListControl, public IWidePublished {
+class TUcCustomComboBox : public TUcWideWindowed<TCustomComboBox, kUcComboBoxClass>,
+                          public IWideCustomListControl {
 public:
   explicit TUcCustomComboBox(TComponent* owner);
   ~TUcCustomComboBox() override;
@@ -295,8 +249,6 @@ public:
   void CopySelection(TWinControl* destination);
   std::u16string GetWideText() { return GetControlWideText(this); }
   void SetWideText(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 
   // Typing completes the text to the first item that begins with it (edit styles) or
   // selects that item (list styles, with a pause of 1250 ms starting the search anew).
@@ -306,11 +258,9 @@ public:
   // Typing an item's whole text closes the list.
   bool AutoCloseUp = false;
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // Keeps items, selection and wide text for the next window; nothing while the window
   // is already being destroyed.
   void DestroyWnd() override;
@@ -325,8 +275,6 @@ protected:
   // An owner-drawn item: OnDrawItem when assigned; else the rectangle filled and the
   // item's wide text (for an index not below 0) drawn 2 pixels in from its left edge.
   void DrawItem(int32_t index, RECT rect, TOwnerDrawState state) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // The auto-completion step for a character typed into the edit field; sets the
   // message's character to 0 when it consumed it.
   virtual void HandleEditChar(TMessage& message);
@@ -380,7 +328,8 @@ private:
 // The wide text of item index of a virtual list box.
 using TLBGetWideDataEvent = std::function<void(TWinControl* control, int32_t index, std::u16string& data)>;
 
-class TUcCustomListBox : public TCustomListBox, public IWideCustomListControl, public IWidePublished {
+class TUcCustomListBox : public TUcWideWindowed<TCustomListBox, kUcListBoxClass>,
+                         public IWideCustomListControl {
 public:
   explicit TUcCustomListBox(TComponent* owner);
   ~TUcCustomListBox() override;
@@ -393,8 +342,6 @@ public:
   void AddItem(const std::u16string& item, TObject* object) override { AddWideItem(item, object); }
   // Adds the selected items (every one with MultiSelect) to destination, a list control.
   void CopySelection(TWinControl* destination);
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 
   // A list box of a virtual style holds no items: LB_GETTEXT and LB_GETTEXTLEN ask OnData
   // (else the framework's ANSI OnData) for the text of each of its Count items; the
@@ -403,18 +350,14 @@ public:
   // Set while Items.Move moves an item (a delete and an insert that are one move).
   bool GetMoving() const { return FMoving; }
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
   // Also the default drawing of owner-drawn items (without OnDrawItem): the item's wide
   // text, 2 pixels in from the left edge.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   friend class TUcListBoxStrings;

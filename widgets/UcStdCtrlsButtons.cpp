@@ -138,21 +138,8 @@ void TUcCustomLabel::WndProc(TMessage& message) {
   TLabel::WndProc(message);
 }
 
-void TUcCustomLabel::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TLabel::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcCustomLabel::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
-}
-
 // ---------------------------------------------------------------------------
 // TUcButton
-
-void TUcButton::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"BUTTON");
-}
 
 void TUcButton::WndProc(TMessage& message) {
   if (message.Msg != CM_DIALOGCHAR) {
@@ -167,21 +154,8 @@ void TUcButton::WndProc(TMessage& message) {
   }
 }
 
-void TUcButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TButton::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcButton::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
-}
-
 // ---------------------------------------------------------------------------
 // TUcCustomCheckBox
-
-void TUcCustomCheckBox::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"BUTTON");
-}
 
 void TUcCustomCheckBox::WndProc(TMessage& message) {
   if (message.Msg != CM_DIALOGCHAR) {
@@ -197,21 +171,8 @@ void TUcCustomCheckBox::WndProc(TMessage& message) {
   }
 }
 
-void TUcCustomCheckBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TCheckBox::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcCustomCheckBox::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
-}
-
 // ---------------------------------------------------------------------------
 // TUcRadioButton
-
-void TUcRadioButton::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"BUTTON");
-}
 
 void TUcRadioButton::WndProc(TMessage& message) {
   if (message.Msg != CM_DIALOGCHAR) {
@@ -224,13 +185,4 @@ void TUcRadioButton::WndProc(TMessage& message) {
   } else {
     Broadcast(message);
   }
-}
-
-void TUcRadioButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TRadioButton::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcRadioButton::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
 }

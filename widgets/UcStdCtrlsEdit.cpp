@@ -72,18 +72,9 @@ void SetWideSelLengthOf(TCustomEdit* edit, int32_t value) {
 // ---------------------------------------------------------------------------
 // TUcCustomEdit
 
-void TUcCustomEdit::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"EDIT");
-}
-
 void TUcCustomEdit::CreateWnd() {
   TCustomEdit::CreateWnd();
   if (WideApiAvailable) SendMessageW(FHandle, EM_SETPASSWORDCHAR, GetPasswordChar(), 0);
-}
-
-void TUcCustomEdit::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TCustomEdit::ActionChange(sender, checkDefaults);
 }
 
 int32_t TUcCustomEdit::GetWideSelStart() {
@@ -231,18 +222,9 @@ void TUcMemoStrings::SetTextStr(const std::u16string& text) {
 // TUcCustomMemo
 
 TUcCustomMemo::TUcCustomMemo(TComponent* owner)
-    : TMemo(owner), FLines(std::make_unique<TUcMemoStrings>(this)) {}
+    : TUcWideWindowed(owner), FLines(std::make_unique<TUcMemoStrings>(this)) {}
 
 TUcCustomMemo::~TUcCustomMemo() = default;
-
-void TUcCustomMemo::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"EDIT");
-}
-
-void TUcCustomMemo::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TMemo::ActionChange(sender, checkDefaults);
-}
 
 void TUcCustomMemo::AssignWideLines(TUcStrings* value) {
   FLines->Assign(value);

@@ -6,10 +6,6 @@
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcWindows.h"
 
-void TUcCustomGroupBox::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"");
-}
-
 void TUcCustomGroupBox::WndProc(TMessage& message) {
   if (message.Msg == CM_DIALOGCHAR) {
     TWinControl* first = nullptr;
@@ -69,13 +65,4 @@ void TUcCustomGroupBox::PaintFrame(HDC dc) {
   }
   SelectObject(dc, oldFont);
   DeleteObject(face);
-}
-
-void TUcCustomGroupBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TGroupBox::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcCustomGroupBox::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
 }

@@ -7,26 +7,19 @@
 #include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcWideControl.h"
 
 #include <string>
 #include <vector>
 
-class TUcCustomGroupBox : public TGroupBox, public IWidePublished {
+class TUcCustomGroupBox : public TUcWideWindowed<TGroupBox, kUcOwnClass> {
 public:
-  explicit TUcCustomGroupBox(TComponent* owner) : TGroupBox(owner) {}
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
-
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+  explicit TUcCustomGroupBox(TComponent* owner) : TUcWideWindowed(owner) {}
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // CM_DIALOGCHAR: the wide caption's accelerator focuses the first child; WM_PAINT
   // draws the frame, the wide caption and the graphic controls inside.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   // The frame starts half the height of "0" below the top: with the 3D look a highlight
@@ -35,9 +28,7 @@ private:
   void PaintFrame(HDC dc);
 };
 
-class TUcGroupBox : public TUcCustomGroupBox {
+class TUcGroupBox : public TUcWideCaptioned<TUcCustomGroupBox> {
 public:
-  explicit TUcGroupBox(TComponent* owner) : TUcCustomGroupBox(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
+  explicit TUcGroupBox(TComponent* owner) : TUcWideCaptioned(owner) {}
 };

@@ -112,13 +112,9 @@ int32_t TUcComboBoxStrings::IndexOf(const std::u16string& s) const {
 // TUcCustomComboBox
 
 TUcCustomComboBox::TUcCustomComboBox(TComponent* owner)
-    : TCustomComboBox(owner), FItems(std::make_unique<TUcComboBoxStrings>(this)) {}
+    : TUcWideWindowed(owner), FItems(std::make_unique<TUcComboBoxStrings>(this)) {}
 
 TUcCustomComboBox::~TUcCustomComboBox() = default;
-
-void TUcCustomComboBox::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"COMBOBOX");
-}
 
 bool TUcCustomComboBox::HasEditField() const {
   return GetStyle() == TComboBoxStyle::csDropDown || GetStyle() == TComboBoxStyle::csSimple;
@@ -302,11 +298,6 @@ void TUcCustomComboBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state
   if (index >= 0) WideCanvasTextOut(canvas, rect.left + 2, rect.top, FItems->Get(index));
 }
 
-void TUcCustomComboBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TCustomComboBox::ActionChange(sender, checkDefaults);
-}
-
 void TUcCustomComboBox::AssignWideItems(TUcStrings* value) {
   FItems->Assign(value);
 }
@@ -434,13 +425,9 @@ int32_t TUcListBoxStrings::IndexOf(const std::u16string& s) const {
 // TUcCustomListBox
 
 TUcCustomListBox::TUcCustomListBox(TComponent* owner)
-    : TCustomListBox(owner), FItems(std::make_unique<TUcListBoxStrings>(this)) {}
+    : TUcWideWindowed(owner), FItems(std::make_unique<TUcListBoxStrings>(this)) {}
 
 TUcCustomListBox::~TUcCustomListBox() = default;
-
-void TUcCustomListBox::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"LISTBOX");
-}
 
 void TUcCustomListBox::DestroyWnd() {
   if (FItems->GetCount() > 0 && !IsVirtual()) {
@@ -523,11 +510,6 @@ void TUcCustomListBox::WndProc(TMessage& message) {
     return;
   }
   TCustomListBox::WndProc(message);
-}
-
-void TUcCustomListBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TCustomListBox::ActionChange(sender, checkDefaults);
 }
 
 void TUcCustomListBox::AddWideItem(const std::u16string& text, TObject* object) {

@@ -2,6 +2,7 @@
 // tables and cached scans that keep every parse linear, and the block parsers
 // (paragraphs, headings, rules, preformatted blocks, lists, behaviour switches).
 #include "wiki/MediaWikiConv.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include "wiki/mwTags.h"
 #include "wiki/mwUtils.h"
@@ -78,13 +79,9 @@ mwTreeNodeRec* TMediaWikiConverter::ParseSlice(const mwSliceRec& slice) {
   BeginText(slice);
   mwTreeNodeRec* root = mwNewNode(nkDocument);
   mwSliceRec s = slice;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { while (StopStack) PopStop(); mwFreeTree(root); });
     mwAddChildren(root, ParseBlocks(s));
-  } catch (...) {
-    while (StopStack)
-      PopStop();
-    mwFreeTree(root);
-    throw;
   }
   return root;
 }
@@ -94,18 +91,14 @@ mwTreeNodeRec* TMediaWikiConverter::ParseFragment(const mwSliceRec& slice) {
   mwSliceRec s = slice;
   mwTreeNodeRec* head = nullptr;
   mwTreeNodeRec* tail = nullptr;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { while (StopStack) PopStop(); mwFreeTree(head); });
     PushStop(1, mwStopTest::FragmentStops);
     mwTreeNodeRec* first = nullptr;
-    ParseInline(s, first, 0);
+    ParseInline(s, first, kAcrossLines);
     PopStop();
     AppendList(head, tail, first);
     AppendList(head, tail, ParseBlocks(s));
-  } catch (...) {
-    while (StopStack)
-      PopStop();
-    mwFreeTree(head);
-    throw;
   }
   return head;
 }
@@ -529,7 +522,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseBlocks(mwSliceRec& s) {
   mwTreeNodeRec* head = nullptr;
   mwTreeNodeRec* tail = nullptr;
   bool gap = false;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(head); });
     while (s.Len) {
       ++FSteps;
       const char* before = s.Text;
@@ -558,7 +552,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseBlocks(mwSliceRec& s) {
           }
         }
         if (blanks) gap = true;
-        mwTreeNodeRec* tag = ParseHtmlTag(c, 0);
+        mwTreeNodeRec* tag = ParseHtmlTag(c, TagContext::Block);
         if (tag == DroppedBlock) {
           s = c;
           continue;
@@ -581,7 +575,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseBlocks(mwSliceRec& s) {
       if (!n) n = ParseMagicWord(s);
       if (!n && InBlockElement()) {
         SkipBlanksAndComments(s);
-        ParseInline(s, n, 7);
+        ParseInline(s, n, kOneLineWithBlank);
         AppendList(head, tail, n);
         n = nullptr;
       } else {
@@ -592,7 +586,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseBlocks(mwSliceRec& s) {
         if (!n) {
           bool consumed = false;
           n = ParseParagraph(s, consumed);
-          if (!consumed) ParseInline(s, n, 3);
+          if (!consumed) ParseInline(s, n, kOneLine);
         }
         AppendList(head, tail, n);
       }
@@ -602,9 +596,6 @@ mwTreeNodeRec* TMediaWikiConverter::ParseBlocks(mwSliceRec& s) {
         mwSliceNext(s);
       }
     }
-  } catch (...) {
-    mwFreeTree(head);
-    throw;
   }
   return head;
 }
@@ -615,13 +606,10 @@ mwTreeNodeRec* TMediaWikiConverter::ParseParagraph(mwSliceRec& s, bool& consumed
   const char* before = s.Text;
   PushElementStop(3, tnParagraph, mwStopTest::BlockElementEnds);
   mwTreeNodeRec* lines;
-  try {
+  {
+    const auto pop = OnExit([this] { PopStop(); });
     lines = ParseParagraphLines(s);
-  } catch (...) {
-    PopStop();
-    throw;
   }
-  PopStop();
   consumed = s.Text != before;
   if (!lines) return nullptr;
   mwTreeNodeRec* p = mwNewNode(nkParagraph);
@@ -632,13 +620,14 @@ mwTreeNodeRec* TMediaWikiConverter::ParseParagraph(mwSliceRec& s, bool& consumed
 mwTreeNodeRec* TMediaWikiConverter::ParseParagraphLines(mwSliceRec& s) {
   mwTreeNodeRec* head = nullptr;
   mwTreeNodeRec* tail = nullptr;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(head); });
     if (InBlockElement()) SkipBlanksAndComments(s);
     while (s.Len) {
       ++FSteps;
       const char* lineStart = s.Text;
       mwTreeNodeRec* line = nullptr;
-      ParseInline(s, line, 3);
+      ParseInline(s, line, kOneLine);
       AppendList(head, tail, line);
       if (!s.Len || AtStop(s) || LineEnd(s) || HeadingStart(s) || IsListStart(s) || RuleStart(s) ||
           IsTableStart(s) || s.Text[0] == ' ' || IsTocSwitch(s) || IsBlockTagStart(s))
@@ -650,9 +639,6 @@ mwTreeNodeRec* TMediaWikiConverter::ParseParagraphLines(mwSliceRec& s) {
         mwSliceNext(s);
       }
     }
-  } catch (...) {
-    mwFreeTree(head);
-    throw;
   }
   mwTrimTrailingBlanks(tail);
   SkipLineEnds(s);
@@ -699,13 +685,10 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHeading(mwSliceRec& s) {
   mwTreeNodeRec* title = nullptr;
   PushStop(8, mwStopTest::HeadingEnd);
   uint32_t used;
-  try {
-    used = ParseInline(c, title, 3);
-  } catch (...) {
-    PopStop();
-    throw;
+  {
+    const auto pop = OnExit([this] { PopStop(); });
+    used = ParseInline(c, title, kOneLine);
   }
-  PopStop();
   uint32_t end = used ? HeadingEnd(c) : 0;
   if (!end) {
     mwFreeTree(title);
@@ -750,11 +733,9 @@ mwTreeNodeRec* TMediaWikiConverter::ParseRule(mwSliceRec& s) {
   SkipBlanksAndComments(s);
   mwTreeNodeRec* rule = mwNewNode(nkRule);
   mwTreeNodeRec* rest = nullptr;
-  try {
-    ParseInline(s, rest, 3);
-  } catch (...) {
-    mwFreeTree(rule);
-    throw;
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(rule); });
+    ParseInline(s, rest, kOneLine);
   }
   rule->NextSibling = rest;
   return rule;
@@ -767,13 +748,14 @@ mwTreeNodeRec* TMediaWikiConverter::ParsePreformatted(mwSliceRec& s) {
   ChildAppender lines;
   bool taken = false;
   uint32_t emptyLines = 0;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(pre); });
     while (s.Len && s.Text[0] == ' ' && AtLineStart(s.Text)) {
       ++FSteps;
       mwSliceRec c = s;
       mwSliceNext(c);
       mwTreeNodeRec* line = nullptr;
-      ParseInline(c, line, 1);
+      ParseInline(c, line, kStopAtLineBreak);
       if (c.Len && !TmwIs::LineBreak(c)) {
         mwFreeTree(line);
         break;
@@ -795,9 +777,6 @@ mwTreeNodeRec* TMediaWikiConverter::ParsePreformatted(mwSliceRec& s) {
       emptyLines = 0;
       lines.Add(line);
     }
-  } catch (...) {
-    mwFreeTree(pre);
-    throw;
   }
   if (taken && !pre) pre = mwNewNode(nkPreformatted);
   return pre;
@@ -820,7 +799,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
     item = item->Parent ? item->Parent->Parent : nullptr;
     --depth;
   };
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(result); });
     while (s.Len && IsListMarker(s.Text[0])) {
       ++FSteps;
       uint32_t n = 0;
@@ -869,19 +849,16 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
         here.Add(content);
       } else if (first == ';' && CanNest()) {
         PushStop(5, mwStopTest::Colon);
-        try {
-          ParseInline(s, content, 3);
-        } catch (...) {
-          PopStop();
-          throw;
+        {
+          const auto pop = OnExit([this] { PopStop(); });
+          ParseInline(s, content, kOneLine);
         }
-        PopStop();
         mwTrimTrailingBlanks(content);
         here.Add(content);
         if (content && s.Len && s.Text[0] == ':' && !AtLineStart(s.Text)) {
           mwSliceNext(s);
           mwTreeNodeRec* def = nullptr;
-          ParseInline(s, def, 3);
+          ParseInline(s, def, kOneLine);
           if (def) {
             mwTreeNodeRec* dd = mwNewNode(nkDefinition);
             mwTrimTrailingBlanks(def);
@@ -892,14 +869,11 @@ mwTreeNodeRec* TMediaWikiConverter::ParseList(mwSliceRec& s) {
           }
         }
       } else {
-        ParseInline(s, content, 3);
+        ParseInline(s, content, kOneLine);
         mwTrimTrailingBlanks(content);
         here.Add(content);
       }
     }
-  } catch (...) {
-    mwFreeTree(result);
-    throw;
   }
   SkipLineEnds(s);
   return result;

@@ -212,6 +212,16 @@ private:
   uint32_t FragmentStops(const mwSliceRec& s);
 
   // --- inline text (MediaWikiConvInline.cpp)
+  // How ParseInline meets a line break: it stops there, steps over it, puts a blank in its
+  // place (the flags are bits of its Flags argument, which also keys its memo entries).
+  static constexpr uint32_t kStopAtLineBreak = 1;
+  static constexpr uint32_t kTakeLineBreak = 2;
+  static constexpr uint32_t kBlankForLineBreak = 4;
+  // The combinations the parsers use: a run across line breaks; the rest of a line taken
+  // with its break; and that with a blank for the break.
+  static constexpr uint32_t kAcrossLines = 0;
+  static constexpr uint32_t kOneLine = kStopAtLineBreak | kTakeLineBreak;
+  static constexpr uint32_t kOneLineWithBlank = kOneLine | kBlankForLineBreak;
   uint32_t ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, uint32_t flags,
                        RunRole role = RunRole::Plain, bool* aborted = nullptr);
   mwTreeNodeRec* ParseInternalLink(mwSliceRec& s);
@@ -228,7 +238,9 @@ private:
   uint32_t QuoteRunLength(const mwSliceRec& s);
 
   // --- HTML and extension tags (MediaWikiConvTags.cpp)
-  mwTreeNodeRec* ParseHtmlTag(mwSliceRec& s, int32_t mode);
+  // Where a tag stands: among blocks, or inside a run of text.
+  enum class TagContext : uint8_t { Block, Inline };
+  mwTreeNodeRec* ParseHtmlTag(mwSliceRec& s, TagContext context);
   uint32_t InlineElementEnds(const mwSliceRec& s, const mwStopRec* e);
   uint32_t BlockElementEnds(const mwSliceRec& s, const mwStopRec* e);
   uint32_t ClosingTagLength(const mwSliceRec& s);

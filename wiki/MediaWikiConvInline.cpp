@@ -2,6 +2,7 @@
 // internal links with images, categories and language links, external links and bare
 // URLs, and the magic links for ISBN, PMID and RFC numbers.
 #include "wiki/MediaWikiConv.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include "wiki/mwEntities.h"
 #include "wiki/mwTags.h"
@@ -64,6 +65,23 @@ bool StartsFolded(const char* text, const char* word, uint32_t n) {
   return true;
 }
 
+// What the quote runs of a line have opened so far: nothing, bold, italic, italic inside
+// bold, bold inside italic, or bold and italic opened by one run of five.
+enum class Quotes : int { None, Bold, Italic, BoldItalic, ItalicBold, BoldItalicTogether };
+
+// A run of apostrophes that counts: two for italic, three for bold, five for both.
+enum class QuoteRun : uint32_t { None = 0, Italic = 2, Bold = 3, Both = 5 };
+
+// The key of a state and the run that meets it, for switching over the pairs.
+constexpr int Transition(Quotes state, QuoteRun run) {
+  return static_cast<int>(state) * 10 + static_cast<int>(run);
+}
+
+// How many bold and italic nodes are open in a state.
+constexpr int OpenQuoteNodes(Quotes state) {
+  return state == Quotes::None ? 0 : state == Quotes::Bold || state == Quotes::Italic ? 1 : 2;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -75,14 +93,14 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   const char* end = s.Text + s.Len;
   head = nullptr;
   mwTreeNodeRec* current = nullptr;              // where the next node goes
-  int state = 0;                                 // quote state, see ApplyQuotes
-  uint32_t pending = 0;                          // pending quote run: 0, 2, 3 or 5
+  Quotes state = Quotes::None;                   // what the quote runs have opened
+  QuoteRun pending = QuoteRun::None;             // a quote run not yet applied
   mwTreeNodeRec* opened[2] = {nullptr, nullptr}; // the open bold and italic nodes
   const uint32_t runKind = role == RunRole::LinkText ? kLinkRun : kExternalRun;
   const bool memoRun = role != RunRole::Plain;
 
   auto isOpen = [&](const mwTreeNodeRec* n) {
-    int count = state == 0 ? 0 : state <= 2 ? 1 : 2;
+    const int count = OpenQuoteNodes(state);
     return n && ((count >= 1 && n == opened[0]) || (count == 2 && n == opened[1]));
   };
   // Adds a node list at the current position: inside the current node when it is an
@@ -99,13 +117,13 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   };
   auto open = [&](uint8_t kind) {
     mwTreeNodeRec* n = mwNewNode(kind);
-    opened[state == 0 ? 0 : 1] = n;
+    opened[state == Quotes::None ? 0 : 1] = n;
     place(n);
     current = n;
   };
   // Climbs K levels from the current node; the next content goes after the node
   // reached, or into it after its last child when it is still open in the new state.
-  auto close = [&](int k, int newState) {
+  auto close = [&](int k, Quotes newState) {
     mwTreeNodeRec* child = current;
     mwTreeNodeRec* node = current;
     for (int i = 0; i < k && node->Parent; ++i) {
@@ -116,83 +134,83 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
     current = isOpen(node) ? child : node;
   };
   auto applyQuotes = [&] {
-    uint32_t q = pending;
-    pending = 0;
-    if (!q) return;
-    switch (state * 10 + static_cast<int>(q)) {
-    case 2:
+    const QuoteRun q = pending;
+    pending = QuoteRun::None;
+    if (q == QuoteRun::None) return;
+    switch (Transition(state, q)) {
+    case Transition(Quotes::None, QuoteRun::Italic):
       open(nkItalic);
-      state = 2;
+      state = Quotes::Italic;
       break;
-    case 3:
+    case Transition(Quotes::None, QuoteRun::Bold):
       open(nkBold);
-      state = 1;
+      state = Quotes::Bold;
       break;
-    case 5:
+    case Transition(Quotes::None, QuoteRun::Both):
       open(nkBold);
-      state = 5;
+      state = Quotes::BoldItalicTogether;
       open(nkItalic);
       break;
-    case 12:
+    case Transition(Quotes::Bold, QuoteRun::Italic):
       open(nkItalic);
-      state = 3;
+      state = Quotes::BoldItalic;
       break;
-    case 13:
-      close(1, 0);
+    case Transition(Quotes::Bold, QuoteRun::Bold):
+      close(1, Quotes::None);
       break;
-    case 15:
-      close(1, 0);
+    case Transition(Quotes::Bold, QuoteRun::Both):
+      close(1, Quotes::None);
       open(nkItalic);
-      state = 2;
+      state = Quotes::Italic;
       break;
-    case 22:
-      close(1, 0);
+    case Transition(Quotes::Italic, QuoteRun::Italic):
+      close(1, Quotes::None);
       break;
-    case 23:
+    case Transition(Quotes::Italic, QuoteRun::Bold):
       open(nkBold);
-      state = 4;
+      state = Quotes::ItalicBold;
       break;
-    case 25:
-      close(1, 0);
+    case Transition(Quotes::Italic, QuoteRun::Both):
+      close(1, Quotes::None);
       open(nkBold);
-      state = 1;
+      state = Quotes::Bold;
       break;
-    case 32:
-      close(2, 1);
+    case Transition(Quotes::BoldItalic, QuoteRun::Italic):
+      close(2, Quotes::Bold);
       break;
-    case 33:
-      close(2, 0);
+    case Transition(Quotes::BoldItalic, QuoteRun::Bold):
+      close(2, Quotes::None);
       open(nkItalic);
-      state = 2;
+      state = Quotes::Italic;
       break;
-    case 35:
-      close(2, 0);
+    case Transition(Quotes::BoldItalic, QuoteRun::Both):
+      close(2, Quotes::None);
       break;
-    case 42:
-      close(2, 0);
+    case Transition(Quotes::ItalicBold, QuoteRun::Italic):
+      close(2, Quotes::None);
       open(nkBold);
-      state = 1;
+      state = Quotes::Bold;
       break;
-    case 43:
-      close(2, 2);
+    case Transition(Quotes::ItalicBold, QuoteRun::Bold):
+      close(2, Quotes::Italic);
       break;
-    case 45:
-      close(2, 0);
+    case Transition(Quotes::ItalicBold, QuoteRun::Both):
+      close(2, Quotes::None);
       break;
-    case 52:
-      close(2, 1);
+    case Transition(Quotes::BoldItalicTogether, QuoteRun::Italic):
+      close(2, Quotes::Bold);
       break;
-    case 53: {
+    case Transition(Quotes::BoldItalicTogether, QuoteRun::Bold): {
       // Bold and italic were opened together: the inner node becomes bold, the outer
       // italic, and the content goes on in the italic node after the bold one.
       opened[1]->Kind = nkBold;
       opened[0]->Kind = nkItalic;
       current = opened[1];
-      state = 2;
+      state = Quotes::Italic;
       break;
     }
-    case 55:
-      close(2, 0);
+    case Transition(Quotes::BoldItalicTogether, QuoteRun::Both):
+      close(2, Quotes::None);
       break;
     }
   };
@@ -236,7 +254,8 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
     }
   };
 
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(head); head = nullptr; });
     while (s.Len) {
       ++FSteps;
       const char* stop = nullptr;
@@ -251,19 +270,19 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
       if (AtStop(s)) break;
       if (SkipComments(s)) continue;
       if (uint32_t lb = TmwIs::LineBreak(s)) {
-        if (flags & 4) addNode(mwNewTextNode(kBlank, 1));
-        if (flags & 2) mwSliceAdvance(s, lb);
-        if (flags & 1) break;
+        if (flags & kBlankForLineBreak) addNode(mwNewTextNode(kBlank, 1));
+        if (flags & kTakeLineBreak) mwSliceAdvance(s, lb);
+        if (flags & kStopAtLineBreak) break;
       }
       if (!s.Len || IsTocSwitch(s)) break;
       if (s.Text[0] == '<') {
-        mwTreeNodeRec* tag = ParseHtmlTag(s, 1);
+        mwTreeNodeRec* tag = ParseHtmlTag(s, TagContext::Inline);
         if (tag) {
           addNode(tag);
           if (AtLineStart(s.Text)) break;
           continue;
         }
-        tag = ParseHtmlTag(s, 0);
+        tag = ParseHtmlTag(s, TagContext::Block);
         if (tag == DroppedBlock) break;
         if (tag) {
           addNode(tag);
@@ -299,7 +318,7 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
       }
       uint32_t quotes = QuoteRunLength(s);
       if (quotes == 2 || quotes == 3 || quotes == 5) {
-        pending = quotes;
+        pending = static_cast<QuoteRun>(quotes);
         mwSliceAdvance(s, quotes);
         continue;
       }
@@ -326,10 +345,6 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
         }
       }
     }
-  } catch (...) {
-    mwFreeTree(head);
-    head = nullptr;
-    throw;
   }
   if (memoRun) remember(s.Text);
   return static_cast<uint32_t>(s.Text - start);
@@ -391,7 +406,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseInternalLink(mwSliceRec& s) {
     kind = nkLanguageLink;
   mwTreeNodeRec* node = mwNewNodeSlice(kind, target);
   bool ok = true;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(node); });
     if (kind == nkImage) {
       SkipBlanksAndComments(c);
       ParseImageOptions(c, node);
@@ -401,20 +417,14 @@ mwTreeNodeRec* TMediaWikiConverter::ParseInternalLink(mwSliceRec& s) {
       bool aborted = false;
       PushStop(2, mwStopTest::LinkClose);
       uint32_t consumed;
-      try {
-        consumed = ParseInline(c, text, 0, RunRole::LinkText, &aborted);
-      } catch (...) {
-        PopStop();
-        throw;
+      {
+        const auto pop = OnExit([this] { PopStop(); });
+        consumed = ParseInline(c, text, kAcrossLines, RunRole::LinkText, &aborted);
       }
-      PopStop();
       if (aborted || (!text && !consumed)) ok = false;
       mwAddChildren(node, text);
     }
     if (ok && !mwSkip(c, TmwIs::LinkClose)) ok = false;
-  } catch (...) {
-    mwFreeTree(node);
-    throw;
   }
   if (!ok) {
     mwFreeTree(node);
@@ -433,13 +443,10 @@ void TMediaWikiConverter::ParseImageOptions(mwSliceRec& s, mwTreeNodeRec* image)
     if (!IsImageOption(segment) && CanNest()) {
       PushStop(4, mwStopTest::NeverStops);
       mwTreeNodeRec* caption;
-      try {
+      {
+        const auto pop = OnExit([this] { PopStop(); });
         caption = ParseCaption(segment);
-      } catch (...) {
-        PopStop();
-        throw;
       }
-      PopStop();
       if (caption) {
         mwFreeTree(image->FirstChild);
         image->FirstChild = nullptr;
@@ -454,15 +461,13 @@ mwTreeNodeRec* TMediaWikiConverter::ParseCaption(mwSliceRec segment) {
   mwTreeNodeRec* head = nullptr;
   while (segment.Len) {
     mwTreeNodeRec* line = nullptr;
-    if (!ParseInline(segment, line, 3)) break;
+    if (!ParseInline(segment, line, kOneLine)) break;
     if (line) {
       head = line;
       mwTreeNodeRec* tail = mwLastSibling(head);
-      try {
+      {
+        const auto cleanUp = OnUnwind([&] { mwFreeTree(head); });
         if (mwTreeNodeRec* rest = ParseBlocks(segment)) mwAppendSiblings(tail, rest);
-      } catch (...) {
-        mwFreeTree(head);
-        throw;
       }
       break;
     }
@@ -612,26 +617,21 @@ mwTreeNodeRec* TMediaWikiConverter::ParseExternalLink(mwSliceRec& s) {
   mwSliceAdvance(c, url);
   SkipBlanksAndComments(c);
   bool ok = true;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(node); });
     if (!c.Len || c.Text[0] != ']') {
       // The text ends at the line's end: a line break before "]" leaves no link.
       mwTreeNodeRec* text = nullptr;
       bool aborted = false;
       PushStop(2, mwStopTest::CloseBracket);
-      try {
-        ParseInline(c, text, 1, RunRole::ExternalLinkText, &aborted);
-      } catch (...) {
-        PopStop();
-        throw;
+      {
+        const auto pop = OnExit([this] { PopStop(); });
+        ParseInline(c, text, kStopAtLineBreak, RunRole::ExternalLinkText, &aborted);
       }
-      PopStop();
       if (aborted) ok = false;
       mwAddChildren(node, text);
     }
     if (ok && !mwEatChar(c, ']')) ok = false;
-  } catch (...) {
-    mwFreeTree(node);
-    throw;
   }
   if (!ok) {
     mwFreeTree(node);

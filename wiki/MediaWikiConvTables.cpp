@@ -3,6 +3,7 @@
 // caption, row and cell lines, cell content that goes on over further lines as blocks,
 // and tables nested in cells.
 #include "wiki/MediaWikiConv.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include "wiki/mwTags.h"
 #include "wiki/mwUtils.h"
@@ -204,23 +205,18 @@ mwTreeAttrRec* TMediaWikiConverter::ParseAttrList(mwSliceRec s) {
 mwTreeNodeRec* TMediaWikiConverter::ParseCellContent(mwSliceRec& s, mwStopTest separator) {
   mwTreeNodeRec* head = nullptr;
   PushStop(6, separator);
-  try {
-    ParseInline(s, head, 3);
-  } catch (...) {
-    PopStop();
-    throw;
+  {
+    const auto pop = OnExit([this] { PopStop(); });
+    ParseInline(s, head, kOneLine);
   }
-  PopStop();
   bool atSeparator =
       separator == mwStopTest::CellSeparator ? IsCellSeparator(s) != 0 : IsHeaderSeparator(s) != 0;
   if (atSeparator) return head;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(head); });
     mwTreeNodeRec* blocks = ParseBlocks(s);
     if (!head) return blocks;
     if (blocks) mwAppendSiblings(head, blocks);
-  } catch (...) {
-    mwFreeTree(head);
-    throw;
   }
   return head;
 }
@@ -260,7 +256,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
   mwTreeNodeRec* pending = nullptr; // made by "|-", attached with its first cell
   ChildAppender rows{table, nullptr};
   ChildAppender cells;
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { PopStop(); --TableDepth; mwFreeTree(pending); mwFreeTree(table); });
     while (c.Len) {
       ++FSteps;
       if (uint32_t n = IsCaptionStart(c)) {
@@ -279,7 +276,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
         }
         SkipBlanksAndComments(c);
         mwTreeNodeRec* text = nullptr;
-        ParseInline(c, text, 3);
+        ParseInline(c, text, kOneLine);
         mwTrimTrailingBlanks(text);
         mwAddChildren(caption, text);
         continue;
@@ -341,12 +338,6 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
         mwSliceAdvance(c, sep);
       }
     }
-  } catch (...) {
-    PopStop();
-    --TableDepth;
-    mwFreeTree(pending);
-    mwFreeTree(table);
-    throw;
   }
   mwFreeTree(pending);
   PopStop();
@@ -358,11 +349,9 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
     return nullptr;
   }
   mwTreeNodeRec* rest = nullptr;
-  try {
-    ParseInline(c, rest, 1);
-  } catch (...) {
-    mwFreeTree(table);
-    throw;
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(table); });
+    ParseInline(c, rest, kStopAtLineBreak);
   }
   table->NextSibling = rest;
   s = c;

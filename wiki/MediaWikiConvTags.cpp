@@ -3,6 +3,7 @@
 // extension tags, or nothing, in which case its bytes stay text; and the two tests that
 // decide where an element opened without its closing tag ends.
 #include "wiki/MediaWikiConv.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include "wiki/mwTags.h"
 #include "wiki/mwUtils.h"
@@ -95,7 +96,7 @@ uint32_t TMediaWikiConverter::ClosingTagLength(const mwSliceRec& s) {
   return static_cast<uint32_t>(gt + 1 - s.Text);
 }
 
-mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
+mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, TagContext context) {
   if (s.Len < 3 || s.Text[0] != '<') return nullptr;
   const bool closing = s.Text[1] == '/';
   const uint32_t at = closing ? 2 : 1;
@@ -106,9 +107,9 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
   // Tags that can give nothing here are left at once: the attributes would not change that.
   if (tag < 0 || (closing && tag != tnBr)) return nullptr;
   const TagEntry& entry = mwTagTable[tag];
-  const uint8_t modeBit = mode == 0 ? mwTagBlock : mwTagInline;
+  const uint8_t modeBit = context == TagContext::Block ? mwTagBlock : mwTagInline;
   const bool raw = tag == tnPre || (entry.Allowed & mwTagExtension);
-  if (tag == tnNowiki ? mode == 0
+  if (tag == tnNowiki ? context == TagContext::Block
                       : !raw && !(entry.Shape & mwShapeVoid) && !(entry.Allowed & modeBit))
     return nullptr;
   const char* gt = NextGreater(s.Text + at + nameLen);
@@ -121,7 +122,8 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
   bool selfClosing = false;
   const mwRecogniser gap = mwRecogniser::Bind<&TMediaWikiConverter::TagAttrGap>(this);
   const mwRecogniser valueSkip = mwRecogniser::Bind<&TMediaWikiConverter::AttrValueSkip>(this);
-  try {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeAttrs(attrs); });
     while (c.Len) {
       ++FSteps;
       mwSkipWhile(c, gap);
@@ -140,9 +142,6 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
         mwSliceNext(c);
       }
     }
-  } catch (...) {
-    mwFreeAttrs(attrs);
-    throw;
   }
   if (!c.Len || c.Text[0] != '>') {
     mwFreeAttrs(attrs);
@@ -198,7 +197,7 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
     if ((entry.Output & mwOutputDropWhenEmpty) && !node->FirstAttribute) {
       mwFreeTree(node);
       s = c;
-      return mode == 0 ? DroppedBlock : ConsumedNoNode;
+      return context == TagContext::Block ? DroppedBlock : ConsumedNoNode;
     }
     s = c;
     return node;
@@ -212,17 +211,15 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
     return nullptr;
   }
 
-  try {
-    if (mode == 1) {
+  {
+    const auto cleanUp = OnUnwind([&] { mwFreeTree(node); });
+    if (context == TagContext::Inline) {
       PushElementStop(1, tag, mwStopTest::InlineElementEnds);
       mwTreeNodeRec* content;
-      try {
+      {
+        const auto pop = OnExit([this] { PopStop(); });
         content = ParseParagraphLines(c);
-      } catch (...) {
-        PopStop();
-        throw;
       }
-      PopStop();
       mwAddChildren(node, content);
       if (uint32_t n = CloseTagAt(c, tag, false)) {
         mwSliceAdvance(c, n);
@@ -234,18 +231,15 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
       }
     } else {
       PushElementStop(3, tag, mwStopTest::BlockElementEnds);
-      try {
+      {
+        const auto pop = OnExit([this] { PopStop(); });
         if (!SkipLineEnds(c)) mwAddChildren(node, ParseParagraphLines(c));
         while (c.Len && !AtStop(c)) {
           const char* before = c.Text;
           mwAddChildren(node, ParseBlocks(c));
           if (c.Text == before) break;
         }
-      } catch (...) {
-        PopStop();
-        throw;
       }
-      PopStop();
       uint32_t blanks = mwCountInSet(c, kRawTrailing);
       if (uint32_t n = CloseTagAt({c.Text + blanks, c.Len - blanks}, tag, false))
         mwSliceAdvance(c, blanks + n);
@@ -255,9 +249,6 @@ mwTreeNodeRec* TMediaWikiConverter::ParseHtmlTag(mwSliceRec& s, int32_t mode) {
         return DroppedBlock;
       }
     }
-  } catch (...) {
-    mwFreeTree(node);
-    throw;
   }
   s = c;
   return node;

@@ -1,8 +1,11 @@
 // Benchmark of the page codec's inner loops: AES-256-CBC encryption and decryption of
 // 4096-byte pages in MB per second, SHA-256 throughput, and the time of one key derivation
-// (PBKDF2-HMAC-SHA256, 1024 iterations, 60 bytes). Prints one line per figure.
+// (PBKDF2-HMAC-SHA256, 1024 iterations, 60 bytes). Prints one line per figure; each rate
+// also as a share of copying the same bytes with memcpy in the same run.
 
 #include "database/KySQLite3Codec.h"
+
+#include "bench/BenchReference.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,11 +15,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 constexpr int PageSize = 4096;
 constexpr int Pages = 8192; // 32 MB per pass
@@ -32,18 +32,21 @@ void BenchPages() {
   for (int i = 0; i < PageSize; ++i)
     page[i] = static_cast<uint8_t>(i * 31);
   const double megabytes = double(PageSize) * Pages / 1e6;
+  const double copy = bench::CopyRate(PageSize);
 
   Clock::time_point start = Clock::now();
   uint32_t check = 0;
   for (uint32_t n = 1; n <= Pages; ++n)
     check += static_cast<uint8_t*>(CodecPage(&ctx, page.data(), n, 6))[n % PageSize];
-  std::printf("page encryption (AES-256-CBC, 4096-byte pages): %.1f MB/s\n",
-              megabytes / Seconds(start));
+  double rate = megabytes / Seconds(start);
+  std::printf("page encryption (AES-256-CBC, 4096-byte pages): %.1f MB/s, %.4f of a copy\n",
+              rate, rate / copy);
 
   start = Clock::now();
   for (uint32_t n = 1; n <= Pages; ++n)
     check += static_cast<uint8_t*>(CodecPage(&ctx, page.data(), n, 3))[n % PageSize];
-  std::printf("page decryption (in place): %.1f MB/s\n", megabytes / Seconds(start));
+  rate = megabytes / Seconds(start);
+  std::printf("page decryption (in place): %.1f MB/s, %.4f of a copy\n", rate, rate / copy);
   std::free(ctx.PageBuffer);
   if (check == 1) std::printf("\n");
 }
@@ -53,7 +56,8 @@ void BenchSha256() {
   uint8_t digest[32];
   const Clock::time_point start = Clock::now();
   Sha256(digest, data.data(), static_cast<uint32_t>(data.size()));
-  std::printf("SHA-256: %.1f MB/s\n", data.size() / 1e6 / Seconds(start));
+  const double rate = data.size() / 1e6 / Seconds(start);
+  std::printf("SHA-256: %.1f MB/s, %.4f of a copy\n", rate, rate / bench::CopyRate(data.size()));
 }
 
 void BenchKeyDerivation() {

@@ -1,7 +1,10 @@
 // Markup converter throughput: converts generated article-like pages of 2 KB to 2 MB
 // (sections, paragraphs with bold, italic, links, categories, external links and
 // references, lists, tables, preformatted text) and prints one line per page size with
-// the speed in MB/s and the converter's work per byte.
+// the speed in MB/s and the converter's work per byte; beside the speed, its share of a plain
+// byte-by-byte pass over the same page and its ratio to the smallest page's speed (1 while
+// the cost follows the page's size).
+#include "bench/BenchReference.h"
 #include "wiki/MediaWikiConv.h"
 #include "wiki/mwWiki.h"
 
@@ -70,6 +73,7 @@ std::string Article(size_t size, uint32_t seed) {
 
 int main() {
   TmwWiki wiki;
+  double firstSpeed = 0;
   for (size_t size = 2048; size <= 2 * 1024 * 1024; size *= 4) {
     std::string text = Article(size, static_cast<uint32_t>(size));
     int rounds = static_cast<int>(16 * 1024 * 1024 / text.size()) + 1;
@@ -84,7 +88,12 @@ int main() {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double mb = static_cast<double>(text.size()) * rounds / (1024.0 * 1024.0);
-    std::printf("convert %8zu bytes/page: %7.1f MB/s, %.2f steps/byte\n", text.size(), mb / seconds,
+    const double speed = mb / seconds;
+    if (firstSpeed == 0) firstSpeed = speed;
+    const double scan = bench::ScanRate(text) * 1e6 / (1024.0 * 1024.0);
+    std::printf("convert %8zu bytes/page: %7.1f MB/s, %.4f of a byte scan, %.2f x the smallest "
+                "page's speed, %.2f steps/byte\n",
+                text.size(), speed, speed / scan, speed / firstSpeed,
                 static_cast<double>(steps) / static_cast<double>(text.size()));
   }
   return 0;

@@ -1,6 +1,7 @@
 // Benchmark of the free-form date parser: strings of the kinds #time receives, parsed
 // and converted to Unix seconds, and one long text of mixed tokens. Prints one line per
-// figure.
+// figure; each rate also as a share of a plain byte-by-byte pass over the same text.
+#include "bench/BenchReference.h"
 #include "datelib/DateLib.h"
 
 #include <chrono>
@@ -22,9 +23,7 @@ const char* const kTexts[] = {
     "last day of february 2008",
 };
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 }  // namespace
 
@@ -41,7 +40,13 @@ int main() {
     }
   }
   double parsed = double(rounds) * std::size(kTexts);
-  std::printf("strings parsed per second: %.0f\n", parsed / Seconds(start));
+  std::string all;
+  for (const char* text : kTexts)
+    all += text;
+  // Strings a byte-by-byte pass would look at per second.
+  const double scanned = bench::ScanRate(all) * 1e6 / double(all.size()) * std::size(kTexts);
+  double rate = parsed / Seconds(start);
+  std::printf("strings parsed per second: %.0f, %.4f of a byte scan\n", rate, rate / scanned);
 
   DateLibTime* now = DateLibNewTime();
   DateLibUnixToGmt(now, 1215180000);
@@ -56,7 +61,9 @@ int main() {
       DateLibFreeTime(t);
     }
   }
-  std::printf("strings parsed and converted per second: %.0f\n", parsed / Seconds(start));
+  rate = parsed / Seconds(start);
+  std::printf("strings parsed and converted per second: %.0f, %.4f of a byte scan\n", rate,
+              rate / scanned);
   DateLibFreeTime(now);
 
   std::string text;
@@ -65,8 +72,9 @@ int main() {
   DateLibTime* t = DateLibStrToTime(text.data(), int32_t(text.size()), nullptr, &DateLibBuiltinDb);
   checksum += t->Year;
   DateLibFreeTime(t);
-  std::printf("megabytes of mixed text parsed per second: %.1f\n",
-              double(text.size()) / (1 << 20) / Seconds(start));
+  const double textRate = double(text.size()) / Seconds(start);
+  std::printf("megabytes of mixed text parsed per second: %.1f, %.4f of a byte scan\n",
+              textRate / (1 << 20), textRate / (bench::ScanRate(text) * 1e6));
   std::printf("checksum: %lld\n", static_cast<long long>(checksum));
   return 0;
 }

@@ -1,6 +1,8 @@
 // Benchmark of the parser functions: pages full of {{#time:...}} and {{#expr:...}} calls
 // expanded by the template expander, and the expression evaluator on its own. Prints one
-// line per figure.
+// line per figure; each rate also as a share of a plain byte-by-byte pass over the same
+// text (calls or expressions looked at once, byte by byte, per second).
+#include "bench/BenchReference.h"
 #include "wiki/mwExpression.h"
 #include "wiki/mwTemplate.h"
 #include "wiki/mwUtils.h"
@@ -28,9 +30,7 @@ const char* const kExprCalls[] = {
     "{{#expr:0.1 + 0.2 = 0.3 and 3 > 2}}",
 };
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 // Expands a page of Rounds copies of the calls and prints the calls per second.
 template <size_t N>
@@ -44,7 +44,10 @@ size_t ExpandCalls(TmwWiki& wiki, const char* const (&calls)[N], int rounds, con
   TmwWriter writer;
   auto start = std::chrono::steady_clock::now();
   tpl.Expand("Bench", page, &writer);
-  std::printf("%s calls per second: %.0f\n", label, double(rounds) * N / Seconds(start));
+  const double count = double(rounds) * N;
+  const double rate = count / Seconds(start);
+  const double scanned = bench::ScanRate(page) * 1e6 / double(page.size()) * count;
+  std::printf("%s calls per second: %.0f, %.4f of a byte scan\n", label, rate, rate / scanned);
   return writer.Length();
 }
 
@@ -65,7 +68,9 @@ int main() {
     long double value = 0;
     if (mwEvaluateExpression(mwMakeSlice(expression), value, message)) sum += value;
   }
-  std::printf("expressions evaluated per second: %.0f\n", evaluations / Seconds(start));
+  const double rate = evaluations / Seconds(start);
+  std::printf("expressions evaluated per second: %.0f, %.4f of a byte scan\n", rate,
+              rate * double(expression.size()) / (bench::ScanRate(expression) * 1e6));
 
   std::string wide;
   while (wide.size() < (1 << 20))
@@ -74,8 +79,9 @@ int main() {
   start = std::chrono::steady_clock::now();
   long double value = 0;
   mwEvaluateExpression(mwMakeSlice(wide), value, message);
-  std::printf("megabytes of expression evaluated per second: %.1f\n",
-              double(wide.size()) / (1 << 20) / Seconds(start));
+  const double wideRate = double(wide.size()) / Seconds(start);
+  std::printf("megabytes of expression evaluated per second: %.1f, %.4f of a byte scan\n",
+              wideRate / (1 << 20), wideRate / (bench::ScanRate(wide) * 1e6));
   sum += value;
   std::printf("checksum: %zu %.3Lf\n", checksum, sum);
   return 0;

@@ -1,7 +1,10 @@
 // Convert and render throughput: turns generated pages of 2 KB to 2 MB into a parse tree
 // and writes it as HTML with the reader's flags and tag extensions, and prints one line
 // per page size with the speed of both stages together in MB/s, the median and 99th
-// percentile of the time per page, and the speed of the HTML stage alone.
+// percentile of the time per page, and the speed of the HTML stage alone; beside the speed,
+// its share of a plain byte-by-byte pass over the same page and its ratio to the smallest
+// page's speed (1 while the cost follows the page's size).
+#include "bench/BenchReference.h"
 #include "wiki/MediaWikiConv.h"
 #include "wiki/mwHtml.h"
 #include "wiki/mwTagExtension.h"
@@ -69,6 +72,7 @@ int main() {
   using Clock = std::chrono::steady_clock;
   TmwWiki wiki;
   TmwPageExtensions extensions;
+  double firstSpeed = 0;
   for (size_t size = 2048; size <= 2 * 1024 * 1024; size *= 4) {
     const std::string text = Page(size, static_cast<uint32_t>(size));
     const int rounds = std::max(static_cast<int>(32 * 1024 * 1024 / text.size()), 20);
@@ -96,10 +100,14 @@ int main() {
     const double median = perPage[perPage.size() / 2];
     const double p99 = perPage[std::min(perPage.size() - 1, perPage.size() * 99 / 100)];
     const double mb = static_cast<double>(text.size()) * rounds / (1024.0 * 1024.0);
-    std::printf("convert+render %8zu bytes/page: %7.1f MB/s, median %8.3f ms, p99 %8.3f ms; "
-                "render alone %7.1f MB/s (%zu bytes HTML)\n",
-                text.size(), mb / (total / 1000.0), median, p99, mb / (renderMs / 1000.0),
-                htmlBytes);
+    const double speed = mb / (total / 1000.0);
+    if (firstSpeed == 0) firstSpeed = speed;
+    const double scan = bench::ScanRate(text) * 1e6 / (1024.0 * 1024.0);
+    std::printf("convert+render %8zu bytes/page: %7.1f MB/s (%.4f of a byte scan, %.2f x the "
+                "smallest page's speed), median %8.3f ms, p99 %8.3f ms; render alone %7.1f MB/s "
+                "(%zu bytes HTML)\n",
+                text.size(), speed, speed / scan, speed / firstSpeed, median, p99,
+                mb / (renderMs / 1000.0), htmlBytes);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // build and a lookup meet them) and tokenizer throughput in MB of UTF-8 input per second.
 // Prints one line per figure.
 
+#include "bench/BenchReference.h"
 #include "database/KySQLite3Tokenizer.h"
 #include "wiki/mwIs.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 // Deterministic word material: Latin, Greek, Cyrillic and CJK letters with mixed case.
 struct Words {
@@ -43,9 +44,7 @@ struct Words {
   }
 };
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using bench::Seconds;
 
 void BenchCollation(Words& words) {
   std::vector<std::string> titles;
@@ -54,20 +53,32 @@ void BenchCollation(Words& words) {
   // Pairs that share a prefix, as neighbours in a sorted index do.
   for (int i = 0; i < 4096; ++i)
     titles.push_back(titles[size_t(i)] + " " + words.Word());
-  uint64_t comparisons = 0;
+  // Comparisons per second over the same pairs with Compare, run for Duration seconds.
   int64_t sink = 0;
-  auto start = Clock::now();
-  while (Seconds(start) < 1.0) {
-    for (size_t i = 0; i < 4096; ++i) {
-      const std::string& a = titles[i];
-      // odd steps: a title and its longer neighbour; even steps: two unrelated titles
-      const std::string& b = i % 2 ? titles[4096 + i] : titles[(i * 7 + 1) % 4096];
-      sink += UnifoldCompare(nullptr, int(a.size()), a.data(), int(b.size()), b.data());
+  auto rate = [&](auto compare, double duration) {
+    uint64_t comparisons = 0;
+    auto start = Clock::now();
+    while (Seconds(start) < duration) {
+      for (size_t i = 0; i < 4096; ++i) {
+        const std::string& a = titles[i];
+        // odd steps: a title and its longer neighbour; even steps: two unrelated titles
+        const std::string& b = i % 2 ? titles[4096 + i] : titles[(i * 7 + 1) % 4096];
+        sink += compare(a, b);
+      }
+      comparisons += 4096;
     }
-    comparisons += 4096;
-  }
-  std::printf("collation: %.0f comparisons/s (check %lld)\n", double(comparisons) / Seconds(start),
-              static_cast<long long>(sink % 10));
+    return double(comparisons) / Seconds(start);
+  };
+  const double collation = rate(
+      [](const std::string& a, const std::string& b) {
+        return UnifoldCompare(nullptr, int(a.size()), a.data(), int(b.size()), b.data());
+      },
+      1.0);
+  // The reference: the same pairs compared byte by byte, as a binary collation does.
+  const double binary =
+      rate([](const std::string& a, const std::string& b) { return a.compare(b); }, 0.2);
+  std::printf("collation: %.0f comparisons/s, %.4f of a byte comparison (check %lld)\n", collation,
+              collation / binary, static_cast<long long>(sink % 10));
 }
 
 void BenchTokenizer(Words& words) {
@@ -89,8 +100,9 @@ void BenchTokenizer(Words& words) {
   }
   double elapsed = Seconds(start);
   m->xDestroy(tokenizer);
-  std::printf("tokenizer: %.1f MB/s (%.0f tokens/s)\n", double(bytes) / 1e6 / elapsed,
-              double(tokens) / elapsed);
+  const double speed = double(bytes) / 1e6 / elapsed;
+  std::printf("tokenizer: %.1f MB/s, %.4f of a byte scan (%.0f tokens/s)\n", speed,
+              speed / bench::ScanRate(text), double(tokens) / elapsed);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "database/KySQLite3Codec.h"
 #include "database/KySQLite3Database.h"
 #include "database/KySQLite3Vfs.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,16 +59,10 @@ class CodecTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
-    Dir =
-        fs::temp_directory_path() / ("vellumor-codec-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
   }
   void TearDown() override {
     for (sqlite3* db : Open)
       sqlite3_close(db);
-    fs::remove_all(Dir);
   }
 
   // Opens (or creates) a file of the directory through the system's file layer and gives it
@@ -136,7 +131,8 @@ protected:
     return content;
   }
 
-  fs::path Dir;
+  TempFolder Temp;
+  const fs::path& Dir = Temp.Path();
   std::vector<sqlite3*> Open;
 };
 

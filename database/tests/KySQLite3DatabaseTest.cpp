@@ -6,6 +6,7 @@
 #include "database/KySQLite3Vfs.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +59,6 @@ public:
 
 class KySQLite3DatabaseTest : public testing::Test {
 protected:
-  void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("vellumor-db-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
   // Creates Name in the directory with one table t(a, b) holding the given rows.
   fs::path MakeDatabase(const std::string& name, int rows) {
     TKySQLite3Database db;
@@ -92,7 +84,8 @@ protected:
     return "<no exception>";
   }
 
-  fs::path Dir;
+  TempFolder Temp;
+  const fs::path& Dir = Temp.Path();
 };
 
 } // namespace

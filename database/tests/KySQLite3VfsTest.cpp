@@ -2,6 +2,7 @@
 // files, header bytes written and read in pieces) and the page transform on the database
 // file and its rollback journal, including the recovery of a hot journal.
 #include "database/KySQLite3Vfs.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,10 @@ class KySQLite3VfsTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
-    Dir =
-        fs::temp_directory_path() / ("vellumor-vfs-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
   }
   void TearDown() override {
     for (sqlite3* db : Open)
       sqlite3_close(db);
-    fs::remove_all(Dir);
   }
 
   // Opens Name in the directory through the layer (ours) or the stock layer.
@@ -77,7 +72,8 @@ protected:
     return result;
   }
 
-  fs::path Dir;
+  TempFolder Temp;
+  const fs::path& Dir = Temp.Path();
   std::vector<sqlite3*> Open;
 };
 

@@ -2,6 +2,7 @@
 // pumps the messages that paint them and compares the panel's pixels with stored pictures.
 #pragma once
 
+#include "platform/win/tests/support/StoredPicture.h"
 #include "htmlview/HtmlControl.h"
 
 #include "platform/framework/tests/FormFixture.h"
@@ -47,23 +48,8 @@ protected:
   // Compares the paint panel with the stored picture Name (in htmlview/tests/data); with
   // VELLUMOR_UPDATE_PICTURES set the picture is written instead.
   void ExpectPicture(const std::string& name) {
-    const std::string stored = std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name;
-    HWND panel = viewer->GetPaintPanel()->GetHandle();
-    if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
-      ASSERT_TRUE(WinDriver::SaveWindowPng(panel, stored));
-      return;
-    }
-    int w = 0, h = 0;
-    const std::vector<uint32_t> now = WinDriver::Capture(panel, w, h);
-    TPngImage png;
-    png.LoadFromFile(stored);
-    ASSERT_EQ(png.GetWidth(), w) << name;
-    ASSERT_EQ(png.GetHeight(), h) << name;
-    const std::vector<uint32_t> want = png.GetBitmap()->ReadPixels();
-    int differing = 0;
-    for (size_t i = 0; i < now.size(); ++i)
-      if ((want[i] & 0xFFFFFF) != (now[i] & 0xFFFFFF)) ++differing;
-    EXPECT_EQ(differing, 0) << name;
+    EXPECT_TRUE(MatchesStoredPicture(viewer->GetPaintPanel()->GetHandle(),
+                                     std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name));
   }
 
   // A path in the temporary folder for a file of the test, removed when the test ends.

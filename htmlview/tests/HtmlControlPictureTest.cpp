@@ -1,6 +1,7 @@
 // Pictures of small documents drawn by the viewer on the off-screen backend, compared pixel
 // for pixel with the stored ones (htmlview/tests/data/control-*.png;
 // VELLUMOR_UPDATE_PICTURES=1 writes them anew), and the placement of background images.
+#include "platform/win/tests/support/StoredPicture.h"
 #include "htmlview/tests/HtmlControlFixture.h"
 
 #include <filesystem>
@@ -64,23 +65,9 @@ TEST_F(HtmlControlPicture, ScrolledPageShowsBothBars) {
   viewer->SetHScrollPos(40);
   Pump();
   ExpectPicture("control-scrolled.png");
-  std::string name = "control-scrolled-window.png";
-  const std::string stored = std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name;
-  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
-    ASSERT_TRUE(WinDriver::SaveWindowPng(viewer->GetHandle(), stored));
-    return;
-  }
-  int w = 0, h = 0;
-  const std::vector<uint32_t> now = WinDriver::Capture(viewer->GetHandle(), w, h);
-  TPngImage png;
-  png.LoadFromFile(stored);
-  ASSERT_EQ(png.GetWidth(), w);
-  ASSERT_EQ(png.GetHeight(), h);
-  const std::vector<uint32_t> want = png.GetBitmap()->ReadPixels();
-  int differing = 0;
-  for (size_t i = 0; i < now.size(); ++i)
-    if ((want[i] & 0xFFFFFF) != (now[i] & 0xFFFFFF)) ++differing;
-  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(MatchesStoredPicture(
+      viewer->GetHandle(),
+      std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/control-scrolled-window.png"));
 }
 
 TEST_F(HtmlControlPicture, BackgroundImagesAreTiledAndPlaced) {

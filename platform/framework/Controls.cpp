@@ -1451,16 +1451,15 @@ void TWinControl::WndProc(TMessage& m) {
   case WM_CTLCOLORSTATIC:
   case WM_HSCROLL:
   case WM_VSCROLL:
-  case 0x002B: // WM_DRAWITEM
-  case 0x002C: // WM_MEASUREITEM
-  {
+  case WM_DRAWITEM:
+  case WM_MEASUREITEM: {
     // Notifications go back to the control that sent them.
     HWND from = nullptr;
     if (m.Msg == WM_NOTIFY)
       from = *reinterpret_cast<HWND*>(m.LParam);
-    else if (m.Msg == 0x002B)
+    else if (m.Msg == WM_DRAWITEM)
       from = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
-    else if (m.Msg == 0x002C)
+    else if (m.Msg == WM_MEASUREITEM)
       from = GetDlgItem(FHandle, static_cast<int>(m.WParam));
     else
       from = reinterpret_cast<HWND>(m.LParam);

@@ -1,6 +1,11 @@
 // Kernel services of the platform with their Windows names: last error, tick counts
 // and sleeping, code pages and their conversions, wide and ANSI file functions, the
 // version record. The system's code calls these where it was written against Windows.
+//
+// Sources by job: WinBase.cpp (errors and their texts, clock, version, memory status),
+// WinCodePages.cpp, WinFiles.cpp (files, handles, directory searches), WinLocale.cpp
+// (locale, case, comparison, character types), WinProcesses.cpp (modules, command line,
+// processes and pipes).
 #pragma once
 
 #include "platform/rtl/WinTypes.h"

@@ -6,6 +6,7 @@
 #include "platform/win/tests/support/XScreen.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcSystem.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ namespace {
 
 class Placement : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FIni = (std::filesystem::temp_directory_path() /
-            ("reader-placement-" + std::to_string(getpid()) + ".ini"))
-               .string();
-    std::filesystem::remove(FIni);
-  }
-  void TearDown() override {
-    std::filesystem::remove(FIni);
-    SetAppParams({});
-  }
+  void TearDown() override { SetAppParams({}); }
   // A sizeable form of 750 x 550 centred on the screen, as the reader's is designed.
   std::unique_ptr<TUcForm> NewForm() {
     auto form = std::make_unique<TUcForm>(nullptr);
@@ -35,7 +27,8 @@ protected:
     form->SetPosition(TPosition::poScreenCenter);
     return form;
   }
-  std::string FIni;
+  TempFolder FTemp;
+  const std::string FIni = (FTemp.Path() / "reader-placement.ini").string();
 };
 
 TEST_F(Placement, IniFileNameFollowsTheProgramPath) {

@@ -15,6 +15,7 @@
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUriCommand.h"
 #include "wiki/tests/TestWikiFile.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,6 @@ std::string LongText() {
 class ReaderControls : public ::testing::Test {
 protected:
   void SetUp() override {
-    FFolder = fs::temp_directory_path() /
-              ("reader-controls-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
     FDatabase = Folder() + "cities.dorv";
     WriteTestWikiFile(FDatabase, TestWikiSite(),
                       {{1, "Cities", "Paris one. paris two.\nPARIS three.\n\n London\n"},
@@ -56,7 +52,6 @@ protected:
   }
   void TearDown() override {
     FReader.reset();
-    fs::remove_all(FFolder);
   }
   std::string Folder() const { return FFolder.string() + "/"; }
   void Start(const std::u16string& title = u"Cities") {
@@ -78,7 +73,8 @@ protected:
     ASSERT_TRUE(Driver().Showing("edtFind"));
   }
 
-  fs::path FFolder;
+  TempFolder FTemp;
+  const fs::path& FFolder = FTemp.Path();
   std::string FDatabase;
   std::unique_ptr<TReaderDriver> FReader;
 };

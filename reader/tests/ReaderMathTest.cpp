@@ -7,6 +7,7 @@
 #include "reader/RunProcess.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/tests/TestWikiFile.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,8 @@ constexpr const char* FakeRenderer =
 
 class ReaderMath : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FFolder = fs::temp_directory_path() /
-              ("reader-math-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
-  }
   void TearDown() override {
     FReader.reset();
-    fs::remove_all(FFolder);
   }
   std::string Folder() const { return FFolder.string() + "/"; }
   void PlaceFakeRenderer() {
@@ -85,7 +78,8 @@ protected:
     Driver().Pump();
   }
 
-  fs::path FFolder;
+  TempFolder FTemp;
+  const fs::path& FFolder = FTemp.Path();
   std::unique_ptr<TReaderDriver> FReader;
 };
 

@@ -7,6 +7,7 @@
 #include "wiki/mwWikiDB.h"
 #include "wiki/mwWriter.h"
 #include "wiki/tests/TestWikiFile.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -160,16 +161,11 @@ TEST(ReaderPages, SearchResultsPageEscapesTheSearchText) {
 
 class WelcomeFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("reader-welcome-" + std::to_string(getpid()));
-    std::filesystem::create_directories(FFolder);
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
   void Touch(const std::string& name) { std::ofstream(FFolder / name) << "x"; }
   std::u16string Folder() const { return Utf8ToWide(FFolder.string() + "/"); }
 
-  std::filesystem::path FFolder;
+  TempFolder FTemp;
+  const std::filesystem::path& FFolder = FTemp.Path();
 };
 
 TEST_F(WelcomeFolder, ListsDatabaseFilesWithTheExtensionInAnyCase) {

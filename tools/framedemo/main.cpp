@@ -95,7 +95,7 @@ public:
     ok->SetDefault(true);
     ok->SetParent(controls);
     MessageButton = ok;
-    ok->OnClick = [this](TObject*) {
+    ok->OnClick = [](TObject*) {
       Application->MessageBox("Hello from the framework.", "Message", MB_OK | MB_ICONINFORMATION);
     };
     auto* group = new TGroupBox(this);

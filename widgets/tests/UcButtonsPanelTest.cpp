@@ -1,6 +1,7 @@
 // The wide bit button and panel off-screen: glyph and caption placement for each layout,
 // the first paint made by the framework, accelerators, the panel's bevels and centred
 // caption, and a form holding each wide control compared with its stored picture.
+#include "platform/win/tests/support/StoredPicture.h"
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcExtCtrls.h"
@@ -215,22 +216,8 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   ok->SetFocus();
   Pump();
   Pump();
-  std::string stored = std::string(VELLUMOR_SOURCE_DIR) + "/widgets/tests/data/ucform.png";
-  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
-    ASSERT_TRUE(WinDriver::SaveWindowPng(FForm->GetHandle(), stored));
-    return;
-  }
-  int w = 0, h = 0;
-  std::vector<uint32_t> now = WinDriver::Capture(FForm->GetHandle(), w, h);
-  TPngImage png;
-  png.LoadFromFile(stored);
-  ASSERT_EQ(png.GetWidth(), w);
-  ASSERT_EQ(png.GetHeight(), h);
-  std::vector<uint32_t> storedPixels = png.GetBitmap()->ReadPixels();
-  int differing = 0;
-  for (size_t i = 0; i < now.size(); ++i)
-    if ((storedPixels[i] & 0xFFFFFF) != (now[i] & 0xFFFFFF)) ++differing;
-  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(),
+                                   std::string(VELLUMOR_SOURCE_DIR) + "/widgets/tests/data/ucform.png"));
 }
 
 } // namespace

@@ -211,7 +211,8 @@ LRESULT ProbeHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 // Owned by the wide application, so freed with it: tells the pipe whether the message hook
-// was still installed then ("S") or already removed ("R").
+// was still installed then ("S") or already removed ("R"), then destroys the window it asked
+// about.
 class TExitProbe : public TComponent {
 public:
   TExitProbe(TComponent* owner, HWND wide, int pipe) : TComponent(owner), FWide(wide), FPipe(pipe) {}
@@ -220,6 +221,8 @@ public:
     CallNextHookEx(gProbeHook, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&msg));
     const char seen = msg.message == WM_NULL ? 'S' : 'R';
     if (write(FPipe, &seen, 1) != 1) _exit(3);
+    // Destroyed only now, after the look at the hook: a window left at exit leaks its state.
+    DestroyWindow(FWide);
   }
 
 private:

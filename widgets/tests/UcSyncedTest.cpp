@@ -85,7 +85,7 @@ TEST(WideComponentHelper, OrdinaryConstructorRaises) {
     FAIL() << "no exception";
   } catch (const EUcInternalError& e) {
     EXPECT_STREQ(e.what(),
-                 "TNT Internal Error: TWideComponentHelper.Create should never be encountered.");
+                 "Internal Error: TWideComponentHelper.Create should never be encountered.");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "database/KySQLite3Tokenizer.h"
 #include "database/KySQLite3Vfs.h"
 #include "wiki/mwIs.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -57,10 +58,6 @@ std::vector<Title> Titles() {
 class UnifoldCollation : public ::testing::Test {
 protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("unifold-collation-" + std::to_string(getpid()) + ".db"))
-                .string();
-    std::filesystem::remove(path_);
     // Create and fill the file as the importer does, then reopen it as the reader does.
     Open();
     Exec("CREATE VIRTUAL TABLE n USING fts3(n_value, tokenize UNIFOLD)");
@@ -79,7 +76,6 @@ protected:
   }
   void TearDown() override {
     sqlite3_close(db_);
-    std::filesystem::remove(path_);
   }
 
   void Open() {
@@ -111,7 +107,8 @@ protected:
     return rows;
   }
 
-  std::string path_;
+  TempFolder temp_;
+  const std::string path_ = (temp_.Path() / "unifold-collation.db").string();
   sqlite3* db_ = nullptr;
 };
 

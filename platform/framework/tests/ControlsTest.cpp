@@ -2,6 +2,7 @@
 // combo boxes, scroll bars, status bar panels, pages, progress and track bars, main and
 // popup menus with the keyboard and the mouse, shortcuts through actions, the message box
 // answered from the dialog hook, and a picture of a whole form against a stored PNG.
+#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Menus.h"
@@ -798,24 +799,8 @@ TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
   edit->SelectAll();
   ok->SetFocus();
   Pump();
-  std::string stored = std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/form.png";
-  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
-    ASSERT_TRUE(WinDriver::SaveWindowPng(FForm->GetHandle(), stored));
-    return;
-  }
-  int w = 0, h = 0;
-  std::vector<uint32_t> now = WinDriver::Capture(FForm->GetHandle(), w, h);
-  TPngImage png;
-  png.LoadFromFile(stored);
-  ASSERT_EQ(png.GetWidth(), w);
-  ASSERT_EQ(png.GetHeight(), h);
-  int differing = 0;
-  for (int y = 0; y < h; ++y) {
-    const auto* row = static_cast<const uint32_t*>(png.GetBitmap()->GetScanLine(y));
-    for (int x = 0; x < w; ++x)
-      if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(MatchesStoredPicture(
+      FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/form.png"));
 }
 
 } // namespace

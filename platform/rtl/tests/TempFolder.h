@@ -14,7 +14,7 @@ public:
   TempFolder() {
     static int serial = 0;
     FPath = std::filesystem::temp_directory_path() /
-            ("vellumor_widgets_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+            ("vellumor_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(FPath);
     std::filesystem::create_directories(FPath);
   }

@@ -1,6 +1,7 @@
 // Drawing: text metrics with Windows' meaning, additive text measurement equal to what is
 // drawn, raster-operation truth tables, colour/monochrome conversions, clipping and
 // coordinate mapping, DIB sections, and a drawn window compared with a stored picture.
+#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -1026,28 +1027,8 @@ TEST(Gdi, PaintedWindowMatchesTheStoredPicture) {
                       80, 30, top, nullptr, nullptr, nullptr);
   ASSERT_NE(frame, nullptr);
   WinDriver::ProcessMessages();
-  std::string golden = std::string(VELLUMOR_SOURCE_DIR) + "/platform/win/tests/data/window.png";
-  std::string written = "window-drawn.png";
-  ASSERT_TRUE(WinDriver::SaveWindowPng(top, written));
-  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) WinDriver::SaveWindowPng(top, golden);
-  cairo_surface_t* a = cairo_image_surface_create_from_png(golden.c_str());
-  cairo_surface_t* b = cairo_image_surface_create_from_png(written.c_str());
-  ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS) << golden;
-  ASSERT_EQ(cairo_image_surface_get_width(a), cairo_image_surface_get_width(b));
-  ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
-  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-  int different = 0;
-  for (int y = 0; y < h; y++) {
-    auto* ra = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(a) +
-                                           y * cairo_image_surface_get_stride(a));
-    auto* rb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(b) +
-                                           y * cairo_image_surface_get_stride(b));
-    for (int x = 0; x < w; x++)
-      different += (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
-  }
-  EXPECT_EQ(different, 0);
-  cairo_surface_destroy(a);
-  cairo_surface_destroy(b);
+  EXPECT_TRUE(
+      MatchesStoredPicture(top, std::string(VELLUMOR_SOURCE_DIR) + "/platform/win/tests/data/window.png"));
   DestroyWindow(top);
 }
 

@@ -1,0 +1,16 @@
+// Pictures stored with the tests: what a window shows compared pixel by pixel with a PNG file
+// of the source tree, for the suites of every folder that draws.
+#pragma once
+
+#include "platform/win/WinUser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Success when Window shows exactly the stored picture (red, green and blue of every pixel;
+// the same size). With the environment variable VELLUMOR_UPDATE_PICTURES set, the picture is
+// written to Stored instead, for a change that is meant. On a difference the picture drawn
+// is written to the folder VELLUMOR_PICTURE_DIR names, when it is set, under the stored
+// file's name, and the failure says how many pixels differ.
+::testing::AssertionResult MatchesStoredPicture(HWND window, const std::string& stored);
