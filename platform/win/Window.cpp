@@ -3,6 +3,7 @@
 // and positions, showing, enabling, focus, activation and capture.
 #include "platform/win/WinInternal.h"
 #include "platform/win/CtrlInternal.h"
+#include "platform/win/WinMdi.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
@@ -364,7 +365,7 @@ RECT NonClientInsets(const Window* w) {
     if (w->exStyle & WS_EX_CLIENTEDGE) edge += 2;
     if (w->exStyle & WS_EX_STATICEDGE) edge += 1;
   }
-  r = RECT{edge, edge, edge, edge};
+  r = (w->parent && (w->exStyle & WS_EX_MDICHILD)) ? MdiFrameInsets(w) : RECT{edge, edge, edge, edge};
   // The vertical scroll bar stands on the left with WS_EX_LEFTSCROLLBAR.
   if (w->vscroll.shown)
     ((w->exStyle & WS_EX_LEFTSCROLLBAR) ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
