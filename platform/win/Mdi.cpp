@@ -179,18 +179,47 @@ void PlaceMaximized(HWND client, HWND child) {
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-// Minimized children lie along the client's bottom edge, left to right, rows upward.
-void ArrangeIcons(HWND client, Client& c) {
+// Where icon slot number slot lies: along the client's bottom edge, left to right, rows
+// upward.
+POINT IconSlot(HWND client, int slot) {
   RECT cr;
   GetClientRect(client, &cr);
   const int perRow = std::max(1, static_cast<int>(cr.right) / kIconWidth);
+  return POINT{(slot % perRow) * kIconWidth, cr.bottom - (slot / perRow + 1) * IconHeight()};
+}
+
+// An icon at p; its place is the child's minimized position (GetWindowPlacement).
+void PlaceIcon(HWND child, POINT p) {
+  SetWindowPos(child, nullptr, p.x, p.y, kIconWidth, IconHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (Window* w = FindWindowRec(child)) w->minPos = p;
+}
+
+// The minimized children in the slots, in the order they were created.
+void ArrangeIcons(HWND client, Client& c) {
   int slot = 0;
-  for (HWND h : c.children) {
-    if (!IsIconic(h)) continue;
-    const int x = (slot % perRow) * kIconWidth;
-    const int y = cr.bottom - (slot / perRow + 1) * IconHeight();
-    SetWindowPos(h, nullptr, x, y, kIconWidth, IconHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
-    ++slot;
+  for (HWND h : c.children)
+    if (IsIconic(h)) PlaceIcon(h, IconSlot(client, slot++));
+}
+
+// A child just minimized goes to its minimized position when it has one (a placement
+// restored with WPF_SETMINPOSITION), else to the first slot no other icon takes.
+void PlaceNewIcon(HWND client, Client& c, HWND child) {
+  Window* w = FindWindowRec(child);
+  if (w && w->minPos.x >= 0 && w->minPos.y >= 0) {
+    PlaceIcon(child, w->minPos);
+    return;
+  }
+  for (int slot = 0;; ++slot) {
+    const POINT p = IconSlot(client, slot);
+    const bool taken = std::any_of(c.children.begin(), c.children.end(), [&](HWND h) {
+      Window* o = FindWindowRec(h);
+      return h != child && o && (o->style & WS_MINIMIZE) && o->rect.left == p.x &&
+             o->rect.top == p.y;
+    });
+    if (!taken || slot > static_cast<int>(c.children.size())) {
+      PlaceIcon(child, p);
+      return;
+    }
   }
 }
 
@@ -198,10 +227,8 @@ void Activate(HWND client, Client& c, HWND child);
 
 void Maximize(HWND client, Client& c, HWND child) {
   if (c.maximized && c.active && c.active != child) ShowWindow(c.active, SW_RESTORE);
-  const bool wasIconic = IsIconic(child);
   ShowWindow(child, SW_MAXIMIZE);
   PlaceMaximized(client, child);
-  if (wasIconic) ArrangeIcons(client, c);
   c.maximized = true;
   if (c.active != child) Activate(client, c, child);
   MenusChanged(c);
@@ -254,7 +281,7 @@ void Minimize(HWND client, Client& c, HWND child) {
   const bool wasMaximized = IsZoomed(child);
   ShowWindow(child, SW_MINIMIZE);
   if (wasMaximized && child == c.active) c.maximized = false;
-  ArrangeIcons(client, c);
+  PlaceNewIcon(client, c, child);
   if (child == c.active) {
     if (HWND next = NextToActivate(client, c, child); next && !IsIconic(next))
       Activate(client, c, next);
@@ -267,14 +294,10 @@ void Restore(HWND client, Client& c, HWND child) {
   ShowWindow(child, SW_RESTORE);
   if (IsZoomed(child)) { // it was maximized before it was minimized
     Maximize(client, c, child);
-    ArrangeIcons(client, c);
     return;
   }
   if (wasMaximized && child == c.active) c.maximized = false;
-  if (wasIconic) {
-    ArrangeIcons(client, c);
-    Activate(client, c, child);
-  }
+  if (wasIconic) Activate(client, c, child);
   MenusChanged(c);
 }
 

@@ -901,6 +901,17 @@ BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* p) {
     SetWindowPos(wnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   if (!IsWindow(wnd)) return FALSE;
+  // A document window of an MDI client changes its state through the client.
+  if (w->parent && (w->exStyle & WS_EX_MDICHILD) && p->showCmd != SW_HIDE) {
+    const UINT show = p->showCmd;
+    const WPARAM cmd = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE
+                           ? SC_MINIMIZE
+                       : show == SW_SHOWMAXIMIZED ? SC_MAXIMIZE
+                                                  : SC_RESTORE;
+    if (cmd != SC_RESTORE || (w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+      SendMessageInternal(wnd, WM_SYSCOMMAND, cmd, 0, true);
+    return TRUE;
+  }
   switch (p->showCmd) {
   case SW_HIDE:
     ShowWindow(wnd, SW_HIDE);

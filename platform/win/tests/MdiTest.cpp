@@ -187,8 +187,9 @@ TEST_F(Mdi, MinimizedChildrenBecomeIconsAlongTheBottomAndComeBack) {
   const RECT icon0 = RectInParent(FChildren[0]), icon2 = RectInParent(FChildren[2]);
   EXPECT_EQ(icon0.bottom, client.bottom);
   EXPECT_EQ(icon2.bottom, client.bottom);
-  EXPECT_EQ(icon0.left, 0);
-  EXPECT_EQ(icon2.left, icon0.right);
+  // The first minimized takes the first place, the next the one beside it.
+  EXPECT_EQ(icon2.left, 0);
+  EXPECT_EQ(icon0.left, icon2.right);
   // An icon has no client area, only its caption.
   RECT inner;
   GetClientRect(FChildren[0], &inner);
@@ -201,6 +202,34 @@ TEST_F(Mdi, MinimizedChildrenBecomeIconsAlongTheBottomAndComeBack) {
   const RECT after = RectInParent(FChildren[2]);
   EXPECT_TRUE(EqualRect(&before, &after));
   EXPECT_EQ(Active(), FChildren[2]);
+}
+
+TEST_F(Mdi, APlacementWithAMinimizedPositionPutsTheIconThere) {
+  WINDOWPLACEMENT p{};
+  p.length = sizeof p;
+  GetWindowPlacement(FChildren[1], &p);
+  const RECT normal = p.rcNormalPosition;
+  p.flags = WPF_SETMINPOSITION;
+  p.showCmd = SW_SHOWMINIMIZED;
+  p.ptMinPosition = POINT{200, 120};
+  ASSERT_TRUE(SetWindowPlacement(FChildren[1], &p));
+  EXPECT_TRUE(IsIconic(FChildren[1]));
+  const RECT icon = RectInParent(FChildren[1]);
+  EXPECT_EQ(icon.left, 200);
+  EXPECT_EQ(icon.top, 120);
+  WINDOWPLACEMENT after{};
+  after.length = sizeof after;
+  GetWindowPlacement(FChildren[1], &after);
+  EXPECT_EQ(after.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  EXPECT_EQ(after.ptMinPosition.x, 200);
+  EXPECT_EQ(after.ptMinPosition.y, 120);
+  // Shown normally again, it is back where it was, through the client.
+  after.showCmd = SW_SHOWNORMAL;
+  ASSERT_TRUE(SetWindowPlacement(FChildren[1], &after));
+  EXPECT_FALSE(IsIconic(FChildren[1]));
+  const RECT back = RectInParent(FChildren[1]);
+  EXPECT_TRUE(EqualRect(&back, &normal));
+  EXPECT_EQ(Active(), FChildren[1]);
 }
 
 TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesTheActiveChild) {
