@@ -3,6 +3,7 @@
 
 #include "platform/framework/ActnList.h"
 #include "platform/framework/Menus.h"
+#include "platform/win/WinMdi.h"
 #include "platform/win/WinMenu.h"
 #include "widgets/UcActnList.h"
 #include "widgets/UcMenus.h"
@@ -91,11 +92,38 @@ void TUcForm::CreateWindowHandle(const TCreateParams& params) {
     TForm::CreateWindowHandle(params);
     return;
   }
-  if (GetFormStyle() == TFormStyle::fsMDIChild)
-    throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  if (GetFormStyle() == TFormStyle::fsMDIChild) {
+    TCustomForm* main = Application->GetMainForm();
+    if (!main || main->GetFormStyle() != TFormStyle::fsMDIForm || !main->GetHandle() ||
+        !main->GetClientHandle())
+      throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+    UnicodeApplication();
+    const std::u16string className = RegisterUnicodeClass(params);
+    SetDefWndProc(DefMDIChildProcW);
+    SetCreationControl(this);
+    HWND wnd = CreateMDIWindowW(className.c_str(), nullptr, params.Style, params.X, params.Y,
+                                params.Width, params.Height, main->GetClientHandle(),
+                                FindClassHInstance(nullptr), reinterpret_cast<LPARAM>(params.Param));
+    SetCreationControl(nullptr);
+    if (!wnd) RaiseLastOSError();
+    SubClassUnicodeControl(this, params.Caption);
+    return;
+  }
   TCreateParams p = params;
   p.ExStyle &= ~WS_EX_LAYERED;
   CreateUnicodeWindowHandle(this, p, u"");
+}
+
+void TUcForm::DefaultHandler(TMessage& m) {
+  if (!WideApiAvailable || !HandleAllocated() || !GetClientHandle() ||
+      !IsWindow(GetClientHandle())) {
+    TForm::DefaultHandler(m);
+    return;
+  }
+  m.Result = m.Msg == WM_SIZE
+                 ? DefWindowProcW(GetHandle(), m.Msg, m.WParam, m.LParam)
+                 : DefFrameProcW(GetHandle(), GetClientHandle(), m.Msg, m.WParam, m.LParam);
+  if (m.Msg == WM_DESTROY) Perform(DestroyWindowMessage(), 0, 0);
 }
 
 void TUcForm::WndProc(TMessage& m) {

@@ -23,9 +23,15 @@ public:
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-  // A Unicode window (without the layered style); an MDI child raises EInvalidOperation
-  // "Cannot create form. No MDI forms are currently active" (there are no MDI forms).
+  // A Unicode window (without the layered style). An MDI child's is made through the
+  // main form's MDI client (CreateMDIWindowW with the form's Unicode class) with
+  // DefMDIChildProcW as its default procedure; without an MDI main form EInvalidOperation
+  // "Cannot create form. No MDI forms are currently active" is raised.
   void CreateWindowHandle(const TCreateParams& params) override;
+  // An MDI frame's default handling: WM_SIZE to DefWindowProcW, everything else to
+  // DefFrameProcW with its client; after WM_DESTROY the trap lets go of the window (the
+  // frame's default procedure never reaches it).
+  void DefaultHandler(TMessage& message) override;
   // WM_MENUSELECT of the form's main menu sets the wide application hint to the long part
   // of the selected item's wide hint, and clears it when the menu closes.
   void WndProc(TMessage& message) override;

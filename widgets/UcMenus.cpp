@@ -181,8 +181,11 @@ std::u16string GetMenuItemWideHint(TMenuItem* item) {
 namespace {
 // The main menu item is a top-level item of, and the form showing it, or nullptr.
 TCustomForm* MenuBarFormOf(TMenuItem* item) {
-  auto* menu = dynamic_cast<TMainMenu*>(item->GetMenu());
-  if (!menu || item->GetParent() != menu->GetItems()) return nullptr;
+  // A merged menu's top-level item shows in the bar of the menu it is merged into.
+  TMenuItem* parent = item->GetParent();
+  if (parent && parent->GetMergedWith()) parent = parent->GetMergedWith();
+  auto* menu = dynamic_cast<TMainMenu*>(parent ? parent->GetMenu() : nullptr);
+  if (!menu || parent != menu->GetItems()) return nullptr;
   auto* form = dynamic_cast<TCustomForm*>(menu->GetOwner());
   return form && form->GetMenu() == menu && form->HandleAllocated() ? form : nullptr;
 }
@@ -194,7 +197,8 @@ void UpdateMenuItemWideText(TUcMenuItem* item) {
   if (!WideApiAvailable || !parent || !item->GetMenu() || item->IsReading() ||
       item->IsDestroying() || !item->GetVisible())
     return;
-  HMENU menu = parent->GetHandle();
+  // The entry of a merged menu's item is in the menu it is merged into.
+  HMENU menu = (parent->GetMergedWith() ? parent->GetMergedWith() : parent)->GetHandle();
   char16_t buffer[80];
   MENUITEMINFOW info{};
   info.cbSize = sizeof info;
@@ -425,6 +429,7 @@ void TUcMenuItem::MeasureItem(TCanvas* canvas, int& width, int& height) {
 void TUcMainMenu::MenuChanged() {
   TMainMenu::MenuChanged();
   UpdateWideTexts(GetItems());
+  if (TMenuItem* merged = GetItems()->GetMerged()) UpdateWideTexts(merged);
 }
 
 TUcPopupList* UcPopupList() {

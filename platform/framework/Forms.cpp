@@ -5,6 +5,7 @@
 #include "platform/framework/Menus.h"
 #include "platform/win/CommDlg.h"
 #include "platform/win/WinDialogs.h"
+#include "platform/win/WinMdi.h"
 #include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -59,6 +60,7 @@ TCustomForm::~TCustomForm() {
       Application->HandleException(this);
     }
   }
+  MergeMenu(false);
   auto& f = Screen->FForms;
   f.erase(std::remove(f.begin(), f.end(), this), f.end());
   if (Application->FMainForm == this) Application->FMainForm = nullptr;
@@ -80,6 +82,7 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
     if (FMenuBar) FMenuBar->SetMenu(nullptr);
   }
   if (component == FMenuBar) FMenuBar = nullptr;
+  if (component == FWindowMenu) FWindowMenu = nullptr;
   if (component == FActiveControl) FActiveControl = nullptr;
   if (component == FFocusedControl) FFocusedControl = nullptr;
 }
@@ -127,7 +130,8 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
   if (FMenuBar) FMenuBar->HandleNeeded();
-  if (FMenu) ::SetMenu(FHandle, FMenu->GetHandle());
+  if (FMenu && FFormStyle != TFormStyle::fsMDIChild) ::SetMenu(FHandle, FMenu->GetHandle());
+  if (FFormStyle == TFormStyle::fsMDIForm) CreateClientWindow();
 }
 
 void TCustomForm::PlaceWindow() {
@@ -174,7 +178,14 @@ void TCustomForm::SetVisible(bool value) {
     return;
   }
   if (value == FVisible && (!value || (FHandle && IsWindowVisible(FHandle)))) return;
-  if (value) {
+  if (value && FFormStyle == TFormStyle::fsMDIChild) {
+    // A document window shows in its frame's client and becomes its active one.
+    FVisible = true;
+    HandleNeeded();
+    ShowWindow(FHandle, SW_SHOW);
+    SendMessageW(::GetParent(FHandle), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(FHandle), 0);
+    DoShow();
+  } else if (value) {
     PlaceWindow();
     FVisible = true;
     HandleNeeded();
@@ -189,7 +200,9 @@ void TCustomForm::SetVisible(bool value) {
     if (!c || !c->CanFocus()) c = FindNextControl(nullptr, true, true, false);
     if (c) c->SetFocus();
     else ::SetFocus(FHandle);
+    if (FMenu && FMenu->AutoMerge) MergeMenu(true);
   } else {
+    if (FMenu && FMenu->AutoMerge) MergeMenu(false);
     FVisible = false;
     if (FHandle) {
       DoHide();
@@ -290,8 +303,10 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
-  TCloseAction action = this == Application->GetMainForm() ? TCloseAction::caFree
-                                                            : TCloseAction::caHide;
+  // A document window is minimized unless OnClose says otherwise.
+  TCloseAction action = this == Application->GetMainForm()       ? TCloseAction::caFree
+                        : FFormStyle == TFormStyle::fsMDIChild ? TCloseAction::caMinimize
+                                                               : TCloseAction::caHide;
   DoClose(action);
   if (action == TCloseAction::caNone) return;
   if (this == Application->GetMainForm()) {
@@ -316,7 +331,15 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
 
 void TCustomForm::SetFormStyle(TFormStyle value) {
   if (value == FFormStyle) return;
+  const bool mdi = value == TFormStyle::fsMDIChild || value == TFormStyle::fsMDIForm ||
+                   FFormStyle == TFormStyle::fsMDIChild || FFormStyle == TFormStyle::fsMDIForm;
   FFormStyle = value;
+  if (FMenuBar) FMenuBar->SetVisible(FMenu && value != TFormStyle::fsMDIChild && !FMenu->AutoMerge);
+  if (mdi) {
+    // The window is made again, as a frame with a client or as a document window.
+    RecreateWnd();
+    return;
+  }
   if (FHandle)
     SetWindowPos(FHandle, value == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
                  0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -325,6 +348,14 @@ void TCustomForm::SetFormStyle(TFormStyle value) {
 void TCustomForm::SetWindowState(TWindowState value) {
   if (value == FWindowState) return;
   FWindowState = value;
+  if (FHandle && FFormStyle == TFormStyle::fsMDIChild) {
+    SendMessageW(FHandle, WM_SYSCOMMAND,
+                 value == TWindowState::wsMaximized   ? SC_MAXIMIZE
+                 : value == TWindowState::wsMinimized ? SC_MINIMIZE
+                                                      : SC_RESTORE,
+                 0);
+    return;
+  }
   if (FHandle && FVisible)
     ShowWindow(FHandle, value == TWindowState::wsMaximized   ? SW_MAXIMIZE
                         : value == TWindowState::wsMinimized ? SW_MINIMIZE
@@ -342,8 +373,11 @@ void TCustomForm::SetMenu(TMainMenu* value) {
   } else if (FMenuBar) {
     FMenuBar->SetMenu(value);
   }
-  if (FMenuBar) FMenuBar->SetVisible(value != nullptr);
-  if (FHandle) ::SetMenu(FHandle, value ? value->GetHandle() : nullptr);
+  // A document window's menu and an AutoMerge form's show in the main form's bar.
+  if (FMenuBar)
+    FMenuBar->SetVisible(value && FFormStyle != TFormStyle::fsMDIChild && !value->AutoMerge);
+  if (FHandle && FFormStyle != TFormStyle::fsMDIChild)
+    ::SetMenu(FHandle, value ? value->GetHandle() : nullptr);
   AlignControls();
 }
 
@@ -504,6 +538,12 @@ void TCustomForm::WndProc(TMessage& m) {
   case CM_RELEASE:
     delete this;
     return;
+  case WM_MDIACTIVATE:
+    if (FFormStyle == TFormStyle::fsMDIChild) {
+      MDIActivated(reinterpret_cast<HWND>(m.LParam) == FHandle);
+      return;
+    }
+    break;
   case CM_DIALOGKEY:
     DialogKey(m);
     return;
@@ -760,7 +800,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
   if (handled) return true;
   if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) || msg.message == WM_NCMOUSEMOVE)
     HintMouseMessage(FindControl(msg.hwnd), msg);
-  if (IsKeyMsg(msg) || IsDlgMsg(msg)) return true;
+  if (IsMDIMsg(msg) || IsKeyMsg(msg) || IsDlgMsg(msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
   return true;

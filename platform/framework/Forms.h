@@ -13,6 +13,7 @@
 #include <vector>
 
 class TMainMenu;
+class TMenuItem;
 class TMenuBar;
 class THintWindow;
 
@@ -35,6 +36,7 @@ enum class TPosition {
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TTileMode { tbHorizontal, tbVertical };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
@@ -104,6 +106,26 @@ public:
   bool DoKeyUp(TMessage& message) override;
   bool DoKeyPress(TMessage& message) override;
 
+  // Multiple-document forms. An fsMDIForm form (the application's main form) has a
+  // client window (ClientHandle) in the space its aligned controls leave; the fsMDIChild
+  // forms are document windows in it, created through it, their main menus merged into
+  // the frame's while they are active. WindowMenu is the frame's menu item that lists the
+  // children (after its own items); Cascade, Tile (by TileMode), ArrangeIcons, Next and
+  // Previous arrange and activate them.
+  HWND GetClientHandle() const { return FClientHandle; }
+  int32_t GetMDIChildCount() const;
+  TCustomForm* GetMDIChildren(int32_t index) const;
+  TCustomForm* GetActiveMDIChild() const;
+  void Cascade();
+  void Tile();
+  void ArrangeIcons();
+  void Next();
+  void Previous();
+  TTileMode GetTileMode() const { return FTileMode; }
+  void SetTileMode(TTileMode value) { FTileMode = value; }
+  TMenuItem* GetWindowMenu() const { return FWindowMenu; }
+  void SetWindowMenu(TMenuItem* value);
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   TNotifyEvent OnShow;
@@ -118,6 +140,14 @@ public:
 protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  // An MDI child's window is made by the main form's client (CreateMDIWindowA) with
+  // DefMDIChildProcA as its default procedure; without an MDI main form EInvalidOperation
+  // "Cannot create form. No MDI forms are currently active" is raised.
+  void CreateWindowHandle(const TCreateParams& params) override;
+  // An MDI frame's default handling is DefFrameProcA with its client (WM_SIZE:
+  // DefWindowProcA, the client is placed by AlignControls).
+  void DefaultHandler(TMessage& message) override;
+  void AlignControls() override;
   void WndProc(TMessage& message) override;
   void PaintWindow(HDC dc) override;
   // A form without a parent follows the application's reading order.
@@ -133,6 +163,14 @@ private:
   void CloseModal();
   void PlaceWindow();
   void DialogKey(TMessage& message);
+  // The client window of an fsMDIForm form, made with its window.
+  void CreateClientWindow();
+  // An MDI child became active or inactive (WM_MDIACTIVATE), or an AutoMerge form was
+  // shown or hidden: its menu merges into the main form's or leaves it.
+  void MDIActivated(bool active);
+  void MergeMenu(bool merge);
+  // The main form's MDI client; raises EInvalidOperation when there is none.
+  static HWND MDIClientOfMainForm();
 
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
@@ -148,6 +186,9 @@ private:
   TMainMenu* FMenu = nullptr;
   TMenuBar* FMenuBar = nullptr;
   TControlCanvas FCanvas{this};
+  HWND FClientHandle = nullptr;
+  TMenuItem* FWindowMenu = nullptr;
+  TTileMode FTileMode = TTileMode::tbHorizontal;
 };
 
 class TForm : public TCustomForm {
@@ -326,6 +367,9 @@ private:
   friend LRESULT ApplicationWndProc(HWND, UINT, WPARAM, LPARAM);
   LRESULT AppWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool ProcessMessage(MSG& msg);
+  // The MDI children's keys (Ctrl+F4, Ctrl+F6) while an MDI child of an MDI main form is
+  // active.
+  bool IsMDIMsg(MSG& msg);
   void Idle(const MSG& msg);
   void HintTimerExpired();
 

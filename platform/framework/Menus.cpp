@@ -192,11 +192,19 @@ std::u16string TMenuItem::EntryText() const {
 
 void TMenuItem::Rebuild() {
   FDirty = false;
-  while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
+  // Entries of no item (the window list an MDI client adds) stay, after the items'.
+  for (int i = GetMenuItemCount(FHandle) - 1; i >= 0; --i) {
+    MENUITEMINFOW entry{};
+    entry.cbSize = sizeof entry;
+    entry.fMask = MIIM_DATA;
+    if (GetMenuItemInfoW(FHandle, static_cast<UINT>(i), TRUE, &entry) && entry.dwItemData)
+      RemoveMenu(FHandle, static_cast<UINT>(i), MF_BYPOSITION);
+  }
   TMenu* menu = GetMenu();
   bool ownerDraw = menu && menu->IsOwnerDraw();
   bool rightToLeft = menu && menu->IsRightToLeft();
-  for (TMenuItem* c : FItems) {
+  UINT position = 0;
+  for (TMenuItem* c : GetMergedItems()) {
     if (!c->FVisible) continue;
     std::u16string text = c->EntryText();
     MENUITEMINFOW info{};
@@ -215,13 +223,14 @@ void TMenuItem::Rebuild() {
     info.hSubMenu = c->FItems.empty() ? nullptr : c->GetHandle();
     info.dwItemData = reinterpret_cast<ULONG_PTR>(c);
     info.dwTypeData = (info.fMask & MIIM_STRING) ? text.data() : nullptr;
-    InsertMenuItemW(FHandle, static_cast<UINT>(GetMenuItemCount(FHandle)), TRUE, &info);
+    InsertMenuItemW(FHandle, position++, TRUE, &info);
   }
 }
 
 std::u16string TMenuItem::GetShownText() {
   if (FParent) {
-    HMENU h = FParent->GetHandle();
+    // The entry of a merged menu's item is in the menu it is merged into.
+    HMENU h = (FParent->FMergedWith ? FParent->FMergedWith : FParent)->GetHandle();
     int n = GetMenuStringW(h, FCommand, nullptr, 0, MF_BYCOMMAND);
     if (n > 0) {
       std::u16string t(static_cast<size_t>(n) + 1, u'\0');
@@ -290,8 +299,12 @@ void TMenuItem::MenuChanged(bool rebuild) {
     // The item's own list and its entry in the parent's menu are built again when next used.
     FDirty = true;
     if (FParent) FParent->FDirty = true;
+    if (FParent && FParent->FMergedWith) FParent->FMergedWith->FDirty = true;
   }
   if (TMenu* m = GetMenu()) m->MenuChanged();
+  const TMenuItem* root = this;
+  while (root->FParent) root = root->FParent;
+  if (root->FMergedWith && root->FMergedWith->FMenu) root->FMergedWith->FMenu->MenuChanged();
 }
 
 void TMenuItem::InitiateAction() {
@@ -370,8 +383,7 @@ namespace {
 
 template <class Pred>
 TMenuItem* FindIn(TMenuItem* item, const Pred& pred) {
-  for (int32_t i = 0; i < item->GetCount(); ++i) {
-    TMenuItem* c = item->GetItem(i);
+  for (TMenuItem* c : item->GetMergedItems()) {
     if (pred(c)) return c;
     if (TMenuItem* r = FindIn(c, pred)) return r;
   }
@@ -556,7 +568,11 @@ constexpr int kItemHeight = 20, kLineHeight = 8, kArrowWidth = 16;
 
 struct Level {
   TMenuItem* item = nullptr;      // whose children show
-  std::vector<TMenuItem*> items;  // the visible children
+  std::vector<TMenuItem*> items;  // the visible children, then the foreign entries
+  // The entries of item's menu handle that belong to no item (an MDI window list), as
+  // items of their own, with the commands they carry.
+  std::unique_ptr<TMenuItem> foreign;
+  std::map<const TMenuItem*, UINT> foreignIds;
   std::vector<RECT> rects;        // their rectangles, client coordinates
   int selected = -1;
   HWND wnd = nullptr;
@@ -767,6 +783,9 @@ void RegisterPopupClass() {
   });
 }
 
+void CopyHandleEntries(HMENU menu, TMenuItem* item, std::map<const TMenuItem*, UINT>& ids,
+                       bool foreignOnly);
+
 bool Selectable(TMenuItem* it) {
   return !it->IsLine();
 }
@@ -785,8 +804,11 @@ public:
     auto l = std::make_unique<Level>();
     l->item = item;
     l->rtl = ChildrenReadRightToLeft(item);
-    for (int32_t i = 0; i < item->GetCount(); ++i)
-      if (item->GetItem(i)->GetVisible()) l->items.push_back(item->GetItem(i));
+    for (TMenuItem* c : item->GetMergedItems())
+      if (c->GetVisible()) l->items.push_back(c);
+    l->foreign = std::make_unique<TMenuItem>(nullptr);
+    CopyHandleEntries(item->GetHandle(), l->foreign.get(), l->foreignIds, true);
+    for (int32_t i = 0; i < l->foreign->GetCount(); ++i) l->items.push_back(l->foreign->GetItem(i));
     if (l->items.empty()) return false;
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, MenuFont());
@@ -893,6 +915,12 @@ public:
     if (!it->GetEnabled()) return;
     if (it->GetCount() > 0) {
       OpenSelected(true);
+      return;
+    }
+    // A foreign entry's command goes to the window the menu reports to.
+    if (auto f = l.foreignIds.find(it); f != l.foreignIds.end()) {
+      PostMessageW(FNotify ? FNotify : FOwner, WM_COMMAND, f->second, 0);
+      FDone = true;
       return;
     }
     FChosen = it;
@@ -1085,15 +1113,18 @@ TMenuItem* TrackMenu(TMenuItem* item, HWND owner, int x, int y, bool keyboard, H
 
 namespace {
 
-// Copies the entries of a menu handle into item's children (their wide texts exactly, in
-// place of the ANSI captions); ids gets each item's command in the handle.
-void CopyHandleEntries(HMENU menu, TMenuItem* item, std::map<const TMenuItem*, UINT>& ids) {
+// Copies the entries of a menu handle (with foreignOnly: those of no item) into item's
+// children (their wide texts exactly, in place of the ANSI captions); ids gets each item's
+// command in the handle.
+void CopyHandleEntries(HMENU menu, TMenuItem* item, std::map<const TMenuItem*, UINT>& ids,
+                       bool foreignOnly) {
   std::vector<std::pair<TMenuItem*, std::u16string>> texts;
   for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
     GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    if (foreignOnly && info.dwItemData) continue;
     auto* child = new TMenuItem(nullptr);
     item->Add(child);
     ids[child] = info.wID;
@@ -1110,7 +1141,7 @@ void CopyHandleEntries(HMENU menu, TMenuItem* item, std::map<const TMenuItem*, U
     child->SetChecked(info.fState & MFS_CHECKED);
     child->RadioItem = info.fType & MFT_RADIOCHECK;
     child->Default = info.fState & MFS_DEFAULT;
-    if (info.hSubMenu) CopyHandleEntries(info.hSubMenu, child, ids);
+    if (info.hSubMenu) CopyHandleEntries(info.hSubMenu, child, ids, false);
     texts.emplace_back(child, std::move(text));
   }
   // The entries are built now; the exact texts take the place of the ANSI ones in them.
@@ -1128,7 +1159,7 @@ void CopyHandleEntries(HMENU menu, TMenuItem* item, std::map<const TMenuItem*, U
 UINT TrackHandleMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   TPopupMenu shown(nullptr);
   std::map<const TMenuItem*, UINT> ids;
-  CopyHandleEntries(menu, shown.GetItems(), ids);
+  CopyHandleEntries(menu, shown.GetItems(), ids, false);
   const TPopupAlignment align = (flags & TPM_RIGHTALIGN)    ? TPopupAlignment::paRight
                                 : (flags & TPM_CENTERALIGN) ? TPopupAlignment::paCenter
                                                             : TPopupAlignment::paLeft;
@@ -1162,11 +1193,11 @@ void TMenuBar::Measure(std::vector<RECT>& rects) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, MenuFont());
   TMenuItem* root = FMenu->GetItems();
-  // Right-to-left entries stand in a row from the right edge.
+  // Right-to-left entries stand in a row from the right edge; a maximized document
+  // window's icon comes first.
   const bool rtl = ChildrenReadRightToLeft(root);
-  int x = rtl ? GetClientWidth() : 0;
-  for (int32_t i = 0; i < root->GetCount(); ++i) {
-    TMenuItem* it = root->GetItem(i);
+  int x = rtl ? GetClientWidth() : (MaximizedMDIChild() ? FHeight : 0);
+  for (TMenuItem* it : root->GetMergedItems()) {
     if (!it->GetVisible()) {
       rects.push_back(RECT{x, 0, x, 0});
       continue;
@@ -1196,9 +1227,9 @@ void TMenuBar::Paint() {
   Measure(rects);
   HGDIOBJ old = SelectObject(dc, MenuFont());
   SetBkMode(dc, TRANSPARENT);
-  TMenuItem* root = FMenu->GetItems();
+  const std::vector<TMenuItem*> items = FMenu->GetItems()->GetMergedItems();
   for (size_t i = 0; i < rects.size(); ++i) {
-    TMenuItem* it = root->GetItem(static_cast<int32_t>(i));
+    TMenuItem* it = items[i];
     if (!it->GetVisible()) continue;
     bool open = static_cast<int32_t>(i) == FOpen;
     if (open) FillRect(dc, &rects[i], GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -1211,17 +1242,18 @@ void TMenuBar::Paint() {
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   SelectObject(dc, old);
+  if (HWND child = MaximizedMDIChild()) PaintMDIButtons(dc, child);
 }
 
 void TMenuBar::OpenItem(int32_t index, bool keyboard) {
   if (!FMenu) return;
-  TMenuItem* root = FMenu->GetItems();
-  int32_t n = root->GetCount();
+  const std::vector<TMenuItem*> items = FMenu->GetItems()->GetMergedItems();
+  const auto n = static_cast<int32_t>(items.size());
   if (n == 0) return;
   TMenuItem* chosen = nullptr;
   for (int guard = 0; guard <= n * 4; ++guard) {
     index = ((index % n) + n) % n;
-    TMenuItem* it = root->GetItem(index);
+    TMenuItem* it = items[static_cast<size_t>(index)];
     if (!it->GetVisible()) {
       ++index;
       continue;
@@ -1255,11 +1287,11 @@ void TMenuBar::OpenItem(int32_t index, bool keyboard) {
 
 bool TMenuBar::OpenByHotkey(WPARAM key) {
   if (!FMenu) return false;
-  TMenuItem* root = FMenu->GetItems();
-  for (int32_t i = 0; i < root->GetCount(); ++i) {
-    TMenuItem* it = root->GetItem(i);
+  const std::vector<TMenuItem*> items = FMenu->GetItems()->GetMergedItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    TMenuItem* it = items[i];
     if (it->GetVisible() && it->GetEnabled() && IsShownAccel(key, it->GetShownText())) {
-      OpenItem(i, true);
+      OpenItem(static_cast<int32_t>(i), true);
       return true;
     }
   }
@@ -1270,8 +1302,10 @@ void TMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TCustomControl::MouseDown(button, shift, x, y);
   if (button != TMouseButton::mbLeft) return;
   if (GetCapture() == FHandle) ReleaseCapture();
+  if (HWND child = MaximizedMDIChild(); child && MDIButtonDown(child, x)) return;
   int32_t i = ItemAtX(x);
-  if (i >= 0 && FMenu->GetItems()->GetItem(i)->GetEnabled()) OpenItem(i, false);
+  if (i >= 0 && FMenu->GetItems()->GetMergedItems()[static_cast<size_t>(i)]->GetEnabled())
+    OpenItem(i, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -83,6 +83,13 @@ public:
   bool IsLine() const { return FCaption == cLineCaption; }
   // The menu this item belongs to (through its root), or nullptr.
   TMenu* GetMenu() const;
+  // Merged menus (TMainMenu::Merge): the root item of the menu merged into this root
+  // item, and the root item this one is merged into (nullptr when none). The children a
+  // merged root shows: its own and the merged menu's in the order of their GroupIndex,
+  // the merged menu's items taking the place of its own of the same GroupIndex.
+  TMenuItem* GetMerged() const { return FMerged; }
+  TMenuItem* GetMergedWith() const { return FMergedWith; }
+  std::vector<TMenuItem*> GetMergedItems() const;
 
   // The menu handle of the item's children (a popup menu; the root item of a main menu
   // has a menu bar's handle), built from the items when something changed since.
@@ -123,6 +130,7 @@ protected:
 
 private:
   friend class TMenu;
+  friend class TMainMenu;
   void Rebuild();
   // The text of the item's entry: the caption, and for an item with a shortcut that is no
   // top-level item of a menu bar, a tab and the shortcut's text.
@@ -134,6 +142,8 @@ private:
   std::string FHint;
   std::vector<TMenuItem*> FItems;
   TMenuItem* FParent = nullptr;
+  TMenuItem* FMerged = nullptr;
+  TMenuItem* FMergedWith = nullptr;
   TMenu* FMenu = nullptr; // set on the root item
   UINT FCommand;
   std::unique_ptr<TMenuActionLink> FActionLink;
@@ -229,6 +239,17 @@ int MenuGlyphColumnWidth(const TMenu* menu);
 class TMainMenu : public TMenu {
 public:
   explicit TMainMenu(TComponent* owner) : TMenu(owner) {}
+  // Ends the merges the menu takes part in.
+  ~TMainMenu() override;
+  // Shows menu's items in this menu's bar (by GroupIndex: items of a group this menu has
+  // take the place of its own, the others are inserted in order) until Unmerge; merging
+  // another menu ends the previous merge. Commands and shortcuts of the merged items are
+  // found through this menu.
+  void Merge(TMainMenu* menu);
+  void Unmerge(TMainMenu* menu);
+  // A form's main menu with AutoMerge set merges into the application's main form's menu
+  // while the form is shown (and shows no menu bar of its own).
+  bool AutoMerge = false;
 
 protected:
   void MenuChanged() override;
@@ -317,6 +338,13 @@ protected:
 
 private:
   void Measure(std::vector<RECT>& rects);
+  // The maximized document window of the form's MDI client, whose system-menu icon
+  // stands left of the items and whose minimize, restore and close buttons stand at the
+  // bar's right end (nullptr when none).
+  HWND MaximizedMDIChild();
+  void PaintMDIButtons(HDC dc, HWND child);
+  // A press at client x on those parts; false when x is on none.
+  bool MDIButtonDown(HWND child, int x);
   TMainMenu* FMenu;
   int32_t FOpen = -1;
 };

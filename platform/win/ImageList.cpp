@@ -1,5 +1,7 @@
 // Image lists: pixels and masks kept per image, drawn through a 32-bit DIB section.
 #include "platform/win/ImageList.h"
+#include "platform/win/WinInternal.h"
+#include "platform/win/WinMdi.h"
 
 #include <algorithm>
 #include <functional>
@@ -153,6 +155,7 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
 }
 
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
+  if (rect && type == DFC_CAPTION) return vwin::DrawCaptionButton(dc, rect, state);
   if (!rect || type != DFC_BUTTON) return FALSE;
   RECT r = *rect;
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));

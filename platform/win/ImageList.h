@@ -36,5 +36,5 @@ constexpr UINT DFCS_INACTIVE = 0x0100;
 constexpr UINT DFCS_PUSHED = 0x0200;
 constexpr UINT DFCS_ADJUSTRECT = 0x2000;
 // Draws a push button's frame (raised, or sunken when pushed) on button face; with
-// DFCS_ADJUSTRECT the rectangle shrinks to the inside.
+// DFCS_ADJUSTRECT the rectangle shrinks to the inside. (DFC_CAPTION: WinMdi.h.)
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);

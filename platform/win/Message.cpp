@@ -537,6 +537,7 @@ void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
     }
     hit = SendMessageInternal(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), true);
     bool down = IsButtonDown(msg);
+    if (down) MdiMousePressed(target);
     HWND targetTop = GetAncestor(target, GA_ROOT);
     if (down && targetTop != GetActiveWindow()) {
       LRESULT a =

@@ -3,6 +3,7 @@
 // bars of a window (state, drawing, mouse), borders, the caret, cursors, system colours
 // and metrics, the clipboard.
 #include "platform/win/WinInternal.h"
+#include "platform/win/WinMdi.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
@@ -342,7 +343,9 @@ void DrawNonClient(Window* w) {
   if (!IsVisibleDeep(w)) return;
   HDC dc = CreateWindowDC(w, false, nullptr);
   RECT box = WindowBox(w);
-  if (w->parent) {
+  if (w->parent && (w->exStyle & WS_EX_MDICHILD)) {
+    DrawMdiChildFrame(dc, w);
+  } else if (w->parent) {
     RECT r = box;
     if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);

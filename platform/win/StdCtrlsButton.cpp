@@ -13,6 +13,7 @@ void RegisterEditClass();
 void RegisterListBoxClass();
 void RegisterComboBoxClass();
 void RegisterScrollBarClass();
+void RegisterMdiClientClass();
 
 namespace vctl {
 
@@ -497,6 +498,7 @@ void RegisterStandardControls() {
     RegisterListBoxClass();
     RegisterComboBoxClass();
     RegisterScrollBarClass();
+    RegisterMdiClientClass();
   });
 }
 

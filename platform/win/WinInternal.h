@@ -131,6 +131,14 @@ void UnindexChild(Window* w);
 // coordinates), each once, in no particular order; hidden children may be left out.
 void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f);
 void DrawNonClient(Window* w);
+// Multiple-document windows (Mdi.cpp): a document window's frame and caption widths,
+// its frame and caption drawn, and the activation of the document window a mouse press
+// goes into.
+RECT MdiFrameInsets(const Window* w);
+void DrawMdiChildFrame(HDC dc, Window* w);
+void MdiMousePressed(HWND target);
+// DrawFrameControl's DFC_CAPTION: a caption button with its glyph.
+BOOL DrawCaptionButton(HDC dc, const RECT* rect, UINT state);
 // The top-level windows of a thread, in the order of their handles.
 std::vector<Window*> TopWindowsOfThread(DWORD thread);
 // Sends a message with the caller being ANSI or Unicode.

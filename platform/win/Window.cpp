@@ -3,6 +3,7 @@
 // and positions, showing, enabling, focus, activation and capture.
 #include "platform/win/WinInternal.h"
 #include "platform/win/CtrlInternal.h"
+#include "platform/win/WinMdi.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
@@ -364,7 +365,7 @@ RECT NonClientInsets(const Window* w) {
     if (w->exStyle & WS_EX_CLIENTEDGE) edge += 2;
     if (w->exStyle & WS_EX_STATICEDGE) edge += 1;
   }
-  r = RECT{edge, edge, edge, edge};
+  r = (w->parent && (w->exStyle & WS_EX_MDICHILD)) ? MdiFrameInsets(w) : RECT{edge, edge, edge, edge};
   // The vertical scroll bar stands on the left with WS_EX_LEFTSCROLLBAR.
   if (w->vscroll.shown)
     ((w->exStyle & WS_EX_LEFTSCROLLBAR) ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
@@ -900,6 +901,17 @@ BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* p) {
     SetWindowPos(wnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   if (!IsWindow(wnd)) return FALSE;
+  // A document window of an MDI client changes its state through the client.
+  if (w->parent && (w->exStyle & WS_EX_MDICHILD) && p->showCmd != SW_HIDE) {
+    const UINT show = p->showCmd;
+    const WPARAM cmd = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE
+                           ? SC_MINIMIZE
+                       : show == SW_SHOWMAXIMIZED ? SC_MAXIMIZE
+                                                  : SC_RESTORE;
+    if (cmd != SC_RESTORE || (w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+      SendMessageInternal(wnd, WM_SYSCOMMAND, cmd, 0, true);
+    return TRUE;
+  }
   switch (p->showCmd) {
   case SW_HIDE:
     ShowWindow(wnd, SW_HIDE);

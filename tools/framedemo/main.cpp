@@ -1,8 +1,9 @@
 // framedemo: a form with the framework's standard controls, a main menu, a status bar and
 // pages, shown through the SDL2 backend until it is closed (or for --seconds seconds).
 // With --png FILE the form is drawn off-screen and written as a PNG file instead.
-// framedemo --wide shows the Unicode widget layer's demo instead (WideDemo.cpp), and
-// framedemo --dock its docking demo (DockDemo.cpp).
+// framedemo --wide shows the Unicode widget layer's demo instead (WideDemo.cpp), framedemo
+// --dock its docking demo (DockDemo.cpp) and framedemo --mdi its multiple-document windows
+// (MdiDemo.cpp).
 // With --script DIR the demo drives itself through SDL events (Script.cpp) and stops at
 // checkpoints where the X server's screen is compared with what the windows drew.
 #include "platform/framework/ComCtrls.h"
@@ -169,10 +170,13 @@ private:
 int RunWideDemo(int argc, char** argv);
 // The docking demo (DockDemo.cpp).
 int RunDockDemo(int argc, char** argv);
+// The multiple-document windows' demo (MdiDemo.cpp).
+int RunMdiDemo(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--wide") == 0) return RunWideDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--dock") == 0) return RunDockDemo(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--mdi") == 0) return RunMdiDemo(argc, argv);
   const char* png = nullptr;
   const char* script = nullptr;
   int seconds = 0;

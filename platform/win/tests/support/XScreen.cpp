@@ -257,6 +257,44 @@ void TXScreen::SendClick(int x, int y) {
   XSync(F->Dpy, False);
 }
 
+void TXScreen::Drag(int x0, int y0, int x1, int y1) {
+  constexpr int kSteps = 8;
+  XTestFakeMotionEvent(F->Dpy, -1, x0, y0, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  for (int i = 1; i <= kSteps; ++i)
+    XTestFakeMotionEvent(F->Dpy, -1, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps,
+                         CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::ClickThenKeys(int x, int y, const std::vector<unsigned long>& keySyms) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  for (unsigned long k : keySyms) {
+    const KeyCode code = XKeysymToKeycode(F->Dpy, k);
+    XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(F->Dpy, code, False, CurrentTime);
+  }
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::PressKeys(const std::vector<unsigned long>& keySyms) {
+  for (unsigned long k : keySyms)
+    XTestFakeKeyEvent(F->Dpy, XKeysymToKeycode(F->Dpy, k), True, CurrentTime);
+  for (auto it = keySyms.rbegin(); it != keySyms.rend(); ++it)
+    XTestFakeKeyEvent(F->Dpy, XKeysymToKeycode(F->Dpy, *it), False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
 void TXScreen::PressKey(unsigned long keySym) {
   const KeyCode code = XKeysymToKeycode(F->Dpy, keySym);
   XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);

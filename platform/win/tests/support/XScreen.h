@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // True when the backend in use is SDL2 on an X server (starts the backend).
 bool OnXServer();
@@ -53,6 +54,16 @@ public:
   // The same click sent without handling what it causes: for a modal loop of the program
   // (a menu's, from its idle hook), which then handles it itself.
   void SendClick(int x, int y);
+  // A drag with the left button: pressed at (x0, y0), moved in steps to (x1, y1) and let
+  // go there; all of it reaches the X server before the program handles any, as it does
+  // while a program runs a loop of its own (moving a window).
+  void Drag(int x0, int y0, int x1, int y1);
+  // A click at (x, y) followed by keys pressed and let go one after the other, all sent
+  // before the program handles the click (a menu opened by the click and driven by the
+  // keys in the menu's own loop).
+  void ClickThenKeys(int x, int y, const std::vector<unsigned long>& keySyms);
+  // Keys held down in order and let go in reverse (a chord such as Ctrl+F6).
+  void PressKeys(const std::vector<unsigned long>& keySyms);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window

@@ -1,0 +1,366 @@
+// Multiple-document windows driven off-screen: the MDICLIENT messages, the frame's and the
+// children's default procedures, the window list, the children's keys and their
+// non-client area (hit tests, the caption dragged, the buttons), with pictures.
+#include "platform/win/WinCtrls.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinGdi.h"
+#include "platform/win/WinMdi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kFirstChild = 0xFF00;
+
+HWND gClient = nullptr;
+
+LRESULT FrameProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefFrameProcW(wnd, gClient, msg, wp, lp);
+}
+
+void RegisterClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASSW frame{};
+  frame.lpfnWndProc = FrameProc;
+  frame.lpszClassName = u"MdiTestFrame";
+  RegisterClassW(&frame);
+  WNDCLASSW child{};
+  child.lpfnWndProc = DefMDIChildProcW;
+  child.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  child.lpszClassName = u"MdiTestChild";
+  RegisterClassW(&child);
+}
+
+// Writes what the window shows, once it has painted, as a picture.
+void SavePicture(HWND wnd, const std::string& name) {
+  WinDriver::ProcessMessages();
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
+}
+
+std::u16string TextOf(HWND wnd) {
+  char16_t buffer[256];
+  return std::u16string(buffer, static_cast<size_t>(GetWindowTextW(wnd, buffer, 256)));
+}
+
+std::u16string EntryText(HMENU menu, int position) {
+  char16_t buffer[256];
+  const int n = GetMenuStringW(menu, static_cast<UINT>(position), buffer, 256, MF_BYPOSITION);
+  return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
+}
+
+// Where a window lies in its parent's client area.
+RECT RectInParent(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  POINT p{r.left, r.top};
+  ScreenToClient(GetParent(wnd), &p);
+  return RECT{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
+}
+
+class Mdi : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterStandardControls();
+    RegisterClasses();
+    FWindowMenu = CreatePopupMenu();
+    AppendMenuW(FWindowMenu, MF_STRING, 1, u"&Cascade");
+    FFrame = CreateWindowExW(0, u"MdiTestFrame", u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                             640, 480, nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{FWindowMenu, kFirstChild};
+    gClient = CreateWindowExW(WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr,
+                              WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 480, FFrame,
+                              nullptr, nullptr, &ccs);
+    ASSERT_NE(gClient, nullptr);
+    for (const char16_t* title : {u"\u05DE\u05E1\u05DE\u05DA", u"\u4E2D\u6587", u"Latinum"})
+      FChildren.push_back(CreateMDIWindowW(u"MdiTestChild", title, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                           300, 200, gClient, nullptr, 0));
+    WinDriver::ProcessMessages();
+  }
+  void TearDown() override {
+    DestroyWindow(FFrame);
+    DestroyMenu(FWindowMenu);
+    WinDriver::ProcessMessages();
+  }
+  HWND Active(BOOL* maximized = nullptr) {
+    return reinterpret_cast<HWND>(
+        SendMessageW(gClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+  }
+  // A screen point at (x, y) of a child's window rectangle.
+  POINT At(HWND child, int x, int y) {
+    RECT r;
+    GetWindowRect(child, &r);
+    return POINT{r.left + x, r.top + y};
+  }
+  // Mouse input at a screen point, given to the frame's window.
+  void Mouse(POINT screen, int button, bool down) {
+    POINT c = screen;
+    ScreenToClient(FFrame, &c);
+    WinDriver::MouseButton(FFrame, c.x, c.y, button, down);
+  }
+  void MoveTo(POINT screen) {
+    POINT c = screen;
+    ScreenToClient(FFrame, &c);
+    WinDriver::MouseMove(FFrame, c.x, c.y);
+  }
+  HWND FFrame = nullptr;
+  HMENU FWindowMenu = nullptr;
+  std::vector<HWND> FChildren;
+};
+
+TEST_F(Mdi, ChildrenAreCreatedThroughTheClientAndTheLastIsActive) {
+  ASSERT_EQ(FChildren.size(), 3u);
+  for (size_t i = 0; i < FChildren.size(); ++i) {
+    ASSERT_NE(FChildren[i], nullptr);
+    EXPECT_EQ(GetParent(FChildren[i]), gClient);
+    EXPECT_TRUE(GetWindowLongPtrW(FChildren[i], GWL_EXSTYLE) & WS_EX_MDICHILD);
+    EXPECT_EQ(GetDlgCtrlID(FChildren[i]), static_cast<int>(kFirstChild + i));
+    EXPECT_TRUE(IsWindowVisible(FChildren[i]));
+  }
+  EXPECT_EQ(Active(), FChildren[2]);
+  // The default places cascade down and to the right.
+  EXPECT_LT(RectInParent(FChildren[0]).left, RectInParent(FChildren[1]).left);
+  EXPECT_LT(RectInParent(FChildren[0]).top, RectInParent(FChildren[1]).top);
+}
+
+TEST_F(Mdi, TheWindowMenuListsTheChildrenAndChoosingOneActivatesIt) {
+  ASSERT_EQ(GetMenuItemCount(FWindowMenu), 5); // Cascade, separator, three children
+  EXPECT_EQ(EntryText(FWindowMenu, 2), u"&1 \u05DE\u05E1\u05DE\u05DA");
+  EXPECT_EQ(EntryText(FWindowMenu, 3), u"&2 \u4E2D\u6587");
+  EXPECT_EQ(EntryText(FWindowMenu, 4), u"&3 Latinum");
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STATE;
+  GetMenuItemInfoW(FWindowMenu, kFirstChild + 2, FALSE, &info);
+  EXPECT_TRUE(info.fState & MFS_CHECKED);
+  SendMessageW(FFrame, WM_COMMAND, kFirstChild + 1, 0);
+  EXPECT_EQ(Active(), FChildren[1]);
+  GetMenuItemInfoW(FWindowMenu, kFirstChild + 1, FALSE, &info);
+  EXPECT_TRUE(info.fState & MFS_CHECKED);
+  // A child that goes leaves the list, the others close up.
+  SendMessageW(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(FChildren[0]), 0);
+  EXPECT_FALSE(IsWindow(FChildren[0]));
+  ASSERT_EQ(GetMenuItemCount(FWindowMenu), 4);
+  EXPECT_EQ(EntryText(FWindowMenu, 2), u"&1 \u4E2D\u6587");
+  EXPECT_EQ(GetDlgCtrlID(FChildren[1]), static_cast<int>(kFirstChild));
+}
+
+TEST_F(Mdi, AMaximizedChildFillsTheClientAndJoinsItsTitleToTheFrames) {
+  SendMessageW(gClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(FChildren[1]), 0);
+  BOOL maximized = FALSE;
+  EXPECT_EQ(Active(&maximized), FChildren[1]);
+  EXPECT_TRUE(maximized);
+  EXPECT_EQ(TextOf(FFrame), u"Frame - [\u4E2D\u6587]");
+  RECT client, inner;
+  GetClientRect(gClient, &client);
+  GetClientRect(FChildren[1], &inner);
+  EXPECT_EQ(inner.right, client.right);
+  EXPECT_EQ(inner.bottom, client.bottom);
+  WinDriver::ProcessMessages();
+  SavePicture(FFrame, "mdi-maximized");
+  // The frame's own title changes under the child's.
+  SetWindowTextW(FFrame, u"Other");
+  EXPECT_EQ(TextOf(FFrame), u"Other - [\u4E2D\u6587]");
+  // Activation carries the maximized state to the next child in z-order.
+  SendMessageW(gClient, WM_MDINEXT, 0, 0);
+  EXPECT_EQ(Active(&maximized), FChildren[2]);
+  EXPECT_TRUE(maximized && IsZoomed(FChildren[2]) && !IsZoomed(FChildren[1]));
+  SendMessageW(gClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(FChildren[2]), 0);
+  EXPECT_FALSE(IsZoomed(FChildren[2]));
+  EXPECT_EQ(TextOf(FFrame), u"Other");
+}
+
+TEST_F(Mdi, MinimizedChildrenBecomeIconsAlongTheBottomAndComeBack) {
+  const RECT before = RectInParent(FChildren[2]);
+  SendMessageW(FChildren[2], WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  SendMessageW(FChildren[0], WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(FChildren[2]) && IsIconic(FChildren[0]));
+  RECT client;
+  GetClientRect(gClient, &client);
+  const RECT icon0 = RectInParent(FChildren[0]), icon2 = RectInParent(FChildren[2]);
+  EXPECT_EQ(icon0.bottom, client.bottom);
+  EXPECT_EQ(icon2.bottom, client.bottom);
+  // The first minimized takes the first place, the next the one beside it.
+  EXPECT_EQ(icon2.left, 0);
+  EXPECT_EQ(icon0.left, icon2.right);
+  // An icon has no client area, only its caption.
+  RECT inner;
+  GetClientRect(FChildren[0], &inner);
+  EXPECT_EQ(inner.bottom, 0);
+  EXPECT_EQ(Active(), FChildren[1]);
+  WinDriver::ProcessMessages();
+  SavePicture(FFrame, "mdi-icons");
+  SendMessageW(FChildren[2], WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsIconic(FChildren[2]));
+  const RECT after = RectInParent(FChildren[2]);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  EXPECT_EQ(Active(), FChildren[2]);
+}
+
+TEST_F(Mdi, APlacementWithAMinimizedPositionPutsTheIconThere) {
+  WINDOWPLACEMENT p{};
+  p.length = sizeof p;
+  GetWindowPlacement(FChildren[1], &p);
+  const RECT normal = p.rcNormalPosition;
+  p.flags = WPF_SETMINPOSITION;
+  p.showCmd = SW_SHOWMINIMIZED;
+  p.ptMinPosition = POINT{200, 120};
+  ASSERT_TRUE(SetWindowPlacement(FChildren[1], &p));
+  EXPECT_TRUE(IsIconic(FChildren[1]));
+  const RECT icon = RectInParent(FChildren[1]);
+  EXPECT_EQ(icon.left, 200);
+  EXPECT_EQ(icon.top, 120);
+  WINDOWPLACEMENT after{};
+  after.length = sizeof after;
+  GetWindowPlacement(FChildren[1], &after);
+  EXPECT_EQ(after.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  EXPECT_EQ(after.ptMinPosition.x, 200);
+  EXPECT_EQ(after.ptMinPosition.y, 120);
+  // Shown normally again, it is back where it was, through the client.
+  after.showCmd = SW_SHOWNORMAL;
+  ASSERT_TRUE(SetWindowPlacement(FChildren[1], &after));
+  EXPECT_FALSE(IsIconic(FChildren[1]));
+  const RECT back = RectInParent(FChildren[1]);
+  EXPECT_TRUE(EqualRect(&back, &normal));
+  EXPECT_EQ(Active(), FChildren[1]);
+}
+
+TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesTheActiveChild) {
+  auto keys = [&](std::initializer_list<WORD> held, WORD key) {
+    for (WORD k : held)
+      WinDriver::Key(k, true);
+    WinDriver::Key(key, true);
+    WinDriver::Key(key, false);
+    for (WORD k : held)
+      WinDriver::Key(k, false);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!TranslateMDISysAccel(gClient, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+  };
+  SetFocus(FChildren[2]);
+  keys({VK_CONTROL}, VK_F1 + 5);
+  EXPECT_EQ(Active(), FChildren[1]);
+  keys({VK_CONTROL}, VK_F1 + 5);
+  EXPECT_EQ(Active(), FChildren[0]);
+  keys({VK_CONTROL}, VK_F1 + 5);
+  EXPECT_EQ(Active(), FChildren[2]);
+  keys({VK_CONTROL, VK_SHIFT}, VK_F1 + 5);
+  EXPECT_EQ(Active(), FChildren[0]);
+  keys({VK_CONTROL}, VK_F4);
+  EXPECT_FALSE(IsWindow(FChildren[0]));
+  EXPECT_NE(Active(), nullptr);
+}
+
+TEST_F(Mdi, TheNonClientAreaAnswersItsHitTestCodes) {
+  HWND child = FChildren[2];
+  const int frame = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+  RECT r;
+  GetWindowRect(child, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  struct TCase {
+    int x, y;
+    LRESULT hit;
+  };
+  const TCase cases[] = {
+      {w / 2, frame + caption / 2, HTCAPTION},
+      {frame + 6, frame + caption / 2, HTSYSMENU},
+      {w - frame - 8, frame + caption / 2, HTCLOSE},
+      {w / 2, h / 2, HTCLIENT},
+      {1, h / 2, HTLEFT},
+      {w - 2, h / 2, HTRIGHT},
+      {w / 2, 1, HTTOP},
+      {w / 2, h - 2, HTBOTTOM},
+      {1, 1, HTTOPLEFT},
+      {w - 2, h - 2, HTBOTTOMRIGHT},
+  };
+  for (const TCase& c : cases) {
+    const POINT p = At(child, c.x, c.y);
+    EXPECT_EQ(SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), c.hit)
+        << c.x << "," << c.y;
+  }
+  // The maximize button lies left of the close button, the minimize button left of it.
+  const POINT close = At(child, w - frame - 8, frame + caption / 2);
+  const int buttonWidth = caption - 2;
+  const POINT max{close.x - buttonWidth - 2, close.y}, min{close.x - 2 * buttonWidth - 2, close.y};
+  EXPECT_EQ(SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(max.x, max.y)), HTMAXBUTTON);
+  EXPECT_EQ(SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(min.x, min.y)), HTMINBUTTON);
+  SavePicture(FFrame, "mdi-cascaded");
+}
+
+TEST_F(Mdi, TheCaptionDraggedMovesTheChildInsideTheClientOnly) {
+  HWND child = FChildren[2];
+  const RECT before = RectInParent(child);
+  const POINT grab = At(child, 60, GetSystemMetrics(SM_CYFRAME) + 8);
+  Mouse(grab, 0, true);
+  MoveTo(POINT{grab.x + 40, grab.y + 30});
+  Mouse(POINT{grab.x + 40, grab.y + 30}, 0, false);
+  WinDriver::ProcessMessages();
+  RECT after = RectInParent(child);
+  EXPECT_EQ(after.left, before.left + 40);
+  EXPECT_EQ(after.top, before.top + 30);
+  // Dragged beyond the client's top left corner, it stops at the corner.
+  const POINT again = At(child, 60, GetSystemMetrics(SM_CYFRAME) + 8);
+  POINT corner{1, 1};
+  ClientToScreen(gClient, &corner);
+  Mouse(again, 0, true);
+  MoveTo(corner);
+  Mouse(corner, 0, false);
+  WinDriver::ProcessMessages();
+  after = RectInParent(child);
+  EXPECT_EQ(after.left, 0);
+  EXPECT_EQ(after.top, 0);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+TEST_F(Mdi, TheCaptionButtonsMaximizeRestoreAndClose) {
+  HWND child = FChildren[2];
+  const int frame = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+  RECT r;
+  GetWindowRect(child, &r);
+  const int w = r.right - r.left;
+  const POINT max = At(child, w - frame - 8 - caption, frame + caption / 2);
+  ASSERT_EQ(SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(max.x, max.y)), HTMAXBUTTON);
+  Mouse(max, 0, true);
+  Mouse(max, 0, false);
+  WinDriver::ProcessMessages();
+  EXPECT_TRUE(IsZoomed(child));
+  SendMessageW(gClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+  const POINT close = At(child, w - frame - 8, frame + caption / 2);
+  Mouse(close, 0, true);
+  Mouse(close, 0, false);
+  WinDriver::ProcessMessages();
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(Mdi, CascadeAndTileArrangeTheShownChildren) {
+  EXPECT_EQ(SendMessageW(gClient, WM_MDITILE, MDITILE_VERTICAL, 0), 3);
+  RECT client;
+  GetClientRect(gClient, &client);
+  std::vector<RECT> rects;
+  for (HWND h : FChildren)
+    rects.push_back(RectInParent(h));
+  std::sort(rects.begin(), rects.end(),
+            [](const RECT& a, const RECT& b) { return a.left < b.left; });
+  EXPECT_EQ(rects[0].left, 0);
+  EXPECT_EQ(rects[0].right, rects[1].left);
+  EXPECT_EQ(rects[2].right, client.right);
+  for (const RECT& r : rects)
+    EXPECT_EQ(r.bottom - r.top, client.bottom);
+  EXPECT_EQ(SendMessageW(gClient, WM_MDICASCADE, 0, 0), 3);
+  // The active child ends in front, furthest down and right.
+  const RECT top = RectInParent(Active());
+  for (HWND h : FChildren)
+    EXPECT_LE(RectInParent(h).left, top.left);
+}
+
+} // namespace

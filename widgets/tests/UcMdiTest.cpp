@@ -1,0 +1,405 @@
+// Wide multiple-document forms: a TUcForm MDI frame with wide document windows, their
+// creation through the frame's client with the Unicode class and the MDI default
+// procedures, the active document's menu merged into the frame's bar, the window menu's
+// list, and (SdlX11Mdi*) the same driven on an X server with real input, with pictures.
+#include "widgets/UcForms.h"
+#include "widgets/UcMenus.h"
+#include "widgets/UcStdCtrls.h"
+
+#include "platform/framework/Menus.h"
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/WinMdi.h"
+#include "platform/win/tests/support/XScreen.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kFirstChildCommand = 0xFF00;
+constexpr uint8_t kDocumentGroup = 1;
+constexpr uint8_t kWindowGroup = 9;
+
+const std::u16string kTitles[] = {u"\u05DE\u05E1\u05DE\u05DA \u05E2\u05D1\u05E8\u05D9",
+                                  u"\u4E2D\u6587\u6587\u6863", u"Documentum Latinum"};
+const std::u16string kMenus[] = {u"&\u05E2\u05E8\u05D9\u05DB\u05D4", u"\u7F16\u8F91(&E)",
+                                 u"&Editio"};
+
+TUcMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const std::u16string& caption,
+                     uint8_t group = 0) {
+  auto* item = new TUcMenuItem(owner);
+  item->SetCaption(caption);
+  item->GroupIndex = group;
+  parent->Add(item);
+  return item;
+}
+
+class TTestFrame : public TUcForm {
+public:
+  explicit TTestFrame(TComponent* owner) : TUcForm(owner) {
+    SetFormStyle(TFormStyle::fsMDIForm);
+    SetCaption(u"Frame");
+    auto* menu = new TUcMainMenu(this);
+    TUcMenuItem* file = AddItem(this, menu->GetItems(), u"&File");
+    AddItem(this, file, u"&Open");
+    Window = AddItem(this, menu->GetItems(), u"&Window", kWindowGroup);
+    AddItem(this, Window, u"&Cascade");
+    SetMenu(menu);
+    SetWindowMenu(Window);
+  }
+  TUcMenuItem* Window;
+};
+
+class TTestDocument : public TUcForm {
+public:
+  TTestDocument(TComponent* owner, const std::u16string& title, const std::u16string& menuCaption)
+      : TUcForm(owner) {
+    SetFormStyle(TFormStyle::fsMDIChild);
+    SetCaption(title);
+    SetBounds(0, 0, 300, 180);
+    auto* menu = new TUcMainMenu(this);
+    AddItem(this, AddItem(this, menu->GetItems(), menuCaption, kDocumentGroup), title);
+    SetMenu(menu);
+    OnClose = [](TObject*, TCloseAction& action) { action = TCloseAction::caFree; };
+  }
+};
+
+// Writes what the window shows, once it has painted, as a picture.
+void SavePicture(HWND wnd, const std::string& name) {
+  WinDriver::ProcessMessages();
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
+}
+
+std::u16string WindowText(HWND wnd) {
+  char16_t buffer[256];
+  return std::u16string(buffer, static_cast<size_t>(GetWindowTextW(wnd, buffer, 256)));
+}
+
+// The captions the frame's menu bar shows, as its menu handle holds them.
+std::vector<std::u16string> BarCaptions(TCustomForm* frame) {
+  std::vector<std::u16string> r;
+  HMENU bar = frame->GetMenu()->GetHandle();
+  for (TMenuItem* item : frame->GetMenu()->GetItems()->GetMergedItems()) {
+    char16_t buffer[128];
+    const int n = GetMenuStringW(bar, item->GetCommand(), buffer, 128, MF_BYCOMMAND);
+    r.emplace_back(buffer, static_cast<size_t>(std::max(n, 0)));
+  }
+  return r;
+}
+
+class WideMdiBase : public ::testing::Test {
+protected:
+  void MakeFrame(int x, int y) {
+    Application->CreateForm(FFrame);
+    ASSERT_EQ(Application->GetMainForm(), FFrame);
+    FFrame->SetBounds(x, y, 700, 480);
+    FFrame->Show();
+    for (size_t i = 0; i < 3; ++i) {
+      FDocuments.push_back(new TTestDocument(FFrame, kTitles[i], kMenus[i]));
+      FDocuments.back()->Show();
+    }
+    FFrame->Cascade();
+    WinDriver::ProcessMessages();
+  }
+  void TearDown() override {
+    SetDialogHook({});
+    delete FFrame;
+    WinDriver::ProcessMessages();
+  }
+  TCustomForm* Active() { return FFrame->GetActiveMDIChild(); }
+  TTestFrame* FFrame = nullptr;
+  std::vector<TTestDocument*> FDocuments;
+};
+
+class WideMdi : public WideMdiBase {
+protected:
+  void SetUp() override { MakeFrame(40, 40); }
+};
+
+TEST_F(WideMdi, DocumentsAreUnicodeWindowsMadeThroughTheFramesClient) {
+  ASSERT_NE(FFrame->GetClientHandle(), nullptr);
+  EXPECT_EQ(FFrame->GetMDIChildCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    TTestDocument* d = FDocuments[static_cast<size_t>(i)];
+    EXPECT_EQ(FFrame->GetMDIChildren(i), d);
+    HWND wnd = d->GetHandle();
+    EXPECT_TRUE(IsWindowUnicode(wnd));
+    EXPECT_EQ(::GetParent(wnd), FFrame->GetClientHandle());
+    EXPECT_TRUE(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_MDICHILD);
+    char16_t cls[128];
+    std::u16string name(cls, static_cast<size_t>(GetClassNameW(wnd, cls, 128)));
+    EXPECT_NE(name.find(u".UnicodeClass"), std::u16string::npos) << WideToAnsi(name);
+    EXPECT_EQ(WindowText(wnd), kTitles[i]);
+    EXPECT_EQ(d->GetCaption(), kTitles[i]);
+  }
+  EXPECT_EQ(Active(), FDocuments[2]);
+  SavePicture(FFrame->GetHandle(), "wide-mdi-cascaded");
+}
+
+TEST_F(WideMdi, MessagesReachTheChildAndFrameDefaultProcedures) {
+  // Only the document window's default procedure knows its caption.
+  TTestDocument* d = FDocuments[2];
+  RECT r;
+  GetWindowRect(d->GetHandle(), &r);
+  const POINT caption{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYFRAME) + 6};
+  EXPECT_EQ(d->Perform(WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCAPTION);
+  // Only the frame's knows the window list's commands.
+  FFrame->Perform(WM_COMMAND, kFirstChildCommand, 0);
+  EXPECT_EQ(Active(), FDocuments[0]);
+  // And the frame's title under a maximized document.
+  FDocuments[0]->SetWindowState(TWindowState::wsMaximized);
+  EXPECT_EQ(WindowText(FFrame->GetHandle()), u"Frame - [" + kTitles[0] + u"]");
+  FFrame->SetCaption(u"\u05E7\u05D5\u05D1\u05E5");
+  EXPECT_EQ(WindowText(FFrame->GetHandle()), u"\u05E7\u05D5\u05D1\u05E5 - [" + kTitles[0] + u"]");
+  SavePicture(FFrame->GetHandle(), "wide-mdi-maximized");
+  FDocuments[0]->SetWindowState(TWindowState::wsNormal);
+  EXPECT_EQ(WindowText(FFrame->GetHandle()), u"\u05E7\u05D5\u05D1\u05E5");
+}
+
+TEST_F(WideMdi, TheActiveDocumentsMenuIsMergedIntoTheFramesBar) {
+  EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", kMenus[2], u"&Window"}));
+  FFrame->Previous();
+  EXPECT_EQ(Active(), FDocuments[0]);
+  EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", kMenus[0], u"&Window"}));
+  // The document's commands are found through the frame's menu.
+  TMenuItem* merged = FFrame->GetMenu()->GetItems()->GetMergedItems()[1];
+  EXPECT_EQ(FFrame->GetMenu()->FindItem(merged->GetItem(0)->GetCommand(), TFindItemKind::fkCommand),
+            merged->GetItem(0));
+  SavePicture(FFrame->GetHandle(), "wide-mdi-merged");
+  // Closed, its items go; the next document's come.
+  FDocuments[0]->Close();
+  WinDriver::ProcessMessages();
+  FDocuments.erase(FDocuments.begin());
+  EXPECT_EQ(FFrame->GetMDIChildCount(), 2);
+  ASSERT_NE(Active(), nullptr);
+  const auto* next = static_cast<TTestDocument*>(Active());
+  const size_t index = next == FDocuments[0] ? 1 : 2;
+  EXPECT_EQ(BarCaptions(FFrame),
+            (std::vector<std::u16string>{u"&File", kMenus[index], u"&Window"}));
+  for (TTestDocument* d : std::vector<TTestDocument*>(FDocuments))
+    d->Close();
+  WinDriver::ProcessMessages();
+  FDocuments.clear();
+  EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", u"&Window"}));
+}
+
+TEST_F(WideMdi, ADocumentClosedWithoutAnOnCloseIsMinimized) {
+  FDocuments[1]->OnClose = nullptr;
+  FDocuments[1]->Close();
+  WinDriver::ProcessMessages();
+  EXPECT_TRUE(IsIconic(FDocuments[1]->GetHandle()));
+  EXPECT_EQ(FDocuments[1]->GetWindowState(), TWindowState::wsMinimized);
+  SavePicture(FFrame->GetHandle(), "wide-mdi-icon");
+}
+
+TEST_F(WideMdi, TheWindowMenuListsTheWideTitlesAndActivatesTheChosenOne) {
+  // Cascade, then the list: Down goes past Cascade to the first and the second document.
+  std::vector<WORD> keys{VK_DOWN, VK_DOWN, VK_RETURN};
+  size_t at = 0;
+  bool looked = false;
+  SetDialogHook([&](HWND menu) {
+    if (!looked) {
+      looked = true;
+      SavePicture(menu, "wide-mdi-window-menu");
+    }
+    WinDriver::Key(at < keys.size() ? keys[at++] : VK_ESCAPE, true);
+  });
+  const std::vector<TMenuItem*> items = FFrame->GetMenu()->GetItems()->GetMergedItems();
+  const auto window =
+      static_cast<int32_t>(std::find(items.begin(), items.end(), FFrame->Window) - items.begin());
+  FFrame->GetMenuBar()->OpenItem(window, true);
+  SetDialogHook({});
+  WinDriver::ProcessMessages();
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(Active(), FDocuments[1]);
+  HMENU list = FFrame->Window->GetHandle();
+  ASSERT_EQ(GetMenuItemCount(list), 5);
+  char16_t buffer[128];
+  const int n = GetMenuStringW(list, kFirstChildCommand + 1, buffer, 128, MF_BYCOMMAND);
+  EXPECT_EQ(std::u16string(buffer, static_cast<size_t>(n)), u"&2 " + kTitles[1]);
+}
+
+TEST(WideMdiSetup, ADocumentWithoutAnMdiMainFormIsRefused) {
+  TTestDocument document(nullptr, u"x", u"&x");
+  try {
+    document.HandleNeeded();
+    FAIL() << "no exception";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_STREQ(e.what(), "Cannot create form. No MDI forms are currently active");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// On an X server with real input
+
+// The tests handle messages outside the application's loop; this hook gives the
+// document windows' keys the step that loop gives them (TranslateMDISysAccel).
+HWND gMdiClient = nullptr;
+HHOOK gMdiKeys = nullptr;
+LRESULT MdiKeysHook(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  if (code >= 0 && wParam == PM_REMOVE && gMdiClient && TranslateMDISysAccel(gMdiClient, msg))
+    msg->message = WM_NULL;
+  return CallNextHookEx(gMdiKeys, code, wParam, lParam);
+}
+
+class SdlX11Mdi : public WideMdiBase {
+protected:
+  void SetUp() override {
+    if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
+    ASSERT_TRUE(FScreen.IsOpen());
+    MakeFrame(100, 80);
+    gMdiClient = FFrame->GetClientHandle();
+    gMdiKeys = SetWindowsHookExW(WH_GETMESSAGE, MdiKeysHook, nullptr, GetCurrentThreadId());
+    for (int i = 0; i < 20; ++i)
+      TXScreen::Settle();
+    ASSERT_TRUE(FScreen.Rect(WinDriver::NativeWindow(FFrame->GetHandle()), FShown));
+    GetWindowRect(FFrame->GetHandle(), &FPlaced);
+  }
+  // The X screen point of a point of the window system's screen inside the frame.
+  POINT OnX(POINT p) {
+    return POINT{FShown.left + p.x - FPlaced.left, FShown.top + p.y - FPlaced.top};
+  }
+  // The X screen point at (x, y) of a document's window rectangle.
+  POINT OnX(TCustomForm* d, int x, int y) {
+    RECT r;
+    GetWindowRect(d->GetHandle(), &r);
+    return OnX(POINT{r.left + x, r.top + y});
+  }
+  RECT InClient(TCustomForm* d) {
+    RECT r;
+    GetWindowRect(d->GetHandle(), &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(FFrame->GetClientHandle(), &p);
+    return RECT{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
+  }
+  int CaptionY() { return GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2; }
+  // The caption buttons, from the right: close, maximize (or restore), minimize.
+  POINT Button(TCustomForm* d, int fromRight) {
+    RECT r;
+    GetWindowRect(d->GetHandle(), &r);
+    const int w = r.right - r.left, cap = GetSystemMetrics(SM_CYCAPTION);
+    const int x = w - GetSystemMetrics(SM_CXFRAME) - 2 - (cap - 2) / 2 - fromRight * (cap - 2) -
+                  (fromRight ? 2 : 0);
+    return OnX(d, x, CaptionY());
+  }
+  void TearDown() override {
+    if (gMdiKeys) UnhookWindowsHookEx(gMdiKeys);
+    gMdiKeys = nullptr;
+    gMdiClient = nullptr;
+    WideMdiBase::TearDown();
+  }
+  TXScreen FScreen;
+  RECT FShown{}, FPlaced{};
+};
+
+TEST_F(SdlX11Mdi, ACaptionDraggedMovesTheDocumentInsideTheClientOnly) {
+  TTestDocument* d = FDocuments[2];
+  d->SetBounds(40, 30, 300, 180);
+  WinDriver::ProcessMessages();
+  const RECT before = InClient(d);
+  const POINT grab = OnX(d, 80, CaptionY());
+  FScreen.Drag(grab.x, grab.y, grab.x + 60, grab.y + 40);
+  RECT after = InClient(d);
+  EXPECT_EQ(after.left, before.left + 60);
+  EXPECT_EQ(after.top, before.top + 40);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-dragged");
+  const POINT again = OnX(d, 80, CaptionY());
+  FScreen.Drag(again.x, again.y, again.x + 900, again.y + 900);
+  after = InClient(d);
+  RECT client;
+  GetClientRect(FFrame->GetClientHandle(), &client);
+  EXPECT_EQ(after.right, client.right);
+  EXPECT_EQ(after.bottom, client.bottom);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-dragged-to-the-corner");
+}
+
+TEST_F(SdlX11Mdi, MaximizeRestoreMinimizeToAnIconAndBack) {
+  TTestDocument* d = FDocuments[1];
+  FScreen.Click(OnX(d, 80, CaptionY()).x, OnX(d, 80, CaptionY()).y);
+  ASSERT_EQ(Active(), d);
+  const POINT max = Button(d, 1);
+  FScreen.Click(max.x, max.y);
+  EXPECT_TRUE(IsZoomed(d->GetHandle()));
+  // The frame's title, as the X server shows it, joins the document's.
+  RECT titled;
+  EXPECT_TRUE(FScreen.WindowRect(UTF8Encode(u"Frame - [" + kTitles[1] + u"]"), titled));
+  SavePicture(FFrame->GetHandle(), "x11-mdi-maximized");
+  // The restore button in the frame's menu bar, second from its right end.
+  RECT bar;
+  GetWindowRect(FFrame->GetMenuBar()->GetHandle(), &bar);
+  const int b = GetSystemMetrics(SM_CYMENU) - 4;
+  const POINT restore = OnX(POINT{bar.right - 2 - b - 2 - b / 2, (bar.top + bar.bottom) / 2});
+  FScreen.Click(restore.x, restore.y);
+  EXPECT_FALSE(IsZoomed(d->GetHandle()));
+  EXPECT_EQ(UTF8Encode(WindowText(FFrame->GetHandle())), "Frame");
+  const POINT min = Button(d, 2);
+  FScreen.Click(min.x, min.y);
+  EXPECT_TRUE(IsIconic(d->GetHandle()));
+  // Tiled, the others leave the row of icons free.
+  FFrame->Tile();
+  WinDriver::ProcessMessages();
+  RECT client;
+  GetClientRect(FFrame->GetClientHandle(), &client);
+  EXPECT_EQ(InClient(d).bottom, client.bottom);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-icon");
+  // On the icon the first button restores.
+  const POINT back = Button(d, 2);
+  FScreen.Click(back.x, back.y);
+  EXPECT_FALSE(IsIconic(d->GetHandle()));
+  EXPECT_EQ(Active(), d);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-restored");
+}
+
+TEST_F(SdlX11Mdi, CtrlF6CyclesTheDocumentsAndCtrlF4ClosesOne) {
+  ASSERT_EQ(Active(), FDocuments[2]);
+  FScreen.PressKeys({XK_Control_L, XK_F6});
+  EXPECT_EQ(Active(), FDocuments[1]);
+  FScreen.PressKeys({XK_Control_L, XK_F6});
+  EXPECT_EQ(Active(), FDocuments[0]);
+  // Back to the one before.
+  FScreen.PressKeys({XK_Control_L, XK_Shift_L, XK_F6});
+  EXPECT_EQ(Active(), FDocuments[1]);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-cycled");
+  FScreen.PressKeys({XK_Control_L, XK_F4});
+  EXPECT_EQ(FFrame->GetMDIChildCount(), 2);
+  FDocuments.erase(FDocuments.begin() + 1);
+  EXPECT_NE(Active(), nullptr);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-closed");
+}
+
+TEST_F(SdlX11Mdi, TheWindowMenuActivatesTheChosenDocumentAndTheMergedMenuFollows) {
+  const std::vector<TMenuItem*> items = FFrame->GetMenu()->GetItems()->GetMergedItems();
+  EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", kMenus[2], u"&Window"}));
+  const auto window =
+      static_cast<int32_t>(std::find(items.begin(), items.end(), FFrame->Window) - items.begin());
+  // The Window item opened with a click; Down selects Cascade, Down again the list's first
+  // entry (past the separator), Enter chooses it.
+  int x = 0;
+  while (x < 400 && FFrame->GetMenuBar()->ItemAtX(x) != window)
+    ++x;
+  RECT bar;
+  GetWindowRect(FFrame->GetMenuBar()->GetHandle(), &bar);
+  const POINT open = OnX(POINT{bar.left + x + 6, (bar.top + bar.bottom) / 2});
+  FScreen.ClickThenKeys(open.x, open.y, {XK_Down, XK_Down, XK_Return});
+  EXPECT_EQ(Active(), FDocuments[0]);
+  EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", kMenus[0], u"&Window"}));
+  SavePicture(FFrame->GetHandle(), "x11-mdi-chosen-from-the-window-menu");
+  // Closed with its close button, the document's menu goes with it.
+  const POINT close = Button(FDocuments[0], 0);
+  FScreen.Click(close.x, close.y);
+  FDocuments.erase(FDocuments.begin());
+  EXPECT_EQ(FFrame->GetMDIChildCount(), 2);
+  const std::vector<std::u16string> shown = BarCaptions(FFrame);
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), kMenus[0]), shown.end());
+  SavePicture(FFrame->GetHandle(), "x11-mdi-after-close");
+}
+
+} // namespace
