@@ -168,13 +168,14 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     wc.lpszClassName = kClass;
     RegisterClassW(&wc);
   });
+  const HWND owner = DialogOwner(cf->hwndOwner);
   FontDlg d;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT wr{0, 0, 420, 250};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-  const POINT at = DialogPosition(cf->hwndOwner, wr.right - wr.left, wr.bottom - wr.top);
+  const POINT at = DialogPosition(owner, wr.right - wr.left, wr.bottom - wr.top);
   d.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, at.x, at.y,
-                          wr.right - wr.left, wr.bottom - wr.top, cf->hwndOwner, nullptr, nullptr, nullptr);
+                          wr.right - wr.left, wr.bottom - wr.top, owner, nullptr, nullptr, nullptr);
   if (!d.dlg) return FALSE;
   SetPropW(d.dlg, kClass, &d);
   vctl::DialogControl(d.dlg, u"STATIC", u"&Font:", 0, 8, 8, 150, 16, -1);
@@ -211,8 +212,8 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   if (d.under) SendMessageW(d.under, BM_SETCHECK, init && in.lfUnderline, 0);
   if (d.strike) SendMessageW(d.strike, BM_SETCHECK, init && in.lfStrikeOut, 0);
   UpdateSample(d);
-  bool ownerEnabled = cf->hwndOwner && IsWindowEnabled(cf->hwndOwner);
-  if (ownerEnabled) EnableWindow(cf->hwndOwner, FALSE);
+  bool ownerEnabled = owner && IsWindowEnabled(owner);
+  if (ownerEnabled) EnableWindow(owner, FALSE);
   ShowWindow(d.dlg, SW_SHOW);
   SetActiveWindow(d.dlg);
   SetFocus(d.family);
@@ -222,10 +223,10 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     *cf->lpLogFont = Choice(d, pts);
     cf->iPointSize = pts * 10;
   }
-  if (ownerEnabled) EnableWindow(cf->hwndOwner, TRUE);
+  if (ownerEnabled) EnableWindow(owner, TRUE);
   RemovePropW(d.dlg, kClass);
   DestroyWindow(d.dlg);
   if (d.sampleFont) DeleteObject(d.sampleFont);
-  if (cf->hwndOwner && IsWindow(cf->hwndOwner)) SetActiveWindow(cf->hwndOwner);
+  if (owner && IsWindow(owner)) SetActiveWindow(owner);
   return d.ok;
 }

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -180,12 +181,12 @@ void TXScreen::Settle() {
   }
 }
 
-void TXScreen::Click(int x, int y) {
+void TXScreen::Click(int x, int y, unsigned button) {
   XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
   XSync(F->Dpy, False);
   Settle();
-  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, button, True, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, button, False, CurrentTime);
   XSync(F->Dpy, False);
   Settle();
 }
@@ -194,6 +195,93 @@ void TXScreen::PressKey(unsigned long keySym) {
   const KeyCode code = XKeysymToKeycode(F->Dpy, keySym);
   XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(F->Dpy, code, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::DoubleClick(int x, int y) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  }
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::Drag(int x, int y, int toX, int toY) {
+  constexpr int kSteps = 8;
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(F->Dpy, -1, x + (toX - x) * i / kSteps, y + (toY - y) * i / kSteps,
+                         CurrentTime);
+    XSync(F->Dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::SendChord(std::initializer_list<unsigned long> keySyms) {
+  std::vector<KeyCode> codes;
+  for (unsigned long k : keySyms) codes.push_back(XKeysymToKeycode(F->Dpy, k));
+  for (KeyCode c : codes) XTestFakeKeyEvent(F->Dpy, c, True, CurrentTime);
+  for (auto c = codes.rbegin(); c != codes.rend(); ++c)
+    XTestFakeKeyEvent(F->Dpy, *c, False, CurrentTime);
+  XSync(F->Dpy, False);
+}
+
+bool TXScreen::TitleBarPoint(uintptr_t window, POINT& p) {
+  RECT r{};
+  if (!Rect(window, r)) return false;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  long top = 0;
+  if (XGetWindowProperty(F->Dpy, window, XInternAtom(F->Dpy, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (count == 4 && format == 32) top = reinterpret_cast<long*>(data)[2];
+    XFree(data);
+  }
+  if (top <= 0) return false;
+  p = POINT{(r.left + r.right) / 2, static_cast<int>(r.top - top / 2)};
+  return true;
+}
+
+uintptr_t TXScreen::OpenOtherProgram(const std::string& title, const RECT& r) {
+  Window w = XCreateSimpleWindow(F->Dpy, DefaultRootWindow(F->Dpy), r.left, r.top,
+                                 static_cast<unsigned>(r.right - r.left),
+                                 static_cast<unsigned>(r.bottom - r.top), 0, 0,
+                                 WhitePixel(F->Dpy, DefaultScreen(F->Dpy)));
+  if (!w) return 0;
+  XStoreName(F->Dpy, w, title.c_str());
+  XChangeProperty(F->Dpy, w, XInternAtom(F->Dpy, "_NET_WM_NAME", False),
+                  XInternAtom(F->Dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(F->Dpy, w, &hints);
+  XMapWindow(F->Dpy, w);
+  XSync(F->Dpy, False);
+  RECT shown{};
+  WindowRect(title, shown);
+  return w;
+}
+
+void TXScreen::CloseOtherProgram(uintptr_t window) {
+  XDestroyWindow(F->Dpy, window);
   XSync(F->Dpy, False);
   Settle();
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win/WinUser.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -38,10 +39,28 @@ public:
   static void Settle();
 
   // Real input through the X server (its XTEST extension), as the user gives it: a click of
-  // the left button at (x, y) of the screen, and a key pressed and released (an X key
-  // symbol such as XK_a); each lets the program handle what it caused.
-  void Click(int x, int y);
+  // the left button (or another: 3 is the right one) at (x, y) of the screen, and a key
+  // pressed and released (an X key symbol such as XK_a); each lets the program handle what
+  // it caused.
+  void Click(int x, int y, unsigned button = 1);
   void PressKey(unsigned long keySym);
+  // A double click at (x, y), and a drag with the left button from (x, y) to (toX, toY)
+  // in a few steps, as the user moves a window by its title bar.
+  void DoubleClick(int x, int y);
+  void Drag(int x, int y, int toX, int toY);
+  // Keys pressed together (such as XK_Alt_L, XK_F4) and released in reverse order, sent
+  // without waiting for the program: for input that the program's own message loop is to
+  // handle.
+  void SendChord(std::initializer_list<unsigned long> keySyms);
+  // A point in the middle of the title bar the window manager put above the window (its
+  // X window id); false when the window has no frame.
+  bool TitleBarPoint(uintptr_t window, POINT& p);
+
+  // Another program's window: a plain X window of the size and title given, mapped, which
+  // the window manager frames and focuses on a click as any program's; 0 when it cannot
+  // be made. It goes away with CloseOtherProgram or with this object.
+  uintptr_t OpenOtherProgram(const std::string& title, const RECT& r);
+  void CloseOtherProgram(uintptr_t window);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window
