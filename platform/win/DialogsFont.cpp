@@ -95,6 +95,25 @@ std::vector<std::u16string> FontDialogFamilies(DWORD flags) {
 
 namespace {
 
+// The installed family that draws text asked for in face (a face name the programs ask
+// for, such as "Courier New", is answered by another family through the configuration's
+// aliases); face itself when nothing answers it.
+std::u16string FamilyAnswering(const std::u16string& face) {
+  std::u16string family = face;
+  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(UTF8Encode(face).c_str()));
+  if (!want) return family;
+  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  FcResult result = FcResultNoMatch;
+  FcPattern* font = FcFontMatch(nullptr, want, &result);
+  FcChar8* name = nullptr;
+  if (font && FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch)
+    family = UTF8Decode(reinterpret_cast<const char*>(name));
+  if (font) FcPatternDestroy(font);
+  FcPatternDestroy(want);
+  return family;
+}
+
 std::u16string ListText(HWND list) {
   auto i = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (i < 0) return u"";
@@ -194,7 +213,11 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     d.strike = vctl::DialogControl(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
   }
   d.sample = vctl::DialogControl(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
-  for (auto& f : FontDialogFamilies(cf->Flags)) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+  // The installed families only: a name another family answers would show that family's
+  // letters under its own name.
+  for (auto& f : FontDialogFamilies(cf->Flags))
+    if (FamilyAnswering(f) == f)
+      SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
   for (auto* s : kStyles) SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (int s : kSizes) {
     if ((cf->Flags & CF_LIMITSIZE) && (s < cf->nSizeMin || s > cf->nSizeMax)) continue;
@@ -204,7 +227,13 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   // The dialog starts at the caller's font.
   const LOGFONTW& in = *cf->lpLogFont;
   bool init = cf->Flags & CF_INITTOLOGFONTSTRUCT;
-  SelectText(d.family, init && in.lfFaceName[0] ? std::u16string(in.lfFaceName) : u"Tahoma");
+  // It lists the installed families: a face name it does not list starts it at the family
+  // that answers that name, the one whose letters the sample and the program will show.
+  std::u16string face = init && in.lfFaceName[0] ? std::u16string(in.lfFaceName) : u"Tahoma";
+  if (SendMessageW(d.family, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                   reinterpret_cast<LPARAM>(face.c_str())) < 0)
+    face = FamilyAnswering(face);
+  SelectText(d.family, face);
   int st = (init && in.lfWeight >= FW_SEMIBOLD ? 2 : 0) + (init && in.lfItalic ? 1 : 0);
   SendMessageW(d.style, LB_SETCURSEL, static_cast<WPARAM>(st), 0);
   int points = init && in.lfHeight ? MulDiv(std::abs(static_cast<int>(in.lfHeight)), 72, 96) : 10;
