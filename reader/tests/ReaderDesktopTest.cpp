@@ -29,13 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Handles the program's messages for ms milliseconds, long enough for the X server and
-// the window manager to answer.
-void SettleFor(int ms) {
-  for (int t = 0; t < ms; t += 200)
-    TXScreen::Settle();
-}
-
 // Where another program's window lies: below the reader's window.
 constexpr RECT kOtherProgram{40, 900, 340, 1000};
 
@@ -63,7 +56,7 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow
   fs::create_directories(folder);
   TReaderDriver reader({SystemNameToWide((folder / "Vellumor").string())});
   reader.Form().SetBounds(200, 120, 750, 550);
-  SettleFor(600);
+  TXScreen::SettleFor(600);
   const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
   ASSERT_NE(otherX, 0u);
   const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
@@ -112,7 +105,7 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow
       const POINT at = ScreenPointOf(reader, shown, "edtSearch");
       FScreen.Click(at.x, at.y, 3);
     }
-    SettleFor(400);
+    TXScreen::SettleFor(400);
     SetDialogHook({});
     EXPECT_EQ(step, Left) << (step == Opening ? "the menu did not open" : "the menu stayed open");
   }
@@ -144,7 +137,7 @@ void RunReader(const fs::path& folder, TDo what, const fs::path& seen) {
   TXScreen screen;
   const HWND wnd = form->GetHandle();
   const uintptr_t x = WinDriver::NativeWindow(wnd);
-  SettleFor(600);
+  TXScreen::SettleFor(600);
   TSeen s;
   screen.Rect(x, s.Started);
   s.StartedMaximized = IsZoomed(wnd);
@@ -153,7 +146,7 @@ void RunReader(const fs::path& folder, TDo what, const fs::path& seen) {
   if (what == TDo::Move) screen.Drag(title.x, title.y, title.x + 70, title.y + 50);
   // A double click on the title bar maximizes a window, and restores a maximized one.
   if (what == TDo::Maximize || what == TDo::Restore) screen.DoubleClick(title.x, title.y);
-  SettleFor(600);
+  TXScreen::SettleFor(600);
   screen.Rect(x, s.Closed);
   s.ClosedMaximized = IsZoomed(wnd);
   std::ofstream(seen) << s.Started.left << ' ' << s.Started.top << ' ' << s.Started.right << ' '

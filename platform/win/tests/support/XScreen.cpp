@@ -78,20 +78,29 @@ struct TXScreen::TImpl {
     return w;
   }
 
-  // The first value of a 32-bit property of w, or 0.
-  unsigned long Property(Window w, const char* name) {
+  // The first values (up to count) of a 32-bit property of w; none when it has none.
+  std::vector<unsigned long> Properties(Window w, const char* name, long count) {
     Atom type;
     int format;
-    unsigned long count, after;
+    unsigned long got = 0, after;
     unsigned char* data = nullptr;
-    unsigned long value = 0;
-    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, count, False,
+                           AnyPropertyType, &type, &format, &got, &after, &data) == Success &&
         data) {
-      if (count > 0 && format == 32) value = reinterpret_cast<unsigned long*>(data)[0];
+      if (format == 32) {
+        const auto* v = reinterpret_cast<unsigned long*>(data);
+        values.assign(v, v + got);
+      }
       XFree(data);
     }
-    return value;
+    return values;
+  }
+
+  // The first value of a 32-bit property of w, or 0.
+  unsigned long Property(Window w, const char* name) {
+    const std::vector<unsigned long> values = Properties(w, name, 1);
+    return values.empty() ? 0 : values[0];
   }
 
   // The shown cursor's size, hot spot and pixels.
@@ -175,10 +184,15 @@ void TXScreen::MovePointer(int x, int y) {
 }
 
 void TXScreen::Settle() {
-  for (int i = 0; i < 10; ++i) {
+  constexpr int kStepMs = 20;
+  for (int t = 0; t < kSettleMs; t += kStepMs) {
     WinDriver::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
   }
+}
+
+void TXScreen::SettleFor(int ms) {
+  for (int t = 0; t < ms; t += kSettleMs) Settle();
 }
 
 void TXScreen::Click(int x, int y, unsigned button) {
@@ -242,19 +256,10 @@ void TXScreen::SendChord(std::initializer_list<unsigned long> keySyms) {
 bool TXScreen::TitleBarPoint(uintptr_t window, POINT& p) {
   RECT r{};
   if (!Rect(window, r)) return false;
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  long top = 0;
-  if (XGetWindowProperty(F->Dpy, window, XInternAtom(F->Dpy, "_NET_FRAME_EXTENTS", False), 0, 4,
-                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    if (count == 4 && format == 32) top = reinterpret_cast<long*>(data)[2];
-    XFree(data);
-  }
-  if (top <= 0) return false;
-  p = POINT{(r.left + r.right) / 2, static_cast<int>(r.top - top / 2)};
+  // Left, right, top and bottom.
+  const std::vector<unsigned long> extents = F->Properties(window, "_NET_FRAME_EXTENTS", 4);
+  if (extents.size() != 4 || extents[2] == 0) return false;
+  p = POINT{(r.left + r.right) / 2, r.top - static_cast<int>(extents[2] / 2)};
   return true;
 }
 

@@ -34,9 +34,12 @@ public:
   // program handle what the move caused.
   void MovePointer(int x, int y);
 
-  // Handles the program's messages for a while, so that events the X server sent it come
-  // in.
+  // Handles the program's messages for a while (kSettleMs), so that events the X server
+  // sent it come in; SettleFor does so for about ms milliseconds, long enough for the X
+  // server and a window manager to answer what the program asked.
+  static constexpr int kSettleMs = 200;
   static void Settle();
+  static void SettleFor(int ms);
 
   // Real input through the X server (its XTEST extension), as the user gives it: a click of
   // the left button (or another: 3 is the right one) at (x, y) of the screen, and a key
