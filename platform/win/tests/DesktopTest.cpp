@@ -141,6 +141,23 @@ protected:
     SettleFor(500);
     return w;
   }
+  // A child window of owner with the focus.
+  HWND FocusedChild(HWND owner) {
+    HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120,
+                                 30, owner, nullptr, nullptr, nullptr);
+    SetFocus(child);
+    SettleFor(300);
+    return child;
+  }
+  // The shown dialog's X window (0 when none), checked to be a dialog transient for ownerX.
+  uintptr_t ShownDialogOf(HWND dialog, uintptr_t ownerX) {
+    SettleFor(500);
+    const uintptr_t dialogX = WinDriver::NativeWindow(dialog);
+    if (!dialogX) return 0;
+    EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
+    EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
+    return dialogX;
+  }
   TXScreen FScreen;
 };
 
@@ -255,18 +272,12 @@ void RunDialog(TDialogKind kind, HWND owner, const std::function<void(HWND)>& ch
 
 TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
   HWND owner = NewOwner(u"Dialog owner");
-  HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 30,
-                               owner, nullptr, nullptr, nullptr);
-  SetFocus(child);
-  SettleFor(300);
+  HWND child = FocusedChild(owner);
   const uintptr_t ownerX = WinDriver::NativeWindow(owner);
   ASSERT_NE(ownerX, 0u);
   RunDialog(GetParam(), owner, [&](HWND dialog) {
-    SettleFor(500);
-    const uintptr_t dialogX = WinDriver::NativeWindow(dialog);
+    const uintptr_t dialogX = ShownDialogOf(dialog, ownerX);
     ASSERT_NE(dialogX, 0u);
-    EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
-    EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
     EXPECT_TRUE(FScreen.IsAbove(dialogX, ownerX));
     // Its title bar offers closing, not maximizing; its owner's offers both.
     if (FScreen.WindowManaged()) {
@@ -296,20 +307,14 @@ TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
   HWND application = CreateWindowExW(WS_EX_TOOLWINDOW, u"DesktopRecorder", u"Application",
                                      WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   HWND form = NewOwner(u"Form in use");
-  HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 30,
-                               form, nullptr, nullptr, nullptr);
-  SetFocus(child);
-  SettleFor(300);
+  HWND child = FocusedChild(form);
   const uintptr_t formX = WinDriver::NativeWindow(form);
   ASSERT_NE(formX, 0u);
   const RECT formShown = XRectOf(FScreen, form);
   EnableWindow(form, FALSE);
   RunDialog(GetParam(), application, [&](HWND dialog) {
-    SettleFor(500);
-    const uintptr_t dialogX = WinDriver::NativeWindow(dialog);
+    const uintptr_t dialogX = ShownDialogOf(dialog, formX);
     ASSERT_NE(dialogX, 0u);
-    EXPECT_EQ(FScreen.TransientFor(dialogX), formX);
-    EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
     const RECT shown = XRectOf(FScreen, dialog);
     EXPECT_NEAR((shown.left + shown.right) / 2, (formShown.left + formShown.right) / 2, 1);
     EXPECT_NEAR((shown.top + shown.bottom) / 2, (formShown.top + formShown.bottom) / 2, 1);
