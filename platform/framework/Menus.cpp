@@ -1030,10 +1030,21 @@ public:
     }
   }
 
-  // Runs until an item is chosen or the menu is left.
+  // Runs until an item is chosen or the menu is left; the menu is left, too, when the
+  // person turns to another program or moves the window the menu belongs to away.
   void Run() {
+    const HWND window = FOwner ? GetAncestor(FOwner, GA_ROOT) : GetActiveWindow();
+    RECT placed{};
+    if (window) GetWindowRect(window, &placed);
+    const bool foreground = GetForegroundWindow() != nullptr;
+    const auto left = [&] {
+      RECT now{};
+      return (foreground && !GetForegroundWindow()) ||
+             (window && (!GetWindowRect(window, &now) || now.left != placed.left ||
+                         now.top != placed.top));
+    };
     MSG m;
-    while (!FDone && !FLevels.empty()) {
+    while (!FDone && !FLevels.empty() && !left()) {
       if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         CallDialogHook(FLevels.back()->wnd);
         if (FDone) break;

@@ -205,6 +205,17 @@ public:
     SDL_RaiseWindow(win);
     SDL_SetWindowInputFocus(win);
   }
+  bool TopState(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win || !WindowManaged(win)) return false;
+    // A window still being put in its place gets its state once it is there, so that the
+    // window manager restores it to that place.
+    if (auto placing = FPlacing.find(SDL_GetWindowID(win)); placing != FPlacing.end())
+      placing->second.StatePending = true;
+    else
+      ApplyState(top, win);
+    return true;
+  }
   void TopMoved(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win || FFromEvent) return;
@@ -366,6 +377,38 @@ private:
     return static_cast<SDL_Window*>(owner->backendData);
   }
 
+  // Whether a window manager runs on the window's X screen (one that says so, as the
+  // current ones do).
+  static bool WindowManaged(SDL_Window* win) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* dpy = info.info.x11.display;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed =
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                           XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data) XFree(data);
+    return managed;
+  }
+
+  // Has the window manager minimize, maximize or restore the window as its style says.
+  static void ApplyState(const Window* top, SDL_Window* win) {
+    const Uint32 flags = SDL_GetWindowFlags(win);
+    if (top->style & WS_MINIMIZE) {
+      if (!(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(win);
+    } else if (top->style & WS_MAXIMIZE) {
+      if (!(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(win);
+    } else if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) {
+      SDL_RestoreWindow(win);
+    }
+  }
+
   static constexpr Uint32 kPlacingMs = 2000;
 
   static int FrameKind(Uint32 sdlFlags) { return (sdlFlags & SDL_WINDOW_RESIZABLE) ? 1 : 0; }
@@ -377,26 +420,40 @@ private:
     SDL_Window* win = SDL_GetWindowFromID(id);
     if (placing == FPlacing.end() || !win) return true;
     const POINT asked = placing->second.Asked;
+    // Its placement ends: a state asked for meanwhile is given now.
+    const auto placed = [&] {
+      const bool state = placing->second.StatePending;
+      FPlacing.erase(placing);
+      if (Window* top = FindWindowRec(WindowOf(id)); state && top) ApplyState(top, win);
+    };
     int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowPosition(win, &x, &y);
     const bool framed = SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right) == 0 &&
                         (top || left || bottom || right);
     if (framed) FFrame[FrameKind(SDL_GetWindowFlags(win))] = RECT{left, top, right, bottom};
     if (x == asked.x && y == asked.y) {
-      FPlacing.erase(placing);
+      placed();
       return true;
     }
     if (framed) {
       // The frame came where the client area was to be: the client area goes there.
-      FPlacing.erase(placing);
       SDL_SetWindowPosition(win, asked.x, asked.y);
+      placed();
       return false;
     }
     if (SDL_TICKS_PASSED(SDL_GetTicks(), placing->second.Expires)) {
-      FPlacing.erase(placing);
+      placed();
       return true;
     }
     return false;
+  }
+
+  // The window manager maximized the window: its new place is a maximized window's place,
+  // which leaves the place it is restored to alone, whether the window manager reports
+  // the state or the place first.
+  static void FollowMaximized(Window* w, SDL_Window* win) {
+    if ((SDL_GetWindowFlags(win) & SDL_WINDOW_MAXIMIZED) && !(w->style & WS_MAXIMIZE))
+      InputWindowState(w->handle, SIZE_MAXIMIZED);
   }
 
   HWND WindowOf(Uint32 id) {
@@ -437,19 +494,28 @@ private:
     case SDL_WINDOWEVENT: {
       HWND h = WindowOf(e.window.windowID);
       Window* w = FindWindowRec(h);
-      if (!w) break;
+      SDL_Window* win = SDL_GetWindowFromID(e.window.windowID);
+      if (!w || !win) break;
       FFromEvent = true;
+      // What the window manager reports about a window the program hid (it lets go of it:
+      // the frame's corner, the old size, "restored") is not the person's doing: the
+      // window keeps the place and state it had while shown.
+      const bool hidden = !(w->style & WS_VISIBLE);
       switch (e.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
         InputClose(h);
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (hidden) break;
+        FollowMaximized(w, win);
         SetWindowPos(h, nullptr, 0, 0, e.window.data1, e.window.data2,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       case SDL_WINDOWEVENT_MOVED:
+        if (hidden) break;
         // A window just created counts as moved only once it is in its own place.
         if (FPlacing.count(e.window.windowID) && !Place(e.window.windowID)) break;
+        FollowMaximized(w, win);
         SetWindowPos(h, nullptr, e.window.data1, e.window.data2, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
@@ -464,13 +530,13 @@ private:
         FFocusLost = true;
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
-        InputWindowState(h, SIZE_MINIMIZED);
+        if (!hidden) InputWindowState(h, SIZE_MINIMIZED);
         break;
       case SDL_WINDOWEVENT_MAXIMIZED:
-        InputWindowState(h, SIZE_MAXIMIZED);
+        if (!hidden) InputWindowState(h, SIZE_MAXIMIZED);
         break;
       case SDL_WINDOWEVENT_RESTORED:
-        InputWindowState(h, SIZE_RESTORED);
+        if (!hidden) InputWindowState(h, SIZE_RESTORED);
         break;
       default:
         break;
@@ -490,8 +556,9 @@ private:
   // Windows just created, with the place of their client area on the screen, until the
   // window manager's first placement is known.
   struct TPlacing {
-    POINT Asked;    // where the client area is to be
-    Uint32 Expires; // the tick count after which the window manager's place is kept
+    POINT Asked;              // where the client area is to be
+    Uint32 Expires;           // the tick count after which the window manager's place is kept
+    bool StatePending = false; // the window is to be minimized, maximized or restored then
   };
   std::map<Uint32, TPlacing> FPlacing;
   // The sizes of the window manager's frame around captioned windows at the left, top,
@@ -509,6 +576,9 @@ private:
 std::unique_ptr<Backend> CreateSdlBackend() {
   // Signals keep their usual meaning: SIGTERM ends the program as it would any other.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that activates a window also does what it clicks, as on every desktop: SDL on
+  // X11 would otherwise drop a button press that comes with the window's focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Windows show their pixels through the X server's own image transfer. Left to itself, SDL
   // on Linux first opens a hidden OpenGL window to ask whether the GL driver is a software
   // one, which loads the whole GL driver into every program for nothing and slows each start.

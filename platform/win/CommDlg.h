@@ -149,8 +149,10 @@ constexpr DWORD CF_SCALABLEONLY = 0x00020000;
 std::vector<std::u16string> FontDialogFamilies(DWORD flags = 0);
 
 // Shows the font dialog (family, style, size, underline and strike-out with CF_EFFECTS;
-// the families as FontDialogFamilies lists them for Flags); TRUE when confirmed, the
-// LOGFONTW and iPointSize then hold the choice.
+// the installed families among those FontDialogFamilies lists for Flags: a name answered by
+// another family, such as "Courier New", is not listed, and a dialog asked to start at it
+// starts at the family that answers it, the one its sample and the program show); TRUE
+// when confirmed, the LOGFONTW and iPointSize then hold the choice.
 BOOL ChooseFontW(CHOOSEFONTW* cf);
 
 // ---------------------------------------------------------------------------

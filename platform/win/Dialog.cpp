@@ -112,6 +112,13 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
   return group[previous ? (i + n - 1) % n : (i + 1) % n];
 }
 
+HWND DialogOwner(HWND owner) {
+  const HWND top = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (top && IsWindowVisible(top)) return owner;
+  const HWND active = GetActiveWindow();
+  return active && IsWindowVisible(active) ? active : owner;
+}
+
 POINT DialogPosition(HWND owner, int width, int height) {
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

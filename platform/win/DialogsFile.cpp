@@ -357,6 +357,7 @@ std::u16string StartFolder(const std::u16string& given) {
 
 // Runs the chooser; true with c.result filled when confirmed.
 bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16string* folderOut) {
+  p.owner = DialogOwner(p.owner);
   RegisterStandardControls();
   static std::once_flag once;
   std::call_once(once, [] {

@@ -95,6 +95,25 @@ std::vector<std::u16string> FontDialogFamilies(DWORD flags) {
 
 namespace {
 
+// The installed family that draws text asked for in face (a face name the programs ask
+// for, such as "Courier New", is answered by another family through the configuration's
+// aliases); face itself when nothing answers it.
+std::u16string FamilyAnswering(const std::u16string& face) {
+  std::u16string family = face;
+  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(UTF8Encode(face).c_str()));
+  if (!want) return family;
+  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  FcResult result = FcResultNoMatch;
+  FcPattern* font = FcFontMatch(nullptr, want, &result);
+  FcChar8* name = nullptr;
+  if (font && FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch)
+    family = UTF8Decode(reinterpret_cast<const char*>(name));
+  if (font) FcPatternDestroy(font);
+  FcPatternDestroy(want);
+  return family;
+}
+
 std::u16string ListText(HWND list) {
   auto i = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (i < 0) return u"";
@@ -168,13 +187,14 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     wc.lpszClassName = kClass;
     RegisterClassW(&wc);
   });
+  const HWND owner = DialogOwner(cf->hwndOwner);
   FontDlg d;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT wr{0, 0, 420, 250};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-  const POINT at = DialogPosition(cf->hwndOwner, wr.right - wr.left, wr.bottom - wr.top);
+  const POINT at = DialogPosition(owner, wr.right - wr.left, wr.bottom - wr.top);
   d.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, at.x, at.y,
-                          wr.right - wr.left, wr.bottom - wr.top, cf->hwndOwner, nullptr, nullptr, nullptr);
+                          wr.right - wr.left, wr.bottom - wr.top, owner, nullptr, nullptr, nullptr);
   if (!d.dlg) return FALSE;
   SetPropW(d.dlg, kClass, &d);
   vctl::DialogControl(d.dlg, u"STATIC", u"&Font:", 0, 8, 8, 150, 16, -1);
@@ -193,7 +213,11 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     d.strike = vctl::DialogControl(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
   }
   d.sample = vctl::DialogControl(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
-  for (auto& f : FontDialogFamilies(cf->Flags)) SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+  // The installed families only: a name another family answers would show that family's
+  // letters under its own name.
+  for (auto& f : FontDialogFamilies(cf->Flags))
+    if (FamilyAnswering(f) == f)
+      SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
   for (auto* s : kStyles) SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (int s : kSizes) {
     if ((cf->Flags & CF_LIMITSIZE) && (s < cf->nSizeMin || s > cf->nSizeMax)) continue;
@@ -203,7 +227,13 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   // The dialog starts at the caller's font.
   const LOGFONTW& in = *cf->lpLogFont;
   bool init = cf->Flags & CF_INITTOLOGFONTSTRUCT;
-  SelectText(d.family, init && in.lfFaceName[0] ? std::u16string(in.lfFaceName) : u"Tahoma");
+  // It lists the installed families: a face name it does not list starts it at the family
+  // that answers that name, the one whose letters the sample and the program will show.
+  std::u16string face = init && in.lfFaceName[0] ? std::u16string(in.lfFaceName) : u"Tahoma";
+  if (SendMessageW(d.family, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                   reinterpret_cast<LPARAM>(face.c_str())) < 0)
+    face = FamilyAnswering(face);
+  SelectText(d.family, face);
   int st = (init && in.lfWeight >= FW_SEMIBOLD ? 2 : 0) + (init && in.lfItalic ? 1 : 0);
   SendMessageW(d.style, LB_SETCURSEL, static_cast<WPARAM>(st), 0);
   int points = init && in.lfHeight ? MulDiv(std::abs(static_cast<int>(in.lfHeight)), 72, 96) : 10;
@@ -211,8 +241,8 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   if (d.under) SendMessageW(d.under, BM_SETCHECK, init && in.lfUnderline, 0);
   if (d.strike) SendMessageW(d.strike, BM_SETCHECK, init && in.lfStrikeOut, 0);
   UpdateSample(d);
-  bool ownerEnabled = cf->hwndOwner && IsWindowEnabled(cf->hwndOwner);
-  if (ownerEnabled) EnableWindow(cf->hwndOwner, FALSE);
+  bool ownerEnabled = owner && IsWindowEnabled(owner);
+  if (ownerEnabled) EnableWindow(owner, FALSE);
   ShowWindow(d.dlg, SW_SHOW);
   SetActiveWindow(d.dlg);
   SetFocus(d.family);
@@ -222,10 +252,10 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
     *cf->lpLogFont = Choice(d, pts);
     cf->iPointSize = pts * 10;
   }
-  if (ownerEnabled) EnableWindow(cf->hwndOwner, TRUE);
+  if (ownerEnabled) EnableWindow(owner, TRUE);
   RemovePropW(d.dlg, kClass);
   DestroyWindow(d.dlg);
   if (d.sampleFont) DeleteObject(d.sampleFont);
-  if (cf->hwndOwner && IsWindow(cf->hwndOwner)) SetActiveWindow(cf->hwndOwner);
+  if (owner && IsWindow(owner)) SetActiveWindow(owner);
   return d.ok;
 }

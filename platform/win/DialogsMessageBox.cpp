@@ -145,6 +145,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 }
 
 int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HFONT font) {
+  owner = DialogOwner(owner);
   if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   RegisterStandardControls();
   RegisterBoxClass();

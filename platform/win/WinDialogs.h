@@ -49,11 +49,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // font this way.
 int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HFONT font);
 
+// The window that owns a dialog or message box asked for with owner: owner itself when its
+// top-level window shows; otherwise (none, or a hidden window such as the application's,
+// which owns the dialogs a program opens without naming a form) the active window, the one
+// the person is using, when it shows, else owner. Every dialog is thus above, and centred
+// on, the window it was opened from, and clicking that window brings the dialog forward.
+HWND DialogOwner(HWND owner);
 // The top-left corner of a dialog or message box of the given outer size: centred on its
 // owner's top-level window when that is shown (visible, not minimized, with an area),
 // otherwise on the screen's work area; then moved so that it lies fully inside the work area
-// (one larger than the work area keeps its top-left corner inside it). The application's
-// hidden window of no size owns dialogs opened without a form: they centre on the screen.
+// (one larger than the work area keeps its top-left corner inside it).
 POINT DialogPosition(HWND owner, int width, int height);
 
 // The hook dialogs call (see above); an empty function removes it.

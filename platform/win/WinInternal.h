@@ -252,6 +252,11 @@ public:
   virtual void TopTitle(Window* top) = 0;
   // The program made a top-level window the active one.
   virtual void TopActivated(Window*) {}
+  // The program minimized, maximized or restored a shown top-level window (its style says
+  // which): true when the backend has a window manager do it (the window's place and
+  // state then follow what the window manager reports), false when the window system is
+  // to place the window itself.
+  virtual bool TopState(Window*) { return false; }
   // The window system's own identifier of the shown top-level window (on X, its window
   // id), 0 when there is none.
   virtual uintptr_t NativeWindow(Window*) { return 0; }

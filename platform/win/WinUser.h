@@ -818,6 +818,8 @@ HWND GetFocus();
 HWND SetActiveWindow(HWND wnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND wnd);
+// The active window while the program has the keyboard; nullptr while another program has
+// it (its windows are none of the program's).
 HWND GetForegroundWindow();
 HWND SetCapture(HWND wnd);
 BOOL ReleaseCapture();

@@ -25,6 +25,8 @@ uintptr_t gNextHandle = 0x10010;
 // state per process is what the programs need.
 HWND gFocus = nullptr;
 HWND gActive = nullptr;
+// Another program has the keyboard.
+bool gAppInactive = false;
 HWND gCapture = nullptr;
 
 std::u16string FoldName(std::u16string_view s) {
@@ -1451,6 +1453,8 @@ BOOL ShowWindow(HWND wnd, int cmdShow) {
                   cmdShow != SW_SHOWMINNOACTIVE && !w->messageOnly;
   UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
   bool restore = false;
+  // A window shown anew shows in its state, whatever it was before.
+  const DWORD oldState = wasVisible ? w->style : 0;
   if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE) {
     if (!(w->style & WS_MINIMIZE)) w->restoreToMax = (w->style & WS_MAXIMIZE) != 0;
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
@@ -1468,7 +1472,11 @@ BOOL ShowWindow(HWND wnd, int cmdShow) {
     if (!IsWindow(wnd)) return FALSE;
     SetWindowPos(wnd, nullptr, 0, 0, 0, 0, flags | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
   }
-  if ((w->style & WS_MAXIMIZE) && !w->parent) {
+  const DWORD states = WS_MINIMIZE | WS_MAXIMIZE;
+  const bool stateChanged = (w->style & states) != (oldState & states);
+  if (!w->parent && (w->style & WS_VISIBLE) && stateChanged && CurrentBackend().TopState(w)) {
+    // The window manager minimizes, maximizes or restores the window.
+  } else if ((w->style & WS_MAXIMIZE) && !w->parent) {
     SIZE s = CurrentBackend().ScreenSize();
     SetWindowPos(wnd, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   } else if (restore) {
@@ -1569,7 +1577,7 @@ BOOL SetForegroundWindow(HWND wnd) {
   return SetActiveWindow(wnd) != nullptr || gActive == wnd;
 }
 HWND GetForegroundWindow() {
-  return gActive;
+  return gAppInactive ? nullptr : gActive;
 }
 
 HWND SetCapture(HWND wnd) {
@@ -1746,8 +1754,6 @@ int MulDiv(int number, int numerator, int denominator) {
 
 namespace vwin {
 namespace {
-bool gAppInactive = false;
-
 void TellAppActivation(bool active) {
   if (gAppInactive == !active) return;
   gAppInactive = !active;
@@ -1780,16 +1786,16 @@ void InputActivate(HWND top) {
   Window* w = FindWindowRec(top);
   if (!w || w->parent || w->messageOnly || w->noActivate) return;
   TellAppActivation(true);
-  if (w->style & WS_DISABLED) {
-    if (Window* modal = ModalWindowOf(w)) SetActiveWindow(modal->handle);
-    return;
-  }
-  if (gActive == top) {
+  // A disabled window passes activation to the window it waits for.
+  if (w->style & WS_DISABLED) w = ModalWindowOf(w);
+  if (!w) return;
+  if (gActive == w->handle) {
     // Back from another program: the window takes its focus again.
-    if (!gFocus) SendMessageInternal(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
+    if (!gFocus)
+      SendMessageInternal(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
     return;
   }
-  SetActiveWindow(top);
+  SetActiveWindow(w->handle);
 }
 
 void InputDeactivateApp() {

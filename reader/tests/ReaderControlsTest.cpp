@@ -454,8 +454,10 @@ TEST_F(ReaderControls, TheRealFontDialogCancelledChangesNothingConfirmedRendersA
     Driver().AnswerDialog(c.Button);
     Driver().PickMenuItem("mnuPopPropFont");
     EXPECT_EQ(Driver().PendingAnswers(), 0u);
-    // The dialog started with the settings, so confirming it keeps them.
-    EXPECT_EQ(Form().PropFontName, prop);
+    // The dialog started with the settings, at the family that answers the face's name
+    // ("Arial" is drawn with "Liberation Sans"): confirming it keeps the size and takes
+    // the face it showed.
+    EXPECT_EQ(Form().PropFontName, c.Rendered ? "Liberation Sans" : prop);
     EXPECT_EQ(Form().FontSize, size);
     EXPECT_EQ(!Driver().PanelText("StatusBar", 1).empty(), c.Rendered);
   }

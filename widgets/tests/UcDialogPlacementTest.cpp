@@ -1,7 +1,8 @@
 // Where the programs' dialogs land, opened the way the programs open them: the wide open
-// dialog without a parent (owned by the application's hidden window, so on the screen's
-// centre) and its must-exist message box (on the dialog), the framework's save dialog and
-// the folder browser (on the active form when one shows, else on the screen), and the
+// dialog without a parent (asked for by the application's hidden window, so on the active
+// form the person uses when one shows, else on the screen's centre) and its must-exist
+// message box (on the dialog), the framework's save dialog and the folder browser (on the
+// active form when one shows, else on the screen), and the
 // wide message dialog (on the screen). All of each inside the screen's work area. Runs
 // off-screen, and in the run CTest makes under Xvfb on the SDL2 backend, where the X
 // server shows the windows.
@@ -128,7 +129,8 @@ TEST_P(UcDialogPlacement, LandsFullyOnTheScreenCentredOnItsOwner) {
   RECT centre = work; // where its centre belongs
   if (c.Dialog == TDialog::OpenMustExistBox)
     centre = first;
-  else if (c.FormShows && (c.Dialog == TDialog::Save || c.Dialog == TDialog::Folder))
+  else if (c.FormShows && (c.Dialog == TDialog::Open || c.Dialog == TDialog::Save ||
+                           c.Dialog == TDialog::Folder))
     centre = formShown;
   EXPECT_NEAR((shown.left + shown.right) / 2, (centre.left + centre.right) / 2, 1);
   EXPECT_NEAR((shown.top + shown.bottom) / 2, (centre.top + centre.bottom) / 2, 1);

@@ -305,13 +305,13 @@ TEST_F(SdlX11Mdi, ACaptionDraggedMovesTheDocumentInsideTheClientOnly) {
   WinDriver::ProcessMessages();
   const RECT before = InClient(d);
   const POINT grab = OnX(d, 80, CaptionY());
-  FScreen.Drag(grab.x, grab.y, grab.x + 60, grab.y + 40);
+  FScreen.SendDrag(grab.x, grab.y, grab.x + 60, grab.y + 40);
   RECT after = InClient(d);
   EXPECT_EQ(after.left, before.left + 60);
   EXPECT_EQ(after.top, before.top + 40);
   SavePicture(FFrame->GetHandle(), "x11-mdi-dragged");
   const POINT again = OnX(d, 80, CaptionY());
-  FScreen.Drag(again.x, again.y, again.x + 900, again.y + 900);
+  FScreen.SendDrag(again.x, again.y, again.x + 900, again.y + 900);
   after = InClient(d);
   RECT client;
   GetClientRect(FFrame->GetClientHandle(), &client);

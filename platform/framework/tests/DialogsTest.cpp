@@ -10,11 +10,13 @@
 #include "platform/win/WinDriver.h"
 
 #include "platform/framework/tests/DialogScript.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -300,22 +302,23 @@ TEST_F(DialogsTest, FontDialogListsTheFamiliesItsOptionsAllow) {
     TFontDialogOptions options;
     std::vector<std::u16string> listed, leftOut;
   } cases[] = {
+      // The installed families: names answered by another family through the font
+      // configuration's aliases are not among them.
       {"every family", fdEffects,
-       {u"Tahoma", u"Arial", u"Courier New", u"DejaVu Sans", u"DejaVu Sans Mono", u"Marlett",
-        u"Wingdings", u"Small Fonts", u"System"},
-       {}},
+       {u"Tahoma", u"Liberation Sans", u"Liberation Mono", u"DejaVu Sans", u"DejaVu Sans Mono",
+        u"Marlett", u"Wingdings", u"Small Fonts", u"System"},
+       {u"Arial", u"Courier New", u"Times New Roman", u"MS Sans Serif"}},
       // The tests' font configuration takes the bitmap-only faces among Wine's fonts.
       {"scalable", fdScalableOnly, {u"Tahoma", u"DejaVu Sans", u"Marlett"},
        {u"Small Fonts", u"System", u"Fixedsys"}},
       // The reader's proportional font: symbol fonts are not made for the ANSI letters.
       {"ANSI and scalable", fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly,
-       {u"Tahoma", u"Arial", u"Times New Roman", u"Courier New", u"DejaVu Sans",
-        u"Liberation Serif"},
+       {u"Tahoma", u"Liberation Sans", u"Liberation Serif", u"Liberation Mono", u"DejaVu Sans"},
        {u"Marlett", u"Webdings", u"Wingdings", u"Symbol"}},
       // The reader's monospace font.
       {"fixed pitch",
        fdAnsiOnly | fdFixedPitchOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly,
-       {u"Courier New", u"DejaVu Sans Mono", u"Liberation Mono"},
+       {u"DejaVu Sans Mono", u"Liberation Mono"},
        {u"Tahoma", u"Arial", u"Times New Roman", u"DejaVu Sans", u"Liberation Sans", u"Marlett",
         u"Webdings"}},
   };
@@ -324,6 +327,56 @@ TEST_F(DialogsTest, FontDialogListsTheFamiliesItsOptionsAllow) {
     const std::vector<std::u16string> listed = ListedFamilies(c.options);
     for (const auto& f : c.listed) EXPECT_TRUE(Lists(listed, f)) << UTF8Encode(f);
     for (const auto& f : c.leftOut) EXPECT_FALSE(Lists(listed, f)) << UTF8Encode(f);
+  }
+}
+
+// What the monospace font dialog of the reader shows when it opens at the reader's
+// default face "Courier New": the families listed, the one selected, and whether its
+// sample "AaBbYyZz" is drawn in a face of fixed pitch.
+struct TMonospaceDialog {
+  std::vector<std::u16string> Listed;
+  std::u16string Selected;
+  bool SampleFixed = false;
+};
+
+TMonospaceDialog OpenMonospaceDialog(const std::u16string& face) {
+  TFontDialog d(nullptr);
+  d.GetFont()->SetName(WideToAnsi(face));
+  d.Options = fdAnsiOnly | fdFixedPitchOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly;
+  TMonospaceDialog shown;
+  Script s({[&](HWND dialog) {
+    shown.Listed = ListedEntries(dialog);
+    HWND families = GetDlgItem(dialog, 100);
+    const auto at = SendMessageW(families, LB_GETCURSEL, 0, 0);
+    if (at >= 0) shown.Selected = shown.Listed[static_cast<size_t>(at)];
+    // The sample's font, measured: in a face of fixed pitch "i" is as wide as "M".
+    HWND sample = GetDlgItem(dialog, 105);
+    HDC dc = GetDC(sample);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(sample, WM_GETFONT, 0, 0)));
+    SIZE narrow{}, wide{};
+    GetTextExtentPoint32W(dc, u"iiii", 4, &narrow);
+    GetTextExtentPoint32W(dc, u"MMMM", 4, &wide);
+    shown.SampleFixed = narrow.cx == wide.cx && narrow.cx > 0;
+    SelectObject(dc, old);
+    ReleaseDC(sample, dc);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      WinDriver::SaveWindowPng(dialog, std::string(dir) + "/font-dialog-monospace-" +
+                                           UTF8Encode(face) + ".png");
+  }});
+  EXPECT_FALSE(d.Execute());
+  return shown;
+}
+
+TEST_F(DialogsTest, MonospaceFontDialogListsInstalledFacesAndShowsTheFaceThatIsUsed) {
+  // "Courier New" is not installed: the face answering that name is.
+  for (const std::u16string face : {u"Courier New", u"DejaVu Sans Mono"}) {
+    SCOPED_TRACE(UTF8Encode(face));
+    const TMonospaceDialog shown = OpenMonospaceDialog(face);
+    EXPECT_FALSE(Lists(shown.Listed, u"Courier New"));
+    EXPECT_TRUE(Lists(shown.Listed, u"Liberation Mono"));
+    EXPECT_EQ(shown.Selected, face == u"Courier New" ? u"Liberation Mono" : face);
+    EXPECT_TRUE(shown.SampleFixed);
   }
 }
 

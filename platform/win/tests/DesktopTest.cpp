@@ -12,6 +12,8 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
 
+#include "platform/rtl/WinBase.h"
+
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,23 @@ protected:
     SettleFor(500);
     return w;
   }
+  // A child window of owner with the focus.
+  HWND FocusedChild(HWND owner) {
+    HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120,
+                                 30, owner, nullptr, nullptr, nullptr);
+    SetFocus(child);
+    SettleFor(300);
+    return child;
+  }
+  // The shown dialog's X window (0 when none), checked to be a dialog transient for ownerX.
+  uintptr_t ShownDialogOf(HWND dialog, uintptr_t ownerX) {
+    SettleFor(500);
+    const uintptr_t dialogX = WinDriver::NativeWindow(dialog);
+    if (!dialogX) return 0;
+    EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
+    EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
+    return dialogX;
+  }
   TXScreen FScreen;
 };
 
@@ -253,18 +272,12 @@ void RunDialog(TDialogKind kind, HWND owner, const std::function<void(HWND)>& ch
 
 TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
   HWND owner = NewOwner(u"Dialog owner");
-  HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 30,
-                               owner, nullptr, nullptr, nullptr);
-  SetFocus(child);
-  SettleFor(300);
+  HWND child = FocusedChild(owner);
   const uintptr_t ownerX = WinDriver::NativeWindow(owner);
   ASSERT_NE(ownerX, 0u);
   RunDialog(GetParam(), owner, [&](HWND dialog) {
-    SettleFor(500);
-    const uintptr_t dialogX = WinDriver::NativeWindow(dialog);
+    const uintptr_t dialogX = ShownDialogOf(dialog, ownerX);
     ASSERT_NE(dialogX, 0u);
-    EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
-    EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
     EXPECT_TRUE(FScreen.IsAbove(dialogX, ownerX));
     // Its title bar offers closing, not maximizing; its owner's offers both.
     if (FScreen.WindowManaged()) {
@@ -288,6 +301,36 @@ TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
   WinDriver::ProcessMessages();
 }
 
+TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
+  // The application's window: hidden, of no size; a program's dialogs opened without a
+  // form belong to it. The program's form is in use, disabled while the dialog shows.
+  HWND application = CreateWindowExW(WS_EX_TOOLWINDOW, u"DesktopRecorder", u"Application",
+                                     WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND form = NewOwner(u"Form in use");
+  HWND child = FocusedChild(form);
+  const uintptr_t formX = WinDriver::NativeWindow(form);
+  ASSERT_NE(formX, 0u);
+  const RECT formShown = XRectOf(FScreen, form);
+  EnableWindow(form, FALSE);
+  RunDialog(GetParam(), application, [&](HWND dialog) {
+    const uintptr_t dialogX = ShownDialogOf(dialog, formX);
+    ASSERT_NE(dialogX, 0u);
+    const RECT shown = XRectOf(FScreen, dialog);
+    EXPECT_NEAR((shown.left + shown.right) / 2, (formShown.left + formShown.right) / 2, 1);
+    EXPECT_NEAR((shown.top + shown.bottom) / 2, (formShown.top + formShown.bottom) / 2, 1);
+    // A real click on the form: the dialog stays above it and active.
+    FScreen.Click(formShown.left + 30, formShown.top + 20);
+    SettleFor(300);
+    EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN) + SeenBy(form, WM_LBUTTONDOWN), 0u);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EXPECT_TRUE(FScreen.IsAbove(dialogX, formX));
+  });
+  EnableWindow(form, TRUE);
+  DestroyWindow(form);
+  DestroyWindow(application);
+  WinDriver::ProcessMessages();
+}
+
 std::string DialogKindName(const ::testing::TestParamInfo<TDialogKind>& info) {
   static const char* names[] = {"MessageBox", "Open", "Folder", "Font"};
   return names[static_cast<int>(info.param)];
@@ -297,6 +340,78 @@ INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11Dialog,
                          ::testing::Values(TDialogKind::MessageBox, TDialogKind::Open,
                                            TDialogKind::Folder, TDialogKind::Font),
                          DialogKindName);
+
+// Where another program's window lies: away from the program's own windows.
+constexpr RECT kOtherProgram{900, 620, 1200, 820};
+
+TEST_F(SdlX11Desktop, TheClickThatActivatesAWindowAlsoReachesIt) {
+  HWND top = NewOwner(u"Clicked window");
+  HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 40,
+                               top, nullptr, nullptr, nullptr);
+  const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
+  ASSERT_NE(otherX, 0u);
+  const RECT shown = XRectOf(FScreen, top);
+  RECT other{};
+  ASSERT_TRUE(FScreen.Rect(otherX, other));
+  // Three times: the other program is used, then a click into the window.
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    FScreen.Click(other.left + 50, other.top + 50);
+    SettleFor(300);
+    gSeen.clear();
+    FScreen.Click(shown.left + 40, shown.top + 25);
+    SettleFor(300);
+    EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN), 1u);
+    EXPECT_EQ(GetActiveWindow(), top);
+  }
+  FScreen.CloseOtherProgram(otherX);
+  DestroyWindow(top);
+  WinDriver::ProcessMessages();
+}
+
+TEST_F(SdlX11Desktop, AModalDialogTakesKeysAgainWhenThePersonComesBack) {
+  HWND owner = NewOwner(u"Font dialog owner");
+  const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
+  ASSERT_NE(otherX, 0u);
+  RECT other{};
+  ASSERT_TRUE(FScreen.Rect(otherX, other));
+  const RECT ownerShown = XRectOf(FScreen, owner);
+  enum { Shown, EscapeSent, Stuck } step = Shown;
+  ULONGLONG sent = 0;
+  SetDialogHook([&](HWND dialog) {
+    if (step == Shown) {
+      SettleFor(300);
+      // The person turns to another program, comes back by clicking the window behind
+      // the dialog and presses Escape.
+      FScreen.Click(other.left + 50, other.top + 50);
+      SettleFor(300);
+      FScreen.Click(ownerShown.left + 40, ownerShown.top + 40);
+      SettleFor(300);
+      EXPECT_EQ(GetActiveWindow(), dialog);
+      EXPECT_TRUE(GetFocus() == dialog || IsChild(dialog, GetFocus()));
+      FScreen.SendChord({XK_Escape});
+      step = EscapeSent;
+      sent = GetTickCount64();
+    } else if (step == EscapeSent && GetTickCount64() - sent > 3000) {
+      // The key never reached the dialog: it is closed the test's own way.
+      step = Stuck;
+      WinDriver::Key(VK_ESCAPE, true);
+      WinDriver::Key(VK_ESCAPE, false);
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
+  });
+  LOGFONTW font{};
+  CHOOSEFONTW cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = owner;
+  cf.lpLogFont = &font;
+  ChooseFontW(&cf);
+  SetDialogHook({});
+  EXPECT_EQ(step, EscapeSent) << "Escape did not reach the dialog";
+  FScreen.CloseOtherProgram(otherX);
+  DestroyWindow(owner);
+  WinDriver::ProcessMessages();
+}
 
 TEST_F(SdlX11Desktop, AWindowShowsWhereItWasPlacedAndReopensThere) {
   HWND first = CreateWindowExW(0, u"DesktopRecorder", u"Placed", WS_OVERLAPPEDWINDOW, 0, 0, 400,

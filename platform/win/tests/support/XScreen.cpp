@@ -79,20 +79,29 @@ struct TXScreen::TImpl {
     return w;
   }
 
-  // The first value of a 32-bit property of w, or 0.
-  unsigned long Property(Window w, const char* name) {
+  // The first values (up to count) of a 32-bit property of w; none when it has none.
+  std::vector<unsigned long> Properties(Window w, const char* name, long count) {
     Atom type;
     int format;
-    unsigned long count, after;
+    unsigned long got = 0, after;
     unsigned char* data = nullptr;
-    unsigned long value = 0;
-    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, count, False,
+                           AnyPropertyType, &type, &format, &got, &after, &data) == Success &&
         data) {
-      if (count > 0 && format == 32) value = reinterpret_cast<unsigned long*>(data)[0];
+      if (format == 32) {
+        const auto* v = reinterpret_cast<unsigned long*>(data);
+        values.assign(v, v + got);
+      }
       XFree(data);
     }
-    return value;
+    return values;
+  }
+
+  // The first value of a 32-bit property of w, or 0.
+  unsigned long Property(Window w, const char* name) {
+    const std::vector<unsigned long> values = Properties(w, name, 1);
+    return values.empty() ? 0 : values[0];
   }
 
   // The shown cursor's size, hot spot and pixels.
@@ -176,18 +185,23 @@ void TXScreen::MovePointer(int x, int y) {
 }
 
 void TXScreen::Settle() {
-  for (int i = 0; i < 10; ++i) {
+  constexpr int kStepMs = 20;
+  for (int t = 0; t < kSettleMs; t += kStepMs) {
     WinDriver::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
   }
 }
 
-void TXScreen::Click(int x, int y) {
+void TXScreen::SettleFor(int ms) {
+  for (int t = 0; t < ms; t += kSettleMs) Settle();
+}
+
+void TXScreen::Click(int x, int y, unsigned button) {
   XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
   XSync(F->Dpy, False);
   Settle();
-  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, button, True, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, button, False, CurrentTime);
   XSync(F->Dpy, False);
   Settle();
 }
@@ -257,7 +271,7 @@ void TXScreen::SendClick(int x, int y) {
   XSync(F->Dpy, False);
 }
 
-void TXScreen::Drag(int x0, int y0, int x1, int y1) {
+void TXScreen::SendDrag(int x0, int y0, int x1, int y1) {
   constexpr int kSteps = 8;
   XTestFakeMotionEvent(F->Dpy, -1, x0, y0, CurrentTime);
   XSync(F->Dpy, False);
@@ -299,6 +313,84 @@ void TXScreen::PressKey(unsigned long keySym) {
   const KeyCode code = XKeysymToKeycode(F->Dpy, keySym);
   XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(F->Dpy, code, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::DoubleClick(int x, int y) {
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  }
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::Drag(int x, int y, int toX, int toY) {
+  constexpr int kSteps = 8;
+  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(F->Dpy, -1, x + (toX - x) * i / kSteps, y + (toY - y) * i / kSteps,
+                         CurrentTime);
+    XSync(F->Dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
+void TXScreen::SendChord(std::initializer_list<unsigned long> keySyms) {
+  std::vector<KeyCode> codes;
+  for (unsigned long k : keySyms) codes.push_back(XKeysymToKeycode(F->Dpy, k));
+  for (KeyCode c : codes) XTestFakeKeyEvent(F->Dpy, c, True, CurrentTime);
+  for (auto c = codes.rbegin(); c != codes.rend(); ++c)
+    XTestFakeKeyEvent(F->Dpy, *c, False, CurrentTime);
+  XSync(F->Dpy, False);
+}
+
+bool TXScreen::TitleBarPoint(uintptr_t window, POINT& p) {
+  RECT r{};
+  if (!Rect(window, r)) return false;
+  // Left, right, top and bottom.
+  const std::vector<unsigned long> extents = F->Properties(window, "_NET_FRAME_EXTENTS", 4);
+  if (extents.size() != 4 || extents[2] == 0) return false;
+  p = POINT{(r.left + r.right) / 2, r.top - static_cast<int>(extents[2] / 2)};
+  return true;
+}
+
+uintptr_t TXScreen::OpenOtherProgram(const std::string& title, const RECT& r) {
+  Window w = XCreateSimpleWindow(F->Dpy, DefaultRootWindow(F->Dpy), r.left, r.top,
+                                 static_cast<unsigned>(r.right - r.left),
+                                 static_cast<unsigned>(r.bottom - r.top), 0, 0,
+                                 WhitePixel(F->Dpy, DefaultScreen(F->Dpy)));
+  if (!w) return 0;
+  XStoreName(F->Dpy, w, title.c_str());
+  XChangeProperty(F->Dpy, w, XInternAtom(F->Dpy, "_NET_WM_NAME", False),
+                  XInternAtom(F->Dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(F->Dpy, w, &hints);
+  XMapWindow(F->Dpy, w);
+  XSync(F->Dpy, False);
+  RECT shown{};
+  WindowRect(title, shown);
+  return w;
+}
+
+void TXScreen::CloseOtherProgram(uintptr_t window) {
+  XDestroyWindow(F->Dpy, window);
   XSync(F->Dpy, False);
   Settle();
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win/WinUser.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +35,18 @@ public:
   // program handle what the move caused.
   void MovePointer(int x, int y);
 
-  // Handles the program's messages for a while, so that events the X server sent it come
-  // in.
+  // Handles the program's messages for a while (kSettleMs), so that events the X server
+  // sent it come in; SettleFor does so for about ms milliseconds, long enough for the X
+  // server and a window manager to answer what the program asked.
+  static constexpr int kSettleMs = 200;
   static void Settle();
+  static void SettleFor(int ms);
 
   // Real input through the X server (its XTEST extension), as the user gives it: a click of
-  // the left button at (x, y) of the screen, and a key pressed and released (an X key
-  // symbol such as XK_a); each lets the program handle what it caused.
-  void Click(int x, int y);
+  // the left button (or another: 3 is the right one) at (x, y) of the screen, and a key
+  // pressed and released (an X key symbol such as XK_a); each lets the program handle what
+  // it caused.
+  void Click(int x, int y, unsigned button = 1);
   void PressKey(unsigned long keySym);
   // The left button pressed at (x, y) of the screen, the pointer moved on to (x, y) in
   // steps as a hand moves it, and the button released there: the parts of a drag.
@@ -57,13 +62,30 @@ public:
   // A drag with the left button: pressed at (x0, y0), moved in steps to (x1, y1) and let
   // go there; all of it reaches the X server before the program handles any, as it does
   // while a program runs a loop of its own (moving a window).
-  void Drag(int x0, int y0, int x1, int y1);
+  void SendDrag(int x0, int y0, int x1, int y1);
   // A click at (x, y) followed by keys pressed and let go one after the other, all sent
   // before the program handles the click (a menu opened by the click and driven by the
   // keys in the menu's own loop).
   void ClickThenKeys(int x, int y, const std::vector<unsigned long>& keySyms);
   // Keys held down in order and let go in reverse (a chord such as Ctrl+F6).
   void PressKeys(const std::vector<unsigned long>& keySyms);
+  // A double click at (x, y), and a drag with the left button from (x, y) to (toX, toY)
+  // in a few steps, as the user moves a window by its title bar.
+  void DoubleClick(int x, int y);
+  void Drag(int x, int y, int toX, int toY);
+  // Keys pressed together (such as XK_Alt_L, XK_F4) and released in reverse order, sent
+  // without waiting for the program: for input that the program's own message loop is to
+  // handle.
+  void SendChord(std::initializer_list<unsigned long> keySyms);
+  // A point in the middle of the title bar the window manager put above the window (its
+  // X window id); false when the window has no frame.
+  bool TitleBarPoint(uintptr_t window, POINT& p);
+
+  // Another program's window: a plain X window of the size and title given, mapped, which
+  // the window manager frames and focuses on a click as any program's; 0 when it cannot
+  // be made. It goes away with CloseOtherProgram or with this object.
+  uintptr_t OpenOtherProgram(const std::string& title, const RECT& r);
+  void CloseOtherProgram(uintptr_t window);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window

@@ -1,0 +1,246 @@
+// The reader's window on a desktop: a real X server with a window manager (CTest runs these
+// under openbox in Xvfb) and real X input. A pop-up menu ends when the person turns to
+// another program or moves the window away; the window's placement survives being closed
+// the program's own way (Alt+F4, the message loop ending, the window destroyed), from a
+// start without a settings file, after a move and when closed maximized.
+#include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/XScreen.h"
+#include "reader/KyAppUtils.h"
+#include "reader/ReaderDriver.h"
+#include "reader/VellumorStart.h"
+#include "widgets/UcSysUtils.h"
+
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/WinBase.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where another program's window lies: below the reader's window.
+constexpr RECT kOtherProgram{40, 900, 340, 1000};
+
+class SdlX11ReaderDesktop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
+    ASSERT_TRUE(FScreen.IsOpen());
+    if (!FScreen.WindowManaged()) GTEST_SKIP() << "needs a window manager";
+  }
+  TXScreen FScreen;
+};
+
+// The point of the screen at the middle of the control name of the reader's window.
+POINT ScreenPointOf(TReaderDriver& reader, const RECT& shown, const std::string& name) {
+  auto* control = dynamic_cast<TWinControl*>(reader.Driver().FindControl(name));
+  POINT p{control->GetWidth() / 2, control->GetHeight() / 2};
+  MapWindowPoints(control->GetHandle(), reader.Form().GetHandle(), &p, 1);
+  return POINT{shown.left + p.x, shown.top + p.y};
+}
+
+TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("reader-desktop-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  TReaderDriver reader({SystemNameToWide((folder / "Vellumor").string())});
+  reader.Form().SetBounds(200, 120, 750, 550);
+  TXScreen::SettleFor(600);
+  const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
+  ASSERT_NE(otherX, 0u);
+  const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
+  ASSERT_NE(formX, 0u);
+  enum class TMenu { Options, SearchBoxEdit };
+  enum class TLeave { OtherProgram, MoveTheWindow };
+  struct TCase {
+    const char* Name;
+    TMenu Menu;
+    TLeave Leave;
+  } const cases[] = {
+      {"options menu, another program clicked", TMenu::Options, TLeave::OtherProgram},
+      {"options menu, window moved", TMenu::Options, TLeave::MoveTheWindow},
+      {"search box's edit menu, another program clicked", TMenu::SearchBoxEdit,
+       TLeave::OtherProgram},
+      {"search box's edit menu, window moved", TMenu::SearchBoxEdit, TLeave::MoveTheWindow},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RECT shown{};
+    ASSERT_TRUE(FScreen.Rect(formX, shown));
+    POINT title{};
+    ASSERT_TRUE(FScreen.TitleBarPoint(formX, title));
+    enum { Opening, Left, Stuck } step = Opening;
+    ULONGLONG leftAt = 0;
+    // The menu loop calls the dialog hook whenever it waits: the menu shows then.
+    SetDialogHook([&](HWND) {
+      if (step == Opening) {
+        step = Left;
+        leftAt = GetTickCount64();
+        if (c.Leave == TLeave::OtherProgram)
+          FScreen.Click(kOtherProgram.left + 60, kOtherProgram.top + 40);
+        else
+          FScreen.Drag(title.x, title.y, title.x + 40, title.y + 30);
+      } else if (step == Left && GetTickCount64() - leftAt > 3000) {
+        // The menu stayed: it is closed the test's own way.
+        step = Stuck;
+        WinDriver::Key(VK_ESCAPE, true);
+        WinDriver::Key(VK_ESCAPE, false);
+      }
+    });
+    if (c.Menu == TMenu::Options) {
+      const POINT at = ScreenPointOf(reader, shown, "btnOptions");
+      FScreen.Click(at.x, at.y);
+    } else {
+      const POINT at = ScreenPointOf(reader, shown, "edtSearch");
+      FScreen.Click(at.x, at.y, 3);
+    }
+    TXScreen::SettleFor(400);
+    SetDialogHook({});
+    EXPECT_EQ(step, Left) << (step == Opening ? "the menu did not open" : "the menu stayed open");
+  }
+  FScreen.CloseOtherProgram(otherX);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// One start of the reader, as the program runs: from its start routine, through its
+// message loop, to its window's destruction, in a process of its own.
+class SdlX11ReaderProgramDeathTest : public SdlX11ReaderDesktop {};
+
+// What one start of the reader saw: where its window showed first and, after what the
+// person did, when it was closed; whether it was maximized then.
+struct TSeen {
+  RECT Started{}, Closed{};
+  bool StartedMaximized = false, ClosedMaximized = false;
+};
+
+enum class TDo { Nothing, Move, Maximize, Restore };
+
+// Starts the reader with the program folder's settings, does what is asked through the
+// window manager, closes it with Alt+F4 and runs the program's loop and end; what it saw
+// is written to the file seen. Runs in the program's own process.
+void RunReader(const fs::path& folder, TDo what, const fs::path& seen) {
+  SetAppParams({SystemNameToWide((folder / "Vellumor").string())});
+  Vellumor_Form_Main::TfrmMain* form = StartVellumor();
+  form->Show();
+  TXScreen screen;
+  const HWND wnd = form->GetHandle();
+  const uintptr_t x = WinDriver::NativeWindow(wnd);
+  TXScreen::SettleFor(600);
+  TSeen s;
+  screen.Rect(x, s.Started);
+  s.StartedMaximized = IsZoomed(wnd);
+  POINT title{};
+  screen.TitleBarPoint(x, title);
+  if (what == TDo::Move) screen.Drag(title.x, title.y, title.x + 70, title.y + 50);
+  // A double click on the title bar maximizes a window, and restores a maximized one.
+  if (what == TDo::Maximize || what == TDo::Restore) screen.DoubleClick(title.x, title.y);
+  TXScreen::SettleFor(600);
+  screen.Rect(x, s.Closed);
+  s.ClosedMaximized = IsZoomed(wnd);
+  std::ofstream(seen) << s.Started.left << ' ' << s.Started.top << ' ' << s.Started.right << ' '
+                      << s.Started.bottom << ' ' << s.StartedMaximized << ' ' << s.Closed.left
+                      << ' ' << s.Closed.top << ' ' << s.Closed.right << ' ' << s.Closed.bottom
+                      << ' ' << s.ClosedMaximized << '\n';
+  screen.SendChord({XK_Alt_L, XK_F4});
+  Application->Run();
+  delete form;
+}
+
+TSeen ReadSeen(const fs::path& seen) {
+  TSeen s;
+  std::ifstream(seen) >> s.Started.left >> s.Started.top >> s.Started.right >> s.Started.bottom >>
+      s.StartedMaximized >> s.Closed.left >> s.Closed.top >> s.Closed.right >> s.Closed.bottom >>
+      s.ClosedMaximized;
+  return s;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Show(const RECT& r) {
+  std::ostringstream s;
+  s << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom;
+  return s.str();
+}
+
+TEST_F(SdlX11ReaderProgramDeathTest, ThePlacementSurvivesClosingTheWindow) {
+  // Each start is a program of its own (its window system and its settings read afresh),
+  // not a copy of the test program's process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Each start runs this test again up to its step: the folder is made once, by the test
+  // program, which hands its name on through the environment.
+  const char* const kVariable = "VELLUMOR_PLACEMENT_TEST_FOLDER";
+  const bool first = std::getenv(kVariable) == nullptr;
+  const fs::path folder =
+      first ? fs::temp_directory_path() / ("reader-placement-" + std::to_string(getpid()))
+            : fs::path(std::getenv(kVariable));
+  struct TForget {
+    bool Owner;
+    fs::path Folder;
+    const char* Variable;
+    ~TForget() {
+      if (!Owner) return;
+      unsetenv(Variable);
+      std::error_code ignored;
+      fs::remove_all(Folder, ignored);
+    }
+  } forget{first, folder, kVariable};
+  if (first) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv(kVariable, folder.c_str(), 1);
+  }
+  const fs::path seen = folder / "seen", ini = folder / "Vellumor.ini";
+  const TDo steps[] = {TDo::Nothing, TDo::Move, TDo::Maximize, TDo::Restore};
+  std::vector<TSeen> starts;
+  for (TDo step : steps) {
+    EXPECT_EXIT(
+        {
+          RunReader(folder, step, seen);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (!first) continue;
+    starts.push_back(ReadSeen(seen));
+    // The first start had no settings file; every start writes one.
+    EXPECT_TRUE(fs::exists(ini));
+  }
+  if (!first) return;
+  ASSERT_EQ(starts.size(), 4u);
+  // Closed as it was first placed, the window comes back exactly there.
+  EXPECT_FALSE(starts[0].StartedMaximized);
+  EXPECT_TRUE(SameRect(starts[1].Started, starts[0].Closed))
+      << Show(starts[1].Started) << " after " << Show(starts[0].Closed);
+  // Moved, it comes back where it was moved to.
+  EXPECT_EQ(starts[1].Closed.left, starts[1].Started.left + 70);
+  EXPECT_EQ(starts[1].Closed.top, starts[1].Started.top + 50);
+  EXPECT_TRUE(SameRect(starts[2].Started, starts[1].Closed))
+      << Show(starts[2].Started) << " after " << Show(starts[1].Closed);
+  // Closed maximized, it comes back maximized, the whole window on the screen, and
+  // restored it goes back to where it was before.
+  EXPECT_TRUE(starts[2].ClosedMaximized);
+  EXPECT_TRUE(starts[3].StartedMaximized);
+  EXPECT_GE(starts[3].Started.left, 0);
+  EXPECT_GT(starts[3].Started.top, 0);
+  EXPECT_FALSE(starts[3].ClosedMaximized);
+  EXPECT_TRUE(SameRect(starts[3].Closed, starts[1].Closed))
+      << Show(starts[3].Closed) << " after " << Show(starts[1].Closed);
+  TIniFile file(ini.string());
+  EXPECT_EQ(file.ReadString("frmMain", "ShowCmd", ""), "1");
+  EXPECT_EQ(file.ReadString("frmMain", "NormPos", ""), Show(starts[1].Closed));
+}
+
+} // namespace
