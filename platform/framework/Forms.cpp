@@ -65,6 +65,10 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::AfterConstruction() {
+  if (!OldCreateOrder) DoCreate();
+}
+
+void TCustomForm::DoCreate() {
   if (FCreated) return;
   FCreated = true;
   if (OnCreate) OnCreate(this);
