@@ -2,26 +2,14 @@
 // window cannot be made and says which class lacks it.
 #include "importer/Vellumor_Importer_Main.h"
 
+#include "platform/framework/tests/FormResourceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ImporterFormResource, MissingResourceRaisesResNotFound) {
-  TResourceModule& module = ImporterFormResources();
-  const TResourceModule::TResourceData kept = module.Find("TfrmMain");
-  ASSERT_TRUE(kept.Found);
-  ASSERT_TRUE(module.Remove("TfrmMain"));
-  struct TRestore {
-    TResourceModule& Module;
-    TResourceModule::TResourceData Data;
-    ~TRestore() { Module.Add("TfrmMain", Data.Data, Data.Size); }
-  } restore{module, kept};
-  try {
-    TfrmMain form(nullptr);
-    ADD_FAILURE() << "the window was made without its resource";
-  } catch (const EResNotFound& e) {
-    EXPECT_EQ(e.GetMessage(), "Resource TfrmMain not found");
-  }
+  ExpectResourceNotFound<TfrmMain>(ImporterFormResources(), "TfrmMain");
 }
 
 TEST(ImporterFormResource, WindowComesFromTheResource) {

@@ -272,12 +272,6 @@ const TFieldInfo* TClassInfo::FindField(const std::string& name) const {
   return nullptr;
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo* other) const {
-  for (const TClassInfo* cls = this; cls; cls = cls->Parent)
-    if (cls == other) return true;
-  return false;
-}
-
 const TClassInfo* RegisterClassInfo(std::type_index type, TClassInfo info, bool byName) {
   std::lock_guard<std::recursive_mutex> lock(GlobalNameSpace());
   TRegistry& registry = Registry();

@@ -131,7 +131,6 @@ public:
   const TPropInfo* FindProperty(const std::string& name) const;
   const TMethodInfo* FindMethod(const std::string& name) const;
   const TFieldInfo* FindField(const std::string& name) const;
-  bool InheritsFrom(const TClassInfo* other) const;
 };
 
 // Describes the C++ class type: the description is found again for every instance of

@@ -3,26 +3,14 @@
 #include "reader/Vellumor_Form_Main.h"
 #include "reader/Vellumor_Form_MainClass.h"
 
+#include "platform/framework/tests/FormResourceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ReaderFormResource, MissingResourceRaisesResNotFound) {
-  TResourceModule& module = ReaderFormResources();
-  const TResourceModule::TResourceData kept = module.Find("TfrmMain");
-  ASSERT_TRUE(kept.Found);
-  ASSERT_TRUE(module.Remove("TfrmMain"));
-  struct TRestore {
-    TResourceModule& Module;
-    TResourceModule::TResourceData Data;
-    ~TRestore() { Module.Add("TfrmMain", Data.Data, Data.Size); }
-  } restore{module, kept};
-  try {
-    Vellumor_Form_Main::TfrmMain form(nullptr);
-    ADD_FAILURE() << "the window was made without its resource";
-  } catch (const EResNotFound& e) {
-    EXPECT_EQ(e.GetMessage(), "Resource TfrmMain not found");
-  }
+  ExpectResourceNotFound<Vellumor_Form_Main::TfrmMain>(ReaderFormResources(), "TfrmMain");
 }
 
 TEST(ReaderFormResource, WindowComesFromTheResource) {
