@@ -231,3 +231,16 @@ function(vellumor_bench name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
 endfunction()
+
+# Compiles form files into target: vellumor-formres converts them at build time into one
+# source file that defines FUNCTION, which returns the resource module holding each form's
+# component stream under its class name.
+function(vellumor_form_resources target function)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND vellumor-formres ${out} ${function} ${ARGN}
+    DEPENDS vellumor-formres ${ARGN}
+    COMMENT "Converting the form files of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

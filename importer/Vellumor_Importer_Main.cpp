@@ -19,16 +19,6 @@ namespace {
 constexpr int64_t MiB = 1048576;
 constexpr int32_t MinimumMemoryMiB = 32;
 
-// A control owned by form, placed on parent.
-template <class T>
-T* AddControl(TCustomForm* form, TWinControl* parent, const char* name, int x, int y, int w, int h) {
-  auto* control = new T(form);
-  control->SetName(name);
-  control->SetBounds(x, y, w, h);
-  control->SetParent(parent);
-  return control;
-}
-
 } // namespace
 
 std::unique_ptr<TIniFile> OpenSettingsIni() {
@@ -38,17 +28,9 @@ std::unique_ptr<TIniFile> OpenSettingsIni() {
   return std::make_unique<TIniFile>(WideNameToSystem(name));
 }
 
-TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner) {
-  SetName("frmMain");
-  SetBorderStyle(TFormBorderStyle::bsSingle);
-  SetPosition(TPosition::poScreenCenter);
-  GetFont()->SetName("Tahoma");
-  GetFont()->SetHeight(-11);
-  SetClientWidth(492);
-  SetClientHeight(314);
-  BuildControls();
-  OnCreate = [this](TObject* sender) { UcFormCreate(sender); };
-  OnCloseQuery = [this](TObject* sender, bool& canClose) { UcFormCloseQuery(sender, canClose); };
+TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner, TFromResources{}) {
+  RegisterImporterMainClass();
+  ReadFormResources();
 }
 
 TfrmMain::~TfrmMain() {
@@ -67,60 +49,6 @@ TfrmMain::~TfrmMain() {
       Application->HandleException(this);
     }
   }
-}
-
-void TfrmMain::BuildControls() {
-  lblXmlFile = AddControl<TUcLabel>(this, this, "lblXmlFile", 8, 8, 476, 13);
-  lblXmlFile->SetCaption(u"&XML dump file (...-pages-articles.xml.bz2) to import. Must exist. Read only.");
-  edtXmlFile = AddControl<TUcEdit>(this, this, "edtXmlFile", 8, 25, 392, 21);
-  btnBrowseDump = AddControl<TUcButton>(this, this, "btnBrowseDump", 408, 23, 76, 25);
-  btnBrowseDump->SetCaption(u"&Browse...");
-  lblXmlFile->FocusControl = edtXmlFile;
-
-  UcLabel1 = AddControl<TUcLabel>(this, this, "UcLabel1", 8, 56, 476, 13);
-  UcLabel1->SetCaption(u"&Vellumor database file. Will be created, or overwritten if it exists.");
-  edtDatabaseFile = AddControl<TUcEdit>(this, this, "edtDatabaseFile", 8, 73, 392, 21);
-  btnBrowseDatabase = AddControl<TUcButton>(this, this, "btnBrowseDatabase", 408, 71, 76, 25);
-  btnBrowseDatabase->SetCaption(u"B&rowse...");
-  UcLabel1->FocusControl = edtDatabaseFile;
-
-  lblMemory = AddControl<TUcLabel>(this, this, "lblMemory", 8, 106, 476, 13);
-  tbMemory = AddControl<TTrackBar>(this, this, "tbMemory", 4, 122, 484, 30);
-  tbMemory->SetPageSize(16);
-  tbMemory->Frequency = 32;
-
-  btnPause = AddControl<TUcButton>(this, this, "btnPause", 328, 158, 75, 25);
-  btnPause->SetCancel(true);
-  btnExecute = AddControl<TUcButton>(this, this, "btnExecute", 409, 158, 75, 25);
-  btnExecute->SetDefault(true);
-
-  UcGroupBox1 = AddControl<TUcGroupBox>(this, this, "UcGroupBox1", 8, 192, 476, 114);
-  UcGroupBox1->SetCaption(u"Import Status");
-  // The progress lines keep their width whatever they show; a longer text is cut off (the
-  // hint of the first one shows it whole).
-  auto progressLine = [this](const char* name, int y) {
-    auto* label = AddControl<TUcLabel>(this, UcGroupBox1, name, 10, y, 456, 13);
-    label->SetAutoSize(false);
-    label->SetBounds(10, y, 456, 13);
-    return label;
-  };
-  lblProgress = progressLine("lblProgress", 22);
-  lblProgress->SetShowHint(true);
-  lblProgress->SetCaption(u"Ready to import.");
-  lblProgress2 = progressLine("lblProgress2", 42);
-  lblProgress2->SetCaption(u"Select files and start.");
-  lblProgress3 = progressLine("lblProgress3", 62);
-  ProgressBar = AddControl<TUcProgressBar>(this, UcGroupBox1, "ProgressBar", 10, 84, 456, 18);
-  ProgressBar->SetMin(0);
-  ProgressBar->SetMax(100);
-
-  tbMemory->OnChange = [this](TObject* sender) { tbMemoryChange(sender); };
-  edtXmlFile->OnChange = [this](TObject* sender) { edtFileChange(sender); };
-  edtDatabaseFile->OnChange = [this](TObject* sender) { edtFileChange(sender); };
-  btnBrowseDump->OnClick = [this](TObject* sender) { btnBrowseDumpClick(sender); };
-  btnBrowseDatabase->OnClick = [this](TObject* sender) { btnBrowseDatabaseClick(sender); };
-  btnExecute->OnClick = [this](TObject* sender) { btnExecuteClick(sender); };
-  btnPause->OnClick = [this](TObject* sender) { btnPauseClick(sender); };
 }
 
 void TfrmMain::UcFormCreate(TObject*) {

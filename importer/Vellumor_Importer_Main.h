@@ -1,14 +1,16 @@
 // The importer's window: the user names the dump and the database file, sets how much
 // memory the database engine may use, starts, pauses, continues and cancels the import,
 // and watches its progress. The import runs in TImporterThread; its progress and its end
-// reach the window through the thread's synchronised call. The window is built in code
-// (client area 492 x 314, "Tahoma" -11) and keeps the two file names in the settings file
-// beside the executable.
+// reach the window through the thread's synchronised call. The window's layout (client area
+// 492 x 314, "Tahoma" -11) is described in forms/Vellumor_Importer_Main.vfm, which the build
+// compiles into the program as the form resource of TfrmMain; the window keeps the two file
+// names in the settings file beside the executable.
 #pragma once
 
 #include "importer/ImportProgressText.h"
 #include "importer/ImporterThread.h"
 #include "platform/framework/ComCtrls.h"
+#include "platform/framework/FormFiles.h"
 #include "platform/rtl/IniFiles.h"
 #include "widgets/UcComCtrlsProgressBar.h"
 #include "widgets/UcForms.h"
@@ -20,24 +22,25 @@
 
 class TfrmMain : public TUcForm {
 public:
+  // The window from its form resource ("frmMain").
   explicit TfrmMain(TComponent* Owner);
   ~TfrmMain() override;
 
-  TUcLabel* lblXmlFile;
-  TUcEdit* edtXmlFile;
-  TUcButton* btnBrowseDump;
-  TUcLabel* UcLabel1;
-  TUcEdit* edtDatabaseFile;
-  TUcButton* btnBrowseDatabase;
-  TUcLabel* lblMemory;
-  TTrackBar* tbMemory;
-  TUcButton* btnPause;
-  TUcButton* btnExecute;
-  TUcGroupBox* UcGroupBox1;
-  TUcLabel* lblProgress;
-  TUcLabel* lblProgress2;
-  TUcLabel* lblProgress3;
-  TUcProgressBar* ProgressBar;
+  TUcLabel* lblXmlFile = nullptr;
+  TUcEdit* edtXmlFile = nullptr;
+  TUcButton* btnBrowseDump = nullptr;
+  TUcLabel* UcLabel1 = nullptr;
+  TUcEdit* edtDatabaseFile = nullptr;
+  TUcButton* btnBrowseDatabase = nullptr;
+  TUcLabel* lblMemory = nullptr;
+  TTrackBar* tbMemory = nullptr;
+  TUcButton* btnPause = nullptr;
+  TUcButton* btnExecute = nullptr;
+  TUcGroupBox* UcGroupBox1 = nullptr;
+  TUcLabel* lblProgress = nullptr;
+  TUcLabel* lblProgress2 = nullptr;
+  TUcLabel* lblProgress3 = nullptr;
+  TUcProgressBar* ProgressBar = nullptr;
 
   // The running import, or nullptr.
   TImporterThread* ImportThread = nullptr;
@@ -74,10 +77,14 @@ public:
   void ThreadTerminate(TThread* Sender);
 
 private:
-  void BuildControls();
   // The question whether to overwrite the database file is open.
   bool FAsking = false;
 };
+
+// The importer's form resources (made by the build from importer/forms).
+TResourceModule& ImporterFormResources();
+// Registers TfrmMain (with the classes of its controls); once, by the first caller.
+void RegisterImporterMainClass();
 
 // The settings file: the executable's path with the extension ".ini".
 std::unique_ptr<TIniFile> OpenSettingsIni();

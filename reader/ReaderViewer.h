@@ -1,9 +1,9 @@
 // The viewer control as the reader shows its pages: the window colour as the default
 // background, Times New Roman at 16 points for text and Courier New for preformatted text.
-// The reader's window starts its viewer with these values, then its font settings (read
-// from its settings file, with the reader's defaults for what the file lacks) replace the
-// fonts; vellumor-shot draws articles the same way, so that its pictures look like the
-// reader's page.
+// The reader's window starts its viewer with these values (its form file gives them), then
+// its font settings (read from its settings file, with the reader's defaults for what the
+// file lacks) replace the fonts; vellumor-shot draws articles the same way, so that its
+// pictures look like the reader's page.
 #pragma once
 
 #include <cstdint>

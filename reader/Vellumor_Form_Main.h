@@ -7,8 +7,12 @@
 // keeps its own history of visited URLs with the position at which each was left, and
 // its settings and placement in the settings file beside the executable.
 //
-// The class is split into source files by topic:
-//   - Vellumor_Form_Main.cpp          controls, creation and destruction, settings, caption
+// The window's layout (its controls, their properties and which of the methods below
+// handle their events) is described in forms/Vellumor_Form_Main.vfm, which the build
+// compiles into the program as the form resource of TfrmMain. The class is split into
+// source files by topic:
+//   - Vellumor_Form_Main.cpp          creation and destruction, settings, caption
+//   - Vellumor_Form_MainClass.cpp     the published fields and methods the form file uses
 //   - Vellumor_Form_MainPipeline.cpp  the dispatcher, titles, rendering, search box, links
 //   - Vellumor_Form_MainHistory.cpp   history, back and forward, the keys
 //   - Vellumor_Form_MainSearch.cpp    search results and the random page
@@ -53,44 +57,45 @@ namespace Vellumor_Form_Main {
 
 class TfrmMain : public TUcForm {
 public:
+  // The window from its form resource ("frmMain").
   explicit TfrmMain(TComponent* Owner);
   ~TfrmMain() override;
 
   // Top panel.
-  TUcPanel* pnlTop;
-  TButton* btnNavBack;
-  TButton* btnNavForward;
-  TUcEdit* edtSearch;
-  TUcButton* btnGo;
-  TUcButton* btnSearch;
-  TUcButton* btnOptions;
-  TUcBitBtn* btnBrowseOriginal;
+  TUcPanel* pnlTop = nullptr;
+  TButton* btnNavBack = nullptr;
+  TButton* btnNavForward = nullptr;
+  TUcEdit* edtSearch = nullptr;
+  TUcButton* btnGo = nullptr;
+  TUcButton* btnSearch = nullptr;
+  TUcButton* btnOptions = nullptr;
+  TUcBitBtn* btnBrowseOriginal = nullptr;
   // Pages.
-  TUcPageControl* PageControl;
-  TUcTabSheet* tabHtml;
-  THtmlControl* HtmlControl;
-  TUcTabSheet* tabSource;
-  TUcPanel* pnlSourceTop;
-  TUcEdit* edtSourceTitleUnicode;
-  TMemoEx* SourceMemo;
+  TUcPageControl* PageControl = nullptr;
+  TUcTabSheet* tabHtml = nullptr;
+  THtmlControl* HtmlControl = nullptr;
+  TUcTabSheet* tabSource = nullptr;
+  TUcPanel* pnlSourceTop = nullptr;
+  TUcEdit* edtSourceTitleUnicode = nullptr;
+  TMemoEx* SourceMemo = nullptr;
   // The find panel under the page.
-  TUcPanel* pnlFind;
-  TUcButton* btnFindClose;
-  TUcLabel* lblFind;
-  TUcEdit* edtFind;
-  TUcButton* btnFindNext;
-  TUcButton* btnFindPrevious;
-  TUcCheckBox* cbxMatchCase;
+  TUcPanel* pnlFind = nullptr;
+  TUcButton* btnFindClose = nullptr;
+  TUcLabel* lblFind = nullptr;
+  TUcEdit* edtFind = nullptr;
+  TUcButton* btnFindNext = nullptr;
+  TUcButton* btnFindPrevious = nullptr;
+  TUcCheckBox* cbxMatchCase = nullptr;
   // Status panels: 0 messages, 1 "Tpl: ", 2 "Wiki: ", 3 "HTML: " timings.
-  TUcStatusBar* StatusBar;
+  TUcStatusBar* StatusBar = nullptr;
   // The options menu.
-  TUcPopupMenu* mnuPopup;
-  TUcMenuItem* mnuHelp;
-  TUcMenuItem* mnuShowMath;
-  TUcMenuItem* mnuPopPropFont;
-  TUcMenuItem* mnuPopMonoFont;
-  TUcMenuItem* mnuRandomPage;
-  TUcMenuItem* mnuVellumorOrg;
+  TUcPopupMenu* mnuPopup = nullptr;
+  TUcMenuItem* mnuHelp = nullptr;
+  TUcMenuItem* mnuShowMath = nullptr;
+  TUcMenuItem* mnuPopPropFont = nullptr;
+  TUcMenuItem* mnuPopMonoFont = nullptr;
+  TUcMenuItem* mnuRandomPage = nullptr;
+  TUcMenuItem* mnuVellumorOrg = nullptr;
 
   // The wiki database; a database is open while its database object is connected.
   std::unique_ptr<TmwWikiDB> WikiDb;
@@ -111,7 +116,7 @@ public:
   // stored).
   bool ShowMath = false;
   // The font dialog of both font choices, and how it is shown (tests answer it here).
-  TFontDialog* FontDialog;
+  TFontDialog* FontDialog = nullptr;
   std::function<bool(TFontDialog& Dialog)> ExecuteFontDialog;
   // Hands an external URL to the system's opener (the shell's "open", which starts
   // xdg-open with an argument vector); tests put their own recorder here.
@@ -138,6 +143,7 @@ public:
   // the next match, Shift+F3 the previous one, typing extends the match.
   void ShowFindPanel();
   void CloseFindPanel();
+  void btnFindCloseClick(TObject* Sender);
   void btnFindNextClick(TObject* Sender);
   void btnFindPreviousClick(TObject* Sender);
   void edtFindChange(TObject* Sender);
@@ -149,6 +155,8 @@ public:
   // "Wiki Source" tab is shown for the page (at once when it is showing), so that a page
   // change does not pay for a view that is hidden.
   void ShowSource(const std::string& WikiText);
+  // The "Wiki Source" tab is shown: the view is filled with the pending text.
+  void tabSource_Show(TObject* Sender);
 
   // "Vellumor 1.1.0", " | " and the open database's file name, " | " and Text.
   void UpdateCaption(const std::u16string& Text);
@@ -226,15 +234,15 @@ public:
 
   void btnOptionsClick(TObject* Sender);
   void mnuVellumorOrg_Click(TObject* Sender);
+  // The search box stretches with the top bar; the buttons keep to its right.
+  void pnlTop_Resize(TObject* Sender);
 
   // The program's folder, with its trailing delimiter.
   static std::u16string ProgramFolder();
 
 private:
-  void BuildControls();
-  void BuildFindPanel();
+  // The source view (made at creation, on the "Wiki Source" tab).
   void BuildSourceView();
-  void BuildFontItems();
   // Searches the find box's text from the caret, once around the page, and colours the
   // find box by the outcome.
   void SearchFindText(bool Backward);

@@ -19,59 +19,14 @@ constexpr WORD FindAgainKey = VK_F1 + 2;
 
 } // namespace
 
-void TfrmMain::BuildFindPanel() {
-  pnlFind = new TUcPanel(this);
-  pnlFind->SetName("pnlFind");
-  pnlFind->SetBounds(0, 432, 740, 28);
-  pnlFind->SetAlign(TAlign::alBottom);
-  pnlFind->SetBevelOuter(TBevelCut::bvNone);
-  pnlFind->SetParent(tabHtml);
-  btnFindClose = new TUcButton(this);
-  btnFindClose->SetName("btnFindClose");
-  btnFindClose->SetCaption(u"x");
-  btnFindClose->SetBounds(2, 2, 24, 24);
-  btnFindClose->SetParent(pnlFind);
-  lblFind = new TUcLabel(this);
-  lblFind->SetName("lblFind");
-  lblFind->SetCaption(u"Find:");
-  lblFind->SetBounds(32, 6, 34, 16);
-  lblFind->SetParent(pnlFind);
-  edtFind = new TUcEdit(this);
-  edtFind->SetName("edtFind");
-  edtFind->SetBounds(70, 3, 220, 23);
-  edtFind->SetParent(pnlFind);
-  btnFindNext = new TUcButton(this);
-  btnFindNext->SetName("btnFindNext");
-  btnFindNext->SetCaption(u"Next");
-  btnFindNext->SetBounds(296, 2, 70, 24);
-  btnFindNext->SetParent(pnlFind);
-  btnFindPrevious = new TUcButton(this);
-  btnFindPrevious->SetName("btnFindPrevious");
-  btnFindPrevious->SetCaption(u"Previous");
-  btnFindPrevious->SetBounds(370, 2, 80, 24);
-  btnFindPrevious->SetParent(pnlFind);
-  cbxMatchCase = new TUcCheckBox(this);
-  cbxMatchCase->SetName("cbxMatchCase");
-  cbxMatchCase->SetCaption(u"Match Case");
-  cbxMatchCase->SetBounds(458, 5, 110, 19);
-  cbxMatchCase->SetParent(pnlFind);
-  for (TWinControl* control : std::initializer_list<TWinControl*>{btnFindClose, btnFindNext,
-                                                            btnFindPrevious, cbxMatchCase})
-    control->SetTabStop(false);
-
-  btnFindClose->OnClick = [this](TObject*) { CloseFindPanel(); };
-  btnFindNext->OnClick = [this](TObject* sender) { btnFindNextClick(sender); };
-  btnFindPrevious->OnClick = [this](TObject* sender) { btnFindPreviousClick(sender); };
-  edtFind->OnChange = [this](TObject* sender) { edtFindChange(sender); };
-  edtFind->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
-    edtFind_KeyDown(sender, key, shift);
-  };
-}
-
 void TfrmMain::ShowFindPanel() {
   pnlFind->SetVisible(true);
   edtFind->SelectAll();
   edtFind->SetFocus();
+}
+
+void TfrmMain::btnFindCloseClick(TObject*) {
+  CloseFindPanel();
 }
 
 void TfrmMain::CloseFindPanel() {

@@ -14,20 +14,6 @@ constexpr int32_t TimingPanelsWidth = 310;
 
 } // namespace
 
-void TfrmMain::BuildFontItems() {
-  FontDialog = new TFontDialog(this);
-  ExecuteFontDialog = [](TFontDialog& dialog) { return dialog.Execute(); };
-  mnuPopPropFont->OnClick = [this](TObject* sender) { mnuPopPropFont_Click(sender); };
-  mnuPopMonoFont->OnClick = [this](TObject* sender) { mnuPopMonoFont_Click(sender); };
-  StatusBar->OnResize = [this](TObject* sender) { Statusbar_Resize(sender); };
-  HtmlControl->OnHotSpotCovered = [this](TObject* sender, const std::string& src) {
-    HtmlControl_HotSpotCovered(sender, src);
-  };
-  HtmlControl->OnProgress = [this](TObject* sender, TProgressStage stage, int32_t percent) {
-    HtmlControlProgress(sender, stage, percent);
-  };
-}
-
 void TfrmMain::mnuPopPropFont_Click(TObject*) {
   FontDialog->GetFont()->SetName(PropFontName);
   FontDialog->GetFont()->SetSize(FontSize);

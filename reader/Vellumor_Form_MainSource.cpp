@@ -18,7 +18,10 @@ void TfrmMain::BuildSourceView() {
   SourceMemo->SetScrollBars(TScrollStyle::ssVertical);
   SourceMemo->SetCursor(crArrow);
   SourceMemo->SetParent(tabSource);
-  tabSource->OnShow = [this](TObject*) { FillSourceView(); };
+}
+
+void TfrmMain::tabSource_Show(TObject*) {
+  FillSourceView();
 }
 
 void TfrmMain::ShowSource(const std::string& WikiText) {

@@ -2,10 +2,12 @@
 #include "widgets/UcForms.h"
 
 #include "platform/framework/ActnList.h"
+#include "platform/framework/FormFiles.h"
 #include "platform/framework/Menus.h"
 #include "platform/win/WinMdi.h"
 #include "platform/win/WinMenu.h"
 #include "widgets/UcActnList.h"
+#include "widgets/UcFormClasses.h"
 #include "widgets/UcMenus.h"
 #include "widgets/UcStdActns.h"
 #include "widgets/UcSysUtils.h"
@@ -80,6 +82,32 @@ struct TUnitFinalization {
 TUcForm::TUcForm(TComponent* owner) : TForm(owner) {
   UnicodeApplication();
   new TIdleHintUpdater(this);
+}
+
+// The lock is taken before the form is made (the comma expression runs first), and
+// adopted by the member that keeps it.
+TUcForm::TUcForm(TComponent* owner, TFromResources)
+    : TForm((GlobalNameSpace().lock(), owner)),
+      FNameSpaceLock(GlobalNameSpace(), std::adopt_lock) {
+  UnicodeApplication();
+  new TIdleHintUpdater(this);
+}
+
+void TUcForm::ReadFormResources() {
+  const std::unique_lock<std::recursive_mutex> lock = std::move(FNameSpaceLock);
+  if (typeid(*this) == typeid(TUcForm)) return;
+  RegisterUcClasses();
+  struct TCreatingGuard {
+    bool& Flag;
+    ~TCreatingGuard() { Flag = false; }
+  };
+  FCreating = true;
+  {
+    TCreatingGuard guard{FCreating};
+    if (!InitInheritedComponent(this, "TUcForm"))
+      throw EResNotFound(Format(SResNotFound, {StreamClassName(this)}));
+  }
+  if (OldCreateOrder) DoCreate();
 }
 
 std::vector<TWidePropInfo> TUcForm::GetWidePublishedProperties() {

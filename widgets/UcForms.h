@@ -9,12 +9,21 @@
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 
+#include <mutex>
 #include <string>
 
 // A form with a Unicode window and a wide Caption and Hint.
+//
+// A form class whose layout comes from form resources is made in two steps: its
+// constructor hands TFromResources to this class's constructor, which takes the global
+// name-space lock and makes the empty form (CreateNew), and calls ReadFormResources as its
+// last step. A form built in code uses the plain constructor.
 class TUcForm : public TForm, public IWidePublished {
 public:
+  // An empty form (CreateNew).
   explicit TUcForm(TComponent* owner);
+  // Set while the form's resources are read.
+  bool IsCreating() const { return FCreating; }
   std::u16string GetCaption() { return GetControlWideText(this); }
   void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
   std::u16string GetHint() { return GetControlWideHint(this); }
@@ -23,6 +32,16 @@ public:
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
+  struct TFromResources {};
+  // An empty form made under the global name-space lock, which ReadFormResources (or the
+  // form's destruction, when its constructor fails first) releases.
+  TUcForm(TComponent* owner, TFromResources);
+  // For a class derived from TUcForm: reads the form resources of every class from the
+  // form's own up to, not including, TUcForm (InitInheritedComponent); none raises
+  // EResNotFound "Resource %s not found" with the class name. IsCreating is set meanwhile
+  // and cleared on every way out; with OldCreateOrder, OnCreate (DoCreate) runs after.
+  // The global name-space lock is released on every way out.
+  void ReadFormResources();
   // A Unicode window (without the layered style). An MDI child's is made through the
   // main form's MDI client (CreateMDIWindowW with the form's Unicode class) with
   // DefMDIChildProcW as its default procedure; without an MDI main form EInvalidOperation
@@ -39,6 +58,10 @@ protected:
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // A dock site that uses a dock manager and has none yet gets its window first.
   TDockManager* CreateDockManager() override;
+
+private:
+  std::unique_lock<std::recursive_mutex> FNameSpaceLock;
+  bool FCreating = false;
 };
 
 // The companion of the framework's application: wide Title and Hint.

@@ -110,6 +110,23 @@ bool TReader::ReadBoolean() {
   return t == TValueType::vaTrue;
 }
 
+std::string TReader::ReadIdent() {
+  switch (ReadValue()) {
+  case TValueType::vaIdent: return ReadName();
+  case TValueType::vaFalse: return "False";
+  case TValueType::vaTrue: return "True";
+  case TValueType::vaNil: return "nil";
+  default: InvalidValue();
+  }
+}
+
+std::vector<std::string> TReader::ReadSet() {
+  if (ReadValue() != TValueType::vaSet) InvalidValue();
+  std::vector<std::string> names;
+  for (std::string name = ReadName(); !name.empty(); name = ReadName()) names.push_back(name);
+  return names;
+}
+
 void TReader::ReadListBegin() {
   if (ReadValue() != TValueType::vaList) InvalidValue();
 }
@@ -131,7 +148,13 @@ void TReader::SkipValue() {
     case TValueType::vaInt8: ReadBytes(1); break;
     case TValueType::vaInt32: ReadBytes(4); break;
     case TValueType::vaFalse:
-    case TValueType::vaTrue: break;
+    case TValueType::vaTrue:
+    case TValueType::vaNil: break;
+    case TValueType::vaIdent: ReadName(); break;
+    case TValueType::vaSet:
+      while (!ReadName().empty()) {
+      }
+      break;
     case TValueType::vaString: {
       uint8_t n = 0;
       FStream->ReadBuffer(&n, 1);
@@ -161,6 +184,7 @@ void TReader::DefineProperty(const std::string& name, TReaderProc readData, TWri
 void TReader::ReadProperties(IStreamPersist* instance) {
   // A component knows that it is being read, and is told when it has been.
   auto* component = dynamic_cast<TComponent*>(instance);
+  if (!component) component = instance->StreamedComponent();
   if (component) component->FReading = true;
   try {
     for (;;) {
@@ -198,10 +222,7 @@ void TWriter::WriteLength(uint32_t n) {
 }
 
 void TWriter::WriteName(const std::string& name) {
-  if (name.size() > 255) throw EWriteError(SWriteError);
-  uint8_t n = static_cast<uint8_t>(name.size());
-  FStream->WriteBuffer(&n, 1);
-  FStream->WriteBuffer(name.data(), n);
+  WriteShortBytes(name);
 }
 
 void TWriter::WriteString(const std::string& value) {
@@ -241,6 +262,41 @@ void TWriter::WriteInteger(int32_t value) {
 
 void TWriter::WriteBoolean(bool value) {
   WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse);
+}
+
+void TWriter::WriteShortBytes(const std::string& bytes) {
+  if (bytes.size() > 255) throw EWriteError(SWriteError);
+  uint8_t n = static_cast<uint8_t>(bytes.size());
+  FStream->WriteBuffer(&n, 1);
+  FStream->WriteBuffer(bytes.data(), n);
+}
+
+void TWriter::WriteIdent(const std::string& value) {
+  if (value == "False" || value == "True") {
+    WriteBoolean(value == "True");
+  } else if (value == "nil") {
+    WriteValue(TValueType::vaNil);
+  } else {
+    WriteValue(TValueType::vaIdent);
+    WriteShortBytes(value);
+  }
+}
+
+void TWriter::WriteRawBytes(const std::string& bytes) {
+  FStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TWriter::WriteSet(const std::vector<std::string>& names) {
+  WriteValue(TValueType::vaSet);
+  for (const std::string& name : names) {
+    if (name.empty()) throw EWriteError(SWriteError);
+    WriteShortBytes(name);
+  }
+  WriteShortBytes("");
+}
+
+void TWriter::WriteCollectionBegin() {
+  WriteValue(TValueType::vaCollection);
 }
 
 void TWriter::WriteListBegin() {

@@ -22,9 +22,13 @@ enum class TValueType : uint8_t {
   vaInt8 = 2,
   vaInt32 = 4,
   vaString = 6,
+  vaIdent = 7,
   vaFalse = 8,
   vaTrue = 9,
+  vaSet = 11,
   vaLString = 12,
+  vaNil = 13,
+  vaCollection = 14,
   vaWString = 18,
   vaUTF8String = 20,
 };
@@ -32,6 +36,7 @@ enum class TValueType : uint8_t {
 inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";
 
+class TComponent;
 class TFiler;
 class TReader;
 class TWriter;
@@ -48,6 +53,9 @@ public:
   virtual bool ReadProperty(TReader& reader, const std::string& name) = 0;
   // Writes the ordinary properties (TWriter::WriteName, then one value each).
   virtual void WriteProperties(TWriter& writer) = 0;
+  // The component whose properties these are, when the instance stands for one (so that
+  // the reader can mark it as being read and call its Loaded).
+  virtual TComponent* StreamedComponent() { return nullptr; }
 };
 
 class TFiler : public TObject {
@@ -83,6 +91,10 @@ public:
   std::u16string ReadWideString();
   int32_t ReadInteger();
   bool ReadBoolean();
+  // An identifier (vaIdent; vaFalse, vaTrue and vaNil give "False", "True" and "nil").
+  std::string ReadIdent();
+  // The names of a set value (vaSet: names up to an empty one).
+  std::vector<std::string> ReadSet();
   void ReadListBegin();
   void ReadListEnd();
   bool EndOfList() { return NextValue() == TValueType::vaNull; }
@@ -111,10 +123,18 @@ public:
   void WriteWideString(const std::u16string& value);
   void WriteInteger(int32_t value);
   void WriteBoolean(bool value);
+  void WriteIdent(const std::string& value);
+  // Bytes that another writer made (a whole value), unchanged.
+  void WriteRawBytes(const std::string& bytes);
+  void WriteSet(const std::vector<std::string>& names);
+  // A collection: WriteCollectionBegin, each item as a list (WriteListBegin, its
+  // properties, WriteName("")), then WriteListEnd.
+  void WriteCollectionBegin();
   void WriteListBegin();
   void WriteListEnd();
 
 private:
   void WriteValue(TValueType type);
+  void WriteShortBytes(const std::string& bytes);
   void WriteLength(uint32_t n);
 };

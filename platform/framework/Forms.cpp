@@ -69,6 +69,10 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::AfterConstruction() {
+  if (!OldCreateOrder) DoCreate();
+}
+
+void TCustomForm::DoCreate() {
   if (FCreated) return;
   FCreated = true;
   if (OnCreate) OnCreate(this);

@@ -44,8 +44,14 @@ class TCustomForm : public TWinControl {
 public:
   explicit TCustomForm(TComponent* owner);
   ~TCustomForm() override;
-  // Runs OnCreate; Application->CreateForm calls it once the form is built.
+  // Runs OnCreate (DoCreate) unless OldCreateOrder is set; Application->CreateForm calls it
+  // once the form is built.
   virtual void AfterConstruction();
+  // Runs OnCreate once.
+  void DoCreate();
+  // OnCreate runs at the end of the form's construction (form classes read from form
+  // resources) rather than after it.
+  bool OldCreateOrder = false;
 
   void Show();
   void Hide() { SetVisible(false); }

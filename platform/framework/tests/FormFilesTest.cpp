@@ -1,0 +1,245 @@
+// Tests of form files: text forms converted into component streams, streams read into a
+// form (children made by class name and placed in their parents, nested properties,
+// collections, component references), and damaged streams rejected with a read error that
+// names the component and property, leaving nothing behind.
+#include "platform/framework/FormFiles.h"
+
+#include "platform/framework/ComCtrls.h"
+#include "platform/framework/Forms.h"
+#include "platform/framework/Menus.h"
+#include "platform/framework/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A button that counts the instances alive, so that a test sees what a failed read left.
+class TCountedButton : public TButton {
+public:
+  explicit TCountedButton(TComponent* owner) : TButton(owner) { ++Live; }
+  ~TCountedButton() override { --Live; }
+  static int Live;
+};
+int TCountedButton::Live = 0;
+
+class FormFiles : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    RegisterFrameworkClasses();
+    TClassBuilder<TCountedButton>("TCountedButton", ClassInfoOfType<TButton>())
+        .Creatable()
+        .Register(true);
+  }
+
+  static std::string Convert(const std::string& text) {
+    TMemoryStream stream;
+    ObjectTextToBinary(text, &stream);
+    return std::string(static_cast<const char*>(stream.GetMemory()),
+                       static_cast<size_t>(stream.GetSize()));
+  }
+
+  // Reads bytes into a new form; the read error's message, or empty when it was read.
+  static std::string ReadInto(TForm& form, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.Seek(0, TSeekOrigin::soBeginning);
+    try {
+      ReadComponentStream(&stream, &form);
+    } catch (const EReadError& e) {
+      return e.GetMessage();
+    }
+    return "";
+  }
+};
+
+const char* const SampleForm = R"(
+object Form1: TForm
+  Caption = 'Sample'
+  Font.Name = 'Arial'
+  Font.Height = -13
+  Font.Style = [fsBold, fsItalic]
+  ClientWidth = 300
+  ClientHeight = 200
+  PopupMenu = Menu1
+  object Button1: TCountedButton
+    Left = 8
+    Top = 8
+    Width = 75
+    Height = 25
+    Caption = 'O''K'
+    Default = True
+  end
+  object Bar: TStatusBar
+    Align = alBottom
+    Panels = <
+      item
+        Width = 120
+        Text = 'one'
+      end
+      item
+        Width = 60
+      end>
+  end
+  object Menu1: TPopupMenu
+    object File1: TMenuItem
+      Caption = 'File'
+      object Open1: TMenuItem
+        Caption = 'Open'
+        Checked = True
+      end
+    end
+    object TMenuItem
+      Caption = '-'
+    end
+  end
+end
+)";
+
+TEST_F(FormFiles, TextFormReadsIntoTheForm) {
+  TForm form(nullptr);
+  ASSERT_EQ(ReadInto(form, Convert(SampleForm)), "");
+  EXPECT_EQ(form.GetName(), "Form1");
+  EXPECT_EQ(form.GetCaption(), "Sample");
+  EXPECT_EQ(form.GetFont()->GetName(), "Arial");
+  EXPECT_EQ(form.GetFont()->GetHeight(), -13);
+  EXPECT_EQ(form.GetFont()->GetStyle(), fsBold | fsItalic);
+  EXPECT_EQ(form.GetClientWidth(), 300);
+  auto* button = dynamic_cast<TCountedButton*>(form.FindComponent("Button1"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetParent(), &form);
+  EXPECT_EQ(button->GetCaption(), "O'K");
+  EXPECT_TRUE(button->GetDefault());
+  EXPECT_EQ(button->GetBoundsRect().right, 83);
+  auto* bar = dynamic_cast<TStatusBar*>(form.FindComponent("Bar"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetPanels()->GetCount(), 2);
+  EXPECT_EQ(bar->GetPanels()->GetItem(0)->GetText(), "one");
+  EXPECT_EQ(bar->GetPanels()->GetItem(1)->GetWidth(), 60);
+  auto* menu = dynamic_cast<TPopupMenu*>(form.FindComponent("Menu1"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(form.GetPopupMenu(), menu);
+  ASSERT_EQ(menu->GetItems()->GetCount(), 2);
+  TMenuItem* file = menu->GetItems()->GetItem(0);
+  EXPECT_EQ(file->GetName(), "File1");
+  ASSERT_EQ(file->GetCount(), 1);
+  EXPECT_EQ(file->GetItem(0)->GetCaption(), "Open");
+  EXPECT_TRUE(file->GetItem(0)->GetChecked());
+  EXPECT_TRUE(menu->GetItems()->GetItem(1)->IsLine());
+}
+
+TEST_F(FormFiles, WrittenFormReadsBackTheSame) {
+  TForm form(nullptr);
+  ASSERT_EQ(ReadInto(form, Convert(SampleForm)), "");
+  TMemoryStream written;
+  WriteComponentStream(&written, &form);
+  const std::string first(static_cast<const char*>(written.GetMemory()),
+                          static_cast<size_t>(written.GetSize()));
+  TForm again(nullptr);
+  ASSERT_EQ(ReadInto(again, first), "");
+  TMemoryStream rewritten;
+  WriteComponentStream(&rewritten, &again);
+  EXPECT_EQ(std::string(static_cast<const char*>(rewritten.GetMemory()),
+                        static_cast<size_t>(rewritten.GetSize())),
+            first);
+  EXPECT_EQ(again.GetPopupMenu(), again.FindComponent("Menu1"));
+  auto* bar = dynamic_cast<TStatusBar*>(again.FindComponent("Bar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetPanels()->GetItem(0)->GetWidth(), 120);
+}
+
+TEST_F(FormFiles, TextErrorsNameTheirLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"object F: TForm\n  Caption 'x'\nend", "'=' expected on line 2"},
+      {"object F: TForm\n  Caption = 'x\nend", "Unterminated string on line 2"},
+      {"object F: TForm\n  Width = 99999999999\nend", "Number out of range on line 2"},
+      {"object F: TForm\n  Caption = #55296\nend", "Invalid character code on line 2"},
+      {"object F: TForm\n  Width = 1\n", "'end' expected on line 3"},
+      {"form F: TForm\nend", "'object' expected on line 1"},
+      {"object F: TForm\nend\nend", "End of text expected on line 3"},
+      {"object F: TForm\n  Tabs = <\n  thing\n  >\nend", "'item' expected on line 3"},
+      {"object F: TForm\n  Caption = ?\nend", "Unexpected character '?' on line 2"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Convert(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const EParserError& e) {
+      EXPECT_EQ(e.GetMessage(), c.message) << c.text;
+    }
+  }
+}
+
+TEST_F(FormFiles, DeepNestingIsRefused) {
+  std::string text;
+  for (int i = 0; i < 200; ++i)
+    text += "object A" + std::to_string(i) + ": TButton\n";
+  EXPECT_THROW(Convert(text), EParserError);
+  std::string values = "object F: TForm\n  X = " + std::string(200, '(');
+  EXPECT_THROW(Convert(values), EParserError);
+}
+
+TEST_F(FormFiles, DamagedStreamsNameTheComponentAndProperty) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"object Form1: TForm\n object B: TNoSuchButton\n end\nend", "Class TNoSuchButton not found"},
+      {"object Form1: TForm\n object B: TCountedButton\n  Colour = 1\n end\nend",
+       "Error reading Form1.B: Property Colour does not exist"},
+      {"object Form1: TForm\n object B: TCountedButton\n  Width = 'wide'\n end\nend",
+       "Error reading Form1.B.Width: Invalid property value"},
+      {"object Form1: TForm\n object B: TCountedButton\n  Align = alSideways\n end\nend",
+       "Error reading Form1.B.Align: Invalid property value"},
+      {"object Form1: TForm\n object B: TCountedButton\n  Font.Style = [fsWavy]\n end\nend",
+       "Error reading Form1.B.Font.Style: Invalid property value"},
+      {"object Form1: TForm\n object B: TCountedButton\n  OnClick = NoMethod\n end\nend",
+       "Error reading Form1.B.OnClick: Invalid property value"},
+      {"object Form1: TForm\n  PopupMenu = Missing\n object B: TCountedButton\n end\nend",
+       "Error reading Form1.PopupMenu: Invalid property value"},
+      {"object Form1: TForm\n  PopupMenu = B\n object B: TCountedButton\n end\nend",
+       "Error reading Form1.PopupMenu: Invalid property value"},
+      {"object Form1: TStatusBar\nend", "Class TStatusBar not found"},
+  };
+  for (const Case& c : cases) {
+    {
+      TForm form(nullptr);
+      EXPECT_EQ(ReadInto(form, Convert(c.text)), c.message) << c.text;
+    }
+    EXPECT_EQ(TCountedButton::Live, 0) << c.text;
+  }
+  TForm form(nullptr);
+  EXPECT_EQ(ReadInto(form, "TPF1"), "Invalid stream format");
+}
+
+TEST_F(FormFiles, EveryCutOfAStreamIsAReadError) {
+  const std::string whole = Convert(SampleForm);
+  for (size_t length = 0; length < whole.size(); ++length) {
+    {
+      TForm form(nullptr);
+      EXPECT_NE(ReadInto(form, whole.substr(0, length)), "") << length;
+    }
+    EXPECT_EQ(TCountedButton::Live, 0) << length;
+  }
+}
+
+TEST_F(FormFiles, ResourcesAreFoundByNameWithoutCase) {
+  static const uint8_t bytes[] = {1, 2, 3};
+  TResourceModule module;
+  module.Add("TfrmMain", bytes, sizeof bytes);
+  EXPECT_TRUE(module.Find("TFRMMAIN").Found);
+  EXPECT_EQ(module.Find("tfrmmain").Size, 3u);
+  EXPECT_FALSE(module.Find("TfrmOther").Found);
+  EXPECT_TRUE(module.Remove("TfrmMain"));
+  EXPECT_FALSE(module.Find("TfrmMain").Found);
+}
+
+} // namespace
