@@ -8,9 +8,7 @@
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
-
-#include "platform/framework/Graphics.h"
-#include "platform/win/WinUser.h"
+#include "htmlview/fuzz/FuzzCanvases.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,28 +26,6 @@ constexpr int32_t kWidthSteps = 63; // the most the six upper bits of the mode b
 constexpr int32_t kMaxWidth = kMinWidth + kWidthSteps * kWidthStep;
 constexpr int32_t kLayoutHeight = 600;
 constexpr int32_t kPaintHeight = 200;
-
-// The canvas on a screen DC that the layouts measure with, made on first use and kept for
-// the life of the process (never freed, so that no exit-time order of destruction matters).
-TCanvas& ScreenCanvas() {
-  static TCanvas* const canvas = [] {
-    auto* c = new TCanvas;
-    c->SetHandle(GetDC(nullptr));
-    return c;
-  }();
-  return *canvas;
-}
-
-// The bitmap the documents are painted into, as wide as the widest layout, made on first use
-// and kept as the canvas is.
-TCanvas& PaintCanvas() {
-  static TBitmap* const bitmap = [] {
-    auto* b = new TBitmap;
-    b->SetSize(kMaxWidth, kPaintHeight);
-    return b;
-  }();
-  return *bitmap->GetCanvas();
-}
 
 } // namespace
 
@@ -98,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < document.FormList.GetCount(); ++i)
     static_cast<ThtmlForm*>(document.FormList.Get(i))->ResetAll();
   if (values) document.SetFormData(*values);
-  document.Draw(&PaintCanvas(), RECT{0, 0, width, kPaintHeight}, 6000, 0, 0, 0, 0);
+  document.Draw(&PaintCanvas(kMaxWidth, kPaintHeight), RECT{0, 0, width, kPaintHeight}, 6000, 0, 0,
+                0, 0);
   // The images release their cache entries as the document goes.
   document.Clear();
   return 0;

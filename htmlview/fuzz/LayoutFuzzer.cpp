@@ -12,9 +12,7 @@
 // passed over.
 #include "htmlview/CssParser.h"
 #include "htmlview/HtmlLayout.h"
-
-#include "platform/framework/Graphics.h"
-#include "platform/win/WinUser.h"
+#include "htmlview/fuzz/FuzzCanvases.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,27 +29,6 @@ constexpr size_t kMaxInputSize = 4096;
 constexpr int32_t kPaintWidth = 120;
 constexpr int32_t kPaintHeight = 60;
 
-// The canvas on a screen DC that the layouts measure with, made on first use and kept for
-// the life of the process (never freed, so that no exit-time order of destruction matters).
-TCanvas& ScreenCanvas() {
-  static TCanvas* const canvas = [] {
-    auto* c = new TCanvas;
-    c->SetHandle(GetDC(nullptr));
-    return c;
-  }();
-  return *canvas;
-}
-
-// The bitmap the documents are painted into, made on first use and kept as the canvas is.
-TCanvas& PaintCanvas() {
-  static TBitmap* const bitmap = [] {
-    auto* b = new TBitmap;
-    b->SetSize(kPaintWidth, kPaintHeight);
-    return b;
-  }();
-  return *bitmap->GetCanvas();
-}
-
 std::unique_ptr<TProperties> Styled(const std::string& declarations) {
   auto p = std::make_unique<TProperties>();
   p->tag = "div";
@@ -67,7 +44,7 @@ std::unique_ptr<TProperties> Styled(const std::string& declarations) {
 // Paints the laid-out document of Height at a few scroll positions with a selection, and
 // asks it what lies under a few points.
 void Paint(TSectionList& doc, int32_t height) {
-  TCanvas* canvas = &PaintCanvas();
+  TCanvas* canvas = &PaintCanvas(kPaintWidth, kPaintHeight);
   doc.SelStart = doc.CharCount / 3;
   doc.SelEnd = doc.CharCount - doc.CharCount / 3;
   for (int32_t scroll : {0, height / 2, height - 10}) {
