@@ -3,21 +3,34 @@
 // comments, take scripts and take OBJECT panels; the page's forms answer their values,
 // reset and take their values back. Images are answered with their own names as picture
 // data (or left pending when the name starts with "p"). No input may crash, loop, exhaust
-// the stack or take more than linear work.
+// the stack or take more than linear work. The screen canvas and the painted bitmap are made
+// once and serve every input. Run it with -max_len=16384: longer inputs are passed over.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
-
-#include "platform/framework/Graphics.h"
-#include "platform/win/WinUser.h"
+#include "htmlview/fuzz/FuzzCanvases.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+namespace {
+
+// Inputs longer than this are passed over: a page of a few thousand tags reaches every path,
+// and longer pages only make each input slower.
+constexpr size_t kMaxInputSize = 16384;
+constexpr int32_t kMinWidth = 20;
+constexpr int32_t kWidthStep = 16;
+constexpr int32_t kWidthSteps = 63; // the most the six upper bits of the mode byte count
+constexpr int32_t kMaxWidth = kMinWidth + kWidthSteps * kWidthStep;
+constexpr int32_t kLayoutHeight = 600;
+constexpr int32_t kPaintHeight = 200;
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  if (size == 0 || size > kMaxInputSize) return 0;
   const uint8_t mode = data[0];
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -51,23 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode & 2) ParsePlainText(text, &document);
   else ParseHtmlDocument(text, &document, events);
 
-  HDC dc = GetDC(nullptr);
-  TCanvas canvas;
-  canvas.SetHandle(dc);
+  TCanvas& canvas = ScreenCanvas();
   int32_t maxWidth = 0;
   int32_t cursor = 0;
-  const int32_t width = 20 + (mode >> 2) * 16;
-  document.Layout(&canvas, 0, width, 600, 0, maxWidth, cursor);
+  const int32_t width = kMinWidth + (mode >> 2) * kWidthStep;
+  document.Layout(&canvas, 0, width, kLayoutHeight, 0, maxWidth, cursor);
   // The forms answer their values, reset their controls and take the values back.
   std::unique_ptr<TFreeList> values = document.GetFormData();
   for (int32_t i = 0; i < document.FormList.GetCount(); ++i)
     static_cast<ThtmlForm*>(document.FormList.Get(i))->ResetAll();
   if (values) document.SetFormData(*values);
-  canvas.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
-  TBitmap target;
-  target.SetSize(width, 200);
-  document.Draw(target.GetCanvas(), RECT{0, 0, width, 200}, 6000, 0, 0, 0, 0);
+  document.Draw(&PaintCanvas(kMaxWidth, kPaintHeight), RECT{0, 0, width, kPaintHeight}, 6000, 0, 0,
+                0, 0);
   // The images release their cache entries as the document goes.
   document.Clear();
   return 0;

@@ -7,12 +7,12 @@
 // the no-break state over, "w" sets the first layout width from the digits that follow,
 // "i" opens an inline box styled by the rest of the line and "j" closes the last one.
 // After every layout the document is painted at a few scroll positions with a selection
-// and asked for positions, links and the selected text.
+// and asked for positions, links and the selected text. The screen canvas and the painted
+// bitmap are made once and serve every input. Run it with -max_len=4096: longer inputs are
+// passed over.
 #include "htmlview/CssParser.h"
 #include "htmlview/HtmlLayout.h"
-
-#include "platform/framework/Graphics.h"
-#include "platform/win/WinUser.h"
+#include "htmlview/fuzz/FuzzCanvases.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,12 @@
 #include <vector>
 
 namespace {
+
+// Inputs longer than this are passed over: a few thousand steps reach every path, and
+// longer documents only make each input slower.
+constexpr size_t kMaxInputSize = 4096;
+constexpr int32_t kPaintWidth = 120;
+constexpr int32_t kPaintHeight = 60;
 
 std::unique_ptr<TProperties> Styled(const std::string& declarations) {
   auto p = std::make_unique<TProperties>();
@@ -38,14 +44,12 @@ std::unique_ptr<TProperties> Styled(const std::string& declarations) {
 // Paints the laid-out document of Height at a few scroll positions with a selection, and
 // asks it what lies under a few points.
 void Paint(TSectionList& doc, int32_t height) {
-  TBitmap bitmap;
-  bitmap.SetSize(120, 60);
-  TCanvas* canvas = bitmap.GetCanvas();
+  TCanvas* canvas = &PaintCanvas(kPaintWidth, kPaintHeight);
   doc.SelStart = doc.CharCount / 3;
   doc.SelEnd = doc.CharCount - doc.CharCount / 3;
   for (int32_t scroll : {0, height / 2, height - 10}) {
     doc.SetScrollY(scroll);
-    doc.Draw(canvas, RECT{0, 0, 120, 60}, 6000, 0, 0, 0, 0);
+    doc.Draw(canvas, RECT{0, 0, kPaintWidth, kPaintHeight}, 6000, 0, 0, 0, 0);
     for (int32_t x : {-5, 3, 40, 110}) {
       int32_t xr = 0, yr = 0, caret = 0;
       bool inText = false;
@@ -71,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInputSize) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::unique_ptr<TProperties>> styles;
   styles.push_back(Styled(""));
@@ -159,9 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     endParagraph();
-    HDC dc = GetDC(nullptr);
-    TCanvas canvas;
-    canvas.SetHandle(dc);
+    TCanvas& canvas = ScreenCanvas();
     for (int32_t w : {width, 0, 1, 640}) {
       int32_t maxWidth = 0, cursor = 0;
       const int32_t height = doc.Layout(&canvas, 0, w, 400, 0, maxWidth, cursor);
@@ -171,8 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       doc.MeasureWidths(&canvas, min, max);
       Paint(doc, height);
     }
-    canvas.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
   }
   PropStack.Clear();
   NoBreak = false;
