@@ -148,7 +148,12 @@ function(vellumor_check_layers)
     foreach(file ${sources} ${headers})
       if(file MATCHES "\\.(cpp|c|h)$")
         get_filename_component(file ${file} ABSOLUTE BASE_DIR ${sourceDir})
-        list(APPEND files ${file})
+        # Files the build generates (form resources) are made after the check runs, and
+        # include nothing of other layers.
+        string(FIND "${file}" "${CMAKE_BINARY_DIR}/" inBuild)
+        if(NOT inBuild EQUAL 0)
+          list(APPEND files ${file})
+        endif()
       endif()
     endforeach()
     file(CONFIGURE OUTPUT ${layers}/${target}.cmake CONTENT
