@@ -6,6 +6,7 @@
 #include "reader/KyAppUtils.h"
 #include "reader/KyUtils.h"
 #include "reader/ReaderPages.h"
+#include "reader/ReaderViewer.h"
 #include "reader/Vellumor_Form_MainClass.h"
 #include "widgets/UcSysUtils.h"
 

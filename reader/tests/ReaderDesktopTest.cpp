@@ -7,7 +7,7 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
 #include "reader/KyAppUtils.h"
-#include "reader/ReaderDriver.h"
+#include "tools/vellumor-drive/ReaderDriver.h"
 #include "reader/VellumorStart.h"
 #include "widgets/UcSysUtils.h"
 
