@@ -376,10 +376,6 @@ TEST_F(SdlX11Mdi, CtrlF6CyclesTheDocumentsAndCtrlF4ClosesOne) {
 }
 
 TEST_F(SdlX11Mdi, TheWindowMenuActivatesTheChosenDocumentAndTheMergedMenuFollows) {
-  // Under openbox, since clicks that activate a window reach it, the keys sent together with
-  // the click that opens the menu no longer reach the menu's loop, which then waits for
-  // ever: the test runs on the bare X server only until the keys are sent from the loop.
-  if (FScreen.WindowManaged()) GTEST_SKIP() << "keys sent with the opening click are lost";
   const std::vector<TMenuItem*> items = FFrame->GetMenu()->GetItems()->GetMergedItems();
   EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", kMenus[2], u"&Window"}));
   const auto window =
@@ -392,7 +388,19 @@ TEST_F(SdlX11Mdi, TheWindowMenuActivatesTheChosenDocumentAndTheMergedMenuFollows
   RECT bar;
   GetWindowRect(FFrame->GetMenuBar()->GetHandle(), &bar);
   const POINT open = OnX(POINT{bar.left + x + 6, (bar.top + bar.bottom) / 2});
-  FScreen.ClickThenKeys(open.x, open.y, {XK_Down, XK_Down, XK_Return});
+  // The keys are sent once the menu's own loop runs (its idle hook), as a person presses
+  // them after seeing the menu.
+  bool sent = false;
+  SetDialogHook([&](HWND) {
+    if (sent) return;
+    sent = true;
+    for (unsigned long key : {XK_Down, XK_Down, XK_Return})
+      FScreen.SendChord({key});
+  });
+  FScreen.SendClick(open.x, open.y);
+  TXScreen::SettleFor(1000);
+  SetDialogHook(nullptr);
+  EXPECT_TRUE(sent) << "the menu opened";
   EXPECT_EQ(Active(), FDocuments[0]);
   EXPECT_EQ(BarCaptions(FFrame), (std::vector<std::u16string>{u"&File", kMenus[0], u"&Window"}));
   SavePicture(FFrame->GetHandle(), "x11-mdi-chosen-from-the-window-menu");

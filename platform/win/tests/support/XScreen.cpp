@@ -285,21 +285,6 @@ void TXScreen::SendDrag(int x0, int y0, int x1, int y1) {
   Settle();
 }
 
-void TXScreen::ClickThenKeys(int x, int y, const std::vector<unsigned long>& keySyms) {
-  XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
-  XSync(F->Dpy, False);
-  Settle();
-  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
-  for (unsigned long k : keySyms) {
-    const KeyCode code = XKeysymToKeycode(F->Dpy, k);
-    XTestFakeKeyEvent(F->Dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(F->Dpy, code, False, CurrentTime);
-  }
-  XSync(F->Dpy, False);
-  Settle();
-}
-
 void TXScreen::PressKeys(const std::vector<unsigned long>& keySyms) {
   for (unsigned long k : keySyms)
     XTestFakeKeyEvent(F->Dpy, XKeysymToKeycode(F->Dpy, k), True, CurrentTime);

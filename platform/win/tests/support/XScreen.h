@@ -63,10 +63,6 @@ public:
   // go there; all of it reaches the X server before the program handles any, as it does
   // while a program runs a loop of its own (moving a window).
   void SendDrag(int x0, int y0, int x1, int y1);
-  // A click at (x, y) followed by keys pressed and let go one after the other, all sent
-  // before the program handles the click (a menu opened by the click and driven by the
-  // keys in the menu's own loop).
-  void ClickThenKeys(int x, int y, const std::vector<unsigned long>& keySyms);
   // Keys held down in order and let go in reverse (a chord such as Ctrl+F6).
   void PressKeys(const std::vector<unsigned long>& keySyms);
   // A double click at (x, y), and a drag with the left button from (x, y) to (toX, toY)
