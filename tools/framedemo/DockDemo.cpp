@@ -4,6 +4,7 @@
 // wide forms float beside it; drag one by its client area onto the page control to make
 // it a tab, drag a tab out to float it again, drag a grabber to undock a panel. Esc during
 // a drag leaves everything where it was.
+#include "tools/framedemo/DemoRun.h"
 #include "tools/windemo/DemoOptions.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcExtCtrls.h"
@@ -95,19 +96,8 @@ int RunDockDemo(int argc, char** argv) {
     // The page control with one form docked, as a picture of the main window.
     japanese->ManualDock(form->Pages);
     Application->ProcessMessages();
-    const bool ok = WinDriver::SaveWindowPng(form->GetHandle(), options.png);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", options.png.c_str());
-    Application->DestroyComponents();
-    return ok ? 0 : 1;
+    return FinishDemoPicture(WinDriver::SaveWindowPng(form->GetHandle(), options.png),
+                             options.png);
   }
-  std::printf("backend: %s\n", WinDriver::BackendName());
-  std::fflush(stdout);
-  if (options.seconds > 0)
-    SetTimer(nullptr, 0, static_cast<UINT>(options.seconds * 1000),
-             [](HWND, UINT, UINT_PTR, DWORD) { Application->Terminate(); });
-  if (!options.ready.empty())
-    if (FILE* f = std::fopen(options.ready.c_str(), "w")) std::fclose(f);
-  Application->Run();
-  Application->DestroyComponents();
-  return 0;
+  return RunDemoLoop(options);
 }

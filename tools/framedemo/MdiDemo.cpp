@@ -6,6 +6,7 @@
 //   framedemo --mdi [--png FILE] [--x N --y N] [--seconds N] [--ready FILE]
 // With --png the frame is drawn off-screen into FILE; otherwise it shows through the SDL2
 // backend at (x, y), and --ready names a file made once it is on the screen.
+#include "tools/framedemo/DemoRun.h"
 #include "tools/windemo/DemoOptions.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcMenus.h"
@@ -118,19 +119,8 @@ int RunMdiDemo(int argc, char** argv) {
   frame->Cascade();
   Application->ProcessMessages();
   if (!options.png.empty()) {
-    const bool ok = WinDriver::SaveWindowPng(frame->GetHandle(), options.png);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", options.png.c_str());
-    Application->DestroyComponents();
-    return ok ? 0 : 1;
+    return FinishDemoPicture(WinDriver::SaveWindowPng(frame->GetHandle(), options.png),
+                             options.png);
   }
-  std::printf("backend: %s\n", WinDriver::BackendName());
-  std::fflush(stdout);
-  if (options.seconds > 0)
-    SetTimer(nullptr, 0, static_cast<UINT>(options.seconds * 1000),
-             [](HWND, UINT, UINT_PTR, DWORD) { Application->Terminate(); });
-  if (!options.ready.empty())
-    if (FILE* f = std::fopen(options.ready.c_str(), "w")) std::fclose(f);
-  Application->Run();
-  Application->DestroyComponents();
-  return 0;
+  return RunDemoLoop(options);
 }

@@ -9,6 +9,7 @@
 // form where it shows on the screen); otherwise they are shown through the SDL2 backend at
 // (x, y), and --ready names a file made once they are on the screen.
 #include "widgets/UcActnList.h"
+#include "tools/framedemo/DemoRun.h"
 #include "tools/windemo/DemoOptions.h"
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
@@ -229,8 +230,7 @@ int RunWideDemo(int argc, char** argv) {
                         options))
     return 2;
   const std::string& png = options.png;
-  const std::string& ready = options.ready;
-  const int x = options.x, y = options.y, seconds = options.seconds;
+  const int x = options.x, y = options.y;
   Application->Initialize();
   UnicodeApplication()->SetTitle(u"framedemo \u2014 \u0412\u0438\u043A\u0438");
   TWideDemoForm* form = nullptr;
@@ -240,20 +240,7 @@ int RunWideDemo(int argc, char** argv) {
   Application->ProcessMessages();
   THintWindow* hint = ShowHintOf(form->Button);
   Application->ProcessMessages();
-  if (!png.empty()) {
-    bool ok = SaveComposite(form, hint, png);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", png.c_str());
-    Application->DestroyComponents(); // the form and the hint window, with their windows
-    return ok ? 0 : 1;
-  }
-  std::printf("backend: %s\n", WinDriver::BackendName());
-  std::fflush(stdout);
-  if (seconds > 0)
-    SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000),
-             [](HWND, UINT, UINT_PTR, DWORD) { Application->Terminate(); });
-  if (!ready.empty())
-    if (FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
-  Application->Run();
-  Application->DestroyComponents();
-  return 0;
+  // The picture's end frees the form and the hint window, with their windows.
+  if (!png.empty()) return FinishDemoPicture(SaveComposite(form, hint, png), png);
+  return RunDemoLoop(options);
 }
