@@ -285,12 +285,8 @@ void TXScreen::SendDrag(int x0, int y0, int x1, int y1) {
   Settle();
 }
 
-void TXScreen::PressKeys(const std::vector<unsigned long>& keySyms) {
-  for (unsigned long k : keySyms)
-    XTestFakeKeyEvent(F->Dpy, XKeysymToKeycode(F->Dpy, k), True, CurrentTime);
-  for (auto it = keySyms.rbegin(); it != keySyms.rend(); ++it)
-    XTestFakeKeyEvent(F->Dpy, XKeysymToKeycode(F->Dpy, *it), False, CurrentTime);
-  XSync(F->Dpy, False);
+void TXScreen::PressKeys(std::initializer_list<unsigned long> keySyms) {
+  SendChord(keySyms);
   Settle();
 }
 

@@ -63,8 +63,9 @@ public:
   // go there; all of it reaches the X server before the program handles any, as it does
   // while a program runs a loop of its own (moving a window).
   void SendDrag(int x0, int y0, int x1, int y1);
-  // Keys held down in order and let go in reverse (a chord such as Ctrl+F6).
-  void PressKeys(const std::vector<unsigned long>& keySyms);
+  // Keys held down in order and let go in reverse (a chord such as Ctrl+F6), then handled
+  // by the program (SendChord without the handling).
+  void PressKeys(std::initializer_list<unsigned long> keySyms);
   // A double click at (x, y), and a drag with the left button from (x, y) to (toX, toY)
   // in a few steps, as the user moves a window by its title bar.
   void DoubleClick(int x, int y);
