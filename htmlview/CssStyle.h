@@ -479,6 +479,11 @@ int32_t CodePageOfCharset(uint8_t charset, int32_t otherwise);
 // sans-serif, monospace, cursive, Helvetica; quotes removed); empty when none.
 std::string FirstInstalledFont(const std::string& familyList);
 
+// Empties what computed styles keep beyond their document for later ones: the fonts and
+// link states made lately, the installed-font answers and the ids the rules name. Styles
+// computed afterwards are the same; they are only computed anew.
+void ForgetStyleMemos();
+
 // ---------------------------------------------------------------------------
 // Computed style of an element
 

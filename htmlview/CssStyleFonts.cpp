@@ -96,11 +96,14 @@ std::string FirstInstalledFontOf(const std::string& familyList) {
   }
 }
 
+// Every element's font asks for its family list; the answers are kept until the style
+// memos are forgotten.
+std::unordered_map<std::string, std::string> gInstalledFontAnswers;
+
 } // namespace
 
 std::string FirstInstalledFont(const std::string& familyList) {
-  // Every element's font asks for its family list; the answers are kept for the process.
-  static std::unordered_map<std::string, std::string> answers;
+  std::unordered_map<std::string, std::string>& answers = gInstalledFontAnswers;
   auto found = answers.find(familyList);
   if (found != answers.end()) return found->second;
   std::string answer = FirstInstalledFontOf(familyList);
@@ -280,6 +283,16 @@ std::array<TLinkStateMemo, LinkStateMemoSize> gLinkStateMemos;
 size_t gNextLinkStateMemo = 0;
 
 } // namespace
+
+void ForgetStyleMemos() {
+  gFontMemos.fill(TFontMemo{});
+  gLastFontMemo = 0;
+  gNextFontMemo = 0;
+  gLinkStateMemos.fill(TLinkStateMemo{});
+  gNextLinkStateMemo = 0;
+  gInstalledFontAnswers = {};
+  ForgetNamedIds();
+}
 
 void TProperties::ComputeLinkStates(TStyleList* styles, int32_t stackIndex) {
   TFontInfoArray& states = OwnLinkStates();

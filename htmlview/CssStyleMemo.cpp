@@ -9,13 +9,18 @@ namespace {
 
 // The ids that the keys of Styles name, lower-cased (the rules of an element are found
 // without regard to case). Known per version of the list.
+struct TNamedIds {
+  const TStyleList* styles = nullptr;
+  uint64_t version = 0;
+  std::set<std::string> ids;
+};
+TNamedIds gNamedIds;
+
 const std::set<std::string>& NamedIds(const TStyleList* styles) {
-  static const TStyleList* known = nullptr;
-  static uint64_t knownVersion = 0;
-  static std::set<std::string> ids;
-  if (known != styles || knownVersion != styles->version) {
-    known = styles;
-    knownVersion = styles->version;
+  std::set<std::string>& ids = gNamedIds.ids;
+  if (gNamedIds.styles != styles || gNamedIds.version != styles->version) {
+    gNamedIds.styles = styles;
+    gNamedIds.version = styles->version;
     ids.clear();
     for (int32_t i = 0; i < styles->GetCount(); ++i) {
       const std::string& key = styles->Get(i);
@@ -47,6 +52,10 @@ std::string VisibleId(const TStyleList* styles, const std::string& id) {
 }
 
 } // namespace
+
+void ForgetNamedIds() {
+  gNamedIds = TNamedIds{};
+}
 
 void TStyleInputs::Capture(const TStyleList* styles, const std::string& tag,
                            const std::string& className, const std::string& id,

@@ -37,3 +37,6 @@ private:
   int32_t FParentEmSize = 0;
   std::string FTag, FClassName, FId, FPseudo;
 };
+
+// Empties the ids known to be named by the rules of the style list met last.
+void ForgetNamedIds();

@@ -1039,6 +1039,9 @@ public:
 
 // A block-level element: margins, borders and padding around a content container that
 // holds the element's own sections.
+// Empties the box values that blocks computed lately keep for blocks styled alike.
+void ForgetSharedBoxValues();
+
 // Tiled backgrounds of block boxes and table cells (HtmlLayoutBlockPaint.cpp).
 //
 // Tiles the picture of Image (its first frame for an animation) over a box of Width by

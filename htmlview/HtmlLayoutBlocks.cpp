@@ -210,6 +210,11 @@ size_t gNextSharedBoxMemo = 0;
 
 }  // namespace
 
+void ForgetSharedBoxValues() {
+  gSharedBoxMemos.fill(TSharedBoxMemo{});
+  gNextSharedBoxMemo = 0;
+}
+
 int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   // The vertical margins were settled when the block was made; everything else is new.
   const int32_t top = Box[piMarginTop], bottom = Box[piMarginBottom];

@@ -507,6 +507,10 @@ inline constexpr int32_t MaxTableDepth = 10;
 // the parse quietly and the document keeps what was built. Title, base and base target
 // stay in HtmlParse for the caller.
 void ParseHtmlDocument(std::string source, TSectionList* document, THtmlParseEvents events);
+// Empties everything the viewer keeps from one document for the next: the element styles,
+// box values, fonts and link states computed lately and what they were computed from. Pages
+// parsed and laid out afterwards come out the same; they are only styled anew.
+void ForgetViewerMemos();
 // Shows Source as preformatted text without looking for tags. An exception raised while
 // the text is read reaches the caller after the cleanup.
 void ParsePlainText(std::string source, TSectionList* document);

@@ -248,6 +248,12 @@ TElementStyleMemoSet& ElementStyleMemoSet(const TProperties& parent, const std::
 
 } // namespace
 
+void ForgetViewerMemos() {
+  gElementStyleMemos.fill(TElementStyleMemoSet{});
+  ForgetSharedBoxValues();
+  ForgetStyleMemos();
+}
+
 void PushElementProps(const std::string& tag, const std::string& className,
                       const std::string& id, TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo) {

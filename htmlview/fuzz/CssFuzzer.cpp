@@ -52,5 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Open(styles, "a", "a", "y", "link");
   Open(styles, "span", "", "", "");
   PropStack.Clear();
+  // What styling remembers for later documents goes with the input, so that libFuzzer's
+  // leak check finds every block the input allocated freed.
+  ForgetStyleMemos();
   return 0;
 }

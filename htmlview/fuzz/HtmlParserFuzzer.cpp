@@ -4,7 +4,8 @@
 // reset and take their values back. Images are answered with their own names as picture
 // data (or left pending when the name starts with "p"). No input may crash, loop, exhaust
 // the stack or take more than linear work. The screen canvas and the painted bitmap are made
-// once and serve every input. Run it with -max_len=16384: longer inputs are passed over.
+// once and serve every input, and what the viewer remembers for later documents is freed
+// after each. Run it with -max_len=16384: longer inputs are passed over.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlParser.h"
@@ -27,13 +28,8 @@ constexpr int32_t kMaxWidth = kMinWidth + kWidthSteps * kWidthStep;
 constexpr int32_t kLayoutHeight = 600;
 constexpr int32_t kPaintHeight = 200;
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > kMaxInputSize) return 0;
-  const uint8_t mode = data[0];
-  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-
+// Parses Text as Mode chooses, lays it out, paints it and works its forms.
+void Run(uint8_t mode, std::string text) {
   TSectionList document(nullptr);
   document.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
                          false, true, 0, 5, 10);
@@ -78,5 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 0, 0);
   // The images release their cache entries as the document goes.
   document.Clear();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > kMaxInputSize) return 0;
+  Run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  EndInput();
   return 0;
 }

@@ -8,7 +8,8 @@
 // "i" opens an inline box styled by the rest of the line and "j" closes the last one.
 // After every layout the document is painted at a few scroll positions with a selection
 // and asked for positions, links and the selected text. The screen canvas and the painted
-// bitmap are made once and serve every input. Run it with -max_len=4096: longer inputs are
+// bitmap are made once and serve every input, and what the viewer remembers for later
+// documents is freed after each. Run it with -max_len=4096: longer inputs are
 // passed over.
 #include "htmlview/CssParser.h"
 #include "htmlview/HtmlLayout.h"
@@ -74,9 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxInputSize) return 0;
-  const std::string text(reinterpret_cast<const char*>(data), size);
+namespace {
+
+// Builds the document that Text describes, lays it out and paints it.
+void Run(const std::string& text) {
   std::vector<std::unique_ptr<TProperties>> styles;
   styles.push_back(Styled(""));
   PropStack.Clear();
@@ -177,5 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PropStack.Clear();
   NoBreak = false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInputSize) return 0;
+  Run(std::string(reinterpret_cast<const char*>(data), size));
+  EndInput();
   return 0;
 }

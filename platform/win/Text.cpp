@@ -31,6 +31,9 @@ PangoContext* gContext = nullptr;
 PangoAttribute* gFeatures = nullptr;
 std::once_flag gFontsOnce;
 std::mutex gFacesMutex;
+// Counts the times unused faces were freed: a face's address may then be taken by a new one,
+// so what was remembered about a face by its address is taken only from the same count.
+std::atomic<uint64_t> gFacesFreed{0};
 // Realized faces by what of a logical font decides the face: family, height, weight,
 // italic, underline, strike-out and character set.
 using FaceKey = std::tuple<std::u16string, LONG, LONG, BYTE, BYTE, BYTE, BYTE>;
@@ -557,6 +560,18 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0)
 // Units measured since the start, for tests that count the work of text layout.
 std::atomic<uint64_t> g_measuredUnits{0};
 
+// The widths of the last long text measured on a thread, with its face and how many times
+// unused faces had been freed then: layout and painting measure the same long piece several
+// times in a row.
+struct LastMeasured {
+  const FontFace* face = nullptr;
+  uint64_t facesFreed = 0;
+  bool rtl = false;
+  std::u16string text;
+  std::vector<int> widths;
+};
+thread_local LastMeasured gLastMeasured;
+
 // Widths of every unit of the text in pixels of the font, the text taken as a paragraph read
 // left to right or (rtl) right to left.
 void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& widths,
@@ -588,17 +603,11 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
     if (c < FontFace::QuickChars) f.quick[c].store(it->second + 1, std::memory_order_relaxed);
   }
   if (simple) return;
-  // Layout and painting measure the same long piece several times in a row: the widths of
-  // the last long text shaped on this thread are kept (faces live as long as the process).
-  thread_local struct {
-    const FontFace* face = nullptr;
-    bool rtl = false;
-    std::u16string text;
-    std::vector<int> widths;
-  } last;
+  LastMeasured& last = gLastMeasured;
+  const uint64_t facesFreed = gFacesFreed.load(std::memory_order_acquire);
   const bool isLong = n >= ChunkUnits;
-  if (isLong && last.face == &f && last.rtl == rtl && last.text.size() == static_cast<size_t>(n) &&
-      std::equal(text, text + n, last.text.begin())) {
+  if (isLong && last.face == &f && last.facesFreed == facesFreed && last.rtl == rtl &&
+      last.text.size() == static_cast<size_t>(n) && std::equal(text, text + n, last.text.begin())) {
     widths = last.widths;
     return;
   }
@@ -611,6 +620,7 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
     });
   if (isLong) {
     last.face = &f;
+    last.facesFreed = facesFreed;
     last.rtl = rtl;
     last.text.assign(text, static_cast<size_t>(n));
     last.widths = widths;
@@ -1237,6 +1247,17 @@ namespace WinDriver {
 
 uint64_t MeasuredTextUnits() {
   return vwin::g_measuredUnits.load(std::memory_order_relaxed);
+}
+
+void ReleaseUnusedFonts() {
+  using namespace vwin;
+  std::lock_guard textLock(gTextMutex);
+  {
+    std::lock_guard facesLock(gFacesMutex);
+    std::erase_if(gFaces, [](const auto& entry) { return entry.second.use_count() == 1; });
+    gFacesFreed.fetch_add(1, std::memory_order_release);
+  }
+  gLastMeasured = LastMeasured{};
 }
 
 } // namespace WinDriver

@@ -40,6 +40,12 @@ void Text(const std::u16string& text); // typed characters (UTF-16 units); with 
 // of text layout, for tests that check it grows with the text and not faster.
 uint64_t MeasuredTextUnits();
 
+// Frees the realised fonts that no font object uses any more, with the advances measured in
+// them and the text engine's caches of fonts, so that a run (a fuzz input, a test) that
+// realised fonts ends holding no more memory for them than it began with. Fonts in use stay
+// as they are; a freed font is realised again when next asked for.
+void ReleaseUnusedFonts();
+
 // The cursor the backend shows now: a standard cursor (LoadCursorW(nullptr, IDC_...)), a
 // cursor made of an image, or nullptr when none shows.
 HCURSOR ShownCursor();
