@@ -145,14 +145,14 @@ public:
   // StoredTitle, PageCount and StoredPosition are the worker's: the title of the last page
   // stored, the count of pages stored and the compressed position of Input when the last
   // page stored had been read, all set before each page-stored call. BatchBudget: the bytes
-  // the batch of pages may hold. Pause: the pause point of the threads that compress and
-  // store the pages.
+  // the batch of pages may hold. Helpers: the threads that help compress the pages. Pause:
+  // the pause point of the threads that compress and store the pages.
   TDumpReader(TWikiDb& Database, const TXmlBZip2Context& Input, std::string& StoredTitle,
-              uint32_t& PageCount, int64_t& StoredPosition, size_t BatchBudget,
+              uint32_t& PageCount, int64_t& StoredPosition, size_t BatchBudget, unsigned Helpers,
               std::function<void()> PageStored, TPausePoint Pause)
       : FDatabase(Database), FInput(Input), FStoredTitle(StoredTitle), FPageCount(PageCount),
         FStoredPosition(StoredPosition), FPageStored(std::move(PageStored)),
-        FBatch(BatchBudget, CompressorHelpers(), std::move(Pause)) {}
+        FBatch(BatchBudget, Helpers, std::move(Pause)) {}
 
   // Hands the pages of the batch flushed before to the store thread and starts compressing
   // the pages read since; with Drain, stores every page read. Each page stored is followed
@@ -732,13 +732,17 @@ void TImporterThread::Import() {
   StoredPosition = 0;
   Database->StartTransaction(0);
   try {
-    TDumpReader dumpReader(*Database, *XmlBZip2ContextOf(Input), Title, PageCount, StoredPosition,
-                           BatchBudget(MemoryLimit), [this] {
-      if (ProgressInterval != 0 && PageCount % ProgressInterval == 0) {
-        Report();
-        Database->EnforceMemoryLimit();
-      }
-    }, pause);
+    TDumpReader dumpReader(
+        *Database, *XmlBZip2ContextOf(Input), Title, PageCount, StoredPosition,
+        BatchBudget(MemoryLimit),
+        CompressorThreads != 0 ? CompressorThreads - 1 : CompressorHelpers(),
+        [this] {
+          if (ProgressInterval != 0 && PageCount % ProgressInterval == 0) {
+            Report();
+            Database->EnforceMemoryLimit();
+          }
+        },
+        pause);
     try {
       int result = 0;
       while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)

@@ -167,6 +167,9 @@ public:
   // Threads that decode the dump: 0 (the default) one per processor; 1 decodes it as one
   // sequence on a single thread. Set before the start.
   uint32_t DecoderThreads = 0;
+  // Threads that compress the page texts: 0 (the default) one per processor, up to eight;
+  // 1 compresses them on the worker alone. Set before the start.
+  uint32_t CompressorThreads = 0;
   // Whether the finished database may replace a file of its name (the user agreed to
   // overwrite it). Set before the start.
   bool ReplaceExisting = false;

@@ -1,9 +1,9 @@
 // Fuzz target of the import: the input's first byte chooses whether the rest is a dump
 // document (compressed here with bzip2) or the bytes of a compressed dump file itself, and
-// whether the dump is decoded on one thread or on two at once. The whole worker runs on it
-// into an in-memory database; any outcome but a crash, a hang or a sanitizer report is
-// fine. A decoder thread per processor would only add threads and buffers to set up for
-// every input, so two stand for many. Run it with -max_len=65536: longer inputs are passed
+// whether the dump is decoded and its pages compressed on one thread or on two at once. The
+// whole worker runs on it into an in-memory database; any outcome but a crash, a hang or a
+// sanitizer report is fine. Threads per processor would only add threads and buffers to set
+// up for every input, so two stand for many. Run it with -max_len=65536: longer inputs are passed
 // over.
 #include "importer/ImporterThread.h"
 #include "platform/rtl/Thread.h"
@@ -22,8 +22,8 @@ namespace {
 // Inputs longer than this are passed over: a few pages and blocks reach every path, and
 // longer dumps only make each input slower.
 constexpr size_t kMaxInputSize = 65536;
-// The decoder threads of the parallel decoding.
-constexpr uint32_t kParallelDecoders = 2;
+// The threads of the parallel decoding and compressing.
+constexpr uint32_t kParallelThreads = 2;
 
 } // namespace
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TImporterThread* thread = new TImporterThread();
   thread->XmlFileName = SystemNameToWide(path);
   thread->DatabaseFileName = u":memory:";
-  thread->DecoderThreads = data[0] & 2 ? kParallelDecoders : 1;
+  thread->DecoderThreads = data[0] & 2 ? kParallelThreads : 1;
+  thread->CompressorThreads = data[0] & 4 ? kParallelThreads : 1;
   thread->SetMemoryLimit(16 << 20);
   thread->ProgressInterval = 2;
   thread->OnProgress = [](const TProgressDetails&) {};
