@@ -243,4 +243,23 @@ void TfrmMain::ThreadTerminate(TThread* Sender) {
   btnPause->SetCaption(u"Pause");
   btnPause->SetEnabled(false);
   UpdateImportButton();
+  if (std::exchange(FCloseAfterImport, false)) Close();
+}
+
+void TfrmMain::StopRequested() {
+  if (!ImportThread) {
+    Close();
+    return;
+  }
+  FCloseAfterImport = true;
+  // The start button cancels the import while it runs.
+  btnExecuteClick(this);
+}
+
+void TfrmMain::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_IMPORTER_STOP) {
+    StopRequested();
+    return;
+  }
+  TUcForm::WndProc(Message);
 }

@@ -73,13 +73,26 @@ public:
   // "Import Now!" is enabled when the dump exists and the database's folder exists.
   void UpdateImportButton();
   void ThreadProgress(const TProgressDetails& Details);
-  // The import's end: its error text or the completion line, and the idle state again.
+  // The import's end: its error text or the completion line, and the idle state again;
+  // the window then closes when the program was asked to stop meanwhile.
   void ThreadTerminate(TThread* Sender);
+  // The program was asked to stop (WM_IMPORTER_STOP): a running or paused import is
+  // cancelled and the window closes once its end has been shown; without an import the
+  // window closes at once, as on a close request.
+  void StopRequested();
+
+protected:
+  void WndProc(TMessage& Message) override;
 
 private:
+  // The window closes when the running import has ended.
+  bool FCloseAfterImport = false;
   // The question whether to overwrite the database file is open.
   bool FAsking = false;
 };
+
+// Posted to the window when the program is asked to stop (see importer/StopSignals.h).
+inline constexpr UINT WM_IMPORTER_STOP = WM_APP + 1;
 
 // The importer's form resources (made by the build from importer/forms).
 TResourceModule& ImporterFormResources();

@@ -1,11 +1,17 @@
 // The importer program: starts (the default font, the application's title and the main
 // window) and runs the message loop until the window closes; the window then writes its
-// settings.
+// settings. Asked to stop by a signal (Ctrl+C, SIGTERM, SIGHUP), the program cancels a
+// running import cleanly and closes as on a close request.
+#include "importer/StopSignals.h"
 #include "importer/VellumorImporterStart.h"
 
 int main() {
   TfrmMain* frmMain = StartVellumorImporter();
-  Application->Run();
+  {
+    const HWND window = frmMain->GetHandle();
+    const TStopSignals stopSignals([window](int) { PostMessageW(window, WM_IMPORTER_STOP, 0, 0); });
+    Application->Run();
+  }
   delete frmMain;
   return 0;
 }

@@ -523,6 +523,51 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
         << entry.path();
 }
 
+// The program asked to stop (the message its stop signals post): a running or paused import
+// is cancelled as the cancel button does, and the window closes once the end has been
+// shown; without an import it closes at once. The test keeps the window (the close is only
+// counted), as the end of the test program's application would end every later test too.
+TEST_F(ImporterWindow, AStopRequestCancelsTheImportAndThenClosesTheWindow) {
+  TTempFile dump(".xml.bz2"), database(".dorv");
+  dump.Write(ManyPagesDump(20000));
+  database.Write("an earlier database");
+  Start();
+  FillNames(dump.WidePath(), database.WidePath());
+  int closes = 0;
+  Form().OnClose = [&closes](TObject*, TCloseAction& Action) {
+    ++closes;
+    Action = TCloseAction::caNone;
+  };
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    closes = 0;
+    Driver().AnswerDialog(u"OK");
+    Driver().Click("btnExecute");
+    WaitUntil([this] { return Driver().Text("lblProgress").starts_with(u"Inserting page: "); });
+    if (paused) Driver().Click("btnPause");
+    PostMessageW(Form().GetHandle(), WM_IMPORTER_STOP, 0, 0);
+    Driver().Pump();
+    EXPECT_EQ(closes, 0);
+    WaitUntil([this] { return Form().ImportThread == nullptr; });
+    EXPECT_EQ(Driver().Text("lblProgress"), u"Error: Terminated by user");
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(database.Read(), "an earlier database");
+  }
+  // An import that ends after the refused close does not close the window again.
+  closes = 0;
+  TTempFile small(".xml.bz2");
+  small.Write(ManyPagesDump(30));
+  FillNames(small.WidePath(), database.WidePath());
+  Driver().AnswerDialog(u"OK");
+  Driver().Click("btnExecute");
+  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+  EXPECT_EQ(closes, 0);
+  // Idle, the request is a close request.
+  PostMessageW(Form().GetHandle(), WM_IMPORTER_STOP, 0, 0);
+  Driver().Pump();
+  EXPECT_EQ(closes, 1);
+}
+
 // The program ends (std::exit, leaving main) at each moment of an import, the window left
 // as it is: while the import runs, while it is paused, as a cancel is clicked, right after
 // its end, its failure or its cancel was shown (the worker still finishing). The program

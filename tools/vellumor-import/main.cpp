@@ -10,12 +10,12 @@
 #include "database/KySQLite3Api.h"
 #include "importer/ImportProgressText.h"
 #include "importer/ImporterThread.h"
+#include "importer/StopSignals.h"
 #include "platform/rtl/WinBase.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUtils.h"
 
 #include <atomic>
-#include <signal.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,23 +24,6 @@ namespace {
 
 constexpr uint64_t MiB = 1048576;
 constexpr uint64_t MinimumMemoryLimit = 32 * MiB;
-
-std::atomic<bool> gInterrupted{false};
-
-extern "C" void OnInterrupt(int) {
-  gInterrupted = true;
-}
-
-// The signals that ask a program to stop: Ctrl+C, a terminate request and the end of the
-// terminal. Each cancels the import.
-void CancelOnStopSignals() {
-  struct sigaction action{};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-    sigaction(signal, &action, nullptr);
-}
 
 // Half the available physical memory in whole MiB, at least 32 MiB, at most the total.
 uint64_t DefaultMemoryLimit() {
@@ -130,13 +113,14 @@ int main(int argc, char** argv) {
     pageCount = worker.PageCount;
     done = true;
   };
-  CancelOnStopSignals();
+  std::atomic<bool> interrupted{false};
+  const TStopSignals stopSignals([&](int) { interrupted = true; });
   thread->Resume();
   // The thread frees itself after its termination handler: it is touched only until then.
   bool cancelled = false;
   while (!done) {
     CheckSynchronize(100);
-    if (gInterrupted && !cancelled && !done) {
+    if (interrupted && !cancelled && !done) {
       cancelled = true;
       thread->Terminate();
     }
