@@ -11,9 +11,10 @@
 // checksum of the output (so that a change of the expander's speed can be shown to keep
 // its output), templates fetched per expansion and the article cache's hit rate over
 // those fetches.
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwTemplate.h"
 #include "wiki/mwWikiDB.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -179,7 +180,8 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 } // namespace
 
 int main() {
-  const std::string path = TestWikiFileName("expand-bench");
+  const TempFolder temp;
+  const std::string path = (temp.Path() / "expand-bench.dorv").string();
   WriteTestWikiFile(path, TestWikiSite(), Templates());
   TCountingStore store;
   store.Open(UTF8Decode(path));

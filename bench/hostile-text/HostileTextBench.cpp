@@ -5,6 +5,8 @@
 // and 4x their base size. Prints one
 // line per figure: the page, its size, the run's CPU time (user + system), its wall time
 // and its peak memory (maximum resident set).
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -75,12 +77,8 @@ const Page kPages[] = {
 } // namespace
 
 int main() {
-  char folderName[] = "/tmp/vellumor_hostile_text_XXXXXX";
-  if (!mkdtemp(folderName)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::filesystem::path folder = folderName;
+  const TempFolder temp;
+  const std::filesystem::path& folder = temp.Path();
   const std::string page = (folder / "page.html").string();
   const std::string picture = (folder / "page.png").string();
   const char* only = std::getenv("VELLUMOR_BENCH_ONLY");
@@ -121,6 +119,5 @@ int main() {
                   WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (failed)");
       std::fflush(stdout);
     }
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -24,10 +24,11 @@
 
 #include "database/KySQLite3Api.h"
 #include "htmlview/HtmlControl.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "widgets/UcForms.h"
 #include "wiki/mwTagExtension.h"
 #include "wiki/mwWikiDB.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <unistd.h>
 
@@ -292,23 +293,16 @@ double Median(std::vector<double> v) {
 class TBenchWindow {
 public:
   // The program's folder (and its settings file) is a temporary folder of its own.
-  TBenchWindow()
-      : FFolder(std::filesystem::temp_directory_path() /
-                ("reader-bench-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(FFolder);
-    FReader.emplace(std::vector<std::u16string>{Utf8ToWide((FFolder / "Vellumor").string())});
-  }
-  ~TBenchWindow() {
-    FReader.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(FFolder, ignored);
+  TBenchWindow() {
+    FReader.emplace(
+        std::vector<std::u16string>{Utf8ToWide((FFolder.Path() / "Vellumor").string())});
   }
   TBenchWindow(const TBenchWindow&) = delete;
   TBenchWindow& operator=(const TBenchWindow&) = delete;
   TReaderDriver& Reader() { return *FReader; }
 
 private:
-  std::filesystem::path FFolder;
+  TempFolder FFolder;
   std::optional<TReaderDriver> FReader;
 };
 
@@ -459,13 +453,13 @@ int main(int argc, char** argv) {
   } else {
     std::printf("sample: skipped (give the sample imported as a database file)\n");
   }
-  const std::string generated = TestWikiFileName("reader-bench");
+  const TempFolder temp;
+  const std::string generated = (temp.Path() / "reader-bench.dorv").string();
   WriteTestWikiFile(generated, TestWikiSite(), GeneratedPages());
   Bench(Utf8ToWide(generated), "Generated article", "generated", viewer, window.Reader());
   BenchScrolling(viewer, "generated");
   Bench(Utf8ToWide(generated), "Help:Table", "help", viewer, window.Reader());
   BenchScrolling(viewer, "help");
   window.Reader().Form().WikiDb->Close();
-  std::filesystem::remove(generated);
   return 0;
 }

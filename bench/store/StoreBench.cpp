@@ -3,8 +3,9 @@
 // cold fetches (each title once after opening: statement, index and inflate), warm
 // fetches (titles held in the 256-article cache), fetches by id, random pages, and title
 // and full-text searches. One line per figure.
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwWikiDB.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 int main() {
-  const std::string path = TestWikiFileName("store-bench");
+  const TempFolder temp;
+  const std::string path = (temp.Path() / "store-bench.dorv").string();
   std::vector<TestWikiPage> pages;
   pages.reserve(PageCount);
   for (int i = 1; i <= PageCount; ++i)
@@ -119,6 +121,5 @@ int main() {
                 count);
   }
   store.Close();
-  std::filesystem::remove(path);
   return 0;
 }

@@ -7,11 +7,12 @@
 // viewer's time as a ratio of the page road's.
 #include "htmlview/HtmlControl.h"
 #include "platform/framework/Forms.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinDriver.h"
 #include "reader/ReaderPages.h"
 #include "wiki/mwTagExtension.h"
 #include "wiki/mwWikiDB.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,7 +79,8 @@ int main() {
   for (size_t size = 4096; size <= 1024 * 1024; size *= 4)
     pages.push_back({id++, "Article " + std::to_string(size), Article(size, uint32_t(size)), {}});
   const TestWikiPage& largest = pages.back();
-  const std::string db = TestWikiFileName("viewer-bench");
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "viewer-bench.dorv").string();
   WriteTestWikiFile(db, TestWikiSite(), pages);
 
   TmwWikiDB wiki;
@@ -113,7 +115,6 @@ int main() {
   }
   const int32_t height = viewer->DocHeight;
   form.reset();
-  std::filesystem::remove(db);
 
   const double roadMs = Median(road), openMs = Median(open);
   std::printf("page road %zu bytes of wiki text -> %zu bytes of HTML: %8.1f ms\n",

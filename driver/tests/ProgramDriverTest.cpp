@@ -4,6 +4,7 @@
 #include "driver/ProgramDriver.h"
 
 #include "platform/framework/Menus.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinDialogs.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcForms.h"
@@ -130,15 +131,13 @@ TEST_F(ProgramDriver, StepsThatCannotBeDoneRaise) {
 }
 
 TEST_F(ProgramDriver, SavesThePictureOfTheWindow) {
-  const std::string png = ::testing::TempDir() + "driver-shot.png";
-  std::filesystem::remove(png);
+  const TempFolder temp;
+  const std::string png = (temp.Path() / "driver-shot.png").string();
   FDriver->SaveScreenshot(png);
   std::ifstream in(png, std::ios::binary);
   char magic[8] = {};
   in.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  in.close();
-  std::filesystem::remove(png);
   EXPECT_THROW(FDriver->SaveScreenshot("/no-such-folder/x.png"), EDriverError);
 }
 

@@ -3,6 +3,7 @@
 #include "htmlview/HtmlBase.h"
 
 #include "htmlview/CssStyle.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +54,8 @@ std::unique_ptr<TBitmap> AllStyles(const RECT* clip = nullptr) {
 
 TEST(HtmlBaseDrawing, BorderStylesMatchTheStoredPicture) {
   auto drawn = AllStyles();
-  TPngImage stored;
-  stored.LoadFromFile(kPicture);
-  const bool same = stored.GetWidth() == drawn->GetWidth() &&
-                    stored.GetBitmap()->ReadPixels() == drawn->ReadPixels();
-  if (!same) {
-    // The picture drawn, to compare.
-    TPngImage out;
-    out.Assign(drawn.get());
-    out.SaveToFile(::testing::TempDir() + "borders.png");
-  }
-  EXPECT_TRUE(same) << "compare borders.png in the test's folder with " << kPicture;
+  EXPECT_TRUE(
+      MatchesStoredPicture(drawn->ReadPixels(), drawn->GetWidth(), drawn->GetHeight(), kPicture));
 }
 
 TEST(HtmlBaseDrawing, BordersDrawnThroughSmallClipsPieceTogetherTheWhole) {

@@ -6,17 +6,13 @@
 #include "htmlview/HtmlControl.h"
 
 #include "platform/framework/tests/FormFixture.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 class HtmlControlFixture : public TFormFixture {
 protected:
@@ -52,27 +48,15 @@ protected:
                                      std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name));
   }
 
-  // A path in the temporary folder for a file of the test, removed when the test ends.
-  std::string TempPath(const std::string& name) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("htmlcontrol-" + std::to_string(::getpid()) + "-" + name))
-                                 .string();
-    files.push_back(path);
-    return path;
-  }
+  // A path in the test's temporary folder, which goes with everything in it when the test ends.
+  std::string TempPath(const std::string& name) const { return (temp.Path() / name).string(); }
 
   // A file in the test's temporary folder holding Text; its name.
-  std::string TempFile(const std::string& name, const std::string& text) {
-    const std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
-  void TearDown() override {
-    for (const std::string& f : files) std::filesystem::remove(f);
-    TFormFixture::TearDown();
+  std::string TempFile(const std::string& name, const std::string& text) const {
+    temp.Write(name, text);
+    return TempPath(name);
   }
 
   THtmlControl* viewer = nullptr;
-  std::vector<std::string> files;
+  TempFolder temp;
 };

@@ -4,6 +4,8 @@
 
 #include "HtmlParserFixture.h"
 
+#include "platform/win/tests/support/StoredPicture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,28 +64,11 @@ protected:
     return FMeasure->GetCanvas();
   }
 
-  // True when Bitmap matches the stored picture Name; when it does not, the drawn picture is
-  // written to the test run's temporary folder under that name, for a look.
+  // True when Bitmap matches the stored picture Name (in htmlview/tests/data), as
+  // MatchesStoredPicture compares them.
   static ::testing::AssertionResult MatchesPicture(TBitmap* bitmap, const std::string& name) {
-    const std::string stored = kDataDir + name;
-    std::string fault;
-    if (!std::filesystem::exists(stored)) {
-      fault = "there is no stored picture " + stored;
-    } else {
-      TPngImage reference;
-      reference.LoadFromFile(stored);
-      if (reference.GetWidth() != bitmap->GetWidth() ||
-          reference.GetHeight() != bitmap->GetHeight())
-        fault = "differs in size from " + stored;
-      else if (reference.GetBitmap()->ReadPixels() != bitmap->ReadPixels())
-        fault = "differs from " + stored;
-    }
-    if (fault.empty()) return ::testing::AssertionSuccess();
-    TPngImage out;
-    out.Assign(bitmap);
-    const std::string drawn = ::testing::TempDir() + name;
-    out.SaveToFile(drawn);
-    return ::testing::AssertionFailure() << "the picture drawn, " << drawn << ", " << fault;
+    return MatchesStoredPicture(bitmap->ReadPixels(), bitmap->GetWidth(), bitmap->GetHeight(),
+                                kDataDir + name);
   }
 
 private:

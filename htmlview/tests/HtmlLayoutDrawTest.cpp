@@ -5,6 +5,7 @@
 
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutTables.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -582,16 +581,13 @@ namespace {
 // A block's background-image is loaded at layout and tiled at the next painting; the
 // body's is the document's and the block's own stays empty.
 TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
-  const std::string file = ::testing::TempDir() + std::to_string(::getpid()) + "-draw-tile.bmp";
+  const TempFolder temp;
+  const std::string file = (temp.Path() / "draw-tile.bmp").string();
   std::vector<uint32_t> tile(16, 0x3366CC);
   tile[5] = 0xCC3333;  // (1, 1)
   TBitmap picture;
   picture.SetPixels(4, 4, tile.data());
   picture.SaveToFile(file);
-  struct TRemove {
-    const std::string& Path;
-    ~TRemove() { std::remove(Path.c_str()); }
-  } remove{file};
   doc->ImagesOn = true;
   TStringBitmapList cache;
   doc->ImageCache = &cache;

@@ -6,13 +6,11 @@
 
 #include "htmlview/HtmlLayoutLists.h"
 #include "htmlview/HtmlLayoutTables.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -318,16 +316,16 @@ uint32_t RGBAt(TBitmap* bitmap, int32_t x, int32_t y) {
   return bitmap->ReadPixels()[static_cast<size_t>(y * bitmap->GetWidth() + x)] & 0xFFFFFF;
 }
 
-// A BMP file in the test's folder of W x H pixels coloured by Colour(x, y).
+// A BMP file Name in Folder of W x H pixels coloured by Colour(x, y).
 template <typename Colour>
-std::string SaveTile(const std::string& name, int32_t w, int32_t h, Colour colour) {
+std::string SaveTile(const TempFolder& folder, const std::string& name, int32_t w, int32_t h,
+                     Colour colour) {
   std::vector<uint32_t> pixels;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) pixels.push_back(colour(x, y));
   TBitmap bitmap;
   bitmap.SetPixels(w, h, pixels.data());
-  // The process's number keeps tests that run at the same time off each other's files.
-  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
+  const std::string path = (folder.Path() / name).string();
   bitmap.SaveToFile(path);
   return path;
 }
@@ -353,16 +351,14 @@ protected:
   void SetUp() override {
     doc->ImagesOn = true;
     doc->ImageCache = &cache;
-    tablePath = SaveTile("table-tile.bmp", 12, 12, TableTile);
-    cellPath = SaveTile("cell-tile.bmp", 9, 9, CellTile);
-    rowPath = SaveTile("row-tile.bmp", 6, 6, RowTile);
-    bulletPath = SaveTile("bullet.bmp", 7, 7, BulletTile);
+    tablePath = SaveTile(temp, "table-tile.bmp", 12, 12, TableTile);
+    cellPath = SaveTile(temp, "cell-tile.bmp", 9, 9, CellTile);
+    rowPath = SaveTile(temp, "row-tile.bmp", 6, 6, RowTile);
+    bulletPath = SaveTile(temp, "bullet.bmp", 7, 7, BulletTile);
   }
   void TearDown() override {
     doc->Clear();
     doc->ImageCache = nullptr;
-    for (const std::string* path : {&tablePath, &cellPath, &rowPath, &bulletPath})
-      std::remove(path->c_str());
   }
   // A table with a BACKGROUND, a cell and a row with their own, a cell with none, a cell
   // with a style background image; a list with a bullet image and one whose image is
@@ -377,6 +373,7 @@ protected:
            "<li>disc bullet</ul>";
   }
   TStringBitmapList cache;
+  TempFolder temp;
   std::string tablePath, cellPath, rowPath, bulletPath;
 };
 

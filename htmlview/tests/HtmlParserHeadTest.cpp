@@ -2,6 +2,8 @@
 // BASE, linked and embedded style sheets, BGSOUND, scripts and image maps.
 #include "HtmlParserFixture.h"
 
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -102,8 +104,8 @@ TEST_F(ParserHead, AHoverRuleMakesTheDocumentRestyleLinksUnderTheMouse) {
 }
 
 TEST_F(ParserHead, LinkedStyleSheetsAndTheLinkEvent) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hp-linked-sheet";
-  std::filesystem::create_directories(dir);
+  const TempFolder temp;
+  const std::filesystem::path& dir = temp.Path();
   std::ofstream(dir / "page.css") << "p\r{\tcolor:\n#00ff00}\r\n";
   std::vector<std::string> links;
   events.onLink = [&](TObject*, const std::string& rel, const std::string& rev,

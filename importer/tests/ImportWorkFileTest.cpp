@@ -3,7 +3,7 @@
 // imports are removed by the next import, the finished file is synced before it takes its
 // name and the folder after, names as long as the file system allows are imported, and an
 // in-memory database stays in memory.
-#include "ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 
 #include "importer/ImportWorkFile.h"
 #include "platform/rtl/SysUtils.h"

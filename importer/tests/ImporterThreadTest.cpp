@@ -3,7 +3,7 @@
 // with the edge cases of real exports store what they hold, damaged dumps fail with a
 // clear text and leave no committed rows, and pause, cancel and failing progress handlers
 // end the import as the user asked.
-#include "ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 
 #include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"

@@ -6,7 +6,7 @@
 
 #include "database/KySQLite3Api.h"
 #include "driver/ProgramDriver.h"
-#include "importer/tests/ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 #include "platform/win/WinDriver.h"
@@ -178,18 +178,19 @@ TEST_F(ImporterWindow, ImportButtonNeedsAnExistingDumpAndDatabaseFolder) {
   TTempFile dump(".xml.bz2");
   dump.Write(Bzip2(DumpXml("")));
   Start();
-  const std::u16string tmp = SystemNameToWide(std::filesystem::temp_directory_path().string());
+  const TempFolder folder;
+  const std::u16string tmp = folder.Wide();
   struct Case {
     const char* name;
     std::u16string dump, database;
     bool enabled;
   } cases[] = {
-      {"both", dump.WidePath(), tmp + u"/out.dorv", true},
-      {"no dump", u"", tmp + u"/out.dorv", false},
-      {"missing dump", tmp + u"/no-such-dump.xml.bz2", tmp + u"/out.dorv", false},
+      {"both", dump.WidePath(), tmp + u"out.dorv", true},
+      {"no dump", u"", tmp + u"out.dorv", false},
+      {"missing dump", tmp + u"no-such-dump.xml.bz2", tmp + u"out.dorv", false},
       {"no database", dump.WidePath(), u"", false},
       {"database without folder", dump.WidePath(), u"out.dorv", false},
-      {"database in a missing folder", dump.WidePath(), tmp + u"/no-such-folder/out.dorv", false},
+      {"database in a missing folder", dump.WidePath(), tmp + u"no-such-folder/out.dorv", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,7 +329,8 @@ TEST_F(ImporterWindow, TheDumpItselfAndAFolderAreRefusedAsDatabase) {
   TTempFile dump(".xml.bz2");
   const std::string bytes = Bzip2(DumpXml(PageXml(1, "A", "a")));
   dump.Write(bytes);
-  const std::u16string folder = SystemNameToWide(std::filesystem::temp_directory_path().string());
+  const TempFolder temp;
+  const std::u16string folder = SystemNameToWide(temp.Path().string());
   struct Case {
     std::u16string database;
     std::u16string error;
@@ -416,8 +418,8 @@ TEST_F(ImporterWindow, TheProgramsFontShowsInItsMessageBoxes) {
   } restore{saved};
   StartUnicodeApplication(u"Vellumor Importer 1.1.0");
   Start();
-  const std::string picture = ::testing::TempDir() + "importer-message-box.png";
-  std::filesystem::remove(picture);
+  const TempFolder folder;
+  const std::string picture = (folder.Path() / "importer-message-box.png").string();
   Driver().AnswerDialog(u"OK");
   Driver().SaveNextDialog(picture);
   try {
@@ -434,7 +436,6 @@ TEST_F(ImporterWindow, TheProgramsFontShowsInItsMessageBoxes) {
   // One line of text as high as the font's cell.
   EXPECT_EQ(box.TextHeight, 19);
   EXPECT_TRUE(std::filesystem::exists(picture));
-  std::filesystem::remove(picture);
 }
 
 TEST_F(ImporterWindow, EscPausesAndTheWindowRefusesToCloseUntilTheImportEnds) {
@@ -517,10 +518,7 @@ TEST_F(ImporterWindow, FreeingTheWindowDuringAnImportCancelsIt) {
   FForm.reset();
   // The worker ended before the window went: the cancelled import's file is closed and
   // deleted, and nothing took the database's name.
-  const std::filesystem::path path(database.Path());
-  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(path.filename().string()))
-        << entry.path();
+  EXPECT_EQ(FilesBeside(database.Path()), std::vector<std::string>{});
 }
 
 // The program asked to stop (the message its stop signals post): a running or paused import

@@ -2,7 +2,7 @@
 // truncated and damaged files, read with buffers and requests of awkward sizes, and the
 // count of compressed bytes read.
 #include "importer/KyXmlBZip2.h"
-#include "ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 
 #include "platform/rtl/Classes.h"
 #include "widgets/UcSysUtils.h"

@@ -2,7 +2,7 @@
 // buffers kept between batches within the budget whatever the page sizes, and the split of
 // the memory limit between the batches and the database engine.
 #include "importer/PageBatch.h"
-#include "ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -237,8 +237,12 @@ std::pair<int, int> DarkColumns(const std::vector<uint32_t>& pixels, int width, 
 
 bool SaveWindowPng(HWND wnd, const std::string& fileName) {
   int w, h;
-  auto px = Capture(wnd, w, h);
-  if (w <= 0 || h <= 0) return false;
+  const std::vector<uint32_t> px = Capture(wnd, w, h);
+  return SavePixelsPng(px, w, h, fileName);
+}
+
+bool SavePixelsPng(const std::vector<uint32_t>& px, int w, int h, const std::string& fileName) {
+  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return false;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;

@@ -61,5 +61,8 @@ std::vector<uint32_t> Capture(HWND wnd, int& width, int& height);
 std::pair<int, int> DarkColumns(const std::vector<uint32_t>& pixels, int width, int y0, int y1);
 // Writes the window's pixels as a PNG file; false when it cannot.
 bool SaveWindowPng(HWND wnd, const std::string& fileName);
+// Writes Width x Height pixels (0x00RRGGBB, row by row) as a PNG file; false when it cannot.
+bool SavePixelsPng(const std::vector<uint32_t>& pixels, int width, int height,
+                   const std::string& fileName);
 
 } // namespace WinDriver

@@ -8,14 +8,14 @@
 
 #include "platform/framework/Clipbrd.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUriCommand.h"
-#include "wiki/tests/TestWikiFile.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/WinBase.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,9 +53,8 @@ POINT ScreenPointOf(TReaderDriver& reader, const RECT& shown, const std::string&
 }
 
 TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("reader-desktop-" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  const TempFolder temp;
+  const fs::path& folder = temp.Path();
   TReaderDriver reader({SystemNameToWide((folder / "Vellumor").string())});
   reader.Form().SetBounds(200, 120, 750, 550);
   TXScreen::SettleFor(600);
@@ -110,8 +111,6 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow
     EXPECT_EQ(step, Left) << (step == Opening ? "the menu did not open" : "the menu stayed open");
   }
   FScreen.CloseOtherProgram(otherX);
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 // One start of the reader, as the program runs: from its start routine, through its
@@ -184,25 +183,17 @@ TEST_F(SdlX11ReaderProgramDeathTest, ThePlacementSurvivesClosingTheWindow) {
   // program, which hands its name on through the environment.
   const char* const kVariable = "VELLUMOR_PLACEMENT_TEST_FOLDER";
   const bool first = std::getenv(kVariable) == nullptr;
-  const fs::path folder =
-      first ? fs::temp_directory_path() / ("reader-placement-" + std::to_string(getpid()))
-            : fs::path(std::getenv(kVariable));
+  std::optional<TempFolder> made;
+  if (first) made.emplace();
+  const fs::path folder = first ? made->Path() : fs::path(std::getenv(kVariable));
   struct TForget {
     bool Owner;
-    fs::path Folder;
     const char* Variable;
     ~TForget() {
-      if (!Owner) return;
-      unsetenv(Variable);
-      std::error_code ignored;
-      fs::remove_all(Folder, ignored);
+      if (Owner) unsetenv(Variable);
     }
-  } forget{first, folder, kVariable};
-  if (first) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    setenv(kVariable, folder.c_str(), 1);
-  }
+  } forget{first, kVariable};
+  if (first) setenv(kVariable, folder.c_str(), 1);
   const fs::path seen = folder / "seen", ini = folder / "Vellumor.ini";
   const TDo steps[] = {TDo::Nothing, TDo::Move, TDo::Maximize, TDo::Restore};
   std::vector<TSeen> starts;

@@ -3,11 +3,11 @@
 // switch, and the process runner the images come from.
 #include "tools/vellumor-drive/ReaderDriver.h"
 
-#include "importer/tests/ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "reader/RunProcess.h"
 #include "widgets/UcSysUtils.h"
-#include "wiki/tests/TestWikiFile.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "reader/ReaderPages.h"
 
 #include "database/KySQLite3Api.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwTagExtension.h"
 #include "wiki/mwWikiDB.h"
 #include "wiki/mwWriter.h"
-#include "wiki/tests/TestWikiFile.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(ReaderPages, VisitedLinksTakeTheHrefFormOfTheTitle) {
 class ArticlePage : public ::testing::Test {
 protected:
   void SetUp() override {
-    FPath = TestWikiFileName("reader-page");
+    FPath = (FTemp.Path() / "page.dorv").string();
     WriteTestWikiFile(FPath, TestWikiSite(),
                       {{1, "Foo bar", "Some '''bold''' text, see [[Other page]].",
                         "2010-04-30T17:05:00Z"},
@@ -88,10 +88,7 @@ protected:
                        {4, "A<b>&c", "x"}});
     FWiki.Open(Utf8ToWide(FPath));
   }
-  void TearDown() override {
-    FWiki.Close();
-    std::filesystem::remove(FPath);
-  }
+  void TearDown() override { FWiki.Close(); }
   // The page of Title as the reader renders it, with the stages it reported.
   std::string Page(const std::string& title, const std::string& styleSheet,
                    std::vector<TPageStage>* stages = nullptr) {
@@ -108,6 +105,7 @@ protected:
     return html;
   }
 
+  TempFolder FTemp;
   std::string FPath;
   TmwWikiDB FWiki;
 };

@@ -6,13 +6,14 @@
 #include "tools/vellumor-drive/ReaderDriver.h"
 
 #include "database/KySQLite3Api.h"
-#include "importer/tests/ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinUser.h"
 #include "reader/KyAppUtils.h"
 #include "reader/ReaderPages.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUriCommand.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -31,23 +32,16 @@ namespace {
 // The sample imported once for all tests of the program, into a folder removed at exit.
 class TSampleDatabase {
 public:
-  TSampleDatabase()
-      : FFolder(fs::temp_directory_path() / ("reader-sample-" + std::to_string(getpid()))) {
-    fs::create_directories(FFolder);
-    FPath = (FFolder / "sample.dorv").string();
+  TSampleDatabase() : FPath((FFolder.Path() / "sample.dorv").string()) {
     const TImportRun run =
         RunImport(SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2"),
                   SystemNameToWide(FPath));
     EXPECT_EQ(run.ErrorText, "");
   }
-  ~TSampleDatabase() {
-    std::error_code ignored;
-    fs::remove_all(FFolder, ignored);
-  }
   const std::string& Path() const { return FPath; }
 
 private:
-  fs::path FFolder;
+  TempFolder FFolder;
   std::string FPath;
 };
 
@@ -62,17 +56,11 @@ const std::string& SampleDatabase() {
 class ReaderWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    FFolder = fs::temp_directory_path() /
-              ("reader-window-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
     Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.GetMessage()); };
   }
   void TearDown() override {
     FReader.reset();
     Application->OnException = nullptr;
-    fs::remove_all(FFolder);
   }
   std::u16string Program() const { return SystemNameToWide((FFolder / "Vellumor").string()); }
   std::string Folder() const { return FFolder.string() + "/"; }
@@ -107,7 +95,8 @@ protected:
   }
   bool Shows(const std::string& html) { return Reader().ViewerHtml().find(html) != std::string::npos; }
 
-  fs::path FFolder;
+  TempFolder FTemp;
+  const fs::path& FFolder = FTemp.Path();
   std::unique_ptr<TReaderDriver> FReader;
   std::vector<std::string> Opened;
   std::vector<std::string> Errors;
@@ -336,8 +325,8 @@ TEST_F(ReaderWindow, TheProgramsFontShowsInItsMessageBoxes) {
   StartUnicodeApplication(ReaderTitle);
   Start({Sample(), u"Paris"});
   Application->OnException = nullptr;
-  const std::string picture = ::testing::TempDir() + "reader-message-box.png";
-  fs::remove(picture);
+  const TempFolder temp;
+  const std::string picture = (temp.Path() / "reader-message-box.png").string();
   Driver().AnswerDialog(u"OK");
   Driver().SaveNextDialog(picture);
   Search(u"a OR");
@@ -352,7 +341,6 @@ TEST_F(ReaderWindow, TheProgramsFontShowsInItsMessageBoxes) {
   // One line of text as high as the font's cell.
   EXPECT_EQ(box.TextHeight, 19);
   EXPECT_TRUE(fs::exists(picture));
-  fs::remove(picture);
 }
 
 TEST_F(ReaderWindow, RandomPageFromTheMenu) {

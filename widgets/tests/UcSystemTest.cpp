@@ -2,6 +2,8 @@
 #include "widgets/UcSystem.h"
 #include "widgets/UcSysUtils.h"
 
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -246,7 +248,8 @@ TEST(CommandLine, ArgumentsComeBackUnchanged) {
                                          "\xD0\x96\xD1\x83\xD0\xBA \xE6\x97\xA5\xF0\x9F\x98\x80",
                                          "tab\there",
                                          "''"};
-  std::string out = testing::TempDir() + "vellumor_params_" + std::to_string(getpid());
+  const TempFolder temp;
+  const std::string out = (temp.Path() / "params.txt").string();
   std::string self(4096, '\0');
   self.resize(static_cast<size_t>(readlink("/proc/self/exe", self.data(), self.size())));
   std::vector<std::string> argv = {self, "--gtest_filter=CommandLineChild.*"};
@@ -276,7 +279,6 @@ TEST(CommandLine, ArgumentsComeBackUnchanged) {
   std::vector<std::string> got;
   for (std::string line; std::getline(f, line);)
     got.push_back(line);
-  std::remove(out.c_str());
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.front(), self); // parameter 0: the module file name
   got.erase(got.begin());

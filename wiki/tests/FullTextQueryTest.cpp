@@ -4,8 +4,9 @@
 
 #include "database/KySQLite3Api.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwWikiDB.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,7 @@ protected:
     WriteTestWikiFile(FPath, TestWikiSite(), pages);
     FStore.Open(UTF8Decode(FPath));
   }
-  void TearDown() override {
-    FStore.Close();
-    std::filesystem::remove(FPath);
-  }
+  void TearDown() override { FStore.Close(); }
   // The titles listed, in order.
   std::vector<std::string> Titles(const std::string& text) {
     int64_t firstId = 0;
@@ -114,7 +112,8 @@ protected:
     return titles;
   }
 
-  std::string FPath = TestWikiFileName("fulltext");
+  TempFolder FTemp;
+  std::string FPath = (FTemp.Path() / "fulltext.dorv").string();
   TmwWikiDB FStore;
 };
 

@@ -2,10 +2,11 @@
 // store (redirects, local namespace names, a language's date names, more templates than
 // the store caches), every article handed back before the store closes.
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwTemplate.h"
 #include "wiki/mwWikiDB.h"
 #include "wiki/tests/MemoryWiki.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ TEST(TemplateDB, ExpandsThroughTheStore) {
   for (int i = 0; i < 300; ++i)
     expected += std::to_string(i % 10);
 
-  const std::string path = TestWikiFileName("template");
+  const TempFolder temp;
+  const std::string path = (temp.Path() / "template.dorv").string();
   WriteTestWikiFile(path, site, pages);
   TScopedClock clock(EncodeDate(2026, 3, 1) + EncodeTime(12, 0, 0, 0));
   TmwWikiDB store;

@@ -8,7 +8,8 @@
 #include "database/KySQLite3Api.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
-#include "wiki/tests/TestWikiFile.h"
+#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@ protected:
   void TearDown() override {
     EXPECT_EQ(Store.HeldArticleCount(), 0) << "an article was not handed back";
     Store.Close();
-    std::filesystem::remove(Path);
   }
   void Open(const std::vector<TestWikiPage>& pages, const TestWikiSite& site = TestWikiSite()) {
     WriteTestWikiFile(Path, site, pages);
@@ -47,7 +47,8 @@ protected:
     return ids;
   }
 
-  std::string Path = TestWikiFileName("store");
+  TempFolder Temp;
+  std::string Path = (Temp.Path() / "store.dorv").string();
   TmwWikiDB Store;
 };
 

@@ -14,10 +14,6 @@
 
 namespace {
 
-std::string Stored(const char* name) {
-  return std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/" + name;
-}
-
 class ComboBoxExes : public TFormFixture {
 protected:
   void SetUp() override {
@@ -136,7 +132,7 @@ TEST_F(ComboBoxExes, IndentedItemsWithImagesLookAsStored) {
   Make(10, 90, TComboBoxExStyle::csExSimple)->SetItemIndex(1);
   FBox->SetItemIndex(1);
   HandleQueued();
-  ExpectStoredPicture(FForm->GetHandle(), Stored("comboboxex.png"));
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), FrameworkPicture("comboboxex.png")));
   SendMessageA(FBox->GetComboHandle(), CB_SHOWDROPDOWN, TRUE, 0);
   HandleQueued();
   PressAndHandle(VK_DOWN);
@@ -144,7 +140,7 @@ TEST_F(ComboBoxExes, IndentedItemsWithImagesLookAsStored) {
   SendMessageA(FBox->GetComboHandle(), CB_GETDROPPEDCONTROLRECT, 0,
                reinterpret_cast<LPARAM>(&dropped));
   HWND list = WindowFromPoint(POINT{dropped.left + 20, dropped.bottom - 5});
-  ExpectStoredPicture(list, Stored("comboboxex-list.png"));
+  EXPECT_TRUE(MatchesStoredPicture(list, FrameworkPicture("comboboxex-list.png")));
   PressAndHandle(VK_ESCAPE);
 }
 

@@ -799,8 +799,7 @@ TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
   edit->SelectAll();
   ok->SetFocus();
   Pump();
-  EXPECT_TRUE(MatchesStoredPicture(
-      FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/form.png"));
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), FrameworkPicture("form.png")));
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // A form for tests of controls, shared by the test folders: each test's SetUp makes FForm
 // with the bounds it needs, places controls on it with Add, and the form is freed with its
-// controls after the test. Also the comparison of a window with its stored picture.
+// controls after the test. Also where the framework's stored pictures lie.
 #pragma once
 
 #include "platform/framework/Forms.h"
 #include "platform/framework/ImgList.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,29 +48,10 @@ inline void AddSquareImages(TCustomImageList* list, int size, int inset,
   }
 }
 
-// Expects window wnd to look exactly as the stored picture file (a PNG path) shows; with
-// VELLUMOR_UPDATE_PICTURES set the picture is written instead. With VELLUMOR_PICTURE_DIR
-// set a copy named after the file is written there to be looked at.
-inline void ExpectStoredPicture(HWND wnd, const std::string& file) {
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + file.substr(file.find_last_of('/') + 1));
-  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
-    ASSERT_TRUE(WinDriver::SaveWindowPng(wnd, file));
-    return;
-  }
-  int w = 0, h = 0;
-  std::vector<uint32_t> now = WinDriver::Capture(wnd, w, h);
-  TPngImage png;
-  png.LoadFromFile(file);
-  ASSERT_EQ(png.GetWidth(), w) << file;
-  ASSERT_EQ(png.GetHeight(), h) << file;
-  int differing = 0;
-  for (int y = 0; y < h; ++y) {
-    const auto* row = static_cast<const uint32_t*>(png.GetBitmap()->GetScanLine(y));
-    for (int x = 0; x < w; ++x)
-      if ((row[x] & 0xFFFFFF) != (now[static_cast<size_t>(y * w + x)] & 0xFFFFFF)) ++differing;
-  }
-  EXPECT_EQ(differing, 0) << file;
+// The stored picture Name of the framework's tests (in platform/framework/tests/data), for
+// MatchesStoredPicture.
+inline std::string FrameworkPicture(const std::string& name) {
+  return std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/" + name;
 }
 
 class TFormFixture : public ::testing::Test {

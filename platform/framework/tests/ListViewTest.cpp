@@ -326,8 +326,7 @@ TEST_F(ListViews, TheFourViewStylesLookAsStored) {
   Make(280, 220, 270, 150, TViewStyle::vsList);
   FList->SetFocus();
   HandleQueued();
-  ExpectStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
-                                              "/platform/framework/tests/data/listviews.png");
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), FrameworkPicture("listviews.png")));
 }
 
 } // namespace

@@ -176,8 +176,7 @@ TEST_F(SpeedButtons, AGroupWithOneButtonDownLooksAsStored) {
   FPlain->SetFlat(true);
   WinDriver::MouseMove(FForm->GetHandle(), FPlain->GetLeft() + 4, FPlain->GetTop() + 4);
   HandleQueued();
-  ExpectStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
-                                              "/platform/framework/tests/data/speedbuttons.png");
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), FrameworkPicture("speedbuttons.png")));
 }
 
 } // namespace

@@ -14,10 +14,6 @@
 
 namespace {
 
-std::string Stored(const char* name) {
-  return std::string(VELLUMOR_SOURCE_DIR) + "/platform/framework/tests/data/" + name;
-}
-
 class ToolBars : public TFormFixture {
 protected:
   void SetUp() override {
@@ -221,8 +217,8 @@ TEST_F(ToolBars, AWrappedBarAndItsDropDownMenuLookAsStored) {
   ClickOn(FButtons[4]);
   FButtons[1]->SetEnabled(false);
   SetDialogHook([&](HWND menu) {
-    ExpectStoredPicture(FForm->GetHandle(), Stored("toolbar.png"));
-    ExpectStoredPicture(menu, Stored("toolbar-menu.png"));
+    EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), FrameworkPicture("toolbar.png")));
+    EXPECT_TRUE(MatchesStoredPicture(menu, FrameworkPicture("toolbar-menu.png")));
     WinDriver::Key(VK_ESCAPE, true);
     WinDriver::Key(VK_ESCAPE, false);
   });

@@ -111,13 +111,11 @@ TEST(StringLists, TextNamesAndLoadingSaving) {
   EXPECT_EQ(list.IndexOfName("\xC3\x89"), 2); // without letter case, by the locale
   EXPECT_EQ(list.IndexOf("PLAIN"), 3);
 
-  std::string name = (std::filesystem::temp_directory_path() /
-                      ("vellumor_list_" + std::to_string(getpid()) + ".txt"))
-                         .string();
+  const TempFolder temp;
+  const std::string name = (temp.Path() / "list.txt").string();
   list.SaveToFile(name);
   TStringList loaded;
   loaded.LoadFromFile(name);
-  std::filesystem::remove(name);
   EXPECT_TRUE(loaded.Equals(list));
 
   TWideStringList wide;

@@ -1,6 +1,7 @@
-#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,8 @@ TEST(Files, PathsAndWideFunctions) {
   EXPECT_EQ(ChangeFileExt("/x/y.dorv", ".css"), "/x/y.css");
   EXPECT_EQ(ExtractFileName("a\\b:c"), "a\\b:c");
 
-  std::string dir = "/tmp/vellumor_rtl_" + std::to_string(getpid());
+  const TempFolder temp;
+  const std::string dir = (temp.Path() / "new").string();
   ASSERT_TRUE(ForceDirectories(dir + "/sub"));
   std::u16string wname = UTF8Decode(dir + "/\xD0\x96\xF0\x9F\x98\x80.txt");
   std::string sys = WideNameToSystem(wname);
@@ -128,8 +130,6 @@ TEST(Files, PathsAndWideFunctions) {
   EXPECT_TRUE(DeleteFileW(wname.c_str()));
   EXPECT_FALSE(DeleteFileW(wname.c_str()));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  rmdir((dir + "/sub").c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(Dates, EncodeDecode) {

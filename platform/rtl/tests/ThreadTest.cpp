@@ -1,4 +1,5 @@
 #include "platform/rtl/Thread.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -102,18 +103,16 @@ TEST(Thread, FreeOnTerminateDeliversTerminationOnTheMainThread) {
 
 namespace {
 
-// A file of the test's own in the temporary folder, removed before and after. The child
+// A file of the test program's own temporary folder, removed before and after. The child
 // process of a death test finds the parent's name in the environment.
 struct MarkerFile {
   std::string path;
   explicit MarkerFile(const char* name) {
     const std::string variable = std::string("VELLUMOR_MARKER_") + name;
-    if (!std::getenv(variable.c_str()))
-      setenv(variable.c_str(),
-             (std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumor-" +
-              name + "-" + std::to_string(getpid()))
-                 .c_str(),
-             1);
+    if (!std::getenv(variable.c_str())) {
+      static const TempFolder folder;
+      setenv(variable.c_str(), (folder.Path() / name).string().c_str(), 1);
+    }
     path = std::getenv(variable.c_str());
     std::remove(path.c_str());
   }

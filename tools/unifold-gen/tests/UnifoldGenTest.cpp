@@ -3,6 +3,8 @@
 
 #include "tools/unifold-gen/UnifoldGen.h"
 
+#include "platform/rtl/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,8 +123,8 @@ TEST_F(UnifoldGenTest, SampleMappings) {
 
 TEST(UnifoldGenLoad, MissingOrDamagedFilesAreReported) {
   EXPECT_THROW(LoadUcd("/nonexistent-ucd-folder"), UcdError);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "unifoldgen-bad-ucd";
-  std::filesystem::create_directories(dir);
+  const TempFolder temp;
+  const std::filesystem::path& dir = temp.Path();
   std::ofstream(dir / "DerivedAge.txt") << "0000..007F ; 1.1\n";
   std::ofstream(dir / "CaseFolding.txt") << "0041; C; 0061;\n";
   const char* badData[] = {
@@ -140,7 +142,6 @@ TEST(UnifoldGenLoad, MissingOrDamagedFilesAreReported) {
   UcdData ucd = LoadUcd(dir.string());
   EXPECT_EQ(ucd.lower[0x41], 0x61u);
   EXPECT_EQ(ComputeFoldMap(ucd)[0x41], 0x61u);
-  std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // vellumor-import started as a user starts it: what it prints, and its exit status, when
 // the import succeeds, when the disk fills up under the database it writes, when it is
 // asked to stop by a signal or killed, and when its target is a folder.
-#include "ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 
 #include "widgets/UcSysUtils.h"
 
@@ -179,7 +179,8 @@ TEST(ImportTool, TheWorkFileOfAKilledImportGoesWithTheNextImport) {
 TEST(ImportTool, AFolderIsRefusedAtOnce) {
   TTempFile dump(".xml.bz2");
   dump.Write(Bzip2(RandomTextDumpXml(20)));
-  const std::string folder = std::filesystem::temp_directory_path().string();
+  const TempFolder temp;
+  const std::string folder = temp.Path().string();
   const TToolRun run = RunTool(dump.Path(), folder);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "Error: The database file " + folder + " is a folder\n");

@@ -1,7 +1,9 @@
 // vellumor-render's expansion: "--stage expand" prints the page after template expansion,
 // and every later stage of the page road works on the expanded text.
 #include "tools/vellumor-render/Render.h"
-#include "wiki/tests/TestWikiFile.h"
+
+#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,8 @@
 namespace {
 
 TEST(RenderTool, ExpandsTemplates) {
-  const std::string db = TestWikiFileName("expand");
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "expand.dorv").string();
   WriteTestWikiFile(db, TestWikiSite(),
                     {{1, "Apple", "An {{Fruit|apple|colour=red}}.<noinclude>!</noinclude>"},
                      {2, "Template:Fruit", "[[{{{1}}}]] ({{{colour|green}}}, {{PAGENAME}})"},
@@ -33,7 +36,6 @@ TEST(RenderTool, ExpandsTemplates) {
     EXPECT_EQ(RenderMain(c.args, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), c.out);
   }
-  std::filesystem::remove(db);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 // VELLUMOR_UPDATE_GOLDEN=1 writes the file anew; its diff shows every page the change
 // touches.
 #include "tools/vellumor-render/Render.h"
+
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwTemplate.h"
-#include "wiki/tests/TestSampleSite.h"
+#include "wiki/tests/support/TestSampleSite.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,8 @@ TEST(RenderTool, SamplePagesRenderAsRecorded) {
   ReadSamplePages(pages);
   if (HasFatalFailure()) return;
   ASSERT_EQ(pages.size(), 46u);
-  const std::string db = TestWikiFileName("sample");
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "sample.dorv").string();
   WriteTestWikiFile(db, site, pages);
   // A fixed clock, so that the date words and functions give the recorded values.
   mwSetClock([] { return TDateTime(46000.5); });
@@ -43,7 +46,6 @@ TEST(RenderTool, SamplePagesRenderAsRecorded) {
       actual << key << '\t' << out.str().size() << '\n' << out.str() << '\n';
     }
   mwSetClock({});
-  std::filesystem::remove(db);
 
   const std::string goldenPath = DataDir + "sample-golden.txt";
   if (std::getenv("VELLUMOR_UPDATE_GOLDEN")) {

@@ -2,7 +2,9 @@
 // body HTML with the reader's flags and tag extensions, and the whole page road with its
 // stage timings.
 #include "tools/vellumor-render/Render.h"
-#include "wiki/tests/TestWikiFile.h"
+
+#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,8 @@
 namespace {
 
 TEST(RenderTool, Stages) {
-  const std::string db = TestWikiFileName("stages");
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "stages.dorv").string();
   WriteTestWikiFile(db, TestWikiSite(),
                     {{1, "Apple", "An [[apple tree|apple]]<ref>Fruit.</ref>.\n[[Category:Fruit]]"},
                      {2, "Pome", "#REDIRECT [[Apple]]"},
@@ -55,7 +58,6 @@ TEST(RenderTool, Stages) {
   RenderMain({db, "Apple"}, out, err);
   for (const char* stage : {"Tpl: ", "\nWiki: ", "\nHTML: "})
     EXPECT_NE(err.str().find(stage), std::string::npos) << err.str();
-  std::filesystem::remove(db);
 }
 
 } // namespace

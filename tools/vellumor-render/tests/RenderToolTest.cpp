@@ -2,7 +2,9 @@
 // searches, and the failures and wrong uses that must give a message and a non-zero status.
 
 #include "tools/vellumor-render/Render.h"
-#include "wiki/tests/TestWikiFile.h"
+
+#include "platform/rtl/tests/TempFolder.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,8 @@
 namespace {
 
 TEST(RenderTool, CommandLines) {
-  const std::string db = TestWikiFileName("render");
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "render.dorv").string();
   WriteTestWikiFile(db, TestWikiSite(),
                     {{1, "Apple", "An apple."},
                      {2, "Fruit", "#REDIRECT [[Apple#Colour]]"},
@@ -88,14 +91,14 @@ TEST(RenderTool, CommandLines) {
     EXPECT_EQ(out.str(), c.out);
     EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
   }
-  std::filesystem::remove(db);
 }
 
 TEST(RenderTool, AFileDamagedBehindItsFirstPagesIsNamedWhenAPageFails) {
   // Pages of text that deflates little, so that they fill many pages of the file; the
   // middle of the file is overwritten. The file opens; reading a page from the damaged part
   // fails with a message that names the file.
-  const std::string db = TestWikiFileName("render-damaged");
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "render-damaged.dorv").string();
   std::vector<TestWikiPage> pages;
   uint32_t x = 1;
   for (int id = 1; id <= 300; ++id) {
@@ -120,7 +123,6 @@ TEST(RenderTool, AFileDamagedBehindItsFirstPagesIsNamedWhenAPageFails) {
                              ": SQLite Error 11 - database disk image is malformed\n");
   }
   EXPECT_GT(failed, 0);
-  std::filesystem::remove(db);
 }
 
 } // namespace

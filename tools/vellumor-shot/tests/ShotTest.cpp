@@ -7,8 +7,9 @@
 #include "htmlview/tests/GifDecoderTestFiles.h"
 #include "platform/framework/Graphics.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "wiki/mwTemplate.h"
-#include "wiki/tests/TestSampleSite.h"
+#include "wiki/tests/support/TestSampleSite.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -18,15 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("vellumor-shot-" + std::to_string(::getpid()) + "-" + name))
-      .string();
-}
 
 // Pixels dark enough to be text (every channel below 100).
 int32_t DarkPixels(const TPageShot& shot) {
@@ -124,12 +118,13 @@ TEST(Shot, CommandLineMistakesAreReported) {
 }
 
 TEST(Shot, AnHtmlFileIsDrawnDownItsWholeHeight) {
+  const TempFolder temp;
   // Taller than one band of the view: the picture is put together from several.
   std::string html = "<html><body bgcolor=\"#ffffff\">";
   for (int i = 0; i < 120; ++i) html += "<p>Paragraph number " + std::to_string(i) + "</p>";
   html += "<p style=\"color:#ff0000\">The last paragraph</p></body></html>";
-  const std::string page = TempPath("page.htm");
-  const std::string png = TempPath("page.png");
+  const std::string page = (temp.Path() / "page.htm").string();
+  const std::string png = (temp.Path() / "page.png").string();
   std::ofstream(page, std::ios::binary) << html;
   std::ostringstream out, err;
   ASSERT_EQ(ShotMain({"--html", page, "--width", "320", "--out", png}, out, err), 0) << err.str();
@@ -158,19 +153,18 @@ TEST(Shot, AnHtmlFileIsDrawnDownItsWholeHeight) {
       if ((shot.Pixels[i] & 0xFFFFFF) == 0) ++dark;
     EXPECT_GT(dark, 100) << "band at " << top;
   }
-  std::filesystem::remove(page);
-  std::filesystem::remove(png);
 }
 
 TEST(Shot, APageTallerThanAPictureSurfaceIsWrittenWithTheMemoryOfOneBand) {
+  const TempFolder temp;
   // About 45,000 pixels high: more than the 32,767 rows a drawing surface may have, and a
   // whole-page picture of it would take 900 x 45,000 x 4 bytes (160 MB).
   std::string html = "<html><body bgcolor=\"#ffffff\">";
   for (int i = 0; i < 1400; ++i)
     html += "<p>Paragraph number " + std::to_string(i) + " of a very long page</p>";
   html += "<p style=\"color:#ff0000\">The last paragraph</p></body></html>";
-  const std::string page = TempPath("tall.htm");
-  const std::string png = TempPath("tall.png");
+  const std::string page = (temp.Path() / "tall.htm").string();
+  const std::string png = (temp.Path() / "tall.png").string();
   std::ofstream(page, std::ios::binary) << html;
 
   // The peak of this process's resident memory is set back to what it holds now.
@@ -203,12 +197,11 @@ TEST(Shot, APageTallerThanAPictureSurfaceIsWrittenWithTheMemoryOfOneBand) {
   EXPECT_GT(lowestRed, height - 60);
   for (size_t band = 0; band + 1 < darkPerBand.size(); ++band)
     EXPECT_GT(darkPerBand[band], 1000) << "band " << band;
-  std::filesystem::remove(page);
-  std::filesystem::remove(png);
 }
 
 TEST(Shot, AnUnwritablePictureIsReportedAndLeavesNoFile) {
-  const std::string page = TempPath("small.htm");
+  const TempFolder temp;
+  const std::string page = (temp.Path() / "small.htm").string();
   std::ofstream(page, std::ios::binary) << "<p>text</p>";
   std::ostringstream out, err;
   EXPECT_EQ(ShotMain({"--html", page, "--width", "200", "--out", "/nonexistent/a.png"}, out, err),
@@ -222,10 +215,9 @@ TEST(Shot, AnUnwritablePictureIsReportedAndLeavesNoFile) {
     EXPECT_NE(err2.str().find("cannot write /dev/full"), std::string::npos) << err2.str();
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
   }
-  std::filesystem::remove(page);
 
   // Rows missing or more rows than announced: the picture is not finished and its file goes.
-  const std::string png = TempPath("short.png");
+  const std::string png = (temp.Path() / "short.png").string();
   const std::vector<uint32_t> rows(20 * 3, 0x123456);
   for (int32_t given : {2, 4}) {
     {
@@ -249,9 +241,10 @@ TEST(Shot, AnUnwritablePictureIsReportedAndLeavesNoFile) {
 }
 
 TEST(Shot, RelativeImagesOfAnHtmlFileAreTakenFromItsFolder) {
+  const TempFolder temp;
   // A green picture beside the page, in a folder that is not the working folder; the page
   // names it relatively, once plainly and once through a sub-folder and "..".
-  const std::filesystem::path folder = TempPath("site");
+  const std::filesystem::path folder = temp.Path() / "site";
   std::filesystem::create_directories(folder / "sub");
   using namespace giftest;
   Frame frame;
@@ -279,7 +272,6 @@ TEST(Shot, RelativeImagesOfAnHtmlFileAreTakenFromItsFolder) {
       if ((p & 0xFFFFFF) == 0x00C000) ++green;
     EXPECT_EQ(green, c.pictures * 40 * 30) << c.file;
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Shot, AShortPageIsAsHighAsItsDocument) {
@@ -294,12 +286,13 @@ TEST(Shot, AShortPageIsAsHighAsItsDocument) {
 }
 
 TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
+  const TempFolder temp;
   const TestWikiSite site = SampleWikiSite();
   std::vector<TestWikiPage> pages;
   ReadSamplePages(pages);
   if (HasFatalFailure()) return;
   ASSERT_GT(pages.size(), 40u);
-  const std::string db = TestWikiFileName("shot");
+  const std::string db = (temp.Path() / "shot.dorv").string();
   WriteTestWikiFile(db, site, pages);
   mwSetClock([] { return TDateTime(46000.5); });
   TIniFile none("");
@@ -321,7 +314,6 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
     EXPECT_GT(DarkPixels(shot), 200) << page.Title;
   }
   mwSetClock({});
-  std::filesystem::remove(db);
   EXPECT_GT(articles, 10);
 }
 
@@ -329,14 +321,15 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
 // default fonts (Arial for text, Courier New for preformatted text), with one in the fonts
 // it names, as the reader's window would read them.
 TEST(Shot, AnArticleIsDrawnWithTheReadersFontSettings) {
+  const TempFolder temp;
   TestWikiSite site;
-  const std::string db = TestWikiFileName("shot-fonts");
+  const std::string db = (temp.Path() / "fonts.dorv").string();
   WriteTestWikiFile(db, site, {{1, "Fonts", "Plain words in the text font.\n\n Preformatted words\n", {}}});
   bool found = false;
   const std::string html = ArticlePageHtml(db, "Fonts", found);
   ASSERT_TRUE(found);
-  const std::string png = TempPath("fonts.png");
-  const std::string ini = TempPath("reader.ini");
+  const std::string png = (temp.Path() / "fonts.png").string();
+  const std::string ini = (temp.Path() / "reader.ini").string();
   // The picture of the article through the command line, with the settings file given
   // when Settings is not empty.
   auto drawn = [&](const std::string& settings) {
@@ -372,9 +365,6 @@ TEST(Shot, AnArticleIsDrawnWithTheReadersFontSettings) {
   std::ostringstream out, err;
   EXPECT_EQ(ShotMain({db, "Fonts", "--width", "400", "--out", png, "--settings", ini + ".gone"}, out, err), 1);
   EXPECT_NE(err.str().find("cannot read"), std::string::npos) << err.str();
-  std::filesystem::remove(png);
-  std::filesystem::remove(ini);
-  std::filesystem::remove(db);
 }
 
 } // namespace

@@ -11,12 +11,17 @@
 #include <vector>
 
 ::testing::AssertionResult MatchesStoredPicture(HWND window, const std::string& stored) {
-  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
-    if (WinDriver::SaveWindowPng(window, stored)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "cannot write " << stored;
-  }
   int w = 0, h = 0;
   const std::vector<uint32_t> now = WinDriver::Capture(window, w, h);
+  return MatchesStoredPicture(now, w, h, stored);
+}
+
+::testing::AssertionResult MatchesStoredPicture(const std::vector<uint32_t>& now, int w, int h,
+                                                const std::string& stored) {
+  if (std::getenv("VELLUMOR_UPDATE_PICTURES")) {
+    if (WinDriver::SavePixelsPng(now, w, h, stored)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot write " << stored;
+  }
   cairo_surface_t* png = cairo_image_surface_create_from_png(stored.c_str());
   const auto result = [&]() -> ::testing::AssertionResult {
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS)
@@ -24,7 +29,7 @@
     const int pw = cairo_image_surface_get_width(png), ph = cairo_image_surface_get_height(png);
     if (pw != w || ph != h)
       return ::testing::AssertionFailure()
-             << stored << " is " << pw << "x" << ph << ", the window shows " << w << "x" << h;
+             << stored << " is " << pw << "x" << ph << ", the picture drawn " << w << "x" << h;
     const unsigned char* data = cairo_image_surface_get_data(png);
     const int stride = cairo_image_surface_get_stride(png);
     int differing = 0;
@@ -40,7 +45,8 @@
   cairo_surface_destroy(png);
   if (!result)
     if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(
-          window, (std::filesystem::path(dir) / std::filesystem::path(stored).filename()).string());
+      WinDriver::SavePixelsPng(
+          now, w, h,
+          (std::filesystem::path(dir) / std::filesystem::path(stored).filename()).string());
   return result;
 }

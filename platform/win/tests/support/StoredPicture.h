@@ -1,12 +1,14 @@
-// Pictures stored with the tests: what a window shows compared pixel by pixel with a PNG file
-// of the source tree, for the suites of every folder that draws.
+// Pictures stored with the tests: what a window shows, or a picture drawn off-screen, compared
+// pixel by pixel with a PNG file of the source tree, for the suites of every folder that draws.
 #pragma once
 
 #include "platform/win/WinUser.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Success when Window shows exactly the stored picture (red, green and blue of every pixel;
 // the same size). With the environment variable VELLUMOR_UPDATE_PICTURES set, the picture is
@@ -14,3 +16,6 @@
 // is written to the folder VELLUMOR_PICTURE_DIR names, when it is set, under the stored
 // file's name, and the failure says how many pixels differ.
 ::testing::AssertionResult MatchesStoredPicture(HWND window, const std::string& stored);
+// The same for a picture drawn off any window: Width x Height pixels, 0x00RRGGBB, row by row.
+::testing::AssertionResult MatchesStoredPicture(const std::vector<uint32_t>& pixels, int width,
+                                                int height, const std::string& stored);

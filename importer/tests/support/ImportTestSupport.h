@@ -4,6 +4,7 @@
 #pragma once
 
 #include "importer/ImporterThread.h"
+#include "platform/rtl/tests/TempFolder.h"
 
 #include <sqlite3.h>
 
@@ -25,11 +26,11 @@ inline constexpr uint64_t EndMagicBits = 0x177245385090ULL;
 // block holding nothing else, read 0x3141 0x5926 0x5359: the block magic inside the block.
 std::string FalseMagicText(size_t Length);
 
-// A file in the temporary folder, deleted with the object.
+// A file named "test" + Suffix, not yet written, alone in a fresh temporary folder; the
+// folder goes with the object, and with it whatever an import wrote beside the file.
 class TTempFile {
 public:
   explicit TTempFile(const std::string& Suffix);
-  ~TTempFile();
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
   const std::string& Path() const { return FPath; }
@@ -38,6 +39,8 @@ public:
   std::string Read() const;
 
 private:
+  TempFolder FFolder;
+  std::string FName;
   std::string FPath;
 };
 

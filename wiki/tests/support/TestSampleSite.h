@@ -2,7 +2,7 @@
 // tests that write the sample's database file with WriteTestWikiFile.
 #pragma once
 
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 

@@ -37,6 +37,3 @@ std::string TestDeflate(const std::string& text, int level = 9);
 // the blob (for damaged data). Raises the binding's exceptions on failure.
 void WriteTestWikiFile(const std::string& path, const TestWikiSite& site,
                        const std::vector<TestWikiPage>& pages);
-
-// A file name in the temporary folder that is unique to this process and Tag.
-std::string TestWikiFileName(const std::string& tag);

@@ -1,5 +1,5 @@
 // Test helper writing database files with the importer's schema (see TestWikiFile.h).
-#include "wiki/tests/TestWikiFile.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include "database/KySQLite3Api.h"
 #include "database/KySQLite3Database.h"
@@ -11,8 +11,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace {
 
@@ -101,10 +99,4 @@ void WriteTestWikiFile(const std::string& path, const TestWikiSite& site,
   }
   Exec(db, "COMMIT");
   Exec(db, "CREATE INDEX n_value_idx ON n_content(c0n_value COLLATE UNIFOLD)");
-}
-
-std::string TestWikiFileName(const std::string& tag) {
-  return (std::filesystem::temp_directory_path() /
-          ("vellumor-" + tag + "-" + std::to_string(getpid()) + ".dorv"))
-      .string();
 }

@@ -1,5 +1,5 @@
 // Helpers of the importer's tests.
-#include "ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
 
 #include "database/KySQLite3Tokenizer.h"
 #include "database/KySQLite3Vfs.h"
@@ -12,14 +12,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <spawn.h>
 #include <sys/mount.h>
@@ -65,32 +63,19 @@ std::string FalseMagicText(size_t Length) {
   return text;
 }
 
-TTempFile::TTempFile(const std::string& Suffix) {
-  static std::atomic<int> counter{0};
-  FPath = (std::filesystem::temp_directory_path() / ("vellumor-import-" + std::to_string(getpid()) +
-                                                     "-" + std::to_string(++counter) + Suffix))
-              .string();
-  std::filesystem::remove(FPath);
-}
-
-TTempFile::~TTempFile() {
-  std::error_code error;
-  std::filesystem::remove(FPath, error);
-}
+TTempFile::TTempFile(const std::string& Suffix)
+    : FName("test" + Suffix), FPath((FFolder.Path() / FName).string()) {}
 
 std::u16string TTempFile::WidePath() const {
   return SystemNameToWide(FPath);
 }
 
 void TTempFile::Write(const std::string& Bytes) const {
-  std::ofstream(FPath, std::ios::binary | std::ios::trunc) << Bytes;
+  FFolder.Write(FName, Bytes);
 }
 
 std::string TTempFile::Read() const {
-  std::ifstream file(FPath, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return FFolder.Read(WidePath());
 }
 
 std::vector<std::string> FilesBeside(const std::string& Path) {
@@ -252,9 +237,9 @@ bool TFullDisk::Inside() {
 
 std::string TFullDisk::Folder() {
   if (const char* folder = std::getenv(FullDiskFolderVar)) return folder;
-  return (std::filesystem::temp_directory_path() /
-          ("vellumor-full-disk-" + std::to_string(getpid())))
-      .string();
+  // Outside, an empty folder of this test program's: the run inside mounts on it.
+  static const TempFolder mountPoint;
+  return mountPoint.Path().string();
 }
 
 void TFullDisk::Serve(int SizeKiB, const TBody& Body) {
@@ -271,7 +256,6 @@ void TFullDisk::Serve(int SizeKiB, const TBody& Body) {
 
 std::optional<std::string> TFullDisk::Run(const std::string& Input) {
   const std::string folder = Folder();
-  std::filesystem::create_directories(folder);
   TTempFile result(".result");
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
@@ -299,8 +283,6 @@ std::optional<std::string> TFullDisk::Run(const std::string& Input) {
   int status = 0;
   if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) == 0)
     waitpid(pid, &status, 0);
-  std::error_code error;
-  std::filesystem::remove(folder, error);
   if (!std::filesystem::exists(result.Path())) return std::nullopt;
   return result.Read();
 }
