@@ -5,7 +5,8 @@
 // or while its overwrite question is open, it closes as on a close request.
 #include "importer/Vellumor_Importer_Main.h"
 
-#include "importer/tests/ImportTestSupport.h"
+#include "importer/tests/support/ImportTestSupport.h"
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +50,7 @@ bool WaitFor(const std::function<bool()>& done) {
 class TImporterProgram {
 public:
   explicit TImporterProgram(const std::string& Settings) {
-    FFolder =
-        std::filesystem::temp_directory_path() /
-        ("vellumor-importer-program-" + std::to_string(getpid()) + "-" + std::to_string(++FRuns));
-    std::filesystem::remove_all(FFolder);
-    std::filesystem::create_directory(FFolder);
-    const std::filesystem::path program = FFolder / "Vellumor_Importer";
+    const std::filesystem::path program = FFolder.Path() / "Vellumor_Importer";
     std::error_code linked;
     std::filesystem::create_hard_link(VELLUMOR_IMPORTER_PROGRAM, program, linked);
     if (linked) std::filesystem::copy_file(VELLUMOR_IMPORTER_PROGRAM, program);
@@ -68,13 +64,11 @@ public:
       kill(FPid, SIGKILL);
       waitpid(FPid, nullptr, 0);
     }
-    std::error_code error;
-    std::filesystem::remove_all(FFolder, error);
   }
   TImporterProgram(const TImporterProgram&) = delete;
   TImporterProgram& operator=(const TImporterProgram&) = delete;
 
-  std::string SettingsPath() const { return (FFolder / "Vellumor_Importer.ini").string(); }
+  std::string SettingsPath() const { return (FFolder.Path() / "Vellumor_Importer.ini").string(); }
   std::string Settings() const {
     std::ifstream in(SettingsPath());
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -95,8 +89,7 @@ public:
   }
 
 private:
-  static inline int FRuns = 0;
-  std::filesystem::path FFolder;
+  TempFolder FFolder;
   pid_t FPid = -1;
   int FStatus = 0;
 };
