@@ -485,15 +485,8 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 void RegisterStandardControls() {
   static std::once_flag once;
   std::call_once(once, [] {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-    wc.lpfnWndProc = ButtonProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"BUTTON";
-    RegisterClassW(&wc);
-    wc.lpfnWndProc = StaticProc;
-    wc.lpszClassName = u"STATIC";
-    RegisterClassW(&wc);
+    vctl::RegisterCommonClass(u"BUTTON", ButtonProc, CS_DBLCLKS | CS_PARENTDC);
+    vctl::RegisterCommonClass(u"STATIC", StaticProc, CS_DBLCLKS | CS_PARENTDC);
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterComboBoxClass();

@@ -724,10 +724,5 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterComboBoxClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ComboProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"COMBOBOX";
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(u"COMBOBOX", ComboProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }

@@ -367,10 +367,5 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterListBoxClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-  wc.lpfnWndProc = ListProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"LISTBOX";
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(u"LISTBOX", ListProc, CS_DBLCLKS);
 }
