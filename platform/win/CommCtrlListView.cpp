@@ -154,13 +154,7 @@ HFONT Font(const ListViewState& s) {
 }
 
 int TextHeight(const ListViewState& s) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, Font(s));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
+  return vctl::FontHeight(nullptr, Font(s));
 }
 
 int TextWidth(const ListViewState& s, const std::u16string& text) {

@@ -32,21 +32,13 @@ struct TabState {
 };
 
 int TabHeight(HWND wnd, const TabState& s) {
-  HDC dc = GetDC(wnd);
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(wnd, dc);
-  return tm.tmHeight + 6;
+  return vctl::FontHeight(wnd, vctl::ControlFont(s.font)) + 6;
 }
 
 std::vector<RECT> TabRects(HWND wnd, const TabState& s) {
+  const int h = TabHeight(wnd, s);
   HDC dc = GetDC(wnd);
   HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  int h = tm.tmHeight + 6;
   std::vector<RECT> r;
   int x = 2;
   for (const Tab& t : s.tabs) {

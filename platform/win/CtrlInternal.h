@@ -58,6 +58,9 @@ void NotifyParent(HWND wnd, WORD code);
 // The font a control draws with: the one WM_SETFONT gave, else the default GUI font.
 HFONT ControlFont(HFONT set);
 
+// The character height (tmHeight) of font on a device context of wnd (nullptr: the screen).
+int FontHeight(HWND wnd, HFONT font);
+
 // Asks the parent for the control's colours (WM_CTLCOLOR...) and sets them on dc; returns
 // the background brush.
 HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg);
