@@ -39,136 +39,110 @@ const std::string kAnsi = "Gr\xC3\xB6\xC3\x9F"
                           "e";
 const std::u16string kWide = u"Größe";
 
-TEST_F(CommCtrlItems, TabItemsCrossTheCharacterSets) {
-  HWND tab = Create(WC_TABCONTROLW);
-  std::string ansi = kAnsi;
-  TCITEMA in{};
-  in.mask = TCIF_TEXT | TCIF_PARAM | TCIF_IMAGE;
-  in.pszText = ansi.data();
-  in.lParam = 42;
-  in.iImage = 3;
-  ASSERT_EQ(SendMessageW(tab, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)), 0);
-
-  char16_t wide[16] = {};
-  TCITEMW out{};
-  out.mask = TCIF_TEXT | TCIF_PARAM | TCIF_IMAGE;
-  out.pszText = wide;
-  out.cchTextMax = 16;
-  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&out)));
-  EXPECT_EQ(std::u16string(wide), kWide);
-  EXPECT_EQ(out.lParam, 42);
-  EXPECT_EQ(out.iImage, 3);
-
-  // A short buffer takes what fits and the ending zero.
-  out.cchTextMax = 3;
-  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&out)));
-  EXPECT_EQ(std::u16string(wide), u"Gr");
-
-  std::u16string renamed = u"Äpfel";
-  TCITEMW set{};
-  set.mask = TCIF_TEXT;
-  set.pszText = renamed.data();
-  ASSERT_TRUE(SendMessageW(tab, TCM_SETITEMW, 0, reinterpret_cast<LPARAM>(&set)));
-  char narrow[16] = {};
-  TCITEMA back{};
-  back.mask = TCIF_TEXT | TCIF_PARAM;
-  back.pszText = narrow;
-  back.cchTextMax = 16;
-  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMA, 0, reinterpret_cast<LPARAM>(&back)));
-  EXPECT_EQ(std::string(narrow), "\xC3\x84pfel");
-  EXPECT_EQ(back.lParam, 42);
-  // Beyond the last tab nothing is read or written.
-  EXPECT_FALSE(SendMessageW(tab, TCM_GETITEMA, 1, reinterpret_cast<LPARAM>(&back)));
+// Sends msg for item index with an Item<Char> whose text field is text (its size the
+// buffer's); returns the message's answer.
+template <template <class> class Item, class Char>
+LRESULT SendText(HWND w, UINT msg, WPARAM index, UINT textMask, std::basic_string<Char>& text) {
+  Item<Char> item{};
+  item.mask = textMask;
+  item.pszText = text.data();
+  item.cchTextMax = static_cast<int>(text.size());
+  return SendMessageW(w, msg, index, reinterpret_cast<LPARAM>(&item));
 }
 
-TEST_F(CommCtrlItems, HeaderItemsCrossTheCharacterSets) {
-  HWND header = Create(WC_HEADERW);
-  std::string ansi = kAnsi;
-  HDITEMA in{};
-  in.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
-  in.pszText = ansi.data();
-  in.cxy = 70;
-  in.fmt = HDF_RIGHT;
-  ASSERT_EQ(SendMessageW(header, HDM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)), 0);
-
-  char16_t wide[16] = {};
-  HDITEMW out{};
-  out.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
-  out.pszText = wide;
-  out.cchTextMax = 16;
-  ASSERT_TRUE(SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&out)));
-  EXPECT_EQ(std::u16string(wide), kWide);
-  EXPECT_EQ(out.cxy, 70);
-  EXPECT_EQ(out.fmt, HDF_RIGHT);
-
-  std::u16string renamed = u"Äpfel";
-  HDITEMW set{};
-  set.mask = HDI_TEXT | HDI_WIDTH;
-  set.pszText = renamed.data();
-  set.cxy = 90;
-  ASSERT_TRUE(SendMessageW(header, HDM_SETITEMW, 0, reinterpret_cast<LPARAM>(&set)));
-  // The ANSI text is cut by bytes: four of them and the zero.
-  char narrow[5] = {};
-  HDITEMA back{};
-  back.mask = HDI_TEXT | HDI_WIDTH;
-  back.pszText = narrow;
-  back.cchTextMax = 5;
-  ASSERT_TRUE(SendMessageW(header, HDM_GETITEMA, 0, reinterpret_cast<LPARAM>(&back)));
-  EXPECT_EQ(std::string(narrow), "\xC3\x84pf");
-  EXPECT_EQ(back.cxy, 90);
-  EXPECT_FALSE(SendMessageW(header, HDM_GETITEMW, 1, reinterpret_cast<LPARAM>(&out)));
+// The text of item 0 read through msg into a buffer of size units.
+template <template <class> class Item, class Char>
+std::basic_string<Char> ReadText(HWND w, UINT msg, UINT textMask, int size) {
+  std::basic_string<Char> buffer(static_cast<size_t>(size), Char('?'));
+  EXPECT_TRUE(SendText<Item>(w, msg, 0, textMask, buffer));
+  return buffer.c_str();
 }
 
-TEST_F(CommCtrlItems, ListViewColumnsAndTextsCrossTheCharacterSets) {
+// An item's text given in the ANSI form reads back in the wide form, and the other way
+// round; a short buffer takes what fits (ANSI: bytes) and the ending zero.
+struct TextMessages {
+  UINT textMask, insertA, setW, getA, getW;
+};
+template <template <class> class Item>
+void CheckTextsCross(HWND w, const TextMessages& m) {
+  std::string ansi = kAnsi;
+  ASSERT_EQ(SendText<Item>(w, m.insertA, 0, m.textMask, ansi), 0);
+  EXPECT_EQ((ReadText<Item, char16_t>(w, m.getW, m.textMask, 16)), kWide);
+  EXPECT_EQ((ReadText<Item, char16_t>(w, m.getW, m.textMask, 3)), u"Gr");
+  std::u16string renamed = u"Äpfel";
+  EXPECT_TRUE(SendText<Item>(w, m.setW, 0, m.textMask, renamed));
+  EXPECT_EQ((ReadText<Item, char>(w, m.getA, m.textMask, 16)), "\xC3\x84pfel");
+  EXPECT_EQ((ReadText<Item, char>(w, m.getA, m.textMask, 5)), "\xC3\x84pf");
+  // Beyond the last item nothing is read.
+  std::u16string none(4, u'?');
+  EXPECT_FALSE(SendText<Item>(w, m.getW, 1, m.textMask, none));
+  EXPECT_EQ(none, u"????");
+}
+
+TEST_F(CommCtrlItems, TabTextsCrossTheCharacterSets) {
+  CheckTextsCross<TCITEMT>(Create(WC_TABCONTROLW),
+                           {TCIF_TEXT, TCM_INSERTITEMA, TCM_SETITEMW, TCM_GETITEMA, TCM_GETITEMW});
+}
+
+TEST_F(CommCtrlItems, HeaderTextsCrossTheCharacterSets) {
+  CheckTextsCross<HDITEMT>(Create(WC_HEADERW),
+                           {HDI_TEXT, HDM_INSERTITEMA, HDM_SETITEMW, HDM_GETITEMA, HDM_GETITEMW});
+}
+
+TEST_F(CommCtrlItems, ColumnTextsCrossTheCharacterSetsAndShowInTheHeader) {
   HWND list = Create(WC_LISTVIEWW, LVS_REPORT);
-  std::string ansi = kAnsi;
-  LVCOLUMNA column{};
-  column.mask = LVCF_TEXT | LVCF_WIDTH;
-  column.pszText = ansi.data();
-  column.cx = 80;
-  ASSERT_EQ(SendMessageW(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column)), 0);
-
-  char16_t wide[16] = {};
-  LVCOLUMNW wideColumn{};
-  wideColumn.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  wideColumn.pszText = wide;
-  wideColumn.cchTextMax = 16;
-  ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&wideColumn)));
-  EXPECT_EQ(std::u16string(wide), kWide);
-  EXPECT_EQ(wideColumn.cx, 80);
-  EXPECT_EQ(wideColumn.iSubItem, 0);
-
-  // The header shows the column as it is set in the other form.
-  std::u16string renamed = u"Äpfel";
-  LVCOLUMNW set{};
-  set.mask = LVCF_TEXT;
-  set.pszText = renamed.data();
-  ASSERT_TRUE(SendMessageW(list, LVM_SETCOLUMNW, 0, reinterpret_cast<LPARAM>(&set)));
+  CheckTextsCross<LVCOLUMNT>(
+      list, {LVCF_TEXT, LVM_INSERTCOLUMNA, LVM_SETCOLUMNW, LVM_GETCOLUMNA, LVM_GETCOLUMNW});
   HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
   ASSERT_NE(header, nullptr);
-  char narrow[16] = {};
-  HDITEMA shown{};
-  shown.mask = HDI_TEXT;
-  shown.pszText = narrow;
-  shown.cchTextMax = 16;
-  ASSERT_TRUE(SendMessageW(header, HDM_GETITEMA, 0, reinterpret_cast<LPARAM>(&shown)));
-  EXPECT_EQ(std::string(narrow), "\xC3\x84pfel");
+  EXPECT_EQ((ReadText<HDITEMT, char16_t>(header, HDM_GETITEMW, HDI_TEXT, 16)), u"Äpfel");
+}
 
+TEST_F(CommCtrlItems, TheOtherFieldsCrossTooWithTheText) {
+  HWND tab = Create(WC_TABCONTROLW);
+  std::string ansi = kAnsi;
+  TCITEMA tabIn{TCIF_TEXT | TCIF_PARAM | TCIF_IMAGE, 0, 0, ansi.data(), 0, 3, 42};
+  ASSERT_EQ(SendMessageW(tab, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&tabIn)), 0);
+  TCITEMW tabOut{TCIF_PARAM | TCIF_IMAGE, 0, 0, nullptr, 0, 0, 0};
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tabOut)));
+  EXPECT_EQ(tabOut.lParam, 42);
+  EXPECT_EQ(tabOut.iImage, 3);
+
+  HWND header = Create(WC_HEADERW);
+  HDITEMA headerIn{};
+  headerIn.mask = HDI_WIDTH | HDI_FORMAT;
+  headerIn.cxy = 70;
+  headerIn.fmt = HDF_RIGHT;
+  ASSERT_EQ(SendMessageW(header, HDM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&headerIn)), 0);
+  HDITEMW headerOut{};
+  headerOut.mask = HDI_WIDTH | HDI_FORMAT;
+  ASSERT_TRUE(SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&headerOut)));
+  EXPECT_EQ(headerOut.cxy, 70);
+  EXPECT_EQ(headerOut.fmt, HDF_RIGHT);
+
+  HWND list = Create(WC_LISTVIEWW, LVS_REPORT);
+  LVCOLUMNA columnIn{LVCF_WIDTH, 0, 80, nullptr, 0, 0};
+  ASSERT_EQ(SendMessageW(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&columnIn)), 0);
+  LVCOLUMNW columnOut{LVCF_WIDTH | LVCF_SUBITEM, 0, 0, nullptr, 0, -1};
+  ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&columnOut)));
+  EXPECT_EQ(columnOut.cx, 80);
+  EXPECT_EQ(columnOut.iSubItem, 0);
+}
+
+TEST_F(CommCtrlItems, AnItemTextSetInAnsiReadsWide) {
+  HWND list = Create(WC_LISTVIEWW, LVS_REPORT);
+  std::u16string first = u"eins";
   LVITEMW item{};
   item.mask = LVIF_TEXT;
-  std::u16string first = u"eins";
   item.pszText = first.data();
   ASSERT_EQ(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 0);
-  LVITEMA text{};
-  text.pszText = ansi.data();
-  ASSERT_TRUE(SendMessageW(list, LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&text)));
-  LVITEMW read{};
-  read.pszText = wide;
-  read.cchTextMax = 16;
-  EXPECT_EQ(SendMessageW(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&read)),
+  std::string ansi = kAnsi;
+  EXPECT_TRUE((SendText<LVITEMT>(list, LVM_SETITEMTEXTA, 0, 0, ansi)));
+  EXPECT_FALSE((SendText<LVITEMT>(list, LVM_SETITEMTEXTA, 1, 0, ansi)));
+  std::u16string read(16, u'?');
+  EXPECT_EQ((SendText<LVITEMT>(list, LVM_GETITEMTEXTW, 0, 0, read)),
             static_cast<LRESULT>(kWide.size()));
-  EXPECT_EQ(std::u16string(wide), kWide);
-  EXPECT_FALSE(SendMessageW(list, LVM_SETITEMTEXTA, 1, reinterpret_cast<LPARAM>(&text)));
+  EXPECT_EQ(std::u16string(read.c_str()), kWide);
 }
 
 // Each control keeps the font it is given; the list view's header takes it too.
