@@ -911,24 +911,17 @@ HWND TCustomComboBoxEx::GetEditHandle() {
 }
 
 void TCustomComboBoxEx::CNCommand(TMessage& m) {
-  switch (HIWORD(m.WParam)) {
-  case CBN_SELCHANGE:
-    Click();
-    if (OnSelect)
-      OnSelect(this);
-    else if (OnChange)
-      OnChange(this);
-    break;
-  case CBN_EDITCHANGE:
-    if (OnChange) OnChange(this);
-    break;
-  case CBN_DROPDOWN:
-    if (OnDropDown) OnDropDown(this);
-    break;
-  case CBN_CLOSEUP:
-    if (OnCloseUp) OnCloseUp(this);
-    break;
-  default:
-    break;
-  }
+  HandleComboNotification(
+      HIWORD(m.WParam), this,
+      [this] {
+        Click();
+        if (OnSelect)
+          OnSelect(this);
+        else if (OnChange)
+          OnChange(this);
+      },
+      [this] {
+        if (OnChange) OnChange(this);
+      },
+      OnDropDown, OnCloseUp);
 }

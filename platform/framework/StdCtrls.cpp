@@ -1215,25 +1215,36 @@ void TCustomComboBox::MeasureItem(int32_t index, int32_t& height) {
   if (OnMeasureItem) OnMeasureItem(this, index, height);
 }
 
-void TCustomComboBox::CNCommand(TMessage& m) {
-  switch (HIWORD(m.WParam)) {
+void HandleComboNotification(WORD code, TObject* sender, const std::function<void()>& selected,
+                             const std::function<void()>& edited, const TNotifyEvent& onDropDown,
+                             const TNotifyEvent& onCloseUp) {
+  switch (code) {
   case CBN_EDITCHANGE:
-    Change();
+    edited();
     break;
   case CBN_SELCHANGE:
-    Click();
-    if (OnSelect) OnSelect(this);
-    Change();
+    selected();
     break;
   case CBN_DROPDOWN:
-    if (OnDropDown) OnDropDown(this);
+    if (onDropDown) onDropDown(sender);
     break;
   case CBN_CLOSEUP:
-    if (OnCloseUp) OnCloseUp(this);
+    if (onCloseUp) onCloseUp(sender);
     break;
   default:
     break;
   }
+}
+
+void TCustomComboBox::CNCommand(TMessage& m) {
+  HandleComboNotification(
+      HIWORD(m.WParam), this,
+      [this] {
+        Click();
+        if (OnSelect) OnSelect(this);
+        Change();
+      },
+      [this] { Change(); }, OnDropDown, OnCloseUp);
 }
 
 LRESULT TCustomComboBox::CallChildProc(TMessage& m, HWND child, WNDPROC childProc) {

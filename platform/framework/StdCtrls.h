@@ -6,6 +6,7 @@
 
 #include "platform/framework/Forms.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -407,6 +408,13 @@ public:
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 // The height of item index of an owner-drawn control with items of their own heights.
 using TMeasureItemEvent = std::function<void(TWinControl* control, int32_t index, int32_t& height)>;
+
+// Hands on a combo box's notification code (the high word of its WM_COMMAND), for the
+// combo box and the extended one: CBN_SELCHANGE to selected, CBN_EDITCHANGE to edited,
+// CBN_DROPDOWN and CBN_CLOSEUP to the sender's events when assigned; other codes do nothing.
+void HandleComboNotification(WORD code, TObject* sender, const std::function<void()>& selected,
+                             const std::function<void()>& edited, const TNotifyEvent& onDropDown,
+                             const TNotifyEvent& onCloseUp);
 
 class TCustomComboBox : public TWinControl {
 public:

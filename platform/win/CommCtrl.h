@@ -69,24 +69,18 @@ constexpr UINT TCIF_RTLREADING = 0x0004;
 constexpr UINT TCIF_PARAM = 0x0008;
 constexpr UINT TCIF_STATE = 0x0010;
 
-struct TCITEMA {
+template <class Char>
+struct TCITEMT {
   UINT mask;
   DWORD dwState;
   DWORD dwStateMask;
-  LPSTR pszText;
+  Char* pszText;
   int cchTextMax;
   int iImage;
   LPARAM lParam;
 };
-struct TCITEMW {
-  UINT mask;
-  DWORD dwState;
-  DWORD dwStateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  LPARAM lParam;
-};
+using TCITEMA = TCITEMT<char>;
+using TCITEMW = TCITEMT<char16_t>;
 struct TCHITTESTINFO {
   POINT pt;
   UINT flags;

@@ -44,14 +44,9 @@ RECT PartRect(HWND wnd, const StatusState& s, size_t i) {
 }
 
 void PaintStatus(HWND wnd, StatusState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(wnd, &ps);
-  RECT cr;
-  GetClientRect(wnd, &cr);
-  FillRect(dc, &cr, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  vctl::PaintScope paint(wnd);
+  paint.FaceText(s.font);
+  HDC dc = paint.dc;
   size_t n = s.isSimple ? 1 : s.parts.size();
   for (size_t i = 0; i < n; ++i) {
     const Part& p = s.isSimple ? s.simple : s.parts[i];
@@ -80,8 +75,6 @@ void PaintStatus(HWND wnd, StatusState& s) {
               align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS |
                   ((p.flags & SBT_RTLREADING) ? DT_RTLREADING : 0));
   }
-  SelectObject(dc, old);
-  EndPaint(wnd, &ps);
 }
 
 Part* PartOf(StatusState& s, WPARAM wp) {
@@ -93,18 +86,11 @@ Part* PartOf(StatusState& s, WPARAM wp) {
 LRESULT StatusProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   StatusState* s = vctl::AttachState<StatusState>(wnd, msg, kStatusProp);
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
+  LRESULT answered = 0;
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { PaintStatus(wnd, *s); }, answered))
+    return answered;
   switch (msg) {
-  case WM_PAINT:
-    PaintStatus(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    if (lp) InvalidateRect(wnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
   case WM_SETTEXT:
     // The window text is the first part's (or the simple) text.
     DefWindowProcW(wnd, msg, wp, lp);
@@ -213,11 +199,10 @@ LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   };
   switch (msg) {
   case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    RECT r;
-    GetClientRect(wnd, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    vctl::PaintScope paint(wnd);
+    paint.Fill(GetSysColorBrush(COLOR_BTNFACE));
+    HDC dc = paint.dc;
+    RECT r = paint.client;
     DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     int span = std::max(1, s->hi - s->lo);
     bool vert = GetWindowLongPtrW(wnd, GWL_STYLE) & PBS_VERTICAL;
@@ -227,7 +212,6 @@ LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     else
       bar.right = r.left + MulDiv(r.right - r.left, s->pos - s->lo, span);
     FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
-    EndPaint(wnd, &ps);
     return 0;
   }
   case WM_ERASEBKGND:
@@ -352,11 +336,10 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
   switch (msg) {
   case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    RECT r;
-    GetClientRect(wnd, &r);
-    FillRect(dc, &r, vctl::ParentColors(wnd, dc, WM_CTLCOLORSTATIC));
+    vctl::PaintScope paint(wnd);
+    HDC dc = paint.dc;
+    const RECT& r = paint.client;
+    paint.Fill(vctl::ParentColors(wnd, dc, WM_CTLCOLORSTATIC));
     bool vert = Vertical(wnd);
     int mid = (vert ? r.right : r.bottom) / 2;
     int len = ChannelLength(wnd);
@@ -379,7 +362,6 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
     if (s->focused) DrawFocusRect(dc, &r);
-    EndPaint(wnd, &ps);
     return 0;
   }
   case WM_ERASEBKGND:

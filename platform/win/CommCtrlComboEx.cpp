@@ -289,13 +289,8 @@ LRESULT ComboExProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return s->combo ? SendMessageW(s->combo, msg, wp, lp) : DefWindowProcW(wnd, msg, wp, lp);
   case WM_MEASUREITEM: {
     auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s->font));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    mi->itemHeight = static_cast<UINT>(std::max<int>(tm.tmHeight, ImageSize(*s).cy) + 2);
+    const int textHeight = vctl::FontHeight(nullptr, vctl::ControlFont(s->font));
+    mi->itemHeight = static_cast<UINT>(std::max<int>(textHeight, ImageSize(*s).cy) + 2);
     return TRUE;
   }
   case WM_DRAWITEM: {

@@ -83,14 +83,10 @@ void NotifyWidth(HWND wnd, const HeaderState& s, UINT code, int item) {
 }
 
 void Paint(HWND wnd, HeaderState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(wnd, &ps);
-  RECT cr;
-  GetClientRect(wnd, &cr);
-  FillRect(dc, &cr, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  vctl::PaintScope paint(wnd);
+  paint.FaceText(s.font);
+  HDC dc = paint.dc;
+  const RECT& cr = paint.client;
   const bool buttons = GetWindowLongPtrW(wnd, GWL_STYLE) & HDS_BUTTONS;
   int right = 0;
   for (size_t i = 0; i < s.items.size(); ++i) {
@@ -118,8 +114,6 @@ void Paint(HWND wnd, HeaderState& s) {
     RECT rest{right, 0, cr.right, cr.bottom};
     DrawEdge(dc, &rest, EDGE_RAISED, BF_RECT);
   }
-  SelectObject(dc, old);
-  EndPaint(wnd, &ps);
 }
 
 template <class Char>
@@ -148,18 +142,11 @@ LRESULT HeaderProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
   const int index = static_cast<int>(wp);
   const bool valid = index >= 0 && index < static_cast<int>(s->items.size());
+  LRESULT answered = 0;
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered))
+    return answered;
   switch (msg) {
-  case WM_PAINT:
-    Paint(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    if (lp) Redraw(wnd);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
   case WM_SETCURSOR: {
     POINT p;
     GetCursorPos(&p);
@@ -243,10 +230,8 @@ LRESULT HeaderProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case HDM_INSERTITEMA:
   case HDM_INSERTITEMW: {
     HeaderItem item;
-    if (msg == HDM_INSERTITEMA)
-      TakeItem(item, *reinterpret_cast<const HDITEMA*>(lp));
-    else
-      TakeItem(item, *reinterpret_cast<const HDITEMW*>(lp));
+    vctl::WithMessageStruct<HDITEMT>(msg == HDM_INSERTITEMA, lp,
+                                     [&](const auto& hi) { TakeItem(item, hi); });
     int at = std::clamp(index, 0, static_cast<int>(s->items.size()));
     s->items.insert(s->items.begin() + at, item);
     Redraw(wnd);
@@ -260,18 +245,17 @@ LRESULT HeaderProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case HDM_SETITEMA:
   case HDM_SETITEMW:
     if (!valid) return FALSE;
-    if (msg == HDM_SETITEMA)
-      TakeItem(s->items[static_cast<size_t>(index)], *reinterpret_cast<const HDITEMA*>(lp));
-    else
-      TakeItem(s->items[static_cast<size_t>(index)], *reinterpret_cast<const HDITEMW*>(lp));
+    vctl::WithMessageStruct<HDITEMT>(msg == HDM_SETITEMA, lp, [&](const auto& hi) {
+      TakeItem(s->items[static_cast<size_t>(index)], hi);
+    });
     Redraw(wnd);
     return TRUE;
   case HDM_GETITEMA:
   case HDM_GETITEMW:
     if (!valid) return FALSE;
-    return msg == HDM_GETITEMA
-               ? GiveItem(s->items[static_cast<size_t>(index)], *reinterpret_cast<HDITEMA*>(lp))
-               : GiveItem(s->items[static_cast<size_t>(index)], *reinterpret_cast<HDITEMW*>(lp));
+    return vctl::WithMessageStruct<HDITEMT>(msg == HDM_GETITEMA, lp, [&](auto& hi) {
+      return GiveItem(s->items[static_cast<size_t>(index)], hi);
+    });
   case HDM_GETITEMRECT:
     if (!valid) return FALSE;
     *reinterpret_cast<RECT*>(lp) = ItemRect(wnd, *s, index);

@@ -154,13 +154,7 @@ HFONT Font(const ListViewState& s) {
 }
 
 int TextHeight(const ListViewState& s) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, Font(s));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
+  return vctl::FontHeight(nullptr, Font(s));
 }
 
 int TextWidth(const ListViewState& s, const std::u16string& text) {
@@ -660,14 +654,12 @@ void PaintItem(HWND wnd, ListViewState& s, HDC dc, int i) {
 }
 
 void Paint(HWND wnd, ListViewState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(wnd, &ps);
-  RECT cr;
-  GetClientRect(wnd, &cr);
+  vctl::PaintScope paint(wnd);
+  HDC dc = paint.dc;
   HBRUSH bk = s.bk == CLR_DEFAULT ? GetSysColorBrush(COLOR_WINDOW) : CreateSolidBrush(s.bk);
-  FillRect(dc, &cr, bk);
+  paint.Fill(bk);
   if (s.bk != CLR_DEFAULT) DeleteObject(bk);
-  HGDIOBJ old = SelectObject(dc, Font(s));
+  paint.SelectFont(Font(s));
   RECT area = Client(wnd, s);
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   for (int i = 0; i < Count(s); ++i) {
@@ -675,8 +667,6 @@ void Paint(HWND wnd, ListViewState& s) {
     RECT seen;
     if (IntersectRect(&seen, &cell, &area)) PaintItem(wnd, s, dc, i);
   }
-  SelectObject(dc, old);
-  EndPaint(wnd, &ps);
 }
 
 // ---------------------------------------------------------------------------
@@ -900,6 +890,14 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   const int index = static_cast<int>(wp);
   const bool valid = index >= 0 && index < Count(*s);
   const bool validColumn = index >= 0 && index < static_cast<int>(s->columns.size());
+  LRESULT answered = 0;
+  const auto fontSet = [&] {
+    if (s->header) SendMessageW(s->header, WM_SETFONT, wp, lp);
+    Redraw(wnd, *s);
+  };
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered, fontSet))
+    return answered;
   switch (msg) {
   case WM_CREATE:
     s->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS, 0, 0, 0, 0, wnd,
@@ -918,18 +916,6 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SIZE:
     Redraw(wnd, *s);
     return 0;
-  case WM_PAINT:
-    Paint(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    if (s->header) SendMessageW(s->header, WM_SETFONT, wp, lp);
-    Redraw(wnd, *s);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
   case WM_ENABLE:
     InvalidateRect(wnd, nullptr, TRUE);
     return 0;
@@ -1079,16 +1065,12 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case LVM_SETITEMTEXTA:
   case LVM_SETITEMTEXTW: {
     if (!valid) return FALSE;
-    if (msg == LVM_SETITEMTEXTA) {
-      LVITEMA li = *reinterpret_cast<const LVITEMA*>(lp);
+    return vctl::WithMessageStruct<LVITEMT>(msg == LVM_SETITEMTEXTA, lp, [&](const auto& given) {
+      auto li = given;
       li.iItem = index;
       li.mask = LVIF_TEXT;
       return SetItem(wnd, *s, li);
-    }
-    LVITEMW li = *reinterpret_cast<const LVITEMW*>(lp);
-    li.iItem = index;
-    li.mask = LVIF_TEXT;
-    return SetItem(wnd, *s, li);
+    });
   }
   case LVM_GETITEMTEXTA:
   case LVM_GETITEMTEXTW: {
@@ -1218,10 +1200,8 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case LVM_INSERTCOLUMNA:
   case LVM_INSERTCOLUMNW: {
     Column c;
-    if (msg == LVM_INSERTCOLUMNA)
-      TakeColumn(c, *reinterpret_cast<const LVCOLUMNA*>(lp));
-    else
-      TakeColumn(c, *reinterpret_cast<const LVCOLUMNW*>(lp));
+    vctl::WithMessageStruct<LVCOLUMNT>(msg == LVM_INSERTCOLUMNA, lp,
+                                       [&](const auto& lc) { TakeColumn(c, lc); });
     // The first column's text is always on the left.
     const int at = std::clamp(index, 0, static_cast<int>(s->columns.size()));
     if (at == 0) c.fmt = (c.fmt & ~LVCFMT_JUSTIFYMASK) | LVCFMT_LEFT;
@@ -1242,10 +1222,9 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case LVM_SETCOLUMNA:
   case LVM_SETCOLUMNW:
     if (!validColumn) return FALSE;
-    if (msg == LVM_SETCOLUMNA)
-      TakeColumn(s->columns[static_cast<size_t>(index)], *reinterpret_cast<const LVCOLUMNA*>(lp));
-    else
-      TakeColumn(s->columns[static_cast<size_t>(index)], *reinterpret_cast<const LVCOLUMNW*>(lp));
+    vctl::WithMessageStruct<LVCOLUMNT>(msg == LVM_SETCOLUMNA, lp, [&](const auto& lc) {
+      TakeColumn(s->columns[static_cast<size_t>(index)], lc);
+    });
     SyncHeader(*s, index);
     Redraw(wnd, *s);
     return TRUE;
@@ -1253,16 +1232,12 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case LVM_GETCOLUMNW: {
     if (!validColumn) return FALSE;
     const Column& c = s->columns[static_cast<size_t>(index)];
-    auto give = [&](auto& lc) {
+    vctl::WithMessageStruct<LVCOLUMNT>(msg == LVM_GETCOLUMNA, lp, [&](auto& lc) {
       if (lc.mask & LVCF_FMT) lc.fmt = c.fmt;
       if (lc.mask & LVCF_WIDTH) lc.cx = c.width;
       if (lc.mask & LVCF_TEXT) vctl::CopyMessageText(c.text, lc.pszText, lc.cchTextMax);
       if (lc.mask & LVCF_SUBITEM) lc.iSubItem = index;
-    };
-    if (msg == LVM_GETCOLUMNA)
-      give(*reinterpret_cast<LVCOLUMNA*>(lp));
-    else
-      give(*reinterpret_cast<LVCOLUMNW*>(lp));
+    });
     return TRUE;
   }
   case LVM_DELETECOLUMN:

@@ -5,10 +5,7 @@
 
 #include "platform/win/CtrlInternal.h"
 
-#include "platform/rtl/SysUtils.h"
-
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -35,21 +32,13 @@ struct TabState {
 };
 
 int TabHeight(HWND wnd, const TabState& s) {
-  HDC dc = GetDC(wnd);
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(wnd, dc);
-  return tm.tmHeight + 6;
+  return vctl::FontHeight(wnd, vctl::ControlFont(s.font)) + 6;
 }
 
 std::vector<RECT> TabRects(HWND wnd, const TabState& s) {
+  const int h = TabHeight(wnd, s);
   HDC dc = GetDC(wnd);
   HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  int h = tm.tmHeight + 6;
   std::vector<RECT> r;
   int x = 2;
   for (const Tab& t : s.tabs) {
@@ -92,15 +81,13 @@ void UserSelect(HWND wnd, TabState& s, int i) {
 }
 
 void Paint(HWND wnd, TabState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(wnd, &ps);
-  RECT cr;
-  GetClientRect(wnd, &cr);
-  FillRect(dc, &cr, vctl::ParentColors(wnd, dc, WM_CTLCOLORSTATIC));
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
+  vctl::PaintScope paint(wnd);
+  HDC dc = paint.dc;
+  paint.Fill(vctl::ParentColors(wnd, dc, WM_CTLCOLORSTATIC));
+  paint.SelectFont(vctl::ControlFont(s.font));
   SetBkMode(dc, TRANSPARENT);
   auto rects = TabRects(wnd, s);
-  RECT body = cr;
+  RECT body = paint.client;
   body.top = 2 + TabHeight(wnd, s);
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   for (size_t i = 0; i < s.tabs.size(); ++i) {
@@ -120,36 +107,22 @@ void Paint(HWND wnd, TabState& s) {
       DrawFocusRect(dc, &f);
     }
   }
-  SelectObject(dc, old);
-  EndPaint(wnd, &ps);
 }
 
 // Sets the fields of tab t named by mask from an ANSI or wide item.
-template <class Item>
-void SetItem(Tab& t, const Item& item, bool wide) {
+template <class Char>
+void SetItem(Tab& t, const TCITEMT<Char>& item) {
   if ((item.mask & TCIF_TEXT) && item.pszText) {
-    t.text = wide ? std::u16string(reinterpret_cast<LPCWSTR>(item.pszText))
-                  : AnsiToWide(reinterpret_cast<LPCSTR>(item.pszText));
+    t.text = vctl::MessageText(item.pszText);
     t.rtlReading = (item.mask & TCIF_RTLREADING) != 0;
   }
   if (item.mask & TCIF_PARAM) t.param = item.lParam;
   if (item.mask & TCIF_IMAGE) t.image = item.iImage;
 }
 
-template <class Item>
-void GetItem(const Tab& t, Item& item, bool wide) {
-  if ((item.mask & TCIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-    if (wide) {
-      size_t n = std::min(t.text.size(), static_cast<size_t>(item.cchTextMax) - 1);
-      std::memcpy(reinterpret_cast<char16_t*>(item.pszText), t.text.data(), n * sizeof(char16_t));
-      reinterpret_cast<char16_t*>(item.pszText)[n] = 0;
-    } else {
-      std::string a = WideToAnsi(t.text);
-      size_t n = std::min(a.size(), static_cast<size_t>(item.cchTextMax) - 1);
-      std::memcpy(reinterpret_cast<char*>(item.pszText), a.data(), n);
-      reinterpret_cast<char*>(item.pszText)[n] = 0;
-    }
-  }
+template <class Char>
+void GetItem(const Tab& t, TCITEMT<Char>& item) {
+  if (item.mask & TCIF_TEXT) vctl::CopyMessageText(t.text, item.pszText, item.cchTextMax);
   if (item.mask & TCIF_PARAM) item.lParam = t.param;
   if (item.mask & TCIF_IMAGE) item.iImage = t.image;
 }
@@ -159,18 +132,11 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
   auto index = static_cast<int>(wp);
   bool valid = index >= 0 && index < static_cast<int>(s->tabs.size());
+  LRESULT answered = 0;
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered))
+    return answered;
   switch (msg) {
-  case WM_PAINT:
-    Paint(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    if (lp) InvalidateRect(wnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
   case WM_SETFOCUS:
   case WM_KILLFOCUS:
     s->focused = msg == WM_SETFOCUS;
@@ -201,10 +167,8 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!lp || index < 0) return -1;
     size_t at = std::min(static_cast<size_t>(index), s->tabs.size());
     Tab t;
-    if (msg == TCM_INSERTITEMW)
-      SetItem(t, *reinterpret_cast<const TCITEMW*>(lp), true);
-    else
-      SetItem(t, *reinterpret_cast<const TCITEMA*>(lp), false);
+    vctl::WithMessageStruct<TCITEMT>(msg == TCM_INSERTITEMA, lp,
+                                     [&](const auto& item) { SetItem(t, item); });
     s->tabs.insert(s->tabs.begin() + static_cast<ptrdiff_t>(at), t);
     if (s->cur >= static_cast<int>(at)) ++s->cur;
     if (s->cur < 0) s->cur = 0;
@@ -214,19 +178,17 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case TCM_SETITEMA:
   case TCM_SETITEMW:
     if (!valid || !lp) return FALSE;
-    if (msg == TCM_SETITEMW)
-      SetItem(s->tabs[static_cast<size_t>(index)], *reinterpret_cast<const TCITEMW*>(lp), true);
-    else
-      SetItem(s->tabs[static_cast<size_t>(index)], *reinterpret_cast<const TCITEMA*>(lp), false);
+    vctl::WithMessageStruct<TCITEMT>(msg == TCM_SETITEMA, lp, [&](const auto& item) {
+      SetItem(s->tabs[static_cast<size_t>(index)], item);
+    });
     InvalidateRect(wnd, nullptr, TRUE);
     return TRUE;
   case TCM_GETITEMA:
   case TCM_GETITEMW:
     if (!valid || !lp) return FALSE;
-    if (msg == TCM_GETITEMW)
-      GetItem(s->tabs[static_cast<size_t>(index)], *reinterpret_cast<TCITEMW*>(lp), true);
-    else
-      GetItem(s->tabs[static_cast<size_t>(index)], *reinterpret_cast<TCITEMA*>(lp), false);
+    vctl::WithMessageStruct<TCITEMT>(msg == TCM_GETITEMA, lp, [&](auto& item) {
+      GetItem(s->tabs[static_cast<size_t>(index)], item);
+    });
     return TRUE;
   case TCM_DELETEITEM:
     if (!valid) return FALSE;
@@ -303,10 +265,5 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterTabControlClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = TabProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_TABCONTROLW;
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(WC_TABCONTROLW, TabProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
 }

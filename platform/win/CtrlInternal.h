@@ -6,6 +6,7 @@
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinGdi.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ void NotifyParent(HWND wnd, WORD code);
 // The font a control draws with: the one WM_SETFONT gave, else the default GUI font.
 HFONT ControlFont(HFONT set);
 
+// The character height (tmHeight) of font on a device context of wnd (nullptr: the screen).
+int FontHeight(HWND wnd, HFONT font);
+
 // Asks the parent for the control's colours (WM_CTLCOLOR...) and sets them on dc; returns
 // the background brush.
 HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg);
@@ -64,6 +68,75 @@ HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg);
 // The DrawText flags of the window's reading order: DT_RTLREADING with WS_EX_RTLREADING,
 // DT_RIGHT (in place of the left alignment) with WS_EX_RIGHT.
 UINT ReadingOrderFormat(HWND wnd);
+
+// A control's painting, from BeginPaint to EndPaint: the device context and the client
+// rectangle. The font chosen with SelectFont is put back before EndPaint.
+class PaintScope {
+public:
+  explicit PaintScope(HWND wnd) : wnd_(wnd), dc(BeginPaint(wnd, &ps_)) {
+    GetClientRect(wnd, &client);
+  }
+  ~PaintScope() {
+    if (oldFont_) SelectObject(dc, oldFont_);
+    EndPaint(wnd_, &ps_);
+  }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+
+  // Fills the client rectangle with brush.
+  void Fill(HBRUSH brush) { FillRect(dc, &client, brush); }
+  // Selects font (once) into the context.
+  void SelectFont(HFONT font) { oldFont_ = SelectObject(dc, font); }
+  // The start of a control drawn on the button face: the client rectangle filled with it,
+  // the control's font (ControlFont of set) selected, text drawn transparently in the
+  // button-text colour.
+  void FaceText(HFONT set) {
+    Fill(GetSysColorBrush(COLOR_BTNFACE));
+    SelectFont(ControlFont(set));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  }
+
+private:
+  HWND wnd_;
+  PAINTSTRUCT ps_{};
+  HGDIOBJ oldFont_ = nullptr;
+
+public:
+  HDC dc;
+  RECT client{};
+};
+
+// The messages answered alike by the controls that draw themselves wholly in WM_PAINT:
+// WM_PAINT calls paint, WM_ERASEBKGND is left to the painting, WM_SETFONT keeps the font in
+// font and then calls fontSet (none: the control is redrawn when lp asks), WM_GETFONT gives
+// the font. True, with result set, for these messages.
+inline bool PaintAndFontMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
+                                const std::function<void()>& paint, LRESULT& result,
+                                const std::function<void()>& fontSet = nullptr) {
+  switch (msg) {
+  case WM_PAINT:
+    paint();
+    result = 0;
+    return true;
+  case WM_ERASEBKGND:
+    result = 1;
+    return true;
+  case WM_SETFONT:
+    font = reinterpret_cast<HFONT>(wp);
+    if (fontSet)
+      fontSet();
+    else if (lp)
+      InvalidateRect(wnd, nullptr, TRUE);
+    result = 0;
+    return true;
+  case WM_GETFONT:
+    result = reinterpret_cast<LRESULT>(font);
+    return true;
+  default:
+    return false;
+  }
+}
 
 // Draws a 3-D sunken client edge inside r and shrinks r by it.
 void DrawSunkenEdge(HDC dc, RECT& r);
@@ -89,8 +162,16 @@ void RunDialogLoop(HWND dlg, const bool& done);
 // Width in pixels of text on dc.
 int TextWidth(HDC dc, const std::u16string& text);
 
-// Registers a common control class: global, with the arrow cursor and the class style given.
+// Registers a control class: global, with the arrow cursor and the class style given.
 void RegisterCommonClass(LPCWSTR name, WNDPROC proc, UINT style);
+
+// Calls f with the structure lp points to, as S<char> for the ANSI form of a message (ansi)
+// and as S<char16_t> for the wide form; returns what f returns.
+template <template <class> class S, class F>
+decltype(auto) WithMessageStruct(bool ansi, LPARAM lp, F&& f) {
+  if (ansi) return f(*reinterpret_cast<S<char>*>(lp));
+  return f(*reinterpret_cast<S<char16_t>*>(lp));
+}
 
 // The text an ANSI (system code page) or wide message brings; empty for none.
 std::u16string MessageText(const char* text);

@@ -1004,14 +1004,7 @@ using namespace vwin;
 // The "MDICLIENT" class, registered with the standard control classes.
 void RegisterMdiClientClass() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = MdiClientProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"MDICLIENT";
-    RegisterClassW(&wc);
-  });
+  std::call_once(once, [] { vctl::RegisterCommonClass(u"MDICLIENT", MdiClientProc, 0); });
 }
 
 HWND CreateMDIWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,

@@ -1,7 +1,7 @@
 // Messages: sending (also across threads), posting, one queue per user-interface thread,
 // retrieval in Windows' order (sent, posted, input, quit, paint, timer), WH_GETMESSAGE
-// hooks, translation of key messages into characters, dispatching, timers, the default
-// window procedure, and the routing of mouse and keyboard input to windows.
+// hooks, translation of key messages into characters, dispatching, timers, and the routing
+// of mouse and keyboard input to windows.
 #include "platform/win/KeyNames.h"
 #include "platform/win/WinInternal.h"
 

@@ -28,6 +28,16 @@ HFONT ControlFont(HFONT set) {
   return set ? set : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+int FontHeight(HWND wnd, HFONT font) {
+  HDC dc = GetDC(wnd);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(wnd, dc);
+  return tm.tmHeight;
+}
+
 UINT ReadingOrderFormat(HWND wnd) {
   const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
   return ((exStyle & WS_EX_RTLREADING) ? DT_RTLREADING : 0) | ((exStyle & WS_EX_RIGHT) ? DT_RIGHT : 0);
@@ -298,23 +308,16 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   ButtonState* s = vctl::AttachState<ButtonState>(wnd, msg, kButtonProp);
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
   DWORD type = TypeOf(wnd);
+  LRESULT answered = 0;
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { PaintButton(wnd, *s); }, answered))
+    return answered;
   switch (msg) {
   case WM_SETTEXT: {
     LRESULT r = DefWindowProcW(wnd, msg, wp, lp);
     InvalidateRect(wnd, nullptr, TRUE);
     return r;
   }
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    if (lp) InvalidateRect(wnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
-  case WM_PAINT:
-    PaintButton(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
   case WM_ENABLE:
     InvalidateRect(wnd, nullptr, TRUE);
     return 0;
@@ -485,15 +488,8 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 void RegisterStandardControls() {
   static std::once_flag once;
   std::call_once(once, [] {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-    wc.lpfnWndProc = ButtonProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"BUTTON";
-    RegisterClassW(&wc);
-    wc.lpfnWndProc = StaticProc;
-    wc.lpszClassName = u"STATIC";
-    RegisterClassW(&wc);
+    vctl::RegisterCommonClass(u"BUTTON", ButtonProc, CS_DBLCLKS | CS_PARENTDC);
+    vctl::RegisterCommonClass(u"STATIC", StaticProc, CS_DBLCLKS | CS_PARENTDC);
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterComboBoxClass();

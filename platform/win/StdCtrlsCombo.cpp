@@ -69,13 +69,7 @@ int Count(const ComboState& s) {
 
 // The height of a line of the control's font, with a pixel above and below.
 int FontItemHeight(HWND wnd, ComboState& s) {
-  HDC dc = GetDC(wnd);
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(wnd, dc);
-  return tm.tmHeight + 2;
+  return vctl::FontHeight(wnd, vctl::ControlFont(s.font)) + 2;
 }
 
 // Asks the parent for the height of item (-1: the selection field), offering height.
@@ -479,6 +473,16 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
   auto index = static_cast<int>(wp);
   bool valid = index >= 0 && index < Count(*s);
+  LRESULT answered = 0;
+  const auto fontSet = [&] {
+    s->itemHeight = 0;
+    if (s->edit) SendMessageW(s->edit, WM_SETFONT, wp, lp);
+    Layout(wnd, *s);
+    if (lp) InvalidateRect(wnd, nullptr, TRUE);
+  };
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered, fontSet))
+    return answered;
   switch (msg) {
   case WM_CREATE: {
     if (Kind(wnd) == CBS_SIMPLE || Kind(wnd) == CBS_DROPDOWN) {
@@ -500,24 +504,10 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SIZE:
     Layout(wnd, *s);
     return 0;
-  case WM_PAINT:
-    Paint(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
   case WM_ENABLE:
     if (s->edit) EnableWindow(s->edit, wp != 0);
     InvalidateRect(wnd, nullptr, TRUE);
     return 0;
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    s->itemHeight = 0;
-    if (s->edit) SendMessageW(s->edit, WM_SETFONT, wp, lp);
-    Layout(wnd, *s);
-    if (lp) InvalidateRect(wnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
   case WM_SETTEXT:
     if (s->edit) {
       // A text set by the program is no edit of the user's (no CBN_EDITCHANGE).
@@ -724,10 +714,5 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterComboBoxClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ComboProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"COMBOBOX";
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(u"COMBOBOX", ComboProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }

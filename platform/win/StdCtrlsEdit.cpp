@@ -801,6 +801,14 @@ void Paint(HWND wnd, EditState& s) {
 LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   EditState* s = vctl::AttachState<EditState>(wnd, msg, kProp);
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
+  LRESULT answered = 0;
+  const auto fontSet = [&] {
+    Invalidate(*s, 0);
+    if (lp) InvalidateRect(wnd, nullptr, TRUE);
+  };
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered, fontSet))
+    return answered;
   switch (msg) {
   case WM_NCCREATE: {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
@@ -831,18 +839,6 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_GETTEXTLENGTH:
     return static_cast<LRESULT>(s->text.size());
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
-    Invalidate(*s, 0);
-    if (lp) InvalidateRect(wnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
-  case WM_PAINT:
-    Paint(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
   case WM_SETFOCUS: {
     s->focused = true;
     DcFont d(wnd, s->font);

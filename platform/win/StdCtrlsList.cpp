@@ -30,13 +30,7 @@ bool MultiSel(HWND wnd) {
 
 int ItemHeight(HWND wnd, ListState& s) {
   if (s.itemHeight > 0) return s.itemHeight;
-  HDC dc = GetDC(wnd);
-  HGDIOBJ old = SelectObject(dc, vctl::ControlFont(s.font));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(wnd, dc);
-  s.itemHeight = std::max<int>(1, tm.tmHeight);
+  s.itemHeight = std::max<int>(1, vctl::FontHeight(wnd, vctl::ControlFont(s.font)));
   if (StyleOf(wnd) & LBS_OWNERDRAWFIXED) {
     MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), 0, 0,
                          static_cast<UINT>(s.itemHeight), 0};
@@ -172,22 +166,18 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!s) return DefWindowProcW(wnd, msg, wp, lp);
   auto index = static_cast<int>(wp);
   bool valid = index >= 0 && index < Count(*s);
-  switch (msg) {
-  case WM_SETFONT:
-    s->font = reinterpret_cast<HFONT>(wp);
+  LRESULT answered = 0;
+  const auto fontSet = [&] {
     s->itemHeight = 0;
     if (lp) Redraw(wnd, *s);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(s->font);
+  };
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered, fontSet))
+    return answered;
+  switch (msg) {
   case WM_SIZE:
     UpdateScroll(wnd, *s);
     return 0;
-  case WM_PAINT:
-    Paint(wnd, *s);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
   case WM_SETFOCUS:
   case WM_KILLFOCUS:
     s->focused = msg == WM_SETFOCUS;
@@ -367,10 +357,5 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterListBoxClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-  wc.lpfnWndProc = ListProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"LISTBOX";
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(u"LISTBOX", ListProc, CS_DBLCLKS);
 }

@@ -272,10 +272,5 @@ LRESULT ScrollProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 void RegisterScrollBarClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ScrollProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"SCROLLBAR";
-  RegisterClassW(&wc);
+  vctl::RegisterCommonClass(u"SCROLLBAR", ScrollProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }

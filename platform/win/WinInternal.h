@@ -105,12 +105,18 @@ struct Window {
   void* backendData = nullptr;
 };
 
+// A rectangle as Cairo's integer rectangle (an inverted one: empty).
+cairo_rectangle_int_t CairoRect(const RECT& r);
+
 // The window behind a handle, or nullptr (sets ERROR_INVALID_HANDLE-like last error).
 Window* FindWindowRec(HWND wnd);
 Window* TopLevelOf(Window* w);
 bool IsVisibleDeep(Window* w);
 // Offsets of the client area inside the window rectangle (borders and scroll bars).
 RECT NonClientInsets(const Window* w);
+// The client rectangle, and the window rectangle in its own window coordinates.
+RECT ClientRectOf(Window* w);
+RECT WindowBox(const Window* w);
 // The client area's origin and the window's origin in the top-level surface.
 POINT ClientOriginInTop(const Window* w);
 POINT WindowOriginInTop(const Window* w);
@@ -131,6 +137,8 @@ void UnindexChild(Window* w);
 // coordinates), each once, in no particular order; hidden children may be left out.
 void ForChildrenMeeting(Window* parent, const RECT& area, const std::function<void(Window*)>& f);
 void DrawNonClient(Window* w);
+// Where a screen point falls in a window: HTCLIENT, a scroll bar, the border or nowhere.
+LRESULT NonClientHitTest(Window* w, POINT screen);
 // Multiple-document windows (Mdi.cpp): a document window's frame and caption widths,
 // its frame and caption drawn, and the activation of the document window a mouse press
 // goes into.
