@@ -205,6 +205,7 @@ public:
     SDL_RaiseWindow(win);
     SDL_SetWindowInputFocus(win);
   }
+  void CaptureChanged() override { FollowDragGrab(); }
   bool TopState(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win || !WindowManaged(win)) return false;
@@ -456,6 +457,32 @@ private:
       InputWindowState(w->handle, SIZE_MAXIMIZED);
   }
 
+  // A drag goes on outside the program's windows: while the mouse capture is in force and
+  // a button is held, the pointer is grabbed (SDL's mouse capture), so that its motion and
+  // its release reach the program wherever the pointer goes; the grab ends with the last
+  // button's release or with the capture. SDL grabs the pointer only for the window with
+  // the keyboard focus, and lets go of it whenever the focus moves (without a window
+  // manager SDL gives each window it shows the focus, which goes back to the active window
+  // then): the grab is taken again when the focus arrives. Without a window manager nobody
+  // gives a window the focus on a click either: the active window is given it then, as a
+  // window manager would.
+  void FollowDragGrab() {
+    const bool wanted = GetCapture() && SDL_GetMouseState(nullptr, nullptr) != 0;
+    if (!wanted) {
+      if (FDragGrab) SDL_CaptureMouse(SDL_FALSE);
+      FDragGrab = false;
+      return;
+    }
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    if (focus) {
+      if (!FDragGrab || !(SDL_GetWindowFlags(focus) & SDL_WINDOW_MOUSE_CAPTURE))
+        FDragGrab = SDL_CaptureMouse(SDL_TRUE) == 0;
+      return;
+    }
+    if (Window* active = FindWindowRec(GetActiveWindow()); active && active->backendData)
+      SDL_SetWindowInputFocus(static_cast<SDL_Window*>(active->backendData));
+  }
+
   HWND WindowOf(Uint32 id) {
     auto it = FWindows.find(id);
     return it == FWindows.end() ? nullptr : it->second;
@@ -475,6 +502,7 @@ private:
                                                      : -1;
       if (h && b >= 0)
         InputMouseButton(h, e.button.x, e.button.y, b, e.type == SDL_MOUSEBUTTONDOWN);
+      FollowDragGrab();
       break;
     }
     case SDL_MOUSEWHEEL:
@@ -525,6 +553,7 @@ private:
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         FFocusLost = false;
         InputActivate(h);
+        FollowDragGrab();
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         FFocusLost = true;
@@ -552,6 +581,7 @@ private:
   Uint32 FWakeEvent = 0;
   bool FFromEvent = false;
   bool FFocusLost = false;
+  bool FDragGrab = false; // the pointer is grabbed for a drag (see FollowDragGrab)
   std::map<Uint32, HWND> FWindows;
   // Windows just created, with the place of their client area on the screen, until the
   // window manager's first placement is known.

@@ -260,6 +260,8 @@ public:
   virtual void TopTitle(Window* top) = 0;
   // The program made a top-level window the active one.
   virtual void TopActivated(Window*) {}
+  // The mouse capture (SetCapture, ReleaseCapture) went to another window or to none.
+  virtual void CaptureChanged() {}
   // The program minimized, maximized or restored a shown top-level window (its style says
   // which): true when the backend has a window manager do it (the window's place and
   // state then follow what the window manager reports), false when the window system is

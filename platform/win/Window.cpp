@@ -1594,6 +1594,7 @@ HWND SetCapture(HWND wnd) {
   HWND old = gCapture;
   if (old == wnd) return old;
   gCapture = wnd;
+  CurrentBackend().CaptureChanged();
   if (old && IsWindow(old))
     SendMessageInternal(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(wnd), true);
   return old;
@@ -1602,6 +1603,7 @@ HWND SetCapture(HWND wnd) {
 BOOL ReleaseCapture() {
   HWND old = gCapture;
   gCapture = nullptr;
+  CurrentBackend().CaptureChanged();
   if (old && IsWindow(old)) SendMessageInternal(old, WM_CAPTURECHANGED, 0, 0, true);
   return TRUE;
 }

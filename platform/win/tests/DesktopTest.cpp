@@ -4,7 +4,8 @@
 // openbox): pop-ups (menus, hints, drop-down lists) are undecorated, above their owner,
 // leave it active and get their clicks; dialogs are transient for their owner, which takes
 // no input meanwhile, and their title bars offer what their styles have; a window shows
-// where it was placed. Input there is real X input.
+// where it was placed; a drag that leaves a window still reaches it, release included.
+// Input there is real X input.
 #include "platform/win/CommDlg.h"
 #include "platform/win/ShellApi.h"
 #include "platform/win/WinCtrls.h"
@@ -363,6 +364,39 @@ TEST_F(SdlX11Desktop, TheClickThatActivatesAWindowAlsoReachesIt) {
     SettleFor(300);
     EXPECT_EQ(SeenBy(child, WM_LBUTTONDOWN), 1u);
     EXPECT_EQ(GetActiveWindow(), top);
+  }
+  FScreen.CloseOtherProgram(otherX);
+  DestroyWindow(top);
+  WinDriver::ProcessMessages();
+}
+
+TEST_F(SdlX11Desktop, TextSelectedPastTheWindowsEdgeEndsWhereTheButtonIsReleasedOutside) {
+  HWND top = NewOwner(u"Selecting window");
+  const std::u16string text = u"Selected past the edge";
+  HWND edit = CreateWindowExW(0, u"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10,
+                              300, 24, top, nullptr, nullptr, nullptr);
+  const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
+  ASSERT_NE(otherX, 0u);
+  const RECT shown = XRectOf(FScreen, top);
+  // The drag starts in a window that has the keyboard, and in one that lost it to another
+  // program (whose window is not where the drag goes).
+  for (const bool otherHasKeyboard : {false, true}) {
+    SCOPED_TRACE(otherHasKeyboard ? "after another program" : "in the window in use");
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    if (otherHasKeyboard) FScreen.FocusOtherProgram(otherX);
+    SettleFor(300);
+    const int y = shown.top + 22;
+    FScreen.ButtonDown(shown.left + 14, y);
+    FScreen.DragTo(shown.right + 60, y);
+    FScreen.ButtonUp(shown.right + 60, y);
+    SettleFor(300);
+    // The motion outside reached the edit control, and so did the release, which ended
+    // the selection.
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, text.size());
+    EXPECT_EQ(GetCapture(), nullptr);
   }
   FScreen.CloseOtherProgram(otherX);
   DestroyWindow(top);

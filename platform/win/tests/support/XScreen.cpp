@@ -376,6 +376,12 @@ void TXScreen::CloseOtherProgram(uintptr_t window) {
   Settle();
 }
 
+void TXScreen::FocusOtherProgram(uintptr_t window) {
+  XSetInputFocus(F->Dpy, window, RevertToPointerRoot, CurrentTime);
+  XSync(F->Dpy, False);
+  Settle();
+}
+
 bool TXScreen::Rect(uintptr_t window, RECT& r) {
   XSync(F->Dpy, False);
   XWindowAttributes a;

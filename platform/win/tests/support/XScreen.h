@@ -83,6 +83,8 @@ public:
   // be made. It goes away with CloseOtherProgram or with this object.
   uintptr_t OpenOtherProgram(const std::string& title, const RECT& r);
   void CloseOtherProgram(uintptr_t window);
+  // The other program's window takes the keyboard focus, as when the person turns to it.
+  void FocusOtherProgram(uintptr_t window);
 
   // What the X server knows of a top-level window of the program (its X window id, see
   // WinDriver::NativeWindow): where its client area lies on the screen; whether the window
