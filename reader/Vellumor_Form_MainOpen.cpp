@@ -4,7 +4,7 @@
 
 #include "database/KySQLite3Api.h"
 #include "platform/rtl/Classes.h"
-#include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcDialogs.h"
 #include "widgets/UcFileCtrl.h"
 #include "widgets/UcSysUtils.h"

@@ -25,12 +25,6 @@ std::u16string WithLeadingTabs(std::u16string text, size_t count) {
 
 } // namespace
 
-void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams& params,
-                                      const std::u16string& systemClassName) {
-  CreateUnicodeWindowHandle(control, params, systemClassName);
-  if (WideApiAvailable) SendMessageW(control->GetHandle(), CCM_SETUNICODEFORMAT, 1, 0);
-}
-
 // ---------------------------------------------------------------------------
 // Status panels
 
@@ -59,10 +53,6 @@ TUcStatusPanel* TUcStatusPanels::GetItem(int32_t index) const {
 
 TStatusPanelClass TUcCustomStatusBar::GetPanelClass() {
   return [](TStatusPanels* collection) -> TStatusPanel* { return new TUcStatusPanel(collection); };
-}
-
-void TUcCustomStatusBar::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeCommonControlHandle(this, params, u"msctls_statusbar32");
 }
 
 std::u16string TUcCustomStatusBar::GetSimpleText() {
@@ -110,21 +100,12 @@ void TUcCustomStatusBar::WndProc(TMessage& message) {
   TStatusBar::WndProc(message);
 }
 
-void TUcCustomStatusBar::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TStatusBar::ActionChange(sender, checkDefaults);
-}
-
 std::vector<TWidePropInfo> TUcCustomStatusBar::GetWidePublishedProperties() {
   return {{"Hint", TWidePropKind::tkWString, {}}, {"SimpleText", TWidePropKind::tkWString, {}}};
 }
 
 // ---------------------------------------------------------------------------
 // TUcTabSheet
-
-void TUcTabSheet::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeWindowHandle(this, params, u"");
-}
 
 void TUcTabSheet::WndProc(TMessage& message) {
   // A wide caption set on the window reaches the tab too.
@@ -147,21 +128,8 @@ void TUcTabSheet::WndProc(TMessage& message) {
   TTabSheet::WndProc(message);
 }
 
-void TUcTabSheet::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TTabSheet::ActionChange(sender, checkDefaults);
-}
-
-std::vector<TWidePropInfo> TUcTabSheet::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, {}}, {"Hint", TWidePropKind::tkWString, {}}};
-}
-
 // ---------------------------------------------------------------------------
 // TUcPageControl
-
-void TUcPageControl::CreateWindowHandle(const TCreateParams& params) {
-  CreateUnicodeCommonControlHandle(this, params, u"SysTabControl32");
-}
 
 std::u16string TUcPageControl::SheetCaption(TTabSheet* sheet) {
   if (auto* wide = dynamic_cast<TUcTabSheet*>(sheet)) return wide->GetCaption();
@@ -221,11 +189,6 @@ void TUcPageControl::DialogChar(TMessage& message) {
     return;
   }
   Broadcast(message);
-}
-
-void TUcPageControl::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TPageControl::ActionChange(sender, checkDefaults);
 }
 
 std::vector<TWidePropInfo> TUcPageControl::GetWidePublishedProperties() {

@@ -5,17 +5,12 @@
 #pragma once
 
 #include "platform/framework/ComCtrls.h"
-#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcWideControl.h"
 
-#include <memory>
 #include <string>
 #include <vector>
-
-// CreateUnicodeWindowHandle, then (on wide platforms) CCM_SETUNICODEFORMAT.
-void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams& params,
-                                      const std::u16string& systemClassName);
 
 // ---------------------------------------------------------------------------
 // Status bar
@@ -45,30 +40,25 @@ public:
   TUcStatusPanel* GetItem(int32_t index) const;
 };
 
-class TUcCustomStatusBar : public TStatusBar, public IWidePublished {
+class TUcCustomStatusBar
+    : public TUcWideWindowed<TStatusBar, kUcStatusBarClass, CreateUnicodeCommonControlHandle> {
 public:
-  explicit TUcCustomStatusBar(TComponent* owner) : TStatusBar(owner) {}
+  explicit TUcCustomStatusBar(TComponent* owner) : TUcWideWindowed(owner) {}
   TUcStatusPanels* GetPanels() { return static_cast<TUcStatusPanels*>(TStatusBar::GetPanels()); }
   // The wide simple text; it keeps the leading tabs (centre: one, right: two) of the
   // framework's ANSI simple text.
   std::u16string GetSimpleText();
   void SetSimpleText(const std::u16string& value);
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
   TStatusPanels* CreatePanels() override { return new TUcStatusPanels(this); }
   TStatusPanelClass GetPanelClass() override;
-  void CreateWindowHandle(const TCreateParams& params) override;
   // The framework's SB_SETTEXTA of a text part becomes SB_SETTEXTW with the part's wide
   // text, given as many leading tabs as the ANSI text has. With AutoHint, a wide hint
   // action shows its wide hint (unless an OnHint handler takes it).
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   std::u16string FWideSimpleText;
@@ -82,45 +72,30 @@ public:
 // ---------------------------------------------------------------------------
 // Page control
 
-class TUcTabSheet : public TTabSheet, public IWidePublished {
+class TUcTabSheet : public TUcWideCaptioned<TUcWideWindowed<TTabSheet, kUcOwnClass>> {
 public:
-  explicit TUcTabSheet(TComponent* owner) : TTabSheet(owner) {}
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
-
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
+  explicit TUcTabSheet(TComponent* owner) : TUcWideCaptioned(owner) {}
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // A caption set through the framework's ANSI path while the sheet has no window is
   // stored as the wide caption, unless it is the wide caption's ANSI form already; a
   // changed caption is shown on the sheet's tab.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 
 private:
   bool FForceSetText = false;
 };
 
-class TUcPageControl : public TPageControl, public IWidePublished {
+class TUcPageControl
+    : public TUcWideWindowed<TPageControl, kUcTabControlClass, CreateUnicodeCommonControlHandle> {
 public:
-  explicit TUcPageControl(TComponent* owner) : TPageControl(owner) {}
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
+  explicit TUcPageControl(TComponent* owner) : TUcWideWindowed(owner) {}
 
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
   // Tabs get their sheets' wide captions; an accelerator of a caption selects its tab.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // CM_DOCKCLIENT: the client docks on a new wide sheet captioned with its wide caption,
   // which is freed when docking fails; CM_DOCKNOTIFICATION of WM_SETTEXT: the client's
   // new text, up to its first line break, becomes its sheet's wide caption.

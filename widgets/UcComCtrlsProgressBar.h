@@ -3,20 +3,16 @@
 #pragma once
 
 #include "platform/framework/ComCtrls.h"
-#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
 #include "widgets/UcWideControl.h"
 
-#include <string>
 #include <vector>
 
-class TUcProgressBar : public TUcWideControl<TProgressBar> {
+class TUcProgressBar
+    : public TUcWideWindowed<TProgressBar, kUcProgressBarClass, CreateUnicodeCommonControlHandle> {
 public:
-  explicit TUcProgressBar(TComponent* owner) : TUcWideControl(owner) {}
+  explicit TUcProgressBar(TComponent* owner) : TUcWideWindowed(owner) {}
 
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
-
-protected:
-  void CreateWindowHandle(const TCreateParams& params) override;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/framework/ActnList.h"
 #include "platform/framework/StdCtrls.h"
+#include "platform/win/CommCtrl.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcGraphics.h"
 #include "widgets/UcMenus.h"
@@ -324,6 +325,12 @@ void CreateUnicodeWindowHandle(TWinControl* control, const TCreateParams& params
   SetCreationControl(nullptr);
   if (!wnd) RaiseLastOSError();
   SubClassUnicodeControl(control, params.Caption);
+}
+
+void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams& params,
+                                      const std::u16string& systemClassName) {
+  CreateUnicodeWindowHandle(control, params, systemClassName);
+  if (WideApiAvailable) SendMessageW(control->GetHandle(), CCM_SETUNICODEFORMAT, 1, 0);
 }
 
 LRESULT UnicodeCreationHookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

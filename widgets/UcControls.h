@@ -32,6 +32,10 @@
 // control. A window that cannot be made raises EOSError (the last system error).
 void CreateUnicodeWindowHandle(TWinControl* control, const TCreateParams& params,
                                const std::u16string& systemClassName);
+// A common control's window: CreateUnicodeWindowHandle, then (on wide platforms)
+// CCM_SETUNICODEFORMAT, so that the control sends its notifications in Unicode.
+void CreateUnicodeCommonControlHandle(TWinControl* control, const TCreateParams& params,
+                                      const std::u16string& systemClassName);
 // Registers (once) the Unicode window class for params, named after the params' class
 // name followed by ".UnicodeClass", and returns that name.
 std::u16string RegisterUnicodeClass(const TCreateParams& params);

@@ -1,6 +1,7 @@
 // The item-based file dialog component and the wide open dialog.
 #include "widgets/UcDialogs.h"
 
+#include "widgets/UcClasses.h"
 #include "widgets/UcShlObj.h"
 
 #include <atomic>

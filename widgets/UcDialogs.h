@@ -10,7 +10,7 @@
 
 #include "platform/framework/Dialogs.h"
 #include "platform/win/CommDlg.h"
-#include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcSysUtils.h"
 
 #include <cstdint>

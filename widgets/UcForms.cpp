@@ -79,7 +79,7 @@ struct TUnitFinalization {
 // ---------------------------------------------------------------------------
 // TUcForm
 
-TUcForm::TUcForm(TComponent* owner) : TForm(owner) {
+TUcForm::TUcForm(TComponent* owner) : TUcWideCaptioned(owner) {
   UnicodeApplication();
   new TIdleHintUpdater(this);
 }
@@ -87,7 +87,7 @@ TUcForm::TUcForm(TComponent* owner) : TForm(owner) {
 // The lock is taken before the form is made (the comma expression runs first), and
 // adopted by the member that keeps it.
 TUcForm::TUcForm(TComponent* owner, TFromResources)
-    : TForm((GlobalNameSpace().lock(), owner)),
+    : TUcWideCaptioned((GlobalNameSpace().lock(), owner)),
       FNameSpaceLock(GlobalNameSpace(), std::adopt_lock) {
   UnicodeApplication();
   new TIdleHintUpdater(this);
@@ -108,11 +108,6 @@ void TUcForm::ReadFormResources() {
       throw EResNotFound(Format(SResNotFound, {StreamClassName(this)}));
   }
   if (OldCreateOrder) DoCreate();
-}
-
-std::vector<TWidePropInfo> TUcForm::GetWidePublishedProperties() {
-  return {{"Caption", TWidePropKind::tkWString, nullptr},
-          {"Hint", TWidePropKind::tkWString, nullptr}};
 }
 
 void TUcForm::CreateWindowHandle(const TCreateParams& params) {
@@ -176,11 +171,6 @@ void TUcForm::WndProc(TMessage& m) {
   } else if (m.Msg == WM_WINDOWPOSCHANGING) {
     RefreshFirstTopLevelItem(GetMenu());
   }
-}
-
-void TUcForm::ActionChange(TBasicAction* sender, bool checkDefaults) {
-  WideControlActionChange(this, sender, checkDefaults);
-  TForm::ActionChange(sender, checkDefaults);
 }
 
 // ---------------------------------------------------------------------------

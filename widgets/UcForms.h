@@ -5,9 +5,9 @@
 #pragma once
 
 #include "platform/framework/Forms.h"
-#include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
 #include "widgets/UcControls.h"
+#include "widgets/UcWideControl.h"
 
 #include <mutex>
 #include <string>
@@ -18,18 +18,12 @@
 // constructor hands TFromResources to this class's constructor, which takes the global
 // name-space lock and makes the empty form (CreateNew), and calls ReadFormResources as its
 // last step. A form built in code uses the plain constructor.
-class TUcForm : public TForm, public IWidePublished {
+class TUcForm : public TUcWideCaptioned<TUcWideControl<TForm>> {
 public:
   // An empty form (CreateNew).
   explicit TUcForm(TComponent* owner);
   // Set while the form's resources are read.
   bool IsCreating() const { return FCreating; }
-  std::u16string GetCaption() { return GetControlWideText(this); }
-  void SetCaption(const std::u16string& value) { SetControlWideText(this, value); }
-  std::u16string GetHint() { return GetControlWideHint(this); }
-  void SetHint(const std::u16string& value) { SetControlWideHint(this, value); }
-  void DefineProperties(TFiler* filer) { DefineWideProperties(filer, this); }
-  std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
   struct TFromResources {};
@@ -54,8 +48,6 @@ protected:
   // WM_MENUSELECT of the form's main menu sets the wide application hint to the long part
   // of the selected item's wide hint, and clears it when the menu closes.
   void WndProc(TMessage& message) override;
-  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
-  TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
   // A dock site that uses a dock manager and has none yet gets its window first.
   TDockManager* CreateDockManager() override;
 

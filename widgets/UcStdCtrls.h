@@ -15,6 +15,7 @@
 #include "platform/win/WinCtrls.h"
 #include "widgets/UcActnList.h"
 #include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcControls.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcWideControl.h"

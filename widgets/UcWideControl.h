@@ -2,8 +2,11 @@
 //   TUcWideControl<Base>          the wide hint, the wide properties in form streams (Caption
 //                                 and Hint unless the control publishes others), actions
 //                                 that push their wide texts, and the wide action link;
-//   TUcWideWindowed<Base, Class>  that, in a Unicode window of the named window class (an
-//                                 empty name: a class of the layer's own for the control);
+//   TUcWideWindowed<Base, Class, MakeWindow>
+//                                 that, in a Unicode window of the named window class (an
+//                                 empty name: a class of the layer's own for the control),
+//                                 made by CreateUnicodeWindowHandle or, for a common
+//                                 control, CreateUnicodeCommonControlHandle;
 //   TUcWideCaptioned<Base>        the wide Caption, the control's wide text.
 // A control derives from the one that fits and adds only its own behaviour.
 #pragma once
@@ -21,6 +24,13 @@ inline constexpr char16_t kUcEditClass[] = u"EDIT";
 inline constexpr char16_t kUcButtonClass[] = u"BUTTON";
 inline constexpr char16_t kUcComboBoxClass[] = u"COMBOBOX";
 inline constexpr char16_t kUcListBoxClass[] = u"LISTBOX";
+inline constexpr char16_t kUcStatusBarClass[] = u"msctls_statusbar32";
+inline constexpr char16_t kUcTabControlClass[] = u"SysTabControl32";
+inline constexpr char16_t kUcProgressBarClass[] = u"msctls_progress32";
+
+// How a wide control makes its Unicode window of a standard window class.
+using TUnicodeWindowMaker = void (*)(TWinControl* control, const TCreateParams& params,
+                                     const std::u16string& systemClassName);
 
 template <class Base>
 class TUcWideControl : public Base, public IWidePublished {
@@ -42,14 +52,15 @@ protected:
   TControlActionLinkClass GetActionLinkClass() override { return WideActionLinkClassFor(this); }
 };
 
-template <class Base, const char16_t* WindowClass>
+template <class Base, const char16_t* WindowClass,
+          TUnicodeWindowMaker MakeWindow = CreateUnicodeWindowHandle>
 class TUcWideWindowed : public TUcWideControl<Base> {
 public:
   explicit TUcWideWindowed(TComponent* owner) : TUcWideControl<Base>(owner) {}
 
 protected:
   void CreateWindowHandle(const TCreateParams& params) override {
-    CreateUnicodeWindowHandle(this, params, WindowClass);
+    MakeWindow(this, params, WindowClass);
   }
 };
 

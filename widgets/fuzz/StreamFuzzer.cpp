@@ -2,6 +2,7 @@
 // properties (wide-character and wide-string values, UTF-7 values) and the wide string
 // lists' stored forms. Bad streams raise the reader's errors and nothing else.
 #include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcSysUtils.h"
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ class TFuzzedObject : public TUcStringList, public IStreamPersist, public IWideP
 public:
   char16_t passwordChar = 0;
   void DefineProperties(TFiler* filer) override {
-    TUcStrings::DefineProperties(filer);
+    DefineUcStringsProperties(filer, this);
     DefineWideProperties(filer, this);
   }
   bool ReadProperty(TReader& reader, const std::string& name) override {

@@ -1,7 +1,7 @@
 // Fuzz target of the widget layer's text readers: the UTF-7 and UTF-8 decoders, the
 // command-line splitter and text loading by signature. Round trips through the encoders
 // must give the text back.
-#include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"
 

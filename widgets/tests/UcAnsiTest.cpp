@@ -1,6 +1,6 @@
 // The ANSI fallback of the layer's wrappers, run under the Western European code page
 // (VELLUMOR_ACP=1252, see CMakeLists.txt); skipped under any other code page.
-#include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcDialogsMessage.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"

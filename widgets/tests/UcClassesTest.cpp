@@ -1,6 +1,6 @@
 // Tests of the wide string lists, their byte-string adapter, text-file encodings and
 // the wide-named file stream.
-#include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"
 

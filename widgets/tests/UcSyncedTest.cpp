@@ -1,5 +1,6 @@
 // Tests of synced wide strings, helper components and the wide stream properties.
 #include "widgets/UcClasses.h"
+#include "widgets/UcClassesStrings.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcSystem.h"
 
@@ -192,7 +193,7 @@ TEST(WideStreamProperties, AreNeverWritten) {
 // A wide list read from a stream through its stream properties.
 class StreamedList : public TUcStringList, public IStreamPersist {
 public:
-  void DefineProperties(TFiler* filer) override { TUcStrings::DefineProperties(filer); }
+  void DefineProperties(TFiler* filer) override { DefineUcStringsProperties(filer, this); }
   bool ReadProperty(TReader& reader, const std::string& name) override {
     if (name != "Strings") return false;
     reader.ReadListBegin();
