@@ -90,14 +90,9 @@ TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChoose
   EXPECT_EQ(placed.left, below.x);
   EXPECT_EQ(placed.top, below.y);
   EXPECT_EQ(clicks, 0);
-  // Under a window manager (openbox) the X server shows the pop-up 42 pixels above the
-  // place the window system gave it, and the click aimed at it misses: a fault of the SDL2
-  // backend's pop-up windows, not of the tool bar, so only the bare X server is held to it.
-  if (!FX->WindowManaged()) {
-    EXPECT_NEAR(shown.left, below.x, 2) << "where the X server shows it";
-    EXPECT_NEAR(shown.top, below.y, 2);
-    EXPECT_EQ(chosen, "Second");
-  }
+  EXPECT_NEAR(shown.left, below.x, 2) << "where the X server shows it";
+  EXPECT_NEAR(shown.top, below.y, 2);
+  EXPECT_EQ(chosen, "Second");
   // The button's own part is a button.
   ClickAt(button, POINT{6, button->GetHeight() / 2});
   TXScreen::Settle();

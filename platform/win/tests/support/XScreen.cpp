@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -45,6 +46,10 @@ struct TXScreen::TImpl {
     }
     return t;
   }
+
+  // Waits up to two seconds (handling the program's messages) for find to give the same
+  // rectangle several times in a row; false when it never gave one.
+  bool Settled(const std::function<bool(RECT&)>& find, RECT& r);
 
   bool FindMapped(Window w, const std::string& title, RECT& r) {
     XWindowAttributes a;
@@ -161,13 +166,22 @@ bool TXScreen::IsOpen() const {
 }
 
 bool TXScreen::WindowRect(const std::string& title, RECT& r) {
+  return F->Settled([&](RECT& found) { return F->FindMapped(DefaultRootWindow(F->Dpy), title, found); },
+                    r);
+}
+
+bool TXScreen::WindowRect(uintptr_t window, RECT& r) {
+  return F->Settled([&](RECT& found) { return Rect(window, found); }, r);
+}
+
+bool TXScreen::TImpl::Settled(const std::function<bool(RECT&)>& find, RECT& r) {
   // Shown, the window may still be put in its place (under a window manager): its place
   // counts once it stays the same for a while.
   RECT last{};
   int same = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    XSync(F->Dpy, False);
-    if (F->FindMapped(DefaultRootWindow(F->Dpy), title, r)) {
+    XSync(Dpy, False);
+    if (find(r)) {
       same = EqualRect(&r, &last) ? same + 1 : 0;
       if (same == 5) return true;
       last = r;
@@ -461,9 +475,7 @@ std::string TXScreen::ShownCursor() {
 
 bool ShownWindowRect(HWND wnd, RECT& r) {
   if (!OnXServer()) return GetWindowRect(wnd, &r) && IsWindowVisible(wnd);
-  char16_t title[256];
-  const int n = GetWindowTextW(wnd, title, 256);
+  // By its own X window: a title may be empty (pop-ups) or shared with other windows.
   TXScreen screen;
-  return screen.IsOpen() &&
-         screen.WindowRect(UTF8Encode(std::u16string(title, static_cast<size_t>(std::max(n, 0)))), r);
+  return screen.IsOpen() && screen.WindowRect(WinDriver::NativeWindow(wnd), r);
 }
