@@ -71,6 +71,21 @@ struct TXScreen::TImpl {
     return found;
   }
 
+  // Whether the tree of windows below w holds target, viewable.
+  bool Holds(Window w, Window target) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(Dpy, w, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+      XWindowAttributes a;
+      found = children[i] == target ? XGetWindowAttributes(Dpy, target, &a) && a.map_state == IsViewable
+                                    : Holds(children[i], target);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
   // The child of the root window that holds w: the window manager's frame around it, or
   // the window itself.
   Window TopOf(Window w) {
@@ -399,6 +414,11 @@ bool TXScreen::Rect(uintptr_t window, RECT& r) {
   XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
   r = RECT{x, y, x + a.width, y + a.height};
   return true;
+}
+
+bool TXScreen::Shows(uintptr_t window) {
+  XSync(F->Dpy, False);
+  return window && F->Holds(DefaultRootWindow(F->Dpy), window);
 }
 
 bool TXScreen::OverrideRedirect(uintptr_t window) {

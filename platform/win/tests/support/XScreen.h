@@ -94,6 +94,8 @@ public:
   // for (0 when none); whether it shows above the other window (frames included); and
   // whether it has the keyboard focus.
   bool Rect(uintptr_t window, RECT& r);
+  // Whether the X server's window tree holds the window, mapped and viewable.
+  bool Shows(uintptr_t window);
   bool OverrideRedirect(uintptr_t window);
   std::string WindowType(uintptr_t window);
   uintptr_t TransientFor(uintptr_t window);
