@@ -173,12 +173,8 @@ TEST_F(TFormFixture, APressOutsideEveryWindowOfTheProgramEndsAPopUpMenu) {
   auto* edit = Add<TEdit>(10, 50, 150, 24);
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
-  auto* menu = new TPopupMenu(FForm.get());
   bool chosen = false;
-  auto* item = new TMenuItem(FForm.get());
-  item->SetCaption("Item");
-  item->OnClick = [&](TObject*) { chosen = true; };
-  menu->GetItems()->Add(item);
+  TPopupMenu* menu = AddOneItemMenu(chosen);
   FForm->Show();
   Application->ProcessMessages();
   // A point of the screen far from the form, in its client coordinates.

@@ -57,12 +57,8 @@ constexpr auto kSettle = std::chrono::milliseconds(500);
 constexpr auto kEnding = std::chrono::seconds(3);
 
 TEST_F(SdlX11ToolControls, AClickOnTheDesktopEndsAPopUpMenuAndTheNextClickCounts) {
-  auto* menu = new TPopupMenu(FForm.get());
   bool chosen = false;
-  auto* item = new TMenuItem(FForm.get());
-  item->SetCaption("Item");
-  item->OnClick = [&](TObject*) { chosen = true; };
-  menu->GetItems()->Add(item);
+  TPopupMenu* menu = AddOneItemMenu(chosen);
   auto* button = Add<TButton>(20, 200, 120, 28);
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
