@@ -6,6 +6,7 @@
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinMenu.h"
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
 
@@ -1031,8 +1032,12 @@ public:
   }
 
   // Runs until an item is chosen or the menu is left; the menu is left, too, when the
-  // person turns to another program or moves the window the menu belongs to away.
+  // person turns to another program or moves the window the menu belongs to away. The menu
+  // holds the pointer meanwhile: a press outside every window of the program is a press
+  // outside the menu, which ends it and reaches nothing else.
   void Run() {
+    const HWND held = SetMenuCapture(FLevels.front()->wnd);
+    const auto letGo = OnExit([held] { SetMenuCapture(held); });
     const HWND window = FOwner ? GetAncestor(FOwner, GA_ROOT) : GetActiveWindow();
     RECT placed{};
     if (window) GetWindowRect(window, &placed);

@@ -116,6 +116,7 @@ public:
     SetCursorShape(IDC_ARROW);
   }
   ~SdlBackend() override {
+    if (FPointerCatcher) XDestroyWindow(FDisplay, FPointerCatcher);
     for (auto& [id, c] : FCursors)
       SDL_FreeCursor(c);
     for (auto& [rec, c] : FImageCursors)
@@ -233,6 +234,21 @@ public:
     SDL_DestroyWindow(win);
     top->backendData = nullptr;
   }
+  void HoldPointer(Window* top) override {
+    FHolder = top ? top->handle : nullptr;
+    if (!top) {
+      if (FPointerCatcher) XUngrabPointer(FDisplay, CurrentTime);
+      SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+      SDL_ResetHint(SDL_HINT_MOUSE_AUTO_CAPTURE);
+      return;
+    }
+    // SDL grabs the pointer for its own window while a button is down, and lets go of every
+    // grab once the button is up: the menu's hold would end with the first click into it.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // The X events of presses elsewhere come as they are.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    GrabPointer();
+  }
   uintptr_t NativeWindow(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     SDL_SysWMinfo info;
@@ -279,6 +295,10 @@ public:
       const Uint32 id = (it++)->first;
       Place(id);
     }
+    // The menu's hold on the pointer is taken again: another program (the window manager)
+    // may have held the pointer when the menu asked for it, and SDL lets go of every grab
+    // as the keyboard moves or its windows come and go.
+    if (FHolder) GrabPointer();
     // Focus that left one of the windows and reached none of them went to another program.
     if (FFocusLost && !SDL_GetKeyboardFocus()) InputDeactivateApp();
     FFocusLost = false;
@@ -378,13 +398,20 @@ private:
     return static_cast<SDL_Window*>(owner->backendData);
   }
 
+  // SDL's connection to the X server that shows the window; nullptr when it shows on none.
+  static Display* DisplayOf(SDL_Window* win) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11)
+      return nullptr;
+    return info.info.x11.display;
+  }
+
   // Whether a window manager runs on the window's X screen (one that says so, as the
   // current ones do).
   static bool WindowManaged(SDL_Window* win) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    Display* dpy = info.info.x11.display;
+    Display* dpy = DisplayOf(win);
+    if (!dpy) return false;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -396,6 +423,47 @@ private:
         data && count == 1;
     if (data) XFree(data);
     return managed;
+  }
+
+  // Grabs the X pointer for a popup menu: its events over the program's own windows are
+  // reported as ever, SDL handling them; those elsewhere go to a window of no size that SDL
+  // does not know (its own windows would turn them into input at the last place the pointer
+  // had over them), and are handled in Handle.
+  void GrabPointer() {
+    Window* holder = FindWindowRec(FHolder);
+    Display* display = holder ? DisplayOf(static_cast<SDL_Window*>(holder->backendData)) : nullptr;
+    if (!display) return;
+    if (!FPointerCatcher) {
+      FDisplay = display;
+      XSetWindowAttributes a{};
+      a.override_redirect = True;
+      FPointerCatcher = XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), -1, -1, 1, 1, 0, 0,
+                                      InputOnly, CopyFromParent, CWOverrideRedirect, &a);
+      XMapWindow(FDisplay, FPointerCatcher);
+    }
+    XGrabPointer(FDisplay, FPointerCatcher, True,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+  }
+
+  // A pointer event outside the program's windows while a menu holds the pointer: input
+  // of the menu's window at that place of the screen (wheel turns are left out).
+  void HandleHeldPointer(const XEvent& x) {
+    Window* holder = FindWindowRec(FHolder);
+    if (!holder || x.xany.window != FPointerCatcher) return;
+    if (x.type == MotionNotify) {
+      InputMouseMove(FHolder, x.xmotion.x_root - holder->rect.left,
+                     x.xmotion.y_root - holder->rect.top, true);
+      return;
+    }
+    if (x.type != ButtonPress && x.type != ButtonRelease) return;
+    const int b = x.xbutton.button == Button1   ? 0
+                  : x.xbutton.button == Button3 ? 1
+                  : x.xbutton.button == Button2 ? 2
+                                                : -1;
+    if (b >= 0)
+      InputMouseButton(FHolder, x.xbutton.x_root - holder->rect.left,
+                       x.xbutton.y_root - holder->rect.top, b, x.type == ButtonPress, true);
   }
 
   // Has the window manager minimize, maximize or restore the window as its style says.
@@ -519,6 +587,9 @@ private:
     case SDL_TEXTINPUT:
       InputText(UTF8Decode(e.text.text));
       break;
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg->subsystem == SDL_SYSWM_X11) HandleHeldPointer(e.syswm.msg->msg.x11.event);
+      break;
     case SDL_WINDOWEVENT: {
       HWND h = WindowOf(e.window.windowID);
       Window* w = FindWindowRec(h);
@@ -580,6 +651,12 @@ private:
 
   Uint32 FWakeEvent = 0;
   bool FFromEvent = false;
+  // The window of the popup menu holding the pointer, and the window that takes the
+  // pointer's events outside the program's windows (on SDL's own connection to the X
+  // server).
+  HWND FHolder = nullptr;
+  Display* FDisplay = nullptr;
+  ::Window FPointerCatcher = 0;
   bool FFocusLost = false;
   bool FDragGrab = false; // the pointer is grabbed for a drag (see FollowDragGrab)
   std::map<Uint32, HWND> FWindows;

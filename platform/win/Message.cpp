@@ -4,6 +4,7 @@
 // of mouse and keyboard input to windows.
 #include "platform/win/KeyNames.h"
 #include "platform/win/WinInternal.h"
+#include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
@@ -520,13 +521,17 @@ void RefuseMouse(HWND target, UINT msg) {
   if (IsButtonDown(msg)) RefuseInput(root);
 }
 
-void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra) {
+void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra, bool outside) {
   Window* t = FindWindowRec(top);
   if (!t) return;
   POINT screen{t->rect.left + x, t->rect.top + y};
   gCursorPos = screen;
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
+  // Outside every window of the program, the popup menu holding the pointer takes it.
+  if (!target && GetMenuCapture() && (outside || !WindowFromPoint(screen)))
+    target = GetMenuCapture();
+  if (!target && outside) return;
   if (target && !TakesInput(target)) return;
   if (!target) {
     target = WindowFromPoint(screen);
@@ -581,16 +586,16 @@ WORD ScanCodeOf(WORD vk) {
 
 } // namespace
 
-void InputMouseMove(HWND top, int x, int y) {
-  RouteMouse(top, x, y, WM_MOUSEMOVE, 0);
+void InputMouseMove(HWND top, int x, int y, bool outside) {
+  RouteMouse(top, x, y, WM_MOUSEMOVE, 0, outside);
 }
 
-void InputMouseButton(HWND top, int x, int y, int button, bool down) {
+void InputMouseButton(HWND top, int x, int y, int button, bool down, bool outside) {
   static const WORD vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   if (button < 0 || button > 2) return;
   gKeys[vks[button]] = down ? 0x80 : 0;
-  RouteMouse(top, x, y, downs[button] + (down ? 0 : 1), 0);
+  RouteMouse(top, x, y, downs[button] + (down ? 0 : 1), 0, outside);
 }
 
 void InputMouseWheel(HWND top, int x, int y, int delta) {

@@ -213,8 +213,11 @@ ULONGLONG NextTimerDue(DWORD thread);
 // ---------------------------------------------------------------------------
 // Input from the backends (coordinates relative to the top-level window).
 
-void InputMouseMove(HWND top, int x, int y);
-void InputMouseButton(HWND top, int x, int y, int button, bool down); // 0 left 1 right 2 middle
+// outside: the backend saw the input outside every window of the program (while a popup
+// menu holds the pointer, see SetMenuCapture), whatever the window system has at the point.
+void InputMouseMove(HWND top, int x, int y, bool outside = false);
+void InputMouseButton(HWND top, int x, int y, int button, bool down, // 0 left 1 right 2 middle
+                      bool outside = false);
 void InputMouseWheel(HWND top, int x, int y, int delta);
 void InputKey(WORD vk, bool down);
 void InputText(const std::u16string& text);
@@ -262,6 +265,12 @@ public:
   virtual void TopActivated(Window*) {}
   // The mouse capture (SetCapture, ReleaseCapture) went to another window or to none.
   virtual void CaptureChanged() {}
+  // A popup menu's loop holds the pointer for the shown top-level window (nullptr: lets it
+  // go): presses outside every window of the program are to come to the window system as
+  // input of that window, at their place on the screen, instead of to the desktop or to
+  // other programs. The off-screen backend has no other programs: input at any point of its
+  // screen reaches the window system anyway.
+  virtual void HoldPointer(Window*) {}
   // The program minimized, maximized or restored a shown top-level window (its style says
   // which): true when the backend has a window manager do it (the window's place and
   // state then follow what the window manager reports), false when the window system is

@@ -115,3 +115,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 // command, or 0.
 using TPopupMenuTracker = UINT (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
 void SetPopupMenuTracker(TPopupMenuTracker tracker);
+
+// While a popup menu shows, its loop holds the pointer for the menu's window wnd, as
+// desktop toolkits do: mouse input at a point outside every window of the program (the
+// bare desktop, another program's window) comes to wnd as mouse messages in its client
+// coordinates, the point lying outside it, and reaches nothing else; input over the
+// program's own windows goes where it always goes. nullptr lets the pointer go, as does the
+// destruction of wnd. Returns the window that held the pointer before.
+HWND SetMenuCapture(HWND wnd);
+HWND GetMenuCapture();

@@ -4,6 +4,7 @@
 #include "platform/win/WinInternal.h"
 #include "platform/win/CtrlInternal.h"
 #include "platform/win/WinMdi.h"
+#include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
@@ -28,6 +29,8 @@ HWND gActive = nullptr;
 // Another program has the keyboard.
 bool gAppInactive = false;
 HWND gCapture = nullptr;
+// The window of the popup menu that holds the pointer (SetMenuCapture).
+HWND gMenuCapture = nullptr;
 
 std::u16string FoldName(std::u16string_view s) {
   std::u16string r(s);
@@ -809,6 +812,7 @@ void FreeWindow(Window* w) {
   if (gFocus == h) gFocus = nullptr;
   if (gActive == h) gActive = nullptr;
   if (gCapture == h) gCapture = nullptr;
+  if (gMenuCapture == h) SetMenuCapture(nullptr);
   UnindexChild(w);
   auto& sib = SiblingsOf(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
@@ -1610,6 +1614,18 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() {
   return gCapture;
+}
+
+HWND SetMenuCapture(HWND wnd) {
+  const HWND old = gMenuCapture;
+  Window* w = FindWindowRec(wnd);
+  gMenuCapture = w ? wnd : nullptr;
+  if (old != gMenuCapture) CurrentBackend().HoldPointer(w ? TopLevelOf(w) : nullptr);
+  return old;
+}
+
+HWND GetMenuCapture() {
+  return gMenuCapture;
 }
 
 // ---------------------------------------------------------------------------

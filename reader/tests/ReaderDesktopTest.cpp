@@ -1,8 +1,8 @@
 // The reader's window on a desktop: a real X server with a window manager (CTest runs these
-// under openbox in Xvfb) and real X input. A pop-up menu ends when the person turns to
-// another program or moves the window away; the window's placement survives being closed
-// the program's own way (Alt+F4, the message loop ending, the window destroyed), from a
-// start without a settings file, after a move and when closed maximized.
+// under openbox in Xvfb) and real X input. A pop-up menu ends when the person clicks the
+// bare desktop, turns to another program or moves the window away; the window's placement
+// survives being closed the program's own way (Alt+F4, the message loop ending, the window
+// destroyed), from a start without a settings file, after a move and when closed maximized.
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
@@ -33,6 +33,8 @@ namespace {
 
 // Where another program's window lies: below the reader's window.
 constexpr RECT kOtherProgram{40, 900, 340, 1000};
+// A point of the bare desktop: right of the reader's window and above the other program's.
+constexpr POINT kDesktop{1150, 700};
 
 class SdlX11ReaderDesktop : public ::testing::Test {
 protected:
@@ -52,7 +54,7 @@ POINT ScreenPointOf(TReaderDriver& reader, const RECT& shown, const std::string&
   return POINT{shown.left + p.x, shown.top + p.y};
 }
 
-TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow) {
+TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonClicksTheDesktopTurnsAwayOrMovesTheWindow) {
   const TempFolder temp;
   const fs::path& folder = temp.Path();
   TReaderDriver reader({SystemNameToWide((folder / "Vellumor").string())});
@@ -63,12 +65,16 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow
   const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
   ASSERT_NE(formX, 0u);
   enum class TMenu { Options, SearchBoxEdit };
-  enum class TLeave { OtherProgram, MoveTheWindow };
+  enum class TLeave { Desktop, OtherProgram, MoveTheWindow };
+  // Each case opens its menu with a click: after a case that ends its menu with a click
+  // on the desktop, that click shows the program takes the next click.
   struct TCase {
     const char* Name;
     TMenu Menu;
     TLeave Leave;
   } const cases[] = {
+      {"options menu, desktop clicked", TMenu::Options, TLeave::Desktop},
+      {"search box's edit menu, desktop clicked", TMenu::SearchBoxEdit, TLeave::Desktop},
       {"options menu, another program clicked", TMenu::Options, TLeave::OtherProgram},
       {"options menu, window moved", TMenu::Options, TLeave::MoveTheWindow},
       {"search box's edit menu, another program clicked", TMenu::SearchBoxEdit,
@@ -83,15 +89,20 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow
     ASSERT_TRUE(FScreen.TitleBarPoint(formX, title));
     enum { Opening, Left, Stuck } step = Opening;
     ULONGLONG leftAt = 0;
-    // The menu loop calls the dialog hook whenever it waits: the menu shows then.
-    SetDialogHook([&](HWND) {
+    uintptr_t menuX = 0;
+    // The menu loop calls the dialog hook whenever it waits: the menu shows then. The input
+    // is sent for the menu's own loop to handle, as a person's is.
+    SetDialogHook([&](HWND menu) {
       if (step == Opening) {
         step = Left;
         leftAt = GetTickCount64();
-        if (c.Leave == TLeave::OtherProgram)
-          FScreen.Click(kOtherProgram.left + 60, kOtherProgram.top + 40);
-        else
-          FScreen.Drag(title.x, title.y, title.x + 40, title.y + 30);
+        menuX = WinDriver::NativeWindow(menu);
+        if (c.Leave == TLeave::Desktop)
+          FScreen.SendClick(kDesktop.x, kDesktop.y);
+        else if (c.Leave == TLeave::OtherProgram)
+          FScreen.SendClick(kOtherProgram.left + 60, kOtherProgram.top + 40);
+        else // the press that starts a move of the window by its title bar
+          FScreen.SendClick(title.x, title.y);
       } else if (step == Left && GetTickCount64() - leftAt > 3000) {
         // The menu stayed: it is closed the test's own way.
         step = Stuck;
@@ -109,6 +120,12 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonTurnsAwayOrMovesTheWindow
     TXScreen::SettleFor(400);
     SetDialogHook({});
     EXPECT_EQ(step, Left) << (step == Opening ? "the menu did not open" : "the menu stayed open");
+    EXPECT_FALSE(FScreen.Shows(menuX)) << "the X server still shows the menu";
+    // The click ended the menu and reached nothing else: the desktop did not take the
+    // keyboard away from the program.
+    if (c.Leave == TLeave::Desktop) {
+      EXPECT_TRUE(FScreen.HasFocus(formX)) << "the click on the desktop reached it";
+    }
   }
   FScreen.CloseOtherProgram(otherX);
 }

@@ -162,6 +162,59 @@ TEST_F(TFormFixture, MenuKeysWithoutAnyPopupMenuOpenNothingAndLeaveTheButtonAsIt
   EXPECT_EQ(button->GetCaption(), "text");
 }
 
+// The menu holds the pointer: a press of either button at a point outside every window of
+// the program (the desktop, another program) ends it without a choice and reaches nothing,
+// and the next click counts; in both of the menu's loops, the framework's pop-up menu and
+// the edit's own menu of handles.
+TEST_F(TFormFixture, APressOutsideEveryWindowOfTheProgramEndsAPopUpMenu) {
+  FForm = std::make_unique<TForm>(nullptr);
+  FForm->SetBounds(100, 100, 300, 200);
+  auto* button = Add<TButton>(10, 10, 150, 24);
+  auto* edit = Add<TEdit>(10, 50, 150, 24);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  bool chosen = false;
+  TPopupMenu* menu = AddOneItemMenu(chosen);
+  FForm->Show();
+  Application->ProcessMessages();
+  // A point of the screen far from the form, in its client coordinates.
+  const POINT outside = FForm->ScreenToClient(POINT{1000, 800});
+  for (const bool editMenu : {false, true}) {
+    for (const int pressed : {0, 1}) {
+      SCOPED_TRACE(std::string(editMenu ? "edit's menu" : "pop-up menu") +
+                   (pressed ? ", right button" : ", left button"));
+      int idle = 0;
+      SetDialogHook([&](HWND window) {
+        if (++idle == 1) {
+          WinDriver::MouseButton(FForm->GetHandle(), outside.x, outside.y, pressed, true);
+          WinDriver::MouseButton(FForm->GetHandle(), outside.x, outside.y, pressed, false);
+          // The loop comes back here if the press went nowhere.
+          PostMessageA(window, WM_NULL, 0, 0);
+        } else {
+          // The menu stayed: it is closed the test's own way.
+          WinDriver::Key(VK_ESCAPE, true);
+          WinDriver::Key(VK_ESCAPE, false);
+        }
+      });
+      if (editMenu) {
+        WinDriver::MouseButton(edit->GetHandle(), 5, 5, 1, true);
+        WinDriver::MouseButton(edit->GetHandle(), 5, 5, 1, false);
+        Application->ProcessMessages();
+      } else {
+        const POINT at = FForm->ClientToScreen(POINT{40, 100});
+        menu->Popup(at.x, at.y);
+      }
+      SetDialogHook({});
+      EXPECT_EQ(idle, 1) << "the menu stayed open";
+      EXPECT_FALSE(chosen);
+      clicks = 0;
+      WinDriver::Click(button->GetHandle(), 5, 5);
+      Application->ProcessMessages();
+      EXPECT_EQ(clicks, 1) << "the next click did not count";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Asks, ContextMenu,
     ::testing::Values(TCase{TAsk::RightClick, TTarget::Edit}, TCase{TAsk::RightClick, TTarget::Label},

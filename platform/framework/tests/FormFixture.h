@@ -5,6 +5,7 @@
 
 #include "platform/framework/Forms.h"
 #include "platform/framework/ImgList.h"
+#include "platform/framework/Menus.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/StoredPicture.h"
 
@@ -67,6 +68,15 @@ protected:
     c->SetBounds(x, y, w, h);
     c->SetParent(FForm.get());
     return c;
+  }
+  // A pop-up menu owned by the form with one item, "Item", whose choice sets chosen.
+  TPopupMenu* AddOneItemMenu(bool& chosen) {
+    auto* menu = new TPopupMenu(FForm.get());
+    auto* item = new TMenuItem(FForm.get());
+    item->SetCaption("Item");
+    item->OnClick = [&chosen](TObject*) { chosen = true; };
+    menu->GetItems()->Add(item);
+    return menu;
   }
   std::unique_ptr<TForm> FForm;
 };

@@ -1,6 +1,7 @@
-// The mouse paths of the tool bar and the list view with real input on an X server (CTest
-// runs them on the SDL2 backend under Xvfb, without and with a window manager): a click on
-// a tool button's arrow opens its menu right below the button, where a click on an item
+// The mouse paths of menus, the tool bar and the list view with real input on an X server
+// (CTest runs them on the SDL2 backend under Xvfb, without and with a window manager): a
+// click on the bare desktop ends a pop-up menu, and the next click counts; a click on a
+// tool button's arrow opens its menu right below the button, where a click on an item
 // chooses it; a click on a column header of a report sorts it. Skipped elsewhere.
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/ToolBar.h"
@@ -8,11 +9,13 @@
 
 #include "platform/win/CommCtrlListView.h"
 #include "platform/win/WinDialogs.h"
+#include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +48,63 @@ protected:
   }
   std::unique_ptr<TXScreen> FX;
 };
+
+// A point of the bare desktop: right of and below the form and any frame around it.
+constexpr POINT kDesktop{1000, 800};
+// How long a pop-up is left to settle where the X server shows it, and how long a menu
+// may take to end after a click.
+constexpr auto kSettle = std::chrono::milliseconds(500);
+constexpr auto kEnding = std::chrono::seconds(3);
+
+TEST_F(SdlX11ToolControls, AClickOnTheDesktopEndsAPopUpMenuAndTheNextClickCounts) {
+  bool chosen = false;
+  TPopupMenu* menu = AddOneItemMenu(chosen);
+  auto* button = Add<TButton>(20, 200, 120, 28);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  Show();
+  enum { Opening, Clicked, Stuck } step = Opening;
+  uintptr_t shownMenu = 0;
+  bool shownAfterClick = false;
+  std::chrono::steady_clock::time_point first{}, clickedAt{};
+  // The menu's loop calls the hook whenever it is idle: once the menu shows, the desktop is
+  // clicked; a menu still there a while later is closed the test's own way.
+  SetDialogHook([&](HWND window) {
+    const auto now = std::chrono::steady_clock::now();
+    if (first == std::chrono::steady_clock::time_point{}) first = now;
+    if (step == Opening && now - first >= kSettle) {
+      step = Clicked;
+      clickedAt = now;
+      shownMenu = WinDriver::NativeWindow(window);
+      FX->SendClick(kDesktop.x, kDesktop.y);
+    } else if (step == Clicked && now - clickedAt > kEnding) {
+      step = Stuck;
+      shownAfterClick = FX->Shows(shownMenu);
+      if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+        FX->SaveScreenPng(std::string(dir) + "/menu-after-desktop-click.png");
+      WinDriver::Key(VK_ESCAPE, true);
+      WinDriver::Key(VK_ESCAPE, false);
+    }
+  });
+  const POINT at = FForm->ClientToScreen(POINT{40, 40});
+  menu->Popup(at.x, at.y);
+  SetDialogHook({});
+  TXScreen::Settle();
+  ASSERT_NE(step, Opening) << "no menu opened";
+  EXPECT_EQ(step, Clicked) << "the menu stayed open"
+                           << (shownAfterClick ? ", the X server showing it" : "");
+  EXPECT_FALSE(FX->Shows(shownMenu)) << "the X server still shows the menu";
+  EXPECT_FALSE(chosen);
+  // The click ended the menu and reached nothing else: under a window manager the desktop
+  // did not take the keyboard away from the program.
+  EXPECT_TRUE(FX->HasFocus(WinDriver::NativeWindow(FForm->GetHandle())))
+      << "the click on the desktop reached it";
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    FX->SaveScreenPng(std::string(dir) + "/menu-ended-by-desktop-click.png");
+  ClickAt(button, POINT{button->GetWidth() / 2, button->GetHeight() / 2});
+  TXScreen::Settle();
+  EXPECT_EQ(clicks, 1) << "the click after the menu did not reach the program";
+}
 
 TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChooses) {
   auto* bar = new TToolBar(FForm.get());
@@ -90,14 +150,9 @@ TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChoose
   EXPECT_EQ(placed.left, below.x);
   EXPECT_EQ(placed.top, below.y);
   EXPECT_EQ(clicks, 0);
-  // Under a window manager (openbox) the X server shows the pop-up 42 pixels above the
-  // place the window system gave it, and the click aimed at it misses: a fault of the SDL2
-  // backend's pop-up windows, not of the tool bar, so only the bare X server is held to it.
-  if (!FX->WindowManaged()) {
-    EXPECT_NEAR(shown.left, below.x, 2) << "where the X server shows it";
-    EXPECT_NEAR(shown.top, below.y, 2);
-    EXPECT_EQ(chosen, "Second");
-  }
+  EXPECT_NEAR(shown.left, below.x, 2) << "where the X server shows it";
+  EXPECT_NEAR(shown.top, below.y, 2);
+  EXPECT_EQ(chosen, "Second");
   // The button's own part is a button.
   ClickAt(button, POINT{6, button->GetHeight() / 2});
   TXScreen::Settle();

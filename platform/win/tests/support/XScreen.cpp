@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -46,6 +47,10 @@ struct TXScreen::TImpl {
     return t;
   }
 
+  // Waits up to two seconds (handling the program's messages) for find to give the same
+  // rectangle several times in a row; false when it never gave one.
+  bool Settled(const std::function<bool(RECT&)>& find, RECT& r);
+
   bool FindMapped(Window w, const std::string& title, RECT& r) {
     XWindowAttributes a;
     if (w != DefaultRootWindow(Dpy) && XGetWindowAttributes(Dpy, w, &a) &&
@@ -62,6 +67,21 @@ struct TXScreen::TImpl {
     bool found = false;
     for (unsigned int i = 0; i < n && !found; ++i)
       found = FindMapped(children[i], title, r);
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Whether the tree of windows below w holds target, viewable.
+  bool Holds(Window w, Window target) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(Dpy, w, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+      XWindowAttributes a;
+      found = children[i] == target ? XGetWindowAttributes(Dpy, target, &a) && a.map_state == IsViewable
+                                    : Holds(children[i], target);
+    }
     if (children) XFree(children);
     return found;
   }
@@ -161,13 +181,22 @@ bool TXScreen::IsOpen() const {
 }
 
 bool TXScreen::WindowRect(const std::string& title, RECT& r) {
+  return F->Settled([&](RECT& found) { return F->FindMapped(DefaultRootWindow(F->Dpy), title, found); },
+                    r);
+}
+
+bool TXScreen::WindowRect(uintptr_t window, RECT& r) {
+  return F->Settled([&](RECT& found) { return Rect(window, found); }, r);
+}
+
+bool TXScreen::TImpl::Settled(const std::function<bool(RECT&)>& find, RECT& r) {
   // Shown, the window may still be put in its place (under a window manager): its place
   // counts once it stays the same for a while.
   RECT last{};
   int same = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    XSync(F->Dpy, False);
-    if (F->FindMapped(DefaultRootWindow(F->Dpy), title, r)) {
+    XSync(Dpy, False);
+    if (find(r)) {
       same = EqualRect(&r, &last) ? same + 1 : 0;
       if (same == 5) return true;
       last = r;
@@ -393,6 +422,11 @@ bool TXScreen::Rect(uintptr_t window, RECT& r) {
   return true;
 }
 
+bool TXScreen::Shows(uintptr_t window) {
+  XSync(F->Dpy, False);
+  return window && F->Holds(DefaultRootWindow(F->Dpy), window);
+}
+
 bool TXScreen::OverrideRedirect(uintptr_t window) {
   XWindowAttributes a;
   return window && XGetWindowAttributes(F->Dpy, window, &a) && a.override_redirect;
@@ -467,9 +501,7 @@ std::string TXScreen::ShownCursor() {
 
 bool ShownWindowRect(HWND wnd, RECT& r) {
   if (!OnXServer()) return GetWindowRect(wnd, &r) && IsWindowVisible(wnd);
-  char16_t title[256];
-  const int n = GetWindowTextW(wnd, title, 256);
+  // By its own X window: a title may be empty (pop-ups) or shared with other windows.
   TXScreen screen;
-  return screen.IsOpen() &&
-         screen.WindowRect(UTF8Encode(std::u16string(title, static_cast<size_t>(std::max(n, 0)))), r);
+  return screen.IsOpen() && screen.WindowRect(WinDriver::NativeWindow(wnd), r);
 }

@@ -30,6 +30,9 @@ public:
   // waits up to two seconds (handling the program's messages) for it to be mapped and
   // to stay in its place.
   bool WindowRect(const std::string& title, RECT& r);
+  // The same for the top-level window of the program with the X window id window (see
+  // WinDriver::NativeWindow).
+  bool WindowRect(uintptr_t window, RECT& r);
 
   // Moves the X pointer to (x, y) of the screen, as the user moves the mouse, and lets the
   // program handle what the move caused.
@@ -93,6 +96,8 @@ public:
   // for (0 when none); whether it shows above the other window (frames included); and
   // whether it has the keyboard focus.
   bool Rect(uintptr_t window, RECT& r);
+  // Whether the X server's window tree holds the window, mapped and viewable.
+  bool Shows(uintptr_t window);
   bool OverrideRedirect(uintptr_t window);
   std::string WindowType(uintptr_t window);
   uintptr_t TransientFor(uintptr_t window);
@@ -114,6 +119,6 @@ private:
   std::unique_ptr<TImpl> F;
 };
 
-// Where the window lies as the user sees it: on an X server, as the X server shows it;
-// off-screen, as the window system placed it. False when it does not show.
+// Where the window lies as the user sees it: on an X server, as the X server shows its own
+// X window; off-screen, as the window system placed it. False when it does not show.
 bool ShownWindowRect(HWND wnd, RECT& r);
