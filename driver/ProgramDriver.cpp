@@ -352,12 +352,14 @@ std::string TProgramDriver::ShownCursor() const {
   if (!shown) return "none";
   for (const auto& [cursor, name] : FCursorNames)
     if (CursorHandle(cursor) == shown) return name;
+  // clang-format off
   static const std::pair<LPCWSTR, const char*> standard[] = {
       {IDC_ARROW, "arrow"},         {IDC_IBEAM, "ibeam"},         {IDC_HAND, "hand"},
       {IDC_WAIT, "wait"},           {IDC_CROSS, "cross"},         {IDC_UPARROW, "uparrow"},
       {IDC_SIZENWSE, "size-nwse"},  {IDC_SIZENESW, "size-nesw"},  {IDC_SIZEWE, "size-we"},
       {IDC_SIZENS, "size-ns"},      {IDC_SIZEALL, "size-all"},    {IDC_NO, "no"},
       {IDC_APPSTARTING, "appstarting"}, {IDC_HELP, "help"}};
+  // clang-format on
   for (const auto& [id, name] : standard)
     if (LoadCursorW(nullptr, id) == shown) return name;
   return "other";

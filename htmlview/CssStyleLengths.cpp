@@ -25,6 +25,7 @@ bool IsTrimmed(char c) {
 
 // The unit named by a trimmed unit text.
 CssUnit UnitNamed(std::string_view unit) {
+  // clang-format off
   static constexpr std::pair<std::string_view, CssUnit> units[] = {
       {"", CssUnit::None},          {"in", CssUnit::In},           {"cm", CssUnit::Cm},
       {"mm", CssUnit::Mm},          {"pt", CssUnit::Pt},           {"px", CssUnit::Px},
@@ -33,6 +34,7 @@ CssUnit UnitNamed(std::string_view unit) {
       {"xx-small", CssUnit::XXSmall}, {"x-small", CssUnit::XSmall}, {"small", CssUnit::Small},
       {"medium", CssUnit::Medium},  {"large", CssUnit::Large},     {"x-large", CssUnit::XLarge},
       {"xx-large", CssUnit::XXLarge}};
+  // clang-format on
   for (auto [name, code] : units)
     if (unit == name) return code;
   return CssUnit::Other;

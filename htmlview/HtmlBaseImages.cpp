@@ -84,6 +84,7 @@ SystemPictures& Pictures() {
 // cursors are a dot between arrows, the hot spot in the dot.
 constexpr int kCursorSize = 32;
 
+// clang-format off
 const char* const kHandCursor[] = {
     "      XX",
     "     X..X",
@@ -136,6 +137,7 @@ const char* const kDownArrow[] = {
     "      X.X",
     "       X",
 };
+// clang-format on
 
 // The rows of a picture placed at row top of the planes.
 template <size_t N>

@@ -124,6 +124,7 @@ TEST(CodePageTest, CharacterLengths) {
 }
 
 TEST(FileUrlTest, PercentDecoding) {
+  // clang-format off
   struct Case {
     const char* in;
     const char* out;
@@ -136,6 +137,7 @@ TEST(FileUrlTest, PercentDecoding) {
       {"x%41%42%43", "xABC"},
       {"no escapes", "no escapes"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string s = c.in;
     PercentDecode(s);

@@ -94,6 +94,7 @@ TEST_F(Rules, PageMarkerEndsThePrintedPageBelowItsTop) {
     int32_t cutBefore;
     int32_t cutAfter;
   };
+  // clang-format off
   const Case cases[] = {
       {3, 0, 500, 500},  // within 5 pixels of the page top: no second cut
       {6, 0, 500, 6},
@@ -103,6 +104,7 @@ TEST_F(Rules, PageMarkerEndsThePrintedPageBelowItsTop) {
       {1100, 1000, 1080, 1080},  // below the cut already set
       {1050, 1000, 1080, 1050},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TPage marker(doc.get(), pdBlock);
     IndentManager indents;

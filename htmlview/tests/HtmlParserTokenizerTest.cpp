@@ -86,6 +86,7 @@ TEST_F(TokenizerTest, LineBreakPairsCountOnce) {
 }
 
 TEST_F(TokenizerTest, CommentsDeclarationsAndServerBlocksLeaveNothing) {
+  // clang-format off
   struct Case {
     const char* html;
     std::u16string text;
@@ -101,6 +102,7 @@ TEST_F(TokenizerTest, CommentsDeclarationsAndServerBlocksLeaveNothing) {
       {"a<% code %>b", u"ab"},
       {"a<!->b", u"ab"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(TextOf(c.html), c.text) << c.html;
 }
 

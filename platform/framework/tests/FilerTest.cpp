@@ -88,6 +88,7 @@ TEST(Filer, DamagedStreamsRaiseReadErrors) {
     stream->SetPosition(0);
     return stream;
   };
+  // clang-format off
   const std::string cases[] = {
       std::string("\x04Name", 5),                            // name without a value
       std::string("\x04Name\x06\x09" "abc", 10),             // string longer than the stream
@@ -97,6 +98,7 @@ TEST(Filer, DamagedStreamsRaiseReadErrors) {
       std::string("\x05Other\x02\x01\x00", 9),               // a property nobody knows
       std::string("\x04Name\x06\x01" "a", 8),                // no end of the list
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto stream = bytes(c);
     Streamed in;
