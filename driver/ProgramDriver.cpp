@@ -251,8 +251,8 @@ void TProgramDriver::RecordPanel(const std::string& name, int32_t index) {
     // What the window itself holds for the panel is what it has just drawn.
     const HWND wnd = bar->GetHandle();
     const auto part = static_cast<WPARAM>(r->Index);
-    std::u16string shown(LOWORD(static_cast<DWORD>(SendMessageW(wnd, SB_GETTEXTLENGTHW, part, 0))) + 1u,
-                         u'\0');
+    std::u16string shown(
+        LOWORD(static_cast<DWORD>(SendMessageW(wnd, SB_GETTEXTLENGTHW, part, 0))) + 1u, u'\0');
     shown.resize(LOWORD(static_cast<DWORD>(
         SendMessageW(wnd, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(shown.data())))));
     if (shown != r->Texts.back()) r->Texts.push_back(shown);
@@ -387,7 +387,8 @@ void TProgramDriver::WaitForText(const std::string& name, const std::u16string& 
     if (shown == text) return;
     for (const auto& [failName, prefix] : FFailures) {
       const std::u16string failText = Text(failName);
-      if (failText.starts_with(prefix)) throw EDriverError(failName + " shows " + UTF8Encode(failText));
+      if (failText.starts_with(prefix))
+        throw EDriverError(failName + " shows " + UTF8Encode(failText));
     }
     if (std::chrono::steady_clock::now() >= deadline)
       throw EDriverError("Timed out waiting for " + name + " to show \"" + UTF8Encode(text) +

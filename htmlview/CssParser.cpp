@@ -12,32 +12,44 @@ namespace {
 
 // The state of the parse in progress.
 struct CssScan {
-  char ch = 0;           // the current character
-  char pending = 0;      // one character pushed back, 0 when none
-  bool atEnd = false;    // the reader has answered 0
+  char ch = 0;        // the current character
+  char pending = 0;   // one character pushed back, 0 when none
+  bool atEnd = false; // the reader has answered 0
   const TCssReader* reader = nullptr;
   const TCssPeek* peek = nullptr;
-  std::string base;      // the sheet's address for url() values
+  std::string base; // the sheet's address for url() values
   bool linked = false;
-  TStyleList* styles = nullptr;          // a sheet is being read
-  TProperties* properties = nullptr;     // a style attribute is being read
-  std::vector<std::string> keys;         // the selector keys of the current rule
+  TStyleList* styles = nullptr;      // a sheet is being read
+  TProperties* properties = nullptr; // a style attribute is being read
+  std::vector<std::string> keys;     // the selector keys of the current rule
   TCssParseStats stats;
 };
 
 CssScan S;
 
-const char* const kShorthands[] = {"margin", "padding", "border-width", "border", "border-top",
-                                   "border-right", "border-bottom", "border-left", "font",
-                                   "background", "list-style", "border-color", "border-style"};
+const char* const kShorthands[] = {"margin",      "padding",      "border-width",  "border",
+                                   "border-top",  "border-right", "border-bottom", "border-left",
+                                   "font",        "background",   "list-style",    "border-color",
+                                   "border-style"};
 enum Shorthand {
-  shMargin, shPadding, shBorderWidth, shBorder, shBorderTop, shBorderRight, shBorderBottom,
-  shBorderLeft, shFont, shBackground, shListStyle, shBorderColor, shBorderStyle
+  shMargin,
+  shPadding,
+  shBorderWidth,
+  shBorder,
+  shBorderTop,
+  shBorderRight,
+  shBorderBottom,
+  shBorderLeft,
+  shFont,
+  shBackground,
+  shListStyle,
+  shBorderColor,
+  shBorderStyle
 };
-const char* const kFontWords[] = {"italic", "oblique", "normal", "bolder", "lighter", "bold",
-                                  "small-caps", "larger", "smaller", "xx-small", "x-small",
-                                  "small", "medium", "large", "x-large", "xx-large"};
-const char* const kBorderStyleWords[] = {"none", "solid", "dashed", "dotted", "double",
+const char* const kFontWords[] = {
+    "italic",  "oblique",  "normal",  "bolder", "lighter", "bold",  "small-caps", "larger",
+    "smaller", "xx-small", "x-small", "small",  "medium",  "large", "x-large",    "xx-large"};
+const char* const kBorderStyleWords[] = {"none",   "solid", "dashed", "dotted", "double",
                                          "groove", "inset", "outset", "ridge"};
 
 bool IsLetter(char c) {
@@ -100,7 +112,8 @@ void NextCssChar() {
 }
 
 void SkipCssBlanks() {
-  while (S.ch == ' ') NextCssChar();
+  while (S.ch == ' ')
+    NextCssChar();
 }
 
 // The character after the current one, without taking it.
@@ -257,7 +270,10 @@ void ExpandFont(const std::string& value) {
     if (word[0] == '/') {
       Emit("line-height", word.substr(1));
     } else if (font >= 0) {
-      Emit(font <= 1 ? "font-style" : font <= 5 ? "font-weight" : font == 6 ? "font-variant" : "font-size",
+      Emit(font <= 1   ? "font-style"
+           : font <= 5 ? "font-weight"
+           : font == 6 ? "font-variant"
+                       : "font-size",
            word);
     } else if (!IsDigit(word[0])) {
       Emit("font-family", word);
@@ -270,8 +286,10 @@ void ExpandFont(const std::string& value) {
 
 void ExpandBackground(std::string value) {
   for (const std::string& piece : ExtractCssFunctions(value)) {
-    if (piece.compare(0, 4, "rgb(") == 0) Emit("background-color", piece);
-    else Emit("background-image", Resolved(piece));
+    if (piece.compare(0, 4, "rgb(") == 0)
+      Emit("background-color", piece);
+    else
+      Emit("background-image", Resolved(piece));
   }
   std::vector<std::string> rest;
   for (const std::string& word : SplitCssWords(value, 7)) {
@@ -289,8 +307,10 @@ void ExpandBackground(std::string value) {
     if (word.find("repeat") != std::string::npos) Emit("background-repeat", word);
   for (const std::string& word : rest)
     if (word.find("repeat") == std::string::npos) {
-      if (word == "fixed" || word == "scroll") Emit("background-attachment", word);
-      else position.push_back(word);
+      if (word == "fixed" || word == "scroll")
+        Emit("background-attachment", word);
+      else
+        position.push_back(word);
     }
   if (position.size() >= 2)
     Emit("background-position", position[position.size() - 2] + " " + position.back() + " ");
@@ -300,8 +320,10 @@ void ExpandBackground(std::string value) {
 
 void ExpandListStyle(const std::string& value) {
   for (const std::string& word : SplitCssWords(value, 7)) {
-    if (word.find("url(") != std::string::npos) Emit("list-style-image", Resolved(word));
-    else Emit("list-style-type", word);
+    if (word.find("url(") != std::string::npos)
+      Emit("list-style-image", Resolved(word));
+    else
+      Emit("list-style-type", word);
   }
 }
 
@@ -310,18 +332,40 @@ void ExpandListStyle(const std::string& value) {
 void Declaration(const std::string& name, const std::string& raw) {
   std::string value = Unquote(raw);
   switch (IndexIn(kShorthands, name)) {
-  case shMargin: ExpandBox("margin", "", value); break;
-  case shPadding: ExpandBox("padding", "", value); break;
-  case shBorderWidth: ExpandBox("border", "-width", value); break;
-  case shBorderColor: ExpandBox("border", "-color", value); break;
-  case shBorderStyle: ExpandBox("border", "-style", value); break;
-  case shBorder: case shBorderTop: case shBorderRight: case shBorderBottom: case shBorderLeft:
+  case shMargin:
+    ExpandBox("margin", "", value);
+    break;
+  case shPadding:
+    ExpandBox("padding", "", value);
+    break;
+  case shBorderWidth:
+    ExpandBox("border", "-width", value);
+    break;
+  case shBorderColor:
+    ExpandBox("border", "-color", value);
+    break;
+  case shBorderStyle:
+    ExpandBox("border", "-style", value);
+    break;
+  case shBorder:
+  case shBorderTop:
+  case shBorderRight:
+  case shBorderBottom:
+  case shBorderLeft:
     ExpandBorder(name, value);
     break;
-  case shFont: ExpandFont(raw); break;
-  case shBackground: ExpandBackground(value); break;
-  case shListStyle: ExpandListStyle(value); break;
-  default: Emit(name, Resolved(value)); break;
+  case shFont:
+    ExpandFont(raw);
+    break;
+  case shBackground:
+    ExpandBackground(value);
+    break;
+  case shListStyle:
+    ExpandListStyle(value);
+    break;
+  default:
+    Emit(name, Resolved(value));
+    break;
   }
 }
 
@@ -345,15 +389,18 @@ void ReadSelectors() {
     int marks = 0;
     while (IsSelectorChar(S.ch)) {
       char c = S.ch == '*' ? ' ' : S.ch;
-      if (c == ' ') marks = 0;
-      else if ((c == '#' || c == '.' || c == ':') && ++marks >= 2) compound = true;
+      if (c == ' ')
+        marks = 0;
+      else if ((c == '#' || c == '.' || c == ':') && ++marks >= 2)
+        compound = true;
       text += c;
       NextCssChar();
     }
     std::string key = BuildSelectorKey(S.styles, Trim(LowerCase(text)), compound);
     if (!key.empty()) S.keys.push_back(key);
   } while (S.ch == ',');
-  while (S.ch != '{' && S.ch != '<' && S.ch != 0) NextCssChar();
+  while (S.ch != '{' && S.ch != '<' && S.ch != 0)
+    NextCssChar();
 }
 
 // Skips characters up to the next declaration, or the end of the block.
@@ -421,8 +468,10 @@ void ReadAtRule() {
   } else {
     int depth = 1;
     while (S.ch != 0 && !(S.ch == '<' && !S.linked)) {
-      if (S.ch == '{') ++depth;
-      else if (S.ch == '}' && --depth == 0) break;
+      if (S.ch == '{')
+        ++depth;
+      else if (S.ch == '}' && --depth == 0)
+        break;
       NextCssChar();
     }
   }
@@ -436,19 +485,29 @@ std::string SortCompoundSelector(const std::string& part) {
   size_t i = 0;
   while (i < part.size()) {
     size_t start = i++;
-    while (i < part.size() && (IsLetter(part[i]) || IsDigit(part[i]) || part[i] == '-' || part[i] == '_'))
+    while (i < part.size() &&
+           (IsLetter(part[i]) || IsDigit(part[i]) || part[i] == '-' || part[i] == '_'))
       ++i;
     std::string piece = part.substr(start, i - start);
     switch (piece[0]) {
-    case '.': classes.push_back(piece); break;
-    case '#': id += piece; break;
-    case ':': pseudo += piece; break;
-    default: tag += piece; break;
+    case '.':
+      classes.push_back(piece);
+      break;
+    case '#':
+      id += piece;
+      break;
+    case ':':
+      pseudo += piece;
+      break;
+    default:
+      tag += piece;
+      break;
     }
   }
   std::sort(classes.begin(), classes.end());
   std::string result = tag;
-  for (const auto& c : classes) result += c;
+  for (const auto& c : classes)
+    result += c;
   return result + id + pseudo;
 }
 
@@ -498,9 +557,11 @@ std::string BuildSelectorKey(TStyleList* styles, const std::string& selector, bo
       normal += s[i];
       continue;
     }
-    while (!normal.empty() && normal.back() == ' ') normal.pop_back();
+    while (!normal.empty() && normal.back() == ' ')
+      normal.pop_back();
     normal += "> ";
-    while (i + 1 < s.size() && s[i + 1] == ' ') ++i;
+    while (i + 1 < s.size() && s[i + 1] == ' ')
+      ++i;
   }
   std::vector<std::string> parts;
   size_t start = 0;
@@ -523,7 +584,8 @@ std::string BuildSelectorKey(TStyleList* styles, const std::string& selector, bo
   if (parts.size() == 1 || !styles) return parts.back();
   std::string key = parts.back() + " " + IntToStr(static_cast<int64_t>(parts.size() - 1)) +
                     styles->NextSequence();
-  for (size_t i = parts.size() - 1; i-- > 0;) key += parts[i] + " ";
+  for (size_t i = parts.size() - 1; i-- > 0;)
+    key += parts[i] + " ";
   return key;
 }
 
@@ -551,21 +613,26 @@ void ParseStyleSheet(TStyleList* styles, char& firstChar, const TCssReader& read
   // "<" there is passed only when it opens "<!--", so that an empty embedded sheet leaves
   // the "<" of its end tag to the caller.
   for (;;) {
-    if (S.ch == ' ' || S.ch == '!' || S.ch == '-' || S.ch == '>') NextCssChar();
-    else if (S.ch == '<' && (linked || PeekCssChar() == '!')) NextCssChar();
-    else break;
+    if (S.ch == ' ' || S.ch == '!' || S.ch == '-' || S.ch == '>')
+      NextCssChar();
+    else if (S.ch == '<' && (linked || PeekCssChar() == '!'))
+      NextCssChar();
+    else
+      break;
   }
   while (S.ch != 0 && !(S.ch == '<' && !linked)) {
     if (S.ch == '@') {
       ReadAtRule();
     } else if (S.ch == '<') {
-      while (S.ch != ' ' && S.ch != 0) NextCssChar();
+      while (S.ch != ' ' && S.ch != 0)
+        NextCssChar();
       SkipCssBlanks();
     } else {
       ReadSelectors();
       ReadDeclarationBlock();
     }
-    while (S.ch == ' ' || S.ch == '-' || S.ch == '>') NextCssChar();
+    while (S.ch == ' ' || S.ch == '-' || S.ch == '>')
+      NextCssChar();
   }
   firstChar = S.ch >= 'a' && S.ch <= 'z' ? static_cast<char>(S.ch - 'a' + 'A') : S.ch;
   S.reader = nullptr;

@@ -47,25 +47,54 @@ inline constexpr int32_t AutoLength = -12348765;
 inline constexpr int32_t NoColor = 0x1FFFFFFF;
 
 enum AlignKind : uint8_t {
-  akNone = 0, akTop = 1, akMiddle = 2, akBaseline = 3, akBottom = 4,
-  akLeft = 5, akRight = 6, akJustify = 7, akSub = 8, akSuper = 9
+  akNone = 0,
+  akTop = 1,
+  akMiddle = 2,
+  akBaseline = 3,
+  akBottom = 4,
+  akLeft = 5,
+  akRight = 6,
+  akJustify = 7,
+  akSub = 8,
+  akSuper = 9
 };
 
 // The position in the list none, solid, inset, outset, groove, ridge, dashed, dotted, double.
 enum BorderStyleCode : uint8_t {
-  bssNone, bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDashed, bssDotted, bssDouble
+  bssNone,
+  bssSolid,
+  bssInset,
+  bssOutset,
+  bssGroove,
+  bssRidge,
+  bssDashed,
+  bssDotted,
+  bssDouble
 };
 
 enum DisplayKind : uint8_t {
-  pdUnassigned = 0, pdBlock = 1, pdInline = 2, pdInlineBlock = 3, pdListItem = 4, pdRunIn = 5,
+  pdUnassigned = 0,
+  pdBlock = 1,
+  pdInline = 2,
+  pdInlineBlock = 3,
+  pdListItem = 4,
+  pdRunIn = 5,
   pdNone = 6
 };
 
 // The position in the list blank, circle, decimal, disc, lower-alpha, lower-roman, none,
 // square, upper-alpha, upper-roman.
 enum ListStyleKind : uint8_t {
-  lbBlank, lbCircle, lbDecimal, lbDisc, lbLowerAlpha, lbLowerRoman, lbNone, lbSquare,
-  lbUpperAlpha, lbUpperRoman
+  lbBlank,
+  lbCircle,
+  lbDecimal,
+  lbDisc,
+  lbLowerAlpha,
+  lbLowerRoman,
+  lbNone,
+  lbSquare,
+  lbUpperAlpha,
+  lbUpperRoman
 };
 
 enum ClearSide : uint8_t { clrNone = 0, clrLeft = 1, clrRight = 2, clrBoth = 3 };
@@ -73,7 +102,13 @@ enum PositionKind : uint8_t { posStatic = 0, posAbsolute = 1, posRelative = 2 };
 enum VisibilityKind : uint8_t { viHidden = 1, viVisible = 2 };
 enum CaseTransform : uint8_t { ctNone = 0, ctUpper = 1, ctLower = 2 };
 enum PlacementKind : uint8_t {
-  bpTop = 0, bpCenter = 1, bpBottom = 2, bpLeft = 3, bpRight = 4, bpPercent = 5, bpLength = 6
+  bpTop = 0,
+  bpCenter = 1,
+  bpBottom = 2,
+  bpLeft = 3,
+  bpRight = 4,
+  bpPercent = 5,
+  bpLength = 6
 };
 
 struct BackgroundPlacement {
@@ -86,19 +121,67 @@ struct BackgroundPlacement {
 // Property indices: the 61 CSS properties of the style model, in the order of
 // PropertyNames.
 enum PropIndex : uint8_t {
-  piFontFamily, piFontSize, piFontStyle, piFontWeight, piTextAlign, piTextDecoration,
-  piLetterSpacing, piBorderStyle, piColor, piBackgroundColor, piBorderColor,
-  piMarginTop, piMarginRight, piMarginBottom, piMarginLeft,
-  piPaddingTop, piPaddingRight, piPaddingBottom, piPaddingLeft,
-  piBorderTopWidth, piBorderRightWidth, piBorderBottomWidth, piBorderLeftWidth,
-  piBorderTopColor, piBorderRightColor, piBorderBottomColor, piBorderLeftColor,
-  piBorderTopStyle, piBorderRightStyle, piBorderBottomStyle, piBorderLeftStyle,
-  piWidth, piHeight, piTop, piBottom, piRight, piLeft,
-  piVisibility, piLineHeight, piBackgroundImage, piBackgroundPosition, piBackgroundRepeat,
-  piBackgroundAttachment, piVerticalAlign, piPosition, piZIndex, piListStyleType,
-  piListStyleImage, piFloat, piClear, piTextIndent, piPageBreakBefore, piPageBreakAfter,
-  piPageBreakInside, piTextTransform, piWordWrap, piFontVariant, piBorderCollapse,
-  piOverflow, piDisplay, piEmptyCells
+  piFontFamily,
+  piFontSize,
+  piFontStyle,
+  piFontWeight,
+  piTextAlign,
+  piTextDecoration,
+  piLetterSpacing,
+  piBorderStyle,
+  piColor,
+  piBackgroundColor,
+  piBorderColor,
+  piMarginTop,
+  piMarginRight,
+  piMarginBottom,
+  piMarginLeft,
+  piPaddingTop,
+  piPaddingRight,
+  piPaddingBottom,
+  piPaddingLeft,
+  piBorderTopWidth,
+  piBorderRightWidth,
+  piBorderBottomWidth,
+  piBorderLeftWidth,
+  piBorderTopColor,
+  piBorderRightColor,
+  piBorderBottomColor,
+  piBorderLeftColor,
+  piBorderTopStyle,
+  piBorderRightStyle,
+  piBorderBottomStyle,
+  piBorderLeftStyle,
+  piWidth,
+  piHeight,
+  piTop,
+  piBottom,
+  piRight,
+  piLeft,
+  piVisibility,
+  piLineHeight,
+  piBackgroundImage,
+  piBackgroundPosition,
+  piBackgroundRepeat,
+  piBackgroundAttachment,
+  piVerticalAlign,
+  piPosition,
+  piZIndex,
+  piListStyleType,
+  piListStyleImage,
+  piFloat,
+  piClear,
+  piTextIndent,
+  piPageBreakBefore,
+  piPageBreakAfter,
+  piPageBreakInside,
+  piTextTransform,
+  piWordWrap,
+  piFontVariant,
+  piBorderCollapse,
+  piOverflow,
+  piDisplay,
+  piEmptyCells
 };
 inline constexpr int PropCount = 61;
 
@@ -111,16 +194,34 @@ extern const std::array<const char*, PropCount> PropertyNames;
 // The unit of a CSS number-and-unit text: none, a length unit, a font-size keyword, or
 // anything else.
 enum class CssUnit : uint8_t {
-  None, In, Cm, Mm, Pt, Px, Pc, Em, Ex, Percent, Smaller, Larger, XXSmall, XSmall, Small,
-  Medium, Large, XLarge, XXLarge, Other
+  None,
+  In,
+  Cm,
+  Mm,
+  Pt,
+  Px,
+  Pc,
+  Em,
+  Ex,
+  Percent,
+  Smaller,
+  Larger,
+  XXSmall,
+  XSmall,
+  Small,
+  Medium,
+  Large,
+  XLarge,
+  XXLarge,
+  Other
 };
 
 // What a text reads as where a number is wanted: its leading number and unit as lengths and
 // font sizes read them, and whether the whole trimmed text is one number.
 struct TCssNumberText {
-  double number = 0;     // the leading number (0 without one)
+  double number = 0; // the leading number (0 without one)
   CssUnit unit = CssUnit::None;
-  bool whole = false;    // the trimmed text is a number, wholeNumber
+  bool whole = false; // the trimmed text is a number, wholeNumber
   double wholeNumber = 0;
 };
 
@@ -208,17 +309,21 @@ public:
   bool operator==(const StyleValue& other) const {
     if (FKind != other.FKind) return false;
     switch (FKind) {
-    case kInteger: return FInteger == other.FInteger;
-    case kFloat: return FFloat == other.FFloat;
-    case kString: return FText == other.FText || FText->text == other.FText->text;
-    default: return true;
+    case kInteger:
+      return FInteger == other.FInteger;
+    case kFloat:
+      return FFloat == other.FFloat;
+    case kString:
+      return FText == other.FText || FText->text == other.FText->text;
+    default:
+      return true;
     }
   }
 
 private:
   struct TText {
     uint32_t holders;
-    mutable bool numberRead;         // numberText is filled in
+    mutable bool numberRead; // numberText is filled in
     mutable TCssNumberText numberText;
     const std::string text;
   };
@@ -231,7 +336,7 @@ private:
     int32_t FInteger;
     double FFloat;
     TText* FText;
-    uint64_t FBits;  // whichever member is in use, for copying
+    uint64_t FBits; // whichever member is in use, for copying
   };
 };
 
@@ -270,8 +375,7 @@ public:
   public:
     operator const StyleValue&() const { return FOwner->Get(FIndex); }
     template <class T>
-      requires(!std::is_same_v<std::remove_cvref_t<T>, Ref>)
-    Ref& operator=(T&& value) {
+    requires(!std::is_same_v<std::remove_cvref_t<T>, Ref>) Ref& operator=(T&& value) {
       FOwner->Mutable(FIndex) = std::forward<T>(value);
       return *this;
     }
@@ -325,8 +429,10 @@ private:
   const StyleValue& Get(size_t index) const { return FBlock->values[index]; }
   // The value to change, in a block held by this object alone.
   StyleValue& Mutable(size_t index) {
-    if (FBlock->holders > 1) Unshare();
-    else FBlock->memo.Forget();
+    if (FBlock->holders > 1)
+      Unshare();
+    else
+      FBlock->memo.Forget();
     return FBlock->values[index];
   }
   // Takes a block of its own with the same values and an empty memo (out of line: the
@@ -348,7 +454,7 @@ using TBoxLengths = std::array<int32_t, 37>;
 struct TBoxLengthsMemo {
   bool made = false;
   bool baseFree = false;
-  uint8_t bordersWritten = 0;  // the border widths written, a bit per side from the top
+  uint8_t bordersWritten = 0; // the border widths written, a bit per side from the top
   int32_t baseWidth = 0, baseHeight = 0, emSize = 0, exSize = 0, pixelsPerInch = 0;
   int32_t autoCount = 0;
   TBoxLengths result{};
@@ -369,7 +475,7 @@ struct TMadeFontEntry {
   std::string defaultFontName;
   int32_t textBackground = 0, pixelsPerInch = 0;
   uint8_t charset = 0;
-  std::shared_ptr<const TMyFont> font;  // none while the entry is unused
+  std::shared_ptr<const TMyFont> font; // none while the entry is unused
   int32_t emSize = 0, exSize = 0;
 
   bool SameOtherInputs(const TProperties& p, int32_t ppi) const;
@@ -435,12 +541,12 @@ bool ParseRgb(const std::string& text, int32_t& colour);
 class ThtFontInfo {
 public:
   std::string name;
-  double size = 0;           // points
-  TFontStyles style = 0;     // fsBold, fsItalic, fsUnderline, fsStrikeOut
+  double size = 0;       // points
+  TFontStyles style = 0; // fsBold, fsItalic, fsUnderline, fsStrikeOut
   int32_t colour = 0;
   int32_t textBackground = NoColor;
   uint8_t charset = 0;
-  StyleValue letterSpacing;  // the "letter-spacing" value as stored
+  StyleValue letterSpacing; // the "letter-spacing" value as stored
   bool operator==(const ThtFontInfo&) const = default;
 };
 
@@ -455,13 +561,13 @@ public:
 class TMyFont : public TFont {
 public:
   int32_t textBackground = NoColor;
-  int32_t height = 0;  // text metric height
+  int32_t height = 0; // text metric height
   int32_t descent = 0;
   int32_t externalLeading = 0;
   int32_t averageCharWidth = 0;
   int32_t maxCharWidth = 0;
-  uint8_t measuredCharset = 0;  // the character set the system chose
-  int32_t charExtra = 0;        // extra pixels between characters (letter-spacing)
+  uint8_t measuredCharset = 0; // the character set the system chose
+  int32_t charExtra = 0;       // extra pixels between characters (letter-spacing)
 
   // Copies the added fields when source is a TMyFont, then the font itself.
   void Assign(TPersistent* source) override;
@@ -487,30 +593,29 @@ void ForgetStyleMemos();
 // ---------------------------------------------------------------------------
 // Computed style of an element
 
-
 class TProperties : public TObject {
 public:
   // Made by MakeFont; never changed once made, so elements of the same font share one.
   std::shared_ptr<const TMyFont> cachedFont;
-  bool inLink = false;                   // a link or inside one; linkStates present
-  std::string defaultFontName;           // used when no family of the list is installed
-  std::string tag;                       // lower-case tag; "default" for the root
-  std::string className;                 // several classes joined by "."
+  bool inLink = false;         // a link or inside one; linkStates present
+  std::string defaultFontName; // used when no family of the list is installed
+  std::string tag;             // lower-case tag; "default" for the root
+  std::string className;       // several classes joined by "."
   std::string id;
-  std::string pseudo;                    // "link" for a link, "visited"/"hover" while computing
-  std::string title;                     // inherited when the element has none
-  TProperties* inlineStyle = nullptr;    // the style attribute's properties; not owned
+  std::string pseudo;                 // "link" for a link, "visited"/"hover" while computing
+  std::string title;                  // inherited when the element has none
+  TProperties* inlineStyle = nullptr; // the style attribute's properties; not owned
   int32_t textBackground = NoColor;
-  uint8_t charset = 0;                   // Windows character set
-  int32_t codePage = 0;                  // code page matching charset
-  int32_t emSize = 0;                    // font height minus internal leading, pixels
-  int32_t exSize = 0;                    // emSize div 2
+  uint8_t charset = 0;  // Windows character set
+  int32_t codePage = 0; // code page matching charset
+  int32_t emSize = 0;   // font height minus internal leading, pixels
+  int32_t exSize = 0;   // emSize div 2
   TPropertyValues values;
-  std::array<bool, PropCount> own{};     // set by a rule, the style attribute or an HTML attribute
+  std::array<bool, PropCount> own{}; // set by a rule, the style attribute or an HTML attribute
   // Shared with the entries inside the link and with remembered styles until one of them
   // changes its states (OwnLinkStates): a link's descendants take its states as they are.
   std::shared_ptr<TFontInfoArray> linkStates;
-  int32_t serial = 0;                    // from a process-wide counter
+  int32_t serial = 0; // from a process-wide counter
   // Identity of what the children of this entry are styled from: its values, own flags,
   // link states, default font, character set, code page, text background and the names of
   // it and of every PropStack entry below it (not its em and ex sizes, which MakeFont
@@ -588,9 +693,8 @@ public:
   // (0-8 unassigned). Elements that share their values get the same box values, shared.
   void CopyBoxValues(TBoxValues& box) const;
   // Vertical margins (11, 13) in pixels; AutoMark gives 14 and sets that side's flag.
-  void ResolveVerticalMargins(const TBoxValues& box, int32_t base, int32_t emSize,
-                              int32_t exSize, TBoxLengths& result, bool& topAuto,
-                              bool& bottomAuto) const;
+  void ResolveVerticalMargins(const TBoxValues& box, int32_t base, int32_t emSize, int32_t exSize,
+                              TBoxLengths& result, bool& topAuto, bool& bottomAuto) const;
   // Background position (index 0 horizontal, 1 vertical), repeat and attachment.
   void GetBackgroundPlacement(int32_t emSize, int32_t exSize,
                               std::array<BackgroundPlacement, 2>& p) const;
@@ -600,8 +704,7 @@ public:
   // ParentIndex is the PropStack index of the entry the element inherited from.
   void ApplyStyles(TStyleList* styles, const std::string& newTag, const std::string& newClass,
                    const std::string& newId, const std::string& newPseudo,
-                   const std::string& newTitle, TProperties* newInlineStyle,
-                   int32_t parentIndex);
+                   const std::string& newTitle, TProperties* newInlineStyle, int32_t parentIndex);
   // Copies every assigned value of Rule (NotSet box values skipped) and sets own flags;
   // keeps the link-state fonts in step.
   void MergeRule(const TProperties& rule);
@@ -665,14 +768,14 @@ BorderStyleCode BorderStyleFromName(const std::string& text);
 // BaseWidth, height and top of BaseHeight; autoCount counts "auto" horizontal margins and
 // an automatic width. Box values shared with a box resolved lately at the same bases and
 // sizes take its results without reading their texts again.
-void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
-                       int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result);
+void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight, int32_t emSize,
+                       int32_t exSize, int32_t& autoCount, TBoxLengths& result);
 // True when no value of Box is a percentage, so that the bases change none of its lengths.
 bool FreeOfBases(const TBoxValues& box);
 // Paddings (15-18); a percentage p comes back as -p, nothing as -1.
 void ResolvePaddings(const TBoxValues& box, int32_t emSize, int32_t exSize, TBoxLengths& result);
-void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize,
-                             int32_t exSize, TBoxLengths& result);
+void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize, int32_t exSize,
+                             TBoxLengths& result);
 
 // ---------------------------------------------------------------------------
 // Style sheet
@@ -694,7 +797,7 @@ public:
   // Changes with every rule added or modified and when the list is cleared; unique in
   // the process, so that results computed from the rules can tell they are still good.
   uint64_t version = 0;
-  TProperties* defaults = nullptr;  // the rule "default"
+  TProperties* defaults = nullptr; // the rule "default"
 
   // Frees every rule, empties the list, restarts the sequence.
   void Clear() override;
@@ -710,10 +813,10 @@ public:
   void AddOrModify(const std::string& key, const std::string& propertyName,
                    const std::string& valueText);
   // Resets the sheet to the default rules of a document.
-  void LoadDefaults(const std::string& fontName, const std::string& monoFontName,
-                    int32_t size, int32_t textColour, int32_t linkColour,
-                    int32_t visitedColour, int32_t hoverColour, bool underlineLinks,
-                    uint8_t charset, int32_t marginHeight, int32_t marginWidth);
+  void LoadDefaults(const std::string& fontName, const std::string& monoFontName, int32_t size,
+                    int32_t textColour, int32_t linkColour, int32_t visitedColour,
+                    int32_t hoverColour, bool underlineLinks, uint8_t charset, int32_t marginHeight,
+                    int32_t marginWidth);
   TProperties* Rule(int32_t index) const { return static_cast<TProperties*>(GetObject(index)); }
   // Keys compare without regard to ASCII letter case, byte by byte otherwise, so that the
   // keys beginning with a prefix stand together.
@@ -744,7 +847,7 @@ private:
 // ancestors from the nearest; at most 10.
 struct TSelectorRec {
   std::string tag, className, id, pseudo;
-  bool child = false;  // the next record must match the immediate parent
+  bool child = false; // the next record must match the immediate parent
 };
 std::vector<TSelectorRec> SplitSelector(const std::string& key);
 // True when every "."-separated class of A is among those of B.

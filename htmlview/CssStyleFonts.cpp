@@ -16,10 +16,9 @@ namespace {
 
 // Windows character sets and their code pages, searched in this order.
 constexpr std::pair<uint8_t, int32_t> kCharsetCodePages[] = {
-    {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},
-    {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258},
-    {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250},
-    {255, 1}};
+    {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},  {130, 1361},
+    {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+    {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 1}};
 
 // The character set that marks Latin-2 pages: charset 238 with code page 28592.
 constexpr uint8_t kLatin2Mark = 31;
@@ -39,7 +38,8 @@ TEXTMETRICW MeasureFont(TFont& font) {
 // A font-weight that is bold: a text containing "bold" or a weight of 600 or more.
 bool IsBoldWeight(const StyleValue& v) {
   if (v.IsString())
-    return v.AsString().find("bold") != std::string::npos || StrToIntDef(Trim(v.AsString()), 0) >= 600;
+    return v.AsString().find("bold") != std::string::npos ||
+           StrToIntDef(Trim(v.AsString()), 0) >= 600;
   return v.AsInteger() >= 600;
 }
 
@@ -79,9 +79,11 @@ void SelectFontWithSpacing(TMyFont* font, TCanvas* canvas) {
 namespace {
 
 std::string FirstInstalledFontOf(const std::string& familyList) {
-  static const std::pair<const char*, const char*> generics[] = {
-      {"serif", "Times New Roman"}, {"monospace", "Courier New"}, {"sans-serif", "Arial"},
-      {"cursive", "Lucida Handwriting"}, {"Helvetica", "Arial"}};
+  static const std::pair<const char*, const char*> generics[] = {{"serif", "Times New Roman"},
+                                                                 {"monospace", "Courier New"},
+                                                                 {"sans-serif", "Arial"},
+                                                                 {"cursive", "Lucida Handwriting"},
+                                                                 {"Helvetica", "Arial"}};
   std::string rest = familyList;
   for (;;) {
     size_t comma = rest.find(',');
@@ -120,8 +122,10 @@ void TProperties::DescribeFont(ThtFontInfo& info) const {
   info.style = 0;
   if (IsBoldWeight(weight)) info.style |= fsBold;
   if (style.Is("italic") || style.Is("oblique")) info.style |= fsItalic;
-  if (decoration.Is("underline")) info.style |= fsUnderline;
-  else if (decoration.Is("line-through")) info.style |= fsStrikeOut;
+  if (decoration.Is("underline"))
+    info.style |= fsUnderline;
+  else if (decoration.Is("line-through"))
+    info.style |= fsStrikeOut;
   info.size = values[piFontSize].AsFloat();
   info.charset = charset;
   info.letterSpacing = values[piLetterSpacing];
@@ -167,11 +171,12 @@ TMadeFont BuildFont(const ThtFontInfo& info, int32_t pixelsPerInch, const StyleV
   font->maxCharWidth = tm.tmMaxCharWidth;
   font->measuredCharset = tm.tmCharSet;
 
-  if (spacing.IsInteger()) font->charExtra = spacing.AsInteger();
+  if (spacing.IsInteger())
+    font->charExtra = spacing.AsInteger();
   else if (spacing.IsString() && !spacing.Is("normal"))
-    font->charExtra = ValueToPixels(spacing, false, made.emSize, made.emSize,
-                                     made.exSize, 0);
-  else font->charExtra = 0;
+    font->charExtra = ValueToPixels(spacing, false, made.emSize, made.emSize, made.exSize, 0);
+  else
+    font->charExtra = 0;
   made.font = std::move(font);
   return made;
 }
@@ -186,7 +191,7 @@ namespace {
 // with a few dozen fonts; an element whose inputs equal an entry's takes that entry's
 // font, which is exactly the font it would have made and measured itself.
 struct TFontMemo : TMadeFontEntry {
-  static constexpr int Inputs[] = {piFontSize, piColor, piFontWeight, piFontStyle,
+  static constexpr int Inputs[] = {piFontSize,       piColor,         piFontWeight, piFontStyle,
                                    piTextDecoration, piLetterSpacing, piFontFamily};
   std::array<StyleValue, std::size(Inputs)> values;
 
@@ -205,7 +210,7 @@ struct TFontMemo : TMadeFontEntry {
 
 constexpr size_t FontMemoSize = 32;
 std::array<TFontMemo, FontMemoSize> gFontMemos;
-size_t gLastFontMemo = 0;  // the entry found or filled last: runs of text repeat fonts
+size_t gLastFontMemo = 0; // the entry found or filled last: runs of text repeat fonts
 size_t gNextFontMemo = 0;
 
 } // namespace
@@ -264,8 +269,10 @@ const TMyFont& TProperties::MakeCachedFont() {
 }
 
 TFontInfoArray& TProperties::OwnLinkStates() {
-  if (!linkStates) linkStates = std::make_shared<TFontInfoArray>();
-  else if (linkStates.use_count() > 1) linkStates = std::make_shared<TFontInfoArray>(*linkStates);
+  if (!linkStates)
+    linkStates = std::make_shared<TFontInfoArray>();
+  else if (linkStates.use_count() > 1)
+    linkStates = std::make_shared<TFontInfoArray>(*linkStates);
   return *linkStates;
 }
 
@@ -275,7 +282,7 @@ namespace {
 // were computed from.
 struct TLinkStateMemo {
   TStyleInputs inputs;
-  std::array<ThtFontInfo, 3> states;  // visited, hover, visited and hovered
+  std::array<ThtFontInfo, 3> states; // visited, hover, visited and hovered
 };
 
 constexpr size_t LinkStateMemoSize = 16;
@@ -349,7 +356,8 @@ void TProperties::SetCharset(uint8_t newCharset) {
     charset = 238;
     codePage = 28592;
     if (linkStates)
-      for (ThtFontInfo& info : OwnLinkStates().info) info.charset = charset;
+      for (ThtFontInfo& info : OwnLinkStates().info)
+        info.charset = charset;
     RenewIdentity();
     return;
   }
@@ -359,7 +367,8 @@ void TProperties::SetCharset(uint8_t newCharset) {
   TEXTMETRICW tm = MeasureFont(font);
   charset = newCharset == DEFAULT_CHARSET ? DEFAULT_CHARSET : tm.tmCharSet;
   if (linkStates)
-    for (ThtFontInfo& info : OwnLinkStates().info) info.charset = charset;
+    for (ThtFontInfo& info : OwnLinkStates().info)
+      info.charset = charset;
   codePage = CodePageOfCharset(tm.tmCharSet, codePage);
   RenewIdentity();
 }
@@ -380,7 +389,8 @@ void TProperties::SetUtf8() {
 void TProperties::UpdateLinkStates(int index) {
   if (!linkStates) return;
   const StyleValue& v = values[index];
-  for (ThtFontInfo& info : OwnLinkStates().info) switch (index) {
+  for (ThtFontInfo& info : OwnLinkStates().info)
+    switch (index) {
     case piFontFamily: {
       std::string name = FirstInstalledFont(v.ToText());
       if (!name.empty()) info.name = name;
@@ -391,8 +401,10 @@ void TProperties::UpdateLinkStates(int index) {
       info.size = v.IsString() ? ValueToPoints(v, info.size) : v.AsFloat();
       break;
     case piFontStyle:
-      if (v.Is("italic") || v.Is("oblique")) info.style |= fsItalic;
-      else if (v.Is("normal")) info.style &= ~fsItalic;
+      if (v.Is("italic") || v.Is("oblique"))
+        info.style |= fsItalic;
+      else if (v.Is("normal"))
+        info.style &= ~fsItalic;
       break;
     case piFontWeight: {
       const std::string& text = v.AsString();
@@ -403,9 +415,12 @@ void TProperties::UpdateLinkStates(int index) {
       break;
     }
     case piTextDecoration:
-      if (v.Is("underline")) info.style |= fsUnderline;
-      else if (v.Is("line-through")) info.style |= fsStrikeOut;
-      else if (v.Is("none")) info.style &= ~(fsUnderline | fsStrikeOut);
+      if (v.Is("underline"))
+        info.style |= fsUnderline;
+      else if (v.Is("line-through"))
+        info.style |= fsStrikeOut;
+      else if (v.Is("none"))
+        info.style &= ~(fsUnderline | fsStrikeOut);
       break;
     case piLetterSpacing:
       info.letterSpacing = v;

@@ -78,6 +78,5 @@ bool TStyleInputs::Matches(const TStyleList* styles, const std::string& tag,
   // The parent's identity first: it tells most remembered styles apart at once.
   return FParentIdentity == parent.identity && FParentEmSize == parent.emSize &&
          FStyles == styles && FVersion == styles->version && FTag == tag &&
-         FClassName == className && FPseudo == pseudo &&
-         SameVisibleId(styles, FId, id);
+         FClassName == className && FPseudo == pseudo && SameVisibleId(styles, FId, id);
 }

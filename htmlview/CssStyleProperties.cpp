@@ -9,20 +9,67 @@
 #include <algorithm>
 #include <charconv>
 
-const std::array<const char*, PropCount> PropertyNames = {
-    "font-family", "font-size", "font-style", "font-weight", "text-align",
-    "text-decoration", "letter-spacing", "border-style", "color", "background-color",
-    "border-color", "margin-top", "margin-right", "margin-bottom", "margin-left",
-    "padding-top", "padding-right", "padding-bottom", "padding-left", "border-top-width",
-    "border-right-width", "border-bottom-width", "border-left-width", "border-top-color",
-    "border-right-color", "border-bottom-color", "border-left-color", "border-top-style",
-    "border-right-style", "border-bottom-style", "border-left-style", "width", "height",
-    "top", "bottom", "right", "left", "visibility", "line-height", "background-image",
-    "background-position", "background-repeat", "background-attachment", "vertical-align",
-    "position", "z-index", "list-style-type", "list-style-image", "float", "clear",
-    "text-indent", "page-break-before", "page-break-after", "page-break-inside",
-    "text-transform", "word-wrap", "font-variant", "border-collapse", "overflow", "display",
-    "empty-cells"};
+const std::array<const char*, PropCount> PropertyNames = {"font-family",
+                                                          "font-size",
+                                                          "font-style",
+                                                          "font-weight",
+                                                          "text-align",
+                                                          "text-decoration",
+                                                          "letter-spacing",
+                                                          "border-style",
+                                                          "color",
+                                                          "background-color",
+                                                          "border-color",
+                                                          "margin-top",
+                                                          "margin-right",
+                                                          "margin-bottom",
+                                                          "margin-left",
+                                                          "padding-top",
+                                                          "padding-right",
+                                                          "padding-bottom",
+                                                          "padding-left",
+                                                          "border-top-width",
+                                                          "border-right-width",
+                                                          "border-bottom-width",
+                                                          "border-left-width",
+                                                          "border-top-color",
+                                                          "border-right-color",
+                                                          "border-bottom-color",
+                                                          "border-left-color",
+                                                          "border-top-style",
+                                                          "border-right-style",
+                                                          "border-bottom-style",
+                                                          "border-left-style",
+                                                          "width",
+                                                          "height",
+                                                          "top",
+                                                          "bottom",
+                                                          "right",
+                                                          "left",
+                                                          "visibility",
+                                                          "line-height",
+                                                          "background-image",
+                                                          "background-position",
+                                                          "background-repeat",
+                                                          "background-attachment",
+                                                          "vertical-align",
+                                                          "position",
+                                                          "z-index",
+                                                          "list-style-type",
+                                                          "list-style-image",
+                                                          "float",
+                                                          "clear",
+                                                          "text-indent",
+                                                          "page-break-before",
+                                                          "page-break-after",
+                                                          "page-break-inside",
+                                                          "text-transform",
+                                                          "word-wrap",
+                                                          "font-variant",
+                                                          "border-collapse",
+                                                          "overflow",
+                                                          "display",
+                                                          "empty-cells"};
 
 TPropStack PropStack;
 
@@ -37,11 +84,25 @@ enum class Inherit : uint8_t { Copy, None, Reset };
 Inherit InheritanceOf(int index) {
   if (index >= piMarginTop && index <= piLeft) return Inherit::Reset;
   switch (index) {
-  case piFontFamily: case piFontSize: case piFontStyle: case piFontWeight: case piTextAlign:
-  case piTextDecoration: case piLetterSpacing: case piColor: case piVisibility:
-  case piLineHeight: case piVerticalAlign: case piZIndex: case piListStyleType:
-  case piListStyleImage: case piTextIndent: case piTextTransform: case piWordWrap:
-  case piFontVariant: case piEmptyCells:
+  case piFontFamily:
+  case piFontSize:
+  case piFontStyle:
+  case piFontWeight:
+  case piTextAlign:
+  case piTextDecoration:
+  case piLetterSpacing:
+  case piColor:
+  case piVisibility:
+  case piLineHeight:
+  case piVerticalAlign:
+  case piZIndex:
+  case piListStyleType:
+  case piListStyleImage:
+  case piTextIndent:
+  case piTextTransform:
+  case piWordWrap:
+  case piFontVariant:
+  case piEmptyCells:
     return Inherit::Copy;
   default:
     return Inherit::None;
@@ -104,7 +165,9 @@ void TSharedValues<N, TMemo>::Unshare() {
 template void TSharedValues<PropCount, TPropertyValuesMemo>::Unshare();
 template void TSharedValues<37, TBoxLengthsMemo>::Unshare();
 
-void TPropertyValuesMemo::Clear() { *this = TPropertyValuesMemo(); }
+void TPropertyValuesMemo::Clear() {
+  *this = TPropertyValuesMemo();
+}
 
 // Every new element and rule starts from these values: they are made once, and the block
 // is held here for the process, so that it is never freed.
@@ -112,7 +175,8 @@ TPropertyValues::TPropertyValues()
     : TSharedValues([] {
         static TBlock* const initial = [] {
           auto* block = new TBlock{1, {}};
-          for (int i = piMarginTop; i <= piLeft; ++i) block->values[i] = NotSet;
+          for (int i = piMarginTop; i <= piLeft; ++i)
+            block->values[i] = NotSet;
           block->values[piZIndex] = 0;
           return block;
         }();
@@ -186,10 +250,17 @@ void TProperties::InheritFrom(const std::string& newTag, const TProperties& pare
     values = parent.values;
     own = parent.own;
   } else {
-    for (int i = 0; i < PropCount; ++i) switch (InheritanceOf(i)) {
-      case Inherit::Copy: values[i] = parent.values[i]; break;
-      case Inherit::None: values[i].Clear(); break;
-      case Inherit::Reset: values[i] = NotSet; break;
+    for (int i = 0; i < PropCount; ++i)
+      switch (InheritanceOf(i)) {
+      case Inherit::Copy:
+        values[i] = parent.values[i];
+        break;
+      case Inherit::None:
+        values[i].Clear();
+        break;
+      case Inherit::Reset:
+        values[i] = NotSet;
+        break;
       }
     if (newTag == "table") values[piWordWrap] = "normal";
   }
@@ -239,25 +310,33 @@ void TProperties::SetByIndex(int index, const std::string& text) {
   case piBorderColor:
     if (ParseColor(text, false, colour)) {
       values[piBorderColor] = colour;
-      for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i) values[i] = colour;
+      for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i)
+        values[i] = colour;
     }
     break;
-  case piBorderTopColor: case piBorderRightColor: case piBorderBottomColor:
+  case piBorderTopColor:
+  case piBorderRightColor:
+  case piBorderBottomColor:
   case piBorderLeftColor:
     if (ParseColor(text, false, colour)) values[index] = colour;
     break;
   case piBorderStyle:
     values[piBorderStyle] = text;
-    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i) values[i] = text;
+    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
+      values[i] = text;
     break;
-  case piBorderTopStyle: case piBorderRightStyle: case piBorderBottomStyle:
+  case piBorderTopStyle:
+  case piBorderRightStyle:
+  case piBorderBottomStyle:
   case piBorderLeftStyle:
     if (text != "none") values[piBorderStyle] = text;
     values[index] = text;
     break;
   case piVisibility:
-    if (text == "visible") values[index] = int32_t(viVisible);
-    else if (text == "hidden") values[index] = int32_t(viHidden);
+    if (text == "visible")
+      values[index] = int32_t(viVisible);
+    else if (text == "hidden")
+      values[index] = int32_t(viHidden);
     break;
   case piTextTransform:
     values[index] = int32_t(text == "uppercase" ? ctUpper : text == "lowercase" ? ctLower : ctNone);
@@ -286,9 +365,12 @@ void TProperties::SetUnlessOwn(int index, const StyleValue& value) {
   RenewIdentity();
   if (!inLink || !linkStates) return;
   for (ThtFontInfo& info : OwnLinkStates().info) {
-    if (index == piFontFamily) info.name = value.ToText();
-    else if (index == piFontSize) info.size = value.AsFloat();
-    else if (index == piColor) info.colour = value.AsInteger();
+    if (index == piFontFamily)
+      info.name = value.ToText();
+    else if (index == piFontSize)
+      info.size = value.AsFloat();
+    else if (index == piColor)
+      info.colour = value.AsInteger();
   }
 }
 
@@ -312,22 +394,33 @@ std::string TProperties::GetListImageName() const {
 
 bool TProperties::GetVerticalAlign(AlignKind& align) const {
   const StyleValue& v = values[piVerticalAlign];
-  if (v.Is("top") || v.Is("text-top")) align = akTop;
-  else if (v.Is("middle")) align = akMiddle;
-  else if (v.Is("baseline")) align = akBaseline;
-  else if (v.Is("bottom")) align = akBottom;
-  else if (v.Is("sub")) align = akSub;
-  else if (v.Is("super")) align = akSuper;
-  else return false;
+  if (v.Is("top") || v.Is("text-top"))
+    align = akTop;
+  else if (v.Is("middle"))
+    align = akMiddle;
+  else if (v.Is("baseline"))
+    align = akBaseline;
+  else if (v.Is("bottom"))
+    align = akBottom;
+  else if (v.Is("sub"))
+    align = akSub;
+  else if (v.Is("super"))
+    align = akSuper;
+  else
+    return false;
   return true;
 }
 
 bool TProperties::GetFloatSide(AlignKind& align) const {
   const StyleValue& v = values[piFloat];
-  if (v.Is("left")) align = akLeft;
-  else if (v.Is("right")) align = akRight;
-  else if (v.Is("none")) align = akNone;
-  else return false;
+  if (v.Is("left"))
+    align = akLeft;
+  else if (v.Is("right"))
+    align = akRight;
+  else if (v.Is("none"))
+    align = akNone;
+  else
+    return false;
   return true;
 }
 
@@ -335,11 +428,16 @@ bool TProperties::TakeClear(ClearSide& side) {
   const StyleValue& v = std::as_const(values)[piClear];
   if (!v.IsString()) return false;
   bool known = true;
-  if (v.Is("left")) side = clrLeft;
-  else if (v.Is("right")) side = clrRight;
-  else if (v.Is("both")) side = clrBoth;
-  else if (v.Is("none")) side = clrNone;
-  else known = false;
+  if (v.Is("left"))
+    side = clrLeft;
+  else if (v.Is("right"))
+    side = clrRight;
+  else if (v.Is("both"))
+    side = clrBoth;
+  else if (v.Is("none"))
+    side = clrNone;
+  else
+    known = false;
   values[piClear].Clear();
   RenewIdentity();
   return known;
@@ -351,18 +449,25 @@ DisplayKind TProperties::GetDisplayKind() const {
   if (!v.IsString()) return pdUnassigned;
   const std::string& t = v.AsString();
   switch (t.size()) {
-  case 4: return t == "none" ? pdNone : pdUnassigned;
-  case 5: return t == "block" ? pdBlock : pdUnassigned;
-  case 6: return t == "inline" ? pdInline : t == "run-in" ? pdRunIn : pdUnassigned;
-  case 9: return t == "list-item" ? pdListItem : pdUnassigned;
-  case 12: return t == "inline-block" ? pdInlineBlock : pdUnassigned;
-  default: return pdUnassigned;
+  case 4:
+    return t == "none" ? pdNone : pdUnassigned;
+  case 5:
+    return t == "block" ? pdBlock : pdUnassigned;
+  case 6:
+    return t == "inline" ? pdInline : t == "run-in" ? pdRunIn : pdUnassigned;
+  case 9:
+    return t == "list-item" ? pdListItem : pdUnassigned;
+  case 12:
+    return t == "inline-block" ? pdInlineBlock : pdUnassigned;
+  default:
+    return pdUnassigned;
   }
 }
 
 ListStyleKind TProperties::GetListStyleKind() const {
-  static constexpr std::string_view kinds[] = {"blank", "circle", "decimal", "disc", "lower-alpha",
-                                               "lower-roman", "none", "square", "upper-alpha", "upper-roman"};
+  static constexpr std::string_view kinds[] = {"blank",       "circle",      "decimal", "disc",
+                                               "lower-alpha", "lower-roman", "none",    "square",
+                                               "upper-alpha", "upper-roman"};
   for (int k = 0; k <= lbUpperRoman; ++k)
     if (values[piListStyleType].Is(kinds[k])) return static_cast<ListStyleKind>(k);
   return lbBlank;
@@ -464,7 +569,8 @@ void TProperties::CopyBoxValues(TBoxValues& box) const {
   TPropertyValuesMemo& memo = values.Memo();
   if (!memo.boxMade) {
     TBoxValues made;
-    for (int i = piBackgroundColor; i <= piLeft; ++i) made[i] = values[i];
+    for (int i = piBackgroundColor; i <= piLeft; ++i)
+      made[i] = values[i];
     for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
       made[i] = int32_t(values[i].IsString() ? BorderStyleFromName(values[i].AsString()) : bssNone);
     memo.box = made;
@@ -489,12 +595,18 @@ int32_t BoxLength(const StyleValue& v, int32_t base, int32_t em, int32_t ex, int
 bool BorderWidth(const TBoxValues& box, int index, int32_t base, int32_t em, int32_t ex,
                  TBoxLengths& result) {
   const StyleValue& v = box[index];
-  if (box[index + (piBorderTopStyle - piBorderTopWidth)].AsInteger() == bssNone) result[index] = 0;
-  else if (v.Is("thin")) result[index] = 2;
-  else if (v.Is("medium")) result[index] = 4;
-  else if (v.Is("thick")) result[index] = 6;
-  else if (v.IsString() || v.IsInteger()) result[index] = BoxLength(v, base, em, ex, 4, 4, 0);
-  else return false;
+  if (box[index + (piBorderTopStyle - piBorderTopWidth)].AsInteger() == bssNone)
+    result[index] = 0;
+  else if (v.Is("thin"))
+    result[index] = 2;
+  else if (v.Is("medium"))
+    result[index] = 4;
+  else if (v.Is("thick"))
+    result[index] = 6;
+  else if (v.IsString() || v.IsInteger())
+    result[index] = BoxLength(v, base, em, ex, 4, 4, 0);
+  else
+    return false;
   return true;
 }
 
@@ -522,13 +634,15 @@ uint8_t ResolveBoxLengthsOf(const TBoxValues& box, int32_t baseWidth, int32_t ba
       bordersWritten |= uint8_t(1u << (i - piBorderTopWidth));
   for (int i = piBorderTopColor; i <= piBorderLeftStyle; ++i)
     result[i] = BoxLength(box[i], baseWidth, emSize, exSize, 0, 0, 0);
-  result[piWidth] = BoxLength(box[piWidth], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
+  result[piWidth] =
+      BoxLength(box[piWidth], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
   if (result[piWidth] == AutoLength) ++autoCount;
   result[piHeight] = BoxLength(box[piHeight], baseHeight, emSize, exSize, 0, 0, 0);
   if (box[piHeight].IsPercentage())
     result[piHeight] -= result[piBorderTopWidth] + result[piBorderBottomWidth] +
                         result[piPaddingTop] + result[piPaddingBottom];
-  result[piTop] = BoxLength(box[piTop], baseHeight, emSize, exSize, AutoLength, AutoLength, AutoLength);
+  result[piTop] =
+      BoxLength(box[piTop], baseHeight, emSize, exSize, AutoLength, AutoLength, AutoLength);
   for (int i : {piBottom, piRight, piLeft})
     result[i] = BoxLength(box[i], baseWidth, emSize, exSize, AutoLength, AutoLength, AutoLength);
   return bordersWritten;
@@ -537,7 +651,8 @@ uint8_t ResolveBoxLengthsOf(const TBoxValues& box, int32_t baseWidth, int32_t ba
 // Copies what ResolveBoxLengthsOf wrote from one result to another: all of 9-36 but the
 // vertical margins and the border widths it left.
 void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& to) {
-  for (int i : {piBackgroundColor, piBorderColor, piMarginRight, piMarginLeft}) to[i] = from[i];
+  for (int i : {piBackgroundColor, piBorderColor, piMarginRight, piMarginLeft})
+    to[i] = from[i];
   std::copy(from.begin() + piPaddingTop, from.begin() + piPaddingLeft + 1,
             to.begin() + piPaddingTop);
   for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
@@ -548,12 +663,11 @@ void CopyResolved(const TBoxLengths& from, uint8_t bordersWritten, TBoxLengths& 
 } // namespace
 
 bool FreeOfBases(const TBoxValues& box) {
-  return std::none_of(box.begin(), box.end(),
-                      [](const StyleValue& v) { return v.IsPercentage(); });
+  return std::none_of(box.begin(), box.end(), [](const StyleValue& v) { return v.IsPercentage(); });
 }
 
-void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight,
-                       int32_t emSize, int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
+void ResolveBoxLengths(const TBoxValues& box, int32_t baseWidth, int32_t baseHeight, int32_t emSize,
+                       int32_t exSize, int32_t& autoCount, TBoxLengths& result) {
   const int32_t pixelsPerInch = Screen->GetPixelsPerInch();
   // The blocks of one container and style resolve the same shared values at the same
   // bases: the lengths resolved last for the values are kept with them.
@@ -587,8 +701,8 @@ void ResolvePaddings(const TBoxValues& box, int32_t emSize, int32_t exSize, TBox
     result[i] = BoxLength(box[i], -100, emSize, exSize, 0, -1, -1);
 }
 
-void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize,
-                             int32_t exSize, TBoxLengths& result) {
+void ResolveInlineBoxLengths(const TBoxValues& box, int32_t base, int32_t emSize, int32_t exSize,
+                             TBoxLengths& result) {
   for (int i = piMarginTop; i <= piMarginLeft; ++i)
     result[i] = BoxLength(box[i], base, emSize, exSize, 0, NotSet, NotSet);
   for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
@@ -650,9 +764,12 @@ void TProperties::GetBackgroundPlacement(int32_t emSize, int32_t exSize,
   // Most elements have neither value: nothing to read as text then (it would be empty).
   if (const StyleValue& r = values[piBackgroundRepeat]; r.IsAssigned()) {
     std::string repeat = Trim(r.ToText());
-    if (repeat == "no-repeat") p[0].repeat = p[1].repeat = false;
-    else if (repeat == "repeat-x") p[1].repeat = false;
-    else if (repeat == "repeat-y") p[0].repeat = false;
+    if (repeat == "no-repeat")
+      p[0].repeat = p[1].repeat = false;
+    else if (repeat == "repeat-x")
+      p[1].repeat = false;
+    else if (repeat == "repeat-y")
+      p[0].repeat = false;
   }
   if (const StyleValue& a = values[piBackgroundAttachment]; a.IsAssigned())
     p[0].fixed = p[1].fixed = Trim(a.ToText()) == "fixed";
@@ -691,7 +808,7 @@ std::string StripUrl(const StyleValue& value) {
 }
 
 BorderStyleCode BorderStyleFromName(const std::string& text) {
-  static const char* const names[] = {"none", "solid", "inset", "outset", "groove",
+  static const char* const names[] = {"none",  "solid",  "inset",  "outset", "groove",
                                       "ridge", "dashed", "dotted", "double"};
   for (int i = 0; i <= bssDouble; ++i)
     if (text == names[i]) return static_cast<BorderStyleCode>(i);

@@ -63,14 +63,17 @@ void TStyleList::EndBatch() {
       merged.emplace_back(Get(i), GetObject(i));
     merged.push_back(added[a]);
   }
-  for (; i < GetCount(); ++i) merged.emplace_back(Get(i), GetObject(i));
+  for (; i < GetCount(); ++i)
+    merged.emplace_back(Get(i), GetObject(i));
   TStringList::Clear();
   // Each entry is appended; a run of equal keys is given last first, since the sorted
   // insertion puts an entry before the equal ones already there.
   for (size_t k = 0; k < merged.size();) {
     size_t end = k + 1;
-    while (end < merged.size() && CompareStrings(merged[k].first, merged[end].first) == 0) ++end;
-    for (size_t r = end; r-- > k;) TStringList::AddObject(merged[r].first, merged[r].second);
+    while (end < merged.size() && CompareStrings(merged[k].first, merged[end].first) == 0)
+      ++end;
+    for (size_t r = end; r-- > k;)
+      TStringList::AddObject(merged[r].first, merged[r].second);
     k = end;
   }
 }
@@ -101,10 +104,12 @@ int TStyleList::CompareStrings(const std::string& a, const std::string& b) const
 }
 
 void TStyleList::Clear() {
-  for (int32_t i = 0; i < GetCount(); ++i) delete Rule(i);
+  for (int32_t i = 0; i < GetCount(); ++i)
+    delete Rule(i);
   TStringList::Clear();
   if (pendingRules) {
-    for (const auto& [key, rule] : pendingRules->rules) delete rule;
+    for (const auto& [key, rule] : pendingRules->rules)
+      delete rule;
     pendingRules = std::make_unique<TPendingRules>();
   }
   version = ++gStyleVersion;
@@ -184,7 +189,8 @@ void TStyleList::LoadDefaults(const std::string& fontName, const std::string& mo
     return rule;
   };
   auto copies = [this](const TProperties* rule, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) AddCopy(key, *rule);
+    for (const char* key : keys)
+      AddCopy(key, *rule);
   };
 
   TProperties* p = add("default");
@@ -292,8 +298,8 @@ void TStyleList::LoadDefaults(const std::string& fontName, const std::string& mo
   p->values[piMarginLeft] = p->values[piMarginRight] = 0;
   p->values[piMarginTop] = p->values[piMarginBottom] = 10;
 
-  static const std::pair<const char*, double> headings[] = {
-      {"h1", 24}, {"h2", 18}, {"h3", 14}, {"h4", 12}, {"h5", 10}, {"h6", 8}};
+  static const std::pair<const char*, double> headings[] = {{"h1", 24}, {"h2", 18}, {"h3", 14},
+                                                            {"h4", 12}, {"h5", 10}, {"h6", 8}};
   for (auto [key, points] : headings) {
     p = add(key);
     p->values[piFontSize] = size / 12.0 * points;
@@ -318,7 +324,8 @@ std::vector<TSelectorRec> SplitSelector(const std::string& key) {
   if (texts.size() >= 2) {
     std::string& second = texts[1];
     size_t k = second.empty() ? 0 : 1;
-    while (k < second.size() && second[k] >= '0' && second[k] <= '9') ++k;
+    while (k < second.size() && second[k] >= '0' && second[k] <= '9')
+      ++k;
     second.erase(0, k);
   }
   std::vector<TSelectorRec> records(texts.size());
@@ -407,8 +414,14 @@ void TProperties::MergeRule(const TProperties& rule) {
     values[i] = v;
     own[i] = true;
     switch (i) {
-    case piFontFamily: case piFontSize: case piFontStyle: case piFontWeight:
-    case piTextDecoration: case piLetterSpacing: case piColor: case piBackgroundColor:
+    case piFontFamily:
+    case piFontSize:
+    case piFontStyle:
+    case piFontWeight:
+    case piTextDecoration:
+    case piLetterSpacing:
+    case piColor:
+    case piBackgroundColor:
       UpdateLinkStates(i);
       break;
     default:
@@ -454,7 +467,8 @@ void TProperties::ApplyDescendantRules(TStyleList* styles, const std::string& pr
       if (!fits) continue;
       size_t j = 1;
       bool child = subject.child;
-      for (int32_t e = std::min(parentIndex, PropStack.GetCount() - 1); e >= 1 && j < records.size(); --e) {
+      for (int32_t e = std::min(parentIndex, PropStack.GetCount() - 1);
+           e >= 1 && j < records.size(); --e) {
         const TProperties& entry = *PropStack.Items(e);
         const TSelectorRec& r = records[j];
         bool match = (r.tag.empty() || r.tag == entry.tag) &&
@@ -509,8 +523,10 @@ void TProperties::ApplyStyles(TStyleList* styles, const std::string& newTag,
   if (plain) rules(t);
   if (!p.empty()) rules(":" + p);
   if (plain) {
-    for (const auto& k : ks) rules("." + k);
-    for (const auto& k : ks) rules(t + "." + k);
+    for (const auto& k : ks)
+      rules("." + k);
+    for (const auto& k : ks)
+      rules(t + "." + k);
   }
   if (!p.empty()) {
     rules(t + ":" + p);
@@ -522,12 +538,14 @@ void TProperties::ApplyStyles(TStyleList* styles, const std::string& newTag,
   if (!i.empty()) {
     rules("#" + i);
     rules(t + "#" + i);
-    for (const auto& k : ks) rules("." + k + "#" + i);
+    for (const auto& k : ks)
+      rules("." + k + "#" + i);
     if (!p.empty()) {
       rules("#" + i + ":" + p);
       rules(t + "#" + i + ":" + p);
     }
-    for (const auto& k : ks) rules(t + "." + k + "#" + i);
+    for (const auto& k : ks)
+      rules(t + "." + k + "#" + i);
     if (!p.empty())
       for (const auto& k : ks) {
         rules("." + k + "#" + i + ":" + p);
@@ -536,12 +554,12 @@ void TProperties::ApplyStyles(TStyleList* styles, const std::string& newTag,
   }
 
   if (!t.empty()) ApplyDescendantRules(styles, t, classes, parentIndex);
-  for (const auto& k : ks) ApplyDescendantRules(styles, "." + k, ClassTexts{{k}}, parentIndex);
+  for (const auto& k : ks)
+    ApplyDescendantRules(styles, "." + k, ClassTexts{{k}}, parentIndex);
   ApplyDescendantRules(styles, ":" + p, classes, parentIndex);
 
   if (newInlineStyle) MergeRule(*newInlineStyle);
-  if (values[piFontSize].IsString())
-    values[piFontSize] = ValueToPoints(values[piFontSize], base);
+  if (values[piFontSize].IsString()) values[piFontSize] = ValueToPoints(values[piFontSize], base);
 
   if (p == "link") {
     ComputeLinkStates(styles, parentIndex);

@@ -78,13 +78,16 @@ void FillDibHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, TPixelFormat pixelF
                        static_cast<DWORD>(std::abs(header.biHeight));
 }
 
-void ComputeDibSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& bitsSize, TPixelFormat pixelFormat) {
+void ComputeDibSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& bitsSize,
+                     TPixelFormat pixelFormat) {
   BITMAPINFOHEADER header{};
   FillDibHeader(bitmap, header, pixelFormat);
   if (header.biBitCount <= 8)
-    headerSize = static_cast<int32_t>(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (size_t{1} << header.biBitCount));
+    headerSize = static_cast<int32_t>(sizeof(BITMAPINFOHEADER) +
+                                      sizeof(RGBQUAD) * (size_t{1} << header.biBitCount));
   else
-    headerSize = header.biCompression == BI_BITFIELDS ? 52 : static_cast<int32_t>(sizeof(BITMAPINFOHEADER));
+    headerSize =
+        header.biCompression == BI_BITFIELDS ? 52 : static_cast<int32_t>(sizeof(BITMAPINFOHEADER));
   bitsSize = static_cast<int32_t>(header.biSizeImage);
 }
 
@@ -97,8 +100,8 @@ bool CopyBitmapBits(HBITMAP bitmap, HPALETTE palette, BITMAPINFO& header, void* 
     old = SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
   }
-  const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(std::abs(header.bmiHeader.biHeight)), bits,
-                             &header, DIB_RGB_COLORS);
+  const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(std::abs(header.bmiHeader.biHeight)),
+                             bits, &header, DIB_RGB_COLORS);
   if (old) SelectPalette(dc, old, FALSE);
   DeleteDC(dc);
   return rows != 0;
@@ -162,8 +165,9 @@ void TDIBWriter::MakeDib() {
       const std::vector<PALETTEENTRY> entries = EntriesOf(palette);
       const UINT n = std::min(static_cast<UINT>(entries.size()), used);
       for (UINT i = 0; i < tableSize; ++i)
-        info->bmiColors[i] = i < n ? RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0}
-                                   : RGBQUAD{0, 0, 0, 0};
+        info->bmiColors[i] =
+            i < n ? RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0}
+                  : RGBQUAD{0, 0, 0, 0};
       h.biClrUsed = n;
     }
   }
@@ -177,7 +181,8 @@ uint8_t* TDIBWriter::Scanline(int32_t row) {
   GdiFlush();
   const BITMAPINFOHEADER& h = reinterpret_cast<const BITMAPINFO*>(FDibHeader.data())->bmiHeader;
   const int32_t r = h.biHeight < 1 ? row : h.biHeight - row - 1;
-  return &FDibBits[static_cast<size_t>(r) * static_cast<size_t>(RowBytes(h.biWidth, h.biBitCount, 32))];
+  return &FDibBits[static_cast<size_t>(r) *
+                   static_cast<size_t>(RowBytes(h.biWidth, h.biBitCount, 32))];
 }
 
 // The copy goes back as a BMP file: the 14-byte file header, the header with its colour
@@ -210,11 +215,13 @@ TDIBWriter::~TDIBWriter() {
 TFastColorLookup::TFastColorLookup(HPALETTE palette) : TFastColorLookup(EntriesOf(palette)) {}
 
 TFastColorLookup::TFastColorLookup(const std::vector<PALETTEENTRY>& entries)
-    : FEntries(entries.begin(), entries.begin() + std::min<size_t>(entries.size(), kMaxPaletteEntries)),
+    : FEntries(entries.begin(),
+               entries.begin() + std::min<size_t>(entries.size(), kMaxPaletteEntries)),
       FInverseTable(32768, -1) {
   ColorCount = static_cast<int32_t>(FEntries.size());
   for (size_t i = 0; i < FEntries.size(); ++i) {
-    int16_t& cell = FInverseTable[static_cast<size_t>(Cell15(FEntries[i].peRed, FEntries[i].peGreen, FEntries[i].peBlue))];
+    int16_t& cell = FInverseTable[static_cast<size_t>(
+        Cell15(FEntries[i].peRed, FEntries[i].peGreen, FEntries[i].peBlue))];
     if (cell < 0) cell = static_cast<int16_t>(i);
   }
 }
@@ -266,7 +273,8 @@ void TDitherEngine::EndRow() {
 
 TFloydSteinbergEngine::TFloydSteinbergEngine(int32_t rowWidth, TColorLookup* colorMatcher)
     : TDitherEngine(rowWidth, colorMatcher) {
-  for (Channel& c : FChannels) c.Errors.assign(static_cast<size_t>(rowWidth) + 2, 0);
+  for (Channel& c : FChannels)
+    c.Errors.assign(static_cast<size_t>(rowWidth) + 2, 0);
 }
 
 uint8_t TFloydSteinbergEngine::Correct(Channel& c, uint8_t value) {
@@ -307,7 +315,8 @@ void TFloydSteinbergEngine::EndRow() {
 // Octree quantizer
 
 TOctreeNode::~TOctreeNode() {
-  for (TOctreeNode* c : Child) delete c;
+  for (TOctreeNode* c : Child)
+    delete c;
 }
 
 TColorQuantizer::TColorQuantizer(int32_t colorLimit, int32_t depth)
@@ -324,7 +333,8 @@ void TColorQuantizer::ScanImage(TDIBReader& reader) {
     for (int32_t x = 0; x < bitmap->GetWidth(); ++x) {
       const uint8_t* p = row + 3 * x;
       InsertColor(p[2], p[1], p[0]);
-      while (LeafTotal > ColorLimit && LeafTotal > 1) MergeDeepest();
+      while (LeafTotal > ColorLimit && LeafTotal > 1)
+        MergeDeepest();
     }
   }
 }
@@ -358,7 +368,8 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
 
 void TColorQuantizer::MergeDeepest() {
   int32_t level = Depth - 1;
-  while (level >= 0 && !LevelLists[static_cast<size_t>(level)]) --level;
+  while (level >= 0 && !LevelLists[static_cast<size_t>(level)])
+    --level;
   if (level < 0) return;
   TOctreeNode* node = LevelLists[static_cast<size_t>(level)];
   LevelLists[static_cast<size_t>(level)] = node->NextInLevel;
@@ -419,15 +430,19 @@ HPALETTE CreateWebPalette() {
   return PaletteOf(entries);
 }
 
-HPALETTE MakeOptimizedPalette(TDIBReader& reader, int32_t colors, int32_t colorBits, bool windowsColors) {
+HPALETTE MakeOptimizedPalette(TDIBReader& reader, int32_t colors, int32_t colorBits,
+                              bool windowsColors) {
   colors = std::clamp(colors, 1, kMaxPaletteEntries);
   std::vector<PALETTEENTRY> entries;
   size_t first = 0;
   if (windowsColors) {
     entries.assign(kMaxPaletteEntries, PALETTEENTRY{0, 0, 0, 0});
-    std::vector<PALETTEENTRY> stock = EntriesOf(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
-    for (size_t i = 0; i < 10 && i < stock.size(); ++i) entries[i] = stock[i];
-    for (size_t i = 10; i < 20 && i < stock.size(); ++i) entries[236 + i] = stock[i];
+    std::vector<PALETTEENTRY> stock =
+        EntriesOf(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
+    for (size_t i = 0; i < 10 && i < stock.size(); ++i)
+      entries[i] = stock[i];
+    for (size_t i = 10; i < 20 && i < stock.size(); ++i)
+      entries[236 + i] = stock[i];
     colors = 236;
     first = 10;
   } else {
@@ -451,7 +466,8 @@ HPALETTE MakeOptimizedPaletteFromBitmap(TBitmap* bitmap, int32_t colors, int32_t
 // ---------------------------------------------------------------------------
 // Reduction
 
-std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, uint8_t ditherMode) {
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction,
+                                            uint8_t ditherMode) {
   return ReduceBitmapColors(bitmap, reduction, ditherMode, ScreenPalette());
 }
 
@@ -467,7 +483,8 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap* bitmap, uint8_t reduction, 
   result->SetSize(w, h);
   SafeForcePixelFormat(result.get(), TPixelFormat::pf8bit);
   // a blank picture: every pixel index 0
-  for (int32_t y = 0; y < h; ++y) std::fill_n(static_cast<uint8_t*>(result->GetScanLine(y)), w, uint8_t{0});
+  for (int32_t y = 0; y < h; ++y)
+    std::fill_n(static_cast<uint8_t*>(result->GetScanLine(y)), w, uint8_t{0});
   TDIBReader reader(bitmap);
 
   HPALETTE palette = nullptr;

@@ -42,7 +42,8 @@ int32_t RowBytes(int32_t width, int32_t bitsPerPixel, int32_t alignment);
 void FillDibHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, TPixelFormat pixelFormat);
 // The sizes of that header with its colour table (40 + 4 * 2^bits for 8 bits or fewer,
 // else 40, or 52 with bit-field compression) and of its pixels.
-void ComputeDibSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& bitsSize, TPixelFormat pixelFormat);
+void ComputeDibSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& bitsSize,
+                     TPixelFormat pixelFormat);
 // Fills Header (room for HeaderSize bytes of ComputeDibSizes) and Bits with every row of
 // the bitmap in PixelFormat, read with Palette selected and realized when one is given;
 // true when rows were read.
@@ -74,7 +75,9 @@ protected:
 class TDIBReader : public TDIB {
 public:
   explicit TDIBReader(TBitmap* bitmap);
-  const uint8_t* Scanline(int32_t row) { return static_cast<const uint8_t*>(FBitmap->GetScanLine(row)); }
+  const uint8_t* Scanline(int32_t row) {
+    return static_cast<const uint8_t*>(FBitmap->GetScanLine(row));
+  }
 };
 
 // Collects one palette index per pixel of an 8-bit bitmap in a private device-independent
@@ -204,7 +207,8 @@ HPALETTE CopyPalette(HPALETTE palette);
 HPALETTE CreateWebPalette();
 // A palette of Colors entries from the image's colours; with WindowsColors the 20
 // static Windows colours take entries 0-9 and 246-255 and the image 236 entries.
-HPALETTE MakeOptimizedPalette(TDIBReader& reader, int32_t colors, int32_t colorBits, bool windowsColors);
+HPALETTE MakeOptimizedPalette(TDIBReader& reader, int32_t colors, int32_t colorBits,
+                              bool windowsColors);
 HPALETTE MakeOptimizedPaletteFromBitmap(TBitmap* bitmap, int32_t colors, int32_t colorBits,
                                         bool windowsColors);
 

@@ -37,8 +37,9 @@ void ThtBitmap::StretchDrawPart(TCanvas* canvas, const RECT& destRect, const REC
   const int sw = sourceRect.right - sourceRect.left, sh = sourceRect.bottom - sourceRect.top;
   HDC src = GetCanvas()->GetHandle();
   if (HasMask && MaskBitmap)
-    TransparentStretchBlt(dc, destRect.left, destRect.top, w, h, src, sourceRect.left, sourceRect.top,
-                          sw, sh, MaskBitmap->GetCanvas()->GetHandle(), sourceRect.left, sourceRect.top);
+    TransparentStretchBlt(dc, destRect.left, destRect.top, w, h, src, sourceRect.left,
+                          sourceRect.top, sw, sh, MaskBitmap->GetCanvas()->GetHandle(),
+                          sourceRect.left, sourceRect.top);
   else
     StretchBlt(dc, destRect.left, destRect.top, w, h, src, sourceRect.left, sourceRect.top, sw, sh,
                canvas->CopyMode);
@@ -126,8 +127,9 @@ void TGIFImage::Draw(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int32
   SetStretchBltMode(canvas->GetHandle(), COLORONCOLOR);
   if (!DrawEnabled || FrameCount <= 0 || !FFrameStrip) return;
   canvas->CopyMode = SRCCOPY;
-  FFrameStrip->StretchDrawPart(canvas, LastRect,
-                               RECT{(FFrameIndex - 1) * CellWidth, 0, FFrameIndex * CellWidth, CellHeight});
+  FFrameStrip->StretchDrawPart(
+      canvas, LastRect,
+      RECT{(FFrameIndex - 1) * CellWidth, 0, FFrameIndex * CellWidth, CellHeight});
 }
 
 void TGIFImage::AdvanceOnTick(TWinControl* control) {

@@ -145,7 +145,8 @@ int32_t TGif::ReadInt(int size) {
 }
 
 void TGif::ReadBytes(uint8_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i) out[i] = ReadByte();
+  for (size_t i = 0; i < count; ++i)
+    out[i] = ReadByte();
 }
 
 int32_t TGif::ReadColorTable(int32_t count) {
@@ -191,8 +192,9 @@ void TGif::ReadStream(TStream* stream) {
     int32_t got = stream->Read(FInput.data(), static_cast<int32_t>(FInput.size()));
     FInput.resize(static_cast<size_t>(std::max(0, got)));
   }
-  FPixelBudget = std::min(kMaxTotalPixels, std::max(kMinPixelBudget, kPixelsPerInputByte *
-                                                                         static_cast<int64_t>(FInput.size())));
+  FPixelBudget =
+      std::min(kMaxTotalPixels, std::max(kMinPixelBudget, kPixelsPerInputByte *
+                                                              static_cast<int64_t>(FInput.size())));
 
   FSignature.assign(6, '\0');
   ReadBytes(reinterpret_cast<uint8_t*>(FSignature.data()), 6);
@@ -339,7 +341,8 @@ void TGif::DecodeImage(TGifImageDescriptor& image) {
 
   std::vector<uint16_t> prefix(kMaxCodes, 0);
   std::vector<uint8_t> suffix(kMaxCodes, 0);
-  for (int i = 0; i < clearCode && i < kMaxCodes; ++i) suffix[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  for (int i = 0; i < clearCode && i < kMaxCodes; ++i)
+    suffix[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
   std::vector<uint8_t> stack(kMaxCodes + 1);
 
   size_t dataPos = 0;
@@ -363,7 +366,8 @@ void TGif::DecodeImage(TGifImageDescriptor& image) {
     return code;
   };
   auto firstOf = [&](int code) {
-    while (code > endCode) code = prefix[static_cast<size_t>(code)];
+    while (code > endCode)
+      code = prefix[static_cast<size_t>(code)];
     return static_cast<uint8_t>(code);
   };
   // Pushes the string of code in reverse; returns its length.
@@ -401,7 +405,8 @@ void TGif::DecodeImage(TGifImageDescriptor& image) {
         codeSize = minSize + 1;
         nextCode = endCode + 1;
         maxCode = 1 << codeSize;
-        while (code == clearCode && haveMore()) code = readCode();
+        while (code == clearCode && haveMore())
+          code = readCode();
         if (code == clearCode) break;
         if (code == endCode) GifFail(geInvalidLzwData);
       }
@@ -419,7 +424,8 @@ void TGif::DecodeImage(TGifImageDescriptor& image) {
       GifFail(geInvalidLzwData);
     }
     old = code;
-    while (n > 0 && !out.Full()) out.Put(stack[--n]);
+    while (n > 0 && !out.Full())
+      out.Put(stack[--n]);
     if (!haveMore()) break;
     code = readCode();
   }
@@ -490,7 +496,8 @@ void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
         } else if (k == 0) {
           colour[at] = 0;
         }
-        if (masked && (k == 0 || p != transparent)) maskPixels[at] = p == transparent ? 0xFFFFFF : 0;
+        if (masked && (k == 0 || p != transparent))
+          maskPixels[at] = p == transparent ? 0xFFFFFF : 0;
       }
     }
     if (k + 1 < n && w > 0) {
@@ -519,6 +526,7 @@ void TGif::BuildStrip(TBitmap* strip, std::unique_ptr<TBitmap>* mask) const {
     colour.shrink_to_fit();
     *mask = std::make_unique<TBitmap>();
     (*mask)->SetMonochrome(true);
-    (*mask)->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h), maskPixels.data());
+    (*mask)->SetPixels(static_cast<int32_t>(stripWidth), static_cast<int32_t>(h),
+                       maskPixels.data());
   }
 }

@@ -123,7 +123,9 @@ public:
   const std::string& Signature() const { return FSignature; }
   const TGifScreenDescriptor& Screen() const { return FScreen; }
   const TGifImageDescriptor& Image(int32_t index) const;
-  const TGifColorTable& ColorTable(int32_t index) const { return FColorTables.at(static_cast<size_t>(index)); }
+  const TGifColorTable& ColorTable(int32_t index) const {
+    return FColorTables.at(static_cast<size_t>(index));
+  }
   int32_t RepeatCount() const { return FRepeatCount; }
   // The most pixels the images of the file read last may hold together, and the most its
   // strip may hold: 4096 for every byte of the file (about the most that its LZW codes

@@ -129,7 +129,7 @@ private:
   mutable std::vector<int32_t> FSlots;
   mutable std::vector<uint64_t> FHashes;
   mutable bool FIndexValid = true;
-  bool FIndexing = false;  // a change this class makes in step with its index
+  bool FIndexing = false; // a change this class makes in step with its index
 };
 
 // ===========================================================================
@@ -143,11 +143,11 @@ public:
       : symbol(symbol), name(std::move(name)), value(value), text(std::move(text)),
         codePage(codePage) {}
 
-  THtmlSymbol symbol;  // the attribute's symbol
-  std::string name;    // the name as read (upper case)
-  int32_t value;       // the numeric value
-  std::string text;    // the value as text
-  int32_t codePage;    // the code page in force when it was read
+  THtmlSymbol symbol; // the attribute's symbol
+  std::string name;   // the name as read (upper case)
+  int32_t value;      // the numeric value
+  std::string text;   // the value as text
+  int32_t codePage;   // the code page in force when it was read
 };
 
 // The attributes of the current tag, in the order read; owns its TAttribute entries.
@@ -204,8 +204,8 @@ public:
   // stay owned).
   TProperties* GetStyle();
 
-  std::unique_ptr<TProperties> styleProps;  // made by GetStyle; kept by Clear
-  std::string savedId;                      // the lower-cased ID, cached by GetId
+  std::unique_ptr<TProperties> styleProps; // made by GetStyle; kept by Clear
+  std::string savedId;                     // the lower-cased ID, cached by GetId
 
 private:
   // AddSpare with no spare left: a new entry.
@@ -300,8 +300,8 @@ public:
   // position further.
   void Append(const char* bytes, int32_t count, int32_t pos);
 
-  std::string chars;               // storage; its length is the capacity
-  std::vector<int32_t> positions;  // one source position per byte, the same capacity
+  std::string chars;              // storage; its length is the capacity
+  std::vector<int32_t> positions; // one source position per byte, the same capacity
   int32_t count = 0;
 
 private:
@@ -377,7 +377,8 @@ private:
   unsigned AddByteBlocks(const char* bytes, int32_t n, int32_t pos);
   // Writes N bytes as characters to Out and their positions from Pos on to OutPos; answers
   // the bytes OR-ed together.
-  static unsigned WidenBytes(const char* bytes, int32_t n, int32_t pos, char16_t* out, int32_t* outPos) {
+  static unsigned WidenBytes(const char* bytes, int32_t n, int32_t pos, char16_t* out,
+                             int32_t* outPos) {
     unsigned any = 0;
     for (int32_t i = 0; i < n; ++i) {
       const auto b = static_cast<unsigned char>(bytes[i]);
@@ -400,8 +401,8 @@ class IndentRec {
 public:
   int32_t x = 0;
   int32_t top = 0;
-  int32_t bottom = 0;          // exclusive
-  TObject* owner = nullptr;    // the block that set it, or none for a float
+  int32_t bottom = 0;       // exclusive
+  TObject* owner = nullptr; // the block that set it, or none for a float
   bool isFloat = false;
 };
 
@@ -437,11 +438,11 @@ public:
   IndentRec* LeftAt(int32_t index) const { return At(leftEdges, index); }
   IndentRec* RightAt(int32_t index) const { return At(rightEdges, index); }
 
-  int32_t width = 0;      // the owning cell's width at its last layout
-  int32_t clipWidth = 0;  // the clip width recorded by the owning cell's draw
+  int32_t width = 0;     // the owning cell's width at its last layout
+  int32_t clipWidth = 0; // the clip width recorded by the owning cell's draw
   std::vector<IndentRec> leftEdges;
   std::vector<IndentRec> rightEdges;
-  TObject* current = nullptr;  // the block being laid out
+  TObject* current = nullptr; // the block being laid out
   int32_t leftEdge = 0;
   int32_t rightEdge = 0;
 
@@ -460,9 +461,9 @@ private:
 // Text routines and selection sinks
 
 // Special characters of the document's paragraph text.
-constexpr char16_t FmCtlChar = 2;    // a form control
-constexpr char16_t ImgPanChar = 4;   // an image or panel
-constexpr char16_t BrkChar = 8;      // a forced line break
+constexpr char16_t FmCtlChar = 2;  // a form control
+constexpr char16_t ImgPanChar = 4; // an image or panel
+constexpr char16_t BrkChar = 8;    // a forced line break
 
 // Counts the characters of a selection: every character except form controls and
 // images. (Forced breaks count, though the copying sink leaves them out.)
@@ -510,8 +511,12 @@ bool WideSameStr(const std::u16string& a, const std::u16string& b);
 std::u16string WideTrim(const std::u16string& s);
 // The 1-based index of Sub in S at or after From (From <= 1 searches all); 0 when absent.
 int32_t PosFrom(const std::string& sub, const std::string& s, int32_t from);
-inline int32_t IntMin(int32_t a, int32_t b) { return a < b ? a : b; }
-inline int32_t IntMax(int32_t a, int32_t b) { return a > b ? a : b; }
+inline int32_t IntMin(int32_t a, int32_t b) {
+  return a < b ? a : b;
+}
+inline int32_t IntMax(int32_t a, int32_t b) {
+  return a > b ? a : b;
+}
 
 // Measuring and drawing.
 // The width in pixels of Count characters of Text in the font of DC.
@@ -576,7 +581,8 @@ void FreeBuffer(AllocRec* rec);
 // the previous clip region (null when there was none) and NewRegion the one selected;
 // the caller selects OldRegion back and deletes both. With Printing the rectangle is
 // scaled from the window to the viewport extents.
-void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegion, HRGN& newRegion);
+void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegion,
+                 HRGN& newRegion);
 
 // Fills the rectangle with a solid brush of Colour; the brush is restored.
 void FillRectangle(TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -642,7 +648,8 @@ void StretchDrawMasked(HDC dc, TBitmap* image, TBitmap* mask, int32_t x, int32_t
 class TBitmapItem : public TObject {
 public:
   // Transparency: 0 none, 1 by the bitmap's corner colour, 2 by the GIF's own.
-  TBitmapItem(std::unique_ptr<TPersistent> image, std::unique_ptr<TBitmap> mask, uint8_t transparency);
+  TBitmapItem(std::unique_ptr<TPersistent> image, std::unique_ptr<TBitmap> mask,
+              uint8_t transparency);
   int32_t age = 0;      // document loads since the image was last handed out
   int32_t useCount = 0; // images of the current documents that use it
   uint8_t transparency = 0;
@@ -794,9 +801,9 @@ public:
   int32_t AreaCount() const { return static_cast<int32_t>(regions.size()); }
 
   std::string mapName;
-  TStringList areas;       // one link per area
-  TStringList areaTargets; // one TARGET text per area
-  TStringList areaTitles;  // one TITLE text per area
+  TStringList areas;         // one link per area
+  TStringList areaTargets;   // one TARGET text per area
+  TStringList areaTitles;    // one TITLE text per area
   std::vector<HRGN> regions; // one region per area, owned
 };
 

@@ -9,8 +9,8 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
-#include <numeric>
 #include <climits>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +19,9 @@
 // ---------------------------------------------------------------------------
 // TFreeList
 
-TFreeList::~TFreeList() { Clear(); }
+TFreeList::~TFreeList() {
+  Clear();
+}
 
 void TFreeList::Notify(void* item, TListNotification action) {
   if (action == TListNotification::lnDeleted) delete static_cast<TObject*>(item);
@@ -46,17 +48,22 @@ void FreeOwnedAnchor(TObject* object) {
 }
 
 bool IsAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // A byte with A to Z lowered, as ids are compared.
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-}  // namespace
+} // namespace
 
 TIDNameList::TIDNameList(TAnchorDocument* owner) : owner(owner) {}
 
-TIDNameList::~TIDNameList() { Clear(); }
+TIDNameList::~TIDNameList() {
+  Clear();
+}
 
 bool TIDNameList::KeyedAsAscii(const std::string& name) {
   // Where the system's ANSI code page gives every ASCII byte its own code, lowering an
@@ -68,7 +75,8 @@ bool TIDNameList::KeyedAsAscii(const std::string& name) {
 std::u16string TIDNameList::KeyOf(const std::string& name) {
   if (KeyedAsAscii(name)) {
     std::u16string key(name.size(), u'\0');
-    for (size_t i = 0; i < name.size(); ++i) key[i] = static_cast<char16_t>(LowerAscii(name[i]));
+    for (size_t i = 0; i < name.size(); ++i)
+      key[i] = static_cast<char16_t>(LowerAscii(name[i]));
     return key;
   }
   return WideLowerCase(AnsiToWide(name));
@@ -80,28 +88,33 @@ uint64_t TIDNameList::HashOf(const std::string& name, bool keyedAsAscii) {
   uint64_t hash = 0xCBF29CE484222325ull;
   auto add = [&hash](char16_t c) { hash = (hash ^ c) * 0x100000001B3ull; };
   if (keyedAsAscii) {
-    for (char c : name) add(static_cast<char16_t>(LowerAscii(c)));
+    for (char c : name)
+      add(static_cast<char16_t>(LowerAscii(c)));
   } else {
-    for (char16_t c : KeyOf(name)) add(c);
+    for (char16_t c : KeyOf(name))
+      add(c);
   }
   return hash;
 }
 
-bool TIDNameList::SameKey(const std::string& entry, const std::string& name, bool nameKeyedAsAscii) {
+bool TIDNameList::SameKey(const std::string& entry, const std::string& name,
+                          bool nameKeyedAsAscii) {
   // An ASCII entry is keyed as ASCII when the name is (the code page is the same).
   if (nameKeyedAsAscii && IsAscii(entry))
-    return entry.size() == name.size() && std::equal(entry.begin(), entry.end(), name.begin(), [](char x, char y) {
-             return LowerAscii(x) == LowerAscii(y);
-           });
+    return entry.size() == name.size() &&
+           std::equal(entry.begin(), entry.end(), name.begin(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
   return KeyOf(entry) == KeyOf(name);
 }
 
 int32_t TIDNameList::Lookup(const std::string& name, uint64_t hash, bool keyedAsAscii) const {
   if (FSlots.empty()) return -1;
   const size_t mask = FSlots.size() - 1;
-  for (size_t slot = static_cast<size_t>(hash) & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+  for (size_t slot = static_cast<size_t>(hash) & mask; FSlots[slot] != 0;
+       slot = (slot + 1) & mask) {
     const int32_t index = FSlots[slot] - 1;
-    if (FHashes[static_cast<size_t>(index)] == hash && SameKey(Get(index), name, keyedAsAscii)) return index;
+    if (FHashes[static_cast<size_t>(index)] == hash && SameKey(Get(index), name, keyedAsAscii))
+      return index;
   }
   return -1;
 }
@@ -111,11 +124,13 @@ void TIDNameList::EnterSlot(int32_t index, uint64_t hash) const {
     // Twice as many slots, refilled in entry order, so that of equal keys the first entry
     // stays the one found.
     FSlots.assign(std::max<size_t>(16, FSlots.size() * 2), 0);
-    for (int32_t i = 0; i < index; ++i) EnterSlot(i, FHashes[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < index; ++i)
+      EnterSlot(i, FHashes[static_cast<size_t>(i)]);
   }
   const size_t mask = FSlots.size() - 1;
   size_t slot = static_cast<size_t>(hash) & mask;
-  while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+  while (FSlots[slot] != 0)
+    slot = (slot + 1) & mask;
   FSlots[slot] = index + 1;
 }
 
@@ -166,7 +181,7 @@ int32_t TIDNameList::AddObject(const std::string& name, TObject* target) {
   }
   index = TStringList::AddObject(name, target);
   if (index != GetCount() - 1) {
-    FIndexValid = false;  // placed before other entries (a sorted list): indexed afresh
+    FIndexValid = false; // placed before other entries (a sorted list): indexed afresh
     return index;
   }
   FHashes.push_back(hash);
@@ -179,7 +194,8 @@ void TIDNameList::AddChPosObject(const std::string& name, int32_t pos) {
 }
 
 void TIDNameList::Clear() {
-  for (int32_t i = 0; i < GetCount(); ++i) FreeOwnedAnchor(GetObject(i));
+  for (int32_t i = 0; i < GetCount(); ++i)
+    FreeOwnedAnchor(GetObject(i));
   TStringList::Clear();
   FSlots.clear();
   FHashes.clear();
@@ -195,27 +211,30 @@ TAttributeList::~TAttributeList() {
 }
 
 void TAttributeList::Clear() {
-  if (GetCount() == 0) {  // most tags have no attributes
+  if (GetCount() == 0) { // most tags have no attributes
     savedId.clear();
     return;
   }
   // The entries become spares, last first, so that TakeSpare hands them out again in their
   // order; the list keeps its storage. Nothing is told of the removal: a spare is not freed.
   spares.reserve(spares.size() + static_cast<size_t>(GetCount()));
-  for (int32_t i = GetCount() - 1; i >= 0; --i) spares.emplace_back(Items(i));
+  for (int32_t i = GetCount() - 1; i >= 0; --i)
+    spares.emplace_back(Items(i));
   TruncateUnnotified(0);
   savedId.clear();
 }
 
 std::unique_ptr<TAttribute> TAttributeList::TakeSpare() {
-  if (spares.empty()) return std::make_unique<TAttribute>(symOtherAttribute, 0, std::string(), std::string(), 0);
+  if (spares.empty())
+    return std::make_unique<TAttribute>(symOtherAttribute, 0, std::string(), std::string(), 0);
   std::unique_ptr<TAttribute> attribute = std::move(spares.back());
   spares.pop_back();
   return attribute;
 }
 
 TAttribute* TAttributeList::AddNewSpare() {
-  auto attribute = std::make_unique<TAttribute>(symOtherAttribute, 0, std::string(), std::string(), 0);
+  auto attribute =
+      std::make_unique<TAttribute>(symOtherAttribute, 0, std::string(), std::string(), 0);
   AppendUnnotified(attribute.get());
   return attribute.release();
 }
@@ -240,7 +259,8 @@ std::string TAttributeList::AsText() const {
 
 std::unique_ptr<TStringList> TAttributeList::CreateStringList() const {
   auto list = std::make_unique<TStringList>();
-  for (int32_t i = 0; i < GetCount(); ++i) list->Add(Items(i)->name + "=" + Items(i)->text);
+  for (int32_t i = 0; i < GetCount(); ++i)
+    list->Add(Items(i)->name + "=" + Items(i)->text);
   return list;
 }
 
@@ -250,8 +270,10 @@ std::string TAttributeList::GetClass() const {
   // Trimmed and lower-cased in one copy: every element with a class comes here.
   const std::string& given = attribute->text;
   size_t begin = 0, end = given.size();
-  while (begin < end && static_cast<unsigned char>(given[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(given[end - 1]) <= ' ') --end;
+  while (begin < end && static_cast<unsigned char>(given[begin]) <= ' ')
+    ++begin;
+  while (end > begin && static_cast<unsigned char>(given[end - 1]) <= ' ')
+    --end;
   std::string text(given, begin, end - begin);
   bool ascii = true;
   for (char& c : text) {
@@ -273,20 +295,25 @@ std::string TAttributeList::GetClass() const {
       size_t stop = text.find(' ', i);
       if (stop == std::string::npos) stop = text.size();
       if (stop > i) {
-        if (count == MaxNames) few = false;
-        else names[count++] = std::string_view(text).substr(i, stop - i);
+        if (count == MaxNames)
+          few = false;
+        else
+          names[count++] = std::string_view(text).substr(i, stop - i);
       }
       i = stop + 1;
     }
     if (few) {
       auto rank = [](unsigned char c) {
-        const unsigned group = (c >= '0' && c <= '9') ? 1 : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ? 2 : 0;
+        const unsigned group = (c >= '0' && c <= '9')                               ? 1
+                               : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ? 2
+                                                                                    : 0;
         return (group << 8) | c;
       };
       std::sort(names, names + count, [&](std::string_view a, std::string_view b) {
         const size_t n = std::min(a.size(), b.size());
         for (size_t k = 0; k < n; ++k)
-          if (a[k] != b[k]) return rank(static_cast<unsigned char>(a[k])) < rank(static_cast<unsigned char>(b[k]));
+          if (a[k] != b[k])
+            return rank(static_cast<unsigned char>(a[k])) < rank(static_cast<unsigned char>(b[k]));
         return a.size() < b.size();
       });
       std::string joined;
@@ -344,7 +371,7 @@ namespace {
 
 int32_t gLinkCounter = 10;
 
-}  // namespace
+} // namespace
 
 void TUrlTarget::Assign(const std::string& url, const std::string& target,
                         const TAttributeList* attributes, int32_t start) {
@@ -397,7 +424,8 @@ void TLinkTargets::Clear() {
   FBlocks.resize(1);
   // The first block's targets are made empty again for the next document: a target
   // handed out is always fresh.
-  for (int32_t i = 0; i < std::min(FCount, BlockSize); ++i) FBlocks[0][i].Clear();
+  for (int32_t i = 0; i < std::min(FCount, BlockSize); ++i)
+    FBlocks[0][i].Clear();
   FCount = 0;
 }
 
@@ -409,7 +437,7 @@ namespace {
 constexpr int32_t InitialBufferCapacity = 300;
 constexpr int32_t BufferGrowth = 50;
 
-}  // namespace
+} // namespace
 
 TCharCollection::TCharCollection()
     : chars(InitialBufferCapacity, '\0'), positions(InitialBufferCapacity, 0) {}
@@ -522,15 +550,19 @@ void TokenObj::Reserve(int32_t n) {
 void TokenObj::ConvertBytes(int32_t start, int32_t codePage, TCharCollection& scratch) {
   // In UTF-8 the ASCII bytes before the first other one are their own characters at their
   // own positions whatever follows them: only the rest is converted.
-  if (codePage == static_cast<int32_t>(CP_UTF8) || (codePage == static_cast<int32_t>(CP_ACP) && GetACP() == CP_UTF8))
-    while (start < count && chars[static_cast<size_t>(start)] < 0x80) ++start;
+  if (codePage == static_cast<int32_t>(CP_UTF8) ||
+      (codePage == static_cast<int32_t>(CP_ACP) && GetACP() == CP_UTF8))
+    while (start < count && chars[static_cast<size_t>(start)] < 0x80)
+      ++start;
   const int32_t n = count - start;
   if (n <= 0) return;
   if (scratch.Capacity() < n) {
     scratch.chars.resize(static_cast<size_t>(n + BufferGrowth));
     scratch.positions.resize(static_cast<size_t>(n + BufferGrowth));
   }
-  for (int32_t i = 0; i < n; ++i) scratch.chars[static_cast<size_t>(i)] = static_cast<char>(chars[static_cast<size_t>(start + i)]);
+  for (int32_t i = 0; i < n; ++i)
+    scratch.chars[static_cast<size_t>(i)] =
+        static_cast<char>(chars[static_cast<size_t>(start + i)]);
   std::copy_n(positions.begin() + start, n, scratch.positions.begin());
   scratch.count = n;
   count = start;
@@ -598,7 +630,8 @@ void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage
   int32_t pos = collection.positions[0];
   for (size_t i = 0; i < w.size(); ++i) {
     char16_t ch = w[i];
-    bool lowHalf = ch >= 0xDC00 && ch <= 0xDFFF && i > 0 && w[i - 1] >= 0xD800 && w[i - 1] <= 0xDBFF;
+    bool lowHalf =
+        ch >= 0xDC00 && ch <= 0xDFFF && i > 0 && w[i - 1] >= 0xD800 && w[i - 1] <= 0xDBFF;
     if (!lowHalf && byte < n) {
       pos = collection.positions[static_cast<size_t>(byte)];
       int32_t length = CharLengthInCodePage(codePage, collection.chars.data() + byte, n - byte);
@@ -615,7 +648,7 @@ namespace {
 
 constexpr int32_t OpenBottom = 9999999;
 
-}  // namespace
+} // namespace
 
 bool IndentManagerBasic::Applies(const IndentRec* rec, int32_t y) const {
   return rec->top <= y && y < rec->bottom && (!rec->owner || rec->owner == current);
@@ -684,6 +717,10 @@ int32_t IndentManagerBasic::Add(std::vector<IndentRec>& list, int32_t x, int32_t
   return static_cast<int32_t>(list.size()) - 1;
 }
 
-int32_t IndentManagerBasic::AddLeft(int32_t x, int32_t y) { return Add(leftEdges, x, y); }
+int32_t IndentManagerBasic::AddLeft(int32_t x, int32_t y) {
+  return Add(leftEdges, x, y);
+}
 
-int32_t IndentManagerBasic::AddRight(int32_t x, int32_t y) { return Add(rightEdges, x, y); }
+int32_t IndentManagerBasic::AddRight(int32_t x, int32_t y) {
+  return Add(rightEdges, x, y);
+}

@@ -25,7 +25,8 @@ bool MonochromeDevice(HDC dc) {
 // Corners in the order bottom-left, top-left, top-right, bottom-right.
 using Corners = std::array<POINT, 4>;
 Corners CornersOf(const RECT& r) {
-  return {POINT{r.left, r.bottom}, POINT{r.left, r.top}, POINT{r.right, r.top}, POINT{r.right, r.bottom}};
+  return {POINT{r.left, r.bottom}, POINT{r.left, r.top}, POINT{r.right, r.top},
+          POINT{r.right, r.bottom}};
 }
 
 enum Side { sLeft = 0, sTop = 1, sRight = 2, sBottom = 3 };
@@ -54,7 +55,8 @@ void FillQuads(HDC dc, const std::vector<Corners>& quads, COLORREF colour) {
   HGDIOBJ oldBrush = SelectObject(dc, brush);
   const int oldMode = SetPolyFillMode(dc, WINDING);
   BeginPath(dc);
-  for (const Corners& q : quads) Polygon(dc, q.data(), 4);
+  for (const Corners& q : quads)
+    Polygon(dc, q.data(), 4);
   EndPath(dc);
   FillPath(dc);
   SetPolyFillMode(dc, oldMode);
@@ -64,9 +66,11 @@ void FillQuads(HDC dc, const std::vector<Corners>& quads, COLORREF colour) {
 
 // Fills one side's quad; a quad one pixel thick is drawn as a line. Nothing when the quad
 // lies wholly outside Clip.
-void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side, const RECT& clip) {
+void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side,
+              const RECT& clip) {
   if (!Overlaps(BoxOf(q), clip)) return;
-  const int thickness = side == sLeft || side == sRight ? std::abs(q[1].x - q[2].x) : std::abs(q[1].y - q[2].y);
+  const int thickness =
+      side == sLeft || side == sRight ? std::abs(q[1].x - q[2].x) : std::abs(q[1].y - q[2].y);
   if (thickness == 1) {
     POINT a{}, b{};
     switch (side) {
@@ -103,8 +107,8 @@ void FillSide(HDC dc, const Corners& q, COLORREF colour, bool printing, int side
 // across, one width apart), the pattern running on round the corners. Only the marks that
 // reach into Clip are drawn: each dash as one rectangle per segment it lies on, all of
 // them in one fill, and each dot as a round region of its part inside Clip.
-void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool dotted, COLORREF colour,
-                      const RECT& clip) {
+void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool dotted,
+                      COLORREF colour, const RECT& clip) {
   if (width <= 0 || points.size() < 2) return;
   // the pattern along the line: a mark begins where the phase is 0; the square or dot of
   // the pen's width drawn at each step of a dash covers width - 1 pixels beyond the step
@@ -112,7 +116,7 @@ void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool 
   const int64_t steps = dotted ? 1 : 3 * int64_t{width} - (width - 1);
   const bool round = dotted && width > 2;
   const int lo = width / 2;
-  const int extent = round ? width + 1 : width;  // the pixels a mark covers along each axis
+  const int extent = round ? width + 1 : width; // the pixels a mark covers along each axis
   std::vector<Corners> dashes;
   HBRUSH brush = round ? CreateSolidBrush(colour) : nullptr;
   int64_t travelled = 0;
@@ -128,7 +132,8 @@ void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool 
         if (start - lo + extent <= low || start - lo >= high) last = -1;
         return;
       }
-      const int64_t from = int64_t{low} - start + lo - extent + 1, to = int64_t{high} - start + lo - 1;
+      const int64_t from = int64_t{low} - start + lo - extent + 1,
+                    to = int64_t{high} - start + lo - 1;
       if (direction > 0) {
         first = std::max(first, from);
         last = std::min(last, to);
@@ -146,13 +151,15 @@ void StrokeBorderPath(HDC dc, const std::vector<POINT>& points, int width, bool 
         continue;
       }
       const int64_t end = std::min(last, s + (steps - phase) - 1);
-      const LONG x1 = static_cast<LONG>(a.x + dx * s - lo), y1 = static_cast<LONG>(a.y + dy * s - lo);
+      const LONG x1 = static_cast<LONG>(a.x + dx * s - lo),
+                 y1 = static_cast<LONG>(a.y + dy * s - lo);
       if (round) {
         HRGN mark = CreateEllipticRgnInside(x1, y1, x1 + width + 1, y1 + width + 1, &clip);
         FillRgn(dc, mark, brush);
         DeleteObject(mark);
       } else {
-        const LONG x2 = static_cast<LONG>(a.x + dx * end - lo), y2 = static_cast<LONG>(a.y + dy * end - lo);
+        const LONG x2 = static_cast<LONG>(a.x + dx * end - lo),
+                   y2 = static_cast<LONG>(a.y + dy * end - lo);
         const RECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + width,
                      std::max(y1, y2) + width};
         dashes.push_back(CornersOf(r));
@@ -194,7 +201,8 @@ void FreeBuffer(AllocRec* rec) {
 // ---------------------------------------------------------------------------
 // Clipping, rectangles and frames
 
-void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegion, HRGN& newRegion) {
+void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegion,
+                 HRGN& newRegion) {
   HDC dc = canvas->GetHandle();
   oldRegion = CreateRectRgn(0, 0, 0, 0);
   if (GetClipRgn(dc, oldRegion) != 1) {
@@ -210,8 +218,10 @@ void SetClipRect(TCanvas* canvas, const RECT& rect, bool printing, HRGN& oldRegi
     GetWindowExtEx(dc, &window);
     const double sx = window.cx ? static_cast<double>(viewport.cx) / window.cx : 1.0;
     const double sy = window.cy ? static_cast<double>(viewport.cy) / window.cy : 1.0;
-    r = RECT{static_cast<LONG>(std::nearbyint(r.left * sx)), static_cast<LONG>(std::nearbyint(r.top * sy)),
-             static_cast<LONG>(std::nearbyint(r.right * sx)), static_cast<LONG>(std::nearbyint(r.bottom * sy))};
+    r = RECT{static_cast<LONG>(std::nearbyint(r.left * sx)),
+             static_cast<LONG>(std::nearbyint(r.top * sy)),
+             static_cast<LONG>(std::nearbyint(r.right * sx)),
+             static_cast<LONG>(std::nearbyint(r.bottom * sy))};
   }
   newRegion = CreateRectRgnIndirect(&r);
   if (oldRegion) CombineRgn(newRegion, newRegion, oldRegion, RGN_AND);
@@ -314,12 +324,13 @@ htColorArray MakeColours(TColor a, TColor b, TColor c, TColor d) {
 }
 
 uint32_t PackStyles(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  return static_cast<uint32_t>(a) | (static_cast<uint32_t>(b) << 8) | (static_cast<uint32_t>(c) << 16) |
-         (static_cast<uint32_t>(d) << 24);
+  return static_cast<uint32_t>(a) | (static_cast<uint32_t>(b) << 8) |
+         (static_cast<uint32_t>(c) << 16) | (static_cast<uint32_t>(d) << 24);
 }
 
 TColor Darker(TColor colour) {
-  COLORREF c = static_cast<uint32_t>(colour) & 0x80000000u ? ColorToRGB(colour) : static_cast<COLORREF>(colour);
+  COLORREF c = static_cast<uint32_t>(colour) & 0x80000000u ? ColorToRGB(colour)
+                                                           : static_cast<COLORREF>(colour);
   auto scale = [](int v) { return static_cast<int>(std::nearbyint(v * 0.75)); };
   return static_cast<TColor>(RGB(scale(GetRValue(c)), scale(GetGValue(c)), scale(GetBValue(c))));
 }
@@ -331,12 +342,14 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
   RECT clip{};
   if (GetClipBox(dc, &clip) == NULLREGION || !Overlaps(outer, clip)) return;
   std::array<uint8_t, 4> style{};
-  for (int i = 0; i < 4; ++i) style[static_cast<size_t>(i)] = static_cast<uint8_t>(styles >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    style[static_cast<size_t>(i)] = static_cast<uint8_t>(styles >> (8 * i));
   const std::array<int, 4> widths = {inner.left - outer.left, inner.top - outer.top,
                                      outer.right - inner.right, outer.bottom - inner.bottom};
   auto any = [&](std::initializer_list<uint8_t> set) {
-    return std::any_of(style.begin(), style.end(),
-                       [&](uint8_t s) { return std::find(set.begin(), set.end(), s) != set.end(); });
+    return std::any_of(style.begin(), style.end(), [&](uint8_t s) {
+      return std::find(set.begin(), set.end(), s) != set.end();
+    });
   };
   // Halved toward minus infinity, so that a box moved by a scroll or a band keeps its
   // middle line (and the dashes on it) in the same place relative to the box.
@@ -365,9 +378,12 @@ void DrawBorder(TCanvas* canvas, RECT outer, RECT inner, const htColorArray& col
   if (any({bssGroove, bssRidge})) m = middle(outer, inner);
   if (any({bssDouble})) {
     std::array<int, 4> t{};
-    for (size_t i = 0; i < 4; ++i) t[i] = widths[i] / 3 + (widths[i] % 3 == 2 ? 1 : 0);
-    ot = CornersOf(RECT{outer.left + t[0], outer.top + t[1], outer.right - t[2], outer.bottom - t[3]});
-    it = CornersOf(RECT{inner.left - t[0], inner.top - t[1], inner.right + t[2], inner.bottom + t[3]});
+    for (size_t i = 0; i < 4; ++i)
+      t[i] = widths[i] / 3 + (widths[i] % 3 == 2 ? 1 : 0);
+    ot = CornersOf(
+        RECT{outer.left + t[0], outer.top + t[1], outer.right - t[2], outer.bottom - t[3]});
+    it = CornersOf(
+        RECT{inner.left - t[0], inner.top - t[1], inner.right + t[2], inner.bottom + t[3]});
   }
   const int32_t flag = PaletteFlag();
   if (background != clNone && any({bssDashed, bssDotted, bssDouble})) {
@@ -471,7 +487,8 @@ HRGN RegionFromBitmap(TBitmap* bitmap, const XFORM& transform, TColor transparen
         continue;
       }
       const int32_t start = x;
-      while (x < w && row[x] != keyPixel) ++x;
+      while (x < w && row[x] != keyPixel)
+        ++x;
       rects.push_back(RECT{start, y, x, y + 1});
       if (rects.size() == kBatch) flush();
     }
@@ -503,7 +520,8 @@ void PrintBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t h
       RealizePalette(dc);
     }
     HDC memory = CreateCompatibleDC(dc);
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(bm.bmHeight), bits->memory, &info, DIB_RGB_COLORS);
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(bm.bmHeight), bits->memory, &info,
+              DIB_RGB_COLORS);
     DeleteDC(memory);
     StretchDIBits(dc, x, y, width, height, 0, 0, bm.bmWidth, bm.bmHeight, bits->memory, &info,
                   DIB_RGB_COLORS, SRCCOPY);
@@ -526,7 +544,8 @@ void PrintMaskedBitmap(TCanvas* canvas, int32_t x, int32_t y, int32_t width, int
       // the band's rows of both bitmaps
       auto cut = [&](TBitmap& band, TBitmap* whole) {
         std::vector<uint32_t> all = whole->ReadPixels();
-        std::vector<uint32_t> rows(static_cast<size_t>(w) * static_cast<size_t>(rowCount), 0x00FFFFFFu);
+        std::vector<uint32_t> rows(static_cast<size_t>(w) * static_cast<size_t>(rowCount),
+                                   0x00FFFFFFu);
         for (int32_t r = 0; r < rowCount; ++r) {
           const int32_t from = firstRow + r;
           if (from < 0 || from >= whole->GetHeight() || whole->GetWidth() != w) continue;
@@ -575,5 +594,6 @@ void StretchDrawMasked(HDC dc, TBitmap* image, TBitmap* mask, int32_t x, int32_t
   if (!image || image->Empty() || !mask || mask->Empty()) return;
   if (MonochromeDevice(dc)) return;
   TransparentStretchBlt(dc, x, y, width, height, image->GetCanvas()->GetHandle(), 0, 0,
-                        image->GetWidth(), image->GetHeight(), mask->GetCanvas()->GetHandle(), 0, 0);
+                        image->GetWidth(), image->GetHeight(), mask->GetCanvas()->GetHandle(), 0,
+                        0);
 }

@@ -54,13 +54,15 @@ SystemPictures::SystemPictures() {
   }
   {
     const int w = kErrorWidth, h = kErrorHeight;
-    std::vector<uint32_t> p(static_cast<size_t>(w * h), white), m(static_cast<size_t>(w * h), clear);
+    std::vector<uint32_t> p(static_cast<size_t>(w * h), white),
+        m(static_cast<size_t>(w * h), clear);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint32_t& c = p[static_cast<size_t>(y * w + x)];
         const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
         const int a = x - 3, b = y - 3, size = std::min(w, h) - 6;
-        const bool cross = a >= 0 && b >= 0 && a < size && b < size && (std::abs(a - b) <= 1 || std::abs(a + b - (size - 1)) <= 1);
+        const bool cross = a >= 0 && b >= 0 && a < size && b < size &&
+                           (std::abs(a - b) <= 1 || std::abs(a + b - (size - 1)) <= 1);
         if (border)
           c = frame;
         else if (cross)
@@ -196,7 +198,8 @@ TStringBitmapList::~TStringBitmapList() {
 }
 
 void TStringBitmapList::Clear() {
-  for (int32_t i = 0; i < GetCount(); ++i) delete GetObject(i);
+  for (int32_t i = 0; i < GetCount(); ++i)
+    delete GetObject(i);
   TStringList::Clear();
 }
 
@@ -243,8 +246,10 @@ void TStringBitmapList::SetMaxAge(int32_t n) {
 
 uint8_t DetectImageKind(const uint8_t* buffer, size_t size) {
   if (size >= 2 && buffer[0] == 'B' && buffer[1] == 'M') return ikBmp;
-  if (size >= 4 && std::memcmp(buffer, "GIF8", 4) == 0) return size >= 5 && buffer[4] == '9' ? ikGif89 : ikGif87;
-  if (size >= 4 && buffer[0] == 0x89 && buffer[1] == 'P' && buffer[2] == 'N' && buffer[3] == 'G') return ikPng;
+  if (size >= 4 && std::memcmp(buffer, "GIF8", 4) == 0)
+    return size >= 5 && buffer[4] == '9' ? ikGif89 : ikGif87;
+  if (size >= 4 && buffer[0] == 0x89 && buffer[1] == 'P' && buffer[2] == 'N' && buffer[3] == 'G')
+    return ikPng;
   if (size >= 2 && buffer[0] == 0xFF && buffer[1] == 0xD8) return ikJpeg;
   return ikUnknown;
 }
@@ -353,7 +358,8 @@ TDib::TDib(HDC dc, TBitmap* bitmap) {
     old = SelectPalette(dc, own, FALSE);
     RealizePalette(dc);
   }
-  const int rows = GetDIBits(dc, handle, 0, static_cast<UINT>(bm.bmHeight), FBits->memory, info, DIB_RGB_COLORS);
+  const int rows =
+      GetDIBits(dc, handle, 0, static_cast<UINT>(bm.bmHeight), FBits->memory, info, DIB_RGB_COLORS);
   if (old) SelectPalette(dc, old, FALSE);
   if (!rows) {
     FreeBuffer(FBits);
@@ -373,7 +379,8 @@ HBITMAP TDib::CreateDeviceBitmap() const {
     RealizePalette(screen);
   }
   const auto* info = reinterpret_cast<const BITMAPINFO*>(FInfo.data());
-  HBITMAP result = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, FBits->memory, info, DIB_RGB_COLORS);
+  HBITMAP result =
+      CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, FBits->memory, info, DIB_RGB_COLORS);
   if (old) SelectPalette(screen, old, FALSE);
   ReleaseDC(nullptr, screen);
   return result;

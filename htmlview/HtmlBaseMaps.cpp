@@ -31,7 +31,8 @@ std::vector<int32_t> ParseMapCoords(const std::string& coords) {
 TMapItem::TMapItem() = default;
 
 TMapItem::~TMapItem() {
-  for (HRGN r : regions) DeleteObject(r);
+  for (HRGN r : regions)
+    DeleteObject(r);
 }
 
 void TMapItem::AddArea(const TAttributeList* attributes) {
@@ -72,12 +73,14 @@ void TMapItem::AddArea(const TAttributeList* attributes) {
     if (n.size() >= 4) region = CreateRectRgn(n[0], n[1], n[2] + 1, n[3] + 1);
     break;
   case Shape::circle:
-    if (n.size() >= 3) region = CreateEllipticRgn(n[0] - n[2], n[1] - n[2], n[0] + n[2] + 1, n[1] + n[2] + 1);
+    if (n.size() >= 3)
+      region = CreateEllipticRgn(n[0] - n[2], n[1] - n[2], n[0] + n[2] + 1, n[1] + n[2] + 1);
     break;
   case Shape::poly:
     if (n.size() >= 6) {
       std::vector<POINT> points;
-      for (size_t k = 0; k + 1 < n.size(); k += 2) points.push_back(POINT{n[k], n[k + 1]});
+      for (size_t k = 0; k + 1 < n.size(); k += 2)
+        points.push_back(POINT{n[k], n[k + 1]});
       region = CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING);
     }
     break;
@@ -89,7 +92,8 @@ void TMapItem::AddArea(const TAttributeList* attributes) {
   regions.push_back(region);
 }
 
-bool TMapItem::HitTest(int32_t x, int32_t y, std::string& title, std::unique_ptr<TUrlTarget>& link) const {
+bool TMapItem::HitTest(int32_t x, int32_t y, std::string& title,
+                       std::unique_ptr<TUrlTarget>& link) const {
   for (size_t i = 0; i < regions.size(); ++i) {
     if (!PtInRegion(regions[i], x, y)) continue;
     const std::string url = areas.Get(static_cast<int32_t>(i));

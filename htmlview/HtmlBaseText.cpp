@@ -17,7 +17,9 @@ void SelTextCount::AddText(const char16_t* chars, int32_t count) {
     if (chars[i] != FmCtlChar && chars[i] != ImgPanChar) ++length;
 }
 
-int32_t SelTextCount::Terminate() { return length; }
+int32_t SelTextCount::Terminate() {
+  return length;
+}
 
 void SelTextBuf::AddText(const char16_t* chars, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
@@ -45,11 +47,12 @@ namespace {
 
 size_t WideLength(const char16_t* s) {
   size_t n = 0;
-  while (s[n]) ++n;
+  while (s[n])
+    ++n;
   return n;
 }
 
-}  // namespace
+} // namespace
 
 const char16_t* StrPosW(const char16_t* str, const char16_t* sub) {
   if (!str || !sub) return nullptr;
@@ -95,12 +98,16 @@ std::u16string WideLowerCase(const std::u16string& s) {
   return result;
 }
 
-bool WideSameStr(const std::u16string& a, const std::u16string& b) { return a == b; }
+bool WideSameStr(const std::u16string& a, const std::u16string& b) {
+  return a == b;
+}
 
 std::u16string WideTrim(const std::u16string& s) {
   size_t first = 0, end = s.size();
-  while (first < end && s[first] < 33) ++first;
-  while (end > first && s[end - 1] < 33) --end;
+  while (first < end && s[first] < 33)
+    ++first;
+  while (end > first && s[end - 1] < 33)
+    --end;
   return s.substr(first, end - first);
 }
 
@@ -168,7 +175,8 @@ std::string FromWideWithCodePage(int32_t codePage, const std::u16string& w) {
   int room = static_cast<int>(s.size());
   int n = WideCharToMultiByte(static_cast<UINT>(codePage), 0, w.data(), length, s.data(), room,
                               nullptr, nullptr);
-  if (n == 0) n = WideCharToMultiByte(CP_ACP, 0, w.data(), length, s.data(), room, nullptr, nullptr);
+  if (n == 0)
+    n = WideCharToMultiByte(CP_ACP, 0, w.data(), length, s.data(), room, nullptr, nullptr);
   s.resize(static_cast<size_t>(n));
   return s;
 }
@@ -180,9 +188,12 @@ int32_t CharLengthInCodePage(int32_t codePage, const char* p, int32_t available)
   // The system ANSI code page (0) measures as the page it stands for.
   if (codePage == static_cast<int32_t>(CP_UTF8) ||
       (codePage == static_cast<int32_t>(CP_ACP) && GetACP() == CP_UTF8)) {
-    if (b >= 0xC0 && b <= 0xDF) length = 2;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3;
-    else if (b >= 0xF0 && b <= 0xF7) length = 4;
+    if (b >= 0xC0 && b <= 0xDF)
+      length = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+      length = 3;
+    else if (b >= 0xF0 && b <= 0xF7)
+      length = 4;
   } else if (available >= 2 && p[1] != 0 && IsDBCSLeadByteEx(static_cast<UINT>(codePage), b)) {
     length = 2;
   }

@@ -13,8 +13,7 @@
 
 THtmlControl::THtmlControl(TComponent* owner) : TWinControl(owner) {
   Constructing = true;
-  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption |
-                 csDoubleClicks;
+  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   SetBounds(FLeft, FTop, 150, 150);
   SetCursor(crIBeam);
   InstallViewerCursors();
@@ -34,8 +33,8 @@ THtmlControl::THtmlControl(TComponent* owner) : TWinControl(owner) {
   FPaintPanel->SetParent(this);
   FPaintPanel->OnPaintDocument = [this](TObject* sender) { PaintDocument(sender); };
   FPaintPanel->ControlStyle |= csDoubleClicks;
-  FPaintPanel->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift,
-                                    int x, int y) { PanelMouseDown(sender, button, shift, x, y); };
+  FPaintPanel->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x,
+                                    int y) { PanelMouseDown(sender, button, shift, x, y); };
   FPaintPanel->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
     PanelMouseMove(sender, shift, x, y);
   };
@@ -70,7 +69,9 @@ THtmlControl::THtmlControl(TComponent* owner) : TWinControl(owner) {
   FDocument->ImagesOn = true;
   FDocument->OnControlEnter = [this](TFormControlObj* control) { ScrollIntoView(control); };
   FDocument->OnControlMouseMove = [this](TFormControlObj* control, TShiftState shift, int32_t x,
-                                         int32_t y) { HandleControlMouseMove(control, shift, x, y); };
+                                         int32_t y) {
+    HandleControlMouseMove(control, shift, x, y);
+  };
   FDocument->OnControlKeyDown = [this](WORD& key, TShiftState shift) { KeyDown(key, shift); };
 
   FDocument->HotSpotColor = FDefHotSpotColor;
@@ -186,7 +187,9 @@ void THtmlControl::SetCursor(TCursor value) {
   TControl::SetCursor(value == 2 ? crIBeam : value);
 }
 
-std::string THtmlControl::ExpandUrlName(const std::string& name) { return name; }
+std::string THtmlControl::ExpandUrlName(const std::string& name) {
+  return name;
+}
 
 // ---------------------------------------------------------------------------
 // Visited links
@@ -226,7 +229,8 @@ void THtmlControl::MarkVisited(const std::string& url) {
     }
   }
   FVisited->Insert(0, url);
-  while (FVisited->GetCount() > FVisitedMaxCount) FVisited->Delete(FVisited->GetCount() - 1);
+  while (FVisited->GetCount() > FVisitedMaxCount)
+    FVisited->Delete(FVisited->GetCount() - 1);
   if (changed) FPaintPanel->Invalidate();
 }
 
@@ -234,7 +238,8 @@ void THtmlControl::MarkVisitedLinks() {
   if (FVisited->GetCount() == 0) return;
   // CompareText ignores the case of ASCII letters only: so do these keys.
   std::unordered_set<std::string> visited;
-  for (int32_t i = 0; i < FVisited->GetCount(); ++i) visited.insert(LowerCase(FVisited->Get(i)));
+  for (int32_t i = 0; i < FVisited->GetCount(); ++i)
+    visited.insert(LowerCase(FVisited->Get(i)));
   for (int32_t i = 0; i < FDocument->Links.GetCount(); ++i) {
     auto* run = static_cast<TFontObj*>(FDocument->Links.Get(i));
     if (visited.count(LowerCase(AbsoluteRunUrl(this, run)))) run->SetVisited(true);
@@ -246,7 +251,8 @@ void THtmlControl::SetVisitedMaxCount(int32_t value) {
   if (value == FVisitedMaxCount) return;
   FVisitedMaxCount = value;
   if (value > 0) {
-    while (FVisited->GetCount() > value) FVisited->Delete(FVisited->GetCount() - 1);
+    while (FVisited->GetCount() > value)
+      FVisited->Delete(FVisited->GetCount() - 1);
     return;
   }
   FVisited->Clear();

@@ -43,16 +43,16 @@ enum class THTMLBorderStyle { htFocused, htNone, htSingle };
 
 // The options of the viewer, a set of bits in this order.
 enum THtmlControlOption : uint16_t {
-  htOverLinksActive = 1 << 0,       // links take the hover colour and state
-  htNoLinkUnderline = 1 << 1,       // links are not underlined
+  htOverLinksActive = 1 << 0, // links take the hover colour and state
+  htNoLinkUnderline = 1 << 1, // links are not underlined
   htPrintTableBackground = 1 << 2,
   htPrintBackground = 1 << 3,
   htPrintMonochromeBlack = 1 << 4,
   htShowDummyCaret = 1 << 5,
-  htShowVScroll = 1 << 6,           // the vertical bar always shows, disabled when not needed
-  htNoWheelMouse = 1 << 7,          // no wheel scrolling and no middle-button panning
-  htNoLinkHilite = 1 << 8,          // a press on a link starts no text selection
-  htNoFocusRect = 1 << 9,           // no focus rectangle around a focused link or control
+  htShowVScroll = 1 << 6,  // the vertical bar always shows, disabled when not needed
+  htNoWheelMouse = 1 << 7, // no wheel scrolling and no middle-button panning
+  htNoLinkHilite = 1 << 8, // a press on a link starts no text selection
+  htNoFocusRect = 1 << 9,  // no focus rectangle around a focused link or control
 };
 using THtmlControlOptions = uint16_t;
 
@@ -60,8 +60,8 @@ using TProgressEvent =
     std::function<void(TObject* sender, TProgressStage stage, int32_t percentDone)>;
 using TProcessingEvent = std::function<void(TObject* sender, bool processingOn)>;
 using TParseBeginEvent = std::function<void(TObject* sender, std::string& source)>;
-using TSoundRequestEvent = std::function<void(TObject* sender, const std::string& src,
-                                              int32_t loop, bool terminate)>;
+using TSoundRequestEvent =
+    std::function<void(TObject* sender, const std::string& src, int32_t loop, bool terminate)>;
 using TMetaEvent = std::function<void(TObject* sender, const std::string& httpEq,
                                       const std::string& name, const std::string& content)>;
 using TMetaRefreshEvent =
@@ -344,7 +344,7 @@ public:
   void SetDefOverLinkColor(TColor value);
   TColor GetDefBackground() const { return FDefBackground; }
   void SetDefBackground(TColor value);
-  uint8_t CharSet = 1;  // DEFAULT_CHARSET
+  uint8_t CharSet = 1; // DEFAULT_CHARSET
   int32_t MarginWidth = 10;
   int32_t MarginHeight = 5;
   TScrollStyle GetScrollBars() const { return FScrollBars; }
@@ -415,8 +415,8 @@ public:
   ThtmlPagePrinted OnPrintHTMLHeader;
   ThtmlPagePrinted OnPrintHTMLFooter;
   TPageNotifyEvent PrintPageNotify;
-  TNotifyEvent OnPrinting;  // never fired
-  TNotifyEvent OnPrinted;   // never fired
+  TNotifyEvent OnPrinting; // never fired
+  TNotifyEvent OnPrinted;  // never fired
   int32_t PrintPageNumber = 0;
   // The part record of the table being split over printed pages; set by the table.
   TTablePartRec* CurrentTablePart = nullptr;
@@ -538,7 +538,7 @@ private:
   int32_t FHistoryIndex = 0;
   bool FNoSelect = false;
   std::unique_ptr<TStringBitmapList> FImageCache;
-  std::string FBase;  // the viewer's own base, empty after every reset
+  std::string FBase; // the viewer's own base, empty after every reset
   std::string FDefPreFontName = "Courier New";
   int32_t FDefFontSize = 12;
   TColor FDefHotSpotColor = clBlue;

@@ -62,15 +62,15 @@ void THtmlControl::ScrollIntoView(TObject* obj) {
   if (TWinControl* window = control->GetControl()) window->Invalidate();
 }
 
-void THtmlControl::HandleControlMouseMove(TFormControlObj* sender, TShiftState shift,
-                                          int32_t x, int32_t y) {
+void THtmlControl::HandleControlMouseMove(TFormControlObj* sender, TShiftState shift, int32_t x,
+                                          int32_t y) {
   if (sender) {
     // The control's own TITLE; without one, the title of what lies under it on the page
     // (an enclosing link or titled element).
     CurrentTitle = sender->Title;
     TWinControl* window = sender->GetControl();
     if (CurrentTitle.empty() && window && FDocument) {
-      TUrlTarget* link;  // the document's own, not to be freed
+      TUrlTarget* link; // the document's own, not to be freed
       TObject* formControl;
       GetLinkAt(window->GetLeft() + x, window->GetTop() + y, link, formControl, CurrentTitle);
     }

@@ -23,7 +23,9 @@ constexpr DWORD AutoScrollPeriod = 100;
 DWORD LastAutoScrollStep = 0;
 
 // Shift, Ctrl and Alt of a shift state, without the mouse buttons.
-TShiftState Modifiers(TShiftState shift) { return shift & (ssShift | ssCtrl | ssAlt); }
+TShiftState Modifiers(TShiftState shift) {
+  return shift & (ssShift | ssCtrl | ssAlt);
+}
 
 bool IsWordChar(char16_t ch) {
   return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') ||
@@ -290,9 +292,11 @@ bool THtmlControl::GetWordAtPoint(int32_t x, int32_t y, int32_t& beforeStart, in
     return FDocument->CharAt(i, c, o) && o == owner && IsWordChar(c);
   };
   int32_t last = p;
-  for (char16_t c; wordCharAt(last + 1, c);) ++last;
+  for (char16_t c; wordCharAt(last + 1, c);)
+    ++last;
   int32_t first = p;
-  for (char16_t c; first > 0 && wordCharAt(first - 1, c);) --first;
+  for (char16_t c; first > 0 && wordCharAt(first - 1, c);)
+    --first;
   for (int32_t i = first; i <= last; ++i) {
     char16_t c;
     TObject* o;
@@ -328,8 +332,8 @@ void THtmlControl::SetOnDragDrop(TDragDropEvent value) {
     FPaintPanel->OnDragDrop = nullptr;
 }
 
-void THtmlControl::PanelDragOver(TObject*, TObject* source, int32_t x, int32_t y,
-                                 TDragState state, bool& accept) {
+void THtmlControl::PanelDragOver(TObject*, TObject* source, int32_t x, int32_t y, TDragState state,
+                                 bool& accept) {
   if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
 }
 
@@ -379,7 +383,8 @@ void THtmlControl::AutoScrollLoop() {
       FPaintPanel->Invalidate();
       p = cursorPoint();
     }
-    for (int i = 0; i < 4; ++i) Application->ProcessMessages();
+    for (int i = 0; i < 4; ++i)
+      Application->ProcessMessages();
     p = cursorPoint();
   }
   AutoScrolling = false;
@@ -402,8 +407,10 @@ void THtmlControl::KeyDown(WORD& key, TShiftState shift) {
   int32_t n = v;
   switch (key) {
   case VK_SPACE:
-    if (mods == 0) n = v + large;
-    else if (mods == ssShift) n = v - large;
+    if (mods == 0)
+      n = v + large;
+    else if (mods == ssShift)
+      n = v - large;
     break;
   case VK_PRIOR:
     if (mods == 0) n = v - large;
@@ -489,9 +496,13 @@ void THtmlControl::FollowLink() {
   }
 }
 
-void THtmlControl::OpenHtmlFile(const std::string& fileName) { LoadWithHistory(fileName, 0); }
+void THtmlControl::OpenHtmlFile(const std::string& fileName) {
+  LoadWithHistory(fileName, 0);
+}
 
-void THtmlControl::OpenImageFile(const std::string& fileName) { LoadWithHistory(fileName, 2); }
+void THtmlControl::OpenImageFile(const std::string& fileName) {
+  LoadWithHistory(fileName, 2);
+}
 
 void THtmlControl::LoadWithHistory(const std::string& fileName, uint8_t kind) {
   if (Processing || fileName.empty()) return;

@@ -189,8 +189,7 @@ void THtmlControl::PrepareLoad() {
   FDocument->ApplyDefaults(DefFontName, FDefPreFontName, FDefFontSize, DefFontColor,
                            FDefHotSpotColor, FDefVisitedLinkColor, FDefOverLinkColor,
                            FDefBackground, (FOptions & htOverLinksActive) != 0,
-                           (FOptions & htNoLinkUnderline) == 0, CharSet, MarginHeight,
-                           MarginWidth);
+                           (FOptions & htNoLinkUnderline) == 0, CharSet, MarginHeight, MarginWidth);
 }
 
 void THtmlControl::AgeImageCache() {
@@ -233,8 +232,7 @@ void THtmlControl::ResetDocument() {
   FDocument->ApplyDefaults(DefFontName, FDefPreFontName, FDefFontSize, DefFontColor,
                            FDefHotSpotColor, FDefVisitedLinkColor, FDefOverLinkColor,
                            FDefBackground, (FOptions & htOverLinksActive) != 0,
-                           (FOptions & htNoLinkUnderline) == 0, CharSet, MarginHeight,
-                           MarginWidth);
+                           (FOptions & htNoLinkUnderline) == 0, CharSet, MarginHeight, MarginWidth);
   DocumentBase.clear();
   FBase.clear();
   DocumentBaseTarget.clear();
@@ -250,7 +248,9 @@ void THtmlControl::ResetDocument() {
   Invalidate();
 }
 
-bool THtmlControl::GetViewImages() const { return FDocument->ImagesOn; }
+bool THtmlControl::GetViewImages() const {
+  return FDocument->ImagesOn;
+}
 
 void THtmlControl::SetViewImages(bool value) {
   if (value == FDocument->ImagesOn || Processing) return;

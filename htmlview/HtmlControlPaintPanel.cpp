@@ -23,14 +23,22 @@ void PlaceAxis(const BackgroundPlacement& p, int32_t size, int32_t area, int32_t
                int32_t clipLow, int32_t clipHigh, int32_t& start, int32_t& end) {
   switch (p.kind) {
   case bpTop:
-  case bpLeft: start = -offset; break;
-  case bpCenter: start = area / 2 - size / 2 - offset; break;
+  case bpLeft:
+    start = -offset;
+    break;
+  case bpCenter:
+    start = area / 2 - size / 2 - offset;
+    break;
   case bpBottom:
-  case bpRight: start = area - size - offset; break;
+  case bpRight:
+    start = area - size - offset;
+    break;
   case bpPercent:
     start = static_cast<int32_t>(int64_t(area - size) * p.value / 100) - offset;
     break;
-  case bpLength: start = p.value - offset; break;
+  case bpLength:
+    start = p.value - offset;
+    break;
   }
   if (size <= 0) {
     end = start;
@@ -204,8 +212,8 @@ void TPaintPanel::PaintBackground(TCanvas* canvas, const RECT& clip) {
     int32_t x, y, x2, y2;
     ComputeBackgroundTiles(x, y, x2, y2, iw, ih, aw, ah, doc->BgPosition, clip, x0, y0);
     if (iw != 1 && ih != 1) {
-      PaintBackgroundTiles(canvas, clip, x, y, x2, y2, doc->BgImage, doc->BgMask,
-                           doc->BgAnimation, iw, ih, colour);
+      PaintBackgroundTiles(canvas, clip, x, y, x2, y2, doc->BgImage, doc->BgMask, doc->BgAnimation,
+                           iw, ih, colour);
       return;
     }
     // A strip one pixel wide or high is stretched first, so that it tiles in few copies.
@@ -230,8 +238,8 @@ void THtmlControl::PaintDocument(TObject*) {
 }
 
 void THtmlControl::DocumentBackgroundChanged() {
-  const TColor colour = FDocument->BackgroundColor == NoColor ? FDefBackground
-                                                              : FDocument->BackgroundColor;
+  const TColor colour =
+      FDocument->BackgroundColor == NoColor ? FDefBackground : FDocument->BackgroundColor;
   FPaintPanel->SetColor(static_cast<TColor>(ColorToRGB(colour)) | PaletteFlag());
 }
 

@@ -17,15 +17,15 @@
 // The geometry and objects of the print running.
 struct THtmlControl::PrintState {
   TSectionList* Copy = nullptr;
-  int32_t E = 0, F = 0, G = 0;      // vertical and horizontal resolution; logical units per inch
-  int32_t PageWidth = 0, PageHeight = 0;  // device pixels
-  int32_t OffsetY = 0, BorderBottom = 0;  // unprintable top and bottom
-  int32_t N = 0, CW = 0, U = 0, CH = 0;   // content column and band, device pixels
-  int32_t P = 0, S = 0, W = 0, Y = 0;     // the same in logical units
+  int32_t E = 0, F = 0, G = 0; // vertical and horizontal resolution; logical units per inch
+  int32_t PageWidth = 0, PageHeight = 0; // device pixels
+  int32_t OffsetY = 0, BorderBottom = 0; // unprintable top and bottom
+  int32_t N = 0, CW = 0, U = 0, CH = 0;  // content column and band, device pixels
+  int32_t P = 0, S = 0, W = 0, Y = 0;    // the same in logical units
   int32_t PH = 0, PW = 0;
-  int32_t DH = 0, DW = 0;                 // the copy's laid-out height and widest content
-  int32_t X = 0;                          // horizontal shift of the page column drawn
-  RECT Content{};                         // logical
+  int32_t DH = 0, DW = 0; // the copy's laid-out height and widest content
+  int32_t X = 0;          // horizontal shift of the page column drawn
+  RECT Content{};         // logical
   HRGN PageRegion = nullptr;
   HRGN ContentRegion = nullptr;
   TPen Pen;
@@ -92,8 +92,7 @@ THtmlControl* THtmlControl::CreateHeaderFooterViewer() {
 void THtmlControl::DrawPrintBackground(TCanvas* canvas, TSectionList* doc, const RECT& area,
                                        int32_t x0, int32_t y0, int32_t areaWidth,
                                        int32_t areaHeight) {
-  const TColor background =
-      doc->BackgroundColor == NoColor ? FDefBackground : doc->BackgroundColor;
+  const TColor background = doc->BackgroundColor == NoColor ? FDefBackground : doc->BackgroundColor;
   const TColor colour = static_cast<TColor>(ColorToRGB(background)) | PaletteFlag();
   TBitmap* image = doc->ImagesOn ? doc->BgImage : nullptr;
   TBitmap* mask = doc->BgMask;
@@ -102,8 +101,8 @@ void THtmlControl::DrawPrintBackground(TCanvas* canvas, TSectionList* doc, const
   if (image && !image->Empty()) {
     iw = image->GetWidth();
     ih = image->GetHeight();
-    ComputeBackgroundTiles(x, y, x2, y2, iw, ih, areaWidth, areaHeight, doc->BgPosition, area,
-                           x0, y0);
+    ComputeBackgroundTiles(x, y, x2, y2, iw, ih, areaWidth, areaHeight, doc->BgPosition, area, x0,
+                           y0);
     if (iw == 1 || ih == 1) {
       // A strip one pixel wide or high is stretched first, so that it prints in few tiles.
       strip = EnlargeSinglePixel(image, x2 - x, y2 - y);
@@ -130,11 +129,11 @@ void THtmlControl::DrawPrintBackground(TCanvas* canvas, TSectionList* doc, const
     }
 }
 
-void THtmlControl::PaintPrintBackground(PrintState& ps, TCanvas* canvas, int32_t left,
-                                        int32_t top, int32_t width, int32_t height) {
+void THtmlControl::PaintPrintBackground(PrintState& ps, TCanvas* canvas, int32_t left, int32_t top,
+                                        int32_t width, int32_t height) {
   // The document's origin lies at (P, -ScrollY) of the page's logical coordinates.
-  DrawPrintBackground(canvas, FDocument, RECT{left, top, left + width, top + height},
-                      -ps.P, ps.Copy->ScrollY, ps.S, std::max(ps.DH, ps.Y));
+  DrawPrintBackground(canvas, FDocument, RECT{left, top, left + width, top + height}, -ps.P,
+                      ps.Copy->ScrollY, ps.S, std::max(ps.DH, ps.Y));
 }
 
 void THtmlControl::BlankPageRemainder(PrintState& ps, TCanvas* canvas, int32_t b) {
@@ -269,8 +268,8 @@ int32_t THtmlControl::PrintPages(TPrintRecorder* printer, bool measureOnly) {
     ps.E = GetDeviceCaps(pdc, LOGPIXELSY);
     ps.F = GetDeviceCaps(pdc, LOGPIXELSX);
     // PrintScale enlarges the print: fewer logical units to the inch.
-    ps.G = std::max(1, static_cast<int32_t>(
-                           std::nearbyint(Screen->GetPixelsPerInch() / FPrintScale)));
+    ps.G =
+        std::max(1, static_cast<int32_t>(std::nearbyint(Screen->GetPixelsPerInch() / FPrintScale)));
     ps.PageWidth = printer->GetPageWidth();
     ps.PageHeight = printer->GetPageHeight();
     const int32_t offsetX = GetDeviceCaps(pdc, PHYSICALOFFSETX);
@@ -280,7 +279,8 @@ int32_t THtmlControl::PrintPages(TPrintRecorder* printer, bool measureOnly) {
     ps.BorderBottom = std::max(0, GetDeviceCaps(pdc, PHYSICALHEIGHT) - ps.PageHeight - ps.OffsetY);
     ps.N = PrintState::Margin(PrintMarginLeft, ps.F, offsetX);
     // A column or band left without room keeps one pixel, so that the print ends.
-    ps.CW = std::max(1, ps.PageWidth - ps.N - PrintState::Margin(PrintMarginRight, ps.F, borderRight));
+    ps.CW =
+        std::max(1, ps.PageWidth - ps.N - PrintState::Margin(PrintMarginRight, ps.F, borderRight));
     ps.U = PrintState::Margin(PrintMarginTop, ps.E, ps.OffsetY);
     ps.CH = std::max(1, ps.PageHeight - ps.U -
                             PrintState::Margin(PrintMarginBottom, ps.E, ps.BorderBottom));
@@ -338,7 +338,8 @@ int32_t THtmlControl::PrintPages(TPrintRecorder* printer, bool measureOnly) {
         SetTextAlign(dc, oldAlign);
         SelectClipRgn(dc, nullptr);
         ps.RestoreCanvas(canvas);
-        if (PrintMarginTop != savedMarginTop && ps.U != PrintState::Margin(PrintMarginTop, ps.E, ps.OffsetY)) {
+        if (PrintMarginTop != savedMarginTop &&
+            ps.U != PrintState::Margin(PrintMarginTop, ps.E, ps.OffsetY)) {
           // A header handler moved the top margin: the content band follows on later pages.
           const int32_t u = PrintState::Margin(PrintMarginTop, ps.E, ps.OffsetY);
           ps.CH = std::max(1, ps.CH - (u - ps.U));

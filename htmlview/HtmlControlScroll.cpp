@@ -27,7 +27,7 @@ void T32ScrollBar::SetParams(int32_t position, int32_t page, int32_t min, int32_
 void T32ScrollBar::SendScrollInfo() {
   if (!HandleAllocated()) return;
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, Min, Max, static_cast<UINT>(std::max(Page, 0)),
-                  Position, Position};
+                  Position,           Position};
   if (FViewer->GethtOptions() & htShowVScroll) info.fMask |= SIF_DISABLENOSCROLL;
   SendMessageA(GetHandle(), SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
 }
@@ -43,7 +43,9 @@ void T32ScrollBar::MoveTo(int32_t position) {
   if (changed && OnChange) OnChange(this);
 }
 
-void T32ScrollBar::SetRangeMax(int32_t max) { SetParams(Position, Page, Min, max); }
+void T32ScrollBar::SetRangeMax(int32_t max) {
+  SetParams(Position, Page, Min, max);
+}
 
 void T32ScrollBar::WndProc(TMessage& message) {
   if (message.Msg == CN_VSCROLL) {
@@ -59,14 +61,29 @@ void T32ScrollBar::HandleVScroll(TMessage& message) {
   const int32_t old = Position;
   int32_t y = old;
   switch (LOWORD(message.WParam)) {
-  case SB_THUMBTRACK: y = info.nTrackPos; break;
-  case SB_LINEUP: y = old - SmallChange; break;
-  case SB_LINEDOWN: y = old + SmallChange; break;
-  case SB_PAGEUP: y = old - LargeChange; break;
-  case SB_PAGEDOWN: y = old + LargeChange; break;
-  case SB_TOP: y = 0; break;
-  case SB_BOTTOM: y = FViewer->DocHeight - FViewer->GetPaintPanel()->GetHeight(); break;
-  default: break;
+  case SB_THUMBTRACK:
+    y = info.nTrackPos;
+    break;
+  case SB_LINEUP:
+    y = old - SmallChange;
+    break;
+  case SB_LINEDOWN:
+    y = old + SmallChange;
+    break;
+  case SB_PAGEUP:
+    y = old - LargeChange;
+    break;
+  case SB_PAGEDOWN:
+    y = old + LargeChange;
+    break;
+  case SB_TOP:
+    y = 0;
+    break;
+  case SB_BOTTOM:
+    y = FViewer->DocHeight - FViewer->GetPaintPanel()->GetHeight();
+    break;
+  default:
+    break;
   }
   FViewer->VScrollTo(y, old, true);
 }
@@ -74,7 +91,9 @@ void T32ScrollBar::HandleVScroll(TMessage& message) {
 // ---------------------------------------------------------------------------
 // Layout width and the bars
 
-int32_t THtmlControl::HScrollMax() const { return FHScrollBar->GetMax(); }
+int32_t THtmlControl::HScrollMax() const {
+  return FHScrollBar->GetMax();
+}
 
 void THtmlControl::FormatAt(int32_t width) {
   DocWidth = 0;
@@ -170,7 +189,9 @@ void THtmlControl::ArrangeScrollBars() {
 // ---------------------------------------------------------------------------
 // Scrolling
 
-int32_t THtmlControl::GetVScrollPos() { return FVScrollBar->Position; }
+int32_t THtmlControl::GetVScrollPos() {
+  return FVScrollBar->Position;
+}
 
 void THtmlControl::ScrollToY(int32_t y) {
   const int32_t vp = std::max(std::min(y, DocHeight - FPaintPanel->GetHeight()), 0);
@@ -185,7 +206,9 @@ void THtmlControl::SetVScrollPos(int32_t value) {
   if (y != FVScrollBar->Position) ScrollToY(y);
 }
 
-int32_t THtmlControl::GetHScrollPos() { return FHScrollBar->GetPosition(); }
+int32_t THtmlControl::GetHScrollPos() {
+  return FHScrollBar->GetPosition();
+}
 
 void THtmlControl::SetHScrollPos(int32_t value) {
   const int32_t x = std::max(std::min(value, HScrollMax() - FPaintPanel->GetWidth()), 0);
@@ -277,7 +300,8 @@ void THtmlControl::SetDocPosition(int64_t value) {
     const int64_t index = (wide ? value / WideUnit : value / 65536) - 1;
     if (index >= FDocument->Positions.GetCount()) return;
     const int64_t offset = wide ? value % WideUnit : value & CompactOffset;
-    auto* section = static_cast<TSectionBase*>(FDocument->Positions.Get(static_cast<int32_t>(index)));
+    auto* section =
+        static_cast<TSectionBase*>(FDocument->Positions.Get(static_cast<int32_t>(index)));
     target = offset + section->TopY;
   }
   ScrollToY(static_cast<int32_t>(std::min<int64_t>(target, INT32_MAX)));

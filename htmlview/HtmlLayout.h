@@ -180,7 +180,7 @@ public:
 
   TSectionList* Document;
   int32_t StartY = 0;
-  IndentManager* Indents = nullptr;  // not owned here; TCell owns its own
+  IndentManager* Indents = nullptr; // not owned here; TCell owns its own
   int32_t StartCursor = 0;
   int32_t CharCount = 0;
   bool HasBackground = false;
@@ -224,7 +224,7 @@ public:
 
 private:
   std::unique_ptr<IndentManager> FOwnIndents;
-  TObject FOwnerMark;  // the owner of the cell's own edge entries in its indent manager
+  TObject FOwnerMark; // the owner of the cell's own edge entries in its indent manager
 };
 
 // The content of a table cell: a cell's own title and link answer where its text has none.
@@ -241,14 +241,14 @@ public:
   std::string Target;
 
 private:
-  TUrlTarget FCellLink;  // the cell's own link as GetUrlAt answers it
+  TUrlTarget FCellLink; // the cell's own link as GetUrlAt answers it
 };
 
 // The content of a block.
 class TBlockCell : public TCellBasic {
 public:
-  using TCellBasic::TCellBasic;
   using TCellBasic::Layout;
+  using TCellBasic::TCellBasic;
 
   // As the container layout, with the X and reference point the block passes; records
   // TallestBottom, PaintTop, PaintBottom and ContentHeight.
@@ -263,10 +263,10 @@ public:
 struct InlineRec {
   int32_t FirstDocPos = 0;
   int32_t EndDocPos = 0;
-  int32_t ID = 0;           // the serial of the element's properties
+  int32_t ID = 0; // the serial of the element's properties
   int32_t StartSource = 0;
   int32_t EndSource = 999999;
-  TBoxLengths MargArray{};  // margins, borders and paddings in pixels
+  TBoxLengths MargArray{}; // margins, borders and paddings in pixels
 };
 
 // The inline boxes of the page in the order they opened. The document owns them; its
@@ -279,7 +279,10 @@ public:
   int32_t GetFirstDocPos(int32_t i);
   int32_t GetEndDocPos(int32_t i);
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
-  void Clear() { Items.clear(); NeedsConverting = true; }
+  void Clear() {
+    Items.clear();
+    NeedsConverting = true;
+  }
 
   TSectionList* Document;
   bool NeedsConverting = true;
@@ -306,9 +309,9 @@ class TFloatingObj;
 class TImageObj;
 class TImageObjList;
 class TPanelObj;
-using TPanelCreateEvent = std::function<void(TObject* sender, const std::string& name,
-                                             ThvPanel* panel, const std::string& src,
-                                             const std::string& type)>;
+using TPanelCreateEvent =
+    std::function<void(TObject* sender, const std::string& name, ThvPanel* panel,
+                       const std::string& src, const std::string& type)>;
 using TPanelDestroyEvent = std::function<void(TObject* sender, ThvPanel* panel)>;
 using TPanelPrintEvent = std::function<void(TObject* sender, ThvPanel* panel, TBitmap* bitmap)>;
 
@@ -330,7 +333,7 @@ public:
 
 private:
   struct PlainEntry {
-    std::shared_ptr<const TMyFont> styleFont;  // kept, so that its address stays its own
+    std::shared_ptr<const TMyFont> styleFont; // kept, so that its address stays its own
     std::shared_ptr<TMyFont> font;
   };
   struct LinkedLook {
@@ -339,7 +342,7 @@ private:
     std::shared_ptr<TMyFont> font;
   };
   struct LinkedEntry {
-    std::shared_ptr<TMyFont> base;  // kept, so that its address stays its own
+    std::shared_ptr<TMyFont> base; // kept, so that its address stays its own
     std::vector<LinkedLook> looks;
   };
   std::unordered_map<const TMyFont*, PlainEntry> FPlain;
@@ -431,16 +434,16 @@ public:
   bool PrintBackground = false;
   bool PrintMonochromeBlack = false;
   TObject* Viewer;
-  TWinControl* PaintPanel = nullptr;  // the panel the document is painted on
+  TWinControl* PaintPanel = nullptr; // the panel the document is painted on
   int32_t BackgroundColor = NoColor;
   std::function<void()> OnBackgroundChange;
-  TBitmap* BgImage = nullptr;         // from the image cache, not owned
+  TBitmap* BgImage = nullptr; // from the image cache, not owned
   TBitmap* BgMask = nullptr;
   TGIFImage* BgAnimation = nullptr;
   std::array<BackgroundPlacement, 2> BgPosition{};
   std::string BgImageName;
   bool BgRequested = false;
-  TList AnimatedGifs;                 // not owned
+  TList AnimatedGifs; // not owned
   TGetBitmapEvent OnBitmapRequest;
   TGetImageEvent OnImageRequest;
   TExpandNameEvent OnExpandName;
@@ -449,27 +452,27 @@ public:
   SelTextCount* ClipSink = nullptr;
   int32_t PageCut = 0;
   bool PageBreakSet = false;
-  TList Links;                        // every link font run (not owned)
-  TLinkTargets LinkTargets;           // the targets of the links of the page
+  TList Links;              // every link font run (not owned)
+  TLinkTargets LinkTargets; // the targets of the links of the page
   TFontObj* HoverLink = nullptr;
   bool OverLinksActive = false;
   bool ShowDummyCaret = false;
-  bool NoFocusRect = false;           // no focus rectangle around a focused control
+  bool NoFocusRect = false; // no focus rectangle around a focused control
   std::unique_ptr<TStyleList> StyleSheet;
   int32_t* FirstBaselineSlot = nullptr;
   std::unique_ptr<TIDNameList> IDNames;
-  TFreeList ImageMaps;                // of TMapItem
-  TStringList PendingImages;          // names the host left pending, with who asked
-  TStringBitmapList* ImageCache = nullptr;  // the viewer's, shared by the print copy
-  std::unique_ptr<TTimer> AnimationTimer;   // made by the first layout of a screen document
-  TList Positions;                    // sections in document order (not owned)
+  TFreeList ImageMaps;                     // of TMapItem
+  TStringList PendingImages;               // names the host left pending, with who asked
+  TStringBitmapList* ImageCache = nullptr; // the viewer's, shared by the print copy
+  std::unique_ptr<TTimer> AnimationTimer;  // made by the first layout of a screen document
+  TList Positions;                         // sections in document order (not owned)
   int32_t ParagraphCount = 0;
   int32_t LayoutCycle = 0;
   int32_t ProgressBase = 0;
   bool PrintCopy = false;
   bool MeasureOnly = false;
   bool FirstOnPage = false;
-  TInlineList* Inlines;               // owned unless PrintCopy
+  TInlineList* Inlines; // owned unless PrintCopy
   int32_t TableDepth = 0;
   bool TableFinalPass = false;
   float PrintScaleX = 1.0f;
@@ -493,17 +496,17 @@ public:
   // The image under the mouse shows itself pressed (Down) or hovered.
   void PressImage(bool down);
   TImageObj* HoverImage = nullptr;
-  TList Panels;  // every panel object of the page (not owned)
+  TList Panels; // every panel object of the page (not owned)
   TPanelCreateEvent OnPanelCreate;
   TPanelDestroyEvent OnPanelDestroy;
   TPanelPrintEvent OnPanelPrint;
-  TFreeList DeferredDraws;  // floating images painted after the sections (TImageRec)
-  TUrlTarget ImageLink;     // the link of an image map area or ISMAP point, as GetUrlAt answers it
+  TFreeList DeferredDraws; // floating images painted after the sections (TImageRec)
+  TUrlTarget ImageLink;    // the link of an image map area or ISMAP point, as GetUrlAt answers it
   // Forms (HtmlLayoutForms.cpp). The viewer connects the events; the forms and their
   // controls fire them with Viewer as Sender.
-  TFreeList FormList;                 // of ThtmlForm, owned; a form owns its controls
-  TList FormControls;                 // every form control of the page (not owned)
-  TStringList TabOrderQueue;          // controls with a TABINDEX, sorted by "%.5d%.3d" keys
+  TFreeList FormList;        // of ThtmlForm, owned; a form owns its controls
+  TList FormControls;        // every form control of the page (not owned)
+  TStringList TabOrderQueue; // controls with a TABINDEX, sorted by "%.5d%.3d" keys
   TFormSubmitEvent OnSubmitForm;
   TObjectClickEvent OnObjectClick;
   ThtObjectEvent OnObjectFocus;
@@ -537,7 +540,7 @@ private:
                                             std::unique_ptr<TBitmap>& mask);
   std::unique_ptr<TPersistent> LoadFile(const std::string& fileName, uint8_t& transparent,
                                         std::unique_ptr<TBitmap>& mask);
-  std::string FBgCacheKey;  // the cache entry the background image uses, when loaded
+  std::string FBgCacheKey; // the cache entry the background image uses, when loaded
 };
 
 // ===========================================================================
@@ -609,7 +612,7 @@ public:
   // for the link (a 1 x 1 button off the page, in the tab order); owned.
   TWinControl* TabControl = nullptr;
   AlignKind ScriptShift = akNone;
-  bool InLinks = false;  // the run is in its document's Links
+  bool InLinks = false; // the run is in its document's Links
 
 private:
   void ComputeMetrics();
@@ -618,7 +621,7 @@ private:
   // The memo of the run's document; none without one.
   TRunFontMemo* FontMemo() const;
 
-  bool FFontShared = false;  // Font is a memo's, shared with other runs
+  bool FFontShared = false; // Font is a memo's, shared with other runs
 };
 
 // The runs of one paragraph in order of StartPos; the first starts at 0 and the starts
@@ -635,12 +638,12 @@ public:
   // then takes no allocation of its own); later ones are allocated as usual.
   template <class... Args>
   TFontObj* AddRun(Args&&... args) {
-    TFontObj* run = FInlineUsed < InlineRuns
-                        ? new (FInline[FInlineUsed]) TFontObj(std::forward<Args>(args)...)
-                        : new TFontObj(std::forward<Args>(args)...);
+    TFontObj* run = FInlineUsed < InlineRuns ? new (FInline[FInlineUsed])
+                                                   TFontObj(std::forward<Args>(args)...)
+                                             : new TFontObj(std::forward<Args>(args)...);
     if (FInlineUsed < InlineRuns) ++FInlineUsed;
     try {
-      AppendUnnotified(run);  // nothing to tell of an added run
+      AppendUnnotified(run); // nothing to tell of an added run
     } catch (...) {
       Free(run);
       throw;
@@ -670,7 +673,7 @@ private:
   void Free(TFontObj* run);
 
   alignas(TFontObj) unsigned char FInline[InlineRuns][sizeof(TFontObj)];
-  int32_t FInlineUsed = 0;  // inline rooms handed out, from the first on
+  int32_t FInlineUsed = 0; // inline rooms handed out, from the first on
 };
 
 // ===========================================================================
@@ -698,9 +701,8 @@ public:
   void RemoveChar(int32_t charPos);
   // The first image (panels skipped) whose picture holds the document point (X, Y), with
   // the point inside it; with a USEMAP, the map of that name from the document's maps.
-  bool HitTestWithMap(int32_t x, int32_t y, TImageObj*& image, TMapItem*& mapItem,
-                      bool& mapFound, bool& isMap, int32_t& charPos, int32_t& iy,
-                      int32_t& ix) const;
+  bool HitTestWithMap(int32_t x, int32_t y, TImageObj*& image, TMapItem*& mapItem, bool& mapFound,
+                      bool& isMap, int32_t& charPos, int32_t& iy, int32_t& ix) const;
   bool HitTest(int32_t x, int32_t y, TImageObj*& image, int32_t& ix, int32_t& iy) const;
 
 private:
@@ -721,23 +723,23 @@ public:
   // or to another line has no border on that side.
   void DrawBorder(TCanvas* canvas, int32_t xShift, bool printing, int32_t scrollY) const;
 
-  int32_t StartIndex = 0;  // buffer index where the piece starts
-  int32_t EndIndex = 0;    // buffer index after its last character
+  int32_t StartIndex = 0; // buffer index where the piece starts
+  int32_t EndIndex = 0;   // buffer index after its last character
   bool ContinuesFromLeft = false;
   bool ContinuesToRight = false;
-  RECT Bounds{0, 0, 0, 0};  // content rectangle in document coordinates
-  TBoxLengths Box{};        // the inline box's colours, border widths and styles
+  RECT Bounds{0, 0, 0, 0}; // content rectangle in document coordinates
+  TBoxLengths Box{};       // the inline box's colours, border widths and styles
 };
 
 // One line of a paragraph's last layout.
 class LineRec : public TObject {
 public:
-  int32_t FirstChar = 0;  // index of the line's first character in the paragraph's Text
+  int32_t FirstChar = 0; // index of the line's first character in the paragraph's Text
   int32_t SpaceAbove = 0;
   int32_t SpaceBelow = 0;
   int32_t TextHeight = 0;
   int32_t PaintedHeight = 0;
-  int32_t CharCount = 0;  // 0 for a spacer line
+  int32_t CharCount = 0; // 0 for a spacer line
   int32_t MaxDescent = 0;
   int32_t LineIndent = 0;
   int32_t PaintX = 0;
@@ -745,11 +747,11 @@ public:
   int32_t PaintY = 0;
   int32_t JustifySpaces = 0;
   int32_t JustifyExtra = 0;
-  std::unique_ptr<TFreeList> Borders;  // of BorderRec; made on demand
+  std::unique_ptr<TFreeList> Borders; // of BorderRec; made on demand
   bool BordersPending = false;
   int32_t BorderX = 0;
   bool EndsWithHyphen = false;
-  int32_t LineY = 0;  // document Y of the line's top at the last layout
+  int32_t LineY = 0; // document Y of the line's top at the last layout
 };
 
 // The lines of a paragraph, kept by value: a layout clears them and adds its lines into
@@ -782,7 +784,7 @@ public:
 
 private:
   std::optional<LineRec> FFirst;
-  std::vector<LineRec> FMore;  // the lines after the first
+  std::vector<LineRec> FMore; // the lines after the first
   int32_t FCount = 0;
 };
 
@@ -813,8 +815,8 @@ public:
   // the text and appends its #2 (a file field two, the edit's and its browse button's; a
   // hidden or image input none); answers the control (a file field's edit).
   TFormControlObj* InsertFormControl(THtmlSymbol symbol, TSectionList* document,
-                                     TProperties* properties, int32_t sourceIndex,
-                                     TCellBasic* cell, TAttributeList* attributes);
+                                     TProperties* properties, int32_t sourceIndex, TCellBasic* cell,
+                                     TAttributeList* attributes);
   // Appends the characters of Token with their source positions, styled by the top of the
   // property stack; small-caps text gets the parser's "small" element around its
   // lower-case stretches.
@@ -846,8 +848,8 @@ public:
   // Drawing, hit testing, search and selection of the laid-out lines
   // (HtmlLayoutParagraphDraw.cpp and HtmlLayoutHitTest.cpp).
   // Paints the lines that meet Clip; answers LayoutY + FlowHeight.
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
   int32_t PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
                           int32_t& caretHeight, bool& inText) override;
   uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
@@ -866,9 +868,8 @@ public:
   // text are placed beside the line (FloatHeight gets their tallest height); those after
   // text go to DeferredFloats, to be placed below the line. Edges, when given, are the
   // left indent and right side of Indents at Y.
-  int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y,
-                   IndentManager* indents, bool firstLine, int32_t& floatHeight,
-                   std::vector<TFloatingObj*>* deferredFloats,
+  int32_t FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_t y, IndentManager* indents,
+                   bool firstLine, int32_t& floatHeight, std::vector<TFloatingObj*>* deferredFloats,
                    const std::pair<int32_t, int32_t>* edges = nullptr) const;
 
   // Inline images and panels, each at the index of its image placeholder.
@@ -893,10 +894,10 @@ public:
   std::u16string Text;
   std::string BreakFlags;
   TFontList FontRuns;
-  TFormControlList FormControls;  // each at the index of its #2; the forms own them
+  TFormControlList FormControls; // each at the index of its #2; the forms own them
   struct IndexObj {
-    int32_t Pos;        // buffer index
-    int32_t SourceIdx;  // source position of that character
+    int32_t Pos;       // buffer index
+    int32_t SourceIdx; // source position of that character
   };
   // The stretches of the text whose characters come from consecutive source positions:
   // a stretch starts at the first character and at every character whose source position
@@ -908,7 +909,7 @@ public:
   ClearSide ClearValue = clrNone;
   int32_t CssLineHeight = -1;
   bool HasAnchor = false;
-  bool InIdList = false;  // entered in the document's id list by its own ID attribute
+  bool InIdList = false; // entered in the document's id list by its own ID attribute
   int32_t MinWidthCache = 0;
   int32_t MaxWidthCache = 0;
   int32_t TextIndent = 0;
@@ -952,13 +953,13 @@ private:
   void MeasureText(TCanvas* canvas) const;
   mutable TSectionWidths FWidths;
   mutable bool FWidthsTried = false;
-  mutable bool FWidthsKept = false;  // FWidths holds the widths of the closed text
+  mutable bool FWidthsKept = false; // FWidths holds the widths of the closed text
   // What the last layout was given and what it gave, for a paragraph without images or
   // controls laid out where no float and no partial edge lies below it: laid out again in
   // the same pass at the same edges (a table cell is laid out to measure its row, then to
   // place it) it breaks into the same lines, only moved.
   struct LayoutMemo {
-    int32_t cycle = -1;  // the document's layout pass; -1 for none
+    int32_t cycle = -1; // the document's layout pass; -1 for none
     int32_t x = 0;
     int32_t left = 0;
     int32_t right = 0;
@@ -1057,10 +1058,9 @@ void BuildTiledBackground(TImageObj* image, const std::array<BackgroundPlacement
 // unless Opaque. Scratch is the compositing buffer, made when needed. In a print copy the
 // band is put together off the page and printed as one picture (through the mask when
 // there is no colour).
-void PaintBackgroundBand(TCanvas* canvas, const TSectionList& document, int32_t left,
-                         int32_t top, int32_t width, int32_t height, int32_t row,
-                         int32_t colour, TBitmap* tiles, TBitmap* mask, bool opaque,
-                         std::unique_ptr<TBitmap>& scratch);
+void PaintBackgroundBand(TCanvas* canvas, const TSectionList& document, int32_t left, int32_t top,
+                         int32_t width, int32_t height, int32_t row, int32_t colour, TBitmap* tiles,
+                         TBitmap* mask, bool opaque, std::unique_ptr<TBitmap>& scratch);
 
 class TBlock : public TSectionBase {
 public:
@@ -1097,8 +1097,8 @@ public:
   // Paints the box where its positioning puts it, and while printing decides where the
   // page ends because of page-break properties; answers LayoutY + FlowHeight (0 for
   // display none).
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
   // Draws the border between the border box and the padding box.
   virtual void PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& paddingRect);
   // Background, clipped content and border of the box whose origin is (X, Y).
@@ -1120,7 +1120,7 @@ public:
   bool BackgroundPending = false;
   std::unique_ptr<TBitmap> BackgroundBitmap;
   std::unique_ptr<TBitmap> BackgroundMask;
-  std::unique_ptr<TBitmap> ScratchBitmap;  // compositing buffer
+  std::unique_ptr<TBitmap> ScratchBitmap; // compositing buffer
   bool BackgroundOpaque = false;
 
   virtual bool IsBlockBox() { return true; }
@@ -1131,7 +1131,7 @@ public:
   bool IsAbsolute() const { return PositionMode == posAbsolute; }
   bool IsAbsoluteBlock() const override { return IsAbsolute(); }
 
-  TBoxLengths Box{};  // pixel values at indexes 9 to 36
+  TBoxLengths Box{}; // pixel values at indexes 9 to 36
   // The cell of the block's content, kept in the block itself: a page has thousands of
   // blocks, and every one has its cell.
   TBlockCell* ContentCell() { return &FContentCell; }
@@ -1159,7 +1159,7 @@ public:
   int32_t ContentOffset = 0;
   int32_t TopOffset = 0;
   int32_t LeftOffset = 0;
-  TList DrawOrder;  // ContentCell's sections by StackOrder (not owned)
+  TList DrawOrder; // ContentCell's sections by StackOrder (not owned)
   int32_t InnerBottom = 0;
   std::string Title;
   RECT BorderRect{0, 0, 0, 0};
@@ -1180,7 +1180,7 @@ protected:
   void BuildDrawOrder();
   void CollapseMargins(bool topDefault);
 
-  std::unique_ptr<IndentManager> FOwnIndents;  // absolutely positioned blocks
+  std::unique_ptr<IndentManager> FOwnIndents; // absolutely positioned blocks
   // The widths measured in the layout pass FMeasuredCycle: a block's content does not
   // change during a pass, and every enclosing block measures it again.
   int32_t FMeasuredCycle = -1;
@@ -1204,7 +1204,7 @@ protected:
   };
   BoxMemo FBoxMemo;
   std::unique_ptr<BoxMemo> FOtherBoxMemo;
-  bool FOtherBoxMemoNext = false;  // the second memo is the one to replace next
+  bool FOtherBoxMemoNext = false; // the second memo is the one to replace next
   // 1 when no style value is a percentage, so that the bases change nothing; 0 when one
   // is; -1 until first asked.
   int8_t FBaseFree = -1;
@@ -1225,6 +1225,6 @@ public:
   uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                    TObject*& formControl, std::string& title) override;
   // Paints only the content: the body's background and border are the document's.
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
 };

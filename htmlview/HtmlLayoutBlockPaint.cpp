@@ -24,11 +24,23 @@ constexpr int64_t MaxBackgroundPixels = int64_t{1} << 25;
 int32_t TileStart(const BackgroundPlacement& p, int32_t extent, int32_t size) {
   int64_t start;
   switch (p.kind) {
-    case bpTop: case bpLeft: start = 0; break;
-    case bpCenter: start = extent / 2 - size / 2; break;
-    case bpBottom: case bpRight: start = int64_t{extent} - size; break;
-    case bpPercent: start = (int64_t{extent} - size) * p.value / 100; break;
-    default: start = p.value; break;
+  case bpTop:
+  case bpLeft:
+    start = 0;
+    break;
+  case bpCenter:
+    start = extent / 2 - size / 2;
+    break;
+  case bpBottom:
+  case bpRight:
+    start = int64_t{extent} - size;
+    break;
+  case bpPercent:
+    start = (int64_t{extent} - size) * p.value / 100;
+    break;
+  default:
+    start = p.value;
+    break;
   }
   return static_cast<int32_t>(std::clamp<int64_t>(start, -size, extent));
 }
@@ -39,7 +51,8 @@ std::vector<int32_t> TilePositions(int32_t start, int32_t step, int32_t extent, 
   if (!repeat) return {start};
   if (start > 0) start -= (start + step - 1) / step * step;
   std::vector<int32_t> positions;
-  for (int64_t p = start; p < extent; p += step) positions.push_back(static_cast<int32_t>(p));
+  for (int64_t p = start; p < extent; p += step)
+    positions.push_back(static_cast<int32_t>(p));
   return positions;
 }
 
@@ -76,7 +89,7 @@ private:
   HRGN FSaved;
 };
 
-}  // namespace
+} // namespace
 
 int32_t TBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* /*indents*/, int32_t x,
                      int32_t xRef, int32_t yRef) {
@@ -159,9 +172,12 @@ void TBlock::PaintBox(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y, i
   const int32_t contentX = x + ContentOffset;
 
   int32_t bottom;
-  if (PositionMode == posRelative) bottom = FlowBottom + TopOffset;
-  else if (floated) bottom = PaintBottom + mb;
-  else bottom = FlowBottom;
+  if (PositionMode == posRelative)
+    bottom = FlowBottom + TopOffset;
+  else if (floated)
+    bottom = PaintBottom + mb;
+  else
+    bottom = FlowBottom;
   const RECT borderBox{xb + ml, y + Clearance + mt - o, xb + ml + bl + pl + w + pr + br,
                        bottom - o - mb};
   const RECT paddingBox{borderBox.left + bl, borderBox.top + bt, borderBox.right - br,
@@ -233,9 +249,8 @@ void TBlock::PaintBackground(TCanvas* canvas, const RECT& clip, const RECT& padd
     }
     BackgroundPending = false;
   }
-  const bool image = !BackgroundPending && BackgroundImage && BackgroundBitmap &&
-                     doc.ImagesOn && !BackgroundImage->IsSubstitute() &&
-                     (BackgroundOpaque || BackgroundMask);
+  const bool image = !BackgroundPending && BackgroundImage && BackgroundBitmap && doc.ImagesOn &&
+                     !BackgroundImage->IsSubstitute() && (BackgroundOpaque || BackgroundMask);
   const int32_t colour = Box[piBackgroundColor];
   const bool paintColour = colour != NoColor && (!doc.ForPrinter || doc.PrintTableBackground);
   PaintBackgroundBand(canvas, doc, paddingBox.left, v, w, vh, row, paintColour ? colour : NoColor,
@@ -289,8 +304,8 @@ void PaintBackgroundBand(TCanvas* canvas, const TSectionList& doc, int32_t left,
 }
 
 void TBlock::BuildBackground(TCanvas* /*canvas*/, int32_t width, int32_t height) {
-  BuildTiledBackground(BackgroundImage.get(), BackgroundPosition, width, height,
-                       BackgroundBitmap, BackgroundMask, BackgroundOpaque);
+  BuildTiledBackground(BackgroundImage.get(), BackgroundPosition, width, height, BackgroundBitmap,
+                       BackgroundMask, BackgroundOpaque);
 }
 
 void BuildTiledBackground(TImageObj* image, const std::array<BackgroundPlacement, 2>& position,
@@ -392,8 +407,8 @@ void TBlock::PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& pa
              Document->ForPrinter);
 }
 
-int32_t TBodyBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents,
-                         int32_t /*x*/, int32_t /*xRef*/, int32_t /*yRef*/) {
+int32_t TBodyBlock::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t /*x*/,
+                         int32_t /*xRef*/, int32_t /*yRef*/) {
   if (Display == pdNone) return 0;
   const int32_t e = indents ? indents->leftEdge : 0;
   PaintContent(canvas, clip, ContentWidth,

@@ -31,7 +31,7 @@ int32_t IndentManager::PlaceLeftFloat(int32_t& y, int32_t x, int32_t width, int3
     int32_t leftY, rightY;
     GetClearY(leftY, rightY);
     edge = x;
-    y = std::max(y, leftY);  // below the left floats, never above where it was to go
+    y = std::max(y, leftY); // below the left floats, never above where it was to go
   }
   return edge;
 }
@@ -57,8 +57,8 @@ void IndentManager::RecordFloat(int32_t y, int32_t edge, AlignKind side, int32_t
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* homeCell,
                TProperties* properties, bool settleMargins)
-    : TSectionBase(document, properties->GetDisplayKind()),
-      HomeCell(homeCell), FContentCell(document) {
+    : TSectionBase(document, properties->GetDisplayKind()), HomeCell(homeCell),
+      FContentCell(document) {
   ContentCell()->OwnerTag = properties->tag;
   ContentCell()->ParentBlock = this;
   if (HomeCell) {
@@ -73,7 +73,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* h
   FloatSide = properties->GetFloatSide(side) ? side : akNone;
   BorderStyle = properties->GetBorderStyle();
   TextColor = properties->values[piColor].AsInteger();
-  properties->MadeFont();  // settles the em and ex sizes
+  properties->MadeFont(); // settles the em and ex sizes
   EmPixels = properties->emSize;
   ExPixels = properties->exSize;
   Title = properties->title;
@@ -110,7 +110,8 @@ void TBlock::SettleVerticalMargins(TProperties* properties) {
   bool topDefault = false;
   properties->ResolveVerticalMargins(StyleValues, 400, EmPixels, ExPixels, Box, topDefault,
                                      BottomMarginIsDefault);
-  for (int i : {piMarginTop, piMarginBottom}) Box[i] = ClampStyleLength(Box[i]);
+  for (int i : {piMarginTop, piMarginBottom})
+    Box[i] = ClampStyleLength(Box[i]);
   CollapseMargins(topDefault);
 }
 
@@ -131,9 +132,12 @@ void TBlock::CollapseMargins(bool topDefault) {
   if (TBlock* block = before ? before->AsBlock() : nullptr) {
     int32_t& a = block->Box[piMarginBottom];
     const int32_t b = top;
-    if (a >= 0 && b >= 0) top = std::max(a, b);
-    else if (a < 0 && b < 0) top = std::min(a, b);
-    else top = a + b;
+    if (a >= 0 && b >= 0)
+      top = std::max(a, b);
+    else if (a < 0 && b < 0)
+      top = std::min(a, b);
+    else
+      top = a + b;
     a = 0;
   } else if (before) {
     if (HomeCell->OwnerTag == "li" && topDefault &&
@@ -148,9 +152,9 @@ void TBlock::CollapseMargins(bool topDefault) {
 }
 
 TBlock::TBlock(TSectionList* document, const TBlock& source)
-    : TSectionBase(document, source), Box(source.Box),
-      EmPixels(source.EmPixels), ExPixels(source.ExPixels), TextColor(source.TextColor),
-      BorderStyle(source.BorderStyle), FloatSide(source.FloatSide), ClearValue(source.ClearValue),
+    : TSectionBase(document, source), Box(source.Box), EmPixels(source.EmPixels),
+      ExPixels(source.ExPixels), TextColor(source.TextColor), BorderStyle(source.BorderStyle),
+      FloatSide(source.FloatSide), ClearValue(source.ClearValue),
       BackgroundPosition(source.BackgroundPosition), PositionMode(source.PositionMode),
       VisibilityCode(source.VisibilityCode), BottomMarginIsDefault(source.BottomMarginIsDefault),
       BreakBefore(source.BreakBefore), BreakAfter(source.BreakAfter),
@@ -169,7 +173,9 @@ TBlock::TBlock(TSectionList* document, const TBlock& source)
 
 TBlock::~TBlock() = default;
 
-TSectionBase* TBlock::Clone(TSectionList* document) const { return new TBlock(document, *this); }
+TSectionBase* TBlock::Clone(TSectionList* document) const {
+  return new TBlock(document, *this);
+}
 
 // ---------------------------------------------------------------------------
 // Box values and widths
@@ -208,7 +214,7 @@ constexpr size_t SharedBoxMemoSize = 8;
 std::array<TSharedBoxMemo, SharedBoxMemoSize> gSharedBoxMemos;
 size_t gNextSharedBoxMemo = 0;
 
-}  // namespace
+} // namespace
 
 void ForgetSharedBoxValues() {
   gSharedBoxMemos.fill(TSharedBoxMemo{});
@@ -240,8 +246,7 @@ int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
   const TSharedBoxMemo* shared = nullptr;
   for (const TSharedBoxMemo& m : gSharedBoxMemos)
     if (m.made && StyleValues.Shares(m.values) && m.emPixels == EmPixels &&
-        m.exPixels == ExPixels && m.textColor == TextColor &&
-        m.pixelsPerInch == pixelsPerInch &&
+        m.exPixels == ExPixels && m.textColor == TextColor && m.pixelsPerInch == pixelsPerInch &&
         (m.baseFree || (m.baseWidth == baseWidth && m.baseHeight == baseHeight)) &&
         m.before == before) {
       shared = &m;
@@ -253,8 +258,10 @@ int32_t TBlock::ComputeBoxValues(int32_t baseWidth, int32_t baseHeight) {
     FBaseFree = shared->baseFree ? 1 : 0;
   } else {
     ResolveBoxLengths(StyleValues, baseWidth, baseHeight, EmPixels, ExPixels, autoCount, Box);
-    for (int i = piMarginTop; i <= piBorderLeftWidth; ++i) Box[i] = ClampStyleLength(Box[i]);
-    for (int i = piWidth; i <= piLeft; ++i) Box[i] = ClampStyleLength(Box[i]);
+    for (int i = piMarginTop; i <= piBorderLeftWidth; ++i)
+      Box[i] = ClampStyleLength(Box[i]);
+    for (int i = piWidth; i <= piLeft; ++i)
+      Box[i] = ClampStyleLength(Box[i]);
     Box[piMarginTop] = top;
     Box[piMarginBottom] = bottom;
     // A side border without a colour of its own is drawn in the element's text colour.
@@ -317,8 +324,10 @@ void TBlock::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   const bool autoWidth = Box[piWidth] == AutoLength;
   ClipContent = ClipContent && !autoWidth && Box[piWidth] > 20;
   int32_t contentMin, contentMax;
-  if (ClipContent) contentMin = contentMax = Box[piWidth];
-  else ContentCell()->MeasureWidths(canvas, contentMin, contentMax);
+  if (ClipContent)
+    contentMin = contentMax = Box[piWidth];
+  else
+    ContentCell()->MeasureWidths(canvas, contentMin, contentMax);
   for (int i : {piMarginLeft, piMarginRight, piWidth})
     if (Box[i] == AutoLength) Box[i] = 0;
   const int32_t sides = LeftSpace() + RightSpace();
@@ -380,51 +389,56 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
   // every line of the block growing as wide as that.
   const auto fill = [&] {
     const int32_t room = availWidth - p - left - right;
-    if (IsAbsolute()) width = atLeastMin(room - LeftOffset);
-    else if (floated) width = std::min(max, room);
-    else width = std::max(0, room);
+    if (IsAbsolute())
+      width = atLeastMin(room - LeftOffset);
+    else if (floated)
+      width = std::min(max, room);
+    else
+      width = std::max(0, room);
   };
   const auto widthAtLeastMin = [&] {
     if (!ClipContent) width = atLeastMin(width);
   };
   const bool autoWidth = width == AutoLength;
   switch (autoCount) {
-    case 0:
-      widthAtLeastMin();
-      if ((ParentAlign == 2 || ParentAlign == 3) && PositionMode == posStatic && !floated &&
-          left == 0 && right == 0) {
-        const int32_t c = std::max(0, availWidth - width - p);
-        if (ParentAlign == 2) left = right = c / 2;
-        else left = c;
-      }
-      break;
-    case 1:
-      if (autoWidth) {
-        fill();
-      } else {
-        widthAtLeastMin();
-        if (right != AutoLength) {
-          left = std::max(0, availWidth - p - right - width);
-        } else if (!floated) {
-          right = std::max(0, availWidth - p - left - width);
-        } else {
-          right = 0;
-        }
-      }
-      break;
-    case 2:
-      if (autoWidth) {
-        (left == AutoLength ? left : right) = 0;
-        fill();
-      } else {
-        widthAtLeastMin();
-        left = right = std::max(0, availWidth - width - p) / 2;
-      }
-      break;
-    default:
-      left = right = 0;
+  case 0:
+    widthAtLeastMin();
+    if ((ParentAlign == 2 || ParentAlign == 3) && PositionMode == posStatic && !floated &&
+        left == 0 && right == 0) {
+      const int32_t c = std::max(0, availWidth - width - p);
+      if (ParentAlign == 2)
+        left = right = c / 2;
+      else
+        left = c;
+    }
+    break;
+  case 1:
+    if (autoWidth) {
       fill();
-      break;
+    } else {
+      widthAtLeastMin();
+      if (right != AutoLength) {
+        left = std::max(0, availWidth - p - right - width);
+      } else if (!floated) {
+        right = std::max(0, availWidth - p - left - width);
+      } else {
+        right = 0;
+      }
+    }
+    break;
+  case 2:
+    if (autoWidth) {
+      (left == AutoLength ? left : right) = 0;
+      fill();
+    } else {
+      widthAtLeastMin();
+      left = right = std::max(0, availWidth - width - p) / 2;
+    }
+    break;
+  default:
+    left = right = 0;
+    fill();
+    break;
   }
   return width;
 }
@@ -434,7 +448,7 @@ int32_t TBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t /*avai
 
 void TBlock::BuildDrawOrder() {
   DrawOrder.Clear();
-  DrawOrder.SetCapacity(ContentCell()->GetCount());  // one allocation for the whole order
+  DrawOrder.SetCapacity(ContentCell()->GetCount()); // one allocation for the whole order
   for (int32_t i = 0; i < ContentCell()->GetCount(); ++i) {
     TSectionBase* s = ContentCell()->Section(i);
     s->ParentBlock = this;
@@ -475,10 +489,11 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   } else if (absolute) {
     if (TopOffset == AutoLength) TopOffset = 0;
     if (LeftOffset == AutoLength) {
-      if (Box[piRight] == AutoLength || autoCount > 0) LeftOffset = 0;
+      if (Box[piRight] == AutoLength || autoCount > 0)
+        LeftOffset = 0;
       else
-        LeftOffset = width - Box[piRight] - Box[piWidth] - Box[piMarginRight] -
-                     Box[piMarginLeft] - HorizontalPadding();
+        LeftOffset = width - Box[piRight] - Box[piWidth] - Box[piMarginRight] - Box[piMarginLeft] -
+                     HorizontalPadding();
     }
   }
   const int32_t givenX = x;
@@ -517,7 +532,8 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   const int32_t rightIndex = indents->AddRight(ContentLeft + ContentWidth, TopY);
   const int32_t declaredHeight = Box[piHeight];
   const int32_t innerBlockHeight = declaredHeight >= 1 ? declaredHeight
-                                 : availHeight >= 1 ? availHeight : blockHeight;
+                                   : availHeight >= 1  ? availHeight
+                                                       : blockHeight;
   int32_t refX = xRef, refY = yRef;
   if (relative) {
     refY = TopY + TopOffset;
@@ -527,15 +543,17 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   }
   int32_t contentMax = 0;
   ContentCell()->Layout(canvas, ContentLeft, relative ? TopY + TopOffset : TopY, refX, refY,
-                      ContentWidth, declaredHeight, innerBlockHeight, contentMax, cursor);
+                        ContentWidth, declaredHeight, innerBlockHeight, contentMax, cursor);
   PosCount = cursor - FirstPos;
   if (PositionMode == posStatic)
     maxWidth = contentMax + hr + ContentOffset;
   else
     maxWidth = hl + hr + contentMax + LeftOffset - Box[piMarginRight] - givenX;
   InnerBottom = std::max(TopY, ContentCell()->TallestBottom - (relative ? TopOffset : 0));
-  if (ClipContent && declaredHeight > 3) InnerBottom = TopY + declaredHeight;
-  else InnerBottom = std::max(InnerBottom, TopY + declaredHeight);
+  if (ClipContent && declaredHeight > 3)
+    InnerBottom = TopY + declaredHeight;
+  else
+    InnerBottom = std::max(InnerBottom, TopY + declaredHeight);
   if (absolute) InnerBottom = std::max(InnerBottom, FOwnIndents->ImageBottom());
   FlowBottom = InnerBottom + Box[piPaddingBottom] + Box[piBorderBottomWidth] + Box[piMarginBottom];
   PaintBottom = std::max(InnerBottom, ContentCell()->PaintBottom) + Box[piPaddingBottom] +
@@ -545,8 +563,10 @@ int32_t TBlock::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int3
   // the tiles of one that arrived are built at the next painting.
   if (BackgroundImage && Document && Document->ImagesOn) {
     BackgroundImage->LoadAndSize(Document, canvas, nullptr, ContentWidth, availHeight);
-    if (BackgroundImage->Picture == ErrorBitmap()) BackgroundImage.reset();
-    else BackgroundPending = true;
+    if (BackgroundImage->Picture == ErrorBitmap())
+      BackgroundImage.reset();
+    else
+      BackgroundPending = true;
   }
   indents->DeleteRight(rightIndex);
   indents->DeleteLeft(leftIndex);
@@ -625,7 +645,9 @@ bool TBlock::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int
   return false;
 }
 
-void TBlock::AddToPositions() { ContentCell()->AddToPositions(); }
+void TBlock::AddToPositions() {
+  ContentCell()->AddToPositions();
+}
 
 void TBlock::CopySelection() {
   if (Display == pdNone) return;
@@ -642,7 +664,7 @@ TBodyBlock::TBodyBlock(TSectionList* document, TAttributeList* attributes, TCell
                        TProperties* properties)
     : TBlock(document, attributes, homeCell, properties) {
   PositionMode = posStatic;
-  BackgroundImage.reset();  // the body's background image is the document's
+  BackgroundImage.reset(); // the body's background image is the document's
   if (!document) return;
   std::array<BackgroundPlacement, 2> position;
   properties->GetBackgroundPlacement(0, 0, position);
@@ -680,13 +702,13 @@ int32_t TBodyBlock::Layout(TCanvas* canvas, int32_t /*x*/, int32_t y, int32_t /*
   TopY = y + Box[piMarginTop] + Box[piPaddingTop] + Box[piBorderTopWidth];
   int32_t contentMax = 0;
   ContentCell()->Layout(canvas, hl, TopY, 0, 0, ContentWidth,
-                      availHeight - Box[piMarginTop] - Box[piMarginBottom], blockHeight,
-                      contentMax, cursor);
+                        availHeight - Box[piMarginTop] - Box[piMarginBottom], blockHeight,
+                        contentMax, cursor);
   PosCount = cursor - FirstPos;
   const int32_t b = std::max(TopY, ContentCell()->TallestBottom);
   FlowBottom = b + Box[piPaddingBottom] + Box[piBorderBottomWidth] + Box[piMarginBottom];
-  PaintBottom = std::max(b, ContentCell()->PaintBottom) + Box[piPaddingBottom] +
-                Box[piBorderBottomWidth];
+  PaintBottom =
+      std::max(b, ContentCell()->PaintBottom) + Box[piPaddingBottom] + Box[piBorderBottomWidth];
   ContentCell()->PaintTop = 0;
   ContentCell()->TallestBottom = 999000;
   FlowHeight = PaintBottom + Box[piMarginBottom] - y;
@@ -694,8 +716,8 @@ int32_t TBodyBlock::Layout(TCanvas* canvas, int32_t /*x*/, int32_t y, int32_t /*
   indents->DeleteLeft(leftIndex);
   indents->current = savedCurrent;
   PaintHeight = std::max(FlowHeight, indents->ImageBottom() - y);
-  maxWidth = std::max(indents->width, std::max(contentMax, ContentWidth) + Box[piMarginLeft] +
-                                          Box[piMarginRight]);
+  maxWidth = std::max(indents->width,
+                      std::max(contentMax, ContentWidth) + Box[piMarginLeft] + Box[piMarginRight]);
   if (DrawOrder.GetCount() == 0) BuildDrawOrder();
   return FlowHeight;
 }

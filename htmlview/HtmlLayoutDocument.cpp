@@ -30,7 +30,9 @@ TSectionBase* TSectionBase::Clone(TSectionList* document) const {
   return new TSectionBase(document, *this);
 }
 
-bool TSectionBase::PointOfPosition(TCanvas*, int32_t, int32_t&, int32_t&) { return false; }
+bool TSectionBase::PointOfPosition(TCanvas*, int32_t, int32_t&, int32_t&) {
+  return false;
+}
 
 int32_t TSectionBase::Draw(TCanvas*, const RECT&, IndentManager*, int32_t, int32_t, int32_t) {
   return LayoutY + FlowHeight;
@@ -51,15 +53,27 @@ int32_t TSectionBase::PositionAtPoint(TCanvas*, int32_t, int32_t, int32_t&, int3
                                       bool&) {
   return -1;
 }
-int32_t TSectionBase::DocPosOfSource(int32_t, bool) { return -1; }
-int32_t TSectionBase::SourceOfDocPos(int32_t) { return -1; }
-int32_t TSectionBase::SearchForward(int32_t, const std::u16string&, bool) { return -1; }
-int32_t TSectionBase::SearchBackward(int32_t, const std::u16string&, bool) { return -1; }
-bool TSectionBase::CharAt(int32_t, char16_t&, TObject*&) { return false; }
+int32_t TSectionBase::DocPosOfSource(int32_t, bool) {
+  return -1;
+}
+int32_t TSectionBase::SourceOfDocPos(int32_t) {
+  return -1;
+}
+int32_t TSectionBase::SearchForward(int32_t, const std::u16string&, bool) {
+  return -1;
+}
+int32_t TSectionBase::SearchBackward(int32_t, const std::u16string&, bool) {
+  return -1;
+}
+bool TSectionBase::CharAt(int32_t, char16_t&, TObject*&) {
+  return false;
+}
 uint8_t TSectionBase::GetUrlAt(TCanvas*, int32_t, int32_t, TUrlTarget*&, TObject*&, std::string&) {
   return 0;
 }
-bool TSectionBase::ObjectAtPoint(int32_t, int32_t, TObject*&, int32_t&, int32_t&) { return false; }
+bool TSectionBase::ObjectAtPoint(int32_t, int32_t, TObject*&, int32_t&, int32_t&) {
+  return false;
+}
 void TSectionBase::AddToPositions() {
   if (Document) Document->Positions.Add(this);
 }
@@ -86,7 +100,9 @@ TCellBasic::TCellBasic(TSectionList* document, const TCellBasic& source)
     AddSection(source.Section(i)->Clone(document), 0);
 }
 
-TCellBasic::~TCellBasic() { Clear(); }
+TCellBasic::~TCellBasic() {
+  Clear();
+}
 
 void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
   if (!section) return;
@@ -96,15 +112,15 @@ void TCellBasic::AddSection(TSectionBase* section, int32_t sourceIndex) {
   }
   if (TSection* paragraph = section->AsParagraph()) {
     if (paragraph->IsOpen()) paragraph->CloseText(sourceIndex);
-    if (paragraph->PosCount == 0 && !paragraph->IsPreformatted() &&
-        !paragraph->HasAnchor && paragraph->ClearValue == clrNone) {
+    if (paragraph->PosCount == 0 && !paragraph->IsPreformatted() && !paragraph->HasAnchor &&
+        paragraph->ClearValue == clrNone) {
       // Only a paragraph with an ID of its own can be in the id list: the others are not
       // looked for there.
       if (paragraph->InIdList && Document && Document->IDNames) {
         const int32_t index = Document->IDNames->IndexOfObject(paragraph);
         if (index >= 0) Document->IDNames->Delete(index);
       }
-      delete paragraph;  // its runs leave the document's Links as it goes
+      delete paragraph; // its runs leave the document's Links as it goes
       return;
     }
   }
@@ -165,7 +181,8 @@ void TCellBasic::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
 
 int32_t TCellBasic::MinWidthBound(TCanvas* canvas) {
   int32_t bound = 0;
-  for (int32_t i = 0; i < GetCount(); ++i) bound = std::max(bound, Section(i)->MinWidthBound(canvas));
+  for (int32_t i = 0; i < GetCount(); ++i)
+    bound = std::max(bound, Section(i)->MinWidthBound(canvas));
   return bound;
 }
 
@@ -212,8 +229,8 @@ bool TCellBasic::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix,
   return false;
 }
 
-int32_t TCellBasic::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr,
-                                    int32_t& yr, int32_t& caretHeight, bool& inText) {
+int32_t TCellBasic::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                                    int32_t& caretHeight, bool& inText) {
   for (int32_t i = 0; i < GetCount(); ++i) {
     TSectionBase* s = Section(i);
     if (s->PaintTop <= y && y < s->PaintBottom) {
@@ -258,7 +275,8 @@ int32_t TCellBasic::DocPosOfSource(int32_t sourcePos, bool prev) {
 }
 
 void TCellBasic::AddToPositions() {
-  for (int32_t i = 0; i < GetCount(); ++i) Section(i)->AddToPositions();
+  for (int32_t i = 0; i < GetCount(); ++i)
+    Section(i)->AddToPositions();
 }
 
 void TCellBasic::CopySelection() {
@@ -283,7 +301,9 @@ TCell::TCell(TSectionList* document, const TCell& source)
   Indents = FOwnIndents.get();
 }
 
-TCell::~TCell() { Clear(); }
+TCell::~TCell() {
+  Clear();
+}
 
 int32_t TCell::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHeight,
                       int32_t blockHeight, int32_t& maxWidth, int32_t& cursor) {
@@ -295,8 +315,8 @@ int32_t TCell::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t availHe
   indents->current = &FOwnerMark;
   const int32_t left = indents->AddLeft(0, y);
   const int32_t right = indents->AddRight(width, y);
-  const int32_t height = TCellBasic::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
-                                            cursor);
+  const int32_t height =
+      TCellBasic::Layout(canvas, y, width, availHeight, blockHeight, maxWidth, cursor);
   indents->DeleteRight(right);
   indents->DeleteLeft(left);
   indents->current = saved;
@@ -397,13 +417,15 @@ TSectionList::TSectionList(const TSectionList& source)
       PrintMonochromeBlack(source.PrintMonochromeBlack), Viewer(source.Viewer),
       BackgroundColor(source.BackgroundColor), ImageCache(source.ImageCache), PrintCopy(true),
       Inlines(source.Inlines) {
-  for (int32_t i = 0; i < source.GetCount(); ++i) AddSection(source.Section(i)->Clone(this), 0);
+  for (int32_t i = 0; i < source.GetCount(); ++i)
+    AddSection(source.Section(i)->Clone(this), 0);
 }
 
 TSectionList::~TSectionList() {
   // The id list looks at its entries as it frees its anchors: it goes while they live.
   IDNames.reset();
-  for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
+  for (int32_t i = 0; i < Links.GetCount(); ++i)
+    static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
   AnimatedGifs.Clear();
   PendingImages.Clear();
@@ -430,7 +452,8 @@ void TSectionList::Clear() {
   ImageMaps.Clear();
   PendingImages.Clear();
   SelStart = SelEnd = 0;
-  for (int32_t i = 0; i < Links.GetCount(); ++i) static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
+  for (int32_t i = 0; i < Links.GetCount(); ++i)
+    static_cast<TFontObj*>(Links.Get(i))->InLinks = false;
   Links.Clear();
   HoverLink = nullptr;
   HoverImage = nullptr;
@@ -442,15 +465,14 @@ void TSectionList::Clear() {
   FormList.Clear();
   FormControls.Clear();
   RunFonts.Clear();
-  LinkTargets.Clear();  // after the sections: no run points at a target any more
+  LinkTargets.Clear(); // after the sections: no run points at a target any more
 }
 
 void TSectionList::ApplyDefaults(const std::string& fontName, const std::string& preFontName,
                                  int32_t size, int32_t fontColor, int32_t hotSpotColor,
                                  int32_t visitedColor, int32_t overLinkColor,
-                                 int32_t backgroundColor, bool overLinksActive,
-                                 bool linkUnderline, uint8_t charset, int32_t marginHeight,
-                                 int32_t marginWidth) {
+                                 int32_t backgroundColor, bool overLinksActive, bool linkUnderline,
+                                 uint8_t charset, int32_t marginHeight, int32_t marginWidth) {
   StyleSheet->LoadDefaults(fontName, preFontName, size, fontColor, hotSpotColor, visitedColor,
                            overLinkColor, linkUnderline, charset, marginHeight, marginWidth);
   SetFontSizeTables(size);
@@ -482,8 +504,7 @@ void TSectionList::SetBackgroundImage(const std::string& name,
 // ---------------------------------------------------------------------------
 // Images
 
-std::unique_ptr<TPersistent> TSectionList::DecodeStream(TMemoryStream* stream,
-                                                        uint8_t& transparent,
+std::unique_ptr<TPersistent> TSectionList::DecodeStream(TMemoryStream* stream, uint8_t& transparent,
                                                         std::unique_ptr<TBitmap>& mask) {
   if (stream->GetSize() == 0) return nullptr;
   const uint8_t kind = DetectImageKind(static_cast<const uint8_t*>(stream->GetMemory()),
@@ -575,15 +596,15 @@ TPersistent* TSectionList::RequestImage(const std::string& name, uint8_t& transp
     if (!stream) {
       image = LoadFile(ExpandUrlName ? ExpandUrlName(name) : name, transparent, ownMask);
     } else {
-      std::unique_ptr<TMemoryStream> owned(stream);  // freed on every path
+      std::unique_ptr<TMemoryStream> owned(stream); // freed on every path
       image = DecodeStream(owned.get(), transparent, ownMask);
     }
   }
   if (!image) return nullptr;
   TPersistent* result = image.get();
   mask = ownMask.get();
-  ImageCache->AddObject(key, new TBitmapItem(std::move(image), std::move(ownMask),
-                                             mask ? transparent : 0));
+  ImageCache->AddObject(
+      key, new TBitmapItem(std::move(image), std::move(ownMask), mask ? transparent : 0));
   return result;
 }
 
@@ -643,8 +664,8 @@ int32_t TSectionList::Layout(TCanvas* canvas, int32_t y, int32_t width, int32_t 
   PrepareFormControls(canvas);
   SetTextJustification(canvas->GetHandle(), 0, 0);
   Inlines->NeedsConverting = true;
-  const int32_t height = TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth,
-                                       cursor);
+  const int32_t height =
+      TCell::Layout(canvas, y, width, availHeight, blockHeight, maxWidth, cursor);
   // Every animation starts its current frame's delay again.
   for (int32_t i = 0; i < AnimatedGifs.GetCount(); ++i) {
     auto* gif = static_cast<TGIFImage*>(AnimatedGifs.Get(i));

@@ -25,7 +25,7 @@ void ApplyInfo(TMyFont& font, const ThtFontInfo& info, int32_t pixelsPerInch) {
   font.SetCharset(font.measuredCharset);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TRunFontMemo
@@ -86,8 +86,7 @@ TFontObj::TFontObj(TSection* section, int32_t startPos, std::unique_ptr<TMyFont>
   ComputeMetrics();
 }
 
-TFontObj::TFontObj(TSection* section, int32_t startPos, TProperties* properties,
-                   TUrlTarget* link)
+TFontObj::TFontObj(TSection* section, int32_t startPos, TProperties* properties, TUrlTarget* link)
     : OwnerSection(section), StartPos(startPos), Link(link) {
   TakeStyleFont(properties);
 }
@@ -97,8 +96,10 @@ TFontObj::TFontObj(TSection* section, const TFontObj& source)
       Link(source.Link), ScriptShift(source.ScriptShift) {
   Font->Assign(source.Font.get());
   RunTitle = source.RunTitle;
-  if (source.LinkFonts) ApplyFontInfo(source.LinkFonts->info[0]);
-  else ComputeMetrics();
+  if (source.LinkFonts)
+    ApplyFontInfo(source.LinkFonts->info[0]);
+  else
+    ComputeMetrics();
 }
 
 TFontObj::~TFontObj() {
@@ -220,7 +221,9 @@ std::string TFontObj::RunUrl() const {
 // ---------------------------------------------------------------------------
 // TFontList
 
-TFontList::~TFontList() { Clear(); }
+TFontList::~TFontList() {
+  Clear();
+}
 
 void TFontList::Notify(void* item, TListNotification action) {
   if (action == TListNotification::lnDeleted) Free(static_cast<TFontObj*>(item));
@@ -229,12 +232,15 @@ void TFontList::Notify(void* item, TListNotification action) {
 void TFontList::Free(TFontObj* run) {
   const auto address = reinterpret_cast<uintptr_t>(run);
   const auto first = reinterpret_cast<uintptr_t>(FInline);
-  if (address >= first && address < first + sizeof(FInline)) run->~TFontObj();
-  else delete run;
+  if (address >= first && address < first + sizeof(FInline))
+    run->~TFontObj();
+  else
+    delete run;
 }
 
 void TFontList::CloneFrom(TSection* section, const TFontList& source) {
-  for (int32_t i = 0; i < source.GetCount(); ++i) AddRun(section, *source.Items(i));
+  for (int32_t i = 0; i < source.GetCount(); ++i)
+    AddRun(section, *source.Items(i));
 }
 
 TFontObj* TFontList::RunAtPos(int32_t pos, int32_t& index) const {

@@ -31,22 +31,43 @@ TFormControlObj::TFormControlObj(TSectionList* document, TAttributeList* attribu
     for (int32_t i = 0; i < attributes->GetCount(); ++i) {
       const TAttribute* a = attributes->Items(i);
       switch (a->symbol) {
-        case symTitle: Title = a->text; break;
-        case symNameAttr: Name = a->text; break;
-        case symValueAttr: Value = a->text; break;
-        case symOnclickAttr: OnClickScript = a->text; break;
-        case symIdAttr: Id = a->text; break;
-        case symOnfocusAttr: OnFocusScript = a->text; break;
-        case symOnblurAttr: OnBlurScript = a->text; break;
-        case symOnchangeAttr: OnChangeScript = a->text; break;
-        case symDisabledAttr: {
-          const std::string v = LowerCase(a->text);
-          Disabled = v != "no" && v != "0";
-          break;
-        }
-        case symReadonly: ReadOnly = true; break;
-        case symTabindexAttr: FTabIndex = a->value; break;
-        default: break;
+      case symTitle:
+        Title = a->text;
+        break;
+      case symNameAttr:
+        Name = a->text;
+        break;
+      case symValueAttr:
+        Value = a->text;
+        break;
+      case symOnclickAttr:
+        OnClickScript = a->text;
+        break;
+      case symIdAttr:
+        Id = a->text;
+        break;
+      case symOnfocusAttr:
+        OnFocusScript = a->text;
+        break;
+      case symOnblurAttr:
+        OnBlurScript = a->text;
+        break;
+      case symOnchangeAttr:
+        OnChangeScript = a->text;
+        break;
+      case symDisabledAttr: {
+        const std::string v = LowerCase(a->text);
+        Disabled = v != "no" && v != "0";
+        break;
+      }
+      case symReadonly:
+        ReadOnly = true;
+        break;
+      case symTabindexAttr:
+        FTabIndex = a->value;
+        break;
+      default:
+        break;
       }
     }
     FIdName = attributes->GetId();
@@ -109,15 +130,25 @@ int32_t TFormControlObj::DrawInLine(TSectionList* drawing, TCanvas* canvas, int3
   const int32_t h = window->GetHeight();
   int32_t top;
   switch (ObjAlign) {
-    case akTop: top = paintY + VSpaceT; break;
-    case akMiddle: top = textBottom - (textHeight + h) / 2; break;
-    case akBaseline: top = textBottom - h - VSpaceB - maxDescent; break;
-    default: top = textBottom - h - VSpaceB; break;
+  case akTop:
+    top = paintY + VSpaceT;
+    break;
+  case akMiddle:
+    top = textBottom - (textHeight + h) / 2;
+    break;
+  case akBaseline:
+    top = textBottom - h - VSpaceB - maxDescent;
+    break;
+  default:
+    top = textBottom - h - VSpaceB;
+    break;
   }
   top -= drawing->ScrollY;
   auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(this);
-  if (radio) top += 2;
-  else if (dynamic_cast<TCheckBoxFormControlObj*>(this)) top += 1;
+  if (radio)
+    top += 2;
+  else if (dynamic_cast<TCheckBoxFormControlObj*>(this))
+    top += 1;
   const int32_t left = x + HSpaceL;
   if (drawing->PrintCopy) {
     DrawForPrint(canvas, left, top);
@@ -125,7 +156,7 @@ int32_t TFormControlObj::DrawInLine(TSectionList* drawing, TCanvas* canvas, int3
     ShownByDraw = true;
     if (radio) {
       const TCellBasic* cell = radio->HomeCell;
-      window->SetColor(cell && cell->HasBackground ? cell->BackgroundColor
+      window->SetColor(cell && cell->HasBackground           ? cell->BackgroundColor
                        : drawing->BackgroundColor != NoColor ? drawing->BackgroundColor
                                                              : window->GetColor());
     }
@@ -147,10 +178,16 @@ int32_t TFormControlObj::DrawInLine(TSectionList* drawing, TCanvas* canvas, int3
   return HSpaceL + window->GetWidth() + HSpaceR;
 }
 
-int32_t TFormControlObj::InlineWidth() { return Control ? HSpaceL + Control->GetWidth() + HSpaceR : 0; }
+int32_t TFormControlObj::InlineWidth() {
+  return Control ? HSpaceL + Control->GetWidth() + HSpaceR : 0;
+}
 
-int32_t TFormControlObj::ControlWidth() { return Control ? Control->GetWidth() : 0; }
-int32_t TFormControlObj::ControlHeight() { return Control ? Control->GetHeight() : 0; }
+int32_t TFormControlObj::ControlWidth() {
+  return Control ? Control->GetWidth() : 0;
+}
+int32_t TFormControlObj::ControlHeight() {
+  return Control ? Control->GetHeight() : 0;
+}
 
 void TFormControlObj::ApplyStyle(TProperties* properties) {
   TBoxValues box;
@@ -245,8 +282,10 @@ int32_t TFormControlList::IndexAtOrAfter(int32_t charPos) const {
   int32_t lo = 0, hi = GetCount();
   while (lo < hi) {
     const int32_t mid = (lo + hi) / 2;
-    if (Items(mid)->TextPos < charPos) lo = mid + 1;
-    else hi = mid;
+    if (Items(mid)->TextPos < charPos)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -277,7 +316,8 @@ int32_t TFormControlList::DistanceToNext(int32_t charPos) const {
 }
 
 void TFormControlList::RemoveChar(int32_t charPos) {
-  for (int32_t i = IndexAtOrAfter(charPos + 1); i < GetCount(); ++i) --Items(i)->TextPos;
+  for (int32_t i = IndexAtOrAfter(charPos + 1); i < GetCount(); ++i)
+    --Items(i)->TextPos;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,11 +328,20 @@ ThtmlForm::ThtmlForm(TSectionList* document, TAttributeList* attributes) : Docum
     for (int32_t i = 0; i < attributes->GetCount(); ++i) {
       const TAttribute* a = attributes->Items(i);
       switch (a->symbol) {
-        case symMethodAttr: Method = a->text; break;
-        case symActionAttr: Action = a->text; break;
-        case symTargetAttr: Target = a->text; break;
-        case symEnctypeAttr: EncType = a->text; break;
-        default: break;
+      case symMethodAttr:
+        Method = a->text;
+        break;
+      case symActionAttr:
+        Action = a->text;
+        break;
+      case symTargetAttr:
+        Target = a->text;
+        break;
+      case symEnctypeAttr:
+        EncType = a->text;
+        break;
+      default:
+        break;
       }
     }
   }
@@ -337,7 +386,8 @@ std::unique_ptr<TStringList> ThtmlForm::CollectValues() {
 
 void ThtmlForm::RestoreValues(const TStringList& values) {
   const int32_t count = Controls.GetCount();
-  for (int32_t i = 0; i < count; ++i) static_cast<TFormControlObj*>(Controls.Get(i))->ClearData();
+  for (int32_t i = 0; i < count; ++i)
+    static_cast<TFormControlObj*>(Controls.Get(i))->ClearData();
   std::vector<int32_t> restored(static_cast<size_t>(count), 0);
   for (int32_t line = 0; line < values.GetCount(); ++line) {
     const auto i = static_cast<int32_t>(reinterpret_cast<intptr_t>(values.GetObject(line)));
@@ -380,7 +430,8 @@ void ThtmlForm::ControlKeyDown(TObject* sender, WORD& key, TShiftState shift) {
     std::vector<TRadioButtonFormControlObj*> members;
     int32_t at = -1;
     for (int32_t i = 0; i < Controls.GetCount(); ++i) {
-      auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(static_cast<TObject*>(Controls.Get(i)));
+      auto* radio =
+          dynamic_cast<TRadioButtonFormControlObj*>(static_cast<TObject*>(Controls.Get(i)));
       if (!radio || !SameText(radio->Name, group)) continue;
       if (radio->GetControl() == window) at = static_cast<int32_t>(members.size());
       members.push_back(radio);
@@ -420,8 +471,8 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
   TFormControlObj* control = nullptr;
   if (symbol == symInput) {
     TAttribute* a = nullptr;
-    const std::string type = attributes && attributes->Find(symTypeAttr, a) ? LowerCase(a->text)
-                                                                              : std::string();
+    const std::string type =
+        attributes && attributes->Find(symTypeAttr, a) ? LowerCase(a->text) : std::string();
     if (type == "submit" || type == "reset" || type == "button") {
       control = NewFormControl<TButtonFormControlObj>(document, properties, type, attributes, pos);
       place(control, flag);
@@ -442,7 +493,8 @@ TFormControlObj* TSection::InsertFormControl(THtmlSymbol symbol, TSectionList* d
     } else if (type == "file") {
       auto* edit = NewFormControl<TEditFormControlObj>(document, properties, type, attributes, pos);
       place(edit, 'n');
-      auto* browse = NewFormControl<TButtonFormControlObj>(document, properties, type, attributes, pos + 1);
+      auto* browse =
+          NewFormControl<TButtonFormControlObj>(document, properties, type, attributes, pos + 1);
       browse->BrowseTarget = edit;
       place(browse, 'n');
       // The browse button's creation entered it under the element's id: the id is the edit
@@ -526,8 +578,10 @@ void TSectionList::PrepareFormControls(TCanvas* canvas) {
     // Form controls and the focus windows of links.
     TObject* entry = TabOrderQueue.GetObject(i);
     TWinControl* window = nullptr;
-    if (auto* control = dynamic_cast<TFormControlObj*>(entry)) window = control->GetControl();
-    else if (auto* run = dynamic_cast<TFontObj*>(entry)) window = run->TabControl;
+    if (auto* control = dynamic_cast<TFormControlObj*>(entry))
+      window = control->GetControl();
+    else if (auto* run = dynamic_cast<TFontObj*>(entry))
+      window = run->TabControl;
     if (window) window->SetTabOrder(order++);
   }
   TabOrderQueue.Clear();

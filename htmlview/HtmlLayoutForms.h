@@ -42,10 +42,9 @@ class TRadioButtonFormControlObj;
 
 // The viewer's events that forms and controls raise, Sender always the viewer. The list of
 // a submission belongs to the handler.
-using TFormSubmitEvent =
-    std::function<void(TObject* sender, const std::string& action, const std::string& target,
-                       const std::string& encType, const std::string& method,
-                       std::unique_ptr<TStringList> results)>;
+using TFormSubmitEvent = std::function<void(
+    TObject* sender, const std::string& action, const std::string& target,
+    const std::string& encType, const std::string& method, std::unique_ptr<TStringList> results)>;
 using TObjectClickEvent =
     std::function<void(TObject* sender, TObject* obj, const std::string& onClick)>;
 using ThtObjectEvent =
@@ -141,7 +140,7 @@ public:
   bool Disabled = false;
   bool ReadOnly = false;
   int32_t BackgroundColor = NoColor;
-  TWinControl* Control = nullptr;  // owned
+  TWinControl* Control = nullptr; // owned
   bool ShownByDraw = false;
   std::string OnClickScript;
   std::string OnFocusScript;
@@ -169,8 +168,8 @@ protected:
   bool StyleBorder = false;
 
 private:
-  int32_t FTabIndex = 0;  // TABINDEX
-  std::string FIdName;    // the id entered in IDNames, lower case
+  int32_t FTabIndex = 0; // TABINDEX
+  std::string FIdName;   // the id entered in IDNames, lower case
 };
 
 // Makes a form control of class T and enters it in its form and the document's lists
@@ -247,7 +246,7 @@ public:
   std::string Action;
   std::string Target;
   std::string EncType;
-  TFreeList Controls;  // of TFormControlObj, owned
+  TFreeList Controls; // of TFormControlObj, owned
   int32_t VisibleCount = 0;
   // The radio buttons of each name (letter case aside: the key is upper-cased), in form
   // order, so that a button finds its group without reading the whole form.
@@ -268,7 +267,7 @@ public:
   void PictureClicked();
   bool SubmissionText(int32_t index, std::string& text) override;
 
-  TImageObj* Image = nullptr;  // the picture's image object; its paragraph owns it
+  TImageObj* Image = nullptr; // the picture's image object; its paragraph owns it
   int32_t SubmitX = -1;
   int32_t SubmitY = 0;
   int32_t ClickX = 0;
@@ -279,8 +278,8 @@ public:
 class TEditFormControlObj : public TFormControlObj {
 public:
   // TypeName is the lower-case TYPE ("text", "password", "file" ...).
-  TEditFormControlObj(TSectionList* document, TProperties* properties,
-                      const std::string& typeName, TAttributeList* attributes, int32_t charPos);
+  TEditFormControlObj(TSectionList* document, TProperties* properties, const std::string& typeName,
+                      TAttributeList* attributes, int32_t charPos);
   TUcEdit* Edit() const { return static_cast<TUcEdit*>(Control); }
   void NotifyIfChanged() override;
   void RememberContents() override;

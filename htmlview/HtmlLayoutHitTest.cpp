@@ -28,8 +28,8 @@ struct Hit {
   bool onTrailingHalf = false;
 };
 
-Hit CharAtOffset(TCanvas* canvas, const TSection& s, const LineRec* line,
-                 const VisualLine& visual, int32_t offset) {
+Hit CharAtOffset(TCanvas* canvas, const TSection& s, const LineRec* line, const VisualLine& visual,
+                 int32_t offset) {
   Hit hit;
   for (const LinePiece& piece : visual.pieces) {
     if (offset < piece.left || offset >= piece.left + piece.width) continue;
@@ -37,7 +37,8 @@ Hit CharAtOffset(TCanvas* canvas, const TSection& s, const LineRec* line,
     // The distance into the piece from its first character's side.
     const int32_t into = piece.rtl ? piece.left + piece.width - offset : offset - piece.left + 1;
     const auto k = std::lower_bound(extents.begin() + 1, extents.end(), into) - extents.begin() - 1;
-    hit.index = piece.start + static_cast<int32_t>(std::min<ptrdiff_t>(k, piece.end - piece.start - 1));
+    hit.index =
+        piece.start + static_cast<int32_t>(std::min<ptrdiff_t>(k, piece.end - piece.start - 1));
     const auto [left, right] = SpanOf(piece, extents, hit.index, hit.index + 1);
     hit.leading = piece.rtl ? right : left;
     hit.trailing = piece.rtl ? left : right;
@@ -61,7 +62,7 @@ const LineRec* LineAtY(const TSection& s, int32_t y, int32_t& top) {
   return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
   const int32_t i = cursor - FirstPos;
@@ -74,14 +75,15 @@ bool TSection::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int3
       continue;
     }
     y = top;
-    x = line->PaintX + (canvas ? LeadingEdge(canvas, *this, line, OrderLine(canvas, *this, line), i) : 0);
+    x = line->PaintX +
+        (canvas ? LeadingEdge(canvas, *this, line, OrderLine(canvas, *this, line), i) : 0);
     return true;
   }
   return false;
 }
 
-int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr,
-                                  int32_t& yr, int32_t& caretHeight, bool& inText) {
+int32_t TSection::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                                  int32_t& caretHeight, bool& inText) {
   if (PosCount == 0) return -1;
   int32_t top;
   const LineRec* line = LineAtY(*this, y, top);

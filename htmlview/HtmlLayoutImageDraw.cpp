@@ -22,21 +22,21 @@ void FillFrame(TCanvas* canvas, const RECT& r, int32_t width, TColor colour) {
   FillRectangle(canvas, r.right - width, r.top + width, r.right, r.bottom - width, colour);
 }
 
-}  // namespace
+} // namespace
 
 int32_t TImageObj::OuterTop(int32_t topY, int32_t baselineY, const TFontObj* fontRun) const {
   switch (ObjAlign) {
-    case akMiddle: {
-      const int32_t descent = fontRun ? fontRun->FontDescent : 0;
-      const int32_t textHeight = fontRun ? fontRun->TextHeight : 0;
-      return baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceB - VSpaceT) / 2;
-    }
-    case akBaseline:
-    case akBottom:
-      return baselineY - ObjHeight - VSpaceB;
-    default:
-      // Top, floats, and the sub and super alignments that images do not place specially.
-      return topY + VSpaceT;
+  case akMiddle: {
+    const int32_t descent = fontRun ? fontRun->FontDescent : 0;
+    const int32_t textHeight = fontRun ? fontRun->TextHeight : 0;
+    return baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceB - VSpaceT) / 2;
+  }
+  case akBaseline:
+  case akBottom:
+    return baselineY - ObjHeight - VSpaceB;
+  default:
+    // Top, floats, and the sub and super alignments that images do not place specially.
+    return topY + VSpaceT;
   }
 }
 
@@ -127,7 +127,7 @@ void TImageObj::Draw(TCanvas* canvas, int32_t x, int32_t topY, int32_t baselineY
   baselineY -= scroll;
   DrawX = x;
   DrawY = OuterTop(topY, baselineY, fontRun);
-  const int32_t outerTop = DrawY;  // window Y of the outer size
+  const int32_t outerTop = DrawY; // window Y of the outer size
   if (BorderSize > 0) {
     DrawX += BorderSize;
     DrawY += BorderSize;
@@ -189,8 +189,8 @@ void DrawInlineObject(TSection& section, TCanvas* canvas, const LineRec* line,
   const int32_t floatLeft = indents->leftEdge + obj->FloatX;
   if (auto* image = dynamic_cast<TImageObj*>(obj)) {
     if (image->Floats()) {
-      doc->DeferredDraws.Add(new TImageRec(image, canvas, floatLeft, floatTop,
-                                           textBottom - line->MaxDescent, run));
+      doc->DeferredDraws.Add(
+          new TImageRec(image, canvas, floatLeft, floatTop, textBottom - line->MaxDescent, run));
       return;
     }
     SetTextJustification(canvas->GetHandle(), 0, 0);
@@ -207,16 +207,16 @@ void DrawInlineObject(TSection& section, TCanvas* canvas, const LineRec* line,
     py = floatTop + panel->VSpaceT;
   } else {
     switch (panel->ObjAlign) {
-      case akTop:
-        py = lineTop + panel->VSpaceT;
-        break;
-      case akMiddle:
-        py = textBottom - run->Font->height / 2 -
-             (panel->ObjHeight + panel->VSpaceT + panel->VSpaceB) / 2;
-        break;
-      default:
-        py = textBottom - panel->ObjHeight - line->MaxDescent - panel->VSpaceB;
-        break;
+    case akTop:
+      py = lineTop + panel->VSpaceT;
+      break;
+    case akMiddle:
+      py = textBottom - run->Font->height / 2 -
+           (panel->ObjHeight + panel->VSpaceT + panel->VSpaceB) / 2;
+      break;
+    default:
+      py = textBottom - panel->ObjHeight - line->MaxDescent - panel->VSpaceB;
+      break;
     }
     x += panel->ObjWidth + panel->HSpaceL + panel->HSpaceR;
   }

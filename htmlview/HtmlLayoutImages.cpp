@@ -41,7 +41,8 @@ void TFloatingObj::CopyFloatingPart(const TFloatingObj& source) {
 
 void TFloatingObj::TakeAltText(const TAttribute* attribute) {
   std::string text = attribute->text;
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+    text.pop_back();
   AltText = text;
   Hint = text;
   AltTextW = ToWideWithCodePage(attribute->codePage, text);
@@ -80,7 +81,7 @@ void TakeSizeAttribute(const TAttribute* a, int32_t& spec, bool& percent) {
   }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Images: creation and style
@@ -92,48 +93,48 @@ TImageObj::TImageObj(TSectionList* document, TAttributeList* attributes, int32_t
   for (int32_t i = 0; i < attributes->GetCount(); ++i) {
     const TAttribute* a = attributes->Items(i);
     switch (a->symbol) {
-      case symNameAttr:
-        if (document && document->IDNames) document->IDNames->AddObject(a->text, this);
-        break;
-      case symSrcAttr:
-        SourceUrl = Trim(a->text);
-        break;
-      case symAltAttr:
-        TakeAltText(a);
-        break;
-      case symAlignAttr:
-        ObjAlign = ObjectAlignFromName(a->text);
-        break;
-      case symBorderAttr:
-        NoBorder = a->value == 0;
-        BorderSize = std::clamp(a->value, 0, 10);
-        break;
-      case symWidthAttr:
-        TakeSizeAttribute(a, SpecWidth, PercentWidth);
-        break;
-      case symHeightAttr:
-        TakeSizeAttribute(a, SpecHeight, PercentHeight);
-        break;
-      case symTranspAttr:
-        TransparencyMode = 1;
-        break;
-      case symIsmapAttr:
-        ReportsPoint = true;
-        break;
-      case symUsemapAttr:
-        HasMap = true;
-        MapKey = UpperCase(Trim(a->text));
-        if (MapKey.size() > 1 && MapKey[0] == '#') MapKey.erase(0, 1);
-        break;
-      case symHspaceAttr:
-      case symVspaceAttr:
-        TakeSpaceAttribute(a, hasHSpace);
-        break;
-      case symActiveAttr:
-        Active = true;
-        break;
-      default:
-        break;
+    case symNameAttr:
+      if (document && document->IDNames) document->IDNames->AddObject(a->text, this);
+      break;
+    case symSrcAttr:
+      SourceUrl = Trim(a->text);
+      break;
+    case symAltAttr:
+      TakeAltText(a);
+      break;
+    case symAlignAttr:
+      ObjAlign = ObjectAlignFromName(a->text);
+      break;
+    case symBorderAttr:
+      NoBorder = a->value == 0;
+      BorderSize = std::clamp(a->value, 0, 10);
+      break;
+    case symWidthAttr:
+      TakeSizeAttribute(a, SpecWidth, PercentWidth);
+      break;
+    case symHeightAttr:
+      TakeSizeAttribute(a, SpecHeight, PercentHeight);
+      break;
+    case symTranspAttr:
+      TransparencyMode = 1;
+      break;
+    case symIsmapAttr:
+      ReportsPoint = true;
+      break;
+    case symUsemapAttr:
+      HasMap = true;
+      MapKey = UpperCase(Trim(a->text));
+      if (MapKey.size() > 1 && MapKey[0] == '#') MapKey.erase(0, 1);
+      break;
+    case symHspaceAttr:
+    case symVspaceAttr:
+      TakeSpaceAttribute(a, hasHSpace);
+      break;
+    case symActiveAttr:
+      Active = true;
+      break;
+    default:
+      break;
     }
   }
   const std::string title = attributes->GetTitle();
@@ -306,9 +307,12 @@ void TImageObj::LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* f
     const int32_t border2 = 2 * BorderSize;
     if (PercentWidth) {
       DrawWidth = MulDiv(availWidth - border2, SpecWidth, 100);
-      if (SpecHeight < 0) DrawHeight = MulDiv(DrawWidth, nh, nw);
-      else if (PercentHeight) DrawHeight = MulDiv(availHeight - border2, SpecHeight, 100);
-      else DrawHeight = SpecHeight;
+      if (SpecHeight < 0)
+        DrawHeight = MulDiv(DrawWidth, nh, nw);
+      else if (PercentHeight)
+        DrawHeight = MulDiv(availHeight - border2, SpecHeight, 100);
+      else
+        DrawHeight = SpecHeight;
     } else if (PercentHeight) {
       DrawHeight = MulDiv(availHeight - border2, SpecHeight, 100);
       DrawWidth = SpecWidth < 0 ? MulDiv(DrawHeight, nw, nh) : SpecWidth;
@@ -388,8 +392,10 @@ void TImageObj::SetHoverState(uint8_t state) {
     if (Document) Document->AnimatedGifs.Remove(gif);
   }
   HoverState = state;
-  if (Document && Document->PaintPanel) Document->PaintPanel->Invalidate();
-  else if (Document && Document->OnInvalidate) Document->OnInvalidate();
+  if (Document && Document->PaintPanel)
+    Document->PaintPanel->Invalidate();
+  else if (Document && Document->OnInvalidate)
+    Document->OnInvalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -398,8 +404,10 @@ void TImageObj::SetHoverState(uint8_t state) {
 TImageObjList::TImageObjList(TSectionList* document, const TImageObjList& source) {
   for (int32_t i = 0; i < source.GetCount(); ++i) {
     TFloatingObj* obj = source.Items(i);
-    if (auto* image = dynamic_cast<TImageObj*>(obj)) Add(new TImageObj(document, *image));
-    else if (auto* panel = dynamic_cast<TPanelObj*>(obj)) Add(new TPanelObj(document, *panel));
+    if (auto* image = dynamic_cast<TImageObj*>(obj))
+      Add(new TImageObj(document, *image));
+    else if (auto* panel = dynamic_cast<TPanelObj*>(obj))
+      Add(new TPanelObj(document, *panel));
   }
 }
 
@@ -409,8 +417,10 @@ int32_t TImageObjList::FirstAtOrAfter(int32_t charPos) const {
   int32_t lo = 0, hi = GetCount();
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    if (Items(mid)->TextPos < charPos) lo = mid + 1;
-    else hi = mid;
+    if (Items(mid)->TextPos < charPos)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -538,8 +548,7 @@ uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObje
   TMapItem* map = nullptr;
   bool mapFound = false, isMap = false;
   int32_t charPos = 0, ix = 0, iy = 0;
-  if (!InlineObjects.HitTestWithMap(x, y, image, map, mapFound, isMap, charPos, iy, ix))
-    return 0;
+  if (!InlineObjects.HitTestWithMap(x, y, image, map, mapFound, isMap, charPos, iy, ix)) return 0;
   uint8_t flags = 0;
   title = !image->Hint.empty() ? image->Hint : image->AltText;
   if (!title.empty()) flags |= guTitle;
@@ -568,8 +577,7 @@ uint8_t TSection::ImageUrlAt(int32_t x, int32_t y, TUrlTarget*& urlTarget, TObje
   TFontObj* run = FontRuns.RunAtPos(charPos, index);
   if (run && !run->Link->url.empty() && Document) {
     Document->ImageLink.Copy(*run->Link);
-    if (isMap)
-      Document->ImageLink.url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+    if (isMap) Document->ImageLink.url += "?" + std::to_string(ix) + "," + std::to_string(iy);
     urlTarget = &Document->ImageLink;
     Document->HoverLink = run;
     flags |= guUrl;

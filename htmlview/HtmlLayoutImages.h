@@ -48,7 +48,7 @@ public:
   int32_t HSpaceR = 0;
   int32_t VSpaceT = 0;
   int32_t VSpaceB = 0;
-  int32_t SpecWidth = -1;   // -1: not given
+  int32_t SpecWidth = -1; // -1: not given
   int32_t SpecHeight = -1;
   bool PercentWidth = false;
   bool PercentHeight = false;
@@ -99,8 +99,8 @@ public:
   // attribute's.
   static void ApplyStyle(TImageObj* image, TProperties* properties);
 
-  void LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* fontRun,
-                   int32_t availWidth, int32_t availHeight) override;
+  void LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* fontRun, int32_t availWidth,
+                   int32_t availHeight) override;
   // The bitmap to paint: the current frame of an animated picture, a copy of a bitmap
   // picture made on first use; none for the error picture and anything else.
   TBitmap* GetPaintBitmap();
@@ -132,8 +132,8 @@ public:
   int32_t DrawHeight = 0;
   int32_t DrawWidth = 0;
   std::string SourceUrl;
-  TPersistent* Picture = nullptr;        // a TBitmap, a TGIFImage, or a viewer picture
-  TPersistent* CachedPicture = nullptr;  // as the image cache holds it
+  TPersistent* Picture = nullptr;       // a TBitmap, a TGIFImage, or a viewer picture
+  TPersistent* CachedPicture = nullptr; // as the image cache holds it
   TBitmap* MaskBitmap = nullptr;
   TSectionList* Document;
   uint8_t TransparencyMode = 0;
@@ -145,7 +145,7 @@ public:
   bool Pending = false;
 
 private:
-  std::unique_ptr<TGIFImage> FOwnGif;  // this image's copy of a shared animated picture
+  std::unique_ptr<TGIFImage> FOwnGif; // this image's copy of a shared animated picture
   // The animated picture this image may have entered in the document's animations; only
   // its address is used when the image goes, since the cache may have freed it already.
   TGIFImage* FAnimation = nullptr;
@@ -183,7 +183,7 @@ void DrawInlineObject(TSection& section, TCanvas* canvas, const LineRec* line,
 class ThvPanel : public TPanel {
 public:
   explicit ThvPanel(TComponent* owner) : TPanel(owner) {}
-  bool ShowIt = true;  // the host wishes the panel to be visible
+  bool ShowIt = true; // the host wishes the panel to be visible
 };
 
 class TPanelObj : public TFloatingObj {
@@ -198,8 +198,8 @@ public:
   TPanelObj(const TPanelObj&) = delete;
   TPanelObj& operator=(const TPanelObj&) = delete;
 
-  void LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* fontRun,
-                   int32_t availWidth, int32_t availHeight) override;
+  void LoadAndSize(TSectionList* document, TCanvas* canvas, TFontObj* fontRun, int32_t availWidth,
+                   int32_t availHeight) override;
   // Moves the window to the window point (X, Y), shows it as the host wishes and records
   // X; marks the panel shown by this draw.
   void Place(int32_t x, int32_t y);
@@ -235,8 +235,8 @@ public:
   int32_t Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t xRef, int32_t yRef, int32_t width,
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
   // A rule adds a line break to the selection.
   void CopySelection() override;
 
@@ -248,7 +248,7 @@ public:
   int32_t RuleLeft = 0;
 
 private:
-  int32_t FLayoutX = 0;  // the X given to the last layout, which RuleLeft is measured from
+  int32_t FLayoutX = 0; // the X given to the last layout, which RuleLeft is measured from
 };
 
 // A page break for printing; draws nothing.
@@ -257,6 +257,6 @@ public:
   using TSectionBase::TSectionBase;
 
   TSectionBase* Clone(TSectionList* document) const override;
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
 };

@@ -27,7 +27,7 @@ int32_t SelectControlFont(TCanvas* canvas, TControl* control) {
   return canvas->TextHeight("A");
 }
 
-}  // namespace
+} // namespace
 
 void PrintControlText(TCanvas* canvas, const RECT& clip, int32_t x, int32_t y,
                       const std::u16string& text) {
@@ -109,7 +109,8 @@ TEditFormControlObj::TEditFormControlObj(TSectionList* document, TProperties* pr
   CharWidth = font->averageCharWidth;
   SpecHeight = edit->GetHeight();
   edit->SetWideText(ToWide(Value));
-  if (attributes && attributes->Find(symMaxlengthAttr, a)) edit->SetMaxLength(std::max(0, a->value));
+  if (attributes && attributes->Find(symMaxlengthAttr, a))
+    edit->SetMaxLength(std::max(0, a->value));
   if (typeName == "password") edit->SetPasswordChar(u'*');
   edit->SetReadOnly(ReadOnly);
   AdoptControl(edit, true);
@@ -136,7 +137,9 @@ void TEditFormControlObj::SizeControl(TCanvas* canvas) {
                     std::max(SpecHeight, std::max(textHeight, 10)));
 }
 
-void TEditFormControlObj::ResetContents() { Edit()->SetWideText(ToWide(Value)); }
+void TEditFormControlObj::ResetContents() {
+  Edit()->SetWideText(ToWide(Value));
+}
 
 void TEditFormControlObj::RestoreValue(int32_t /*index*/, const std::string& text) {
   Edit()->SetWideText(ToWide(text));
@@ -148,7 +151,9 @@ bool TEditFormControlObj::SubmissionText(int32_t index, std::string& text) {
   return true;
 }
 
-void TEditFormControlObj::RememberContents() { Saved = FromWide(Edit()->GetWideText()); }
+void TEditFormControlObj::RememberContents() {
+  Saved = FromWide(Edit()->GetWideText());
+}
 
 void TEditFormControlObj::NotifyIfChanged() {
   if (FromWide(Edit()->GetWideText()) != Saved) FireChange();
@@ -159,8 +164,10 @@ void TEditFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y) {
   const int32_t w = edit->GetWidth(), h = edit->GetHeight();
   const bool border = edit->GetBorderStyle() != TBorderStyle::bsNone;
   const bool mono = Document && Document->PrintMonochromeBlack;
-  if (border) FormControlFrame(canvas, x, y, x + w, y + h, false, mono, false, edit->GetColor());
-  else FillRectangle(canvas, x, y, x + w, y + h, edit->GetColor());
+  if (border)
+    FormControlFrame(canvas, x, y, x + w, y + h, false, mono, false, edit->GetColor());
+  else
+    FillRectangle(canvas, x, y, x + w, y + h, edit->GetColor());
   const int32_t b = border ? 4 : 2;
   canvas->GetFont()->Assign(edit->GetFont());
   canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
@@ -199,7 +206,8 @@ TButtonFormControlObj::TButtonFormControlObj(TSectionList* document, TProperties
   auto* button = new TUcButton(nullptr);
   button->SetLeft(-4000);
   TakeElementFont(button, properties);
-  button->SetCaption(Kind == bkBrowse ? u"Browse..." : ToWideWithCodePage(properties->codePage, Value));
+  button->SetCaption(Kind == bkBrowse ? u"Browse..."
+                                      : ToWideWithCodePage(properties->codePage, Value));
   AdoptControl(button, false);
   button->OnClick = [this](TObject*) { ButtonPressed(); };
 }
@@ -207,23 +215,23 @@ TButtonFormControlObj::TButtonFormControlObj(TSectionList* document, TProperties
 void TButtonFormControlObj::ButtonPressed() {
   HandleClick();
   switch (Kind) {
-    case bkReset:
-      Form->ResetAll();
-      break;
-    case bkSubmit:
-      Form->Submit(Name.empty() ? std::string() : Name + "=" + Value);
-      break;
-    case bkBrowse: {
-      auto* edit = BrowseTarget ? dynamic_cast<TUcEdit*>(BrowseTarget->GetControl()) : nullptr;
-      if (Document && Document->OnFileBrowse && edit) {
-        std::string name = BrowseTarget->FromWide(edit->GetWideText());
-        Document->OnFileBrowse(Document->Viewer, BrowseTarget, name);
-        edit->SetWideText(BrowseTarget->ToWide(name));
-      }
-      break;
+  case bkReset:
+    Form->ResetAll();
+    break;
+  case bkSubmit:
+    Form->Submit(Name.empty() ? std::string() : Name + "=" + Value);
+    break;
+  case bkBrowse: {
+    auto* edit = BrowseTarget ? dynamic_cast<TUcEdit*>(BrowseTarget->GetControl()) : nullptr;
+    if (Document && Document->OnFileBrowse && edit) {
+      std::string name = BrowseTarget->FromWide(edit->GetWideText());
+      Document->OnFileBrowse(Document->Viewer, BrowseTarget, name);
+      edit->SetWideText(BrowseTarget->ToWide(name));
     }
-    default:
-      break;
+    break;
+  }
+  default:
+    break;
   }
 }
 
@@ -233,7 +241,8 @@ void TButtonFormControlObj::SizeControl(TCanvas* canvas) {
   int32_t width = SpecWidth;
   if (SpecWidth < 10 || PercentWidth) {
     const std::u16string caption = Button()->GetCaption();
-    width = ::TextWidth(canvas->GetHandle(), caption.data(), static_cast<int32_t>(caption.size())) + 20;
+    width =
+        ::TextWidth(canvas->GetHandle(), caption.data(), static_cast<int32_t>(caption.size())) + 20;
   }
   Button()->SetBounds(Button()->GetLeft(), Button()->GetTop(), width, height);
 }
@@ -241,9 +250,10 @@ void TButtonFormControlObj::SizeControl(TCanvas* canvas) {
 void TButtonFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y) {
   TUcButton* button = Button();
   const int32_t w = button->GetWidth(), h = button->GetHeight();
-  const bool mono = Document && Document->PrintMonochromeBlack &&
-                    GetDeviceCaps(canvas->GetHandle(), BITSPIXEL) *
-                            GetDeviceCaps(canvas->GetHandle(), PLANES) == 1;
+  const bool mono =
+      Document && Document->PrintMonochromeBlack &&
+      GetDeviceCaps(canvas->GetHandle(), BITSPIXEL) * GetDeviceCaps(canvas->GetHandle(), PLANES) ==
+          1;
   if (mono) {
     FormControlFrame(canvas, x, y, x + w, y + h, true, true, false, clWhite);
     const int32_t textHeight = SelectControlFont(canvas, button);
@@ -289,8 +299,12 @@ TCheckBoxFormControlObj::TCheckBoxFormControlObj(TSectionList* document, TProper
   };
 }
 
-void TCheckBoxFormControlObj::ResetContents() { CheckBox()->SetChecked(InitChecked); }
-void TCheckBoxFormControlObj::ClearData() { CheckBox()->SetChecked(false); }
+void TCheckBoxFormControlObj::ResetContents() {
+  CheckBox()->SetChecked(InitChecked);
+}
+void TCheckBoxFormControlObj::ClearData() {
+  CheckBox()->SetChecked(false);
+}
 
 void TCheckBoxFormControlObj::RestoreValue(int32_t /*index*/, const std::string& text) {
   if (SameText(text, Value)) CheckBox()->SetChecked(true);
@@ -302,7 +316,9 @@ bool TCheckBoxFormControlObj::SubmissionText(int32_t index, std::string& text) {
   return true;
 }
 
-void TCheckBoxFormControlObj::RememberContents() { SavedChecked = CheckBox()->GetChecked(); }
+void TCheckBoxFormControlObj::RememberContents() {
+  SavedChecked = CheckBox()->GetChecked();
+}
 
 void TCheckBoxFormControlObj::NotifyIfChanged() {
   if (CheckBox()->GetChecked() != SavedChecked) FireChange();
@@ -326,13 +342,14 @@ void TCheckBoxFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y
 // ---------------------------------------------------------------------------
 // Radio buttons
 
-TRadioButtonFormControlObj::TRadioButtonFormControlObj(TSectionList* document,
-                                                       TCellBasic* homeCell,
+TRadioButtonFormControlObj::TRadioButtonFormControlObj(TSectionList* document, TCellBasic* homeCell,
                                                        TAttributeList* attributes, int32_t charPos)
     : TFormControlObj(document, attributes, charPos), HomeCell(homeCell) {
   auto* radio = new TFormRadioButton(nullptr);
-  if (Screen->GetPixelsPerInch() <= 100) radio->SetBounds(-4000, 0, 13, 14);
-  else radio->SetBounds(-4000, 0, 16, 16);
+  if (Screen->GetPixelsPerInch() <= 100)
+    radio->SetBounds(-4000, 0, 13, 14);
+  else
+    radio->SetBounds(-4000, 0, 16, 16);
   ObjAlign = akBaseline;
   TAttribute* a = nullptr;
   InitChecked = attributes && attributes->Find(symCheckedAttr, a);
@@ -361,7 +378,9 @@ void TRadioButtonFormControlObj::RadioPressed() {
   HandleClick();
 }
 
-void TRadioButtonFormControlObj::ResetContents() { Radio()->SetChecked(InitChecked); }
+void TRadioButtonFormControlObj::ResetContents() {
+  Radio()->SetChecked(InitChecked);
+}
 
 void TRadioButtonFormControlObj::RestoreValue(int32_t /*index*/, const std::string& text) {
   if (SameText(text, Value)) Radio()->SetChecked(true);
@@ -373,16 +392,19 @@ bool TRadioButtonFormControlObj::SubmissionText(int32_t index, std::string& text
   return true;
 }
 
-void TRadioButtonFormControlObj::RememberContents() { SavedChecked = Radio()->GetChecked(); }
+void TRadioButtonFormControlObj::RememberContents() {
+  SavedChecked = Radio()->GetChecked();
+}
 
 void TRadioButtonFormControlObj::NotifyIfChanged() {
   if (Radio()->GetChecked() != SavedChecked) FireChange();
 }
 
 void TRadioButtonFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y) {
-  const bool mono = Document && Document->PrintMonochromeBlack &&
-                    GetDeviceCaps(canvas->GetHandle(), BITSPIXEL) *
-                            GetDeviceCaps(canvas->GetHandle(), PLANES) == 1;
+  const bool mono =
+      Document && Document->PrintMonochromeBlack &&
+      GetDeviceCaps(canvas->GetHandle(), BITSPIXEL) * GetDeviceCaps(canvas->GetHandle(), PLANES) ==
+          1;
   TPen* pen = canvas->GetPen();
   TBrush* brush = canvas->GetBrush();
   const TColor oldPen = pen->GetColor(), oldBrush = brush->GetColor();

@@ -15,7 +15,9 @@
 
 namespace htmllines {
 
-inline bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
+inline bool IsPlaceholder(char16_t ch) {
+  return ch == FmCtlChar || ch == ImgPanChar;
+}
 
 // The end of the piece of text that starts at I on Line up to End: the next font run
 // boundary or placeholder, whichever comes first. A placeholder is a piece of its own, and
@@ -72,8 +74,8 @@ struct LinePiece {
   int32_t end = 0;
   bool rtl = false;
   int32_t left = 0;
-  int32_t width = 0;  // all its characters, a hyphen that ends the line included
-  int32_t blank = 0;  // the line's blanks before Start, for its share of justification
+  int32_t width = 0; // all its characters, a hyphen that ends the line included
+  int32_t blank = 0; // the line's blanks before Start, for its share of justification
 };
 
 // The pieces of a line, from left to right: the whole line's characters ordered as the
@@ -108,4 +110,4 @@ std::pair<int32_t, int32_t> SpanOf(const LinePiece& piece, const std::vector<int
 int32_t LeadingEdge(TCanvas* canvas, const TSection& s, const LineRec* line,
                     const VisualLine& visual, int32_t index);
 
-}  // namespace htmllines
+} // namespace htmllines

@@ -29,33 +29,33 @@ bool NoMarginGiven(const StyleValue& v) {
   return !v.IsAssigned() || v.IsInteger(NotSet) || v.IsInteger(0) || v.Is("0") || v.Is("0px");
 }
 
-}  // namespace
+} // namespace
 
 std::u16string ListItemLabel(ListStyleKind style, int32_t number) {
   std::u16string label;
   switch (style) {
-    case lbDecimal:
+  case lbDecimal:
+    label = Decimal(number);
+    break;
+  case lbLowerAlpha:
+  case lbUpperAlpha: {
+    const int32_t code = (style == lbLowerAlpha ? 97 : 65) + std::min(number - 1, 25);
+    label = code >= 32 ? std::u16string(1, static_cast<char16_t>(code)) : Decimal(number);
+    break;
+  }
+  case lbLowerRoman:
+  case lbUpperRoman: {
+    if (number < 1) {
       label = Decimal(number);
       break;
-    case lbLowerAlpha:
-    case lbUpperAlpha: {
-      const int32_t code = (style == lbLowerAlpha ? 97 : 65) + std::min(number - 1, 25);
-      label = code >= 32 ? std::u16string(1, static_cast<char16_t>(code)) : Decimal(number);
-      break;
     }
-    case lbLowerRoman:
-    case lbUpperRoman: {
-      if (number < 1) {
-        label = Decimal(number);
-        break;
-      }
-      const char* roman = RomanNumerals[static_cast<size_t>(std::min(number, 20) - 1)];
-      for (const char* p = roman; *p; ++p)
-        label += static_cast<char16_t>(style == lbUpperRoman ? *p - 'a' + 'A' : *p);
-      break;
-    }
-    default:
-      return label;
+    const char* roman = RomanNumerals[static_cast<size_t>(std::min(number, 20) - 1)];
+    for (const char* p = roman; *p; ++p)
+      label += static_cast<char16_t>(style == lbUpperRoman ? *p - 'a' + 'A' : *p);
+    break;
+  }
+  default:
+    return label;
   }
   return label + u".";
 }
@@ -68,29 +68,31 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, int32_t l
                    TCellBasic* homeCell, TProperties* properties)
     : TBlock(document, attributes, homeCell, properties), ItemNumber(itemNumber) {
   switch (listTag) {
-    case symOl:
-      ListKind = lkOrdered;
-      ListStyle = typeChar == 'A'   ? lbUpperAlpha
-                  : typeChar == 'I' ? lbUpperRoman
-                  : typeChar == 'a' ? lbLowerAlpha
-                  : typeChar == 'i' ? lbLowerRoman
-                                    : lbDecimal;
-      break;
-    case symUl:
-    case symDir:
-    case symMenu:
-      ListKind = lkUnordered;
-      if (plain) ListStyle = lbNone;
-      else ListStyle = level % 3 == 1 ? lbDisc : level % 3 == 2 ? lbCircle : lbSquare;
-      break;
-    case symDl:
-      ListKind = lkDefinition;
-      break;
-    default:
-      ListKind = lkNone;
-      ListStyle = lbDisc;
-      if (NoMarginGiven(StyleValues[piMarginLeft])) StyleValues[piMarginLeft] = 16;
-      break;
+  case symOl:
+    ListKind = lkOrdered;
+    ListStyle = typeChar == 'A'   ? lbUpperAlpha
+                : typeChar == 'I' ? lbUpperRoman
+                : typeChar == 'a' ? lbLowerAlpha
+                : typeChar == 'i' ? lbLowerRoman
+                                  : lbDecimal;
+    break;
+  case symUl:
+  case symDir:
+  case symMenu:
+    ListKind = lkUnordered;
+    if (plain)
+      ListStyle = lbNone;
+    else
+      ListStyle = level % 3 == 1 ? lbDisc : level % 3 == 2 ? lbCircle : lbSquare;
+    break;
+  case symDl:
+    ListKind = lkDefinition;
+    break;
+  default:
+    ListKind = lkNone;
+    ListStyle = lbDisc;
+    if (NoMarginGiven(StyleValues[piMarginLeft])) StyleValues[piMarginLeft] = 16;
+    break;
   }
   const ListStyleKind own = properties->GetListStyleKind();
   if (own != lbBlank) ListStyle = own;
@@ -159,35 +161,37 @@ int32_t TBlockLI::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents
   const UINT align = GetTextAlign(dc);
   const int mode = GetBkMode(dc);
   switch (ListStyle) {
-    case lbCircle:
-      pen->SetColor(colour);
-      brush->SetStyle(TBrushStyle::bsClear);
-      canvas->Ellipse(l - 16, y - 7, l - 9, y);
-      break;
-    case lbDisc:
-    case lbSquare:
-      pen->SetColor(colour);
-      brush->SetStyle(TBrushStyle::bsSolid);
-      brush->SetColor(colour);
-      if (ListStyle == lbDisc) canvas->Ellipse(l - 15, y - 6, l - 10, y - 1);
-      else canvas->Rectangle(l - 15, y - 6, l - 10, y - 1);
-      break;
-    default: {
-      const std::u16string label = ListItemLabel(ListStyle, ItemNumber);
-      if (label.empty()) break;
-      TMyFont font(*BulletFont);  // the canvas takes a description to select
-      SelectFontWithSpacing(&font, canvas);
-      canvas->RequiredState(csHandleValid | csFontValid);
-      const auto count = static_cast<int>(label.size());
-      const LPCWSTR text = reinterpret_cast<LPCWSTR>(label.data());
-      SIZE size{0, 0};
-      GetTextExtentPoint32W(dc, text, count, &size);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextAlign(dc, TA_BASELINE);
-      SetTextColor(dc, ColorToRGB(colour));
-      TextOutW(dc, l - size.cx - 10, y, text, count);
-      break;
-    }
+  case lbCircle:
+    pen->SetColor(colour);
+    brush->SetStyle(TBrushStyle::bsClear);
+    canvas->Ellipse(l - 16, y - 7, l - 9, y);
+    break;
+  case lbDisc:
+  case lbSquare:
+    pen->SetColor(colour);
+    brush->SetStyle(TBrushStyle::bsSolid);
+    brush->SetColor(colour);
+    if (ListStyle == lbDisc)
+      canvas->Ellipse(l - 15, y - 6, l - 10, y - 1);
+    else
+      canvas->Rectangle(l - 15, y - 6, l - 10, y - 1);
+    break;
+  default: {
+    const std::u16string label = ListItemLabel(ListStyle, ItemNumber);
+    if (label.empty()) break;
+    TMyFont font(*BulletFont); // the canvas takes a description to select
+    SelectFontWithSpacing(&font, canvas);
+    canvas->RequiredState(csHandleValid | csFontValid);
+    const auto count = static_cast<int>(label.size());
+    const LPCWSTR text = reinterpret_cast<LPCWSTR>(label.data());
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, text, count, &size);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE);
+    SetTextColor(dc, ColorToRGB(colour));
+    TextOutW(dc, l - size.cx - 10, y, text, count);
+    break;
+  }
   }
   pen->SetColor(penColour);
   brush->SetColor(brushColour);
@@ -219,8 +223,10 @@ int32_t THRBlock::ResolveWidth(TCanvas*, int32_t availWidth, int32_t, int32_t) {
   int32_t width = Box[piWidth];
   width = width < 1 ? std::max(15, availWidth - h) : std::min(width, availWidth - h);
   const int32_t free = availWidth - width - h;
-  if (free > 0 && RuleAlign == 2) Box[piMarginLeft] += free / 2;
-  else if (free > 0 && RuleAlign == 3) Box[piMarginLeft] += free;
+  if (free > 0 && RuleAlign == 2)
+    Box[piMarginLeft] += free / 2;
+  else if (free > 0 && RuleAlign == 3)
+    Box[piMarginLeft] += free;
   if (Rule) Rule->RuleHeight = std::max(0, Box[piHeight]);
   Box[piWidth] = width;
   // The block's height is the rule's thickness (its SIZE, unless a style set another).

@@ -31,9 +31,9 @@ public:
   // An item of the list of ListTag (the list's start symbol; anything else for an item
   // outside a list) at nesting Level, with its Number, the ordered list's TYPE character and
   // the unordered list's plain flag.
-  TBlockLI(TSectionList* document, TAttributeList* attributes, int32_t level,
-           int32_t itemNumber, char typeChar, bool plain, THtmlSymbol listTag,
-           TCellBasic* homeCell, TProperties* properties);
+  TBlockLI(TSectionList* document, TAttributeList* attributes, int32_t level, int32_t itemNumber,
+           char typeChar, bool plain, THtmlSymbol listTag, TCellBasic* homeCell,
+           TProperties* properties);
   TBlockLI(TSectionList* document, const TBlockLI& source);
   ~TBlockLI() override;
 
@@ -46,8 +46,8 @@ public:
   bool IsBlockBox() override { return Display != pdUnassigned; }
   // The block, then its marker in the left margin beside the first line: the bullet
   // image when it has arrived, else the list style's shape or label.
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
 
   uint8_t ListKind = lkNone;
   int32_t ItemNumber = 0;
@@ -76,5 +76,5 @@ public:
                        int32_t autoCount) override;
 
   uint8_t RuleAlign = 1;
-  THorzLine* Rule = nullptr;  // the rule in the content; none in a print copy
+  THorzLine* Rule = nullptr; // the rule in the content; none in a print copy
 };

@@ -27,49 +27,49 @@ TPanelObj::TPanelObj(TSectionList* document, bool forObjectTag, TAttributeList* 
   for (int32_t i = 0; i < attributes->GetCount(); ++i) {
     const TAttribute* a = attributes->Items(i);
     switch (a->symbol) {
-      case symNameAttr:
-        try {
-          Panel->SetName(a->text);
-        } catch (const EComponentError&) {
-          // A name that is no valid component name leaves the panel unnamed.
-        }
-        break;
-      case symSrcAttr:
-        src = a->text;
-        break;
-      case symTypeAttr:
-        type = a->text;
-        break;
-      case symAltAttr:
-        TakeAltText(a);
-        break;
-      case symAlignAttr:
-        ObjAlign = ObjectAlignFromName(a->text);
-        break;
-      case symWidthAttr:
-        if (a->text.find('%') != std::string::npos) {
-          SpecWidth = std::clamp(a->value, 1, 100);
-          PercentWidth = true;
-        } else {
-          SpecWidth = std::clamp(a->value, 0, MaxStyleLength);
-          Panel->SetWidth(SpecWidth);
-        }
-        break;
-      case symHeightAttr:
-        if (a->text.find('%') != std::string::npos && a->value >= 1 && a->value <= 100) {
-          SpecHeight = a->value;
-          PercentHeight = true;
-        } else {
-          SpecHeight = std::clamp(a->value, 1, MaxStyleLength);
-          Panel->SetHeight(SpecHeight);
-        }
-        break;
-      case symHspaceAttr:
-      case symVspaceAttr:
-        TakeSpaceAttribute(a, hasHSpace);
-        break;
-      default:
-        break;
+    case symNameAttr:
+      try {
+        Panel->SetName(a->text);
+      } catch (const EComponentError&) {
+        // A name that is no valid component name leaves the panel unnamed.
+      }
+      break;
+    case symSrcAttr:
+      src = a->text;
+      break;
+    case symTypeAttr:
+      type = a->text;
+      break;
+    case symAltAttr:
+      TakeAltText(a);
+      break;
+    case symAlignAttr:
+      ObjAlign = ObjectAlignFromName(a->text);
+      break;
+    case symWidthAttr:
+      if (a->text.find('%') != std::string::npos) {
+        SpecWidth = std::clamp(a->value, 1, 100);
+        PercentWidth = true;
+      } else {
+        SpecWidth = std::clamp(a->value, 0, MaxStyleLength);
+        Panel->SetWidth(SpecWidth);
+      }
+      break;
+    case symHeightAttr:
+      if (a->text.find('%') != std::string::npos && a->value >= 1 && a->value <= 100) {
+        SpecHeight = a->value;
+        PercentHeight = true;
+      } else {
+        SpecHeight = std::clamp(a->value, 1, MaxStyleLength);
+        Panel->SetHeight(SpecHeight);
+      }
+      break;
+    case symHspaceAttr:
+    case symVspaceAttr:
+      TakeSpaceAttribute(a, hasHSpace);
+      break;
+    default:
+      break;
     }
   }
   SettleSpaces(hasHSpace);
@@ -126,9 +126,12 @@ void TPanelObj::LoadAndSize(TSectionList* /*document*/, TCanvas* /*canvas*/, TFo
   if (Sized && !PercentWidth && !PercentHeight) return;
   if (PercentWidth) {
     ObjWidth = MulDiv(availWidth, SpecWidth, 100);
-    if (SpecHeight < 0) ObjHeight = MulDiv(ObjWidth, NaturalHeight, NaturalWidth);
-    else if (PercentHeight) ObjHeight = MulDiv(availHeight, SpecHeight, 100);
-    else ObjHeight = SpecHeight;
+    if (SpecHeight < 0)
+      ObjHeight = MulDiv(ObjWidth, NaturalHeight, NaturalWidth);
+    else if (PercentHeight)
+      ObjHeight = MulDiv(availHeight, SpecHeight, 100);
+    else
+      ObjHeight = SpecHeight;
   } else if (PercentHeight) {
     ObjHeight = MulDiv(availHeight, SpecHeight, 100);
     ObjWidth = SpecWidth >= 0 ? SpecWidth : MulDiv(ObjHeight, NaturalWidth, NaturalHeight);

@@ -6,8 +6,8 @@
 #include "htmlview/HtmlLayoutImages.h"
 
 #include "platform/framework/Graphics.h"
-#include "platform/win/WinGdi.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/WinGdi.h"
 
 #include <algorithm>
 #include <array>
@@ -33,8 +33,12 @@ constexpr char16_t SoftHyphen = 0x00AD;
 // The room a paragraph's buffers take when its first characters arrive.
 constexpr size_t InitialTextRoom = 64;
 
-bool IsCjk(char16_t ch) { return ch > 0x2FFF; }
-bool IsPlaceholder(char16_t ch) { return ch == FmCtlChar || ch == ImgPanChar; }
+bool IsCjk(char16_t ch) {
+  return ch > 0x2FFF;
+}
+bool IsPlaceholder(char16_t ch) {
+  return ch == FmCtlChar || ch == ImgPanChar;
+}
 
 // Selects Font into Canvas and answers the device context to measure with.
 HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
@@ -66,7 +70,7 @@ int32_t FitChunked(int32_t count, int32_t room, int32_t averageWidth, int32_t& u
   return done;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Building
@@ -89,8 +93,10 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, TUrlTarg
   if (firstLineIndentAllowed) {
     bool percent = false;
     const int32_t indent = properties->GetFirstLineIndent(percent);
-    if (percent) IndentPercent = std::clamp(indent, -MaxStyleLength, 90);
-    else TextIndent = ClampStyleLength(indent);
+    if (percent)
+      IndentPercent = std::clamp(indent, -MaxStyleLength, 90);
+    else
+      TextIndent = ClampStyleLength(indent);
   }
   TAttribute* attribute = nullptr;
   if (attributes && attributes->Find(symClearAttr, attribute)) {
@@ -107,14 +113,15 @@ TSection::TSection(TSectionList* document, bool firstLineIndentAllowed, TUrlTarg
     }
   }
   const StyleValue& align = properties->values[piTextAlign];
-  Alignment = align.Is("right") ? paRight : align.Is("center") ? paCenter
-            : align.Is("justify") ? paJustify : paLeft;
+  Alignment = align.Is("right")     ? paRight
+              : align.Is("center")  ? paCenter
+              : align.Is("justify") ? paJustify
+                                    : paLeft;
   WordWrapBreak = properties->values[piWordWrap].Is("break-word");
 }
 
 TSection::TSection(TSectionList* document, const TSection& source)
-    : TSectionBase(document, source),
-      InlineObjects(document, source.InlineObjects) {
+    : TSectionBase(document, source), InlineObjects(document, source.InlineObjects) {
   PosCount = source.PosCount;
   Text = source.Text;
   BreakFlags = source.BreakFlags;
@@ -132,10 +139,13 @@ TSection::TSection(TSectionList* document, const TSection& source)
 
 TSection::~TSection() {
   if (Document)
-    for (int32_t i = 0; i < FontRuns.GetCount(); ++i) Document->RemoveLink(FontRuns.Items(i));
+    for (int32_t i = 0; i < FontRuns.GetCount(); ++i)
+      Document->RemoveLink(FontRuns.Items(i));
 }
 
-TSectionBase* TSection::Clone(TSectionList* document) const { return new TSection(document, *this); }
+TSectionBase* TSection::Clone(TSectionList* document) const {
+  return new TSection(document, *this);
+}
 
 void TSection::AppendChar(char16_t ch, int32_t sourceIndex) {
   TokenObj token;
@@ -152,13 +162,14 @@ void TSection::AppendToken(TokenObj& token) {
   const bool smallCaps = top && top->values[piFontVariant].Is("small-caps");
   // Text that keeps its letter case is appended from the token's own characters, uncopied.
   if (transform == ctNone && !smallCaps) {
-    AppendRun(token.chars.data(), static_cast<size_t>(token.Count()), token.positions.data(),
-              flag);
+    AppendRun(token.chars.data(), static_cast<size_t>(token.Count()), token.positions.data(), flag);
     return;
   }
   std::u16string transformed;
-  if (transform == ctUpper) transformed = WideUpperCase(token.AsWideString());
-  else if (transform == ctLower) transformed = WideLowerCase(token.AsWideString());
+  if (transform == ctUpper)
+    transformed = WideUpperCase(token.AsWideString());
+  else if (transform == ctLower)
+    transformed = WideLowerCase(token.AsWideString());
   const std::u16string& text = transform == ctNone ? token.AsWideString() : transformed;
   if (!smallCaps) {
     AppendRun(text.data(), text.size(), token.positions.data(), flag);
@@ -168,7 +179,7 @@ void TSection::AppendToken(TokenObj& token) {
   // "small" size. Spaces and digits keep the stretch as it is.
   const std::u16string upper = WideUpperCase(text);
   size_t start = 0;
-  int32_t smallHeight = 0;  // the stack height with the pushed "small" entry, 0 while none
+  int32_t smallHeight = 0; // the stack height with the pushed "small" entry, 0 while none
   for (size_t i = 0; i < upper.size(); ++i) {
     const char16_t ch = text[i];
     if (ch == Space || (ch >= u'0' && ch <= u'9')) continue;
@@ -182,8 +193,7 @@ void TSection::AppendToken(TokenObj& token) {
   if (smallHeight != 0) PopSmall(smallHeight);
 }
 
-void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* positions,
-                         char flag) {
+void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* positions, char flag) {
   if (count == 0) return;
   const size_t at = Text.size();
   // A short paragraph's text and flags stay in the strings' own room (the flags with room
@@ -235,8 +245,8 @@ void TSection::AppendRun(const char16_t* text, size_t count, const int32_t* posi
       const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i - 1));
       softSeen = _mm_or_si128(softSeen, _mm_cmpeq_epi16(chars, soft));
       breakSeen = _mm_or_si128(breakSeen, _mm_cmpeq_epi16(chars, brk));
-      doubleSeen = _mm_or_si128(doubleSeen, _mm_and_si128(_mm_cmpeq_epi16(chars, space),
-                                                          _mm_cmpeq_epi16(before, space)));
+      doubleSeen = _mm_or_si128(
+          doubleSeen, _mm_and_si128(_mm_cmpeq_epi16(chars, space), _mm_cmpeq_epi16(before, space)));
       const auto* p = reinterpret_cast<const __m128i*>(positions + i);
       const auto* q = reinterpret_cast<const __m128i*>(positions + i - 1);
       const __m128i follow = _mm_and_si128(
@@ -269,8 +279,8 @@ int32_t TSection::LastSource() const {
 std::vector<int32_t> TSection::SourceIndexes() const {
   std::vector<int32_t> indexes(Text.size());
   for (size_t r = 0; r < SourceRuns.size(); ++r) {
-    const size_t end = r + 1 < SourceRuns.size() ? static_cast<size_t>(SourceRuns[r + 1].Pos)
-                                                 : indexes.size();
+    const size_t end =
+        r + 1 < SourceRuns.size() ? static_cast<size_t>(SourceRuns[r + 1].Pos) : indexes.size();
     for (size_t i = static_cast<size_t>(SourceRuns[r].Pos); i < end; ++i)
       indexes[i] = SourceRuns[r].SourceIdx + static_cast<int32_t>(i) - SourceRuns[r].Pos;
   }
@@ -298,7 +308,9 @@ int32_t TSection::PopSmall(int32_t height) {
   return 0;
 }
 
-void TSection::StartFontRun(TProperties* properties) { BeginFontRun(properties, true); }
+void TSection::StartFontRun(TProperties* properties) {
+  BeginFontRun(properties, true);
+}
 
 const TFontObj* TSection::LastLinkRun() const {
   if (!Document || Document->Links.GetCount() == 0) return nullptr;
@@ -320,13 +332,12 @@ TFontObj* TSection::BeginFontRun(TProperties* properties, bool copyLink) {
     if (Document) Document->AddLink(run);
   }
   AlignKind align;
-  run->ScriptShift = properties->GetVerticalAlign(align) && (align == akSub || align == akSuper)
-                         ? align : akNone;
+  run->ScriptShift =
+      properties->GetVerticalAlign(align) && (align == akSub || align == akSuper) ? align : akNone;
   return run;
 }
 
-void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties,
-                            TUrlTarget* linkTarget) {
+void TSection::StartLinkRun(THtmlSymbol symbol, TProperties* properties, TUrlTarget* linkTarget) {
   // The run's link is set here whatever it was: a copy of the previous run's is needed
   // only when that one is a link, whose fonts the new run takes up first.
   const bool previousIsLink = !FontRuns.Items(FontRuns.GetCount() - 1)->Link->url.empty();
@@ -449,7 +460,8 @@ void TSection::CloseText(int32_t sourceIndex) {
   if ((!Text.empty() && Text[0] == Space) || softHyphens) {
     const size_t n0 = Text.size();
     size_t i = 0;
-    while (i < n0 && Text[i] == Space) removed.push_back(static_cast<int32_t>(i++));
+    while (i < n0 && Text[i] == Space)
+      removed.push_back(static_cast<int32_t>(i++));
     int32_t lastKept = -1;
     for (; i < n0; ++i) {
       if (Text[i] == SoftHyphen) {
@@ -499,9 +511,11 @@ void TSection::CloseText(int32_t sourceIndex) {
         continue;
       }
       size_t end = j;
-      while (end < n && Text[end] == Space) ++end;
+      while (end < n && Text[end] == Space)
+        ++end;
       if ((j > 0 && Text[j - 1] == BrkChar) || (end < n && Text[end] == BrkChar))
-        for (size_t k = j; k < end; ++k) removed.push_back(static_cast<int32_t>(k));
+        for (size_t k = j; k < end; ++k)
+          removed.push_back(static_cast<int32_t>(k));
       j = end;
     }
     compact();
@@ -622,7 +636,7 @@ private:
     return t;
   }
   std::vector<std::unique_ptr<Table>> FTables;
-  std::array<Table*, 2> FRecent{};  // the last two fonts asked for: links and plain text alternate
+  std::array<Table*, 2> FRecent{}; // the last two fonts asked for: links and plain text alternate
   uint32_t FGeneration = 0;
 };
 
@@ -655,7 +669,7 @@ struct Stretches {
   for (; i != end; ++i) {
     const uint32_t c = text[i];
     int32_t w;
-    if (c - (Space + 1) < 0xFFu - Space) {  // printable, above the space, in the page
+    if (c - (Space + 1) < 0xFFu - Space) { // printable, above the space, in the page
       w = page[c];
       if (w == TCharWidthTables::Unknown) break;
     } else {
@@ -680,15 +694,14 @@ constexpr int32_t NotAdditive = TCharWidthTables::Unknown + 1;
 // most text is below U+0300 and measured alike anywhere; other characters are asked of
 // the text layer. A forced break is recorded in Breaks.
 [[gnu::noinline]] int32_t OtherWidth(char16_t c, int32_t pos, TCharWidthTables::Table& table,
-                                     TCanvas* canvas, TMyFont* font,
-                                     std::vector<int32_t>& breaks) {
+                                     TCanvas* canvas, TMyFont* font, std::vector<int32_t>& breaks) {
   if (IsPlaceholder(c)) return PieceEnds;
   if (c == BrkChar) breaks.push_back(pos);
   if (!IsContextFreeChar(c)) return NotAdditive;
   return TCharWidthTables::Width(table, c, canvas, font);
 }
 
-}  // namespace
+} // namespace
 
 bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTables& tables) {
   const int32_t runs = s.FontRuns.GetCount();
@@ -706,7 +719,7 @@ bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTable
   FOverhangs = 0;
   FLength = s.PosCount;
   bool overhang = false;
-  bool shrinks = false;  // a width below zero may have been summed
+  bool shrinks = false; // a width below zero may have been summed
   const char16_t* text = s.Text.data();
   const char* flags = s.BreakFlags.data();
   int32_t* sums = FSums.data();
@@ -731,11 +744,12 @@ bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTable
       ++i;
       continue;
     }
-    while (run + 1 < runs && s.FontRuns.Items(run + 1)->StartPos <= i) ++run;
+    while (run + 1 < runs && s.FontRuns.Items(run + 1)->StartPos <= i)
+      ++run;
     const TFontObj* fontRun = s.FontRuns.Items(run);
-    int32_t piece = fontRun->StartPos > i   ? fontRun->StartPos - i
-                    : run + 1 < runs ? s.FontRuns.Items(run + 1)->StartPos - i
-                                     : s.PosCount - i;
+    int32_t piece = fontRun->StartPos > i ? fontRun->StartPos - i
+                    : run + 1 < runs      ? s.FontRuns.Items(run + 1)->StartPos - i
+                                          : s.PosCount - i;
     piece = std::min(piece, s.PosCount - i);
     TMyFont* font = fontRun->Font.get();
     if (font != knownFonts[0]) {
@@ -744,7 +758,7 @@ bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTable
         std::swap(knownTables[0], knownTables[1]);
       } else {
         TCharWidthTables::Table* found = &tables.For(font);
-        if (tables.Generation() != generation) {  // the tables known before are gone
+        if (tables.Generation() != generation) { // the tables known before are gone
           generation = tables.Generation();
           knownFonts[0] = nullptr;
           knownTables[0] = nullptr;
@@ -767,7 +781,7 @@ bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTable
       if (pos == stop) break;
       const char16_t c = text[pos];
       const int32_t w = OtherWidth(c, static_cast<int32_t>(pos), table, canvas, font, FBreaks);
-      if (w == PieceEnds) break;  // the piece ends before an image or control
+      if (w == PieceEnds) break; // the piece ends before an image or control
       if (w == NotAdditive) return false;
       if (c == Space && flags[pos] == 'y') stretches.Break(sum, w);
       sum += w;
@@ -779,8 +793,10 @@ bool TSectionWidths::Measure(const TSection& s, TCanvas* canvas, TCharWidthTable
     piece = static_cast<int32_t>(pos - i);
     FPieces.push_back({i, fontRun->ItalicOverhang, false, fontRun});
     overhang = overhang || fontRun->ItalicOverhang != 0;
-    if (fontRun->ItalicOverhang < 0) FStretchBound = false;
-    else FOverhangs += fontRun->ItalicOverhang;
+    if (fontRun->ItalicOverhang < 0)
+      FStretchBound = false;
+    else
+      FOverhangs += fontRun->ItalicOverhang;
     i += piece;
   }
   FGrowing = !shrinks;
@@ -814,40 +830,38 @@ int32_t TSectionWidths::WidthByPieces(const TSection& s, int32_t start, int32_t 
 
 int32_t TSectionWidths::Fit(int32_t start, int32_t count, int32_t room, int32_t averageWidth,
                             int32_t& used) const {
-  return FitChunked(count, room, averageWidth, used,
-                    [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
-                      const auto from = static_cast<size_t>(start + done);
-                      if (FGrowing) {
-                        // The running widths only grow: the characters that fit are
-                        // those before the first sum beyond the room.
-                        const int32_t* first = FSums.data() + from;
-                        const int32_t fit = static_cast<int32_t>(
-                            std::upper_bound(first + 1, first + 1 + chunk,
-                                             static_cast<int64_t>(*first) + left,
-                                             [](int64_t limit, int32_t sum) {
-                                               return limit < sum;
-                                             }) -
-                            (first + 1));
-                        if (fit > 0) extent = first[fit] - *first;
-                        return fit;
-                      }
-                      // A width below zero may bring a later sum back within the room:
-                      // every sum of the chunk is looked at.
-                      int32_t fit = 0;
-                      for (int32_t k = 1; k <= chunk; ++k) {
-                        const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
-                        if (w <= left) {
-                          fit = k;
-                          extent = w;
-                        }
-                      }
-                      return fit;
-                    });
+  return FitChunked(
+      count, room, averageWidth, used,
+      [&](int32_t done, int32_t chunk, int32_t left, int32_t& extent) {
+        const auto from = static_cast<size_t>(start + done);
+        if (FGrowing) {
+          // The running widths only grow: the characters that fit are
+          // those before the first sum beyond the room.
+          const int32_t* first = FSums.data() + from;
+          const int32_t fit = static_cast<int32_t>(
+              std::upper_bound(first + 1, first + 1 + chunk, static_cast<int64_t>(*first) + left,
+                               [](int64_t limit, int32_t sum) { return limit < sum; }) -
+              (first + 1));
+          if (fit > 0) extent = first[fit] - *first;
+          return fit;
+        }
+        // A width below zero may bring a later sum back within the room:
+        // every sum of the chunk is looked at.
+        int32_t fit = 0;
+        for (int32_t k = 1; k <= chunk; ++k) {
+          const int32_t w = FSums[from + static_cast<size_t>(k)] - FSums[from];
+          if (w <= left) {
+            fit = k;
+            extent = w;
+          }
+        }
+        return fit;
+      });
 }
 
 void TSection::MeasureText(TCanvas* canvas) const {
   FWidthsTried = true;
-  if (!Document) {  // tables of its own, for this measuring only
+  if (!Document) { // tables of its own, for this measuring only
     TCharWidthTables tables;
     FWidthsKept = FWidths.Measure(*this, canvas, tables);
     return;
@@ -918,18 +932,20 @@ int32_t WordEnd(const char16_t* text, const char* flags, int32_t i, int32_t n) {
     // with one test.
     if (static_cast<uint32_t>(next) - u'@' < 0x3000u - u'@') continue;
     if ((next == FmCtlChar || next == ImgPanChar || next == BrkChar || next == Space ||
-         next == u'-' || next == u'?' || IsCjk(next)) && flags[i] == 'y') {
+         next == u'-' || next == u'?' || IsCjk(next)) &&
+        flags[i] == 'y') {
       if (next == u'-' || next == u'?') ++i;
       return i;
     }
   }
 }
 
-}  // namespace
+} // namespace
 
 int32_t TSection::IndentedWidth(int32_t w) const {
   if (IndentPercent != 0)
-    return static_cast<int32_t>(std::min<int64_t>(int64_t{w} * 100 / (100 - IndentPercent), INT32_MAX));
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t{w} * 100 / (100 - IndentPercent), INT32_MAX));
   return w + TextIndent;
 }
 
@@ -968,8 +984,9 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   const TSectionWidths* measured = MeasuredWidths(canvas);
   for (size_t pieceStart = 0; pieceStart <= length;) {
     const size_t i =
-        measured ? static_cast<size_t>(measured->NextBreak(static_cast<int32_t>(pieceStart), PosCount))
-                 : std::min(Text.find(BrkChar, pieceStart), length);
+        measured
+            ? static_cast<size_t>(measured->NextBreak(static_cast<int32_t>(pieceStart), PosCount))
+            : std::min(Text.find(BrkChar, pieceStart), length);
     const bool lastPiece = i == length;
     int32_t w = TextRangeWidth(canvas, static_cast<int32_t>(pieceStart),
                                static_cast<int32_t>(i - pieceStart), lastPiece);
@@ -992,7 +1009,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
     const char* flags = BreakFlags.data();
     const int32_t n = PosCount;
     int32_t i = 0;
-    while (i < n && text[i] == Space) ++i;
+    while (i < n && text[i] == Space)
+      ++i;
     while (i < n) {
       const int32_t wordStart = i;
       if (IsCjk(text[i]) && flags[i] == 'y') {
@@ -1003,7 +1021,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       int32_t w;
       if (widths) {
         int32_t end = i;
-        while (end > wordStart && (text[end - 1] == Space || text[end - 1] == BrkChar)) --end;
+        while (end > wordStart && (text[end - 1] == Space || text[end - 1] == BrkChar))
+          --end;
         w = widths->Width(*this, wordStart, end - wordStart, piece);
       } else {
         w = TextRangeWidth(canvas, wordStart, i - wordStart, true);
@@ -1014,7 +1033,8 @@ void TSection::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
       }
       if (wordStart == 0) w = IndentedWidth(w);
       min = std::max(min, w);
-      while (i < n && (text[i] == Space || IsPlaceholder(text[i]) || text[i] == BrkChar)) ++i;
+      while (i < n && (text[i] == Space || IsPlaceholder(text[i]) || text[i] == BrkChar))
+        ++i;
     }
   }
   min = std::max(min, floatTotal);
@@ -1029,9 +1049,8 @@ int32_t TSection::MinWidthBound(TCanvas* canvas) {
   // Without objects, controls, soft hyphens or a percentage indent, Min is the widest
   // word, the first with the text indent: the widest stretch between spaces bounds it,
   // and the measured widths know that stretch.
-  if (!IsPreformatted() && !WordWrapBreak && IndentPercent == 0 &&
-      InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0 &&
-      BreakFlags.find('s') == std::string::npos)
+  if (!IsPreformatted() && !WordWrapBreak && IndentPercent == 0 && InlineObjects.GetCount() == 0 &&
+      FormControls.GetCount() == 0 && BreakFlags.find('s') == std::string::npos)
     if (const TSectionWidths* widths = MeasuredWidths(canvas)) {
       int32_t bound;
       if (widths->WidestWordBound(bound)) {
@@ -1052,7 +1071,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   if (deferredFloats) deferredFloats->clear();
   const TSectionWidths* widths = MeasuredWidths(canvas);
   if (FNextBreak < start) {
-    if (widths) {  // the measured widths know where the breaks are
+    if (widths) { // the measured widths know where the breaks are
       FNextBreak = widths->NextBreak(start, PosCount);
     } else {
       const size_t found = Text.find(BrkChar, static_cast<size_t>(start));
@@ -1066,7 +1085,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     d = FNextBreak - start;
     toBreak = true;
   }
-  const int32_t left = (edges ? edges->first : indents->LeftIndent(y)) + (firstLine ? TextIndent : 0);
+  const int32_t left =
+      (edges ? edges->first : indents->LeftIndent(y)) + (firstLine ? TextIndent : 0);
   const int32_t room = (edges ? edges->second : indents->RightSide(y)) - left;
   if (firstLine && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0) {
     // Everything fits when even the widest character of every run on the line would.
@@ -1083,8 +1103,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
   int32_t i = start;
   const int32_t end = start + d;
   size_t pieceHint = 0;
-  bool onlyFloats = true;      // nothing but floats so far on this line
-  bool floatCounted = false;   // a float was placed beside this line
+  bool onlyFloats = true;    // nothing but floats so far on this line
+  bool floatCounted = false; // a float was placed beside this line
   while (i < end) {
     const char16_t ch = Text[static_cast<size_t>(i)];
     TFloatingObj* obj = ch == ImgPanChar ? InlineObjects.ObjectAt(i) : nullptr;
@@ -1097,7 +1117,7 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     }
     if (obj) {
       obj->DrawY = y;
-      if (i < FPlacedUpTo) {  // placed already, before this line was tried again
+      if (i < FPlacedUpTo) { // placed already, before this line was tried again
         ++i;
         continue;
       }
@@ -1158,8 +1178,8 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
     // One search finds the run's font and its end (as FontAtPos and GetRunLength would).
     int32_t runIndex;
     const TFontObj* fontRun = FontRuns.RunAtPos(i, runIndex);
-    const int32_t runLength = !fontRun                         ? PosCount - i
-                              : fontRun->StartPos > i          ? fontRun->StartPos - i
+    const int32_t runLength = !fontRun                ? PosCount - i
+                              : fontRun->StartPos > i ? fontRun->StartPos - i
                               : runIndex + 1 < FontRuns.GetCount()
                                   ? FontRuns.Items(runIndex + 1)->StartPos - i
                                   : PosCount - i;
@@ -1194,8 +1214,9 @@ int32_t TSection::ClearHeight(IndentManager* indents, int32_t y) const {
   if (ClearValue == clrNone) return 0;
   int32_t leftY, rightY;
   indents->GetClearY(leftY, rightY);
-  const int32_t bottom = ClearValue == clrLeft ? leftY : ClearValue == clrRight ? rightY
-                       : std::max(leftY, rightY);
+  const int32_t bottom = ClearValue == clrLeft    ? leftY
+                         : ClearValue == clrRight ? rightY
+                                                  : std::max(leftY, rightY);
   return std::max(0, bottom - y - 1);
 }
 
@@ -1207,10 +1228,10 @@ struct TSection::LineState {
   int32_t maxWidth;
   bool firstLine;
   bool noWrap;
-  int32_t floatHeight = 0;   // floats placed beside the current line
-  int32_t floatBottom = 0;   // the lowest bottom of the floats this paragraph placed
-  int32_t objIndex = 0;      // the first object not on an earlier line
-  std::vector<TFloatingObj*> deferred;  // floats after text on the current line
+  int32_t floatHeight = 0;             // floats placed beside the current line
+  int32_t floatBottom = 0;             // the lowest bottom of the floats this paragraph placed
+  int32_t objIndex = 0;                // the first object not on an earlier line
+  std::vector<TFloatingObj*> deferred; // floats after text on the current line
   // The left indent and right side at edgesY, kept while nothing the paragraph places
   // can change them (it has no images or panels, so it places no float).
   bool keepEdges = false;
@@ -1236,7 +1257,8 @@ int32_t TSection::ChooseBreak(LineState& s, int32_t start, int32_t fit, bool& re
   const auto at = [this](int32_t i) { return Text[static_cast<size_t>(i)]; };
   const auto flag = [this](int32_t i) { return BreakFlags[static_cast<size_t>(i)]; };
   const auto withSpaces = [&](int32_t end) {
-    while (end < len && at(end) == Space) ++end;
+    while (end < len && at(end) == Space)
+      ++end;
     return end - start;
   };
   const int32_t p = start + fit - 1;
@@ -1266,7 +1288,8 @@ int32_t TSection::ChooseBreak(LineState& s, int32_t start, int32_t fit, bool& re
     if (ends && flag(k + 1) != 'n') break;
   }
   int32_t end = k + 1;
-  while (end < len && at(end) == Space) ++end;
+  while (end < len && at(end) == Space)
+    ++end;
   if (end < len && at(end) == BrkChar) ++end;
   const int32_t wider = s.indents->GetNextWiderY(s.y) - s.y;
   if (wider > 0) {
@@ -1297,7 +1320,8 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
   if (hasText) {
     int32_t index;
     FontRuns.RunAtPos(start, index);
-    for (; index < FontRuns.GetCount() && FontRuns.Items(index)->StartPos < start + count; ++index) {
+    for (; index < FontRuns.GetCount() && FontRuns.Items(index)->StartPos < start + count;
+         ++index) {
       h = std::max(h, FontRuns.Items(index)->LineHeight);
       descent = std::max(descent, FontRuns.Items(index)->FontDescent);
     }
@@ -1310,8 +1334,7 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     below = diff - diff / 2;
   }
   // 3. Room for the images and panels on the line, by their vertical alignment.
-  while (s.objIndex < InlineObjects.GetCount() &&
-         InlineObjects.Items(s.objIndex)->TextPos < start)
+  while (s.objIndex < InlineObjects.GetCount() && InlineObjects.Items(s.objIndex)->TextPos < start)
     ++s.objIndex;
   for (int32_t o = s.objIndex; o < InlineObjects.GetCount(); ++o) {
     TFloatingObj* obj = InlineObjects.Items(o);
@@ -1319,25 +1342,25 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     obj->DrawY = s.y;
     const int32_t g = obj->ObjHeight + obj->VSpaceT + obj->VSpaceB;
     switch (obj->ObjAlign) {
-      case akTop:
-        below = std::max(below, g - h);
-        break;
-      case akMiddle:
-        if (h == 0) {
-          int32_t index;
-          const TFontObj* run = FontRuns.RunAtPos(obj->TextPos, index);
-          h = run->LineHeight;
-          descent = run->FontDescent;
-        }
-        below = std::max(below, (g - h) / 2);
-        above = std::max(above, (g - h) - (g - h) / 2);
-        break;
-      case akBaseline:
-      case akBottom:
-        above = std::max(above, g + descent - h);
-        break;
-      default:
-        break;
+    case akTop:
+      below = std::max(below, g - h);
+      break;
+    case akMiddle:
+      if (h == 0) {
+        int32_t index;
+        const TFontObj* run = FontRuns.RunAtPos(obj->TextPos, index);
+        h = run->LineHeight;
+        descent = run->FontDescent;
+      }
+      below = std::max(below, (g - h) / 2);
+      above = std::max(above, (g - h) - (g - h) / 2);
+      break;
+    case akBaseline:
+    case akBottom:
+      above = std::max(above, g + descent - h);
+      break;
+    default:
+      break;
     }
   }
   // Room for the controls on the line, by their vertical alignment.
@@ -1347,21 +1370,21 @@ void TSection::CompleteLine(TCanvas* canvas, LineState& s, int32_t start, int32_
     const int32_t ch = control->ControlHeight();
     const int32_t t = control->VSpaceT, b = control->VSpaceB;
     switch (control->ObjAlign) {
-      case akTop:
-        below = std::max(below, ch + t + b - h);
-        break;
-      case akMiddle: {
-        const int32_t m = ch - h;
-        below = std::max(below, m / 2 + b);
-        above = std::max(above, m + t - m / 2);
-        break;
-      }
-      case akBaseline:
-        above = std::max(above, ch + t + b + descent - h);
-        break;
-      default:
-        above = std::max(above, ch + t + b - h);
-        break;
+    case akTop:
+      below = std::max(below, ch + t + b - h);
+      break;
+    case akMiddle: {
+      const int32_t m = ch - h;
+      below = std::max(below, m / 2 + b);
+      above = std::max(above, m + t - m / 2);
+      break;
+    }
+    case akBaseline:
+      above = std::max(above, ch + t + b + descent - h);
+      break;
+    default:
+      above = std::max(above, ch + t + b - h);
+      break;
     }
     if (!Document || !Document->PrintCopy) control->YPos = s.y;
   }
@@ -1436,12 +1459,11 @@ bool SteadyEdges(const IndentManager* indents, int32_t from, int32_t to) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
-int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/,
-                         int32_t /*yRef*/, int32_t width, int32_t availHeight,
-                         int32_t blockHeight, IndentManager* indents, int32_t& maxWidth,
-                         int32_t& cursor) {
+int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/, int32_t /*yRef*/,
+                         int32_t width, int32_t availHeight, int32_t blockHeight,
+                         IndentManager* indents, int32_t& maxWidth, int32_t& cursor) {
   FirstPos = cursor;
   FNextBreak = -1;
   FNextPlaceholder = -1;
@@ -1457,15 +1479,14 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     return h;
   }
   if (IndentPercent != 0)
-    TextIndent = static_cast<int32_t>(std::clamp<int64_t>(
-        int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
+    TextIndent = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{width} * IndentPercent / 100, -MaxStyleLength, MaxStyleLength));
   const int32_t leftEdge = indents->LeftIndent(y), rightEdge = indents->RightSide(y);
   // Text, fonts, break flags and the canvas stay the same through a pass; so do the edges
   // the lines meet where SteadyEdges holds, before and now. The lines of the last layout
   // are then the lines of this one, moved by the difference of the two Ys.
   const int32_t cycle = Document ? Document->LayoutCycle : -1;
-  const bool memoable =
-      cycle >= 0 && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0;
+  const bool memoable = cycle >= 0 && InlineObjects.GetCount() == 0 && FormControls.GetCount() == 0;
   const LayoutMemo& memo = FLayoutMemo;
   if (memoable && memo.cycle == cycle && memo.x == x && memo.left == leftEdge &&
       memo.right == rightEdge && memo.width == width && memo.textIndent == TextIndent &&
@@ -1518,7 +1539,8 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
     if (!window) continue;
     if (control->PercentWidth) {
       const int32_t share = MulDiv(control->SpecWidth, lineWidth, 100);
-      window->SetWidth(std::max(10, std::min(share, lineWidth - control->HSpaceL - control->HSpaceR)));
+      window->SetWidth(
+          std::max(10, std::min(share, lineWidth - control->HSpaceL - control->HSpaceR)));
     }
     s.maxWidth = std::max(s.maxWidth, window->GetWidth());
   }
@@ -1566,8 +1588,8 @@ int32_t TSection::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t /*xRef*/
   PaintBottom = LayoutY + PaintHeight;
   maxWidth = s.maxWidth;
   if (memoable && SteadyEdges(indents, y, y + FlowHeight))
-    FLayoutMemo = {cycle, x, leftEdge, rightEdge, width, TextIndent, y, FlowHeight,
-                   PaintHeight, maxWidth};
+    FLayoutMemo = {cycle,      x, leftEdge,   rightEdge,   width,
+                   TextIndent, y, FlowHeight, PaintHeight, maxWidth};
   FinishLayout(cursor);
   return FlowHeight;
 }
@@ -1577,14 +1599,16 @@ void TSection::FinishLayout(int32_t& cursor) {
   if (Document && Document->FirstBaselineSlot && LineList.GetCount() > 0 &&
       *Document->FirstBaselineSlot == 0) {
     const LineRec* first = Line(0);
-    *Document->FirstBaselineSlot = LayoutY + first->TextHeight + first->SpaceAbove - first->MaxDescent;
+    *Document->FirstBaselineSlot =
+        LayoutY + first->TextHeight + first->SpaceAbove - first->MaxDescent;
   }
   if (Document && !Document->PrintCopy && ParagraphNumber % 50 == 0 &&
       ProgressCycle != Document->LayoutCycle && Document->ParagraphCount > 0) {
     ProgressCycle = Document->LayoutCycle;
     if (Document->OnProgress)
-      Document->OnProgress(Document->ProgressBase +
-                           ParagraphNumber * (100 - Document->ProgressBase) / Document->ParagraphCount);
+      Document->OnProgress(Document->ProgressBase + ParagraphNumber *
+                                                        (100 - Document->ProgressBase) /
+                                                        Document->ParagraphCount);
   }
 }
 
@@ -1599,13 +1623,15 @@ size_t LastRunAtOrBefore(const Runs& runs, int32_t key, Field field) {
   size_t lo = 0, hi = runs.size();
   while (hi - lo > 1) {
     const size_t mid = (lo + hi) / 2;
-    if (field(runs[mid]) <= key) lo = mid;
-    else hi = mid;
+    if (field(runs[mid]) <= key)
+      lo = mid;
+    else
+      hi = mid;
   }
   return lo;
 }
 
-}  // namespace
+} // namespace
 
 int32_t TSection::DocPosOfSource(int32_t sourcePos, bool prev) {
   if (PosCount == 0 || SourceRuns.empty()) return -1;
@@ -1619,8 +1645,8 @@ int32_t TSection::DocPosOfSource(int32_t sourcePos, bool prev) {
     if (sourcePos > lastSource) return -1;
     if (sourcePos <= firstSource) return FirstPos;
   }
-  const size_t r = LastRunAtOrBefore(SourceRuns, sourcePos,
-                                     [](const IndexObj& run) { return run.SourceIdx; });
+  const size_t r =
+      LastRunAtOrBefore(SourceRuns, sourcePos, [](const IndexObj& run) { return run.SourceIdx; });
   const int32_t runEnd = r + 1 < SourceRuns.size() ? SourceRuns[r + 1].Pos : PosCount;
   const int32_t offset = sourcePos - SourceRuns[r].SourceIdx;
   if (offset < runEnd - SourceRuns[r].Pos) return FirstPos + SourceRuns[r].Pos + offset;

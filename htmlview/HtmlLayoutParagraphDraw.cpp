@@ -61,10 +61,10 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   // The line's final blank or forced break is not drawn.
   const char16_t lastChar = end > line->FirstChar ? s.Text[static_cast<size_t>(end - 1)] : u'\0';
   const int32_t drawnEnd = lastChar == u' ' || lastChar == BrkChar ? end - 1 : end;
-  const bool preformatted = dynamic_cast<TPreFormated*>(&s) != nullptr &&
-                            !(s.ParentBlock && s.ParentBlock->ClipContent);
+  const bool preformatted =
+      dynamic_cast<TPreFormated*>(&s) != nullptr && !(s.ParentBlock && s.ParentBlock->ClipContent);
   const VisualLine visual = OrderLine(canvas, s, line);
-  bool drawn = false;  // something was drawn on the line before the current piece
+  bool drawn = false; // something was drawn on the line before the current piece
   for (const LinePiece& piece : visual.pieces) {
     const int32_t i = piece.start;
     int32_t cpx = line->PaintX + piece.left;
@@ -95,9 +95,9 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
         const auto* image = dynamic_cast<const TImageObj*>(s.InlineObjects.ObjectAt(i));
         if (image && !image->Floats()) {
           int32_t runIndex;
-          const int32_t top = image->OuterTop(textBottom - line->TextHeight,
-                                              textBottom - line->MaxDescent,
-                                              s.FontRuns.RunAtPos(i, runIndex));
+          const int32_t top =
+              image->OuterTop(textBottom - line->TextHeight, textBottom - line->MaxDescent,
+                              s.FontRuns.RunAtPos(i, runIndex));
           ForPieces(line, [&](BorderRec& b) {
             if (i < b.StartIndex || i >= b.EndIndex) return;
             b.Bounds.top = std::min<int32_t>(b.Bounds.top, top);
@@ -117,13 +117,16 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
     const int32_t count = std::min(piece.end, drawnEnd) - i;
     const bool hyphen = piece.end == end && line->EndsWithHyphen;
     int32_t shift = 0;
-    if (run->ScriptShift == akSuper) shift = -(font->height / 3);
-    else if (run->ScriptShift == akSub) shift = font->descent / 2 + 1;
+    if (run->ScriptShift == akSuper)
+      shift = -(font->height / 3);
+    else if (run->ScriptShift == akSub)
+      shift = font->descent / 2 + 1;
     const int32_t baseline = textBottom + shift - line->MaxDescent;
     if (boundsOnly) {
       ForPieces(line, [&](BorderRec& b) {
         if (piece.end <= b.StartIndex || i >= b.EndIndex) return;
-        b.Bounds.top = std::min<int32_t>(b.Bounds.top, baseline - (font->height - font->descent) + 1);
+        b.Bounds.top =
+            std::min<int32_t>(b.Bounds.top, baseline - (font->height - font->descent) + 1);
         b.Bounds.bottom = std::max<int32_t>(b.Bounds.bottom, baseline + font->descent);
       });
       continue;
@@ -177,8 +180,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   SetTextJustification(canvas->GetHandle(), 0, 0);
   const int32_t lineRight = line->PaintX + visual.drawnWidth;
   if (!boundsOnly && !doc.MeasureOnly && doc.ShowDummyCaret && line->CharCount > 0 &&
-      end >= s.PosCount &&
-      doc.SelStart == s.FirstPos + s.PosCount && doc.SelStart == doc.CharCount) {
+      end >= s.PosCount && doc.SelStart == s.FirstPos + s.PosCount &&
+      doc.SelStart == doc.CharCount) {
     // The caret after the document's last character.
     int32_t runIndex;
     TMyFont* font = s.FontRuns.RunAtPos(end - 1, runIndex)->Font.get();
@@ -190,8 +193,9 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
   // those around no drawn character stand where their first character would.
   ForPieces(line, [&](BorderRec& b) {
     if (b.Bounds.left == INT_MIN) {
-      b.Bounds.left =
-          b.StartIndex < end ? line->PaintX + LeadingEdge(canvas, s, line, visual, b.StartIndex) : lineRight;
+      b.Bounds.left = b.StartIndex < end
+                          ? line->PaintX + LeadingEdge(canvas, s, line, visual, b.StartIndex)
+                          : lineRight;
       if (b.Bounds.right == INT_MIN) b.Bounds.right = b.Bounds.left;
     }
     if (b.ContinuesToRight) b.Bounds.right = lineRight;
@@ -209,18 +213,19 @@ bool InAbsoluteBlock(const TSectionBase& s) {
   return false;
 }
 
-}  // namespace
+} // namespace
 
-void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing,
-                           int32_t scrollY) const {
+void BorderRec::DrawBorder(TCanvas* canvas, int32_t xShift, bool printing, int32_t scrollY) const {
   RECT content = Bounds;
   OffsetRect(&content, xShift, -scrollY);
   const int32_t background = Box[piBackgroundColor];
   if (background != NoColor)
     FillRectangle(canvas, content.left, content.top, content.right, content.bottom,
                   background | PaletteFlag());
-  const uint8_t left = ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
-  const uint8_t right = ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
+  const uint8_t left =
+      ContinuesFromLeft ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderLeftStyle]);
+  const uint8_t right =
+      ContinuesToRight ? uint8_t{bssNone} : static_cast<uint8_t>(Box[piBorderRightStyle]);
   // Widths are cut to the longest length a style gives, so that the rectangle stays in range.
   const auto width = [this](int index) { return std::clamp(Box[index], 0, MaxStyleLength); };
   const RECT outer{content.left - width(piBorderLeftWidth), content.top - width(piBorderTopWidth),
@@ -288,7 +293,7 @@ int32_t TSection::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents
     if (!printing) {
       draw = bottom - scrollY + CullMargin >= clip.top && y - scrollY - CullMargin < clip.bottom;
     } else if (bottom <= doc.PageCut) {
-      draw = bottom - 1 > clip.top + scrollY;  // not on an earlier page already
+      draw = bottom - 1 > clip.top + scrollY; // not on an earlier page already
     } else {
       draw = line->PaintedHeight >= clip.bottom - clip.top || doc.PageBreakSet ||
              InAbsoluteBlock(*this);
@@ -306,7 +311,8 @@ int32_t TSection::Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents
         DrawRuns(*this, canvas, line, indents, x, textBottom, relStart, relEnd, true);
       }
     }
-    ForPieces(line, [&](BorderRec& b) { b.DrawBorder(canvas, x - line->BorderX, printing, scrollY); });
+    ForPieces(line,
+              [&](BorderRec& b) { b.DrawBorder(canvas, x - line->BorderX, printing, scrollY); });
     DrawRuns(*this, canvas, line, indents, x, textBottom, relStart, relEnd, false);
     y += full;
     doc.FirstOnPage = false;

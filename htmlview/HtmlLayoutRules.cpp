@@ -17,43 +17,48 @@ THorzLine::THorzLine(TSectionList* document, TProperties* properties, TAttribute
   for (int32_t i = 0; attributes && i < attributes->GetCount(); ++i) {
     const TAttribute* a = attributes->Items(i);
     switch (a->symbol) {
-      case symSizeAttr:
-        if (a->value >= 1 && a->value <= 20) RuleHeight = a->value;
-        break;
-      case symColorAttr: {
-        int32_t colour;
-        if (ParseColor(a->text, false, colour)) {
-          RuleColor = colour;
-          properties->SetUnlessOwn(piColor, colour);
-        }
-        break;
+    case symSizeAttr:
+      if (a->value >= 1 && a->value <= 20) RuleHeight = a->value;
+      break;
+    case symColorAttr: {
+      int32_t colour;
+      if (ParseColor(a->text, false, colour)) {
+        RuleColor = colour;
+        properties->SetUnlessOwn(piColor, colour);
       }
-      case symAlignAttr:
-        if (a->text == "left") RuleAlign = raLeft;
-        else if (a->text == "right") RuleAlign = raRight;
-        break;
-      case symNoshadeAttr:
-        NoShade = true;
-        break;
-      case symWidthAttr:
-        if (a->text.find('%') == std::string::npos) {
-          if (a->value > 0)
-            properties->SetUnlessOwn(piWidth,
-                                     std::to_string(std::min(a->value, MaxStyleLength)) + "px");
-        } else if (a->value >= 0 && a->value <= 100) {
-          properties->SetUnlessOwn(piWidth, std::to_string(a->value) + "%");
-        }
-        break;
-      default:
-        break;
+      break;
+    }
+    case symAlignAttr:
+      if (a->text == "left")
+        RuleAlign = raLeft;
+      else if (a->text == "right")
+        RuleAlign = raRight;
+      break;
+    case symNoshadeAttr:
+      NoShade = true;
+      break;
+    case symWidthAttr:
+      if (a->text.find('%') == std::string::npos) {
+        if (a->value > 0)
+          properties->SetUnlessOwn(piWidth,
+                                   std::to_string(std::min(a->value, MaxStyleLength)) + "px");
+      } else if (a->value >= 0 && a->value <= 100) {
+        properties->SetUnlessOwn(piWidth, std::to_string(a->value) + "%");
+      }
+      break;
+    default:
+      break;
     }
   }
   // Only the rule's own text-align counts: the one it inherits says nothing about it.
-  const StyleValue& align = properties->own[piTextAlign] ? properties->values[piTextAlign]
-                                                         : StyleValue();
-  if (align.Is("left")) RuleAlign = raLeft;
-  else if (align.Is("right")) RuleAlign = raRight;
-  else if (align.Is("center")) RuleAlign = raCenter;
+  const StyleValue& align =
+      properties->own[piTextAlign] ? properties->values[piTextAlign] : StyleValue();
+  if (align.Is("left"))
+    RuleAlign = raLeft;
+  else if (align.Is("right"))
+    RuleAlign = raRight;
+  else if (align.Is("center"))
+    RuleAlign = raCenter;
   properties->SetUnlessOwn(piHeight, std::to_string(RuleHeight) + "px");
   const int32_t colour = properties->GetOwnColor();
   if (colour != NoColor) RuleColor = colour;
@@ -131,7 +136,9 @@ void THorzLine::CopySelection() {
 // ---------------------------------------------------------------------------
 // Page-break markers
 
-TSectionBase* TPage::Clone(TSectionList* document) const { return new TPage(document, *this); }
+TSectionBase* TPage::Clone(TSectionList* document) const {
+  return new TPage(document, *this);
+}
 
 int32_t TPage::Draw(TCanvas* /*canvas*/, const RECT& clip, IndentManager* /*indents*/,
                     int32_t /*x*/, int32_t /*xRef*/, int32_t /*yRef*/) {

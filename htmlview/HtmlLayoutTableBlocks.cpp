@@ -21,7 +21,7 @@ int32_t SidePadding(const TBlock& block) {
          block.Box[piBorderRightWidth];
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Table block
@@ -33,45 +33,49 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
     for (int32_t i = 0; i < attributes->GetCount(); ++i) {
       const TAttribute* a = attributes->Items(i);
       switch (a->symbol) {
-        case symAlignAttr:
-          if (SameText(a->text, "center")) HAlign = 2;
-          else if (FloatSide == akNone && SameText(a->text, "left")) FloatSide = akLeft;
-          else if (FloatSide == akNone && SameText(a->text, "right")) FloatSide = akRight;
-          break;
-        case symBgcolorAttr: {
-          int32_t colour = 0;
-          if (ParseColor(a->text, false, colour)) {
-            BgColorAttr = colour | PaletteFlag();
-            HasBgColorAttr = true;
-          }
-          break;
+      case symAlignAttr:
+        if (SameText(a->text, "center"))
+          HAlign = 2;
+        else if (FloatSide == akNone && SameText(a->text, "left"))
+          FloatSide = akLeft;
+        else if (FloatSide == akNone && SameText(a->text, "right"))
+          FloatSide = akRight;
+        break;
+      case symBgcolorAttr: {
+        int32_t colour = 0;
+        if (ParseColor(a->text, false, colour)) {
+          BgColorAttr = colour | PaletteFlag();
+          HasBgColorAttr = true;
         }
-        case symBackgroundAttr:
-          // Tiled from the top left corner, unless the style gives an image of its own.
-          if (!BackgroundImage && !a->text.empty()) {
-            BackgroundImage = std::make_unique<TImageObj>(document, a->text);
-            for (BackgroundPlacement& p : BackgroundPosition) p = {bpLength, 0, true, false};
-          }
-          break;
-        case symWidthAttr:
-          if (a->text.find('%') != std::string::npos) {
-            WidthIsPercent = true;
-            AskedWidth = a->value >= 1 && a->value <= 100 ? a->value * 10 : 0;
-          } else {
-            AskedWidth = ClampStyleLength(a->value);
-          }
-          break;
-        case symHeightAttr:
-          if (StyleValues[piHeight].IsInteger(NotSet)) StyleValues[piHeight] = a->text;
-          break;
-        case symHspaceAttr:
-          HSpace = static_cast<int32_t>(std::min<int64_t>(40, std::llabs(a->value)));
-          break;
-        case symVspaceAttr:
-          VSpace = static_cast<int32_t>(std::min<int64_t>(200, std::llabs(a->value)));
-          break;
-        default:
-          break;
+        break;
+      }
+      case symBackgroundAttr:
+        // Tiled from the top left corner, unless the style gives an image of its own.
+        if (!BackgroundImage && !a->text.empty()) {
+          BackgroundImage = std::make_unique<TImageObj>(document, a->text);
+          for (BackgroundPlacement& p : BackgroundPosition)
+            p = {bpLength, 0, true, false};
+        }
+        break;
+      case symWidthAttr:
+        if (a->text.find('%') != std::string::npos) {
+          WidthIsPercent = true;
+          AskedWidth = a->value >= 1 && a->value <= 100 ? a->value * 10 : 0;
+        } else {
+          AskedWidth = ClampStyleLength(a->value);
+        }
+        break;
+      case symHeightAttr:
+        if (StyleValues[piHeight].IsInteger(NotSet)) StyleValues[piHeight] = a->text;
+        break;
+      case symHspaceAttr:
+        HSpace = static_cast<int32_t>(std::min<int64_t>(40, std::llabs(a->value)));
+        break;
+      case symVspaceAttr:
+        VSpace = static_cast<int32_t>(std::min<int64_t>(200, std::llabs(a->value)));
+        break;
+      default:
+        break;
       }
     }
   }
@@ -113,10 +117,10 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
 TTableBlock::TTableBlock(TSectionList* document, const TTableBlock& source)
     : TBlock(document, source),
       Table(dynamic_cast<ThtmlTable*>(ContentCell()->GetCount() > 0 ? ContentCell()->Section(0)
-                                                                   : nullptr)),
+                                                                    : nullptr)),
       AskedWidth(source.AskedWidth), WidthIsPercent(source.WidthIsPercent),
-      BgColorAttr(source.BgColorAttr), HasBgColorAttr(source.HasBgColorAttr),
-      HSpace(source.HSpace), VSpace(source.VSpace), InCaptionWrapper(source.InCaptionWrapper),
+      BgColorAttr(source.BgColorAttr), HasBgColorAttr(source.HasBgColorAttr), HSpace(source.HSpace),
+      VSpace(source.VSpace), InCaptionWrapper(source.InCaptionWrapper),
       HtmlBorder(source.HtmlBorder), HAlign(source.HAlign) {}
 
 TSectionBase* TTableBlock::Clone(TSectionList* document) const {
@@ -131,8 +135,7 @@ void TTableBlock::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   if (c > 0) min = max = std::max(min, c);
 }
 
-int32_t TTableBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t,
-                                  int32_t) {
+int32_t TTableBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t, int32_t) {
   int32_t& left = Box[piMarginLeft];
   int32_t& right = Box[piMarginRight];
   if (InCaptionWrapper) {
@@ -174,8 +177,10 @@ int32_t TTableBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t,
   }
   Box[piWidth] = w;
   if (left == 0 && right == 0 && w + hl + hr < availWidth) {
-    if (HAlign == 2) left = (availWidth - w - hl - hr) / 2;
-    else if (HAlign == 3) left = availWidth - w - hl - hr;
+    if (HAlign == 2)
+      left = (availWidth - w - hl - hr) / 2;
+    else if (HAlign == 3)
+      left = availWidth - w - hl - hr;
   }
   return w;
 }
@@ -204,12 +209,15 @@ TTableAndCaptionBlock::TTableAndCaptionBlock(TSectionList* document, TTableBlock
                                              TProperties* properties)
     : TBlock(document, nullptr, homeCell, properties, false), TableBlock(tableBlock),
       HAlign(tableBlock->HAlign) {
-  BackgroundImage.reset();  // the table block inside paints the background
+  BackgroundImage.reset(); // the table block inside paints the background
   TAttribute* align = nullptr;
   if (attributes && attributes->Find(symAlignAttr, align)) {
-    if (SameText(align->text, "center")) HAlign = 2;
-    else if (FloatSide == akNone && SameText(align->text, "left")) FloatSide = akLeft;
-    else if (FloatSide == akNone && SameText(align->text, "right")) FloatSide = akRight;
+    if (SameText(align->text, "center"))
+      HAlign = 2;
+    else if (FloatSide == akNone && SameText(align->text, "left"))
+      FloatSide = akLeft;
+    else if (FloatSide == akNone && SameText(align->text, "right"))
+      FloatSide = akRight;
   }
   if (FloatSide != akNone && StackOrder == 0) StackOrder = 1;
   Box[piMarginTop] = tableBlock->Box[piMarginTop];
@@ -247,10 +255,10 @@ void TTableAndCaptionBlock::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t
   max = std::max(tableMax, captionMin);
 }
 
-int32_t TTableAndCaptionBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t,
-                                            int32_t) {
+int32_t TTableAndCaptionBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t, int32_t) {
   BorderStyle = bssNone;
-  for (int i = piPaddingTop; i <= piBorderLeftWidth; ++i) Box[i] = 0;
+  for (int i = piPaddingTop; i <= piBorderLeftWidth; ++i)
+    Box[i] = 0;
   Box[piBackgroundColor] = NoColor;
   int32_t& left = Box[piMarginLeft];
   int32_t& right = Box[piMarginRight];
@@ -263,7 +271,7 @@ int32_t TTableAndCaptionBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth,
   int32_t captionMin = 0, captionMax = 0;
   if (CaptionBlock) CaptionBlock->MeasureWidths(canvas, captionMin, captionMax);
   int32_t blockMin = 0, blockMax = 0;
-  TableBlock->MeasureWidths(canvas, blockMin, blockMax);  // settles its paddings and borders
+  TableBlock->MeasureWidths(canvas, blockMin, blockMax); // settles its paddings and borders
   const int32_t frame = SidePadding(*TableBlock);
   int32_t min = 0, max = 0;
   int32_t w = 0;
@@ -285,8 +293,10 @@ int32_t TTableAndCaptionBlock::ResolveWidth(TCanvas* canvas, int32_t availWidth,
   }
   const int32_t result = std::max(w + frame, captionMin);
   if (result < availWidth && left == 0 && right == 0) {
-    if (HAlign == 2) left = (availWidth - result) / 2;
-    else if (HAlign == 3) left = availWidth - result;
+    if (HAlign == 2)
+      left = (availWidth - result) / 2;
+    else if (HAlign == 3)
+      left = availWidth - result;
   }
   TableBlock->HAlign = 2;
   Box[piWidth] = result;

@@ -55,7 +55,7 @@ void CutPage(TSectionList& doc, int32_t y) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void DrawDocument3DFrame(TSectionList* document, TCanvas* canvas, int32_t left, int32_t top,
                          int32_t right, int32_t bottom, bool raised, int32_t width) {
@@ -226,7 +226,8 @@ int32_t TCellList::Draw(TCanvas* canvas, TSectionList* document, TColor dark, TC
   int32_t cellX = x;
   for (int32_t i = 0; i < GetCount(); ++i) {
     TCellObj* cell = Cell(i);
-    if (cell && !cell->IsDummy()) cell->Draw(canvas, clip, dark, light, hasFrame, cellSpacing, y, cellX);
+    if (cell && !cell->IsDummy())
+      cell->Draw(canvas, clip, dark, light, hasFrame, cellSpacing, y, cellX);
     if (i < static_cast<int32_t>(colWidths.size())) cellX += colWidths[static_cast<size_t>(i)];
   }
   return bottom;
@@ -238,7 +239,8 @@ int32_t TCellList::Draw(TCanvas* canvas, TSectionList* document, TColor dark, TC
 int32_t ThtmlTable::DrawRows(TCanvas* canvas, const RECT& clip, int32_t x, int32_t first,
                              int32_t last) {
   int32_t rowY = LayoutY;
-  for (int32_t r = 0; r < first && r < RowCount(); ++r) rowY += Row(r)->AssignedHeight;
+  for (int32_t r = 0; r < first && r < RowCount(); ++r)
+    rowY += Row(r)->AssignedHeight;
   for (int32_t r = first; r < last && r < RowCount(); ++r)
     rowY = Row(r)->Draw(canvas, Document, BorderColorDark, BorderColorLight, FrameWidth > 0,
                         CellSpacing, rowY, x, ColWidths, clip);
@@ -263,69 +265,68 @@ void ThtmlTable::DrawSplit(TCanvas* canvas, const RECT& clip, int32_t x) {
   const auto chooseNext = [&] {
     PageEnd = doc.PageCut;
     if (TailHeight > 0)
-      SetPartState(5, y + TailOffset,
-                   std::max(2 * CellSpacing, CellSpacing + 1) + TailHeight + b);
+      SetPartState(5, y + TailOffset, std::max(2 * CellSpacing, CellSpacing + 1) + TailHeight + b);
     else if (HeadHeight > 0)
       SetPartState(1, DrawnAtY - t, t + HeadHeight);
   };
   const bool restFits = doc.PageCut - y >= b + LaidOutHeight;
   switch (PartRec->PartState) {
-    case 0: {
-      doc.SplitTable = this;
-      DrawnAtX = x;
-      DrawnAtY = y;
-      if (restFits) {
-        DrawRows(canvas, clip, x, 0, RowCount());
-        doc.SplitTable = nullptr;
-        return;
-      }
-      int32_t firstBody = 0;
-      for (int32_t r = 0; r < RowCount(); ++r)
-        if (Row(r)->Part == rpBody) {
-          firstBody = Row(r)->AssignedHeight;
-          break;
-        }
-      const int32_t k = HeadHeight + firstBody + TailHeight;
-      if (clip.top < y - doc.ScrollY && y + k > doc.PageCut && k < clip.bottom - clip.top) {
-        CutPage(doc, y + CellSpacing / 2);
-        return;
-      }
-      doc.PageCut -= TailHeight + CellSpacing + b + 5;
+  case 0: {
+    doc.SplitTable = this;
+    DrawnAtX = x;
+    DrawnAtY = y;
+    if (restFits) {
       DrawRows(canvas, clip, x, 0, RowCount());
-      chooseNext();
+      doc.SplitTable = nullptr;
       return;
     }
-    case 1:
-      DrawRows(canvas, clip, x, 0, HeadRowCount);
-      PartRec->FootSpace = gap + TailHeight + b;
-      SetPartState(2, PageEnd - 1, PartRec->PartHeight);
-      return;
-    case 2:
-    case 3:
-      if (restFits) {
-        DrawRows(canvas, clip, x, 0, RowCount());
-        SetPartState(0, PartRec->PartStart, PartRec->PartHeight);
-        doc.SplitTable = nullptr;
-        return;
+    int32_t firstBody = 0;
+    for (int32_t r = 0; r < RowCount(); ++r)
+      if (Row(r)->Part == rpBody) {
+        firstBody = Row(r)->AssignedHeight;
+        break;
       }
-      // Room for the footer: the page loop draws the continuation twice, the second time
-      // in state 3 and with the page end set anew, so that pass keeps the footer's room
-      // (FootSpace) free as well.
-      doc.PageCut -= PartRec->PartState == 2 ? TailHeight + b - gap : PartRec->FootSpace;
+    const int32_t k = HeadHeight + firstBody + TailHeight;
+    if (clip.top < y - doc.ScrollY && y + k > doc.PageCut && k < clip.bottom - clip.top) {
+      CutPage(doc, y + CellSpacing / 2);
+      return;
+    }
+    doc.PageCut -= TailHeight + CellSpacing + b + 5;
+    DrawRows(canvas, clip, x, 0, RowCount());
+    chooseNext();
+    return;
+  }
+  case 1:
+    DrawRows(canvas, clip, x, 0, HeadRowCount);
+    PartRec->FootSpace = gap + TailHeight + b;
+    SetPartState(2, PageEnd - 1, PartRec->PartHeight);
+    return;
+  case 2:
+  case 3:
+    if (restFits) {
       DrawRows(canvas, clip, x, 0, RowCount());
-      chooseNext();
+      SetPartState(0, PartRec->PartStart, PartRec->PartHeight);
+      doc.SplitTable = nullptr;
       return;
-    case 5:
-      DrawRows(canvas, clip, x, TailFirstRow >= 0 ? TailFirstRow : RowCount(), RowCount());
-      if (HeadHeight > 0) {
-        SetPartState(1, DrawnAtY - t, t + HeadHeight);
-      } else {
-        PartRec->FootSpace = gap + TailHeight;
-        SetPartState(4, PageEnd - 1, PartRec->PartHeight);
-      }
-      return;
-    default:
-      return;
+    }
+    // Room for the footer: the page loop draws the continuation twice, the second time
+    // in state 3 and with the page end set anew, so that pass keeps the footer's room
+    // (FootSpace) free as well.
+    doc.PageCut -= PartRec->PartState == 2 ? TailHeight + b - gap : PartRec->FootSpace;
+    DrawRows(canvas, clip, x, 0, RowCount());
+    chooseNext();
+    return;
+  case 5:
+    DrawRows(canvas, clip, x, TailFirstRow >= 0 ? TailFirstRow : RowCount(), RowCount());
+    if (HeadHeight > 0) {
+      SetPartState(1, DrawnAtY - t, t + HeadHeight);
+    } else {
+      PartRec->FootSpace = gap + TailHeight;
+      SetPartState(4, PageEnd - 1, PartRec->PartHeight);
+    }
+    return;
+  default:
+    return;
   }
 }
 

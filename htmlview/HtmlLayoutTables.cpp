@@ -29,7 +29,9 @@ constexpr int32_t MaxColSpan = 1000;
 constexpr int64_t DummiesPerCell = 100;
 constexpr int64_t DummiesPerTable = 10000;
 
-bool HasPercent(const std::string& text) { return text.find('%') != std::string::npos; }
+bool HasPercent(const std::string& text) {
+  return text.find('%') != std::string::npos;
+}
 
 bool HasPercent(const StyleValue& value) {
   return value.IsString() && HasPercent(value.AsString());
@@ -50,11 +52,12 @@ int32_t StyleBackground(const TProperties* properties) {
 
 int32_t Sum(const std::vector<int32_t>& values) {
   int64_t sum = 0;
-  for (int32_t v : values) sum += v;
+  for (int32_t v : values)
+    sum += v;
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Cells by span
@@ -62,7 +65,8 @@ int32_t Sum(const std::vector<int32_t>& values) {
 const std::vector<ThtmlTable::GridSlot>& ThtmlTable::CellsBySpan(bool columns) {
   SpanOrder& order = FSpanOrders[columns ? 1 : 0];
   int64_t cells = 0;
-  for (int32_t r = 0; r < RowCount(); ++r) cells += Row(r)->GetCount();
+  for (int32_t r = 0; r < RowCount(); ++r)
+    cells += Row(r)->GetCount();
   if (GridReady && order.rows == RowCount() && order.cells == cells) return order.slots;
   std::vector<GridSlot>& slots = order.slots;
   slots.clear();
@@ -88,58 +92,60 @@ const std::vector<ThtmlTable::GridSlot>& ThtmlTable::CellsBySpan(bool columns) {
 TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeList* attributes,
                    AlignKind vAlign)
     : VertAlign(vAlign == akTop || vAlign == akBottom ? vAlign
-                : vAlign == akBaseline              ? akBottom
-                                                    : akMiddle),
+                : vAlign == akBaseline                ? akBottom
+                                                      : akMiddle),
       Content(std::make_unique<TCellObjCell>(document)) {
   if (attributes) {
     for (int32_t i = 0; i < attributes->GetCount(); ++i) {
       const TAttribute* a = attributes->Items(i);
       bool ok = false;
       switch (a->symbol) {
-        case symHrefAttr:
-          Content->Url = a->text;
-          break;
-        case symTargetAttr:
-          Content->Target = a->text;
-          break;
-        case symBgcolorAttr: {
-          const int32_t colour = ColourAttribute(a, ok);
-          if (ok) {
-            Content->HasBackground = true;
-            Content->BackgroundColor = colour;
-          }
-          break;
+      case symHrefAttr:
+        Content->Url = a->text;
+        break;
+      case symTargetAttr:
+        Content->Target = a->text;
+        break;
+      case symBgcolorAttr: {
+        const int32_t colour = ColourAttribute(a, ok);
+        if (ok) {
+          Content->HasBackground = true;
+          Content->BackgroundColor = colour;
         }
-        case symBackgroundAttr:
-          if (!a->text.empty()) BgImageObj = std::make_unique<TImageObj>(document, a->text);
-          break;
-        case symColspanAttr:
-          if (a->value > 1) ColSpan = std::min(a->value, MaxColSpan);
-          break;
-        case symRowspanAttr:
-          if (a->value > 1) RowSpan = a->value;
-          break;
-        case symWidthAttr:
-          if (HasPercent(a->text)) {
-            if (a->value >= 1 && a->value <= 100) {
-              SpecWidth = a->value * 10;
-              SpecWidthPercent = true;
-            }
-          } else if (a->value > 0) {
-            SpecWidth = ClampStyleLength(a->value);
+        break;
+      }
+      case symBackgroundAttr:
+        if (!a->text.empty()) BgImageObj = std::make_unique<TImageObj>(document, a->text);
+        break;
+      case symColspanAttr:
+        if (a->value > 1) ColSpan = std::min(a->value, MaxColSpan);
+        break;
+      case symRowspanAttr:
+        if (a->value > 1) RowSpan = a->value;
+        break;
+      case symWidthAttr:
+        if (HasPercent(a->text)) {
+          if (a->value >= 1 && a->value <= 100) {
+            SpecWidth = a->value * 10;
+            SpecWidthPercent = true;
           }
-          break;
-        case symHeightAttr:
-          if (HasPercent(a->text)) SpecHeightPercent = std::clamp(a->value, 0, 100);
-          else SpecHeight = std::clamp(a->value, 0, MaxStyleLength);
-          break;
-        default:
-          break;
+        } else if (a->value > 0) {
+          SpecWidth = ClampStyleLength(a->value);
+        }
+        break;
+      case symHeightAttr:
+        if (HasPercent(a->text))
+          SpecHeightPercent = std::clamp(a->value, 0, 100);
+        else
+          SpecHeight = std::clamp(a->value, 0, MaxStyleLength);
+        break;
+      default:
+        break;
       }
     }
     Content->Title = attributes->GetTitle();
   }
-  BgPosition[0].repeat = BgPosition[1].repeat = true;  // unless the style places it
+  BgPosition[0].repeat = BgPosition[1].repeat = true; // unless the style places it
   if (!properties) return;
   AlignKind align;
   if (properties->GetVerticalAlign(align) &&
@@ -148,7 +154,7 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
   if (!properties->cachedFont) properties->MakeFont();
   FontEm = properties->emSize;
   FontEx = properties->exSize;
-  TBoxValues BoxSource;  // the unconverted values, needed only here
+  TBoxValues BoxSource; // the unconverted values, needed only here
   properties->CopyBoxValues(BoxSource);
   int32_t autoCount = 0;
   ResolveBoxLengths(BoxSource, 100, 100, FontEm, FontEx, autoCount, BoxValues);
@@ -159,8 +165,10 @@ TCellObj::TCellObj(TSectionList* document, TProperties* properties, TAttributeLi
   }
   const int32_t height = BoxValues[piHeight];
   if (height > 0) {
-    if (HasPercent(BoxSource[piHeight])) SpecHeightPercent = std::min(100, height);
-    else SpecHeight = ClampStyleLength(height);
+    if (HasPercent(BoxSource[piHeight]))
+      SpecHeightPercent = std::min(100, height);
+    else
+      SpecHeight = ClampStyleLength(height);
   }
   const int32_t background = StyleBackground(properties);
   if (background != NoColor) {
@@ -196,19 +204,18 @@ TCellObj::TCellObj(TSectionList*, int32_t colSpan, int32_t rowSpan)
     : ColSpan(colSpan), RowSpan(rowSpan) {}
 
 TCellObj::TCellObj(TSectionList* document, const TCellObj& source)
-    : ColSpan(source.ColSpan), RowSpan(source.RowSpan), Width(source.Width),
-      Height(source.Height), ContentHeight(source.ContentHeight), SpecHeight(source.SpecHeight),
+    : ColSpan(source.ColSpan), RowSpan(source.RowSpan), Width(source.Width), Height(source.Height),
+      ContentHeight(source.ContentHeight), SpecHeight(source.SpecHeight),
       SpecHeightPercent(source.SpecHeightPercent), VAlignOffset(source.VAlignOffset),
       VertAlign(source.VertAlign), SpecWidth(source.SpecWidth),
       SpecWidthPercent(source.SpecWidthPercent), FontEm(source.FontEm), FontEx(source.FontEx),
       BgPosition(source.BgPosition), PaddingTop(source.PaddingTop),
       PaddingRight(source.PaddingRight), PaddingBottom(source.PaddingBottom),
-      PaddingLeft(source.PaddingLeft), BorderTop(source.BorderTop),
-      BorderRight(source.BorderRight), BorderBottom(source.BorderBottom),
-      BorderLeft(source.BorderLeft), HorzSpace(source.HorzSpace), VertSpace(source.VertSpace),
-      CssBorder(source.CssBorder), ShowEmpty(source.ShowEmpty), BoxValues(source.BoxValues),
-      PageBreakBefore(source.PageBreakBefore), PageBreakAfter(source.PageBreakAfter),
-      AvoidBreakInside(source.AvoidBreakInside) {
+      PaddingLeft(source.PaddingLeft), BorderTop(source.BorderTop), BorderRight(source.BorderRight),
+      BorderBottom(source.BorderBottom), BorderLeft(source.BorderLeft), HorzSpace(source.HorzSpace),
+      VertSpace(source.VertSpace), CssBorder(source.CssBorder), ShowEmpty(source.ShowEmpty),
+      BoxValues(source.BoxValues), PageBreakBefore(source.PageBreakBefore),
+      PageBreakAfter(source.PageBreakAfter), AvoidBreakInside(source.AvoidBreakInside) {
   if (!source.Content) return;
   Content = std::make_unique<TCellObjCell>(document, *source.Content);
   Content->Title = source.Content->Title;
@@ -254,8 +261,7 @@ void TCellObj::ContentWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   }
 }
 
-void TCellObj::PlaceContent(TCanvas* canvas, int32_t rowY, int32_t cellSpacing,
-                            int32_t& cursor) {
+void TCellObj::PlaceContent(TCanvas* canvas, int32_t rowY, int32_t cellSpacing, int32_t& cursor) {
   if (!Content) return;
   Content->PaintY = rowY;
   if (Content->GetCount() > 0) {
@@ -271,8 +277,10 @@ void TCellObj::PlaceContent(TCanvas* canvas, int32_t rowY, int32_t cellSpacing,
   TSectionList* document = Content->Document;
   if (BgImageObj && document && document->ImagesOn) {
     BgImageObj->LoadAndSize(document, canvas, nullptr, 100, 0);
-    if (BgImageObj->Picture == ErrorBitmap()) BgImageObj.reset();
-    else NeedImagePrep = true;
+    if (BgImageObj->Picture == ErrorBitmap())
+      BgImageObj.reset();
+    else
+      NeedImagePrep = true;
   }
 }
 
@@ -293,8 +301,10 @@ TCellList::TCellList(TAttributeList* attributes, TProperties* properties) {
       } else if (a->symbol == symBackgroundAttr) {
         BgImageName = a->text;
       } else if (a->symbol == symHeightAttr) {
-        if (HasPercent(a->text)) SpecHeightPercent = std::clamp(a->value, 0, 100);
-        else SpecHeight = std::clamp(a->value, 0, MaxStyleLength);
+        if (HasPercent(a->text))
+          SpecHeightPercent = std::clamp(a->value, 0, 100);
+        else
+          SpecHeight = std::clamp(a->value, 0, MaxStyleLength);
       }
     }
   }
@@ -329,7 +339,8 @@ void TCellList::AddCell(TCellObj* cell) {
   PageBreakBefore = PageBreakBefore || cell->PageBreakBefore;
   PageBreakAfter = PageBreakAfter || cell->PageBreakAfter;
   AvoidBreakInside = AvoidBreakInside || cell->AvoidBreakInside;
-  if (SpecHeight > 0) cell->SpecHeight = std::max(cell->SpecHeight, SpecHeight);
+  if (SpecHeight > 0)
+    cell->SpecHeight = std::max(cell->SpecHeight, SpecHeight);
   else if (SpecHeightPercent > 0)
     cell->SpecHeightPercent = std::max(cell->SpecHeightPercent, SpecHeightPercent);
 }
@@ -337,8 +348,7 @@ void TCellList::AddCell(TCellObj* cell) {
 // ---------------------------------------------------------------------------
 // The table: creation and copies
 
-ThtmlTable::ThtmlTable(TSectionList* document, TProperties* properties,
-                       TAttributeList* attributes)
+ThtmlTable::ThtmlTable(TSectionList* document, TProperties* properties, TAttributeList* attributes)
     : TSectionBase(document, properties ? properties->GetDisplayKind() : pdBlock),
       PartRec(std::make_unique<TTablePartRec>()) {
   if (attributes) {
@@ -346,32 +356,32 @@ ThtmlTable::ThtmlTable(TSectionList* document, TProperties* properties,
       const TAttribute* a = attributes->Items(i);
       bool ok = false;
       switch (a->symbol) {
-        case symBorderAttr:
-          FrameWidth = Trim(a->text).empty() ? 1 : std::clamp(a->value, 0, 100);
-          break;
-        case symCellpaddingAttr:
-          if (a->value >= 0) CellPadding = std::min(a->value, 50);
-          break;
-        case symCellspacingAttr:
-          if (a->value >= -1) CellSpacing = std::min(a->value, 40);
-          break;
-        case symBordercolorAttr: {
-          const int32_t colour = ColourAttribute(a, ok);
-          if (ok) BorderColorLight = BorderColorDark = colour;
-          break;
-        }
-        case symBordercolorlightAttr: {
-          const int32_t colour = ColourAttribute(a, ok);
-          if (ok) BorderColorLight = colour;
-          break;
-        }
-        case symBordercolordarkAttr: {
-          const int32_t colour = ColourAttribute(a, ok);
-          if (ok) BorderColorDark = colour;
-          break;
-        }
-        default:
-          break;
+      case symBorderAttr:
+        FrameWidth = Trim(a->text).empty() ? 1 : std::clamp(a->value, 0, 100);
+        break;
+      case symCellpaddingAttr:
+        if (a->value >= 0) CellPadding = std::min(a->value, 50);
+        break;
+      case symCellspacingAttr:
+        if (a->value >= -1) CellSpacing = std::min(a->value, 40);
+        break;
+      case symBordercolorAttr: {
+        const int32_t colour = ColourAttribute(a, ok);
+        if (ok) BorderColorLight = BorderColorDark = colour;
+        break;
+      }
+      case symBordercolorlightAttr: {
+        const int32_t colour = ColourAttribute(a, ok);
+        if (ok) BorderColorLight = colour;
+        break;
+      }
+      case symBordercolordarkAttr: {
+        const int32_t colour = ColourAttribute(a, ok);
+        if (ok) BorderColorDark = colour;
+        break;
+      }
+      default:
+        break;
       }
     }
   }
@@ -380,15 +390,14 @@ ThtmlTable::ThtmlTable(TSectionList* document, TProperties* properties,
 
 ThtmlTable::ThtmlTable(TSectionList* document, const ThtmlTable& source)
     : TSectionBase(document, source), PartRec(std::make_unique<TTablePartRec>()),
-      GridReady(source.GridReady), FrameWidth(source.FrameWidth),
-      ColumnCount(source.ColumnCount), LaidOutWidth(source.LaidOutWidth),
-      SpecWidth(source.SpecWidth), HasFixedCells(source.HasFixedCells),
-      LaidOutHeight(source.LaidOutHeight), CellPadding(source.CellPadding),
-      CellSpacing(source.CellSpacing), BorderColorLight(source.BorderColorLight),
-      BorderColorDark(source.BorderColorDark), ColWidths(source.ColWidths),
-      ColMaxWidths(source.ColMaxWidths), ColMinWidths(source.ColMinWidths),
-      RowHeights(source.RowHeights), ColPercents(source.ColPercents),
-      Floating(source.Floating) {
+      GridReady(source.GridReady), FrameWidth(source.FrameWidth), ColumnCount(source.ColumnCount),
+      LaidOutWidth(source.LaidOutWidth), SpecWidth(source.SpecWidth),
+      HasFixedCells(source.HasFixedCells), LaidOutHeight(source.LaidOutHeight),
+      CellPadding(source.CellPadding), CellSpacing(source.CellSpacing),
+      BorderColorLight(source.BorderColorLight), BorderColorDark(source.BorderColorDark),
+      ColWidths(source.ColWidths), ColMaxWidths(source.ColMaxWidths),
+      ColMinWidths(source.ColMinWidths), RowHeights(source.RowHeights),
+      ColPercents(source.ColPercents), Floating(source.Floating) {
   for (int32_t r = 0; r < source.RowCount(); ++r)
     AddRow(std::make_unique<TCellList>(document, *source.Row(r)));
   if (source.ColSpecs) ColSpecs = std::make_unique<std::vector<TColObj>>(*source.ColSpecs);
@@ -419,7 +428,8 @@ void ThtmlTable::NormalizeGrid() {
   HasFixedCells = false;
   ColumnCount = 0;
   int64_t budget = DummiesPerTable;
-  for (int32_t r = 0; r < rows; ++r) budget += DummiesPerCell * Row(r)->GetCount();
+  for (int32_t r = 0; r < rows; ++r)
+    budget += DummiesPerCell * Row(r)->GetCount();
   // 1. Colours, cell preparation and column spans.
   for (int32_t r = 0; r < rows; ++r) {
     TCellList* row = Row(r);
@@ -462,7 +472,8 @@ void ThtmlTable::NormalizeGrid() {
           cell->RowSpan = k;
           break;
         }
-        while (below->GetCount() < c) below->Add(new TCellObj(Document, 0, 1));
+        while (below->GetCount() < c)
+          below->Add(new TCellObj(Document, 0, 1));
         below->Insert(c, new TCellObj(Document, 0, 0));
         ColumnCount = std::max(ColumnCount, below->GetCount());
       }
@@ -495,7 +506,8 @@ void ThtmlTable::NormalizeGrid() {
   }
   // 4. The longest row.
   ColumnCount = 0;
-  for (int32_t r = 0; r < rows; ++r) ColumnCount = std::max(ColumnCount, Row(r)->GetCount());
+  for (int32_t r = 0; r < rows; ++r)
+    ColumnCount = std::max(ColumnCount, Row(r)->GetCount());
   // 5. Column descriptions.
   if (ColSpecs && !ColSpecs->empty()) {
     HasFixedCells = false;
@@ -554,13 +566,15 @@ void ThtmlTable::ColumnLimitsFixed(TCanvas* canvas, int32_t& totalMin, int32_t& 
     for (std::vector<int32_t>* limits : {&ColMinWidths, &ColMaxWidths}) {
       const int32_t wanted = limits == &ColMinWidths ? min : max;
       int32_t sum = 0;
-      for (size_t j = first; j < last; ++j) sum += (*limits)[j];
+      for (size_t j = first; j < last; ++j)
+        sum += (*limits)[j];
       if (sum >= wanted) continue;
       if (sum <= 0) {
         (*limits)[first] = wanted;
       } else {
         const int32_t excess = wanted - sum;
-        for (size_t j = first; j < last; ++j) (*limits)[j] += MulDiv((*limits)[j], excess, sum);
+        for (size_t j = first; j < last; ++j)
+          (*limits)[j] += MulDiv((*limits)[j], excess, sum);
       }
     }
   }
@@ -580,7 +594,8 @@ void ThtmlTable::ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t
     TCellObj* cell = Row(slot.row)->Cell(slot.col);
     if (slot.col >= ColumnCount) continue;
     int32_t p = 0;
-    if (cell->SpecWidthPercent) p = cell->SpecWidth;
+    if (cell->SpecWidthPercent)
+      p = cell->SpecWidth;
     else if (cell->SpecWidth > 0 && tableWidth > 0)
       p = std::min(1000, MulDiv(cell->SpecWidth, 1000, tableWidth));
     int32_t min = 0, max = 0;
@@ -600,11 +615,12 @@ void ThtmlTable::ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t
     for (size_t j = first; j < last; ++j) {
       sumMin += ColMinWidths[j];
       sumMax += ColMaxWidths[j];
-      if (ColPercents[j] == 0) ++k;
-      else sumP += ColPercents[j];
+      if (ColPercents[j] == 0)
+        ++k;
+      else
+        sumP += ColPercents[j];
     }
-    if (slot.col == 0 && static_cast<int32_t>(last) == ColumnCount &&
-        slot.span >= ColumnCount) {
+    if (slot.col == 0 && static_cast<int32_t>(last) == ColumnCount && slot.span >= ColumnCount) {
       sumMin = std::max(sumMin, tableWidth);
       sumMax = std::max(sumMax, tableWidth);
     }
@@ -612,7 +628,8 @@ void ThtmlTable::ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t
     if (p > 0 || sumP > 0) {
       const int32_t each = k > 0 ? std::max(0, (p - sumP) / k) : 0;
       if (k == 0 && sumP + 1 < p) {
-        for (size_t j = first; j < last; ++j) ColPercents[j] = MulDiv(ColPercents[j], p, sumP);
+        for (size_t j = first; j < last; ++j)
+          ColPercents[j] = MulDiv(ColPercents[j], p, sumP);
       } else if (each > 0) {
         for (size_t j = first; j < last; ++j)
           if (ColPercents[j] == 0) ColPercents[j] = each;
@@ -621,11 +638,12 @@ void ThtmlTable::ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t
       if (exMin > 0) {
         const bool byPercent = k <= 0 || sumMax <= 0;
         for (size_t j = first; j < last; ++j)
-          ColMinWidths[j] += byPercent ? MulDiv(exMin, ColPercents[j], d)
-                                       : MulDiv(exMin, ColMaxWidths[j], sumMax);
+          ColMinWidths[j] +=
+              byPercent ? MulDiv(exMin, ColPercents[j], d) : MulDiv(exMin, ColMaxWidths[j], sumMax);
       }
       if (exMax > 0)
-        for (size_t j = first; j < last; ++j) ColMaxWidths[j] += MulDiv(exMax, ColPercents[j], d);
+        for (size_t j = first; j < last; ++j)
+          ColMaxWidths[j] += MulDiv(exMax, ColPercents[j], d);
     } else {
       for (std::vector<int32_t>* limits : {&ColMinWidths, &ColMaxWidths}) {
         const bool isMin = limits == &ColMinWidths;
@@ -649,8 +667,10 @@ void ThtmlTable::ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t
 
 void ThtmlTable::MeasureWidths(TCanvas* canvas, int32_t& min, int32_t& max) {
   NormalizeGrid();
-  if (!HasFixedCells || SpecWidth > 0) ColumnLimitsPercent(canvas, min, max, SpecWidth);
-  else ColumnLimitsFixed(canvas, min, max);
+  if (!HasFixedCells || SpecWidth > 0)
+    ColumnLimitsPercent(canvas, min, max, SpecWidth);
+  else
+    ColumnLimitsFixed(canvas, min, max);
   min = std::max(min + CellSpacing, SpecWidth);
   max = std::max(max + CellSpacing, SpecWidth);
 }
@@ -695,8 +715,10 @@ void ThtmlTable::DistributeFree(int32_t totalMin, int32_t totalMax, int32_t w) {
   if ((sumP > 0 && sumP <= 1000) || SpecWidth > 0) {
     int32_t a = 0, np = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (ColPercents[i] > 0) a = std::max(a, MulDiv(ColMaxWidths[i], 1000, ColPercents[i]));
-      else np += ColMaxWidths[i];
+      if (ColPercents[i] > 0)
+        a = std::max(a, MulDiv(ColMaxWidths[i], 1000, ColPercents[i]));
+      else
+        np += ColMaxWidths[i];
     }
     const int32_t b = sumP > 999 ? (np > 0 ? 30000 : 0) : MulDiv(np, 1000, 1000 - sumP);
     int32_t need = std::max(a, b);
@@ -737,8 +759,7 @@ void ThtmlTable::DistributeFree(int32_t totalMin, int32_t totalMax, int32_t w) {
         continue;
       }
       for (size_t i = 0; i < n; ++i)
-        if (ColPercents[i] > 0)
-          ColMinWidths[i] = ColMaxWidths[i] = MulDiv(w, ColPercents[i], 1000);
+        if (ColPercents[i] > 0) ColMinWidths[i] = ColMaxWidths[i] = MulDiv(w, ColPercents[i], 1000);
       totalMin = Sum(ColMinWidths);
       totalMax = Sum(ColMaxWidths);
       break;
@@ -748,16 +769,16 @@ void ThtmlTable::DistributeFree(int32_t totalMin, int32_t totalMax, int32_t w) {
   if (totalMax == totalMin) {
     const int32_t extra = w - totalMin;
     const int32_t each = extra / static_cast<int32_t>(n);
-    for (size_t i = 0; i < n; ++i) ColWidths[i] = ColMinWidths[i] + each;
+    for (size_t i = 0; i < n; ++i)
+      ColWidths[i] = ColMinWidths[i] + each;
     ColWidths[0] += extra - each * static_cast<int32_t>(n);
     return;
   }
   size_t widest = 0;
   for (size_t i = 0; i < n; ++i) {
-    ColWidths[i] = ColMinWidths[i] + MulDiv(ColMaxWidths[i] - ColMinWidths[i], w - totalMin,
-                                            totalMax - totalMin);
-    if (ColMaxWidths[i] - ColMinWidths[i] > ColMaxWidths[widest] - ColMinWidths[widest])
-      widest = i;
+    ColWidths[i] = ColMinWidths[i] +
+                   MulDiv(ColMaxWidths[i] - ColMinWidths[i], w - totalMin, totalMax - totalMin);
+    if (ColMaxWidths[i] - ColMinWidths[i] > ColMaxWidths[widest] - ColMinWidths[widest]) widest = i;
   }
   ColWidths[widest] += w - Sum(ColWidths);
 }
@@ -844,10 +865,12 @@ void ThtmlTable::DistributeSpecified(int32_t w) {
       const auto count = static_cast<int32_t>(n);
       while (shortfall > count) {
         const int32_t each = shortfall / count;
-        for (size_t i = 0; i < n; ++i) ColWidths[i] += each;
+        for (size_t i = 0; i < n; ++i)
+          ColWidths[i] += each;
         shortfall -= each * count;
       }
-      for (size_t i = 0; i < n && shortfall > 0; ++i, --shortfall) ++ColWidths[i];
+      for (size_t i = 0; i < n && shortfall > 0; ++i, --shortfall)
+        ++ColWidths[i];
     }
   }
 }
@@ -858,9 +881,12 @@ void ThtmlTable::ComputeColumnWidths(TCanvas* canvas, int32_t newWidth) {
   } else {
     int32_t totalMin = 0, totalMax = 0;
     ColumnLimitsPercent(canvas, totalMin, totalMax, newWidth);
-    if (totalMin >= newWidth) ColWidths = ColMinWidths;
-    else if (SpecWidth <= 0) DistributeFree(totalMin, totalMax, newWidth);
-    else DistributeSpecified(newWidth);
+    if (totalMin >= newWidth)
+      ColWidths = ColMinWidths;
+    else if (SpecWidth <= 0)
+      DistributeFree(totalMin, totalMax, newWidth);
+    else
+      DistributeSpecified(newWidth);
   }
   LaidOutWidth = CellSpacing + Sum(ColWidths);
 }
@@ -911,14 +937,17 @@ void ThtmlTable::ComputeRowHeights(TCanvas* canvas, int32_t availHeight) {
         if (r + span > rows) continue;
         TCellObj* cell = Row(r)->Cell(slots[s].col);
         int32_t target = 0;
-        if (cell->SpecHeight > 0) target = cell->SpecHeight;
-        else if (cell->SpecHeightPercent > 0) target = MulDiv(cell->SpecHeightPercent, cellH, 100);
-        else if (rows == 1) target = cellH;
+        if (cell->SpecHeight > 0)
+          target = cell->SpecHeight;
+        else if (cell->SpecHeightPercent > 0)
+          target = MulDiv(cell->SpecHeightPercent, cellH, 100);
+        else if (rows == 1)
+          target = cellH;
         const int32_t available = std::max(0, target - cell->VertSpace);
         int32_t maxWidth = 0, cursor = 0;
         cell->ContentHeight =
-            cell->Content->Layout(canvas, 0, cell->Width - cell->HorzSpace - CellSpacing,
-                                  available, available, maxWidth, cursor);
+            cell->Content->Layout(canvas, 0, cell->Width - cell->HorzSpace - CellSpacing, available,
+                                  available, maxWidth, cursor);
         desired = std::max(desired, cell->ContentHeight + cell->VertSpace);
         if (cell->SpecHeight > 0)
           desired = std::max(desired, std::max(cell->ContentHeight, cell->SpecHeight));
@@ -941,10 +970,12 @@ void ThtmlTable::ComputeRowHeights(TCanvas* canvas, int32_t availHeight) {
       for (std::vector<int32_t>* heights : {&mins, &wants}) {
         const int32_t wanted = heights == &mins ? desired : spec;
         int32_t sum = 0;
-        for (size_t j = first; j <= last; ++j) sum += (*heights)[j];
+        for (size_t j = first; j <= last; ++j)
+          sum += (*heights)[j];
         if (wanted <= sum) continue;
         const int32_t excess = wanted - sum;
-        for (size_t j = first; j <= last; ++j) (*heights)[j] += excess / span;
+        for (size_t j = first; j <= last; ++j)
+          (*heights)[j] += excess / span;
         (*heights)[last] += excess % span;
       }
     }
@@ -995,8 +1026,8 @@ void ThtmlTable::ComputeRowHeights(TCanvas* canvas, int32_t availHeight) {
 // Layout
 
 int32_t ThtmlTable::Layout(TCanvas* canvas, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-                           int32_t availHeight, int32_t, IndentManager* indents,
-                           int32_t& maxWidth, int32_t& cursor) {
+                           int32_t availHeight, int32_t, IndentManager* indents, int32_t& maxWidth,
+                           int32_t& cursor) {
   struct Depth {
     TSectionList* document;
     explicit Depth(TSectionList* d) : document(d) {
@@ -1101,8 +1132,8 @@ bool ThtmlTable::ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix,
   return cell && cell->Content->ObjectAtPoint(x, y, obj, ix, iy);
 }
 
-int32_t ThtmlTable::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr,
-                                    int32_t& yr, int32_t& caretHeight, bool& inText) {
+int32_t ThtmlTable::PositionAtPoint(TCanvas* canvas, int32_t x, int32_t y, int32_t& xr, int32_t& yr,
+                                    int32_t& caretHeight, bool& inText) {
   TCellObj* cell = CellAt(x, y);
   return cell ? cell->Content->PositionAtPoint(canvas, x, y, xr, yr, caretHeight, inText) : -1;
 }
@@ -1127,7 +1158,7 @@ Result AskCells(ThtmlTable& table, bool backwards, Result nothing, Query query) 
   return nothing;
 }
 
-}  // namespace
+} // namespace
 
 bool ThtmlTable::PointOfPosition(TCanvas* canvas, int32_t cursor, int32_t& x, int32_t& y) {
   if (cursor < FirstPos || cursor >= FirstPos + PosCount) return false;
@@ -1160,9 +1191,8 @@ int32_t ThtmlTable::SourceOfDocPos(int32_t docPos) {
 }
 
 int32_t ThtmlTable::DocPosOfSource(int32_t sourcePos, bool prev) {
-  return AskCells(*this, prev, -1, [&](TCellObjCell& content) {
-    return content.DocPosOfSource(sourcePos, prev);
-  });
+  return AskCells(*this, prev, -1,
+                  [&](TCellObjCell& content) { return content.DocPosOfSource(sourcePos, prev); });
 }
 
 void ThtmlTable::CopySelection() {

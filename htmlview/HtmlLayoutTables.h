@@ -84,16 +84,16 @@ public:
   int32_t VertSpace = 0;
   bool CssBorder = false;
   bool ShowEmpty = false;
-  std::unique_ptr<TCellObjCell> Content;  // none in a dummy cell
+  std::unique_ptr<TCellObjCell> Content; // none in a dummy cell
   // The background image was sized at the last placing; its tiles are built at the next
   // painting once its picture has arrived.
   bool NeedImagePrep = false;
-  std::unique_ptr<TImageObj> BgImageObj;  // the background image, or none
-  std::unique_ptr<TBitmap> BgBitmap;      // its tiles over the cell (black where none lies)
-  std::unique_ptr<TBitmap> BgMask;        // white where the cell's colour shows through
-  std::unique_ptr<TBitmap> WorkBitmap;    // compositing buffer
-  TBoxLengths BoxValues{};  // converted box values (colours, paddings, borders)
-  bool BackgroundCovers = false;  // the tiles cover the cell: copied without a mask
+  std::unique_ptr<TImageObj> BgImageObj; // the background image, or none
+  std::unique_ptr<TBitmap> BgBitmap;     // its tiles over the cell (black where none lies)
+  std::unique_ptr<TBitmap> BgMask;       // white where the cell's colour shows through
+  std::unique_ptr<TBitmap> WorkBitmap;   // compositing buffer
+  TBoxLengths BoxValues{};               // converted box values (colours, paddings, borders)
+  bool BackgroundCovers = false;         // the tiles cover the cell: copied without a mask
   bool PageBreakBefore = false;
   bool PageBreakAfter = false;
   bool AvoidBreakInside = false;
@@ -119,9 +119,9 @@ public:
   void AddCell(TCellObj* cell);
   // Paints the row at document Y with its cells from X on; while printing it decides
   // whether the page ends before it. Answers the Y below the row.
-  int32_t Draw(TCanvas* canvas, TSectionList* document, TColor dark, TColor light,
-               bool hasFrame, int32_t cellSpacing, int32_t y, int32_t x,
-               const std::vector<int32_t>& colWidths, const RECT& clip);
+  int32_t Draw(TCanvas* canvas, TSectionList* document, TColor dark, TColor light, bool hasFrame,
+               int32_t cellSpacing, int32_t y, int32_t x, const std::vector<int32_t>& colWidths,
+               const RECT& clip);
 
   int32_t AssignedHeight = 0;
   int32_t SpecHeight = 0;
@@ -178,8 +178,8 @@ public:
                  int32_t availHeight, int32_t blockHeight, IndentManager* indents,
                  int32_t& maxWidth, int32_t& cursor) override;
   // Paints the rows that meet the clip rectangle, from X.
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
   uint8_t GetUrlAt(TCanvas* canvas, int32_t x, int32_t y, TUrlTarget*& urlTarget,
                    TObject*& formControl, std::string& title) override;
   bool ObjectAtPoint(int32_t x, int32_t y, TObject*& obj, int32_t& ix, int32_t& iy) override;
@@ -247,7 +247,7 @@ private:
     int64_t cells = -1;
     std::vector<GridSlot> slots;
   };
-  std::array<SpanOrder, 2> FSpanOrders;  // by row span, by column span
+  std::array<SpanOrder, 2> FSpanOrders; // by row span, by column span
 
   void ColumnLimitsFixed(TCanvas* canvas, int32_t& totalMin, int32_t& totalMax);
   void ColumnLimitsPercent(TCanvas* canvas, int32_t& totalMin, int32_t& totalMax,
@@ -296,8 +296,8 @@ public:
   int32_t ResolveWidth(TCanvas* canvas, int32_t availWidth, int32_t availHeight,
                        int32_t autoCount) override;
   // The block drawn where the layout moved it beside floats.
-  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x,
-               int32_t xRef, int32_t yRef) override;
+  int32_t Draw(TCanvas* canvas, const RECT& clip, IndentManager* indents, int32_t x, int32_t xRef,
+               int32_t yRef) override;
   // The BORDER attribute's raised frame, or the style's border.
   void PaintBorder(TCanvas* canvas, const RECT& borderRect, const RECT& paddingRect) override;
   // While printing: true when the table is not painted on this page but starts the next
@@ -323,9 +323,8 @@ public:
 // caption's side gives, and sizes both.
 class TTableAndCaptionBlock : public TBlock {
 public:
-  TTableAndCaptionBlock(TSectionList* document, TTableBlock* tableBlock,
-                        TAttributeList* attributes, TCellBasic* homeCell,
-                        TProperties* properties);
+  TTableAndCaptionBlock(TSectionList* document, TTableBlock* tableBlock, TAttributeList* attributes,
+                        TCellBasic* homeCell, TProperties* properties);
   TTableAndCaptionBlock(TSectionList* document, const TTableAndCaptionBlock& source);
 
   TSectionBase* Clone(TSectionList* document) const override;

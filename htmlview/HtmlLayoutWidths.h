@@ -87,8 +87,8 @@ public:
   // or overhang is below zero or an object's placeholder is in the text.
   bool WidestWordBound(int32_t& bound) const {
     if (!FGrowing || !FStretchBound || !FPlaceholders.empty()) return false;
-    bound = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{FWidestStretch} + FOverhangs, INT32_MAX));
+    bound =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{FWidestStretch} + FOverhangs, INT32_MAX));
     return true;
   }
 
@@ -157,9 +157,9 @@ private:
   // A stretch of one font run between placeholders, or one placeholder.
   struct Piece {
     int32_t Start;
-    int32_t Overhang;  // the overhang of the run's font
+    int32_t Overhang; // the overhang of the run's font
     bool Placeholder;
-    const TFontObj* Run;  // the run whose font measured it; none for a placeholder
+    const TFontObj* Run; // the run whose font measured it; none for a placeholder
   };
 
   // Moves Hint to the piece holding Pos: forward from where it is, or by a search when
@@ -168,25 +168,26 @@ private:
     if (hint >= FPieces.size() || FPieces[hint].Start > pos) hint = 0;
     if (hint + 8 < FPieces.size() && FPieces[hint + 8].Start <= pos)
       hint = static_cast<size_t>(
-          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(),
-                           pos, [](int32_t at, const Piece& p) { return at < p.Start; }) -
+          std::upper_bound(FPieces.begin() + static_cast<std::ptrdiff_t>(hint), FPieces.end(), pos,
+                           [](int32_t at, const Piece& p) { return at < p.Start; }) -
           FPieces.begin() - 1);
-    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= pos) ++hint;
+    while (hint + 1 < FPieces.size() && FPieces[hint + 1].Start <= pos)
+      ++hint;
   }
 
   // Width for text with placeholders or overhangs: per piece the difference of two sums
   // and the piece's overhang, or the placeholder's object.
   int32_t WidthByPieces(const TSection& s, int32_t start, int32_t count, size_t& hint) const;
 
-  int32_t FLength = 0;  // the measured characters
-  bool FGrowing = true;  // no character narrower than nothing (letter-spacing)
-  bool FPlain = true;    // no placeholder and no overhang
-  bool FStretchBound = true;  // no overhang below zero
+  int32_t FLength = 0;       // the measured characters
+  bool FGrowing = true;      // no character narrower than nothing (letter-spacing)
+  bool FPlain = true;        // no placeholder and no overhang
+  bool FStretchBound = true; // no overhang below zero
   mutable int32_t FParagraphBound = -1;
-  int32_t FWidestStretch = 0;  // the widest stretch between spaces that may break
-  int64_t FOverhangs = 0;      // the pieces' overhangs added up
-  TShortList<int32_t, 16> FSums;  // width of the characters before each position
-  TShortList<Piece, 4> FPieces;         // in text order, from position 0
-  std::vector<int32_t> FPlaceholders;  // the positions of the placeholders, in order
-  std::vector<int32_t> FBreaks;        // the positions of the forced breaks, in order
+  int32_t FWidestStretch = 0;         // the widest stretch between spaces that may break
+  int64_t FOverhangs = 0;             // the pieces' overhangs added up
+  TShortList<int32_t, 16> FSums;      // width of the characters before each position
+  TShortList<Piece, 4> FPieces;       // in text order, from position 0
+  std::vector<int32_t> FPlaceholders; // the positions of the placeholders, in order
+  std::vector<int32_t> FBreaks;       // the positions of the forced breaks, in order
 };

@@ -276,45 +276,45 @@ VELLUMOR_DECLARE_EXCEPTION(EParseError, Exception);
 
 // The viewer's include event: Command and the parameters of an include comment; IString
 // (empty on entry) takes the text to read in place of the comment. The handler owns Params.
-using TIncludeHandler = std::function<void(TObject* sender, const std::string& command,
-                                           std::unique_ptr<TStringList> params,
-                                           std::string& iString)>;
+using TIncludeHandler =
+    std::function<void(TObject* sender, const std::string& command,
+                       std::unique_ptr<TStringList> params, std::string& iString)>;
 
 // The tokenizer's module state, valid during one parse.
 struct THtmlScanState {
-  std::string source;             // the document being parsed
-  const char* readPtr = nullptr;  // next byte of the source
-  const char* endPtr = nullptr;   // end of the source
-  std::string included;           // text delivered by OnInclude (with the rest of earlier text)
+  std::string source;            // the document being parsed
+  const char* readPtr = nullptr; // next byte of the source
+  const char* endPtr = nullptr;  // end of the source
+  std::string included;          // text delivered by OnInclude (with the rest of earlier text)
   const char* includePtr = nullptr;
   const char* includeEnd = nullptr;
-  uint8_t inputMode = 1;          // 1 the source, 2 included text
-  uint8_t savedMode = 1;          // the mode to return to when included text is used up
+  uint8_t inputMode = 1; // 1 the source, 2 included text
+  uint8_t savedMode = 1; // the mode to return to when included text is used up
   // Index of the current character in the source; -1 before the first, 2 after a removed
   // UTF-8 byte order mark. Counts only characters taken from the source.
   int32_t sourcePos = -1;
-  char ch = 0;                    // the current character (line breaks folded)
-  char chUpper = 0;               // the same, a to z upper-cased
-  uint8_t lastLineBreak = 0;      // 0 none, 1 the previous character was CR, 2 LF
-  bool inComment = false;         // a comment or declaration is being skipped
-  bool rawMode = false;           // comments, declarations and "<%" blocks are not recognised
-  THtmlSymbol symbol = symEof;    // the current symbol
-  int32_t tagPosition = 0;        // source position of the "<" of the current tag
-  int32_t headingLevel = 0;       // 1 to 6 after a heading tag, else 0
-  TokenObj token;                 // the text of the current text symbol
-  TCharCollection spareBytes;     // byte buffer lent to each text run, so runs reuse its storage
-  std::unique_ptr<TAttributeList> attributes;  // the current tag's, created per parse
+  char ch = 0;                 // the current character (line breaks folded)
+  char chUpper = 0;            // the same, a to z upper-cased
+  uint8_t lastLineBreak = 0;   // 0 none, 1 the previous character was CR, 2 LF
+  bool inComment = false;      // a comment or declaration is being skipped
+  bool rawMode = false;        // comments, declarations and "<%" blocks are not recognised
+  THtmlSymbol symbol = symEof; // the current symbol
+  int32_t tagPosition = 0;     // source position of the "<" of the current tag
+  int32_t headingLevel = 0;    // 1 to 6 after a heading tag, else 0
+  TokenObj token;              // the text of the current text symbol
+  TCharCollection spareBytes;  // byte buffer lent to each text run, so runs reuse its storage
+  std::unique_ptr<TAttributeList> attributes; // the current tag's, created per parse
   // An error met while a text run was read (the text ended in a comment, an include
   // handler failed): the run is delivered first and the next symbol raises the error.
   std::exception_ptr pendingError;
-  int32_t includeCount = 0;       // texts delivered by OnInclude so far
-  bool charsetFixed = false;      // the bytes fixed the page's encoding (UTF-8 mark, UTF-16)
-  bool jisConverted = false;      // the source was converted to Shift_JIS
+  int32_t includeCount = 0;  // texts delivered by OnInclude so far
+  bool charsetFixed = false; // the bytes fixed the page's encoding (UTF-8 mark, UTF-16)
+  bool jisConverted = false; // the source was converted to Shift_JIS
 
   // Set by the parse entry point for a document being built:
-  TObject* viewer = nullptr;       // the Sender of events
-  TIDNameList* idNames = nullptr;  // the document's ids, which ID attributes enter
-  TIncludeHandler onInclude;       // the viewer's include event, or empty
+  TObject* viewer = nullptr;      // the Sender of events
+  TIDNameList* idNames = nullptr; // the document's ids, which ID attributes enter
+  TIncludeHandler onInclude;      // the viewer's include event, or empty
   // Reports parse progress: the bytes read of the source and its length. Called about once
   // per 4096 bytes while set.
   std::function<void(int64_t done, int64_t total)> onProgress;
@@ -356,7 +356,7 @@ struct THtmlReaderPos {
   char ch = 0;
   char chUpper = 0;
   uint8_t lastLineBreak = 0;
-  const char* readPtr = nullptr;  // none: no position was taken
+  const char* readPtr = nullptr; // none: no position was taken
   int32_t sourcePos = -1;
   const char* source = nullptr;
   uint8_t inputMode = 1;
@@ -425,9 +425,9 @@ class TTextAreaFormControlObj;
 // and its PARAM lines (name, or name=value); WantPanel (false on entry) keeps the panel
 // in the page in place of the element's fallback content. Both lists are the parser's and
 // live only for the call.
-using TObjectTagEvent = std::function<void(TObject* sender, ThvPanel* panel,
-                                           TStringList* attributes, TStringList* params,
-                                           bool& wantPanel)>;
+using TObjectTagEvent =
+    std::function<void(TObject* sender, ThvPanel* panel, TStringList* attributes,
+                       TStringList* params, bool& wantPanel)>;
 
 // The events a parse raises, each with the document's viewer as Sender. Empty ones are not
 // called. An exception of the framework's Exception class raised by one ends the parse
@@ -436,10 +436,12 @@ using TObjectTagEvent = std::function<void(TObject* sender, ThvPanel* panel,
 struct THtmlParseEvents {
   // A LINK element: its REL, REV and HREF.
   std::function<void(TObject* sender, const std::string& rel, const std::string& rev,
-                     const std::string& href)> onLink;
+                     const std::string& href)>
+      onLink;
   // A META element: its HTTP-EQUIV, NAME and CONTENT.
   std::function<void(TObject* sender, const std::string& httpEquiv, const std::string& name,
-                     const std::string& content)> onMeta;
+                     const std::string& content)>
+      onMeta;
   // A BGSOUND element: SRC, the LOOP count (1 without one) and Terminate false.
   std::function<void(TObject* sender, const std::string& src, int32_t loop, bool terminate)>
       onSoundRequest;
@@ -447,7 +449,8 @@ struct THtmlParseEvents {
   // A SCRIPT element: its NAME, LANGUAGE and text (line breaks as CR LF). Without it the
   // script is read and dropped.
   std::function<void(TObject* sender, const std::string& name, const std::string& language,
-                     const std::string& script)> onScript;
+                     const std::string& script)>
+      onScript;
   // The text of a linked style sheet: Stream stays none for the file named by the
   // expanded address, or takes a stream that remains the handler's.
   std::function<void(TObject* sender, const std::string& src, TStream*& stream)> onStreamRequest;
@@ -464,18 +467,18 @@ struct THtmlParseEvents {
 // The parser's module state: one parse at a time, on the user-interface thread.
 struct THtmlParseState {
   TSectionList* document = nullptr;
-  TCellBasic* cell = nullptr;       // the container that receives finished sections
-  TSection* section = nullptr;      // the paragraph being filled, added when closed
+  TCellBasic* cell = nullptr;  // the container that receives finished sections
+  TSection* section = nullptr; // the paragraph being filled, added when closed
   TBlock* bodyBlock = nullptr;
   // The link being built, kept by the document's LinkTargets and shared with its runs; none
   // while no link is open.
   TUrlTarget* linkTarget = nullptr;
-  bool linkOpen = false;            // an A with HREF has started and not yet ended
-  int32_t listLevel = 0;            // open OL, UL, DIR and MENU lists
-  int32_t tableDepth = 0;           // open tables
-  int32_t baseFontSize = 3;         // 1 to 7, what relative FONT sizes start from
-  int32_t nesting = 0;              // constructs open inside each other (bounded)
-  std::u16string title;             // kept after the parse until the next one starts
+  bool linkOpen = false;    // an A with HREF has started and not yet ended
+  int32_t listLevel = 0;    // open OL, UL, DIR and MENU lists
+  int32_t tableDepth = 0;   // open tables
+  int32_t baseFontSize = 3; // 1 to 7, what relative FONT sizes start from
+  int32_t nesting = 0;      // constructs open inside each other (bounded)
+  std::u16string title;     // kept after the parse until the next one starts
   std::string base;
   std::string baseTarget;
   THtmlParseEvents events;
@@ -487,7 +490,7 @@ struct THtmlParseState {
   // The class lists (as TAttributeList::GetClass gives them) by CLASS attribute text, which
   // pages repeat as they repeat style texts.
   std::unordered_map<std::string, std::string> classLists;
-  ThtmlForm* form = nullptr;        // the current form, which new controls join
+  ThtmlForm* form = nullptr; // the current form, which new controls join
 };
 
 extern THtmlParseState HtmlParse;
@@ -520,8 +523,8 @@ void ParsePlainText(std::string source, TSectionList* document);
 // Pushes the style of an element: inherited from the top entry, then the document's style
 // sheet and the inline style merged in. Nothing is pushed outside a parse (no style sheet)
 // or when the stack is at its depth limit.
-void PushElementProps(const std::string& tag, const std::string& className,
-                      const std::string& id, TProperties* inlineStyle, const std::string& title,
+void PushElementProps(const std::string& tag, const std::string& className, const std::string& id,
+                      TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo = std::string());
 // PushElementProps with the class, id, style and title of the current tag's attributes.
 void PushTagProps(const std::string& tag, const std::string& pseudo = std::string());
@@ -593,9 +596,8 @@ void ParseHeading();
 void ParseList(THtmlSymbol symbol, const TSymbolSet& stop);
 // Kind is the list's start symbol (symUnknownTag without a list); Block and Section are
 // what a previous inline item left.
-void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
-                   const TSymbolSet& stop, bool plain, char listType, int32_t number,
-                   THtmlSymbol symbol);
+void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind, const TSymbolSet& stop,
+                   bool plain, char listType, int32_t number, THtmlSymbol symbol);
 void ParseDivision(THtmlSymbol symbol, const TSymbolSet& stop);
 void ParsePreformatted();
 // TABLE: the whole table, up to and with its end tag, into the current cell.

@@ -50,9 +50,11 @@ bool IsListStart(THtmlSymbol s) {
   return s == symOl || s == symUl || s == symDir || s == symMenu || s == symDl;
 }
 
-bool IsCounted(THtmlSymbol s) { return s == symOl || s == symUl || s == symDir || s == symMenu; }
+bool IsCounted(THtmlSymbol s) {
+  return s == symOl || s == symUl || s == symDir || s == symMenu;
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Paragraphs and line breaks
@@ -73,8 +75,10 @@ void ParseParagraph(const TSymbolSet& stop) {
   TCellBasic* outer = P.cell;
   TBlock* block = EnterNewBlock(kept.get());
   while (!stop[HtmlScan.symbol] && InlineContent()[HtmlScan.symbol]) {
-    if (HtmlScan.symbol == symUnknownTag) NextSymbol();
-    else ParseElement();
+    if (HtmlScan.symbol == symUnknownTag)
+      NextSymbol();
+    else
+      ParseElement();
   }
   if (HtmlScan.symbol == symTable) block->Box[piMarginBottom] = 0;
   CloseSection();
@@ -130,11 +134,16 @@ void ParseHeading() {
   NewSection(true, attributes.get());
   for (;;) {
     const THtmlSymbol s = HtmlScan.symbol;
-    if (s == symP) Nested([] { ParseParagraph(TSymbolSet()); });
-    else if (HeadingContent()[s]) ParseElement();
-    else if (s == symUnknownTag) NextSymbol();
-    else if (s == symDiv) Nested([] { ParseDivision(symDiv, SymbolSet({symHEnd})); });
-    else break;
+    if (s == symP)
+      Nested([] { ParseParagraph(TSymbolSet()); });
+    else if (HeadingContent()[s])
+      ParseElement();
+    else if (s == symUnknownTag)
+      NextSymbol();
+    else if (s == symDiv)
+      Nested([] { ParseDivision(symDiv, SymbolSet({symHEnd})); });
+    else
+      break;
   }
   CloseSection();
   PopPropsByTag(tag);
@@ -173,11 +182,9 @@ void ParseList(THtmlSymbol symbol, const TSymbolSet& stop) {
   if (counted) ++P.listLevel;
   TBlock* itemBlock = nullptr;
   TSection* itemSection = nullptr;
-  const TSymbolSet divisionStop =
-      stop | SymbolSet({symOlEnd, symLi, symUlEnd, symDirEnd, symMenuEnd, symDlEnd, symDd,
-                        symDt, symEof});
-  while (!empty && HtmlScan.symbol != own && HtmlScan.symbol != symEof &&
-         !stop[HtmlScan.symbol]) {
+  const TSymbolSet divisionStop = stop | SymbolSet({symOlEnd, symLi, symUlEnd, symDirEnd,
+                                                    symMenuEnd, symDlEnd, symDd, symDt, symEof});
+  while (!empty && HtmlScan.symbol != own && HtmlScan.symbol != symEof && !stop[HtmlScan.symbol]) {
     const THtmlSymbol s = HtmlScan.symbol;
     if (s == symP) {
       Nested([&] { ParseParagraph(stop); });
@@ -186,9 +193,8 @@ void ParseList(THtmlSymbol symbol, const TSymbolSet& stop) {
     } else if (s == symLi || s == symDd || s == symDt) {
       if (s == symLi && HtmlScan.attributes->Find(symValueAttr, a) && a->value != 0)
         number = a->value;
-      Nested([&] {
-        ParseListItem(itemBlock, itemSection, symbol, stop, plain, listType, number, s);
-      });
+      Nested(
+          [&] { ParseListItem(itemBlock, itemSection, symbol, stop, plain, listType, number, s); });
       ++number;
     } else if (s == symAddress || s == symBlockquote) {
       Nested([&] { ParseDivision(s, stop); });
@@ -207,9 +213,8 @@ void ParseList(THtmlSymbol symbol, const TSymbolSet& stop) {
   PopPropsByTag(tag);
 }
 
-void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
-                   const TSymbolSet& stop, bool plain, char listType, int32_t number,
-                   THtmlSymbol symbol) {
+void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind, const TSymbolSet& stop,
+                   bool plain, char listType, int32_t number, THtmlSymbol symbol) {
   const std::string tag = TagName(symbol);
   PushTagProps(tag);
   const bool isInline = TopProps()->GetDisplayKind() == pdInline;
@@ -223,8 +228,8 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
   TCellBasic* outer = P.cell;
   P.cell = block->ContentCell();
   P.section = section;
-  const bool inList = kind == symOl || kind == symUl || kind == symDir || kind == symMenu ||
-                      kind == symDl;
+  const bool inList =
+      kind == symOl || kind == symUl || kind == symDir || kind == symMenu || kind == symDl;
   SkipBlanks();
   NextSymbol();
   for (;;) {
@@ -267,57 +272,57 @@ void ParseListItem(TBlock*& block, TSection*& section, THtmlSymbol kind,
 
 void ParseDivision(THtmlSymbol symbol, const TSymbolSet& stop) {
   switch (symbol) {
-    case symAddress:
-    case symBlockquote:
+  case symAddress:
+  case symBlockquote:
+    CloseSection();
+    ParseList(symbol, stop | SymbolSet({symAddressEnd, symBlockquoteEnd}));
+    if (HtmlScan.symbol == symAddressEnd || HtmlScan.symbol == symBlockquoteEnd) NextSymbol();
+    return;
+  case symCenter:
+    CloseSection();
+    PushElementProps("center", "", "", nullptr, "");
+    NextSymbol();
+    BodyLoop(stop | SymbolSet({symCenterEnd}));
+    CloseSection();
+    PopPropsByTag("center");
+    if (HtmlScan.symbol == symCenterEnd) NextSymbol();
+    return;
+  case symForm:
+    while (HtmlScan.symbol == symForm) {
       CloseSection();
-      ParseList(symbol, stop | SymbolSet({symAddressEnd, symBlockquoteEnd}));
-      if (HtmlScan.symbol == symAddressEnd || HtmlScan.symbol == symBlockquoteEnd) NextSymbol();
-      return;
-    case symCenter:
-      CloseSection();
-      PushElementProps("center", "", "", nullptr, "");
-      NextSymbol();
-      BodyLoop(stop | SymbolSet({symCenterEnd}));
-      CloseSection();
-      PopPropsByTag("center");
-      if (HtmlScan.symbol == symCenterEnd) NextSymbol();
-      return;
-    case symForm:
-      while (HtmlScan.symbol == symForm) {
-        CloseSection();
-        PushTagProps("form");
-        TCellBasic* outer = P.cell;
-        TBlock* block = EnterNewBlock(HtmlScan.attributes.get());
-        P.form = new ThtmlForm(P.document, HtmlScan.attributes.get());
-        NextSymbol();
-        BodyLoop(stop | SymbolSet({symForm, symFormEnd}));
-        CloseSection();
-        PopPropsByTag("form");
-        TakeOverDefaultMargin(block);
-        P.cell = outer;
-        if (HtmlScan.symbol == symFormEnd) {
-          P.form = nullptr;
-          NextSymbol();
-        }
-      }
-      return;
-    default: {
-      CloseSection();
-      PushTagProps("div");
-      SetAlign(AlignOf(*HtmlScan.attributes));
+      PushTagProps("form");
       TCellBasic* outer = P.cell;
       TBlock* block = EnterNewBlock(HtmlScan.attributes.get());
-      NewSection(true, nullptr);
+      P.form = new ThtmlForm(P.document, HtmlScan.attributes.get());
       NextSymbol();
-      BodyLoop(stop | SymbolSet({symDivEnd}));
+      BodyLoop(stop | SymbolSet({symForm, symFormEnd}));
       CloseSection();
-      PopPropsByTag("div");
+      PopPropsByTag("form");
       TakeOverDefaultMargin(block);
       P.cell = outer;
-      NewSection(true, nullptr);
-      if (HtmlScan.symbol == symDivEnd) NextSymbol();
-      return;
+      if (HtmlScan.symbol == symFormEnd) {
+        P.form = nullptr;
+        NextSymbol();
+      }
     }
+    return;
+  default: {
+    CloseSection();
+    PushTagProps("div");
+    SetAlign(AlignOf(*HtmlScan.attributes));
+    TCellBasic* outer = P.cell;
+    TBlock* block = EnterNewBlock(HtmlScan.attributes.get());
+    NewSection(true, nullptr);
+    NextSymbol();
+    BodyLoop(stop | SymbolSet({symDivEnd}));
+    CloseSection();
+    PopPropsByTag("div");
+    TakeOverDefaultMargin(block);
+    P.cell = outer;
+    NewSection(true, nullptr);
+    if (HtmlScan.symbol == symDivEnd) NextSymbol();
+    return;
+  }
   }
 }
 
@@ -357,7 +362,8 @@ public:
       Flush();
       CloseSection();
     }
-    while (PropStack.GetCount() > height) PopTopProps();
+    while (PropStack.GetCount() > height)
+      PopTopProps();
     P.cell = outer;
     // At the end of the text the last tag read is no longer current.
     if (!ended || HtmlScan.symbol == symPreEnd) NextSymbol();
@@ -370,8 +376,8 @@ private:
     HtmlScan.token.Clear();
   }
   void NewLine(bool firstLineIndentAllowed) {
-    P.section = new TPreFormated(P.document, firstLineIndentAllowed, P.linkTarget,
-                                 TopProps(), nullptr);
+    P.section =
+        new TPreFormated(P.document, firstLineIndentAllowed, P.linkTarget, TopProps(), nullptr);
   }
   void AddLine() {
     Flush();
@@ -380,8 +386,10 @@ private:
   // The line goes, or is dropped when it holds nothing.
   void AddOrDropLine() {
     Flush();
-    if (P.section && P.section->Text.empty()) DiscardSection();
-    else CloseSection();
+    if (P.section && P.section->Text.empty())
+      DiscardSection();
+    else
+      CloseSection();
   }
   void SkipLineBreak() {
     if (HtmlScan.ch == '\r') ReadCharSkipping();
@@ -432,126 +440,154 @@ private:
   bool Tag() {
     const THtmlSymbol s = HtmlScan.symbol;
     switch (s) {
-      case symP:
-        if (paragraphOpen) CloseParagraph();
-        else AddOrDropLine();
-        SkipLineBreak();
-        PushTagProps("p");
-        paragraphOuter = P.cell;
-        EnterNewBlock(HtmlScan.attributes.get());
-        NewLine(true);
-        paragraphOpen = true;
-        return false;
-      case symPEnd:
-        if (paragraphOpen) {
-          CloseParagraph();
-          NewLine(false);
-        }
-        return false;
-      case symB: case symI: case symEm: case symStrong: case symU: case symCite: case symVar:
-      case symS: case symStrike: case symSub: case symSup: case symBig: case symSmall:
-      case symSpan: case symLabel:
-        PushInlineProps(TagName(s));
-        ChangeFont();
-        return false;
-      case symBEnd: case symIEnd: case symEmEnd: case symStrongEnd: case symUEnd:
-      case symCiteEnd: case symVarEnd: case symSEnd: case symStrikeEnd: case symSubEnd:
-      case symSupEnd: case symBigEnd: case symSmallEnd: case symSpanEnd: case symLabelEnd:
-        PopPropsByTag(EndTagName(s));
-        ChangeFont();
-        return false;
-      case symBr:
-      case symPage:
-        AddLine();
-        if (s == symPage || LineBreakBreaksPage()) AddPageMarker();
+    case symP:
+      if (paragraphOpen)
+        CloseParagraph();
+      else
+        AddOrDropLine();
+      SkipLineBreak();
+      PushTagProps("p");
+      paragraphOuter = P.cell;
+      EnterNewBlock(HtmlScan.attributes.get());
+      NewLine(true);
+      paragraphOpen = true;
+      return false;
+    case symPEnd:
+      if (paragraphOpen) {
+        CloseParagraph();
         NewLine(false);
-        if (s == symBr) SkipLineBreak();
-        return false;
-      case symImg:
-      case symPanel:
-        Flush();
-        ParseImageOrPanel(false);
-        return false;
-      case symPreEnd:
-      case symTable:
-      case symTdEnd:
-      case symThEnd:
-        return true;
-      case symA:
-        ParseAnchor();
-        return false;
-      case symAEnd:
-        CloseLink();
-        return false;
-      case symFont:
-      case symBasefont:
-        ParseFont(true);
-        ChangeFont();
-        return false;
-      case symFontEnd:
-        if (PropStack.GetCount() > height + 1) {
-          PopPropsByTag("font");
-          ChangeFont();
-        }
-        return false;
-      case symMap:
-        KeepMap(ReadMap());
-        return false;
-      case symScript:
-        ParseScript();
-        return false;
-      case symObject: {
-        // The object's fallback content, or what follows its end tag, is read again as
-        // preformatted characters; the token holds what the object's symbols left in it.
-        // Where text was included since, there is no going back: a run of text read past
-        // the include goes into the line as it was read, another symbol is handled here.
-        THtmlReaderPos resume;
-        EnsureLine();
-        ParseObject(resume);
-        if (RestoreReaderPos(resume)) {
-          HtmlScan.token.Clear();
-          SkipLineBreak();
-        } else if (HtmlScan.symbol == symText) {
-          Flush();
-        } else {
-          HtmlScan.token.Clear();
-          if (HtmlScan.symbol != symEof) return Tag();
-        }
-        return false;
       }
-      case symInput:
-      case symTextarea:
-        EnsureLine();
-        ParseFormControl();
-        return false;
-      case symSelect:
-        EnsureLine();
-        ParseFormControl();
-        // A SELECT ended by another tag leaves that tag to be handled here.
-        if (HtmlScan.symbol != symSelectEnd && HtmlScan.symbol != symEof) return Tag();
-        return false;
-      case symForm:
-        if (paragraphOpen) CloseParagraph();
-        if (formOpen) EndForm();
-        else AddLine();
-        PushTagProps("form");
-        formOuter = P.cell;
-        EnterNewBlock(HtmlScan.attributes.get());
-        P.form = new ThtmlForm(P.document, HtmlScan.attributes.get());
-        NewLine(false);
-        formOpen = true;
-        return false;
-      case symFormEnd:
-        if (paragraphOpen) CloseParagraph();
-        if (formOpen) EndForm();
-        if (!P.section) NewLine(false);
-        return false;
-      default:
-        return false;
+      return false;
+    case symB:
+    case symI:
+    case symEm:
+    case symStrong:
+    case symU:
+    case symCite:
+    case symVar:
+    case symS:
+    case symStrike:
+    case symSub:
+    case symSup:
+    case symBig:
+    case symSmall:
+    case symSpan:
+    case symLabel:
+      PushInlineProps(TagName(s));
+      ChangeFont();
+      return false;
+    case symBEnd:
+    case symIEnd:
+    case symEmEnd:
+    case symStrongEnd:
+    case symUEnd:
+    case symCiteEnd:
+    case symVarEnd:
+    case symSEnd:
+    case symStrikeEnd:
+    case symSubEnd:
+    case symSupEnd:
+    case symBigEnd:
+    case symSmallEnd:
+    case symSpanEnd:
+    case symLabelEnd:
+      PopPropsByTag(EndTagName(s));
+      ChangeFont();
+      return false;
+    case symBr:
+    case symPage:
+      AddLine();
+      if (s == symPage || LineBreakBreaksPage()) AddPageMarker();
+      NewLine(false);
+      if (s == symBr) SkipLineBreak();
+      return false;
+    case symImg:
+    case symPanel:
+      Flush();
+      ParseImageOrPanel(false);
+      return false;
+    case symPreEnd:
+    case symTable:
+    case symTdEnd:
+    case symThEnd:
+      return true;
+    case symA:
+      ParseAnchor();
+      return false;
+    case symAEnd:
+      CloseLink();
+      return false;
+    case symFont:
+    case symBasefont:
+      ParseFont(true);
+      ChangeFont();
+      return false;
+    case symFontEnd:
+      if (PropStack.GetCount() > height + 1) {
+        PopPropsByTag("font");
+        ChangeFont();
+      }
+      return false;
+    case symMap:
+      KeepMap(ReadMap());
+      return false;
+    case symScript:
+      ParseScript();
+      return false;
+    case symObject: {
+      // The object's fallback content, or what follows its end tag, is read again as
+      // preformatted characters; the token holds what the object's symbols left in it.
+      // Where text was included since, there is no going back: a run of text read past
+      // the include goes into the line as it was read, another symbol is handled here.
+      THtmlReaderPos resume;
+      EnsureLine();
+      ParseObject(resume);
+      if (RestoreReaderPos(resume)) {
+        HtmlScan.token.Clear();
+        SkipLineBreak();
+      } else if (HtmlScan.symbol == symText) {
+        Flush();
+      } else {
+        HtmlScan.token.Clear();
+        if (HtmlScan.symbol != symEof) return Tag();
+      }
+      return false;
+    }
+    case symInput:
+    case symTextarea:
+      EnsureLine();
+      ParseFormControl();
+      return false;
+    case symSelect:
+      EnsureLine();
+      ParseFormControl();
+      // A SELECT ended by another tag leaves that tag to be handled here.
+      if (HtmlScan.symbol != symSelectEnd && HtmlScan.symbol != symEof) return Tag();
+      return false;
+    case symForm:
+      if (paragraphOpen) CloseParagraph();
+      if (formOpen)
+        EndForm();
+      else
+        AddLine();
+      PushTagProps("form");
+      formOuter = P.cell;
+      EnterNewBlock(HtmlScan.attributes.get());
+      P.form = new ThtmlForm(P.document, HtmlScan.attributes.get());
+      NewLine(false);
+      formOpen = true;
+      return false;
+    case symFormEnd:
+      if (paragraphOpen) CloseParagraph();
+      if (formOpen) EndForm();
+      if (!P.section) NewLine(false);
+      return false;
+    default:
+      return false;
     }
   }
 
-  const int32_t height;  // the stack height before the PRE
+  const int32_t height; // the stack height before the PRE
   TCellBasic* outer = nullptr;
   TCellBasic* paragraphOuter = nullptr;
   bool paragraphOpen = false;
@@ -563,6 +599,8 @@ private:
   }
 };
 
-}  // namespace
+} // namespace
 
-void ParsePreformatted() { PreReader().Run(); }
+void ParsePreformatted() {
+  PreReader().Run();
+}

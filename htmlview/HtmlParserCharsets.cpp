@@ -15,7 +15,7 @@ namespace {
 struct TCharsetRow {
   const char* name;
   uint8_t charset;
-  int32_t codePage;  // the row's own table where the style model would pick another; else 0
+  int32_t codePage; // the row's own table where the style model would pick another; else 0
 };
 
 // Font character set 31 stands for Latin-2 with code page 28592; 30 marks EUC-JP.
@@ -24,18 +24,22 @@ constexpr uint8_t ShiftJisCharset = 128;
 
 // The first row whose name occurs in the lower-cased text wins.
 const TCharsetRow CharsetRows[47] = {
-    {"1252", 0, 0},         {"8859-1", 0, 0},      {"1253", 161, 0},      {"8859-7", 161, 0},
-    {"1250", 238, 0},       {"8859-2", 31, 0},     {"1251", 204, 0},      {"8859-5", 204, 0},
-    {"koi", 204, 20866},    {"866", 204, 866},     {"1254", 162, 0},      {"8859-3", 162, 0},
-    {"8859-9", 162, 0},     {"1257", 186, 0},      {"8859-4", 186, 0},    {"932", 128, 0},
-    {"949", 129, 0},        {"936", 134, 0},       {"950", 136, 0},       {"1255", 177, 0},
-    {"1256", 178, 0},       {"1258", 163, 0},      {"874", 222, 0},       {"ansi", 0, 0},
-    {"default", 1, 0},      {"symbol", 2, 0},      {"shiftjis", 128, 0},  {"shift_jis", 128, 0},
-    {"x-sjis", 128, 0},     {"hangeul", 129, 0},   {"gb2312", 134, 0},    {"big5", 136, 0},
-    {"oem", 255, 0},        {"johab", 130, 0},     {"hebrew", 177, 0},    {"arabic", 178, 0},
-    {"greek", 161, 0},      {"turkish", 162, 0},   {"vietnamese", 163, 0}, {"thai", 222, 0},
-    {"easteurope", 238, 0}, {"russian", 204, 0},   {"euc-kr", 129, 0},    {"5601", 129, 0},
-    {"euc-jp", EucJpMarker, 0}, {"8859-15", 0, 0}, {"tis-620", 222, 0},
+    {"1252", 0, 0},        {"8859-1", 0, 0},       {"1253", 161, 0},
+    {"8859-7", 161, 0},    {"1250", 238, 0},       {"8859-2", 31, 0},
+    {"1251", 204, 0},      {"8859-5", 204, 0},     {"koi", 204, 20866},
+    {"866", 204, 866},     {"1254", 162, 0},       {"8859-3", 162, 0},
+    {"8859-9", 162, 0},    {"1257", 186, 0},       {"8859-4", 186, 0},
+    {"932", 128, 0},       {"949", 129, 0},        {"936", 134, 0},
+    {"950", 136, 0},       {"1255", 177, 0},       {"1256", 178, 0},
+    {"1258", 163, 0},      {"874", 222, 0},        {"ansi", 0, 0},
+    {"default", 1, 0},     {"symbol", 2, 0},       {"shiftjis", 128, 0},
+    {"shift_jis", 128, 0}, {"x-sjis", 128, 0},     {"hangeul", 129, 0},
+    {"gb2312", 134, 0},    {"big5", 136, 0},       {"oem", 255, 0},
+    {"johab", 130, 0},     {"hebrew", 177, 0},     {"arabic", 178, 0},
+    {"greek", 161, 0},     {"turkish", 162, 0},    {"vietnamese", 163, 0},
+    {"thai", 222, 0},      {"easteurope", 238, 0}, {"russian", 204, 0},
+    {"euc-kr", 129, 0},    {"5601", 129, 0},       {"euc-jp", EucJpMarker, 0},
+    {"8859-15", 0, 0},     {"tis-620", 222, 0},
 };
 
 constexpr char Esc = '\x1B';
@@ -99,7 +103,7 @@ std::string Iso2022JpToShiftJis(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   bool doubleByte = false;
-  bool pending = false;  // a row byte waits for its cell byte
+  bool pending = false; // a row byte waits for its cell byte
   unsigned j1 = 0;
   size_t i = 0;
   auto flushPending = [&] {
@@ -174,7 +178,7 @@ void PointAtSource(size_t offset) {
   HtmlScan.endPtr = HtmlScan.source.data() + HtmlScan.source.size();
 }
 
-}  // namespace
+} // namespace
 
 void PrepareSource() {
   std::string& s = HtmlScan.source;
@@ -250,10 +254,13 @@ bool AsciiIsItself(int32_t codePage) {
   for (const TAnswer& answer : answers)
     if (answer.codePage == codePage && answer.acp == acp) return answer.itself;
   // Pages with shift sequences are never taken byte by byte, whatever single bytes give.
-  auto shifts = [](UINT page) { return page == 65000 || (page >= 50220 && page <= 50229) || page == 52936; };
+  auto shifts = [](UINT page) {
+    return page == 65000 || (page >= 50220 && page <= 50229) || page == 52936;
+  };
   bool itself = !shifts(acp) && !shifts(static_cast<UINT>(codePage));
   for (int b = 1; b < 0x80 && itself; ++b)
-    itself = ToWideWithCodePage(codePage, std::string(1, static_cast<char>(b))) == std::u16string(1, static_cast<char16_t>(b));
+    itself = ToWideWithCodePage(codePage, std::string(1, static_cast<char>(b))) ==
+             std::u16string(1, static_cast<char16_t>(b));
   // A few pages per process are met; the list stays short.
   if (answers.size() < 64) answers.push_back({codePage, acp, itself});
   return itself;

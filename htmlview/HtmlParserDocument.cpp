@@ -21,7 +21,9 @@ constexpr std::array<double, 7> PreSizeSteps{7, 8, 10, 12, 15, 20, 30};
 std::array<double, 7> NormalSizes = NormalSizeSteps;
 std::array<double, 7> PreSizes = PreSizeSteps;
 
-TStyleList* Styles() { return P.document ? P.document->StyleSheet.get() : nullptr; }
+TStyleList* Styles() {
+  return P.document ? P.document->StyleSheet.get() : nullptr;
+}
 
 // Step 1 of both entry points: the root entry, the scan, the initial body block and
 // section, and the reset of the per-parse state.
@@ -103,38 +105,41 @@ void ParseBody() {
     TAttribute* a = attributes->Items(i);
     const int32_t clamped = std::clamp(a->value, 0, 200);
     switch (a->symbol) {
-      case symText:
-      case symBgcolorAttr: {
-        const int32_t colour = ColourOf(a);
-        if (colour != -1) top->SetUnlessOwn(a->symbol == symText ? piColor : piBackgroundColor, colour);
-        break;
-      }
-      case symBackgroundAttr:
-        top->SetUnlessOwn(piBackgroundImage, "url(" + a->text + ")");
-        break;
-      case symLink:
-      case symVlinkAttr:
-      case symOlinkAttr: {
-        const int32_t colour = ColourOf(a);
-        if (colour == -1) break;
-        const char* state = a->symbol == symLink ? "link" : a->symbol == symVlinkAttr ? "visited" : "hover";
-        P.document->StyleSheet->SetLinkStateColor(state, colour);
-        if (a->symbol == symOlinkAttr) P.document->OverLinksActive = true;
-        break;
-      }
-      case symMarginwidthAttr:
-      case symLeftmarginAttr:
-        marginWidth = clamped;
-        break;
-      case symMarginheightAttr:
-      case symTopmarginAttr:
-        marginHeight = clamped;
-        break;
-      case symBgpropertiesAttr:
-        if (SameText(a->text, "fixed")) top->SetUnlessOwn(piBackgroundAttachment, "fixed");
-        break;
-      default:
-        break;
+    case symText:
+    case symBgcolorAttr: {
+      const int32_t colour = ColourOf(a);
+      if (colour != -1)
+        top->SetUnlessOwn(a->symbol == symText ? piColor : piBackgroundColor, colour);
+      break;
+    }
+    case symBackgroundAttr:
+      top->SetUnlessOwn(piBackgroundImage, "url(" + a->text + ")");
+      break;
+    case symLink:
+    case symVlinkAttr:
+    case symOlinkAttr: {
+      const int32_t colour = ColourOf(a);
+      if (colour == -1) break;
+      const char* state = a->symbol == symLink        ? "link"
+                          : a->symbol == symVlinkAttr ? "visited"
+                                                      : "hover";
+      P.document->StyleSheet->SetLinkStateColor(state, colour);
+      if (a->symbol == symOlinkAttr) P.document->OverLinksActive = true;
+      break;
+    }
+    case symMarginwidthAttr:
+    case symLeftmarginAttr:
+      marginWidth = clamped;
+      break;
+    case symMarginheightAttr:
+    case symTopmarginAttr:
+      marginHeight = clamped;
+      break;
+    case symBgpropertiesAttr:
+      if (SameText(a->text, "fixed")) top->SetUnlessOwn(piBackgroundAttachment, "fixed");
+      break;
+    default:
+      break;
     }
   }
   top->SetUnlessOwn(piMarginLeft, marginWidth);
@@ -158,7 +163,7 @@ void ParseTitle() {
   }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Font sizes
@@ -187,7 +192,7 @@ namespace {
 // same values: merging the attribute reads nothing else of it.
 struct TElementStyleMemo {
   TStyleInputs inputs;
-  bool styled = false;  // there was a style attribute, of these values
+  bool styled = false; // there was a style attribute, of these values
   TPropertyValues styleValues;
   TPropertyValues values;
   std::array<bool, PropCount> own{};
@@ -237,7 +242,7 @@ struct TElementStyleMemo {
 constexpr size_t ElementStyleMemoSets = 32, ElementStyleMemoWays = 4;
 struct TElementStyleMemoSet {
   std::array<TElementStyleMemo, ElementStyleMemoWays> ways;
-  size_t next = 0;  // the way replaced next
+  size_t next = 0; // the way replaced next
 };
 std::array<TElementStyleMemoSet, ElementStyleMemoSets> gElementStyleMemos;
 
@@ -254,8 +259,8 @@ void ForgetViewerMemos() {
   ForgetStyleMemos();
 }
 
-void PushElementProps(const std::string& tag, const std::string& className,
-                      const std::string& id, TProperties* inlineStyle, const std::string& title,
+void PushElementProps(const std::string& tag, const std::string& className, const std::string& id,
+                      TProperties* inlineStyle, const std::string& title,
                       const std::string& pseudo) {
   if (PropStack.GetCount() == 0 || PropStack.GetCount() >= MaxPropDepth || !Styles()) return;
   TProperties& parent = *TopProps();
@@ -289,8 +294,10 @@ void PushElementProps(const std::string& tag, const std::string& className,
 }
 
 void PushTagProps(const std::string& tag, const std::string& pseudo) {
-  if (HtmlScan.attributes) PushAttributeProps(tag, *HtmlScan.attributes, pseudo);
-  else PushElementProps(tag, "", "", nullptr, "", pseudo);
+  if (HtmlScan.attributes)
+    PushAttributeProps(tag, *HtmlScan.attributes, pseudo);
+  else
+    PushElementProps(tag, "", "", nullptr, "", pseudo);
 }
 
 void PushAttributeProps(const std::string& tag, TAttributeList& attributes,
@@ -347,34 +354,43 @@ void PopPropsByTag(const std::string& tag) {
       P.document->TrackInline(HtmlScan.sourcePos, entry, false);
     PropStack.Delete(i);
     if (i >= 2)
-      for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->Refresh(*PropsAt(j - 1), Styles(), j);
+      for (int32_t j = i; j <= TopIndex(); ++j)
+        PropsAt(j)->Refresh(*PropsAt(j - 1), Styles(), j);
     else
       // The entries above lost an ancestor: descendant rules may match them differently.
-      for (int32_t j = i; j <= TopIndex(); ++j) PropsAt(j)->RenewIdentity();
+      for (int32_t j = i; j <= TopIndex(); ++j)
+        PropsAt(j)->RenewIdentity();
     return;
   }
 }
 
-TProperties* TopProps() { return PropStack.Top(); }
-TProperties* PropsAt(int32_t index) { return PropStack.Items(index); }
-int32_t TopIndex() { return PropStack.GetCount() - 1; }
+TProperties* TopProps() {
+  return PropStack.Top();
+}
+TProperties* PropsAt(int32_t index) {
+  return PropStack.Items(index);
+}
+int32_t TopIndex() {
+  return PropStack.GetCount() - 1;
+}
 
 // ---------------------------------------------------------------------------
 // Content sets
 
 TSymbolSet SymbolSet(std::initializer_list<THtmlSymbol> symbols) {
   TSymbolSet set;
-  for (THtmlSymbol s : symbols) set.set(s);
+  for (THtmlSymbol s : symbols)
+    set.set(s);
   return set;
 }
 
 const TSymbolSet& InlineContent() {
   static const TSymbolSet set = [] {
     TSymbolSet s;
-    for (THtmlSymbol t : {symB, symI, symEm, symStrong, symU, symCite, symVar, symTt, symCode,
-                          symKbd, symSamp, symS, symStrike, symSub, symSup, symBig, symSmall,
-                          symSpan, symLabel, symFont, symA, symNobr, symTextarea, symScript,
-                          symObject}) {
+    for (THtmlSymbol t :
+         {symB,     symI,    symEm, symStrong, symU,        symCite,   symVar,   symTt,    symCode,
+          symKbd,   symSamp, symS,  symStrike, symSub,      symSup,    symBig,   symSmall, symSpan,
+          symLabel, symFont, symA,  symNobr,   symTextarea, symScript, symObject}) {
       s.set(t);
       s.set(EndSymbolOf(t));
     }
@@ -398,7 +414,8 @@ const TSymbolSet& FlowContent() {
 const TSymbolSet& ListItemContent() {
   static const TSymbolSet set = [] {
     TSymbolSet s = FlowContent();
-    for (THtmlSymbol t : {symHEnd, symHr, symPre, symPreEnd, symTable}) s.reset(t);
+    for (THtmlSymbol t : {symHEnd, symHr, symPre, symPreEnd, symTable})
+      s.reset(t);
     s.set(symScriptEnd);
     return s;
   }();
@@ -408,7 +425,8 @@ const TSymbolSet& ListItemContent() {
 const TSymbolSet& HeadingContent() {
   static const TSymbolSet set = [] {
     TSymbolSet s = InlineContent();
-    for (THtmlSymbol t : {symMap, symPage, symUnknownTag}) s.reset(t);
+    for (THtmlSymbol t : {symMap, symPage, symUnknownTag})
+      s.reset(t);
     s.set(symHr);
     return s;
   }();
@@ -425,8 +443,8 @@ void CloseSection() {
 }
 
 void NewSection(bool firstLineIndentAllowed, TAttributeList* attributes) {
-  P.section = new TSection(P.document, firstLineIndentAllowed, P.linkTarget, TopProps(),
-                           attributes);
+  P.section =
+      new TSection(P.document, firstLineIndentAllowed, P.linkTarget, TopProps(), attributes);
 }
 
 void EnsureSection() {
@@ -456,62 +474,64 @@ void DiscardSection() {
 void BodyStep(const TSymbolSet& stop) {
   const THtmlSymbol symbol = HtmlScan.symbol;
   switch (symbol) {
-    case symTitle:
-      ParseTitle();
-      return;
-    case symBody:
-      ParseBody();
-      return;
-    case symP:
-      Nested([&] { ParseParagraph(stop); });
-      return;
-    case symBase:
-      ParseBase();
-      return;
-    case symMeta:
-      ParseMeta();
-      return;
-    case symLink:
-      ParseLinkTag();
-      return;
-    case symBgsound:
-      ParseBackgroundSound();
-      return;
-    case symStyle:
-      ParseStyleElement();
-      return;
-    case symOl:
-    case symUl:
-    case symDir:
-    case symMenu:
-    case symDl:
-      if (Nested([&] { ParseList(symbol, stop); }) && !stop[HtmlScan.symbol]) NextSymbol();
-      return;
-    case symLi:
-    case symDd:
-    case symDt:
-      Nested([&] {
-        TBlock* block = nullptr;
-        TSection* section = nullptr;
-        ParseListItem(block, section, symbol == symLi ? symUnknownTag : symDl, stop, false,
-                      '1', 1, symbol);
-      });
-      return;
-    case symAddress:
-    case symBlockquote:
-    case symCenter:
-    case symForm:
-    case symDiv:
-      Nested([&] { ParseDivision(symbol, stop); });
-      return;
-    case symFormEnd:
-      P.form = nullptr;
+  case symTitle:
+    ParseTitle();
+    return;
+  case symBody:
+    ParseBody();
+    return;
+  case symP:
+    Nested([&] { ParseParagraph(stop); });
+    return;
+  case symBase:
+    ParseBase();
+    return;
+  case symMeta:
+    ParseMeta();
+    return;
+  case symLink:
+    ParseLinkTag();
+    return;
+  case symBgsound:
+    ParseBackgroundSound();
+    return;
+  case symStyle:
+    ParseStyleElement();
+    return;
+  case symOl:
+  case symUl:
+  case symDir:
+  case symMenu:
+  case symDl:
+    if (Nested([&] { ParseList(symbol, stop); }) && !stop[HtmlScan.symbol]) NextSymbol();
+    return;
+  case symLi:
+  case symDd:
+  case symDt:
+    Nested([&] {
+      TBlock* block = nullptr;
+      TSection* section = nullptr;
+      ParseListItem(block, section, symbol == symLi ? symUnknownTag : symDl, stop, false, '1', 1,
+                    symbol);
+    });
+    return;
+  case symAddress:
+  case symBlockquote:
+  case symCenter:
+  case symForm:
+  case symDiv:
+    Nested([&] { ParseDivision(symbol, stop); });
+    return;
+  case symFormEnd:
+    P.form = nullptr;
+    NextSymbol();
+    return;
+  default:
+    if (FlowContent()[symbol])
+      ParseElement();
+    else
       NextSymbol();
-      return;
-    default:
-      if (FlowContent()[symbol]) ParseElement();
-      else NextSymbol();
-      return;
+    return;
   }
 }
 

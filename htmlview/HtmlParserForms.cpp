@@ -17,24 +17,38 @@ THtmlScanState& S = HtmlScan;
 // The symbols at which the options of a SELECT end.
 bool EndsOptions(THtmlSymbol s) {
   switch (s) {
-    case symP: case symEof: case symTableEnd: case symTd: case symTdEnd: case symTr:
-    case symTrEnd: case symTh: case symThEnd: case symCaption: case symCaptionEnd:
-    case symInput: case symSelectEnd: case symCol: case symColgroup:
-      return true;
-    default:
-      return false;
+  case symP:
+  case symEof:
+  case symTableEnd:
+  case symTd:
+  case symTdEnd:
+  case symTr:
+  case symTrEnd:
+  case symTh:
+  case symThEnd:
+  case symCaption:
+  case symCaptionEnd:
+  case symInput:
+  case symSelectEnd:
+  case symCol:
+  case symColgroup:
+    return true;
+  default:
+    return false;
   }
 }
 
-}  // namespace
+} // namespace
 
 void ParseFormControl() {
   const THtmlSymbol symbol = S.symbol;
   EnsureSection();
-  const std::string tag = symbol == symInput ? "input" : symbol == symSelect ? "select" : "textarea";
+  const std::string tag = symbol == symInput    ? "input"
+                          : symbol == symSelect ? "select"
+                                                : "textarea";
   PushTagProps(tag);
-  TFormControlObj* control = P.section->InsertFormControl(symbol, P.document, TopProps(),
-                                                          S.tagPosition, P.cell, S.attributes.get());
+  TFormControlObj* control = P.section->InsertFormControl(
+      symbol, P.document, TopProps(), S.tagPosition, P.cell, S.attributes.get());
   if (symbol == symSelect) {
     ParseSelectOptions(static_cast<TListBoxFormControlObj*>(control));
   } else if (symbol == symTextarea) {
@@ -93,7 +107,8 @@ void ReadTextAreaContent(TTextAreaFormControlObj* control) {
         ReadCharSkipping();
       } while (S.ch != 0 && S.ch != '\t' && S.ch != '\r' && S.ch != ' ' && S.ch != '>');
       if (SameText(piece, "</textarea")) {
-        while (S.ch != 0 && S.ch != '>') ReadCharSkipping();
+        while (S.ch != 0 && S.ch != '>')
+          ReadCharSkipping();
         if (S.ch == '>') ReadCharSkipping();
         break;
       }

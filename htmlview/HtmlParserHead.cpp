@@ -18,7 +18,9 @@ std::string AttributeText(THtmlSymbol symbol) {
   return HtmlScan.attributes->Find(symbol, a) ? a->text : std::string();
 }
 
-TObject* Viewer() { return P.document ? P.document->Viewer : nullptr; }
+TObject* Viewer() {
+  return P.document ? P.document->Viewer : nullptr;
+}
 
 std::string StreamText(TStream* stream) {
   TMemoryStream memory;
@@ -80,7 +82,7 @@ void LoadLinkedSheet(const std::string& href) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void ParseMeta() {
   const std::string httpEquiv = AttributeText(symHttpEquivAttr);
@@ -89,8 +91,10 @@ void ParseMeta() {
   if (!HtmlScan.charsetFixed && SameText(httpEquiv, "content-type")) {
     uint8_t charset = 0;
     int32_t codePage = 0;
-    if (FindCharsetName(content, charset, codePage)) ApplyCharset(TopProps(), charset, codePage);
-    else if (LowerCase(content).find("utf-8") != std::string::npos) TopProps()->SetUtf8();
+    if (FindCharsetName(content, charset, codePage))
+      ApplyCharset(TopProps(), charset, codePage);
+    else if (LowerCase(content).find("utf-8") != std::string::npos)
+      TopProps()->SetUtf8();
   }
   if (P.events.onMeta) P.events.onMeta(Viewer(), httpEquiv, name, content);
   NextSymbol();
@@ -171,7 +175,8 @@ void ParseScript() {
       }
       if (SameText(collected, "</script")) {
         HtmlScan.rawMode = false;
-        while (HtmlScan.ch != '>' && HtmlScan.ch != 0) ReadCharSkipping();
+        while (HtmlScan.ch != '>' && HtmlScan.ch != 0)
+          ReadCharSkipping();
         if (HtmlScan.ch == '>') ReadCharSkipping();
         break;
       }
@@ -195,8 +200,10 @@ std::unique_ptr<TMapItem> ReadMap() {
   NextSymbol();
   int32_t others = 0;
   while (HtmlScan.symbol != symMapEnd && HtmlScan.symbol != symEof) {
-    if (HtmlScan.symbol == symArea) item->AddArea(HtmlScan.attributes.get());
-    else if (HtmlScan.symbol != symText && ++others == 3) break;
+    if (HtmlScan.symbol == symArea)
+      item->AddArea(HtmlScan.attributes.get());
+    else if (HtmlScan.symbol != symText && ++others == 3)
+      break;
     NextSymbol();
   }
   if (HtmlScan.symbol != symMapEnd) return nullptr;

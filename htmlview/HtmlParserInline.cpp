@@ -20,12 +20,24 @@ void ChangeFont() {
 
 bool IsPhrase(THtmlSymbol s) {
   switch (s) {
-    case symB: case symI: case symEm: case symStrong: case symU: case symCite: case symVar:
-    case symTt: case symCode: case symKbd: case symSamp: case symS: case symStrike:
-    case symSpan: case symLabel:
-      return true;
-    default:
-      return false;
+  case symB:
+  case symI:
+  case symEm:
+  case symStrong:
+  case symU:
+  case symCite:
+  case symVar:
+  case symTt:
+  case symCode:
+  case symKbd:
+  case symSamp:
+  case symS:
+  case symStrike:
+  case symSpan:
+  case symLabel:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -43,7 +55,7 @@ void AppendText() {
   P.section->AppendToken(token);
 }
 
-}  // namespace
+} // namespace
 
 bool PushInlineProps(const std::string& tag, const std::string& pseudo) {
   const int32_t before = PropStack.GetCount();
@@ -68,88 +80,88 @@ void ParseElement() {
     ChangeFont();
   } else {
     switch (s) {
-      case symFont:
-      case symBasefont:
-        ParseFont(false);
-        ChangeFont();
-        break;
-      case symFontEnd:
-        PopPropsByTag("font");
-        ChangeFont();
-        break;
-      case symBr:
-        ParseLineBreak();
-        return;
-      case symH:
-        Nested(ParseHeading);
-        return;
-      case symHr:
-        ParseHorzLine();
-        break;
-      case symPre: {
-        TAttribute* wrap = nullptr;
-        if (!HtmlScan.attributes->Find(symWrap, wrap)) {
-          Nested(ParsePreformatted);
-          return;
-        }
-        CloseSection();
-        PushTagProps("pre");
-        break;
-      }
-      case symPreEnd:
-        // The end of a wrapping PRE: the text after it leaves the PRE's font.
-        PopPropsByTag("pre");
-        ChangeFont();
-        break;
-      case symImg:
-      case symPanel:
-        ParseImageOrPanel(true);
-        break;
-      case symInput:
-      case symTextarea:
-        ParseFormControl();
-        break;
-      case symSelect:
-        // A SELECT ended by another element leaves that element to be read.
-        ParseFormControl();
-        if (HtmlScan.symbol != symSelectEnd) return;
-        break;
-      case symA:
-        ParseAnchor();
-        break;
-      case symAEnd:
-        CloseLink();
-        break;
-      case symText:
-        AppendText();
-        break;
-      case symTable:
-        Nested(ParseTable);
-        return;
-      case symMap:
-        ParseMap();
-        return;
-      case symScript:
-        ParseScript();
-        break;
-      case symPage:
-        CloseSection();
-        AddPageMarker();
-        break;
-      case symObject: {
-        THtmlReaderPos resume;  // the flow goes on with the current symbol
-        ParseObject(resume);
+    case symFont:
+    case symBasefont:
+      ParseFont(false);
+      ChangeFont();
+      break;
+    case symFontEnd:
+      PopPropsByTag("font");
+      ChangeFont();
+      break;
+    case symBr:
+      ParseLineBreak();
+      return;
+    case symH:
+      Nested(ParseHeading);
+      return;
+    case symHr:
+      ParseHorzLine();
+      break;
+    case symPre: {
+      TAttribute* wrap = nullptr;
+      if (!HtmlScan.attributes->Find(symWrap, wrap)) {
+        Nested(ParsePreformatted);
         return;
       }
-      case symNobr:
-      case symNobrEnd:
-        NoBreak = s == symNobr;
-        break;
-      case symWbr:
-        if (P.section) P.section->MarkBreakAfter();
-        break;
-      default:
-        break;
+      CloseSection();
+      PushTagProps("pre");
+      break;
+    }
+    case symPreEnd:
+      // The end of a wrapping PRE: the text after it leaves the PRE's font.
+      PopPropsByTag("pre");
+      ChangeFont();
+      break;
+    case symImg:
+    case symPanel:
+      ParseImageOrPanel(true);
+      break;
+    case symInput:
+    case symTextarea:
+      ParseFormControl();
+      break;
+    case symSelect:
+      // A SELECT ended by another element leaves that element to be read.
+      ParseFormControl();
+      if (HtmlScan.symbol != symSelectEnd) return;
+      break;
+    case symA:
+      ParseAnchor();
+      break;
+    case symAEnd:
+      CloseLink();
+      break;
+    case symText:
+      AppendText();
+      break;
+    case symTable:
+      Nested(ParseTable);
+      return;
+    case symMap:
+      ParseMap();
+      return;
+    case symScript:
+      ParseScript();
+      break;
+    case symPage:
+      CloseSection();
+      AddPageMarker();
+      break;
+    case symObject: {
+      THtmlReaderPos resume; // the flow goes on with the current symbol
+      ParseObject(resume);
+      return;
+    }
+    case symNobr:
+    case symNobrEnd:
+      NoBreak = s == symNobr;
+      break;
+    case symWbr:
+      if (P.section) P.section->MarkBreakAfter();
+      break;
+    default:
+      break;
     }
   }
   NextSymbol();
@@ -168,24 +180,24 @@ void ParseFont(bool preformatted) {
   for (int32_t i = 0; i < attributes->GetCount(); ++i) {
     const TAttribute* a = attributes->Items(i);
     switch (a->symbol) {
-      case symSizeAttr: {
-        int32_t n = a->value;
-        if (a->text.size() >= 2 && (a->text[0] == '+' || a->text[0] == '-')) n += P.baseFontSize;
-        size = std::clamp(n, 1, 7);
-        if (isBase) P.baseFontSize = size;
-        break;
-      }
-      case symColorAttr:
-        hasColour = ParseColor(a->text, false, colour);
-        break;
-      case symFaceAttr:
-        if (!isBase && !a->text.empty()) face = a->text;
-        break;
-      case symCharsetAttr:
-        if (!HtmlScan.charsetFixed) hasCharset = FindCharsetName(a->text, charset, codePage);
-        break;
-      default:
-        break;
+    case symSizeAttr: {
+      int32_t n = a->value;
+      if (a->text.size() >= 2 && (a->text[0] == '+' || a->text[0] == '-')) n += P.baseFontSize;
+      size = std::clamp(n, 1, 7);
+      if (isBase) P.baseFontSize = size;
+      break;
+    }
+    case symColorAttr:
+      hasColour = ParseColor(a->text, false, colour);
+      break;
+    case symFaceAttr:
+      if (!isBase && !a->text.empty()) face = a->text;
+      break;
+    case symCharsetAttr:
+      if (!HtmlScan.charsetFixed) hasCharset = FindCharsetName(a->text, charset, codePage);
+      break;
+    default:
+      break;
     }
   }
   if (!PushInlineProps("font")) return;
@@ -216,8 +228,10 @@ void ParseAnchor() {
   PushInlineProps("a", isLink ? "link" : "");
   // A link's run starts below (StartLinkRun, in the same font): a run of the element's
   // font started here first would only be taken up again at the same place.
-  if (!P.section) NewSection(true, nullptr);
-  else if (!isLink) P.section->StartFontRun(TopProps());
+  if (!P.section)
+    NewSection(true, nullptr);
+  else if (!isLink)
+    P.section->StartFontRun(TopProps());
   TAttribute* name = nullptr;
   if (attributes->Find(symNameAttr, name)) {
     std::string anchor = UpperCase(name->text);

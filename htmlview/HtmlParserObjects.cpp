@@ -11,15 +11,17 @@ namespace {
 
 THtmlParseState& P = HtmlParse;
 
-}  // namespace
+} // namespace
 
 void ParseImageOrPanel(bool trackInline) {
   const bool image = HtmlScan.symbol == symImg;
   const std::string tag = image ? "img" : "panel";
   EnsureSection();
   const int32_t height = PropStack.GetCount();
-  if (trackInline) PushInlineProps(tag);
-  else PushTagProps(tag);
+  if (trackInline)
+    PushInlineProps(tag);
+  else
+    PushTagProps(tag);
   const bool pushed = PropStack.GetCount() > height;
   TAttributeList* attributes = HtmlScan.attributes.get();
   if (image) {

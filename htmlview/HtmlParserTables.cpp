@@ -108,10 +108,9 @@ ColumnDefaults ReadColumn(const TAttributeList& attributes, ColumnDefaults colum
 // a cell without its end tag does not swallow the group after it (which would move body
 // rows among the footer rows).
 const TSymbolSet& TableStop() {
-  static const TSymbolSet set =
-      SymbolSet({symTableEnd, symTd, symTdEnd, symTr, symTrEnd, symTh, symThEnd, symCaption,
-                 symCaptionEnd, symCol, symColgroup, symThead, symTheadEnd, symTbody,
-                 symTbodyEnd, symTfoot, symTfootEnd});
+  static const TSymbolSet set = SymbolSet(
+      {symTableEnd, symTd, symTdEnd, symTr, symTrEnd, symTh, symThEnd, symCaption, symCaptionEnd,
+       symCol, symColgroup, symThead, symTheadEnd, symTbody, symTbodyEnd, symTfoot, symTfootEnd});
   return set;
 }
 
@@ -122,7 +121,8 @@ bool IsBlankText() {
 }
 
 void PopTo(int32_t index) {
-  while (TopIndex() > index && TopIndex() > 0) PopTopProps();
+  while (TopIndex() > index && TopIndex() > 0)
+    PopTopProps();
 }
 
 // The state of one table while its symbols are read.
@@ -169,46 +169,48 @@ private:
       const THtmlSymbol s = HtmlScan.symbol;
       if (s == symTableEnd || s == symEof || s == symCaptionEnd) return;
       switch (s) {
-        case symTd:
-        case symTh:
-          Cell(s);
-          break;
-        case symTdEnd:
-        case symThEnd:
-          EndCell();
+      case symTd:
+      case symTh:
+        Cell(s);
+        break;
+      case symTdEnd:
+      case symThEnd:
+        EndCell();
+        NextSymbol();
+        break;
+      case symTr:
+        Row();
+        break;
+      case symTrEnd:
+        EndRow();
+        NextSymbol();
+        break;
+      case symCaption:
+        Caption();
+        break;
+      case symColgroup:
+      case symCol:
+        Columns();
+        if (!manager && table->ColSpecs && !table->ColSpecs->empty())
+          manager = std::make_unique<TCellManager>(static_cast<int32_t>(table->ColSpecs->size()));
+        break;
+      case symThead:
+      case symTbody:
+      case symTfoot:
+      case symTheadEnd:
+      case symTbodyEnd:
+      case symTfootEnd:
+        Group(s);
+        break;
+      case symUnknownTag:
+        NextSymbol();
+        break;
+      default:
+        if (IsBlankText())
           NextSymbol();
-          break;
-        case symTr:
-          Row();
-          break;
-        case symTrEnd:
-          EndRow();
-          NextSymbol();
-          break;
-        case symCaption:
-          Caption();
-          break;
-        case symColgroup:
-        case symCol:
-          Columns();
-          if (!manager && table->ColSpecs && !table->ColSpecs->empty())
-            manager = std::make_unique<TCellManager>(static_cast<int32_t>(table->ColSpecs->size()));
-          break;
-        case symThead:
-        case symTbody:
-        case symTfoot:
-        case symTheadEnd:
-        case symTbodyEnd:
-        case symTfootEnd:
-          Group(s);
-          break;
-        case symUnknownTag:
-          NextSymbol();
-          break;
-        default:
-          if (IsBlankText()) NextSymbol();
-          else Outside();
-          break;
+        else
+          Outside();
+        break;
       }
     }
   }
@@ -216,8 +218,10 @@ private:
   // A row begins: the previous one ends, and the row's element is pushed.
   void BeginRow(TAttributeList* attributes) {
     rowMark = TopIndex();
-    if (attributes) PushAttributeProps("tr", *attributes);
-    else PushElementProps("tr", "", "", nullptr, "");
+    if (attributes)
+      PushAttributeProps("tr", *attributes);
+    else
+      PushElementProps("tr", "", "", nullptr, "");
     rowDisplay = TopProps()->GetDisplayKind();
     row = std::make_unique<TCellList>(attributes, TopProps());
   }
@@ -295,8 +299,10 @@ private:
       row.reset();
     } else {
       row->Part = groupKind;
-      if (groupKind == rpFooter) footerRows.push_back(std::move(row));
-      else table->AddRow(std::move(row));
+      if (groupKind == rpFooter)
+        footerRows.push_back(std::move(row));
+      else
+        table->AddRow(std::move(row));
     }
     PopTo(rowMark);
     ++gridRow;
@@ -349,25 +355,25 @@ private:
     groupMark = TopIndex();
     const char* tag = nullptr;
     switch (s) {
-      case symThead:
-        if (table->RowCount() > 0) {
-          groupKind = rpBody;
-        } else {
-          groupKind = rpHeader;
-          tag = "thead";
-        }
-        break;
-      case symTbody:
+    case symThead:
+      if (table->RowCount() > 0) {
         groupKind = rpBody;
-        tag = "tbody";
-        break;
-      case symTfoot:
-        groupKind = rpFooter;
-        tag = "tfoot";
-        break;
-      default:
-        groupKind = rpBody;
-        break;
+      } else {
+        groupKind = rpHeader;
+        tag = "thead";
+      }
+      break;
+    case symTbody:
+      groupKind = rpBody;
+      tag = "tbody";
+      break;
+    case symTfoot:
+      groupKind = rpFooter;
+      tag = "tfoot";
+      break;
+    default:
+      groupKind = rpBody;
+      break;
     }
     if (tag) PushAttributeProps(tag, *HtmlScan.attributes);
     NextSymbol();
@@ -385,12 +391,15 @@ private:
   // The end steps; they also run when an exception ends the parse inside the table.
   void Finish() {
     CloseLink();
-    if (P.cell) CloseSection();
-    else DiscardSection();
+    if (P.cell)
+      CloseSection();
+    else
+      DiscardSection();
     EndCell();
     EndRow();
     PopTo(groupMark);
-    for (auto& footer : footerRows) table->AddRow(std::move(footer));
+    for (auto& footer : footerRows)
+      table->AddRow(std::move(footer));
     footerRows.clear();
     P.cell = outer;
     if (captionBlock) {
@@ -418,8 +427,8 @@ private:
   TCellBasic* outer = nullptr;
   bool savedNoBreak = false;
   int32_t savedListLevel = 0;
-  int32_t height = 0;  // the stack's top index before the table's entry
-  ThtmlTable* table = nullptr;  // owned by the table block
+  int32_t height = 0;          // the stack's top index before the table's entry
+  ThtmlTable* table = nullptr; // owned by the table block
   std::unique_ptr<TTableBlock> tableBlock;
   std::unique_ptr<TTableAndCaptionBlock> wrapper;
   std::unique_ptr<TBlock> captionBlock;
@@ -439,7 +448,7 @@ private:
   int32_t gridRow = 0;
 };
 
-}  // namespace
+} // namespace
 
 void ParseTable() {
   ++P.tableDepth;

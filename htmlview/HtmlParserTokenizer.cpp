@@ -222,59 +222,71 @@ struct TEntity {
 
 // The character entities of HTML 4.01 and "apos" (U+2019), sorted by their bytes.
 const TEntity Entities[] = {
-    {"AElig", 198}, {"Aacute", 193}, {"Acirc", 194}, {"Agrave", 192}, {"Alpha", 913},
-    {"Aring", 197}, {"Atilde", 195}, {"Auml", 196}, {"Beta", 914}, {"Ccedil", 199}, {"Chi", 935},
-    {"Dagger", 8225}, {"Delta", 916}, {"ETH", 208}, {"Eacute", 201}, {"Ecirc", 202},
-    {"Egrave", 200}, {"Epsilon", 917}, {"Eta", 919}, {"Euml", 203}, {"Gamma", 915},
-    {"Iacute", 205}, {"Icirc", 206}, {"Igrave", 204}, {"Iota", 921}, {"Iuml", 207},
-    {"Kappa", 922}, {"Lambda", 923}, {"Mu", 924}, {"Ntilde", 209}, {"Nu", 925}, {"OElig", 338},
-    {"Oacute", 211}, {"Ocirc", 212}, {"Ograve", 210}, {"Omega", 937}, {"Omicron", 927},
-    {"Oslash", 216}, {"Otilde", 213}, {"Ouml", 214}, {"Phi", 934}, {"Pi", 928}, {"Prime", 8243},
-    {"Psi", 936}, {"Rho", 929}, {"Scaron", 352}, {"Sigma", 931}, {"THORN", 222}, {"Tau", 932},
-    {"Theta", 920}, {"Uacute", 218}, {"Ucirc", 219}, {"Ugrave", 217}, {"Upsilon", 933},
-    {"Uuml", 220}, {"Xi", 926}, {"Yacute", 221}, {"Yuml", 376}, {"Zeta", 918}, {"aacute", 225},
-    {"acirc", 226}, {"acute", 180}, {"aelig", 230}, {"agrave", 224}, {"alefsym", 8501},
-    {"alpha", 945}, {"amp", 38}, {"and", 8743}, {"ang", 8736}, {"apos", 8217}, {"aring", 229},
-    {"asymp", 8776}, {"atilde", 227}, {"auml", 228}, {"bdquo", 8222}, {"beta", 946},
-    {"brvbar", 166}, {"bull", 8226}, {"cap", 8745}, {"ccedil", 231}, {"cedil", 184},
-    {"cent", 162}, {"chi", 967}, {"circ", 710}, {"clubs", 9827}, {"cong", 8773}, {"copy", 169},
-    {"crarr", 8629}, {"cup", 8746}, {"curren", 164}, {"dArr", 8659}, {"dagger", 8224},
-    {"darr", 8595}, {"deg", 176}, {"delta", 948}, {"diams", 9830}, {"divide", 247},
-    {"eacute", 233}, {"ecirc", 234}, {"egrave", 232}, {"empty", 8709}, {"emsp", 8195},
-    {"ensp", 8194}, {"epsilon", 949}, {"equiv", 8801}, {"eta", 951}, {"eth", 240}, {"euml", 235},
-    {"euro", 8364}, {"exist", 8707}, {"fnof", 402}, {"forall", 8704}, {"frac12", 189},
-    {"frac14", 188}, {"frac34", 190}, {"frasl", 8260}, {"gamma", 947}, {"ge", 8805}, {"gt", 62},
-    {"hArr", 8660}, {"harr", 8596}, {"hearts", 9829}, {"hellip", 8230}, {"iacute", 237},
-    {"icirc", 238}, {"iexcl", 161}, {"igrave", 236}, {"image", 8465}, {"infin", 8734},
-    {"int", 8747}, {"iota", 953}, {"iquest", 191}, {"isin", 8712}, {"iuml", 239}, {"kappa", 954},
-    {"lArr", 8656}, {"lambda", 955}, {"lang", 9001}, {"laquo", 171}, {"larr", 8592},
-    {"lceil", 8968}, {"ldquo", 8220}, {"le", 8804}, {"lfloor", 8970}, {"lowast", 8727},
-    {"loz", 9674}, {"lrm", 8206}, {"lsaquo", 8249}, {"lsquo", 8216}, {"lt", 60}, {"macr", 175},
-    {"mdash", 8212}, {"micro", 181}, {"middot", 183}, {"minus", 8722}, {"mu", 956},
-    {"nabla", 8711}, {"nbsp", 160}, {"ndash", 8211}, {"ne", 8800}, {"ni", 8715}, {"not", 172},
-    {"notin", 8713}, {"nsub", 8836}, {"ntilde", 241}, {"nu", 957}, {"oacute", 243},
-    {"ocirc", 244}, {"oelig", 339}, {"ograve", 242}, {"oline", 8254}, {"omega", 969},
-    {"omicron", 959}, {"oplus", 8853}, {"or", 8744}, {"ordf", 170}, {"ordm", 186},
-    {"oslash", 248}, {"otilde", 245}, {"otimes", 8855}, {"ouml", 246}, {"para", 182},
-    {"part", 8706}, {"permil", 8240}, {"perp", 8869}, {"phi", 966}, {"pi", 960}, {"piv", 982},
-    {"plusmn", 177}, {"pound", 163}, {"prime", 8242}, {"prod", 8719}, {"prop", 8733},
-    {"psi", 968}, {"quot", 34}, {"rArr", 8658}, {"radic", 8730}, {"rang", 9002}, {"raquo", 187},
-    {"rarr", 8594}, {"rceil", 8969}, {"rdquo", 8221}, {"real", 8476}, {"reg", 174},
-    {"rfloor", 8971}, {"rho", 961}, {"rlm", 8207}, {"rsaquo", 8250}, {"rsquo", 8217},
-    {"sbquo", 8218}, {"scaron", 353}, {"sdot", 8901}, {"sect", 167}, {"shy", 173}, {"sigma", 963},
-    {"sigmaf", 962}, {"sim", 8764}, {"spades", 9824}, {"sub", 8834}, {"sube", 8838},
-    {"sum", 8721}, {"sup", 8835}, {"sup1", 185}, {"sup2", 178}, {"sup3", 179}, {"supe", 8839},
-    {"szlig", 223}, {"tau", 964}, {"there4", 8756}, {"theta", 952}, {"thetasym", 977},
-    {"thinsp", 8201}, {"thorn", 254}, {"tilde", 732}, {"times", 215}, {"trade", 8482},
-    {"uArr", 8657}, {"uacute", 250}, {"uarr", 8593}, {"ucirc", 251}, {"ugrave", 249},
-    {"uml", 168}, {"upsih", 978}, {"upsilon", 965}, {"uuml", 252}, {"weierp", 8472}, {"xi", 958},
-    {"yacute", 253}, {"yen", 165}, {"yuml", 255}, {"zeta", 950}, {"zwj", 8205}, {"zwnj", 8204},
+    {"AElig", 198},    {"Aacute", 193},  {"Acirc", 194},   {"Agrave", 192},  {"Alpha", 913},
+    {"Aring", 197},    {"Atilde", 195},  {"Auml", 196},    {"Beta", 914},    {"Ccedil", 199},
+    {"Chi", 935},      {"Dagger", 8225}, {"Delta", 916},   {"ETH", 208},     {"Eacute", 201},
+    {"Ecirc", 202},    {"Egrave", 200},  {"Epsilon", 917}, {"Eta", 919},     {"Euml", 203},
+    {"Gamma", 915},    {"Iacute", 205},  {"Icirc", 206},   {"Igrave", 204},  {"Iota", 921},
+    {"Iuml", 207},     {"Kappa", 922},   {"Lambda", 923},  {"Mu", 924},      {"Ntilde", 209},
+    {"Nu", 925},       {"OElig", 338},   {"Oacute", 211},  {"Ocirc", 212},   {"Ograve", 210},
+    {"Omega", 937},    {"Omicron", 927}, {"Oslash", 216},  {"Otilde", 213},  {"Ouml", 214},
+    {"Phi", 934},      {"Pi", 928},      {"Prime", 8243},  {"Psi", 936},     {"Rho", 929},
+    {"Scaron", 352},   {"Sigma", 931},   {"THORN", 222},   {"Tau", 932},     {"Theta", 920},
+    {"Uacute", 218},   {"Ucirc", 219},   {"Ugrave", 217},  {"Upsilon", 933}, {"Uuml", 220},
+    {"Xi", 926},       {"Yacute", 221},  {"Yuml", 376},    {"Zeta", 918},    {"aacute", 225},
+    {"acirc", 226},    {"acute", 180},   {"aelig", 230},   {"agrave", 224},  {"alefsym", 8501},
+    {"alpha", 945},    {"amp", 38},      {"and", 8743},    {"ang", 8736},    {"apos", 8217},
+    {"aring", 229},    {"asymp", 8776},  {"atilde", 227},  {"auml", 228},    {"bdquo", 8222},
+    {"beta", 946},     {"brvbar", 166},  {"bull", 8226},   {"cap", 8745},    {"ccedil", 231},
+    {"cedil", 184},    {"cent", 162},    {"chi", 967},     {"circ", 710},    {"clubs", 9827},
+    {"cong", 8773},    {"copy", 169},    {"crarr", 8629},  {"cup", 8746},    {"curren", 164},
+    {"dArr", 8659},    {"dagger", 8224}, {"darr", 8595},   {"deg", 176},     {"delta", 948},
+    {"diams", 9830},   {"divide", 247},  {"eacute", 233},  {"ecirc", 234},   {"egrave", 232},
+    {"empty", 8709},   {"emsp", 8195},   {"ensp", 8194},   {"epsilon", 949}, {"equiv", 8801},
+    {"eta", 951},      {"eth", 240},     {"euml", 235},    {"euro", 8364},   {"exist", 8707},
+    {"fnof", 402},     {"forall", 8704}, {"frac12", 189},  {"frac14", 188},  {"frac34", 190},
+    {"frasl", 8260},   {"gamma", 947},   {"ge", 8805},     {"gt", 62},       {"hArr", 8660},
+    {"harr", 8596},    {"hearts", 9829}, {"hellip", 8230}, {"iacute", 237},  {"icirc", 238},
+    {"iexcl", 161},    {"igrave", 236},  {"image", 8465},  {"infin", 8734},  {"int", 8747},
+    {"iota", 953},     {"iquest", 191},  {"isin", 8712},   {"iuml", 239},    {"kappa", 954},
+    {"lArr", 8656},    {"lambda", 955},  {"lang", 9001},   {"laquo", 171},   {"larr", 8592},
+    {"lceil", 8968},   {"ldquo", 8220},  {"le", 8804},     {"lfloor", 8970}, {"lowast", 8727},
+    {"loz", 9674},     {"lrm", 8206},    {"lsaquo", 8249}, {"lsquo", 8216},  {"lt", 60},
+    {"macr", 175},     {"mdash", 8212},  {"micro", 181},   {"middot", 183},  {"minus", 8722},
+    {"mu", 956},       {"nabla", 8711},  {"nbsp", 160},    {"ndash", 8211},  {"ne", 8800},
+    {"ni", 8715},      {"not", 172},     {"notin", 8713},  {"nsub", 8836},   {"ntilde", 241},
+    {"nu", 957},       {"oacute", 243},  {"ocirc", 244},   {"oelig", 339},   {"ograve", 242},
+    {"oline", 8254},   {"omega", 969},   {"omicron", 959}, {"oplus", 8853},  {"or", 8744},
+    {"ordf", 170},     {"ordm", 186},    {"oslash", 248},  {"otilde", 245},  {"otimes", 8855},
+    {"ouml", 246},     {"para", 182},    {"part", 8706},   {"permil", 8240}, {"perp", 8869},
+    {"phi", 966},      {"pi", 960},      {"piv", 982},     {"plusmn", 177},  {"pound", 163},
+    {"prime", 8242},   {"prod", 8719},   {"prop", 8733},   {"psi", 968},     {"quot", 34},
+    {"rArr", 8658},    {"radic", 8730},  {"rang", 9002},   {"raquo", 187},   {"rarr", 8594},
+    {"rceil", 8969},   {"rdquo", 8221},  {"real", 8476},   {"reg", 174},     {"rfloor", 8971},
+    {"rho", 961},      {"rlm", 8207},    {"rsaquo", 8250}, {"rsquo", 8217},  {"sbquo", 8218},
+    {"scaron", 353},   {"sdot", 8901},   {"sect", 167},    {"shy", 173},     {"sigma", 963},
+    {"sigmaf", 962},   {"sim", 8764},    {"spades", 9824}, {"sub", 8834},    {"sube", 8838},
+    {"sum", 8721},     {"sup", 8835},    {"sup1", 185},    {"sup2", 178},    {"sup3", 179},
+    {"supe", 8839},    {"szlig", 223},   {"tau", 964},     {"there4", 8756}, {"theta", 952},
+    {"thetasym", 977}, {"thinsp", 8201}, {"thorn", 254},   {"tilde", 732},   {"times", 215},
+    {"trade", 8482},   {"uArr", 8657},   {"uacute", 250},  {"uarr", 8593},   {"ucirc", 251},
+    {"ugrave", 249},   {"uml", 168},     {"upsih", 978},   {"upsilon", 965}, {"uuml", 252},
+    {"weierp", 8472},  {"xi", 958},      {"yacute", 253},  {"yen", 165},     {"yuml", 255},
+    {"zeta", 950},     {"zwj", 8205},    {"zwnj", 8204},
 };
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsControl(char c) { return c >= 1 && c <= 8; }
-bool IsBlank(char c) { return c == ' ' || c == CR; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsControl(char c) {
+  return c >= 1 && c <= 8;
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == CR;
+}
 
 // Bytes the character reader hands on one by one as they are: not the end of the text, a
 // control character, a line break or tab (folded), nor "<" (where comments are skipped).
@@ -283,13 +295,16 @@ constexpr bool IsPassedAsIs(char c) {
 }
 
 // A byte upper-cased as the reader folds names: a to z only.
-constexpr char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UpperOf(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 using TByteSet = std::array<bool, 256>;
 
 constexpr TByteSet ByteSet(std::string_view bytes) {
   TByteSet set{};
-  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  for (char c : bytes)
+    set[static_cast<unsigned char>(c)] = true;
   return set;
 }
 
@@ -304,7 +319,8 @@ constexpr TByteSet StopSet(std::string_view bytes) {
 // The bytes the reader hands on as they are (IsPassedAsIs), as a table.
 constexpr TByteSet PassedAsIs = [] {
   TByteSet set{};
-  for (int c = 0; c < 256; ++c) set[static_cast<size_t>(c)] = IsPassedAsIs(static_cast<char>(c));
+  for (int c = 0; c < 256; ++c)
+    set[static_cast<size_t>(c)] = IsPassedAsIs(static_cast<char>(c));
   return set;
 }();
 
@@ -312,7 +328,8 @@ constexpr TByteSet PassedAsIs = [] {
 // hand on as it is (up to 8, tab, line feed, CR, "<") or one of Extra1 and Extra2.
 #if defined(__SSE2__)
 inline unsigned StopMask16(__m128i bytes, char extra1, char extra2) {
-  const __m128i upTo10 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(10)), bytes);  // 0 to 8, tab, line feed
+  const __m128i upTo10 =
+      _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(10)), bytes); // 0 to 8, tab, line feed
   __m128i stops = _mm_or_si128(upTo10, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CR)));
   stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
   stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(extra1)));
@@ -333,7 +350,8 @@ inline void TakeSourceBytes(const char* end) {
   const auto n = end - start;
   const int64_t first = start - S.source.data() + 1, last = end - S.source.data();
   // Progress is due when a multiple of the interval lies in first..last.
-  if (static_cast<uint64_t>(first - 1) / ProgressInterval != static_cast<uint64_t>(last) / ProgressInterval &&
+  if (static_cast<uint64_t>(first - 1) / ProgressInterval !=
+          static_cast<uint64_t>(last) / ProgressInterval &&
       S.onProgress) {
     for (int64_t done = (first + ProgressInterval - 1) / ProgressInterval * ProgressInterval;
          done <= last; done += ProgressInterval)
@@ -356,7 +374,8 @@ std::string_view TakeBytesAsIs(const TByteSet& stops) {
   if (S.inputMode == 2) return {};
   const char* start = S.readPtr;
   const char* p = start;
-  while (p < S.endPtr && !stops[static_cast<unsigned char>(*p)]) ++p;
+  while (p < S.endPtr && !stops[static_cast<unsigned char>(*p)])
+    ++p;
   if (p == start) return {};
   TakeSourceBytes(p);
   return {start, static_cast<size_t>(p - start)};
@@ -384,17 +403,21 @@ std::string_view TakeNameBytes(const TByteSet& nameBytes) {
   if (S.inputMode == 2) return {};
   const char* start = S.readPtr;
   const char* p = start;
-  while (p < S.endPtr && nameBytes[static_cast<unsigned char>(*p)]) ++p;
+  while (p < S.endPtr && nameBytes[static_cast<unsigned char>(*p)])
+    ++p;
   if (p == start) return {};
   TakeSourceBytes(p);
   return {start, static_cast<size_t>(p - start)};
 }
 
 // Text bytes a run takes in bulk: those handed on as they are except "&" and the blank.
-constexpr bool IsPlainTextByte(char c) { return IsPassedAsIs(c) && c != '&' && c != ' '; }
+constexpr bool IsPlainTextByte(char c) {
+  return IsPassedAsIs(c) && c != '&' && c != ' ';
+}
 constexpr TByteSet PlainTextBytes = [] {
   TByteSet set{};
-  for (int c = 0; c < 256; ++c) set[static_cast<size_t>(c)] = IsPlainTextByte(static_cast<char>(c));
+  for (int c = 0; c < 256; ++c)
+    set[static_cast<size_t>(c)] = IsPlainTextByte(static_cast<char>(c));
   return set;
 }();
 
@@ -415,14 +438,16 @@ const char* TextBytesEnd(const char* start) {
     const __m128i blank = _mm_set1_epi8(' ');
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, blank)));
     const unsigned afterNotPlain =
-        StopMask16(after, '&', '&') | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, blank)));
+        StopMask16(after, '&', '&') |
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, blank)));
     const unsigned ends = StopMask16(here, '&', '&') | (blanks & afterNotPlain);
     if (ends != 0) return p + __builtin_ctz(ends);
     p += 16;
   }
 #endif
   for (;;) {
-    while (p < end && plainText(p)) ++p;
+    while (p < end && plainText(p))
+      ++p;
     if (!(p + 1 < end && *p == ' ' && plainText(p + 1))) return p;
     p += 2;
   }
@@ -447,7 +472,7 @@ void ReadCharSkippingSlow();
       plain = true;
     } else if (c == '<' && (S.rawMode || p + 1 == S.endPtr || (p[1] != '!' && p[1] != '%'))) {
       plain = true;
-      S.steps += S.rawMode ? 0 : 1;  // the look at the byte after it
+      S.steps += S.rawMode ? 0 : 1; // the look at the byte after it
     }
     if (plain) {
       S.readPtr = p + 1;
@@ -507,7 +532,8 @@ inline void TakeThrough(const char* next) {
 }
 
 inline void SkipBlanksFast() {
-  while (IsBlank(S.ch)) Advance();
+  while (IsBlank(S.ch))
+    Advance();
 }
 
 // Appends the current character of a value and the bytes after it that are taken as they
@@ -535,7 +561,8 @@ public:
     for (size_t i = 0; i < Count; ++i) {
       keys[i] = KeyOf(table[i].name);
       size_t slot = SlotOf(keys[i]);
-      while (slots[slot] != 0 && !(keys[slots[slot] - 1u] == keys[i])) slot = (slot + 1) % Slots;
+      while (slots[slot] != 0 && !(keys[slots[slot] - 1u] == keys[i]))
+        slot = (slot + 1) % Slots;
       if (slots[slot] == 0) slots[slot] = static_cast<uint8_t>(i + 1);
     }
   }
@@ -576,7 +603,7 @@ private:
   }
   static size_t SlotOf(const TKey& key) {
     const uint64_t h = (key.low ^ (key.high * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-    return static_cast<size_t>(h >> 55);  // the top 9 bits: one of 512 slots
+    return static_cast<size_t>(h >> 55); // the top 9 bits: one of 512 slots
   }
 
   static constexpr size_t Slots = 512;
@@ -590,9 +617,13 @@ private:
 const TNameIndex TagIndex(TagTable);
 const TNameIndex AttributeIndex(AttributeTable);
 
-const TTagEntry* FindTag(std::string_view name) { return TagIndex.Find(name); }
+const TTagEntry* FindTag(std::string_view name) {
+  return TagIndex.Find(name);
+}
 
-const TAttributeEntry* FindAttribute(std::string_view name) { return AttributeIndex.Find(name); }
+const TAttributeEntry* FindAttribute(std::string_view name) {
+  return AttributeIndex.Find(name);
+}
 
 const TNameIndex EntityIndex(Entities);
 
@@ -609,16 +640,17 @@ std::u16string WideOfCode(char32_t code) {
   if (code > 0x10FFFF) return u"\uFFFD";
   if (code < 0x10000) return std::u16string(1, static_cast<char16_t>(code));
   code -= 0x10000;
-  return {static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+  return {static_cast<char16_t>(0xD800 + (code >> 10)),
+          static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
 }
 
 // A character reference read after its "&": the forms "&#x" hex, "&#" decimal and "&" name.
 struct TReference {
   bool recognised = false;
   bool numeric = false;
-  bool semicolon = false;  // a ";" followed a recognised reference and was consumed
+  bool semicolon = false; // a ";" followed a recognised reference and was consumed
   char32_t code = 0;
-  std::string raw;         // everything consumed, as written, "&" included
+  std::string raw; // everything consumed, as written, "&" included
 };
 
 // Reads the reference at the current "&" with Read; a recognised reference takes its ";".
@@ -687,7 +719,9 @@ std::string DecodeValueReferenceWith(int32_t codePage, Reader read) {
   return CodeToBytes(ref.code, ref.numeric, codePage);
 }
 
-void CountSteps(int64_t n) { S.steps += n; }
+void CountSteps(int64_t n) {
+  S.steps += n;
+}
 
 void AppendValue(std::string& value, const std::string& text) {
   value += text;
@@ -737,18 +771,23 @@ int32_t NumberOf(std::string_view text) {
 // then at most one "!", then ">". The current character is the ">" afterwards.
 void SkipCommentEnd() {
   for (;;) {
-    while (S.ch != '-') ReadChar();
+    while (S.ch != '-')
+      ReadChar();
     ReadChar();
     if (S.ch != '-') continue;
-    while (S.ch == '-') ReadChar();
-    while (IsBlank(S.ch)) ReadChar();
+    while (S.ch == '-')
+      ReadChar();
+    while (IsBlank(S.ch))
+      ReadChar();
     if (S.ch == '!') ReadChar();
     if (S.ch == '>') break;
   }
   S.inComment = false;
 }
 
-bool IsCommandChar(char upper) { return IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
+bool IsCommandChar(char upper) {
+  return IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_';
+}
 
 // An include comment whose "#" is the current character: reads the command and its
 // parameters, skips to the end of the comment and raises the include event; text it hands
@@ -762,18 +801,21 @@ void ReadIncludeComment() {
   }
   auto params = std::make_unique<TStringList>();
   for (;;) {
-    while (IsBlank(S.ch)) ReadChar();
+    while (IsBlank(S.ch))
+      ReadChar();
     if (!IsLetter(S.ch)) break;
     std::string name;
     while (IsLetter(S.ch) || IsDigit(S.ch) || S.ch == '_') {
       name += S.ch;
       ReadChar();
     }
-    while (IsBlank(S.ch)) ReadChar();
+    while (IsBlank(S.ch))
+      ReadChar();
     std::string value;
     if (S.ch == '=') {
       ReadChar();
-      while (IsBlank(S.ch)) ReadChar();
+      while (IsBlank(S.ch))
+        ReadChar();
       if (S.ch == '"' || S.ch == '\'') {
         char quote = S.ch;
         ReadChar();
@@ -821,7 +863,8 @@ int32_t QuotedValueNumberOf(std::string_view value);
 inline int32_t QuotedValueNumber(std::string_view value) {
   if (!value.empty()) {
     const char first = value[0];
-    if (static_cast<unsigned char>(first) > ' ' && first != '+' && first != '-' && first != '.' && !IsDigit(first))
+    if (static_cast<unsigned char>(first) > ' ' && first != '+' && first != '-' && first != '.' &&
+        !IsDigit(first))
       return 0;
   }
   return QuotedValueNumberOf(value);
@@ -829,8 +872,10 @@ inline int32_t QuotedValueNumber(std::string_view value) {
 
 [[gnu::noinline]] int32_t QuotedValueNumberOf(std::string_view value) {
   std::string_view trimmed = value;
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ')
+    trimmed.remove_prefix(1);
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ')
+    trimmed.remove_suffix(1);
   if (!trimmed.empty() && trimmed.find('%') == trimmed.size() - 1) trimmed.remove_suffix(1);
   char first = trimmed.empty() ? 0 : trimmed[0];
   return first == '+' || first == '-' || first == '.' || IsDigit(first) ? NumberOf(trimmed) : 0;
@@ -858,7 +903,9 @@ void ReadQuotedValue(THtmlSymbol symbol, std::string& value, int32_t& number) {
   number = QuotedValueNumber(value);
 }
 
-bool EndsPlainValue(char c) { return c == 0 || IsBlank(c) || c == '>'; }
+bool EndsPlainValue(char c) {
+  return c == 0 || IsBlank(c) || c == '>';
+}
 
 // A number value: a sign and everything up to a blank, "%" or ">"; a "%" after blanks
 // joins the text.
@@ -895,7 +942,8 @@ void ReadPlainValue(std::string& value) {
 
 // Appends Bytes upper-cased (a to z).
 void AppendUpper(std::string& name, std::string_view bytes) {
-  for (char c : bytes) name += UpperOf(c);
+  for (char c : bytes)
+    name += UpperOf(c);
 }
 
 // Reads one attribute into the attribute list; False when none begins here. The name is
@@ -931,7 +979,8 @@ bool ReadAttribute() {
     else
       ReadPlainValue(value);
   }
-  if (symbol == symIdAttr && !value.empty() && S.idNames) S.idNames->AddChPosObject(value, S.sourcePos);
+  if (symbol == symIdAttr && !value.empty() && S.idNames)
+    S.idNames->AddChPosObject(value, S.sourcePos);
   attribute->symbol = symbol;
   attribute->value = number;
   attribute->codePage = CurrentCodePage();
@@ -939,12 +988,15 @@ bool ReadAttribute() {
   return true;
 }
 
-bool IsTagNameChar(char upper) { return upper == '/' || IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_'; }
+bool IsTagNameChar(char upper) {
+  return upper == '/' || IsDigit(upper) || (upper >= 'A' && upper <= 'Z') || upper == '_';
+}
 
 // Sets Name to Bytes upper-cased (a to z), in the storage Name already has.
 void AssignUpper(std::string& name, const char* bytes, size_t n) {
   name.resize(n);
-  for (size_t i = 0; i < n; ++i) name[i] = UpperOf(bytes[i]);
+  for (size_t i = 0; i < n; ++i)
+    name[i] = UpperOf(bytes[i]);
 }
 
 // Reads the tag at the current "<" straight from the source when every byte of it up to
@@ -958,8 +1010,8 @@ void AssignUpper(std::string& name, const char* bytes, size_t n) {
 // (ReadTag empties it again), for any other tag.
 bool ReadPlainTag() {
   if (S.inputMode != 1 || S.readPtr <= S.source.data() || S.readPtr[-1] != '<') return false;
-  static_assert(!PassedAsIs[0] && TagNameUpper[0] == 0 && AttributeNameUpper[0] == 0 && DoubleQuotedStops[0] &&
-                SingleQuotedStops[0] && PlainValueStops[0]);
+  static_assert(!PassedAsIs[0] && TagNameUpper[0] == 0 && AttributeNameUpper[0] == 0 &&
+                DoubleQuotedStops[0] && SingleQuotedStops[0] && PlainValueStops[0]);
   const char* const lt = S.readPtr - 1;
   [[maybe_unused]] const char* const end = S.endPtr;
   // Each position below that becomes the current character is checked with Plain. The
@@ -973,13 +1025,13 @@ bool ReadPlainTag() {
   const bool endTag = *p == '/';
   if (endTag && !plain(++p)) return false;
   if (!IsLetter(*p)) return false;
-  constexpr size_t MaxPlainName = 16;  // longer than any tag of the table
+  constexpr size_t MaxPlainName = 16; // longer than any tag of the table
   static_assert(MaxPlainName == decltype(TagIndex)::MaxName);
   // The name upper-cased as it is read, padded with zeros for the lookup.
   char upper[MaxPlainName] = {};
   size_t nameLength = 0;
   if ((*p == 'H' || *p == 'h') && plain(p + 1) && p[1] >= '1' && p[1] <= '6') {
-    upper[nameLength++] = 'H';  // a lone "H": the digit is the heading level
+    upper[nameLength++] = 'H'; // a lone "H": the digit is the heading level
     ++p;
   } else {
     for (char u; (u = TagNameUpper[byte(p)]) != 0; ++p) {
@@ -1005,8 +1057,8 @@ bool ReadPlainTag() {
 
   TAttributeList& list = *S.attributes;
   if (list.GetCount() != 0 || !list.savedId.empty()) list.Clear();
-  int32_t codePage = 0;  // that of the current properties, looked up at the first attribute
-  int64_t copied = 0;  // bytes given to names and values, which count as steps
+  int32_t codePage = 0; // that of the current properties, looked up at the first attribute
+  int64_t copied = 0;   // bytes given to names and values, which count as steps
   constexpr int MaxIds = 4;
   struct {
     const std::string* value;
@@ -1029,7 +1081,8 @@ bool ReadPlainTag() {
     const TAttributeEntry* entry = nullptr;
     if (attributeLength <= MaxPlainName) {
       // A spare mostly held the same name in the tag before.
-      if (attribute->name.size() != attributeLength || std::memcmp(attribute->name.data(), padded, attributeLength) != 0)
+      if (attribute->name.size() != attributeLength ||
+          std::memcmp(attribute->name.data(), padded, attributeLength) != 0)
         attribute->name.assign(padded, attributeLength);
       entry = AttributeIndex.FindPadded(padded);
     } else {
@@ -1048,21 +1101,24 @@ bool ReadPlainTag() {
         const char* const start = ++p;
 #if defined(__SSE2__)
         for (; end - p >= 16; p += 16) {
-          const unsigned at = StopMask16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c, '&');
+          const unsigned at =
+              StopMask16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c, '&');
           if (at != 0) {
             p += __builtin_ctz(at);
             break;
           }
         }
 #endif
-        while (!stops[byte(p)]) ++p;
-        if (*p != c) return false;  // a reference, a line break, "<" or the end
+        while (!stops[byte(p)])
+          ++p;
+        if (*p != c) return false; // a reference, a line break, "<" or the end
         value.assign(start, static_cast<size_t>(p - start));
         if (!plain(++p)) return false;
         number = QuotedValueNumber(value);
       } else if (c == '+' || c == '-' || IsDigit(c)) {
         const char* const start = p++;
-        while (plain(p) && *p != ' ' && *p != '>' && *p != '%' && *p != '&') ++p;
+        while (plain(p) && *p != ' ' && *p != '>' && *p != '%' && *p != '&')
+          ++p;
         if (!plain(p) || *p == '&') return false;
         value.assign(start, static_cast<size_t>(p - start));
         number = NumberOf(value);
@@ -1073,7 +1129,8 @@ bool ReadPlainTag() {
         }
       } else {
         const char* const start = p;
-        while (!PlainValueStops[byte(p)]) ++p;
+        while (!PlainValueStops[byte(p)])
+          ++p;
         if (!plain(p) || *p == '&') return false;
         value.assign(start, static_cast<size_t>(p - start));
       }
@@ -1096,7 +1153,8 @@ bool ReadPlainTag() {
   S.symbol = symbol;
   S.headingLevel = level;
   S.steps += copied;
-  for (int i = 0; i < idCount; ++i) S.idNames->AddChPosObject(*ids[i].value, ids[i].position);
+  for (int i = 0; i < idCount; ++i)
+    S.idNames->AddChPosObject(*ids[i].value, ids[i].position);
   if (symbol != symScript && symbol != symStyle)
     TakeThrough(p + 1);
   else
@@ -1158,7 +1216,8 @@ void ReadTagInGeneral();
   S.attributes->Clear();
   while (ReadAttribute()) {
   }
-  while (S.ch != '>' && S.ch != 0) Advance();
+  while (S.ch != '>' && S.ch != 0)
+    Advance();
   if (S.ch == '>' && S.symbol != symScript && S.symbol != symStyle) Advance();
 }
 
@@ -1175,12 +1234,14 @@ void ReadTagInGeneral();
   S.symbol = symText;
   const int32_t codePage = CurrentCodePage();
   TokenObj& token = S.token;
-  int32_t stretch = token.Count();  // where the bytes not yet converted begin
-  unsigned bytesOred = 0;           // those bytes OR-ed: 0x80 marks one outside ASCII
+  int32_t stretch = token.Count(); // where the bytes not yet converted begin
+  unsigned bytesOred = 0;          // those bytes OR-ed: 0x80 marks one outside ASCII
   auto flush = [&] {
     const int32_t n = token.Count() - stretch;
     if (n == 0) return;
-    if ((bytesOred & 0x80) != 0 || !(codePage == static_cast<int32_t>(CP_UTF8) || AsciiIsItself(codePage))) token.ConvertBytes(stretch, codePage, S.spareBytes);
+    if ((bytesOred & 0x80) != 0 ||
+        !(codePage == static_cast<int32_t>(CP_UTF8) || AsciiIsItself(codePage)))
+      token.ConvertBytes(stretch, codePage, S.spareBytes);
     CountSteps(n);
     stretch = token.Count();
     bytesOred = 0;
@@ -1193,7 +1254,8 @@ void ReadTagInGeneral();
         stretch = token.Count();
       } else if (IsBlank(S.ch)) {
         bytesOred |= token.AddByte(' ', S.sourcePos);
-        while (IsBlank(S.ch)) Advance();
+        while (IsBlank(S.ch))
+          Advance();
       } else {
         // The character, then the words and single blanks after it, in one piece (the
         // character is the source byte before them unless it was replaced).
@@ -1203,10 +1265,13 @@ void ReadTagInGeneral();
           continue;
         }
         const char* start = S.readPtr;
-        if (start[-1] != S.ch) bytesOred |= token.AddByte(S.ch, S.sourcePos);
-        else --start;
+        if (start[-1] != S.ch)
+          bytesOred |= token.AddByte(S.ch, S.sourcePos);
+        else
+          --start;
         const char* const end = TextBytesEnd(S.readPtr);
-        bytesOred |= token.AddBytes(start, static_cast<int32_t>(end - start), S.sourcePos + 1 - static_cast<int32_t>(S.readPtr - start));
+        bytesOred |= token.AddBytes(start, static_cast<int32_t>(end - start),
+                                    S.sourcePos + 1 - static_cast<int32_t>(S.readPtr - start));
         TakeThrough(end);
       }
     }
@@ -1216,7 +1281,7 @@ void ReadTagInGeneral();
   flush();
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Character level
@@ -1249,7 +1314,8 @@ uint8_t PeekByte() {
 
 void ReadChar() {
   char c = static_cast<char>(ReadByte());
-  if ((c == LF && S.lastLineBreak == 1) || (c == CR && S.lastLineBreak == 2)) c = static_cast<char>(ReadByte());
+  if ((c == LF && S.lastLineBreak == 1) || (c == CR && S.lastLineBreak == 2))
+    c = static_cast<char>(ReadByte());
   if (c == LF) {
     c = CR;
     S.lastLineBreak = 2;
@@ -1264,7 +1330,9 @@ void ReadChar() {
   if (c == 0 && S.inComment) throw EParseError(SOpenComment);
 }
 
-void ReadCharSkipping() { Advance(); }
+void ReadCharSkipping() {
+  Advance();
+}
 
 namespace {
 
@@ -1286,7 +1354,8 @@ void ReadCharSkippingSlow() {
         else
           SkipCommentEnd();
       } else {
-        while (S.ch != '>') ReadChar();
+        while (S.ch != '>')
+          ReadChar();
         S.inComment = false;
       }
     } else if (next == '%') {
@@ -1300,9 +1369,11 @@ void ReadCharSkippingSlow() {
   }
 }
 
-}  // namespace
+} // namespace
 
-void SkipBlanks() { SkipBlanksFast(); }
+void SkipBlanks() {
+  SkipBlanksFast();
+}
 
 THtmlReaderPos SaveReaderPos() {
   THtmlReaderPos pos;
@@ -1344,7 +1415,8 @@ namespace {
 const std::array<std::string, 80>& LowerTagNames() {
   static const std::array<std::string, 80> names = [] {
     std::array<std::string, 80> lower;
-    for (size_t i = 0; i < lower.size(); ++i) lower[i] = LowerCase(TagTable[i].name);
+    for (size_t i = 0; i < lower.size(); ++i)
+      lower[i] = LowerCase(TagTable[i].name);
     return lower;
   }();
   return names;
@@ -1355,17 +1427,20 @@ const std::string& NoTagName() {
   return none;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& TagName(THtmlSymbol symbol) {
   return symbol < 80 ? LowerTagNames()[symbol] : NoTagName();
 }
 
 const std::string& EndTagName(THtmlSymbol symbol) {
-  return symbol >= symHtmlEnd && symbol < symHtmlEnd + 57 ? LowerTagNames()[symbol - symHtmlEnd] : NoTagName();
+  return symbol >= symHtmlEnd && symbol < symHtmlEnd + 57 ? LowerTagNames()[symbol - symHtmlEnd]
+                                                          : NoTagName();
 }
 
-THtmlSymbol EndSymbolOf(THtmlSymbol symbol) { return symbol < 80 ? TagTable[symbol].end : symUnknownTag; }
+THtmlSymbol EndSymbolOf(THtmlSymbol symbol) {
+  return symbol < 80 ? TagTable[symbol].end : symUnknownTag;
+}
 
 int32_t CurrentCodePage() {
   return PropStack.GetCount() > 0 ? PropStack.Top()->codePage : static_cast<int32_t>(CP_ACP);
@@ -1385,7 +1460,8 @@ void DecodeTextReference(int32_t codePage) {
     text = ToWideWithCodePage(codePage, std::string(1, static_cast<char>(ref.code)));
   else
     text = WideOfCode(ref.code);
-  for (char16_t c : text) S.token.AddChar(c, pos);
+  for (char16_t c : text)
+    S.token.AddChar(c, pos);
   CountSteps(static_cast<int64_t>(text.size()));
 }
 

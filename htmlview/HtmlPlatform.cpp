@@ -32,7 +32,8 @@ HPALETTE CreateViewerPalette(HDC dc) {
   auto* logPalette = reinterpret_cast<LOGPALETTE*>(buffer.data());
   logPalette->palVersion = 0x300;
   logPalette->palNumEntries = 256;
-  for (size_t i = 0; i < entries.size(); ++i) logPalette->palPalEntry[i] = entries[i];
+  for (size_t i = 0; i < entries.size(); ++i)
+    logPalette->palPalEntry[i] = entries[i];
   return CreatePalette(logPalette);
 }
 

@@ -22,7 +22,9 @@ int32_t SelectFont(TCanvas* canvas, TFont* font) {
 }
 
 // A count of rows or columns from an attribute, kept where sizes stay in range.
-int32_t RowsOrCols(const TAttribute* a) { return std::clamp(a->value, 0, 4096); }
+int32_t RowsOrCols(const TAttribute* a) {
+  return std::clamp(a->value, 0, 4096);
+}
 
 // Writes the lines of Items from First on into the box at (X, Y), one every LineHeight
 // pixels, at most MaxLines.
@@ -37,13 +39,14 @@ void PrintLines(TCanvas* canvas, TUcStrings* items, int32_t first, int32_t maxLi
   }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Options
 
 ThtOptionStringList::~ThtOptionStringList() {
-  for (int32_t i = 0; i < GetCount(); ++i) delete GetObject(i);
+  for (int32_t i = 0; i < GetCount(); ++i)
+    delete GetObject(i);
 }
 
 std::string ThtOptionStringList::GetValue(int32_t index) const {
@@ -95,7 +98,8 @@ void TListBoxFormControlObj::AddOption(const std::u16string& text, bool selected
   if (bytes.empty()) bytes = " ";
   auto* option = new TOptionObj();
   const int32_t valueIndex = attributes ? attributes->IndexOfName("Value") : -1;
-  const std::string value = valueIndex >= 0 ? attributes->GetValueFromIndex(valueIndex) : std::string();
+  const std::string value =
+      valueIndex >= 0 ? attributes->GetValueFromIndex(valueIndex) : std::string();
   option->OptionValue = value.empty() ? bytes : value;
   option->IsSelected = selected;
   option->OptionAttributes = std::move(attributes);
@@ -116,7 +120,8 @@ void TListBoxFormControlObj::AddOption(const std::u16string& text, bool selected
 void TListBoxFormControlObj::FillItems(TUcStrings* items) {
   items->BeginUpdate();
   items->Clear();
-  for (int32_t i = 0; i < Options.GetCount(); ++i) items->Add(ToWide(Options.Get(i)));
+  for (int32_t i = 0; i < Options.GetCount(); ++i)
+    items->Add(ToWide(Options.Get(i)));
   items->EndUpdate();
 }
 
@@ -133,12 +138,16 @@ void TListBoxFormControlObj::ResetContents() {
   for (int32_t i = 0; i < Options.GetCount(); ++i) {
     const bool selected = Options.GetSelected(i);
     any = any || selected;
-    if (list->GetMultiSelect()) list->SetSelected(i, selected);
-    else if (selected) list->SetItemIndex(i);
+    if (list->GetMultiSelect())
+      list->SetSelected(i, selected);
+    else if (selected)
+      list->SetItemIndex(i);
   }
   if (!any && Options.GetCount() > 0) {
-    if (list->GetMultiSelect()) list->SetSelected(0, true);
-    else list->SetItemIndex(0);
+    if (list->GetMultiSelect())
+      list->SetSelected(0, true);
+    else
+      list->SetItemIndex(0);
   }
   list->SetTopIndex(0);
 }
@@ -159,15 +168,18 @@ void TListBoxFormControlObj::RestoreValue(int32_t index, const std::string& text
   const int32_t count = list->GetItems()->GetCount();
   if (index == 0) {
     if (list->GetMultiSelect()) {
-      for (int32_t i = 0; i < count; ++i) list->SetSelected(i, false);
+      for (int32_t i = 0; i < count; ++i)
+        list->SetSelected(i, false);
     } else if (count > 0) {
       list->SetItemIndex(0);
     }
   }
   for (int32_t i = 0; i < Options.GetCount() && i < count; ++i) {
     if (!SameText(Options.GetValue(i), text)) continue;
-    if (list->GetMultiSelect()) list->SetSelected(i, true);
-    else list->SetItemIndex(i);
+    if (list->GetMultiSelect())
+      list->SetSelected(i, true);
+    else
+      list->SetItemIndex(i);
   }
   list->SetTopIndex(0);
 }
@@ -220,8 +232,7 @@ void TListBoxFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y)
   TEXTMETRICW metrics{};
   GetTextMetricsW(canvas->GetHandle(), &metrics);
   PrintLines(canvas, list->GetItems(), HasWindow() ? list->GetTopIndex() : 0,
-             list->GetItems()->GetCount(), x, y,
-             w, h, b, metrics.tmHeight);
+             list->GetItems()->GetCount(), x, y, w, h, b, metrics.tmHeight);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,7 +265,9 @@ void TComboFormControlObj::RestoreValue(int32_t /*index*/, const std::string& te
     if (SameText(Options.GetValue(i), text)) combo->SetItemIndex(i);
 }
 
-void TComboFormControlObj::RememberContents() { SavedIndex = ComboBox()->GetItemIndex(); }
+void TComboFormControlObj::RememberContents() {
+  SavedIndex = ComboBox()->GetItemIndex();
+}
 
 void TComboFormControlObj::NotifyIfChanged() {
   if (ComboBox()->GetItemIndex() != SavedIndex) FireChange();
@@ -264,9 +277,12 @@ void TComboFormControlObj::SizeControl(TCanvas* canvas) {
   TUcComboBox* combo = ComboBox();
   SelectFont(canvas, ControlFont);
   if (SpecHeight > 9) combo->SetHeight(SpecHeight);
-  if (PercentWidth) combo->SetBounds(-4000, combo->GetTop(), 10, combo->GetHeight());
-  else if (SpecWidth >= 10) combo->SetWidth(SpecWidth);
-  else combo->SetClientWidth(GetSystemMetrics(SM_CXVSCROLL) + MaxOptionWidth + 10);
+  if (PercentWidth)
+    combo->SetBounds(-4000, combo->GetTop(), 10, combo->GetHeight());
+  else if (SpecWidth >= 10)
+    combo->SetWidth(SpecWidth);
+  else
+    combo->SetClientWidth(GetSystemMetrics(SM_CXVSCROLL) + MaxOptionWidth + 10);
 }
 
 void TComboFormControlObj::DrawForPrint(TCanvas* canvas, int32_t x, int32_t y) {
@@ -348,7 +364,9 @@ void TTextAreaFormControlObj::RestoreValue(int32_t /*index*/, const std::string&
   Memo()->SetWideText(ToWide(text));
 }
 
-void TTextAreaFormControlObj::RememberContents() { Saved = FromWide(Memo()->GetWideText()); }
+void TTextAreaFormControlObj::RememberContents() {
+  Saved = FromWide(Memo()->GetWideText());
+}
 
 void TTextAreaFormControlObj::NotifyIfChanged() {
   if (FromWide(Memo()->GetWideText()) != Saved) FireChange();
@@ -357,8 +375,10 @@ void TTextAreaFormControlObj::NotifyIfChanged() {
 void TTextAreaFormControlObj::SizeControl(TCanvas* canvas) {
   TUcMemo* memo = Memo();
   const int32_t textHeight = SelectFont(canvas, memo->GetFont());
-  if (SpecHeight >= 10) memo->SetHeight(SpecHeight);
-  else memo->SetClientHeight(textHeight * Rows + 5);
+  if (SpecHeight >= 10)
+    memo->SetHeight(SpecHeight);
+  else
+    memo->SetClientHeight(textHeight * Rows + 5);
   if (PercentWidth) {
     memo->SetBounds(-4000, memo->GetTop(), 50, memo->GetHeight());
   } else if (SpecWidth >= 10) {

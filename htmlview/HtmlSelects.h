@@ -14,9 +14,9 @@
 // One option of a selection list.
 class TOptionObj : public TObject {
 public:
-  std::string OptionValue;  // the VALUE attribute, else the option's text
-  bool IsSelected = false;  // the SELECTED attribute
-  std::unique_ptr<TStringList> OptionAttributes;  // name=value lines
+  std::string OptionValue;                       // the VALUE attribute, else the option's text
+  bool IsSelected = false;                       // the SELECTED attribute
+  std::unique_ptr<TStringList> OptionAttributes; // name=value lines
 };
 
 // The option texts with their TOptionObj as objects; frees the objects.
@@ -69,8 +69,8 @@ protected:
 // A drop-down list of options (no free text).
 class TComboFormControlObj : public TListBoxFormControlObj {
 public:
-  TComboFormControlObj(TSectionList* document, TProperties* properties,
-                       TAttributeList* attributes, int32_t charPos);
+  TComboFormControlObj(TSectionList* document, TProperties* properties, TAttributeList* attributes,
+                       int32_t charPos);
   TUcComboBox* ComboBox() const { return static_cast<TUcComboBox*>(Control); }
   void NotifyIfChanged() override;
   void RememberContents() override;

@@ -7,9 +7,13 @@
 namespace {
 
 // Everything before the first "?".
-std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+std::string WithoutQuery(const std::string& url) {
+  return url.substr(0, url.find('?'));
+}
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // Removes "/../" with the segment before it and turns "/./" into "/", in one pass. Root is
 // the index of the "/" that ends the host part: a "/../" at or before it loses its "../"
@@ -44,7 +48,7 @@ std::string RemoveDotSegments(const std::string& s, size_t root) {
   return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string BaseOfUrl(const std::string& url) {
   std::string s = WithoutQuery(Trim(url));
@@ -82,7 +86,7 @@ void ParseUrl(const std::string& url, std::string& protocol, std::string& user,
       path = url;
       return;
     }
-    rest = url.substr(2);  // "//host/path": both slashes go, the host follows
+    rest = url.substr(2); // "//host/path": both slashes go, the host follows
   } else if (LowerCase(url.substr(0, 5)) == "http:") {
     protocol = "http";
     if (url.size() > 6 && url[6] != '/') {

@@ -117,9 +117,7 @@ public:
   static void* Allocate(void* Memory, int Items, int Size) {
     return static_cast<TBlockMemory*>(Memory)->Take(size_t(Items) * size_t(Size));
   }
-  static void Free(void* Memory, void* Data) {
-    static_cast<TBlockMemory*>(Memory)->Give(Data);
-  }
+  static void Free(void* Memory, void* Data) { static_cast<TBlockMemory*>(Memory)->Give(Data); }
 
 private:
   struct TArea {
@@ -244,8 +242,8 @@ struct TBZip2BlockDecoder::TSegment {
 TBZip2BlockDecoder::TBZip2BlockDecoder(HANDLE File, size_t ReadSize, unsigned Workers,
                                        std::string FileName, std::function<void()> Pause)
     : FFile(File), FReadSize(std::max<size_t>(ReadSize, 1)), FFileName(std::move(FileName)),
-      FPause(std::move(Pause)),
-      FSequential(Workers == 0), FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
+      FPause(std::move(Pause)), FSequential(Workers == 0),
+      FMaxAhead(SegmentsPerWorker * std::max(Workers, 1u) + 2) {
   try {
     if (FSequential) {
       FScanner = std::thread([this] { DecodeSequentially(); });
@@ -294,11 +292,11 @@ bool TBZip2BlockDecoder::Queue(TSegmentPtr Segment) {
 }
 
 void TBZip2BlockDecoder::Scan() {
-  std::vector<uint8_t> window;  // the file's bytes from WindowBase on
+  std::vector<uint8_t> window; // the file's bytes from WindowBase on
   int64_t windowBase = 0;
-  int64_t scanByte = 0;         // the next byte at which a magic may begin
-  int64_t fileBits = -1;        // known at the end of the file
-  TSegmentKind kind = skHead;   // the open segment
+  int64_t scanByte = 0;       // the next byte at which a magic may begin
+  int64_t fileBits = -1;      // known at the end of the file
+  TSegmentKind kind = skHead; // the open segment
   int64_t start = 0;
   int level = 9;
   std::vector<uint8_t> chunk(FReadSize);
@@ -320,7 +318,8 @@ void TBZip2BlockDecoder::Scan() {
       const int64_t i = Byte - segment->FirstByte;
       if (i < 0 || i + 4 > int64_t(segment->Raw.size())) return;
       const uint8_t* h = segment->Raw.data() + i;
-      if (h[0] == 'B' && h[1] == 'Z' && h[2] == 'h' && h[3] >= '1' && h[3] <= '9') level = h[3] - '0';
+      if (h[0] == 'B' && h[1] == 'Z' && h[2] == 'h' && h[3] >= '1' && h[3] <= '9')
+        level = h[3] - '0';
     };
     if (kind == skHead) headerAt(0);
     if (kind == skEnd && End == ((start + MagicAndCrcBits + 7) / 8 + 4) * 8)
@@ -403,8 +402,8 @@ void TBZip2BlockDecoder::DecodeSequentially() {
   int64_t windowBase = 0;
   std::vector<uint8_t> chunk(FReadSize);
   bool fileEnded = false;
-  int64_t scanByte = 0;                         // the next byte at which a magic may begin
-  std::deque<std::pair<int64_t, bool>> magics;  // magics after the unit: bit, block magic
+  int64_t scanByte = 0;                        // the next byte at which a magic may begin
+  std::deque<std::pair<int64_t, bool>> magics; // magics after the unit: bit, block magic
   bz_stream stream;
   std::memset(&stream, 0, sizeof stream);
   bool inStream = false;
@@ -413,7 +412,7 @@ void TBZip2BlockDecoder::DecodeSequentially() {
   int64_t unit = 0;        // the bit at which the current unit begins
   TUnit unitKind = uHeader;
   auto output = std::make_shared<TSegment>();
-  size_t produced = 0;     // output made since the unit began
+  size_t produced = 0; // output made since the unit began
   std::string error;
 
   const auto windowEnd = [&] { return windowBase + int64_t(window.size()); };
@@ -448,7 +447,8 @@ void TBZip2BlockDecoder::DecodeSequentially() {
   // Reads until a magic after the unit is known, the file has ended, or the unit has grown
   // longer than any block; false at a read error.
   const auto findNextMagic = [&] {
-    while (!magics.empty() && magics.front().first <= unit) magics.pop_front();
+    while (!magics.empty() && magics.front().first <= unit)
+      magics.pop_front();
     while (magics.empty() && !fileEnded && windowEnd() * 8 - unit <= MaxSegmentBits)
       if (!readMore()) return false;
     return true;
@@ -456,11 +456,13 @@ void TBZip2BlockDecoder::DecodeSequentially() {
   // The text of a failure in the current unit (Code: the decompressor's result, BZ_OK when
   // the data ended or grew too long).
   const auto failure = [&](int Code) -> std::string {
-    if (Code == BZ_DATA_ERROR_MAGIC || (unitKind == uHeader && Code == BZ_OK && windowEnd() - streamStart < 4))
+    if (Code == BZ_DATA_ERROR_MAGIC ||
+        (unitKind == uHeader && Code == BZ_OK && windowEnd() - streamStart < 4))
       return streamStart == 0 ? Format(SBZip2NotBZip2, {FFileName})
                               : Format(SBZip2Trailing, {streamStart, FFileName});
     if (Code == BZ_OK) {
-      if (fileEnded && magics.empty()) return Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
+      if (fileEnded && magics.empty())
+        return Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
       return Format(SBZip2BlockDamaged, {unit / 8, unit % 8, FFileName});
     }
     switch (unitKind) {
@@ -474,7 +476,8 @@ void TBZip2BlockDecoder::DecodeSequentially() {
     }
     if (!findNextMagic()) return error;
     if (fileEnded && magics.empty()) return Format(SBZip2Truncated, {FFileName, FBytesRead.load()});
-    return Format(produced > 0 ? SBZip2BlockCrc : SBZip2BlockDamaged, {unit / 8, unit % 8, FFileName});
+    return Format(produced > 0 ? SBZip2BlockCrc : SBZip2BlockDamaged,
+                  {unit / 8, unit % 8, FFileName});
   };
   // Hands the verified output to the reader; its compressed end is the byte that holds the
   // next unit's first bit. False when the decoder stops.
@@ -508,7 +511,8 @@ void TBZip2BlockDecoder::DecodeSequentially() {
     }
     if (!findNextMagic()) break;
     const int64_t limit = magics.empty() ? windowEnd() : magics.front().first / 8 + 1;
-    if (produced == output->Output.size()) output->Output.resize(std::max<size_t>(produced * 2, 1 << 20));
+    if (produced == output->Output.size())
+      output->Output.resize(std::max<size_t>(produced * 2, 1 << 20));
     PausePoint();
     stream.next_in = reinterpret_cast<char*>(window.data() + (inPos - windowBase));
     stream.avail_in = unsigned(limit - inPos);

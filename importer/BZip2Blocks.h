@@ -48,11 +48,11 @@ inline constexpr const char* SBZip2Truncated =
     "%s ends in the middle of a bzip2 stream (after %d bytes)";
 inline constexpr const char* SBZip2BlockCrc =
     "CRC error in the bzip2 block at byte %d (bit %d) of %s";
-inline constexpr const char* SBZip2BlockDamaged =
-    "Damaged bzip2 block at byte %d (bit %d) of %s";
+inline constexpr const char* SBZip2BlockDamaged = "Damaged bzip2 block at byte %d (bit %d) of %s";
 inline constexpr const char* SBZip2StreamCrc =
     "CRC error in the bzip2 stream ending at byte %d of %s";
-inline constexpr const char* SBZip2Trailing = "Damaged bzip2 data at byte %d of %s: no stream header";
+inline constexpr const char* SBZip2Trailing =
+    "Damaged bzip2 data at byte %d of %s: no stream header";
 inline constexpr const char* SBZip2DataError = "Damaged bzip2 data before byte %d of %s";
 
 class TBZip2BlockDecoder {

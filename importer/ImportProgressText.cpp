@@ -41,9 +41,12 @@ uint32_t RemainingTime(uint32_t SinceStartMs, double Percent) {
 
 std::u16string ProgressStageText(const TProgressDetails& Details) {
   switch (Details.Stage) {
-  case 0: return u"Inserting page: " + Utf8ToWide(Details.Title);
-  case 1: return u"Creating indexes ...";
-  default: return u"Committing memory to disk ...";
+  case 0:
+    return u"Inserting page: " + Utf8ToWide(Details.Title);
+  case 1:
+    return u"Creating indexes ...";
+  default:
+    return u"Committing memory to disk ...";
   }
 }
 
@@ -55,7 +58,8 @@ std::u16string ProgressSpeedText(uint32_t Speed, uint32_t RemainingMs) {
 std::u16string ProgressMemoryText(int64_t MemoryUsed, int64_t MemoryHighwater) {
   char text[96];
   std::snprintf(text, sizeof text, "Database RAM in use: %.2f, max: %.2f",
-                static_cast<double>(MemoryUsed) / 1048576, static_cast<double>(MemoryHighwater) / 1048576);
+                static_cast<double>(MemoryUsed) / 1048576,
+                static_cast<double>(MemoryHighwater) / 1048576);
   return Ascii(text);
 }
 

@@ -29,7 +29,6 @@
 #include <system_error>
 #include <utility>
 
-
 namespace {
 
 // The XML library is set up once for the program and released at its end, once no import
@@ -825,8 +824,9 @@ void XmlErrorHandler(void* Thread, xmlErrorPtr Error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
     // The reader reads from a callback, not from a named file: the dump's own name stands in.
-    std::string text = message + " in file " + (Error->file != nullptr ? Error->file : thread.DumpName) +
-                       " line " + IntToStr(Error->line) + " column " + IntToStr(Error->int2);
+    std::string text = message + " in file " +
+                       (Error->file != nullptr ? Error->file : thread.DumpName) + " line " +
+                       IntToStr(Error->line) + " column " + IntToStr(Error->int2);
     for (const char* extra : {Error->str1, Error->str2, Error->str3})
       if (extra != nullptr) text += std::string(" ") + extra;
     thread.XmlErrorText = text;

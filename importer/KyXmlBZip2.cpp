@@ -16,7 +16,8 @@ namespace {
 // worker mostly parses while they decode); 0 workers for one thread: decoding as one
 // sequence is faster than scanning for blocks when nothing can run beside it.
 unsigned DecoderWorkers(uint32_t Threads) {
-  const unsigned threads = Threads != 0 ? Threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads =
+      Threads != 0 ? Threads : std::max(1u, std::thread::hardware_concurrency());
   return threads > 1 ? threads : 0;
 }
 
@@ -56,8 +57,8 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
   if (!c.ErrorText.empty()) return -1;
   try {
     if (!c.Decoder)
-      c.Decoder = std::make_unique<TBZip2BlockDecoder>(c.FileHandle, size_t(c.BufferSize),
-                                                       DecoderWorkers(c.Threads), c.FileName, c.Pause);
+      c.Decoder = std::make_unique<TBZip2BlockDecoder>(
+          c.FileHandle, size_t(c.BufferSize), DecoderWorkers(c.Threads), c.FileName, c.Pause);
     int written = 0;
     while (written < Length) {
       if (c.BlockPos == c.Block.size()) {

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -239,7 +239,6 @@ unsigned CompressorHelpers() {
   const unsigned processors = std::thread::hardware_concurrency();
   return processors > 1 ? std::min(processors - 1, 7u) : 0;
 }
-
 
 TPageBatch::TPageBatch(size_t Budget, unsigned Helpers, TPausePoint Pause)
     : FBudget(Budget), FPause(std::move(Pause)),

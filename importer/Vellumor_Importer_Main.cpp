@@ -39,7 +39,8 @@ TfrmMain::~TfrmMain() {
     // the import and serves the worker's calls until its end has been shown here.
     ImportThread->Terminate();
     if (ImportThread->GetSuspended()) ImportThread->Resume();
-    while (ImportThread) CheckSynchronize(50);
+    while (ImportThread)
+      CheckSynchronize(50);
   }
   // The settings are written while the controls still exist.
   if (auto handler = std::exchange(OnDestroy, nullptr)) {
@@ -100,7 +101,8 @@ void TfrmMain::UpdateMemoryLimit(int64_t Value) {
   tbMemory->SetMax(maximum);
   tbMemory->SetMin(MinimumMemoryMiB);
   if (Value != 0)
-    tbMemory->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(MemoryLimit / MiB, 0, INT32_MAX)));
+    tbMemory->SetPosition(
+        static_cast<int32_t>(std::clamp<int64_t>(MemoryLimit / MiB, 0, INT32_MAX)));
 }
 
 void TfrmMain::tbMemoryChange(TObject*) {
@@ -164,11 +166,12 @@ void TfrmMain::btnExecuteClick(TObject*) {
     FAsking = true;
     int32_t answer = mrCancel;
     try {
-      answer = WideMessageDialog(u"This database file already exists:\r\n\r\n" + database +
-                                     u"\r\n\r\nDo you want to overwrite it?",
-                                 TMsgDlgType::mtConfirmation,
-                                 MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
-                                 TMsgDlgBtn::mbCancel, 0);
+      answer =
+          WideMessageDialog(u"This database file already exists:\r\n\r\n" + database +
+                                u"\r\n\r\nDo you want to overwrite it?",
+                            TMsgDlgType::mtConfirmation,
+                            MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
+                            TMsgDlgBtn::mbCancel, 0);
     } catch (...) {
       FAsking = false;
       throw;
@@ -212,14 +215,16 @@ void TfrmMain::ThreadProgress(const TProgressDetails& Details) {
     const uint32_t speed = ImportSpeed(Details.PageCount - LastPageCount, TickDiff(LastTick, now));
     const uint32_t remaining = RemainingTime(TickDiff(StartTick, now), Details.Percent);
     lblProgress2->SetCaption(ProgressSpeedText(speed, remaining));
-    ProgressBar->SetPosition(static_cast<int32_t>(std::nearbyint(std::clamp(Details.Percent, 0.0, 100.0))));
+    ProgressBar->SetPosition(
+        static_cast<int32_t>(std::nearbyint(std::clamp(Details.Percent, 0.0, 100.0))));
     LastTick = now;
     LastPageCount = Details.PageCount;
   } else {
     lblProgress2->SetCaption(u"");
     // Moves while the engine works: one step on, back to the start after the end.
     const int32_t position = ProgressBar->GetPosition();
-    ProgressBar->SetPosition(position >= ProgressBar->GetMax() ? ProgressBar->GetMin() : position + 1);
+    ProgressBar->SetPosition(position >= ProgressBar->GetMax() ? ProgressBar->GetMin()
+                                                               : position + 1);
   }
   lblProgress3->SetCaption(ProgressMemoryText(Details.MemoryUsed, Details.MemoryHighwater));
 }
@@ -235,7 +240,8 @@ void TfrmMain::ThreadTerminate(TThread* Sender) {
   } else {
     lblProgress->SetCaption(u"Import finished successfully!");
     lblProgress->SetHint(u"");
-    lblProgress2->SetCaption(CompletionText(thread->PageCount, TickDiff(StartTick, GetTickCount())));
+    lblProgress2->SetCaption(
+        CompletionText(thread->PageCount, TickDiff(StartTick, GetTickCount())));
   }
   tbMemory->SetEnabled(true);
   ProgressBar->SetPosition(0);

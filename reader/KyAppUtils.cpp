@@ -103,8 +103,8 @@ void RestoreWindowPlacement(TCustomForm* form, TIniFile& ini, const std::string&
 
   if (options & (wpoSize | wpoPosition)) {
     bool found = false;
-    placement.flags = static_cast<UINT>(
-        ini.ReadInteger(section, "Flags", static_cast<int32_t>(placement.flags)));
+    placement.flags =
+        static_cast<UINT>(ini.ReadInteger(section, "Flags", static_cast<int32_t>(placement.flags)));
     std::string value = ReadScreenString(ini, section, "MinMaxPos");
     if (!value.empty()) {
       found = true;
@@ -170,10 +170,9 @@ void RestoreWindowPlacement(TCustomForm* form, TIniFile& ini, const std::string&
 
   if (options & wpoShowState) {
     TWindowState state = TWindowState::wsNormal;
-    if (IsMainFormOrNone(form) &&
-        (form->GetFormStyle() == TFormStyle::fsMDIForm ||
-         (form->GetFormStyle() == TFormStyle::fsNormal &&
-          form->GetPosition() == TPosition::poDefault)))
+    if (IsMainFormOrNone(form) && (form->GetFormStyle() == TFormStyle::fsMDIForm ||
+                                   (form->GetFormStyle() == TFormStyle::fsNormal &&
+                                    form->GetPosition() == TPosition::poDefault)))
       state = TWindowState::wsMaximized;
     switch (ini.ReadInteger(section, "ShowCmd", 0)) {
     case 1:

@@ -80,11 +80,10 @@ std::string FormSubmitUrl(const std::string& action, const std::vector<std::stri
 }
 
 void TReaderHistory::Trim() {
-  if (!FEntries.empty() && FIndex + 1 < FEntries.size())
-    FEntries.resize(FIndex + 1);
+  if (!FEntries.empty() && FIndex + 1 < FEntries.size()) FEntries.resize(FIndex + 1);
   if (FEntries.size() > MaxCount - 1)
-    FEntries.erase(FEntries.begin(),
-                   FEntries.begin() + static_cast<std::ptrdiff_t>(FEntries.size() - (MaxCount - 1)));
+    FEntries.erase(FEntries.begin(), FEntries.begin() + static_cast<std::ptrdiff_t>(
+                                                            FEntries.size() - (MaxCount - 1)));
 }
 
 void TReaderHistory::Append(const std::string& url) {

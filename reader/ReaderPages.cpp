@@ -196,9 +196,9 @@ std::string FooterTimeText(double julianDay) {
   int year = 0, month = 0, day = 0;
   DecodeDate(days, year, month, day);
   const int64_t minutes = msOfDay / 60000;
-  return Format("%.4d-%.2d-%.2d, at %.2d:%.2d",
-                {year, month, day, static_cast<int32_t>(minutes / 60),
-                 static_cast<int32_t>(minutes % 60)});
+  return Format(
+      "%.4d-%.2d-%.2d, at %.2d:%.2d",
+      {year, month, day, static_cast<int32_t>(minutes / 60), static_cast<int32_t>(minutes % 60)});
 }
 
 std::string VisitedLinkUrl(const std::string& title) {
@@ -210,8 +210,7 @@ std::string VisitedLinkUrl(const std::string& title) {
 
 void WriteArticlePage(TmwWriter& writer, TmwWikiDB& wiki, const TmwArticle& article,
                       const std::string& redirectedFrom, const mwTreeNodeRec* root,
-                      std::span<TmwTagExtension* const> extensions,
-                      const std::string& styleSheet) {
+                      std::span<TmwTagExtension* const> extensions, const std::string& styleSheet) {
   writer.AddStr(ReaderHtmlHead);
   writer.AddStr(article.Title);
   AddBuiltInStyleBlock(writer);

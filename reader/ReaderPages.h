@@ -41,8 +41,7 @@ std::string VisitedLinkUrl(const std::string& title);
 // with the reader's flags and Extensions, and the footer with the time stamp.
 void WriteArticlePage(TmwWriter& writer, TmwWikiDB& wiki, const TmwArticle& article,
                       const std::string& redirectedFrom, const mwTreeNodeRec* root,
-                      std::span<TmwTagExtension* const> extensions,
-                      const std::string& styleSheet);
+                      std::span<TmwTagExtension* const> extensions, const std::string& styleSheet);
 
 // The three stages of rendering an article, in the order they run.
 enum class TPageStage { psTemplates, psWiki, psHtml };

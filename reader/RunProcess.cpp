@@ -13,8 +13,7 @@ constexpr UINT CancelledExitCode = 1223;
 
 } // namespace
 
-int32_t RunProcessToStream(const std::vector<std::u16string>& Args, TStream& Target,
-                           bool* Abort) {
+int32_t RunProcessToStream(const std::vector<std::u16string>& Args, TStream& Target, bool* Abort) {
   int32_t result = -1;
   if (Args.empty()) return result;
   SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -15,5 +15,4 @@
 // be made. Abort, when given, is cleared first; when another party sets it while the
 // output is read, the program is ended with the exit code 1223 (the code of a cancelled
 // operation).
-int32_t RunProcessToStream(const std::vector<std::u16string>& Args, TStream& Target,
-                           bool* Abort);
+int32_t RunProcessToStream(const std::vector<std::u16string>& Args, TStream& Target, bool* Abort);

@@ -92,7 +92,8 @@ std::u16string TfrmMain::ProgramFolder() {
 void TfrmMain::ReadSettings() {
   std::unique_ptr<TIniFile> ini = CreateAppIniFile();
   RestoreWindowPlacement(this, *ini, GetName(), wpoAll);
-  DbFolder = Utf8ToWide(ini->ReadString(ReaderOptionsSection, "DbFolder", WideToUtf8(ProgramFolder())));
+  DbFolder =
+      Utf8ToWide(ini->ReadString(ReaderOptionsSection, "DbFolder", WideToUtf8(ProgramFolder())));
   edtSearch->SetWideText(Utf8ToWide(ini->ReadString(ReaderOptionsSection, "Search", "")));
   const TReaderFonts fonts = ReadReaderFonts(*ini);
   FontSize = fonts.FontSize;
@@ -122,8 +123,8 @@ bool TfrmMain::DatabaseOpen() const {
 void TfrmMain::UpdateCaption(const std::u16string& Text) {
   std::u16string caption = ReaderTitle;
   if (DatabaseOpen())
-    caption += u" | " + Utf8ToWide(ExtractFileNameAnsi(
-                            WideToUtf8(WikiDb->GetDatabase().GetDatabaseName())));
+    caption += u" | " +
+               Utf8ToWide(ExtractFileNameAnsi(WideToUtf8(WikiDb->GetDatabase().GetDatabaseName())));
   if (!Text.empty()) caption += u" | " + Text;
   SetCaption(caption);
   UnicodeApplication()->SetTitle(caption);

@@ -182,9 +182,9 @@ public:
   void HtmlControl_HotSpotClick(TObject* Sender, const std::string& SRC, bool& Handled);
   // A form of the page submitted: only the method "Get" (exactly so) goes to its URL; the
   // list of fields is freed in every case.
-  void HtmlControl_FormSubmit(TObject* Sender, const std::string& Action,
-                              const std::string& Target, const std::string& EncType,
-                              const std::string& Method, std::unique_ptr<TStringList> Results);
+  void HtmlControl_FormSubmit(TObject* Sender, const std::string& Action, const std::string& Target,
+                              const std::string& EncType, const std::string& Method,
+                              std::unique_ptr<TStringList> Results);
 
   // History and keys.
   void AddHistory(const std::string& Url, bool Append, bool CanBrowseOriginal);

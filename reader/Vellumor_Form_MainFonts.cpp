@@ -45,8 +45,7 @@ void TfrmMain::ApplyFonts() {
 }
 
 void TfrmMain::Statusbar_Resize(TObject*) {
-  StatusBar->GetPanels()->GetItem(0)->SetWidth(StatusBar->GetWidth() -
-                                                           TimingPanelsWidth);
+  StatusBar->GetPanels()->GetItem(0)->SetWidth(StatusBar->GetWidth() - TimingPanelsWidth);
 }
 
 void TfrmMain::HtmlControl_HotSpotCovered(TObject*, const std::string& SRC) {

@@ -33,8 +33,7 @@ std::vector<std::u16string> TfrmMain::MathRendererArgs(const std::string& Formul
   return {program, u"-d", formula};
 }
 
-void TfrmMain::HtmlControl_ImageRequest(TObject*, const std::string& SRC,
-                                        TMemoryStream*& Stream) {
+void TfrmMain::HtmlControl_ImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
   if (!ShowMath || !mwStrBeginsWith(SRC, MathPrefix)) return;
   const std::string formula = DecodeURL(SRC.substr(6));
   // An empty formula draws nothing; the image stays missing with its alternative text.

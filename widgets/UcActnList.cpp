@@ -29,13 +29,19 @@ struct TextFields {
 };
 
 TextFields CaptionFields(TCustomActionHelper* h) {
-  return {h->WideCaption, h->CaptionChanging, h->PreviousWideCaption, h->NewAnsiCaption,
+  return {h->WideCaption,
+          h->CaptionChanging,
+          h->PreviousWideCaption,
+          h->NewAnsiCaption,
           [](TCustomAction* a) { return a->GetCaption(); },
           [](TCustomAction* a, const std::string& s) { a->SetCaption(s); }};
 }
 
 TextFields HintFields(TCustomActionHelper* h) {
-  return {h->WideHint, h->HintChanging, h->PreviousWideHint, h->NewAnsiHint,
+  return {h->WideHint,
+          h->HintChanging,
+          h->PreviousWideHint,
+          h->NewAnsiHint,
           [](TCustomAction* a) { return a->GetHint(); },
           [](TCustomAction* a, const std::string& s) { a->SetHint(s); }};
 }
@@ -159,7 +165,8 @@ bool TUcControlLinkOf<Base>::IsCaptionLinked() const {
 
 template <class Base>
 bool TUcControlLinkOf<Base>::IsHintLinked() const {
-  return Base::IsHintLinked() && GetActionWideHint(this->GetAction()) == GetControlWideHint(this->FClient);
+  return Base::IsHintLinked() &&
+         GetActionWideHint(this->GetAction()) == GetControlWideHint(this->FClient);
 }
 
 template <class Base>
@@ -199,12 +206,14 @@ bool TUcMenuActionLink::IsCaptionLinked() const {
 
 bool TUcMenuActionLink::IsHintLinked() const {
   auto* item = dynamic_cast<TUcMenuItem*>(FClient);
-  return TMenuActionLink::IsHintLinked() && item && GetActionWideHint(GetAction()) == item->GetHint();
+  return TMenuActionLink::IsHintLinked() && item &&
+         GetActionWideHint(GetAction()) == item->GetHint();
 }
 
 void TUcMenuActionLink::SetCaption(const std::string& value) {
   if (IsCaptionLinked())
-    static_cast<TUcMenuItem*>(FClient)->SetCaption(WideCaptionForClient(GetAction(), AnsiToWide(value)));
+    static_cast<TUcMenuItem*>(FClient)->SetCaption(
+        WideCaptionForClient(GetAction(), AnsiToWide(value)));
 }
 
 void TUcMenuActionLink::SetHint(const std::string& value) {

@@ -16,11 +16,13 @@ IUcGlyphButton* GetUcGlyphButton(TObject* object) {
 
 TUcButtonPlacement CalcButtonLayout(HDC dc, const RECT& area, POINT offset,
                                     const std::u16string& caption, TButtonLayout layout,
-                                    int32_t margin, int32_t spacing, SIZE glyphSize,
-                                    bool wordWrap, UINT biDiFlags, bool moveText) {
+                                    int32_t margin, int32_t spacing, SIZE glyphSize, bool wordWrap,
+                                    UINT biDiFlags, bool moveText) {
   if (biDiFlags & DT_RTLREADING) {
-    if (layout == TButtonLayout::blGlyphLeft) layout = TButtonLayout::blGlyphRight;
-    else if (layout == TButtonLayout::blGlyphRight) layout = TButtonLayout::blGlyphLeft;
+    if (layout == TButtonLayout::blGlyphLeft)
+      layout = TButtonLayout::blGlyphRight;
+    else if (layout == TButtonLayout::blGlyphRight)
+      layout = TButtonLayout::blGlyphLeft;
   }
   const int width = area.right - area.left, height = area.bottom - area.top;
   RECT text{0, 0, 0, 0};
@@ -30,7 +32,8 @@ TUcButtonPlacement CalcButtonLayout(HDC dc, const RECT& area, POINT offset,
                  DT_CALCRECT | (wordWrap ? DT_WORDBREAK : 0) | biDiFlags);
   }
   const SIZE textSize{text.right - text.left, text.bottom - text.top};
-  const bool horizontal = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
+  const bool horizontal =
+      layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
   POINT glyph{0, 0}, textPos{0, 0};
   // Across the layout axis both are centred.
   if (horizontal) {
@@ -126,8 +129,8 @@ void TUcBitBtn::DrawItem(const DRAWITEMSTRUCT& drawItem) {
   const bool focusState = drawItem.itemState & ODS_FOCUS;
   const bool focused = focusState || IsActive();
   const TButtonState state = !GetEnabled() ? TButtonState::bsDisabled
-                             : pressed    ? TButtonState::bsDown
-                                          : TButtonState::bsUp;
+                             : pressed     ? TButtonState::bsDown
+                                           : TButtonState::bsUp;
   const RECT client = drawItem.rcItem;
   RECT r = client;
   try {
@@ -156,15 +159,16 @@ void TUcBitBtn::DrawItem(const DRAWITEMSTRUCT& drawItem) {
     if (!glyph->Empty()) glyphSize = SIZE{glyph->GetWidth() / GetNumGlyphs(), glyph->GetHeight()};
     HGDIOBJ oldFont = SelectObject(dc, FFont.GetHandle());
     std::u16string caption = GetCaption();
-    TUcButtonPlacement place = CalcButtonLayout(dc, r, POINT{0, 0}, caption, GetLayout(), GetMargin(),
-                                                GetSpacing(), glyphSize, WordWrap,
-                                                DrawTextBiDiModeFlagsReadingOnly(), true);
+    TUcButtonPlacement place =
+        CalcButtonLayout(dc, r, POINT{0, 0}, caption, GetLayout(), GetMargin(), GetSpacing(),
+                         glyphSize, WordWrap, DrawTextBiDiModeFlagsReadingOnly(), true);
     if (glyphSize.cx > 0 && glyphSize.cy > 0) {
-      TButtonState shown = state == TButtonState::bsDown && GetNumGlyphs() < 3 ? TButtonState::bsUp : state;
+      TButtonState shown =
+          state == TButtonState::bsDown && GetNumGlyphs() < 3 ? TButtonState::bsUp : state;
       int32_t index = GetButtonGlyph()->GetIndex(shown);
       if (index == -1) UpdateInternalGlyphList();
-      ImageList_DrawEx(GetButtonGlyph()->GetGlyphList(), index, dc, place.GlyphPos.x, place.GlyphPos.y, 0, 0,
-                       GetSysColor(COLOR_BTNFACE), CLR_NONE, ILD_NORMAL);
+      ImageList_DrawEx(GetButtonGlyph()->GetGlyphList(), index, dc, place.GlyphPos.x,
+                       place.GlyphPos.y, 0, 0, GetSysColor(COLOR_BTNFACE), CLR_NONE, ILD_NORMAL);
     }
     if (!caption.empty()) {
       int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -199,7 +203,8 @@ void TUcBitBtn::ActionChange(TBasicAction* sender, bool checkDefaults) {
   // A custom action's image becomes the glyph when the button has none.
   auto* action = dynamic_cast<TCustomAction*>(sender);
   if (!action || !GetGlyph()->Empty()) return;
-  TCustomImageList* images = action->GetActionList() ? action->GetActionList()->GetImages() : nullptr;
+  TCustomImageList* images =
+      action->GetActionList() ? action->GetActionList()->GetImages() : nullptr;
   if (images && action->GetImageIndex() >= 0 && action->GetImageIndex() < images->GetCount())
     images->GetBitmap(action->GetImageIndex(), GetGlyph());
 }

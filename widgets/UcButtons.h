@@ -42,8 +42,8 @@ struct TUcButtonPlacement {
 // reading, biDiFlags holding DT_RTLREADING).
 TUcButtonPlacement CalcButtonLayout(HDC dc, const RECT& area, POINT offset,
                                     const std::u16string& caption, TButtonLayout layout,
-                                    int32_t margin, int32_t spacing, SIZE glyphSize,
-                                    bool wordWrap, UINT biDiFlags, bool moveText);
+                                    int32_t margin, int32_t spacing, SIZE glyphSize, bool wordWrap,
+                                    UINT biDiFlags, bool moveText);
 
 class TUcBitBtn : public TUcWideCaptioned<TUcWideWindowed<TBitBtn, kUcButtonClass>>,
                   public IUcGlyphButton {

@@ -58,7 +58,8 @@ void DefineUcStringsProperties(TFiler* filer, TUcStrings* strings) {
         reader.ReadListBegin();
         if (strings->GetCount() != 0) {
           // The ordinary property filled the list already: the UTF-8 copy is dropped.
-          while (!reader.EndOfList()) reader.ReadString();
+          while (!reader.EndOfList())
+            reader.ReadString();
         } else {
           ReplaceItems(strings, reader, [](TReader& r) { return DecodeUtf8Text(r.ReadString()); });
         }
@@ -69,7 +70,8 @@ void DefineUcStringsProperties(TFiler* filer, TUcStrings* strings) {
       "WideStrings_UTF7",
       [](TReader& reader) {
         reader.ReadListBegin();
-        while (!reader.EndOfList()) reader.ReadString();
+        while (!reader.EndOfList())
+          reader.ReadString();
         reader.ReadListEnd();
       },
       nullptr, false);

@@ -11,15 +11,18 @@ namespace {
 
 size_t LeadingTabs(std::u16string_view text) {
   size_t n = 0;
-  while (n < text.size() && text[n] == u'\t') ++n;
+  while (n < text.size() && text[n] == u'\t')
+    ++n;
   return n;
 }
 
 // text with exactly count leading tabs.
 std::u16string WithLeadingTabs(std::u16string text, size_t count) {
   size_t have = LeadingTabs(text);
-  if (have < count) text.insert(0, count - have, u'\t');
-  else text.erase(0, have - count);
+  if (have < count)
+    text.insert(0, count - have, u'\t');
+  else
+    text.erase(0, have - count);
   return text;
 }
 
@@ -56,12 +59,14 @@ TStatusPanelClass TUcCustomStatusBar::GetPanelClass() {
 }
 
 std::u16string TUcCustomStatusBar::GetSimpleText() {
-  FWideSimpleText = WithLeadingTabs(FWideSimpleText, LeadingTabs(AnsiToWide(TStatusBar::GetSimpleText())));
+  FWideSimpleText =
+      WithLeadingTabs(FWideSimpleText, LeadingTabs(AnsiToWide(TStatusBar::GetSimpleText())));
   return GetSyncedWideString(FWideSimpleText, TStatusBar::GetSimpleText());
 }
 
 void TUcCustomStatusBar::SetSimpleText(const std::u16string& value) {
-  FWideSimpleText = WithLeadingTabs(FWideSimpleText, LeadingTabs(AnsiToWide(TStatusBar::GetSimpleText())));
+  FWideSimpleText =
+      WithLeadingTabs(FWideSimpleText, LeadingTabs(AnsiToWide(TStatusBar::GetSimpleText())));
   SetSyncedWideString(value, FWideSimpleText, TStatusBar::GetSimpleText(),
                       [this](const std::string& v) { TStatusBar::SetSimpleText(v); });
 }
@@ -78,7 +83,8 @@ void TUcCustomStatusBar::WndProc(TMessage& message) {
     else
       wide = GetPanels()->GetItem(part)->GetText();
     wide = WithLeadingTabs(wide, LeadingTabs(AnsiToWide(ansi)));
-    message.Result = SendMessageW(GetHandle(), SB_SETTEXTW, message.WParam, reinterpret_cast<LPARAM>(wide.c_str()));
+    message.Result = SendMessageW(GetHandle(), SB_SETTEXTW, message.WParam,
+                                  reinterpret_cast<LPARAM>(wide.c_str()));
     return;
   }
   if (message.Msg == CM_ACTIONEXECUTE && AutoHint) {
@@ -166,10 +172,11 @@ void TUcPageControl::WndProc(TMessage& message) {
     std::u16string caption = SheetCaption(sheet);
     UINT mask = item->mask | TCIF_TEXT;
     if (UseRightToLeftReading()) mask |= TCIF_RTLREADING;
-    TCITEMW wide{mask, item->dwState, item->dwStateMask, caption.data(),
-                 item->cchTextMax, item->iImage, item->lParam};
-    message.Result = SendMessageW(GetHandle(), message.Msg == TCM_SETITEMA ? TCM_SETITEMW : TCM_INSERTITEMW,
-                                  message.WParam, reinterpret_cast<LPARAM>(&wide));
+    TCITEMW wide{mask,         item->dwState, item->dwStateMask, caption.data(), item->cchTextMax,
+                 item->iImage, item->lParam};
+    message.Result =
+        SendMessageW(GetHandle(), message.Msg == TCM_SETITEMA ? TCM_SETITEMW : TCM_INSERTITEMW,
+                     message.WParam, reinterpret_cast<LPARAM>(&wide));
     return;
   }
   TPageControl::WndProc(message);

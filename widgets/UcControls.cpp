@@ -301,10 +301,10 @@ void CreateUnicodeWindowHandle(TWinControl* control, const TCreateParams& params
   UnicodeApplication();
   if (!WideApiAvailable) {
     SetCreationControl(control);
-    HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
-                               params.Style, params.X, params.Y, params.Width, params.Height,
-                               params.WndParent, nullptr, params.WindowClass.hInstance,
-                               params.Param);
+    HWND wnd =
+        CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
+                        params.Style, params.X, params.Y, params.Width, params.Height,
+                        params.WndParent, nullptr, params.WindowClass.hInstance, params.Param);
     SetCreationControl(nullptr);
     if (!wnd) RaiseLastOSError();
     return;
@@ -535,8 +535,8 @@ std::u16string GetHintInfoWideText(const THintInfo& info) {
   if (Application->HintShortCuts && info.HintControl) {
     auto* action = dynamic_cast<TCustomAction*>(info.HintControl->GetAction());
     if (action && action->GetShortCut() &&
-        info.HintStr == Format("%s (%s)", {WideToAnsi(shortHint),
-                                           ShortCutToText(action->GetShortCut())}))
+        info.HintStr ==
+            Format("%s (%s)", {WideToAnsi(shortHint), ShortCutToText(action->GetShortCut())}))
       return shortHint + u" (" + ShortCutToWideText(action->GetShortCut()) + u")";
   }
   // Somebody else (an OnShowHint handler) changed the hint string: it is shown as it is.
@@ -588,7 +588,8 @@ RECT TUcCustomHintWindow::CalcHintRect(int maxWidth, const std::string& text, vo
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, GetFont()->GetHandle());
   WideDrawText(dc, wide.c_str(), static_cast<int>(wide.size()), &r,
-               DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
+               DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX |
+                   DrawTextBiDiModeFlagsReadingOnly());
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   r.right += 6;

@@ -73,7 +73,8 @@ TFileTypeItems::TFileTypeItems(TPersistent* owner)
 
 std::vector<COMDLG_FILTERSPEC> TFileTypeItems::FilterSpecArray() {
   std::vector<COMDLG_FILTERSPEC> specs;
-  for (int32_t i = 0; i < GetCount(); ++i) specs.push_back(GetItem(i)->MakeFilterSpec());
+  for (int32_t i = 0; i < GetCount(); ++i)
+    specs.push_back(GetItem(i)->MakeFilterSpec());
   return specs;
 }
 
@@ -86,16 +87,26 @@ TFavoriteLinkItems::TFavoriteLinkItems(TPersistent* owner)
 
 DWORD FileDialogOptionsToFos(TFileDialogOptions options) {
   static constexpr std::pair<TFileDialogOption, DWORD> kFlags[] = {
-      {fdoOverWritePrompt, FOS_OVERWRITEPROMPT},   {fdoStrictFileTypes, FOS_STRICTFILETYPES},
-      {fdoNoChangeDir, FOS_NOCHANGEDIR},           {fdoPickFolders, FOS_PICKFOLDERS},
-      {fdoForceFileSystem, FOS_FORCEFILESYSTEM},   {fdoAllNonStorageItems, FOS_ALLNONSTORAGEITEMS},
-      {fdoNoValidate, FOS_NOVALIDATE},             {fdoAllowMultiSelect, FOS_ALLOWMULTISELECT},
-      {fdoPathMustExist, FOS_PATHMUSTEXIST},       {fdoFileMustExist, FOS_FILEMUSTEXIST},
-      {fdoCreatePrompt, FOS_CREATEPROMPT},         {fdoShareAware, FOS_SHAREAWARE},
-      {fdoNoReadOnlyReturn, FOS_NOREADONLYRETURN}, {fdoNoTestFileCreate, FOS_NOTESTFILECREATE},
-      {fdoHideMRUPlaces, FOS_HIDEMRUPLACES},       {fdoHidePinnedPlaces, FOS_HIDEPINNEDPLACES},
-      {fdoNoDereferenceLinks, FOS_NODEREFERENCELINKS}, {fdoDontAddToRecent, FOS_DONTADDTORECENT},
-      {fdoForceShowHidden, FOS_FORCESHOWHIDDEN},   {fdoDefaultNoMiniMode, FOS_DEFAULTNOMINIMODE},
+      {fdoOverWritePrompt, FOS_OVERWRITEPROMPT},
+      {fdoStrictFileTypes, FOS_STRICTFILETYPES},
+      {fdoNoChangeDir, FOS_NOCHANGEDIR},
+      {fdoPickFolders, FOS_PICKFOLDERS},
+      {fdoForceFileSystem, FOS_FORCEFILESYSTEM},
+      {fdoAllNonStorageItems, FOS_ALLNONSTORAGEITEMS},
+      {fdoNoValidate, FOS_NOVALIDATE},
+      {fdoAllowMultiSelect, FOS_ALLOWMULTISELECT},
+      {fdoPathMustExist, FOS_PATHMUSTEXIST},
+      {fdoFileMustExist, FOS_FILEMUSTEXIST},
+      {fdoCreatePrompt, FOS_CREATEPROMPT},
+      {fdoShareAware, FOS_SHAREAWARE},
+      {fdoNoReadOnlyReturn, FOS_NOREADONLYRETURN},
+      {fdoNoTestFileCreate, FOS_NOTESTFILECREATE},
+      {fdoHideMRUPlaces, FOS_HIDEMRUPLACES},
+      {fdoHidePinnedPlaces, FOS_HIDEPINNEDPLACES},
+      {fdoNoDereferenceLinks, FOS_NODEREFERENCELINKS},
+      {fdoDontAddToRecent, FOS_DONTADDTORECENT},
+      {fdoForceShowHidden, FOS_FORCESHOWHIDDEN},
+      {fdoDefaultNoMiniMode, FOS_DEFAULTNOMINIMODE},
       {fdoForcePreviewPaneOn, FOS_FORCEPREVIEWPANEON},
   };
   DWORD fos = 0;
@@ -441,8 +452,8 @@ HRESULT TCustomFileOpenDialog::SelectionChange() {
 // ---------------------------------------------------------------------------
 // TUcOpenDialog
 
-const std::u16string WideButtonNames[11] = {u"Yes",   u"No",     u"OK",     u"Cancel",
-                                            u"Abort", u"Retry",  u"Ignore", u"All",
+const std::u16string WideButtonNames[11] = {u"Yes",     u"No",       u"OK",     u"Cancel",
+                                            u"Abort",   u"Retry",    u"Ignore", u"All",
                                             u"NoToAll", u"YesToAll", u"Help"};
 
 namespace {
@@ -508,7 +519,8 @@ TUcStrings* TUcOpenDialog::GetFiles() {
   if (!WideApiAvailable) {
     FFiles->Clear();
     TStrings* ansi = TOpenDialog::GetFiles();
-    for (int32_t i = 0; i < ansi->GetCount(); ++i) FFiles->Add(AnsiToWide(ansi->Get(i)));
+    for (int32_t i = 0; i < ansi->GetCount(); ++i)
+      FFiles->Add(AnsiToWide(ansi->Get(i)));
   }
   return FFiles.get();
 }
@@ -531,10 +543,12 @@ bool TUcOpenDialog::Execute(HWND parent) {
 bool TUcOpenDialog::ExecuteClassic(HWND parent) {
   FFiles->Clear();
   // The framework prepares the record as it would show it; this copy is made wide.
-  DoExecute([this](OPENFILENAMEW& record) {
-    FOpenFileName = record;
-    return FALSE;
-  }, parent);
+  DoExecute(
+      [this](OPENFILENAMEW& record) {
+        FOpenFileName = record;
+        return FALSE;
+      },
+      parent);
   OPENFILENAMEW record = FOpenFileName;
   if (!IsWindow(record.hwndOwner)) record.hwndOwner = parent;
   std::u16string filter = GetFilter() + std::u16string(2, u'\0');
@@ -559,10 +573,14 @@ bool TUcOpenDialog::ExecuteClassic(HWND parent) {
 
   if (!TaskModalDialog([&record] { return GetOpenFileNameW(&record); })) return false;
   GetFileNames(record);
-  if (record.Flags & OFN_EXTENSIONDIFFERENT) Options |= ofExtensionDifferent;
-  else Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
-  if (record.Flags & OFN_READONLY) Options |= ofReadOnly;
-  else Options &= ~static_cast<TOpenOptions>(ofReadOnly);
+  if (record.Flags & OFN_EXTENSIONDIFFERENT)
+    Options |= ofExtensionDifferent;
+  else
+    Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
+  if (record.Flags & OFN_READONLY)
+    Options |= ofReadOnly;
+  else
+    Options &= ~static_cast<TOpenOptions>(ofReadOnly);
   FilterIndex = static_cast<int32_t>(record.nFilterIndex);
   return true;
 }
@@ -575,7 +593,8 @@ void TUcOpenDialog::GetFileNames(const OPENFILENAMEW& record) {
     std::vector<std::u16string> entries;
     for (const char16_t* p = record.lpstrFile;;) {
       const char16_t* e = p;
-      while (*e && *e != separator) ++e;
+      while (*e && *e != separator)
+        ++e;
       if (e == p) break;
       entries.emplace_back(p, e);
       if (!*e && separator != u'\0') break;
@@ -600,7 +619,8 @@ void TUcOpenDialog::GetFileNames(const OPENFILENAMEW& record) {
 void TUcOpenDialog::CopyWideFilesToAnsi() {
   TStrings* ansi = TOpenDialog::GetFiles();
   ansi->Clear();
-  for (int32_t i = 0; i < FFiles->GetCount(); ++i) ansi->Add(WideToAnsi(FFiles->Get(i)));
+  for (int32_t i = 0; i < FFiles->GetCount(); ++i)
+    ansi->Add(WideToAnsi(FFiles->Get(i)));
 }
 
 void TUcOpenDialog::WndProc(TMessage& message) {
@@ -705,13 +725,20 @@ bool TFileDialogWrapper::Execute(HWND parent) {
   }
 
   static constexpr std::pair<TOpenOptionFlag, TFileDialogOption> kOptions[] = {
-      {ofOverwritePrompt, fdoOverWritePrompt},     {ofNoChangeDir, fdoNoChangeDir},
-      {ofNoValidate, fdoNoValidate},               {ofAllowMultiSelect, fdoAllowMultiSelect},
-      {ofExtensionDifferent, fdoStrictFileTypes},  {ofPathMustExist, fdoPathMustExist},
-      {ofFileMustExist, fdoFileMustExist},         {ofCreatePrompt, fdoCreatePrompt},
-      {ofShareAware, fdoShareAware},               {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
-      {ofNoTestFileCreate, fdoNoTestFileCreate},   {ofNoDereferenceLinks, fdoNoDereferenceLinks},
-      {ofDontAddToRecent, fdoDontAddToRecent},     {ofForceShowHidden, fdoForceShowHidden},
+      {ofOverwritePrompt, fdoOverWritePrompt},
+      {ofNoChangeDir, fdoNoChangeDir},
+      {ofNoValidate, fdoNoValidate},
+      {ofAllowMultiSelect, fdoAllowMultiSelect},
+      {ofExtensionDifferent, fdoStrictFileTypes},
+      {ofPathMustExist, fdoPathMustExist},
+      {ofFileMustExist, fdoFileMustExist},
+      {ofCreatePrompt, fdoCreatePrompt},
+      {ofShareAware, fdoShareAware},
+      {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
+      {ofNoTestFileCreate, fdoNoTestFileCreate},
+      {ofNoDereferenceLinks, fdoNoDereferenceLinks},
+      {ofDontAddToRecent, fdoDontAddToRecent},
+      {ofForceShowHidden, fdoForceShowHidden},
   };
   TFileDialogOptions options = 0;
   for (const auto& [open, file] : kOptions)

@@ -1,13 +1,13 @@
 // The wide message dialog and its string and character routines.
 #include "widgets/UcDialogsMessage.h"
 
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WinBase.h"
+#include "platform/win/WinDialogs.h"
 #include "widgets/UcClipBrd.h"
 #include "widgets/UcExtCtrlsImage.h"
 #include "widgets/UcSysUtils.h"
 #include "widgets/UcWindows.h"
-#include "platform/rtl/SysUtils.h"
-#include "platform/rtl/WinBase.h"
-#include "platform/win/WinDialogs.h"
 
 #include <algorithm>
 
@@ -20,21 +20,33 @@ struct TButtonKindInfo {
 };
 
 constexpr TButtonKindInfo ButtonKinds[] = {
-    {u"&Yes", "Yes", 6},       {u"&No", "No", 7},           {u"OK", "OK", 1},
-    {u"Cancel", "Cancel", 2},  {u"&Abort", "Abort", 3},     {u"&Retry", "Retry", 4},
-    {u"&Ignore", "Ignore", 5}, {u"&All", "All", 8},         {u"N&o to All", "NoToAll", 9},
-    {u"Yes to &All", "YesToAll", 10}, {u"&Help", "Help", 0},
+    {u"&Yes", "Yes", 6},
+    {u"&No", "No", 7},
+    {u"OK", "OK", 1},
+    {u"Cancel", "Cancel", 2},
+    {u"&Abort", "Abort", 3},
+    {u"&Retry", "Retry", 4},
+    {u"&Ignore", "Ignore", 5},
+    {u"&All", "All", 8},
+    {u"N&o to All", "NoToAll", 9},
+    {u"Yes to &All", "YesToAll", 10},
+    {u"&Help", "Help", 0},
 };
 constexpr int ButtonKindCount = sizeof ButtonKinds / sizeof ButtonKinds[0];
 
 // The standard icon of each type; none for the custom type.
 LPCWSTR IconOf(TMsgDlgType type) {
   switch (type) {
-  case TMsgDlgType::mtWarning: return IDI_EXCLAMATION;
-  case TMsgDlgType::mtError: return IDI_HAND;
-  case TMsgDlgType::mtInformation: return IDI_ASTERISK;
-  case TMsgDlgType::mtConfirmation: return IDI_QUESTION;
-  default: return nullptr;
+  case TMsgDlgType::mtWarning:
+    return IDI_EXCLAMATION;
+  case TMsgDlgType::mtError:
+    return IDI_HAND;
+  case TMsgDlgType::mtInformation:
+    return IDI_ASTERISK;
+  case TMsgDlgType::mtConfirmation:
+    return IDI_QUESTION;
+  default:
+    return nullptr;
   }
 }
 
@@ -44,11 +56,16 @@ const std::u16string DividingLine = u"---------------------------\r\n";
 
 std::u16string GetMessageCaption(TMsgDlgType DlgType) {
   switch (DlgType) {
-  case TMsgDlgType::mtWarning: return u"Warning";
-  case TMsgDlgType::mtError: return u"Error";
-  case TMsgDlgType::mtInformation: return u"Information";
-  case TMsgDlgType::mtConfirmation: return u"Confirm";
-  case TMsgDlgType::mtCustom: return UnicodeApplication()->GetTitle();
+  case TMsgDlgType::mtWarning:
+    return u"Warning";
+  case TMsgDlgType::mtError:
+    return u"Error";
+  case TMsgDlgType::mtInformation:
+    return u"Information";
+  case TMsgDlgType::mtConfirmation:
+    return u"Confirm";
+  case TMsgDlgType::mtCustom:
+    return UnicodeApplication()->GetTitle();
   }
   throw EUcInternalError("Unexpected MsgType in GetMessageCaption.");
 }
@@ -62,8 +79,10 @@ std::u16string GetButtonCaption(TMsgDlgBtn Kind) {
 
 SIZE MeasureAverageCharSize(TCanvas* Canvas) {
   std::u16string letters;
-  for (char16_t c = u'A'; c <= u'Z'; ++c) letters += c;
-  for (char16_t c = u'a'; c <= u'z'; ++c) letters += c;
+  for (char16_t c = u'A'; c <= u'Z'; ++c)
+    letters += c;
+  for (char16_t c = u'a'; c <= u'z'; ++c)
+    letters += c;
   Canvas->RequiredState(csHandleValid | csFontValid);
   SIZE extent{};
   GetTextExtentPointW(Canvas->GetHandle(), letters.c_str(), static_cast<int>(letters.size()),
@@ -187,9 +206,10 @@ TUcMessageForm* BuildWideMessageForm(const std::u16string& Msg, TMsgDlgType DlgT
     form->FMessage->SetCaption(Msg);
     place(form->FMessage, icon ? hMargin + 32 + hSpacing : hMargin, text.right, text.bottom);
     form->FMessage->SetParent(form);
-    const TMsgDlgBtn cancelKind = (Buttons & MsgDlgButton(TMsgDlgBtn::mbCancel)) ? TMsgDlgBtn::mbCancel
-                                  : (Buttons & MsgDlgButton(TMsgDlgBtn::mbNo))   ? TMsgDlgBtn::mbNo
-                                                                                 : TMsgDlgBtn::mbOK;
+    const TMsgDlgBtn cancelKind = (Buttons & MsgDlgButton(TMsgDlgBtn::mbCancel))
+                                      ? TMsgDlgBtn::mbCancel
+                                  : (Buttons & MsgDlgButton(TMsgDlgBtn::mbNo)) ? TMsgDlgBtn::mbNo
+                                                                               : TMsgDlgBtn::mbOK;
     int x = (clientWidth - groupWidth) / 2;
     const int y = iconTextHeight + vSpacing + vMargin;
     for (int k = 0; k < ButtonKindCount; ++k) {
@@ -224,7 +244,8 @@ int32_t WideMessageDialog(const std::u16string& Msg, TMsgDlgType DlgType, TMsgDl
 int32_t WideMessageDialogAt(const std::u16string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                             TMsgDlgBtn DefaultButton, const std::u16string& HelpFile, int32_t X,
                             int32_t Y, int32_t HelpCtx) {
-  return BuildWideMessageForm(Msg, DlgType, Buttons, DefaultButton)->RunModal(HelpCtx, X, HelpFile, Y);
+  return BuildWideMessageForm(Msg, DlgType, Buttons, DefaultButton)
+      ->RunModal(HelpCtx, X, HelpFile, Y);
 }
 
 // ---------------------------------------------------------------------------

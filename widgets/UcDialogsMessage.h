@@ -1,13 +1,13 @@
 // The widget layer's message dialog: a TUcForm with an icon, a word-wrapped wide message
 // and one wide button per chosen kind, laid out from the average character size of its
-// font (the platform's message font); Ctrl+C puts the dialog's text on the clipboard. Also the string and character
-// routines it uses: replacing in wide strings with whole-word and case options, and the
-// character classes that mark word boundaries.
+// font (the platform's message font); Ctrl+C puts the dialog's text on the clipboard. Also the
+// string and character routines it uses: replacing in wide strings with whole-word and case
+// options, and the character classes that mark word boundaries.
 #pragma once
 
+#include "platform/rtl/WinBase.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcStdCtrls.h"
-#include "platform/rtl/WinBase.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,17 @@ class TUcImage;
 enum class TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 // The button kinds, in the order they are laid out.
 enum class TMsgDlgBtn : uint8_t {
-  mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp
 };
 // A set of button kinds: bit k for kind k.
 using TMsgDlgButtons = uint16_t;
@@ -98,7 +108,6 @@ uint32_t WideCharTypeFlags(char16_t C, uint32_t InfoType);
 // The character-type flags of the Count units of Text into Types (Count entries): the
 // wide platform call, or, without the wide interface, the ANSI call on each unit converted
 // to the ANSI code page (one entry per unit whatever its byte length there).
-BOOL WideGetStringTypeEx(LCID Locale, DWORD InfoType, const char16_t* Text, int Count,
-                         WORD* Types);
+BOOL WideGetStringTypeEx(LCID Locale, DWORD InfoType, const char16_t* Text, int Count, WORD* Types);
 bool IsWideSpaceChar(char16_t C);
 bool IsWidePunctuationChar(char16_t C);

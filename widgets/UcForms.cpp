@@ -124,9 +124,10 @@ void TUcForm::CreateWindowHandle(const TCreateParams& params) {
     const std::u16string className = RegisterUnicodeClass(params);
     SetDefWndProc(DefMDIChildProcW);
     SetCreationControl(this);
-    HWND wnd = CreateMDIWindowW(className.c_str(), nullptr, params.Style, params.X, params.Y,
-                                params.Width, params.Height, main->GetClientHandle(),
-                                FindClassHInstance(nullptr), reinterpret_cast<LPARAM>(params.Param));
+    HWND wnd =
+        CreateMDIWindowW(className.c_str(), nullptr, params.Style, params.X, params.Y, params.Width,
+                         params.Height, main->GetClientHandle(), FindClassHInstance(nullptr),
+                         reinterpret_cast<LPARAM>(params.Param));
     SetCreationControl(nullptr);
     if (!wnd) RaiseLastOSError();
     SubClassUnicodeControl(this, params.Caption);
@@ -187,8 +188,8 @@ TUcApplication* UnicodeApplication() {
   if (gUnicodeApplication || gUnitFinalized) return gUnicodeApplication;
   gUnicodeApplication = new TUcApplication;
   if (WideApiAvailable) {
-    gWideCharHook = SetWindowsHookExW(WH_GETMESSAGE, WideCharGetMessageHook, nullptr,
-                                      GetCurrentThreadId());
+    gWideCharHook =
+        SetWindowsHookExW(WH_GETMESSAGE, WideCharGetMessageHook, nullptr, GetCurrentThreadId());
     if (!gWideCharHook) RaiseLastOSError();
   }
   // Made after the thread's message queue, so ended before it.
@@ -239,7 +240,8 @@ void TUcApplication::SetTitle(const std::u16string& value) {
     // The framework keeps its ANSI title for its own use (message box captions); the
     // window then gets the wide text.
     Application->SetTitle(WideToAnsi(value));
-    DefWindowProcW(Application->GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+    DefWindowProcW(Application->GetHandle(), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(value.c_str()));
     FWideTitle.clear();
   }
 }

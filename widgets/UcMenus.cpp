@@ -208,14 +208,14 @@ void UpdateMenuItemWideText(TUcMenuItem* item) {
   if (!GetMenuItemInfoW(menu, item->GetCommand(), FALSE, &info)) return;
   if (info.fType & (MFT_BITMAP | MFT_OWNERDRAW | MFT_SEPARATOR)) return;
   std::u16string text = item->GetCaption();
-  bool topOfBar = dynamic_cast<TMainMenu*>(item->GetMenu()) &&
-                  parent == item->GetMenu()->GetItems();
+  bool topOfBar =
+      dynamic_cast<TMainMenu*>(item->GetMenu()) && parent == item->GetMenu()->GetItems();
   if (item->GetCount() == 0 && item->GetShortCut() && !topOfBar)
     text += u"\t" + ShortCutToWideText(item->GetShortCut());
   int length = GetMenuStringW(menu, item->GetCommand(), nullptr, 0, MF_BYCOMMAND);
   std::u16string shown(static_cast<size_t>(std::max(length, 0)) + 1, u'\0');
-  shown.resize(static_cast<size_t>(
-      std::max(0, GetMenuStringW(menu, item->GetCommand(), shown.data(), length + 1, MF_BYCOMMAND))));
+  shown.resize(static_cast<size_t>(std::max(
+      0, GetMenuStringW(menu, item->GetCommand(), shown.data(), length + 1, MF_BYCOMMAND))));
   if (shown == text) return;
   info.fMask = MIIM_TYPE;
   info.dwTypeData = text.data();
@@ -237,7 +237,8 @@ void RefreshFirstTopLevelItem(TMenu* menu) {
 
 void UpdateWideTexts(TMenuItem* item) {
   if (item->IsReading() || item->IsDestroying()) return;
-  for (int32_t i = item->GetCount() - 1; i >= 0; --i) UpdateWideTexts(item->GetItem(i));
+  for (int32_t i = item->GetCount() - 1; i >= 0; --i)
+    UpdateWideTexts(item->GetItem(i));
   if (auto* wide = dynamic_cast<TUcMenuItem*>(item)) UpdateMenuItemWideText(wide);
 }
 
@@ -304,8 +305,8 @@ constexpr int kShortCutGap = 8;     // between the caption's area and the shortc
 
 } // namespace
 
-void TUcMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect,
-                             bool selected, UINT flags) {
+void TUcMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& rect, bool selected,
+                             UINT flags) {
   HDC dc = canvas->GetHandle();
   if (TMenu* menu = GetMenu(); menu && menu->IsRightToLeft()) flags |= DT_RIGHT | DT_RTLREADING;
   if ((flags & DT_CALCRECT) && (text.empty() || text == u"&")) {
@@ -482,7 +483,8 @@ void TUcPopupList::WndProc(TMessage& m) {
     UnicodeApplication()->SetHint(u"");
   } else if (m.Msg == WM_ENTERMENULOOP) {
     PopupList = FFrameworkList;
-    for (int32_t i = 0; i < GetCount(); ++i) RefreshFirstTopLevelItem(GetItem(i));
+    for (int32_t i = 0; i < GetCount(); ++i)
+      RefreshFirstTopLevelItem(GetItem(i));
   }
   TPopupList::WndProc(m);
 }

@@ -117,7 +117,6 @@ public:
   std::vector<TWidePropInfo> GetWidePublishedProperties() override;
 
 protected:
-
 private:
   std::unique_ptr<TUcMemoStrings> FLines;
 };
@@ -327,7 +326,8 @@ private:
 };
 
 // The wide text of item index of a virtual list box.
-using TLBGetWideDataEvent = std::function<void(TWinControl* control, int32_t index, std::u16string& data)>;
+using TLBGetWideDataEvent =
+    std::function<void(TWinControl* control, int32_t index, std::u16string& data)>;
 
 class TUcCustomListBox : public TUcWideWindowed<TCustomListBox, kUcListBoxClass>,
                          public IWideCustomListControl {

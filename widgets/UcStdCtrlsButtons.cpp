@@ -96,7 +96,8 @@ void TUcCustomLabel::Paint() {
     RECT calc = r;
     DoDrawText(calc, flags | DT_CALCRECT);
     int h = calc.bottom - calc.top;
-    OffsetRect(&r, 0, Layout == TTextLayout::tlCenter ? (r.bottom - r.top - h) / 2 : r.bottom - r.top - h);
+    OffsetRect(&r, 0,
+               Layout == TTextLayout::tlCenter ? (r.bottom - r.top - h) / 2 : r.bottom - r.top - h);
   }
   DoDrawText(r, flags);
 }
@@ -162,7 +163,8 @@ void TUcCustomCheckBox::WndProc(TMessage& message) {
     TCheckBox::WndProc(message);
     return;
   }
-  if (WideAccelCharMatches(GetCharMessageWideChar(message), GetControlWideText(this)) && CanFocus()) {
+  if (WideAccelCharMatches(GetCharMessageWideChar(message), GetControlWideText(this)) &&
+      CanFocus()) {
     SetFocus();
     if (Focused()) SetChecked(!GetChecked());
     message.Result = 1;

@@ -41,8 +41,8 @@ void SetWideSelStartOf(TCustomEdit* edit, int32_t value) {
     return;
   }
   std::u16string text = GetControlWideText(edit);
-  edit->SetSelStart(
-      static_cast<int32_t>(WideToAnsi(text.substr(0, static_cast<size_t>(std::max(0, value)))).size()));
+  edit->SetSelStart(static_cast<int32_t>(
+      WideToAnsi(text.substr(0, static_cast<size_t>(std::max(0, value)))).size()));
 }
 
 int32_t WideSelLengthOf(TCustomEdit* edit) {
@@ -203,8 +203,10 @@ void TUcMemoStrings::Clear() {
 }
 
 void TUcMemoStrings::SetUpdateState(bool updating) {
-  if (updating) FLines->BeginUpdate();
-  else FLines->EndUpdate();
+  if (updating)
+    FLines->BeginUpdate();
+  else
+    FLines->EndUpdate();
 }
 
 std::u16string TUcMemoStrings::GetTextStr() const {

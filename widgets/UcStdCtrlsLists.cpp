@@ -6,8 +6,8 @@
 #include "platform/win/WinCtrls.h"
 #include "widgets/UcActnList.h"
 #include "widgets/UcGraphics.h"
-#include "widgets/UcWindows.h"
 #include "widgets/UcSysUtils.h"
+#include "widgets/UcWindows.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ LRESULT ItemText(TWinControl* control, UINT lengthMsg, UINT textMsg, int32_t ind
   LRESULT length = SendW(control, lengthMsg, static_cast<WPARAM>(index), 0);
   if (length < 0) return length;
   std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
-  LRESULT got = SendW(control, textMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+  LRESULT got =
+      SendW(control, textMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
   if (got < 0) return got;
   text = buffer.substr(0, std::char_traits<char16_t>::length(buffer.c_str()));
   return static_cast<LRESULT>(text.size());
@@ -74,8 +75,10 @@ void TUcComboBoxStrings::PutObject(int32_t index, TObject* object) {
 }
 
 void TUcComboBoxStrings::SetUpdateState(bool updating) {
-  if (updating) FComboBox->GetAnsiItems()->BeginUpdate();
-  else FComboBox->GetAnsiItems()->EndUpdate();
+  if (updating)
+    FComboBox->GetAnsiItems()->BeginUpdate();
+  else
+    FComboBox->GetAnsiItems()->EndUpdate();
 }
 
 int32_t TUcComboBoxStrings::Add(const std::u16string& s) {
@@ -104,8 +107,8 @@ void TUcComboBoxStrings::Clear() {
 
 int32_t TUcComboBoxStrings::IndexOf(const std::u16string& s) const {
   if (!UnicodeWindow(FComboBox)) return FComboBox->GetAnsiItems()->IndexOf(WideToAnsi(s));
-  return static_cast<int32_t>(
-      SendW(FComboBox, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str())));
+  return static_cast<int32_t>(SendW(FComboBox, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(s.c_str())));
 }
 
 // ---------------------------------------------------------------------------
@@ -151,7 +154,8 @@ void TUcCustomComboBox::CreateWnd() {
     std::unique_ptr<TUcStringList> saved = std::move(FSavedItems);
     FItems->Assign(saved.get());
     if (FSavedItemIndex != -1)
-      SendMessageA(FHandle, CB_SETCURSEL, static_cast<WPARAM>(std::min(FSavedItemIndex, FItems->GetCount() - 1)), 0);
+      SendMessageA(FHandle, CB_SETCURSEL,
+                   static_cast<WPARAM>(std::min(FSavedItemIndex, FItems->GetCount() - 1)), 0);
   }
   TWideControlHelper* helper = LookupWideControlHelper(this, false);
   SetControlWideText(this, helper ? helper->WideCaption : AnsiToWide(ansiText));
@@ -208,7 +212,8 @@ void TUcCustomComboBox::ClickAndSelect() {
 }
 
 bool TUcCustomComboBox::SelectTypedItem(const std::u16string& text, bool complete) {
-  LRESULT found = SendW(this, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  LRESULT found =
+      SendW(this, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
   if (found < 0) return false;
   auto f = static_cast<int32_t>(found);
   std::u16string item = FItems->Get(f);
@@ -308,7 +313,8 @@ void TUcCustomComboBox::AddWideItem(const std::u16string& text, TObject* object)
 
 void TUcCustomComboBox::CopySelection(TWinControl* destination) {
   int32_t index = GetItemIndex();
-  if (index != -1) WideListControlAddItem(destination, FItems->Get(index), FItems->GetObject(index));
+  if (index != -1)
+    WideListControlAddItem(destination, FItems->Get(index), FItems->GetObject(index));
 }
 
 std::vector<TWidePropInfo> TUcCustomComboBox::GetWidePublishedProperties() {
@@ -338,8 +344,10 @@ void TUcListBoxStrings::PutObject(int32_t index, TObject* object) {
 }
 
 void TUcListBoxStrings::SetUpdateState(bool updating) {
-  if (updating) FListBox->GetAnsiItems()->BeginUpdate();
-  else FListBox->GetAnsiItems()->EndUpdate();
+  if (updating)
+    FListBox->GetAnsiItems()->BeginUpdate();
+  else
+    FListBox->GetAnsiItems()->EndUpdate();
 }
 
 int32_t TUcListBoxStrings::Add(const std::u16string& s) {
@@ -417,8 +425,8 @@ void TUcListBoxStrings::Move(int32_t curIndex, int32_t newIndex) {
 
 int32_t TUcListBoxStrings::IndexOf(const std::u16string& s) const {
   if (!UnicodeWindow(FListBox)) return FListBox->GetAnsiItems()->IndexOf(WideToAnsi(s));
-  return static_cast<int32_t>(
-      SendW(FListBox, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str())));
+  return static_cast<int32_t>(SendW(FListBox, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(s.c_str())));
 }
 
 // ---------------------------------------------------------------------------
@@ -494,7 +502,8 @@ void TUcCustomListBox::WndProc(TMessage& message) {
       text = AnsiToWide(ansi);
     }
     if (message.Msg == LB_GETTEXTLEN) {
-      message.Result = static_cast<LRESULT>(WideApiAvailable ? text.size() : WideToAnsi(text).size());
+      message.Result =
+          static_cast<LRESULT>(WideApiAvailable ? text.size() : WideToAnsi(text).size());
     } else if (WideApiAvailable) {
       auto* buffer = reinterpret_cast<char16_t*>(message.LParam);
       std::copy(text.begin(), text.end(), buffer);
@@ -519,7 +528,8 @@ void TUcCustomListBox::AddWideItem(const std::u16string& text, TObject* object) 
 void TUcCustomListBox::CopySelection(TWinControl* destination) {
   auto copy = [&](int32_t i) {
     std::u16string text = FItems->Get(i);
-    WideListControlAddItem(destination, text.substr(0, std::char_traits<char16_t>::length(text.c_str())),
+    WideListControlAddItem(destination,
+                           text.substr(0, std::char_traits<char16_t>::length(text.c_str())),
                            FItems->GetObject(i));
   };
   if (GetMultiSelect()) {

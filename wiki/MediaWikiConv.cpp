@@ -80,7 +80,11 @@ mwTreeNodeRec* TMediaWikiConverter::ParseSlice(const mwSliceRec& slice) {
   mwTreeNodeRec* root = mwNewNode(nkDocument);
   mwSliceRec s = slice;
   {
-    const auto cleanUp = OnUnwind([&] { while (StopStack) PopStop(); mwFreeTree(root); });
+    const auto cleanUp = OnUnwind([&] {
+      while (StopStack)
+        PopStop();
+      mwFreeTree(root);
+    });
     mwAddChildren(root, ParseBlocks(s));
   }
   return root;
@@ -92,7 +96,11 @@ mwTreeNodeRec* TMediaWikiConverter::ParseFragment(const mwSliceRec& slice) {
   mwTreeNodeRec* head = nullptr;
   mwTreeNodeRec* tail = nullptr;
   {
-    const auto cleanUp = OnUnwind([&] { while (StopStack) PopStop(); mwFreeTree(head); });
+    const auto cleanUp = OnUnwind([&] {
+      while (StopStack)
+        PopStop();
+      mwFreeTree(head);
+    });
     PushStop(1, mwStopTest::FragmentStops);
     mwTreeNodeRec* first = nullptr;
     ParseInline(s, first, kAcrossLines);

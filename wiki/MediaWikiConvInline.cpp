@@ -1,8 +1,8 @@
 // The markup converter's inline level: runs of inline text with bold and italic quotes,
 // internal links with images, categories and language links, external links and bare
 // URLs, and the magic links for ISBN, PMID and RFC numbers.
-#include "wiki/MediaWikiConv.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "wiki/MediaWikiConv.h"
 
 #include "wiki/mwEntities.h"
 #include "wiki/mwTags.h"
@@ -255,7 +255,10 @@ uint32_t TMediaWikiConverter::ParseInline(mwSliceRec& s, mwTreeNodeRec*& head, u
   };
 
   {
-    const auto cleanUp = OnUnwind([&] { mwFreeTree(head); head = nullptr; });
+    const auto cleanUp = OnUnwind([&] {
+      mwFreeTree(head);
+      head = nullptr;
+    });
     while (s.Len) {
       ++FSteps;
       const char* stop = nullptr;

@@ -2,8 +2,8 @@
 // "|-", data cells "|" and "||", header cells "!" and "!!", attributes on the table,
 // caption, row and cell lines, cell content that goes on over further lines as blocks,
 // and tables nested in cells.
-#include "wiki/MediaWikiConv.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "wiki/MediaWikiConv.h"
 
 #include "wiki/mwTags.h"
 #include "wiki/mwUtils.h"
@@ -257,7 +257,12 @@ mwTreeNodeRec* TMediaWikiConverter::ParseTable(mwSliceRec& s) {
   ChildAppender rows{table, nullptr};
   ChildAppender cells;
   {
-    const auto cleanUp = OnUnwind([&] { PopStop(); --TableDepth; mwFreeTree(pending); mwFreeTree(table); });
+    const auto cleanUp = OnUnwind([&] {
+      PopStop();
+      --TableDepth;
+      mwFreeTree(pending);
+      mwFreeTree(table);
+    });
     while (c.Len) {
       ++FSteps;
       if (uint32_t n = IsCaptionStart(c)) {

@@ -2,8 +2,8 @@
 // element with its content, a void element, raw text for "pre", "nowiki" and the
 // extension tags, or nothing, in which case its bytes stay text; and the two tests that
 // decide where an element opened without its closing tag ends.
-#include "wiki/MediaWikiConv.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "wiki/MediaWikiConv.h"
 
 #include "wiki/mwTags.h"
 #include "wiki/mwUtils.h"

@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdint>
 
-const char* const mwExpressionWords[20] = {
-    "abs", "and", "acos", "asin",  "atan", "ceil", "cos", "div", "e",   "exp",
-    "floor", "ln", "mod", "not",   "or",   "pi",   "round", "sin", "tan", "trunc"};
+const char* const mwExpressionWords[20] = {"abs", "and", "acos",  "asin",  "atan", "ceil", "cos",
+                                           "div", "e",   "exp",   "floor", "ln",   "mod",  "not",
+                                           "or",  "pi",  "round", "sin",   "tan",  "trunc"};
 
 namespace {
 
@@ -58,11 +58,10 @@ enum class Token {
 };
 
 // The token of each entry of mwExpressionWords; "pi" is a number.
-const Token kWordTokens[20] = {Token::Abs,   Token::And,  Token::Acos,  Token::Asin,
-                               Token::Atan,  Token::Ceil, Token::Cos,   Token::Divide,
-                               Token::E,     Token::Exp,  Token::Floor, Token::Ln,
-                               Token::Mod,   Token::Not,  Token::Or,    Token::Number,
-                               Token::Round, Token::Sin,  Token::Tan,   Token::Trunc};
+const Token kWordTokens[20] = {
+    Token::Abs,    Token::And,    Token::Acos,  Token::Asin,  Token::Atan, Token::Ceil, Token::Cos,
+    Token::Divide, Token::E,      Token::Exp,   Token::Floor, Token::Ln,   Token::Mod,  Token::Not,
+    Token::Or,     Token::Number, Token::Round, Token::Sin,   Token::Tan,  Token::Trunc};
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 constexpr long double kE = 2.718281828459045235360287471352662498L;
@@ -72,11 +71,10 @@ constexpr long double kTwoTo32 = 4294967296.0L;
 
 // 10^-13 to 10^37, the scales of "round".
 const long double kPowersOfTen[51] = {
-    1e-13L, 1e-12L, 1e-11L, 1e-10L, 1e-9L, 1e-8L, 1e-7L, 1e-6L, 1e-5L, 1e-4L, 1e-3L,
-    1e-2L,  1e-1L,  1e0L,   1e1L,   1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,
-    1e9L,   1e10L,  1e11L,  1e12L,  1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L,  1e21L,  1e22L,  1e23L,  1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L,
-    1e31L,  1e32L,  1e33L,  1e34L,  1e35L, 1e36L, 1e37L};
+    1e-13L, 1e-12L, 1e-11L, 1e-10L, 1e-9L, 1e-8L, 1e-7L, 1e-6L, 1e-5L, 1e-4L, 1e-3L, 1e-2L, 1e-1L,
+    1e0L,   1e1L,   1e2L,   1e3L,   1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L,
+    1e13L,  1e14L,  1e15L,  1e16L,  1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L,
+    1e26L,  1e27L,  1e28L,  1e29L,  1e30L, 1e31L, 1e32L, 1e33L, 1e34L, 1e35L, 1e36L, 1e37L};
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -241,14 +239,30 @@ private:
     mwSliceNext(FRest);
     char after = FRest.Len > 0 ? *FRest.Text : '\0';
     switch (c) {
-    case '(': FToken = Token::Open; return;
-    case ')': FToken = Token::Close; return;
-    case '*': FToken = Token::Times; return;
-    case '+': FToken = Token::Plus; return;
-    case '-': FToken = Token::Minus; return;
-    case '/': FToken = Token::Divide; return;
-    case '^': FToken = Token::Power; return;
-    case '=': FToken = Token::Equal; return;
+    case '(':
+      FToken = Token::Open;
+      return;
+    case ')':
+      FToken = Token::Close;
+      return;
+    case '*':
+      FToken = Token::Times;
+      return;
+    case '+':
+      FToken = Token::Plus;
+      return;
+    case '-':
+      FToken = Token::Minus;
+      return;
+    case '/':
+      FToken = Token::Divide;
+      return;
+    case '^':
+      FToken = Token::Power;
+      return;
+    case '=':
+      FToken = Token::Equal;
+      return;
     case '<':
       FToken = after == '=' ? Token::LessEqual : after == '>' ? Token::NotEqual : Token::Less;
       if (FToken != Token::Less) mwSliceNext(FRest);
@@ -263,7 +277,8 @@ private:
         return;
       }
       break;
-    default: break;
+    default:
+      break;
     }
     Fail(std::string("Unrecognized punctuation character \"") + c + "\"");
   }
@@ -310,12 +325,24 @@ private:
       if (FToken == Token::Error) return left;
       bool result = false;
       switch (op) {
-      case Token::Equal: result = Equal(left, right); break;
-      case Token::NotEqual: result = !Equal(left, right); break;
-      case Token::Less: result = left < right; break;
-      case Token::Greater: result = left > right; break;
-      case Token::LessEqual: result = left <= right; break;
-      default: result = left >= right; break;
+      case Token::Equal:
+        result = Equal(left, right);
+        break;
+      case Token::NotEqual:
+        result = !Equal(left, right);
+        break;
+      case Token::Less:
+        result = left < right;
+        break;
+      case Token::Greater:
+        result = left > right;
+        break;
+      case Token::LessEqual:
+        result = left <= right;
+        break;
+      default:
+        result = left >= right;
+        break;
       }
       left = result ? 1 : 0;
     }
@@ -402,25 +429,35 @@ private:
     --FDepth;
     if (FToken == Token::Error) return x;
     switch (op) {
-    case Token::Not: return x == 0 ? 1 : 0;
-    case Token::Sin: return std::sin(x);
-    case Token::Cos: return std::cos(x);
-    case Token::Tan: return std::tan(x);
-    case Token::Atan: return std::atan(x);
+    case Token::Not:
+      return x == 0 ? 1 : 0;
+    case Token::Sin:
+      return std::sin(x);
+    case Token::Cos:
+      return std::cos(x);
+    case Token::Tan:
+      return std::tan(x);
+    case Token::Atan:
+      return std::atan(x);
     case Token::Asin:
       if (x < -1 || x > 1) Fail("Invalid argument for asin: < -1 or > 1");
       return std::asin(x);
     case Token::Acos:
       if (x < -1 || x > 1) Fail("Invalid argument for acos: < -1 or > 1");
       return std::acos(x);
-    case Token::Exp: return std::exp(x);
+    case Token::Exp:
+      return std::exp(x);
     case Token::Ln:
       if (x <= 0) Fail("Invalid argument for ln: <= 0");
       return std::log(x);
-    case Token::Abs: return std::fabs(x);
-    case Token::Floor: return FloorCeil(x, true);
-    case Token::Ceil: return FloorCeil(x, false);
-    default: return std::trunc(x);
+    case Token::Abs:
+      return std::fabs(x);
+    case Token::Floor:
+      return FloorCeil(x, true);
+    case Token::Ceil:
+      return FloorCeil(x, false);
+    default:
+      return std::trunc(x);
     }
   }
 
@@ -451,8 +488,12 @@ private:
   long double ParseOperand() {
     long double value = 0;
     switch (FToken) {
-    case Token::Number: value = FNumber; break;
-    case Token::E: value = kE; break;
+    case Token::Number:
+      value = FNumber;
+      break;
+    case Token::E:
+      value = kE;
+      break;
     case Token::Open:
       if (!Enter()) return 0;
       Next();
@@ -463,7 +504,9 @@ private:
         return value;
       }
       break;
-    default: Fail("Factor expected"); return 0;
+    default:
+      Fail("Factor expected");
+      return 0;
     }
     Next();
     return value;

@@ -57,8 +57,8 @@ std::vector<TToken> Tokenize(std::string_view query) {
     }
     const size_t start = i;
     if (query[i] == '(' || query[i] == ')') {
-      tokens.push_back({query[i] == '(' ? TTokenKind::tkOpen : TTokenKind::tkClose,
-                        query.substr(i, 1), false});
+      tokens.push_back(
+          {query[i] == '(' ? TTokenKind::tkOpen : TTokenKind::tkClose, query.substr(i, 1), false});
       ++i;
       continue;
     }
@@ -68,7 +68,8 @@ std::vector<TToken> Tokenize(std::string_view query) {
       tokens.push_back({TTokenKind::tkTerm, query.substr(start, i - start), false});
       continue;
     }
-    while (i < n && !WordEnds.Contains(query[i])) ++i;
+    while (i < n && !WordEnds.Contains(query[i]))
+      ++i;
     const std::string_view word = query.substr(start, i - start);
     if (word == "-" && i < n && (query[i] == '"' || query[i] == '(')) {
       // The phrase or group that follows at once is excluded.
@@ -83,8 +84,7 @@ std::vector<TToken> Tokenize(std::string_view query) {
       }
       continue;
     }
-    if (word.size() > 1 && word[0] == '-' &&
-        BareWordKind(word.substr(1)) == TTokenKind::tkTerm) {
+    if (word.size() > 1 && word[0] == '-' && BareWordKind(word.substr(1)) == TTokenKind::tkTerm) {
       tokens.push_back({TTokenKind::tkTerm, word.substr(1), true});
       continue;
     }
@@ -135,7 +135,8 @@ void Append(std::string& out, std::string_view text) {
 std::string mwFullTextQuery(const std::string& text) {
   const std::vector<TToken> tokens = Tokenize(text);
   bool anyExcluded = false;
-  for (const TToken& token : tokens) anyExcluded = anyExcluded || token.Excluded;
+  for (const TToken& token : tokens)
+    anyExcluded = anyExcluded || token.Excluded;
   if (!anyExcluded) return text;
 
   std::vector<TGroup> groups(1);
@@ -184,7 +185,8 @@ std::string mwFullTextQuery(const std::string& text) {
       break;
     }
   }
-  for (TGroup& group : groups) group.EndRun();
+  for (TGroup& group : groups)
+    group.EndRun();
 
   // Each group is written where its piece stands in its parent.
   std::string out;

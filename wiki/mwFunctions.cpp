@@ -176,21 +176,39 @@ void TTimeFormatter::Letter(char c) {
   const DateLibTime& t = *Time;
   const int64_t hour12 = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
   switch (c) {
-  case 'Y': Number(t.Year, 4); break;
-  case 'y': Number(t.Year % 100, 2); break;
-  case 'n': Number(t.Month, 0); break;
-  case 'm': Number(t.Month, 2); break;
-  case 'M': Writer->AddStr(Wiki->GetShortMonthName(static_cast<int32_t>(t.Month))); break;
-  case 'F': Writer->AddStr(Wiki->GetMonthName(static_cast<int32_t>(t.Month))); break;
+  case 'Y':
+    Number(t.Year, 4);
+    break;
+  case 'y':
+    Number(t.Year % 100, 2);
+    break;
+  case 'n':
+    Number(t.Month, 0);
+    break;
+  case 'm':
+    Number(t.Month, 2);
+    break;
+  case 'M':
+    Writer->AddStr(Wiki->GetShortMonthName(static_cast<int32_t>(t.Month)));
+    break;
+  case 'F':
+    Writer->AddStr(Wiki->GetMonthName(static_cast<int32_t>(t.Month)));
+    break;
   case 'W': {
     int64_t week = 0, weekYear = 0;
     DateLibIsoWeekDate(t.Year, t.Month, t.Day, &week, &weekYear);
     Number(week, 2);
     break;
   }
-  case 'j': Number(t.Day, 0); break;
-  case 'd': Number(t.Day, 2); break;
-  case 'z': Number(DateLibDayOfYear(t.Year, t.Month, t.Day), 0); break;
+  case 'j':
+    Number(t.Day, 0);
+    break;
+  case 'd':
+    Number(t.Day, 2);
+    break;
+  case 'z':
+    Number(DateLibDayOfYear(t.Year, t.Month, t.Day), 0);
+    break;
   case 'D':
     Writer->AddStr(
         Wiki->GetShortDayName(static_cast<int32_t>(DateLibDayOfWeek(t.Year, t.Month, t.Day))));
@@ -199,23 +217,47 @@ void TTimeFormatter::Letter(char c) {
     Writer->AddStr(
         Wiki->GetDayName(static_cast<int32_t>(DateLibDayOfWeek(t.Year, t.Month, t.Day))));
     break;
-  case 'N': Number(DateLibIsoDayOfWeek(t.Year, t.Month, t.Day), 0); break;
-  case 'w': Number(DateLibDayOfWeek(t.Year, t.Month, t.Day), 0); break;
-  case 'a': Writer->AddStr(t.Hour < 12 ? "am" : "pm"); break;
-  case 'A': Writer->AddStr(t.Hour < 12 ? "AM" : "PM"); break;
-  case 'g': Number(hour12, 0); break;
-  case 'h': Number(hour12, 2); break;
-  case 'G': Number(t.Hour, 0); break;
-  case 'H': Number(t.Hour, 2); break;
-  case 'i': Number(t.Minute, 2); break;
-  case 's': Number(t.Second, 2); break;
-  case 'U': Number(t.UnixSeconds, 0); break;
+  case 'N':
+    Number(DateLibIsoDayOfWeek(t.Year, t.Month, t.Day), 0);
+    break;
+  case 'w':
+    Number(DateLibDayOfWeek(t.Year, t.Month, t.Day), 0);
+    break;
+  case 'a':
+    Writer->AddStr(t.Hour < 12 ? "am" : "pm");
+    break;
+  case 'A':
+    Writer->AddStr(t.Hour < 12 ? "AM" : "PM");
+    break;
+  case 'g':
+    Number(hour12, 0);
+    break;
+  case 'h':
+    Number(hour12, 2);
+    break;
+  case 'G':
+    Number(t.Hour, 0);
+    break;
+  case 'H':
+    Number(t.Hour, 2);
+    break;
+  case 'i':
+    Number(t.Minute, 2);
+    break;
+  case 's':
+    Number(t.Second, 2);
+    break;
+  case 'U':
+    Number(t.UnixSeconds, 0);
+    break;
   case 'L': {
     const uint16_t year = static_cast<uint16_t>(t.Year);
     Number(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 1 : 0, 0);
     break;
   }
-  case 't': Number(DateLibDaysInMonth(t.Year, t.Month), 0); break;
+  case 't':
+    Number(DateLibDaysInMonth(t.Year, t.Month), 0);
+    break;
   case 'c':
     Writer->AddInteger(t.Year, 4);
     Writer->AddChar('-');
@@ -246,7 +288,9 @@ void TTimeFormatter::Letter(char c) {
     Writer->AddInteger(t.Second, 2);
     Writer->AddStr(" +0000");
     break;
-  default: Writer->AddChar(c); break;
+  default:
+    Writer->AddChar(c);
+    break;
   }
 }
 
@@ -291,8 +335,8 @@ DateLibTime* NewClockTime() {
 // out of range, or a value beyond what the calendar can hold.
 DateLibTime* ParseTime(const mwSliceRec& text) {
   DateLibErrors* errors = nullptr;
-  DateLibTime* time = DateLibStrToTime(text.Text, static_cast<int32_t>(text.Len), &errors,
-                                       &DateLibBuiltinDb);
+  DateLibTime* time =
+      DateLibStrToTime(text.Text, static_cast<int32_t>(text.Len), &errors, &DateLibBuiltinDb);
   bool accepted = false;
   if (errors->ErrorCount == 0) {
     DateLibTime* now = NewClockTime();
@@ -302,8 +346,8 @@ DateLibTime* ParseTime(const mwSliceRec& text) {
       DateLibUpdateUnixTime(time, nullptr);
       // Seconds at the ends of the 64-bit range are saturated sums: the date overflowed.
       accepted = time->UnixSeconds != std::numeric_limits<int64_t>::max() &&
-                 time->UnixSeconds != std::numeric_limits<int64_t>::min() &&
-                 time->Month >= 1 && time->Month <= 12;
+                 time->UnixSeconds != std::numeric_limits<int64_t>::min() && time->Month >= 1 &&
+                 time->Month <= 12;
     }
   }
   DateLibFreeErrors(errors);

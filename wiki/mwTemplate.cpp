@@ -39,7 +39,9 @@ bool IsPlainText(const mwSliceRec& text) {
 // argument and frees them when its frame ends.
 using TArgPool = TmwRecordPool<mwTemplateArgRec, 4096>;
 
-TArgPool& ArgPool() { return TArgPool::OfThisThread(); }
+TArgPool& ArgPool() {
+  return TArgPool::OfThisThread();
+}
 
 void FreeArgs(mwTemplateArgRec* arg) {
   TArgPool& pool = ArgPool();

@@ -30,7 +30,9 @@ mwTreeNodeRec* Adopt(mwTreeNodeRec* list, mwTreeNodeRec* parent) {
 // Freed nodes of this thread, for the next tree: a page's tree is made and freed whole.
 using TNodePool = TmwRecordPool<mwTreeNodeRec, size_t(1) << 16>;
 
-TNodePool& NodePool() { return TNodePool::OfThisThread(); }
+TNodePool& NodePool() {
+  return TNodePool::OfThisThread();
+}
 
 } // namespace
 

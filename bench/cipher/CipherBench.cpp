@@ -39,8 +39,8 @@ void BenchPages() {
   for (uint32_t n = 1; n <= Pages; ++n)
     check += static_cast<uint8_t*>(CodecPage(&ctx, page.data(), n, 6))[n % PageSize];
   double rate = megabytes / Seconds(start);
-  std::printf("page encryption (AES-256-CBC, 4096-byte pages): %.1f MB/s, %.4f of a copy\n",
-              rate, rate / copy);
+  std::printf("page encryption (AES-256-CBC, 4096-byte pages): %.1f MB/s, %.4f of a copy\n", rate,
+              rate / copy);
 
   start = Clock::now();
   for (uint32_t n = 1; n <= Pages; ++n)

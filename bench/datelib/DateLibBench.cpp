@@ -25,7 +25,7 @@ const char* const kTexts[] = {
 
 using bench::Seconds;
 
-}  // namespace
+} // namespace
 
 int main() {
   const int rounds = 20000;
@@ -67,7 +67,8 @@ int main() {
   DateLibFreeTime(now);
 
   std::string text;
-  while (text.size() < (1 << 20)) text += "2008-07-04 10:30 +1 day next monday xyz ";
+  while (text.size() < (1 << 20))
+    text += "2008-07-04 10:30 +1 day next monday xyz ";
   start = std::chrono::steady_clock::now();
   DateLibTime* t = DateLibStrToTime(text.data(), int32_t(text.size()), nullptr, &DateLibBuiltinDb);
   checksum += t->Year;

@@ -87,8 +87,8 @@ int main() {
       if (only && std::string(only) != p.name) continue;
       const size_t size = p.base * static_cast<size_t>(factor);
       std::ofstream(page, std::ios::binary) << p.html(size);
-      std::vector<std::string> args = {VELLUMOR_SHOT_PROGRAM, "--html", page, "--width", "800",
-                                       "--out", picture};
+      std::vector<std::string> args = {
+          VELLUMOR_SHOT_PROGRAM, "--html", page, "--width", "800", "--out", picture};
       std::vector<char*> argv;
       for (std::string& a : args)
         argv.push_back(a.data());
@@ -113,9 +113,9 @@ int main() {
       const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       std::printf("%-26s %dx (%5.1f %s): cpu %6.2f s, wall %6.2f s, peak %7.1f MB%s\n", p.name,
-                  factor, p.count ? static_cast<double>(size) : static_cast<double>(size) / (1 << 20),
-                  p.count ? "" : "MB", cpu, wall,
-                  static_cast<double>(usage.ru_maxrss) / 1024.0,
+                  factor,
+                  p.count ? static_cast<double>(size) : static_cast<double>(size) / (1 << 20),
+                  p.count ? "" : "MB", cpu, wall, static_cast<double>(usage.ru_maxrss) / 1024.0,
                   WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (failed)");
       std::fflush(stdout);
     }

@@ -53,7 +53,8 @@ public:
     std::uniform_int_distribution<int> length(2, 11), letter(0, 25);
     for (int i = 0; i < 20000; ++i) {
       std::string word;
-      for (int n = length(FRandom); n > 0; --n) word += static_cast<char>('a' + letter(FRandom));
+      for (int n = length(FRandom); n > 0; --n)
+        word += static_cast<char>('a' + letter(FRandom));
       FWords.push_back(word);
     }
   }
@@ -71,18 +72,31 @@ public:
   }
 
   std::string Text(size_t Length) {
-    std::string text = "{{Infobox | name = " + Word() + " | size = " +
-                       std::to_string(FRandom() % 100000) + " }}\n";
+    std::string text = "{{Infobox | name = " + Word() +
+                       " | size = " + std::to_string(FRandom() % 100000) + " }}\n";
     while (text.size() < Length) {
       switch (FRandom() % 40) {
-      case 0: text += "\n== " + Word() + " " + Word() + " ==\n"; break;
-      case 1: case 2: case 3: text += "[[" + Word() + " " + Word() + "|" + Word() + "]] "; break;
-      case 4: text += "&lt;ref&gt;{{cite web | url=http://example.org/" + Word() + " | title=" +
-                      Word() + "}}&lt;/ref&gt; "; break;
-      case 5: text += "{| class=&quot;wikitable&quot;\n|-\n| " + Word() + " || " +
-                      std::to_string(FRandom() % 1000) + "\n|}\n"; break;
-      case 6: text += "'''" + Word() + "''' "; break;
-      default: text += Word() + (FRandom() % 9 == 0 ? ". " : " ");
+      case 0:
+        text += "\n== " + Word() + " " + Word() + " ==\n";
+        break;
+      case 1:
+      case 2:
+      case 3:
+        text += "[[" + Word() + " " + Word() + "|" + Word() + "]] ";
+        break;
+      case 4:
+        text += "&lt;ref&gt;{{cite web | url=http://example.org/" + Word() + " | title=" + Word() +
+                "}}&lt;/ref&gt; ";
+        break;
+      case 5:
+        text += "{| class=&quot;wikitable&quot;\n|-\n| " + Word() + " || " +
+                std::to_string(FRandom() % 1000) + "\n|}\n";
+        break;
+      case 6:
+        text += "'''" + Word() + "''' ";
+        break;
+      default:
+        text += Word() + (FRandom() % 9 == 0 ? ". " : " ");
       }
     }
     return text + "\n[[Category:" + Word() + "]]";
@@ -136,10 +150,11 @@ uint32_t WriteDump(const std::string& Path, size_t Megabytes) {
 int main(int argc, char** argv) {
   const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
   constexpr uint64_t memoryLimit = 256 << 20;
-  const std::string dump = argc > 2 ? argv[2]
-                                    : (std::filesystem::temp_directory_path() /
-                                       ("vellumor-bench-" + std::to_string(megabytes) + "mb.xml.bz2"))
-                                          .string();
+  const std::string dump = argc > 2
+                               ? argv[2]
+                               : (std::filesystem::temp_directory_path() /
+                                  ("vellumor-bench-" + std::to_string(megabytes) + "mb.xml.bz2"))
+                                     .string();
   const uint32_t decoderThreads = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
   const std::string database = dump + ".dorv";
   if (!std::filesystem::exists(dump)) {
@@ -178,7 +193,8 @@ int main(int argc, char** argv) {
     done = true;
   };
   thread->Resume();
-  while (!done) CheckSynchronize(100);
+  while (!done)
+    CheckSynchronize(100);
   const double import = Seconds(start);
   getloadavg(loadAfter, 1);
   const double importCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
@@ -196,8 +212,8 @@ int main(int argc, char** argv) {
               import / decode);
   std::printf("processor time: bzip2 -dc %.2f s, import %.2f s (all its threads)\n", decodeCpu,
               importCpu);
-  std::printf("load average (1 min) before / after: %.2f / %.2f on %u processors\n",
-              loadBefore[0], loadAfter[0], std::thread::hardware_concurrency());
+  std::printf("load average (1 min) before / after: %.2f / %.2f on %u processors\n", loadBefore[0],
+              loadAfter[0], std::thread::hardware_concurrency());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MB (memory limit %.1f MB; database engine at most "

@@ -33,7 +33,8 @@ struct Styles {
     p->values[piFontSize] = 12.0;
     p->values[piColor] = 0;
     p->defaultFontName = "Arial";
-    for (const auto& [name, value] : d) p->SetByName(name, value);
+    for (const auto& [name, value] : d)
+      p->SetByName(name, value);
     p->MakeFont();
     owned.push_back(std::move(p));
     return owned.back().get();
@@ -48,12 +49,18 @@ public:
     bold = styles.Make("b", {{"font-weight", "bold"}});
     link = styles.Make("a", {{"color", "#0645ad"}});
     link->linkStates = std::make_unique<TFontInfoArray>();
-    for (ThtFontInfo& info : link->linkStates->info) link->DescribeFont(info);
+    for (ThtFontInfo& info : link->linkStates->info)
+      link->DescribeFont(info);
     heading = styles.Make("h2", {{"font-size", "18pt"}, {"margin-top", "12px"}});
-    infobox = styles.Make("div", {{"float", "right"}, {"width", "260px"}, {"padding-left", "4px"},
-                                  {"border-style", "solid"}, {"border-left-width", "1px"}});
-    navbox = styles.Make("div", {{"padding-left", "3px"}, {"border-style", "solid"},
-                                 {"border-top-width", "1px"}, {"text-align", "center"}});
+    infobox = styles.Make("div", {{"float", "right"},
+                                  {"width", "260px"},
+                                  {"padding-left", "4px"},
+                                  {"border-style", "solid"},
+                                  {"border-left-width", "1px"}});
+    navbox = styles.Make("div", {{"padding-left", "3px"},
+                                 {"border-style", "solid"},
+                                 {"border-top-width", "1px"},
+                                 {"text-align", "center"}});
     columnStyle = styles.Make("div", {{"float", "left"}, {"width", "30%"}});
   }
 
@@ -78,18 +85,20 @@ public:
 
 private:
   std::u16string Word() {
-    static const char16_t* const words[] = {u"alpha", u"beta", u"gamma", u"delta", u"epsilon",
-                                            u"zeta", u"eta", u"theta", u"Gr\u00F6\u00DFe", u"kappa",
-                                            u"lambda", u"encyclopedia", u"mu", u"x"};
+    static const char16_t* const words[] = {
+        u"alpha", u"beta",  u"gamma",           u"delta", u"epsilon", u"zeta",
+        u"eta",   u"theta", u"Gr\u00F6\u00DFe", u"kappa", u"lambda",  u"encyclopedia",
+        u"mu",    u"x"};
     seed = seed * 1664525u + 1013904223u;
     return words[(seed >> 8) % std::size(words)];
   }
 
   void Text(TSection* s, const std::u16string& text) {
     TokenObj token;
-    for (char16_t ch : text) token.AddChar(ch, pos++);
+    for (char16_t ch : text)
+      token.AddChar(ch, pos++);
     s->AppendToken(token);
-    html.append(text.size() + (text.size() / 8), 'x');  // bytes, entities and UTF-8 included
+    html.append(text.size() + (text.size() / 8), 'x'); // bytes, entities and UTF-8 included
   }
 
   // A block of Style in Cell with a paragraph to fill; Close adds the paragraph to it.
@@ -145,7 +154,8 @@ private:
     auto* box = new TBlock(doc, nullptr, cell, infobox);
     cell->AddSection(box, pos);
     html += "<div class=\"infobox\">";
-    for (int row = 0; row < 8; ++row) Paragraph(box->ContentCell(), 1);
+    for (int row = 0; row < 8; ++row)
+      Paragraph(box->ContentCell(), 1);
     html += "</div>";
   }
 
@@ -160,7 +170,8 @@ private:
       auto* column = new TBlock(doc, nullptr, inner->ContentCell(), columnStyle);
       inner->ContentCell()->AddSection(column, pos);
       html += "<div style=\"float:left;width:30%\">";
-      for (int row = 0; row < 4; ++row) Paragraph(column->ContentCell(), 1);
+      for (int row = 0; row < 4; ++row)
+        Paragraph(column->ContentCell(), 1);
       html += "</div>";
     }
     auto* clear = new TBlock(doc, nullptr, inner->ContentCell(), p);
@@ -222,9 +233,11 @@ double ParagraphTime(int32_t chars, int32_t width, int runs, TCanvas& canvas, bo
     while (pos < chars) {
       token.Clear();
       if (pos == chars / 2) {
-        for (int32_t k = 0; k < longWord; ++k) token.AddChar(u'w', pos++);
+        for (int32_t k = 0; k < longWord; ++k)
+          token.AddChar(u'w', pos++);
       } else {
-        for (char16_t ch : std::u16string(u"word  ")) token.AddChar(ch, pos++);
+        for (char16_t ch : std::u16string(u"word  "))
+          token.AddChar(ch, pos++);
       }
       s->AppendToken(token);
       if (!oneRun) s->StartFontRun(pos % 12 < 6 ? bold : plain);
@@ -252,20 +265,19 @@ double WikiTableTime(int32_t rows, int32_t width, int runs, TCanvas& canvas, int
   cells = 4;
   for (int32_t r = 1; r < rows; ++r) {
     html += "<tr><td>" + std::to_string(r) + "</td>";
-    if (r % 10 == 1) html += "<td rowspan=\"2\"><a href=\"/wiki/City\">City " +
-                             std::to_string(r) + "</a></td>";
-    else if (r % 10 != 2) html += "<td><a href=\"/wiki/Town\">Town of " + std::to_string(r) +
-                                  "</a></td>";
-    html += "<td>Country name</td><td align=\"right\">" + std::to_string(r * 7919) +
-            "</td></tr>\n";
+    if (r % 10 == 1)
+      html += "<td rowspan=\"2\"><a href=\"/wiki/City\">City " + std::to_string(r) + "</a></td>";
+    else if (r % 10 != 2)
+      html += "<td><a href=\"/wiki/Town\">Town of " + std::to_string(r) + "</a></td>";
+    html += "<td>Country name</td><td align=\"right\">" + std::to_string(r * 7919) + "</td></tr>\n";
     cells += r % 10 == 2 ? 3 : 4;
   }
   html += "</table>";
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     TSectionList doc(nullptr);
-    doc.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
-                      false, true, 0, 5, 10);
+    doc.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF, false,
+                      true, 0, 5, 10);
     ParseHtmlDocument(html, &doc, THtmlParseEvents());
     int32_t maxWidth = 0, cursor = 0;
     auto start = std::chrono::steady_clock::now();
@@ -276,7 +288,7 @@ double WikiTableTime(int32_t rows, int32_t width, int runs, TCanvas& canvas, int
   return times[times.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main() {
   setenv("VELLUMOR_BACKEND", "offscreen", 1);
@@ -298,16 +310,17 @@ int main() {
     const double p1 = ParagraphTime(1 << 19, width, 5, canvas, oneRun);
     const double p2 = ParagraphTime(1 << 20, width, 5, canvas, oneRun);
     std::printf("one paragraph (%s) of 512 K characters: %.1f ms; of 1 M characters: %.1f ms; "
-                "ratio %.2f\n", oneRun ? "one font" : "font runs of 6 characters", p1 * 1000,
-                p2 * 1000, p2 / p1);
+                "ratio %.2f\n",
+                oneRun ? "one font" : "font runs of 6 characters", p1 * 1000, p2 * 1000, p2 / p1);
   }
   int32_t cells1 = 0, cells2 = 0;
   const double w1 = WikiTableTime(2000, width, 5, canvas, cells1);
   const double w2 = WikiTableTime(4000, width, 5, canvas, cells2);
-  std::printf("wiki table of 2000 rows (%d cells): %.1f ms, %.2f us per cell\n", cells1,
-              w1 * 1000, w1 * 1e6 / cells1);
+  std::printf("wiki table of 2000 rows (%d cells): %.1f ms, %.2f us per cell\n", cells1, w1 * 1000,
+              w1 * 1e6 / cells1);
   std::printf("wiki table of 4000 rows (%d cells): %.1f ms, %.2f us per cell; ratio of time per "
-              "cell %.2f\n", cells2, w2 * 1000, w2 * 1e6 / cells2, (w2 / cells2) / (w1 / cells1));
+              "cell %.2f\n",
+              cells2, w2 * 1000, w2 * 1e6 / cells2, (w2 / cells2) / (w1 / cells1));
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
   return 0;

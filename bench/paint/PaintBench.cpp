@@ -91,11 +91,21 @@ std::string Controls(int count) {
   for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
     switch (i % 5) {
-      case 0: html += "<input type=text name=t" + n + " value=\"text " + n + "\">"; break;
-      case 1: html += "<input type=checkbox name=c" + n + ">"; break;
-      case 2: html += "<input type=radio name=r" + std::to_string(i / 50) + ">"; break;
-      case 3: html += "<select name=s" + n + "><option>one<option>two</select>"; break;
-      default: html += "<input type=submit value=\"go " + n + "\">"; break;
+    case 0:
+      html += "<input type=text name=t" + n + " value=\"text " + n + "\">";
+      break;
+    case 1:
+      html += "<input type=checkbox name=c" + n + ">";
+      break;
+    case 2:
+      html += "<input type=radio name=r" + std::to_string(i / 50) + ">";
+      break;
+    case 3:
+      html += "<select name=s" + n + "><option>one<option>two</select>";
+      break;
+    default:
+      html += "<input type=submit value=\"go " + n + "\">";
+      break;
     }
     if (i % 10 == 9) html += "<br>";
   }
@@ -109,9 +119,15 @@ std::string StyleSheet(int rules) {
   for (int i = 0; i < rules; ++i) {
     const std::string n = std::to_string(i);
     switch (i % 3) {
-      case 0: html += ".c" + n + "{color:#20" + std::to_string(10 + i % 90) + "40}\n"; break;
-      case 1: html += "#i" + n + "{margin-left:" + std::to_string(i % 7) + "px}\n"; break;
-      default: html += "div.c" + n + " .c" + std::to_string(i - 2) + "{color:red}\n"; break;
+    case 0:
+      html += ".c" + n + "{color:#20" + std::to_string(10 + i % 90) + "40}\n";
+      break;
+    case 1:
+      html += "#i" + n + "{margin-left:" + std::to_string(i % 7) + "px}\n";
+      break;
+    default:
+      html += "div.c" + n + " .c" + std::to_string(i - 2) + "{color:red}\n";
+      break;
     }
   }
   html += "</style></head><body>";
@@ -136,16 +152,15 @@ int main() {
     int base;
     std::function<std::string(int)> page;
   } kinds[] = {
-      {"images", 2000, Images},
-      {"border px", 7500, WideBorder},
-      {"dotted px", 4000, DottedBorder},
-      {"controls", 2500, Controls},
+      {"images", 2000, Images},           {"border px", 7500, WideBorder},
+      {"dotted px", 4000, DottedBorder},  {"controls", 2500, Controls},
       {"style rules", 25000, StyleSheet},
   };
   const char* only = std::getenv("VELLUMOR_BENCH_ONLY");
   for (const auto& k : kinds) {
     if (only && std::string(only) != k.kind) continue;
-    for (int scale : {1, 2, 4}) Measure(k.kind, k.base * scale, k.page(k.base * scale), runs);
+    for (int scale : {1, 2, 4})
+      Measure(k.kind, k.base * scale, k.page(k.base * scale), runs);
   }
   return 0;
 }

@@ -18,9 +18,9 @@
 // VELLUMOR_BENCH_RUNS sets the number of runs per page (15 by default; 1-3 under a
 // profiler) and VELLUMOR_BENCH_HTML names a file that receives the generated article's HTML
 // as the viewer gets it.
-#include "tools/vellumor-drive/ReaderDriver.h"
 #include "reader/ReaderNavigation.h"
 #include "reader/ReaderPages.h"
+#include "tools/vellumor-drive/ReaderDriver.h"
 
 #include "database/KySQLite3Api.h"
 #include "htmlview/HtmlControl.h"
@@ -36,8 +36,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,10 +92,8 @@ std::vector<TestWikiPage> GeneratedPages() {
   add("Template:Main",
       "<div role=\"note\" class=\"hatnote navigation-not-searchable\">Main article"
       "{{#if:{{{2|}}}|s}}: [[{{{1}}}]]{{#if:{{{2|}}}|&#32;and [[{{{2}}}]]}}</div>");
-  add("Template:Convert",
-      "{{{1}}}&nbsp;{{{2}}} ({{#expr:{{{1}}}*0.386 round 0}}&nbsp;sq&nbsp;mi)");
-  add("Template:Lang",
-      "<span lang=\"{{{1}}}\" title=\"{{{1}}} language text\">''{{{2}}}''</span>");
+  add("Template:Convert", "{{{1}}}&nbsp;{{{2}}} ({{#expr:{{{1}}}*0.386 round 0}}&nbsp;sq&nbsp;mi)");
+  add("Template:Lang", "<span lang=\"{{{1}}}\" title=\"{{{1}}} language text\">''{{{2}}}''</span>");
   add("Template:Flagicon",
       "<span class=\"flagicon\">[[File:Flag of {{{1}}}.svg|23x15px|border|{{{1}}}]]</span>");
   add("Template:Reflist",
@@ -119,16 +117,16 @@ std::vector<TestWikiPage> GeneratedPages() {
       "style=\"padding:0em 0.25em\">\n{{{2}}}\n</div></td></tr>");
 
   static const char* const words[] = {
-      "kingdom", "island",   "parliament", "monarchy", "river",   "county",  "union",
-      "trade",   "empire",   "industry",   "church",   "railway", "harbour", "university",
-      "army",    "navy",     "election",   "treaty",   "century", "economy", "population",
+      "kingdom", "island",   "parliament", "monarchy", "river",   "county",   "union",
+      "trade",   "empire",   "industry",   "church",   "railway", "harbour",  "university",
+      "army",    "navy",     "election",   "treaty",   "century", "economy",  "population",
       "culture", "language", "literature", "music",    "sport",   "football", "science"};
   static const char* const names[] = {
-      "London",    "Edinburgh", "Cardiff",  "Belfast",    "Manchester", "Birmingham",
-      "Glasgow",   "Liverpool", "Leeds",    "Bristol",    "Oxford",     "Cambridge",
-      "Thames",    "Severn",    "Pennines", "Highlands",  "Snowdonia",  "Lake District",
-      "Victoria",  "Elizabeth", "Tudor",    "Stuart",     "Hanover",    "Windsor",
-      "Normandy",  "Wessex",    "Mercia",   "Northumbria", "Cornwall",  "Yorkshire"};
+      "London",   "Edinburgh", "Cardiff",  "Belfast",     "Manchester", "Birmingham",
+      "Glasgow",  "Liverpool", "Leeds",    "Bristol",     "Oxford",     "Cambridge",
+      "Thames",   "Severn",    "Pennines", "Highlands",   "Snowdonia",  "Lake District",
+      "Victoria", "Elizabeth", "Tudor",    "Stuart",      "Hanover",    "Windsor",
+      "Normandy", "Wessex",    "Mercia",   "Northumbria", "Cornwall",   "Yorkshire"};
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -138,10 +136,14 @@ std::vector<TestWikiPage> GeneratedPages() {
   auto name = [&] { return std::string(names[next(std::size(names))]); };
   auto link = [&] {
     switch (next(4)) {
-    case 0: return "[[" + name() + "]]";
-    case 1: return "[[" + name() + " " + word() + "|" + word() + "]]";
-    case 2: return "[[" + word() + " of " + name() + "|the " + word() + "]]";
-    default: return "[[" + name() + "]]s";
+    case 0:
+      return "[[" + name() + "]]";
+    case 1:
+      return "[[" + name() + " " + word() + "|" + word() + "]]";
+    case 2:
+      return "[[" + word() + " of " + name() + "|the " + word() + "]]";
+    default:
+      return "[[" + name() + "]]s";
     }
   };
   int refNo = 0;
@@ -153,29 +155,39 @@ std::vector<TestWikiPage> GeneratedPages() {
              " March 2019|url=http://www.example.org/" + word() + "/" + n + ".html|title=The " +
              word() + " of " + name() + " " + n + "|website=" + name() + " Statistics}}";
     case 1:
-      return "{{Cite book|last=" + name() + "|first=" + word() + "|year=" +
-             std::to_string(1900 + refNo % 120) + "|title=A History of the " + word() +
+      return "{{Cite book|last=" + name() + "|first=" + word() +
+             "|year=" + std::to_string(1900 + refNo % 120) + "|title=A History of the " + word() +
              "|publisher=" + name() + " University Press|page=" + n + "}}";
     case 2:
-      return "{{Cite news|url=https://news.example.com/" + n + "|title=" + name() + " " +
-             word() + " report|work=The " + name() + " Times|date=" + n + " May 2020}}";
+      return "{{Cite news|url=https://news.example.com/" + n + "|title=" + name() + " " + word() +
+             " report|work=The " + name() + " Times|date=" + n + " May 2020}}";
     default:
       return name() + " " + word() + " survey, p. " + n + ".";
     }
   };
   auto reference = [&] {
-    if (next(5) == 0) return "<ref name=\"n" + std::to_string(refNo + 1) + "\">" + citation() + "</ref>";
+    if (next(5) == 0)
+      return "<ref name=\"n" + std::to_string(refNo + 1) + "\">" + citation() + "</ref>";
     return "<ref>" + citation() + "</ref>";
   };
   auto sentence = [&] {
     std::string s = "The " + word() + " of " + link() + " grew with the " + word() + " and " +
                     link() + " in the " + std::to_string(11 + next(10)) + "th century";
     switch (next(6)) {
-    case 0: s += ", covering {{Convert|" + std::to_string(1000 + next(90000)) + "|km2}}"; break;
-    case 1: s += " (" + std::string("{{Lang|cy|") + word() + " " + word() + "}})"; break;
-    case 2: s += ", when '''" + name() + "''' joined ''" + link() + "''"; break;
-    case 3: s += " under {{Flagicon|" + name() + "}} " + link(); break;
-    default: break;
+    case 0:
+      s += ", covering {{Convert|" + std::to_string(1000 + next(90000)) + "|km2}}";
+      break;
+    case 1:
+      s += " (" + std::string("{{Lang|cy|") + word() + " " + word() + "}})";
+      break;
+    case 2:
+      s += ", when '''" + name() + "''' joined ''" + link() + "''";
+      break;
+    case 3:
+      s += " under {{Flagicon|" + name() + "}} " + link();
+      break;
+    default:
+      break;
     }
     s += ".";
     if (next(2) == 0) s += reference();
@@ -190,10 +202,12 @@ std::vector<TestWikiPage> GeneratedPages() {
   std::string text = "{{Infobox country|name=United Generated|conventional_long_name=The United "
                      "Kingdom of Generated Pages|image_flag=Flag.svg|image_coat=Arms.svg|"
                      "national_anthem=God Save the Page|image_map=Map.png|map_caption=Where "
-                     "the [[kingdom]] lies|rows=" + rows + "}}\n";
+                     "the [[kingdom]] lies|rows=" +
+                     rows + "}}\n";
   for (int p = 0; p < 4; ++p) {
     text += "The '''United Generated''' ";
-    for (int s = 0; s < 6; ++s) text += sentence();
+    for (int s = 0; s < 6; ++s)
+      text += sentence();
     text += "\n\n";
   }
   for (int section = 0; section < 36; ++section) {
@@ -205,35 +219,39 @@ std::vector<TestWikiPage> GeneratedPages() {
         text += "[[File:" + name() + " " + std::to_string(section) + ".jpg|thumb|upright|The " +
                 word() + " at " + link() + " in " + std::to_string(1800 + section) + "]]\n";
       for (int p = 0; p < 3; ++p) {
-        for (int s = 0; s < 5; ++s) text += sentence();
+        for (int s = 0; s < 5; ++s)
+          text += sentence();
         text += "\n\n";
       }
       if (sub == 2 && section % 2 == 0) {
-        text += "* " + link() + "\n** " + link() + " and " + link() + "\n** " + word() +
-                "\n*** " + link() + reference() + "\n* " + word() + " " + link() + "\n";
+        text += "* " + link() + "\n** " + link() + " and " + link() + "\n** " + word() + "\n*** " +
+                link() + reference() + "\n* " + word() + " " + link() + "\n";
         text += "# " + link() + "\n# " + word() + "\n#* " + link() + "\n";
       }
       if (sub == 1 && section % 3 == 0) {
         text += "{| class=\"wikitable sortable\" style=\"text-align:right\"\n|+ " + word() +
                 " by " + word() + "\n! Rank !! Name !! Region !! Population !! Area\n";
         for (int r = 0; r < 12; ++r)
-          text += "|-\n| " + std::to_string(r + 1) + " || style=\"text-align:left\" | " +
-                  link() + " || " + link() + " || " + std::to_string(10000 + next(900000)) +
-                  " || " + std::to_string(next(2000)) + "\n";
+          text += "|-\n| " + std::to_string(r + 1) + " || style=\"text-align:left\" | " + link() +
+                  " || " + link() + " || " + std::to_string(10000 + next(900000)) + " || " +
+                  std::to_string(next(2000)) + "\n";
         text += "|}\n";
       }
     }
   }
   text += "\n== See also ==\n";
-  for (int i = 0; i < 12; ++i) text += "* " + link() + "\n";
+  for (int i = 0; i < 12; ++i)
+    text += "* " + link() + "\n";
   text += "\n== References ==\n{{Reflist}}\n\n== Further reading ==\n";
-  for (int i = 0; i < 10; ++i) text += "* " + citation() + "\n";
+  for (int i = 0; i < 10; ++i)
+    text += "* " + citation() + "\n";
   for (int box = 0; box < 14; ++box) {
     text += "{{Navbox|name=nav" + std::to_string(box) + "|title=" + name() + " " + word();
     for (int g = 1; g <= 6; ++g) {
-      text += "|group" + std::to_string(g) + "=" + word() + " " + std::to_string(g) +
-              "|list" + std::to_string(g) + "=";
-      for (int l = 0; l < 24; ++l) text += "\n* " + link();
+      text += "|group" + std::to_string(g) + "=" + word() + " " + std::to_string(g) + "|list" +
+              std::to_string(g) + "=";
+      for (int l = 0; l < 24; ++l)
+        text += "\n* " + link();
     }
     text += "}}\n";
   }
@@ -247,12 +265,13 @@ std::vector<TestWikiPage> GeneratedPages() {
     if (example % 10 == 0)
       help += "\n== " + word() + " tables " + std::to_string(example / 10) + " ==\n";
     help += "\nAn example of a " + word() + " table with " + link() + ":\n<pre>\n";
-    std::string table = "{| class=\"wikitable\"\n|+ " + word() + "\n! " + word() + " !! " +
-                        word() + "\n";
+    std::string table =
+        "{| class=\"wikitable\"\n|+ " + word() + "\n! " + word() + " !! " + word() + "\n";
     for (int r = 0; r < 3; ++r)
       table += "|-\n| " + word() + " " + std::to_string(r) + " || " + name() + "\n";
     table += "|}\n";
-    for (char c : table) help += c == '<' ? std::string("&lt;") : std::string(1, c);
+    for (char c : table)
+      help += c == '<' ? std::string("&lt;") : std::string(1, c);
     help += "</pre>\nwhich gives\n" + table;
   }
   add("Help:Table", help);
@@ -265,9 +284,10 @@ std::string LargestTitle(TmwWikiDB& wiki) {
   std::vector<int64_t> ids;
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(wiki.GetDatabase().Handle,
-                         "SELECT t_id FROM t ORDER BY length(t_text) DESC LIMIT 50", -1,
-                         &statement, nullptr) == SQLITE_OK)
-    while (sqlite3_step(statement) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(statement, 0));
+                         "SELECT t_id FROM t ORDER BY length(t_text) DESC LIMIT 50", -1, &statement,
+                         nullptr) == SQLITE_OK)
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      ids.push_back(sqlite3_column_int64(statement, 0));
   sqlite3_finalize(statement);
   std::string best;
   size_t bestSize = 0;
@@ -377,7 +397,8 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
     run1["load"] = Ms(t2, t3);
     run1["paint"] = Ms(t3, t4);
     run1["layout"] = Ms(t4, t5);
-    for (const auto& [stage, ms] : run1) times[stage].push_back(ms);
+    for (const auto& [stage, ms] : run1)
+      times[stage].push_back(ms);
     ratios.push_back(run1["load"] / (run1["convert"] + run1["html"]));
     if (run == 0 && std::string(label) == "generated")
       if (const char* htmlFile = std::getenv("VELLUMOR_BENCH_HTML"))
@@ -390,10 +411,10 @@ void Bench(const std::u16string& file, const std::string& title, const char* lab
   for (const char* stage : order)
     std::printf("%s %-8s %8.2f ms%s\n", label, stage, Median(times[stage]),
                 std::string(stage) == "layout" ? " (a second layout alone)" : "");
-  std::printf("%s %-8s %8.2f ms (URL to painted: the reader's page change in its window)\n",
-              label, "total", Median(totals));
-  std::printf("%s %-8s %8.2f ms (the Wiki Source tab first shown for the page)\n", label,
-              "source", Median(sources));
+  std::printf("%s %-8s %8.2f ms (URL to painted: the reader's page change in its window)\n", label,
+              "total", Median(totals));
+  std::printf("%s %-8s %8.2f ms (the Wiki Source tab first shown for the page)\n", label, "source",
+              Median(sources));
   std::printf("%s %-8s %8.2f (viewer load / (conversion + HTML writing))\n", label, "ratio",
               Median(ratios));
   std::fflush(stdout);
@@ -423,8 +444,7 @@ void BenchScrolling(THtmlControl* viewer, const char* label) {
   }
   std::printf("%s %-8s %8.2f ms (the whole page, %d pixels high, drawn view by view)\n", label,
               "whole", Median(wholes), viewer->DocHeight);
-  std::printf("%s %-8s %8.2f ms (one wheel notch repainted)\n", label, "notch",
-              Median(notches));
+  std::printf("%s %-8s %8.2f ms (one wheel notch repainted)\n", label, "notch", Median(notches));
   std::fflush(stdout);
 }
 

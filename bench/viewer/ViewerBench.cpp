@@ -30,14 +30,15 @@ constexpr int Runs = 7;
 
 // An article of at least Size bytes of wiki text.
 std::string Article(size_t size, uint32_t seed) {
-  static const char* const words[] = {"river", "city",  "history", "north", "empire", "science",
+  static const char* const words[] = {"river", "city",  "history", "north", "empire",  "science",
                                       "Größe", "music", "village", "port",  "century", "war"};
   auto word = [&] {
     seed = seed * 1664525u + 1013904223u;
     return std::string(words[(seed >> 8) % std::size(words)]);
   };
   std::string text = "{| class=\"infobox\"\n|+ " + word() + "\n";
-  for (int i = 0; i < 12; ++i) text += "|-\n! " + word() + "\n| [[" + word() + "]]\n";
+  for (int i = 0; i < 12; ++i)
+    text += "|-\n! " + word() + "\n| [[" + word() + "]]\n";
   text += "|}\n'''" + word() + "''' is a " + word() + ".\n";
   for (int section = 0; text.size() < size; ++section) {
     text += "\n== " + word() + " " + std::to_string(section) + " ==\n";

@@ -57,9 +57,7 @@ std::string DecryptPage(const std::string& stored, uint32_t pageNo, const Bytes&
 
 class CodecTest : public testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
-  }
+  void SetUp() override { ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK); }
   void TearDown() override {
     for (sqlite3* db : Open)
       sqlite3_close(db);
@@ -307,8 +305,8 @@ TEST_F(CodecTest, AttachWithAKeyByItsKind) {
   struct Case {
     const char* name;
     std::string mainPassword;
-    std::string keyClause;   // after the name; "KEY ?" binds the text "beta"
-    std::string error;       // empty when the ATTACH succeeds
+    std::string keyClause;    // after the name; "KEY ?" binds the text "beta"
+    std::string error;        // empty when the ATTACH succeeds
     std::string filePassword; // what the attached file opens with ("" : no key)
   } cases[] = {
       {"a text key", "alpha", " KEY 'beta'", "", "beta"},
@@ -332,8 +330,8 @@ TEST_F(CodecTest, AttachWithAKeyByItsKind) {
     sqlite3* db = Connect("main" + std::to_string(n) + ".dorv", c.mainPassword);
     ASSERT_EQ(Exec(db, "CREATE TABLE m(v)"), SQLITE_OK);
     sqlite3_stmt* attach = nullptr;
-    const std::string sql = "ATTACH DATABASE '" + (Dir / aux).string() + "' AS aux" + c.keyClause +
-                            "; SELECT 1";
+    const std::string sql =
+        "ATTACH DATABASE '" + (Dir / aux).string() + "' AS aux" + c.keyClause + "; SELECT 1";
     const char* tail = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &attach, &tail), SQLITE_OK)
         << sqlite3_errmsg(db);

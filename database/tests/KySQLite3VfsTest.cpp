@@ -34,9 +34,7 @@ void WriteFile(const fs::path& p, const std::string& data) {
 
 class KySQLite3VfsTest : public testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK);
-  }
+  void SetUp() override { ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK); }
   void TearDown() override {
     for (sqlite3* db : Open)
       sqlite3_close(db);

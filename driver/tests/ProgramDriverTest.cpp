@@ -39,7 +39,9 @@ public:
     auto* open = new TMenuItem(this);
     open->SetName("mnuOpen");
     open->SetCaption("&Open...");
-    open->OnClick = [this](TObject*) { lblResult->SetCaption(u"opened " + edtName->GetWideText()); };
+    open->OnClick = [this](TObject*) {
+      lblResult->SetCaption(u"opened " + edtName->GetWideText());
+    };
     file->Add(open);
     menu->GetItems()->Add(file);
     SetMenu(menu);
@@ -118,7 +120,8 @@ TEST_F(ProgramDriver, StepsThatCannotBeDoneRaise) {
     FDriver->WaitForText("lblResult", u"done", 50);
     ADD_FAILURE() << "no timeout";
   } catch (const EDriverError& e) {
-    EXPECT_EQ(std::string(e.what()), "Timed out waiting for lblResult to show \"done\"; it shows \"busy\"");
+    EXPECT_EQ(std::string(e.what()),
+              "Timed out waiting for lblResult to show \"done\"; it shows \"busy\"");
   }
   FForm->lblResult->SetCaption(u"Error: disk full");
   FDriver->FailWhen("lblResult", u"Error: ");

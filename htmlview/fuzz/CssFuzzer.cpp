@@ -12,7 +12,8 @@
 namespace {
 
 // Opens an element inside the top of the property stack, styled by Styles.
-void Open(TStyleList& styles, const char* tag, const char* cls, const char* id, const char* pseudo) {
+void Open(TStyleList& styles, const char* tag, const char* cls, const char* id,
+          const char* pseudo) {
   auto* p = new TProperties;
   p->InheritFrom(tag, *PropStack.Top());
   p->ApplyStyles(&styles, tag, cls, id, pseudo, "", nullptr, PropStack.GetCount() - 1);
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool linked : {false, true}) {
     size_t at = 0;
     char first = text.empty() ? '\0' : text[at++];
-    ParseStyleSheet(&styles, first, [&] { return at < text.size() ? text[at++] : '\0'; }, linked,
-                    linked ? "http://host/dir/" : "",
-                    [&] { return at < text.size() ? text[at] : '\0'; });
+    ParseStyleSheet(
+        &styles, first, [&] { return at < text.size() ? text[at++] : '\0'; }, linked,
+        linked ? "http://host/dir/" : "", [&] { return at < text.size() ? text[at] : '\0'; });
     const TCssParseStats& stats = LastCssParseStats();
     if (stats.charsRead > static_cast<int64_t>(size) + 1) std::abort();
     if (stats.storedBytes > 32 * stats.charsRead + 65536) std::abort();

@@ -57,8 +57,10 @@ void Run(uint8_t mode, std::string text) {
     events.onObjectTag = [](TObject*, ThvPanel*, TStringList*, TStringList* params,
                             bool& wantPanel) { wantPanel = params->GetCount() % 2 == 1; };
   }
-  if (mode & 2) ParsePlainText(text, &document);
-  else ParseHtmlDocument(text, &document, events);
+  if (mode & 2)
+    ParsePlainText(text, &document);
+  else
+    ParseHtmlDocument(text, &document, events);
 
   TCanvas& canvas = ScreenCanvas();
   int32_t maxWidth = 0;

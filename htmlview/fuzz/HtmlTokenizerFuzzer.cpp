@@ -34,7 +34,7 @@ void ExerciseAttributes() {
   list.GetId();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HtmlScan.idNames = &ids;
     HtmlScan.rawMode = (mode & 0x80) != 0;
     if (mode & 1) {
-      HtmlScan.onInclude = [&](TObject*, const std::string& command, std::unique_ptr<TStringList> params,
-                               std::string& included) {
+      HtmlScan.onInclude = [&](TObject*, const std::string& command,
+                               std::unique_ptr<TStringList> params, std::string& included) {
         if (++includes <= 4) included = command + params->GetText();
       };
     }

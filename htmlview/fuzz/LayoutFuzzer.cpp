@@ -68,7 +68,7 @@ void Paint(TSectionList& doc, int32_t height) {
   if (doc.SelectionLength() < 0) std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("VELLUMOR_BACKEND", "offscreen", 1);
@@ -105,64 +105,67 @@ void Run(const std::string& text) {
       if (line.empty()) continue;
       const std::string rest = line.substr(1);
       switch (line[0]) {
-        case 'b': {
-          endParagraph();
-          styles.push_back(Styled(rest));
-          auto* block = new TBlock(&doc, nullptr, cells.back(), styles.back().get());
-          cells.back()->AddSection(block, pos);
-          cells.push_back(block->ContentCell());
-          break;
+      case 'b': {
+        endParagraph();
+        styles.push_back(Styled(rest));
+        auto* block = new TBlock(&doc, nullptr, cells.back(), styles.back().get());
+        cells.back()->AddSection(block, pos);
+        cells.push_back(block->ContentCell());
+        break;
+      }
+      case 'e':
+        endParagraph();
+        if (cells.size() > 1) {
+          cells.back()->DropTrailingDefaultMargin();
+          cells.pop_back();
         }
-        case 'e':
-          endParagraph();
-          if (cells.size() > 1) {
-            cells.back()->DropTrailingDefaultMargin();
-            cells.pop_back();
-          }
-          break;
-        case 's':
-          styles.push_back(Styled(rest));
-          runStyle = styles.back().get();
-          if (paragraph) paragraph->StartFontRun(runStyle);
-          break;
-        case 't': {
-          if (!paragraph) paragraph = new TSection(&doc, true, nullptr, runStyle, nullptr);
-          TokenObj token;
-          for (char c : rest) {
-            const uint8_t b = static_cast<uint8_t>(c);
-            const char16_t ch = b == 1 ? 0x00AD : b == 2 ? 0x00A0 : b == 3 ? BrkChar
-                              : b == 4 ? 0x4E00 : static_cast<char16_t>(b);
-            token.AddChar(ch, pos++);
-          }
-          paragraph->AppendToken(token);
-          break;
+        break;
+      case 's':
+        styles.push_back(Styled(rest));
+        runStyle = styles.back().get();
+        if (paragraph) paragraph->StartFontRun(runStyle);
+        break;
+      case 't': {
+        if (!paragraph) paragraph = new TSection(&doc, true, nullptr, runStyle, nullptr);
+        TokenObj token;
+        for (char c : rest) {
+          const uint8_t b = static_cast<uint8_t>(c);
+          const char16_t ch = b == 1   ? 0x00AD
+                              : b == 2 ? 0x00A0
+                              : b == 3 ? BrkChar
+                              : b == 4 ? 0x4E00
+                                       : static_cast<char16_t>(b);
+          token.AddChar(ch, pos++);
         }
-        case 'p':
-          endParagraph();
-          break;
-        case 'r':
-          endParagraph();
-          paragraph = new TPreFormated(&doc, false, nullptr, runStyle, nullptr);
-          break;
-        case 'n':
-          NoBreak = !NoBreak;
-          break;
-        case 'w':
-          width = std::atoi(rest.substr(0, 6).c_str());
-          break;
-        case 'i':
-          styles.push_back(Styled(rest));
-          doc.TrackInline(pos, styles.back().get(), true);
-          openInlines.push_back(styles.back().get());
-          break;
-        case 'j':
-          if (!openInlines.empty()) {
-            doc.TrackInline(pos, openInlines.back(), false);
-            openInlines.pop_back();
-          }
-          break;
-        default:
-          break;
+        paragraph->AppendToken(token);
+        break;
+      }
+      case 'p':
+        endParagraph();
+        break;
+      case 'r':
+        endParagraph();
+        paragraph = new TPreFormated(&doc, false, nullptr, runStyle, nullptr);
+        break;
+      case 'n':
+        NoBreak = !NoBreak;
+        break;
+      case 'w':
+        width = std::atoi(rest.substr(0, 6).c_str());
+        break;
+      case 'i':
+        styles.push_back(Styled(rest));
+        doc.TrackInline(pos, styles.back().get(), true);
+        openInlines.push_back(styles.back().get());
+        break;
+      case 'j':
+        if (!openInlines.empty()) {
+          doc.TrackInline(pos, openInlines.back(), false);
+          openInlines.pop_back();
+        }
+        break;
+      default:
+        break;
       }
     }
     endParagraph();

@@ -30,8 +30,8 @@ protected:
   char Parse(const std::string& text, bool linked = true, const std::string& base = "") {
     Source source{text.empty() ? "" : text.substr(1)};
     char first = text.empty() ? '\0' : text[0];
-    ParseStyleSheet(&styles, first, [&] { return source.Next(); }, linked, base,
-                    [&] { return source.Peek(); });
+    ParseStyleSheet(
+        &styles, first, [&] { return source.Next(); }, linked, base, [&] { return source.Peek(); });
     rest = source.text.substr(source.at);
     return first;
   }
@@ -45,7 +45,8 @@ protected:
   }
   std::vector<std::string> KeyList() {
     std::vector<std::string> keys;
-    for (int32_t i = 0; i < styles.GetCount(); ++i) keys.push_back(styles.Get(i));
+    for (int32_t i = 0; i < styles.GetCount(); ++i)
+      keys.push_back(styles.Get(i));
     return keys;
   }
   std::string rest;
@@ -86,14 +87,23 @@ TEST_F(CssSheet, ASheetSortsItsRulesInAsOneInsertionEachWould) {
   Parse(sheet);
   // The same declarations handed to the list one by one, each rule sorted in as it comes.
   TStyleList sequential{nullptr};
-  sequential.LoadDefaults("Tahoma", "Courier New", 12, 0, 0xFF0000, 0x800080, 0x0000FF, true, 0, 5, 8);
+  sequential.LoadDefaults("Tahoma", "Courier New", 12, 0, 0xFF0000, 0x800080, 0x0000FF, true, 0, 5,
+                          8);
   const std::vector<std::array<std::string, 3>> declarations = {
-      {"zed", "color", "red"}, {"div", "margin-top", "1px"}, {"div", "margin-left", "2px"},
-      {".b", "color", "blue"}, {"a:link", "color", "#00aa00"},
-      {"em 1" + sequential.NextSequence() + "p ", "color", "green"}, {".a", "color", "#010203"},
-      {"div", "margin-top", "3px"}, {"a 2" + sequential.NextSequence() + "li ul ", "padding-top", "4px"},
-      {".B", "padding-left", "5px"}, {"p", "color", "black"}, {"zed", "padding-top", "6px"}};
-  for (const auto& d : declarations) sequential.AddOrModify(d[0], d[1], d[2]);
+      {"zed", "color", "red"},
+      {"div", "margin-top", "1px"},
+      {"div", "margin-left", "2px"},
+      {".b", "color", "blue"},
+      {"a:link", "color", "#00aa00"},
+      {"em 1" + sequential.NextSequence() + "p ", "color", "green"},
+      {".a", "color", "#010203"},
+      {"div", "margin-top", "3px"},
+      {"a 2" + sequential.NextSequence() + "li ul ", "padding-top", "4px"},
+      {".B", "padding-left", "5px"},
+      {"p", "color", "black"},
+      {"zed", "padding-top", "6px"}};
+  for (const auto& d : declarations)
+    sequential.AddOrModify(d[0], d[1], d[2]);
   ASSERT_EQ(styles.GetCount(), sequential.GetCount());
   for (int32_t i = 0; i < styles.GetCount(); ++i) {
     EXPECT_EQ(styles.Get(i), sequential.Get(i)) << i;
@@ -108,38 +118,101 @@ TEST_F(CssSheet, ASheetSortsItsRulesInAsOneInsertionEachWould) {
 TEST_F(CssSheet, DeclarationsAndShorthands) {
   struct Case {
     const char* sheet;
-    std::vector<std::pair<const char*, const char*>> values;  // property of rule p, value
+    std::vector<std::pair<const char*, const char*>> values; // property of rule p, value
   };
   const Case cases[] = {
-      {"p{margin: .3em 0 0 1.5em}", {{"margin-top", ".3em"}, {"margin-right", "0"}, {"margin-bottom", "0"}, {"margin-left", "1.5em"}}},
-      {"p{margin: 0 .5em .5em 0}", {{"margin-top", "0"}, {"margin-right", ".5em"}, {"margin-bottom", ".5em"}, {"margin-left", "0"}}},
-      {"p{margin: 1em}", {{"margin-top", "1em"}, {"margin-right", "1em"}, {"margin-bottom", "1em"}, {"margin-left", "1em"}}},
-      {"p{margin: 1em 2em 3em}", {{"margin-top", "1em"}, {"margin-right", "2em"}, {"margin-bottom", "3em"}, {"margin-left", "2em"}}},
-      {"p{padding: 1px 2px}", {{"padding-top", "1px"}, {"padding-right", "2px"}, {"padding-bottom", "1px"}, {"padding-left", "2px"}}},
-      {"p{border-width: thin thick}", {{"border-top-width", "thin"}, {"border-left-width", "thick"}}},
-      {"p{border-style: solid none}", {{"border-top-style", "solid"}, {"border-left-style", "none"}, {"border-style", "solid"}}},
+      {"p{margin: .3em 0 0 1.5em}",
+       {{"margin-top", ".3em"},
+        {"margin-right", "0"},
+        {"margin-bottom", "0"},
+        {"margin-left", "1.5em"}}},
+      {"p{margin: 0 .5em .5em 0}",
+       {{"margin-top", "0"},
+        {"margin-right", ".5em"},
+        {"margin-bottom", ".5em"},
+        {"margin-left", "0"}}},
+      {"p{margin: 1em}",
+       {{"margin-top", "1em"},
+        {"margin-right", "1em"},
+        {"margin-bottom", "1em"},
+        {"margin-left", "1em"}}},
+      {"p{margin: 1em 2em 3em}",
+       {{"margin-top", "1em"},
+        {"margin-right", "2em"},
+        {"margin-bottom", "3em"},
+        {"margin-left", "2em"}}},
+      {"p{padding: 1px 2px}",
+       {{"padding-top", "1px"},
+        {"padding-right", "2px"},
+        {"padding-bottom", "1px"},
+        {"padding-left", "2px"}}},
+      {"p{border-width: thin thick}",
+       {{"border-top-width", "thin"}, {"border-left-width", "thick"}}},
+      {"p{border-style: solid none}",
+       {{"border-top-style", "solid"}, {"border-left-style", "none"}, {"border-style", "solid"}}},
       {"p{border-color: red}", {{"border-top-color", "255"}, {"border-left-color", "255"}}},
-      {"p{border: 1px #aaa solid}", {{"border-color", "11184810"}, {"border-style", "solid"}, {"border-top-style", "solid"}, {"border-top-width", "1px"}, {"border-left-width", "1px"}, {"border-bottom-width", "1px"}, {"border-right-width", "1px"}}},
-      {"p{border-left: thick double; border-top: none; border-right: silver}", {{"border-left-width", "thick"}, {"border-left-style", "double"}, {"border-top-style", "none"}, {"border-style", "double"}, {"border-right-color", "12632256"}}},
-      {"p{border: 0}", {{"border-top-width", "0"}, {"border-right-width", "0"}, {"border-bottom-width", "0"}, {"border-left-width", "0"}}},
-      {"p{border-bottom: 2px dashed rgb(1,2,3)}", {{"border-bottom-color", "197121"}, {"border-bottom-style", "dashed"}, {"border-bottom-width", "2px"}, {"border-style", "dashed"}}},
+      {"p{border: 1px #aaa solid}",
+       {{"border-color", "11184810"},
+        {"border-style", "solid"},
+        {"border-top-style", "solid"},
+        {"border-top-width", "1px"},
+        {"border-left-width", "1px"},
+        {"border-bottom-width", "1px"},
+        {"border-right-width", "1px"}}},
+      {"p{border-left: thick double; border-top: none; border-right: silver}",
+       {{"border-left-width", "thick"},
+        {"border-left-style", "double"},
+        {"border-top-style", "none"},
+        {"border-style", "double"},
+        {"border-right-color", "12632256"}}},
+      {"p{border: 0}",
+       {{"border-top-width", "0"},
+        {"border-right-width", "0"},
+        {"border-bottom-width", "0"},
+        {"border-left-width", "0"}}},
+      {"p{border-bottom: 2px dashed rgb(1,2,3)}",
+       {{"border-bottom-color", "197121"},
+        {"border-bottom-style", "dashed"},
+        {"border-bottom-width", "2px"},
+        {"border-style", "dashed"}}},
       {"p{background: #f9f9f9}", {{"background-color", "16382457"}}},
       {"p{background: none}", {{"background-image", "none"}, {"background-color", "536870911"}}},
-      {"p{background: url(a.png) white no-repeat fixed left top}", {{"background-image", "url(a.png)"}, {"background-color", "16777215"}, {"background-repeat", "no-repeat"}, {"background-attachment", "fixed"}, {"background-position", "left top "}}},
-      {"p{background: rgb(0,0,255) repeat-x 50%}", {{"background-color", "16711680"}, {"background-repeat", "repeat-x"}, {"background-position", "50% "}}},
-      {"p{font: italic bold 12px/1.5 \"Times New Roman\", serif}", {{"font-style", "italic"}, {"font-weight", "bold"}, {"font-size", "12px"}, {"line-height", "1.5"}, {"font-family", "\"times new roman\",serif"}}},
-      {"p{font: small-caps 700 x-large arial}", {{"font-variant", "small-caps"}, {"font-weight", ""}, {"font-size", "x-large"}, {"font-family", "arial"}}},
-      {"p{list-style: square inside url(Dot.GIF)}", {{"list-style-type", "inside"}, {"list-style-image", "url(Dot.GIF)"}}},
+      {"p{background: url(a.png) white no-repeat fixed left top}",
+       {{"background-image", "url(a.png)"},
+        {"background-color", "16777215"},
+        {"background-repeat", "no-repeat"},
+        {"background-attachment", "fixed"},
+        {"background-position", "left top "}}},
+      {"p{background: rgb(0,0,255) repeat-x 50%}",
+       {{"background-color", "16711680"},
+        {"background-repeat", "repeat-x"},
+        {"background-position", "50% "}}},
+      {"p{font: italic bold 12px/1.5 \"Times New Roman\", serif}",
+       {{"font-style", "italic"},
+        {"font-weight", "bold"},
+        {"font-size", "12px"},
+        {"line-height", "1.5"},
+        {"font-family", "\"times new roman\",serif"}}},
+      {"p{font: small-caps 700 x-large arial}",
+       {{"font-variant", "small-caps"},
+        {"font-weight", ""},
+        {"font-size", "x-large"},
+        {"font-family", "arial"}}},
+      {"p{list-style: square inside url(Dot.GIF)}",
+       {{"list-style-type", "inside"}, {"list-style-image", "url(Dot.GIF)"}}},
       {"p{font-family: 'Courier New'}", {{"font-family", "courier new"}}},
       {"P { COLOR : RED ; TEXT-ALIGN = CENTER }", {{"color", "255"}, {"text-align", "center"}}},
-      {"p{color: red !important; margin-top: 2px ! important}", {{"color", "255"}, {"margin-top", "2px"}}},
-      {"p{color;;: ;margin-top:1px; @@@ x ; text-align:center;;}", {{"margin-top", "1px"}, {"text-align", "center"}}},
+      {"p{color: red !important; margin-top: 2px ! important}",
+       {{"color", "255"}, {"margin-top", "2px"}}},
+      {"p{color;;: ;margin-top:1px; @@@ x ; text-align:center;;}",
+       {{"margin-top", "1px"}, {"text-align", "center"}}},
       {"p{width:10px; nonsense-property: 3; height: 5px}", {{"width", "10px"}, {"height", "5px"}}},
   };
   for (const auto& c : cases) {
     styles.Clear();
     Parse(c.sheet);
-    for (auto [property, value] : c.values) EXPECT_EQ(Value("p", property), value) << c.sheet << " / " << property;
+    for (auto [property, value] : c.values)
+      EXPECT_EQ(Value("p", property), value) << c.sheet << " / " << property;
   }
 }
 
@@ -185,9 +258,9 @@ TEST_F(CssSheet, UrlsKeepTheirCaseAndAreResolved) {
 
 TEST_F(CssSheet, EmbeddedSheetEndsAtItsEndTag) {
   struct Case {
-    const char* text;  // from the ">" of the STYLE tag on
+    const char* text; // from the ">" of the STYLE tag on
     Keys keys;
-    const char* rest;  // what the tokenizer reads next, after the returned "<"
+    const char* rest; // what the tokenizer reads next, after the returned "<"
   };
   const Case cases[] = {
       {"></style>x", {}, "/style>x"},
@@ -211,14 +284,16 @@ TEST_F(CssSheet, EmbeddedSheetEndsAtItsEndTag) {
   styles.Clear();
   Source source{"{color:red}<b"};
   char first = 'i';
-  ParseStyleSheet(&styles, first, [&] { return source.Next(); }, false, "");
+  ParseStyleSheet(
+      &styles, first, [&] { return source.Next(); }, false, "");
   EXPECT_EQ(first, '<');
   EXPECT_EQ(KeyList(), (Keys{"i"}));
 }
 
 TEST(CssStyleAttribute, DeclarationsGoToTheProperties) {
   TProperties p;
-  ParseStyleAttribute("COLOR: Red; margin: 1px 2px;BACKGROUND-IMAGE:url(Pic.PNG); font: bold 10pt 'Arial'", &p);
+  ParseStyleAttribute(
+      "COLOR: Red; margin: 1px 2px;BACKGROUND-IMAGE:url(Pic.PNG); font: bold 10pt 'Arial'", &p);
   EXPECT_TRUE(p.values[piColor].IsInteger(0x0000FF));
   EXPECT_TRUE(p.values[piMarginTop].Is("1px"));
   EXPECT_TRUE(p.values[piMarginRight].Is("2px"));
@@ -232,7 +307,7 @@ TEST(CssStyleAttribute, DeclarationsGoToTheProperties) {
   TProperties q;
   ParseStyleAttribute(";;: x; width = 5px ; color:'blue;height:3px", &q);
   EXPECT_TRUE(q.values[piWidth].Is("5px"));
-  EXPECT_TRUE(q.values[piHeight].Is("3px"));  // quotes do not protect a ";" here
+  EXPECT_TRUE(q.values[piHeight].Is("3px")); // quotes do not protect a ";" here
   EXPECT_FALSE(q.values[piColor].IsInteger(0xFF0000));
 }
 
@@ -253,7 +328,8 @@ TEST(CssWords, SplitCssWords) {
       {"", 4, {}},
       {"\"unterminated b", 7, {"\"unterminated b"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitCssWords(c.value, c.limit), c.words) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(SplitCssWords(c.value, c.limit), c.words) << c.value;
 }
 
 // Hostile sheets of a megabyte: the parse reads each character once, stores at most a
@@ -280,10 +356,12 @@ TEST(CssParserCost, HostileSheetsStayLinear) {
   };
   auto build = [](const Pattern& p, size_t bytes) {
     std::string s = p.head;
-    while (s.size() < bytes / 2) s += p.unit;
+    while (s.size() < bytes / 2)
+      s += p.unit;
     s += p.middle;
     const char* second = *p.unit2 ? p.unit2 : p.unit;
-    while (s.size() < bytes) s += second;
+    while (s.size() < bytes)
+      s += second;
     return s;
   };
   for (const auto& p : patterns) {
@@ -293,7 +371,8 @@ TEST(CssParserCost, HostileSheetsStayLinear) {
       TStyleList styles(nullptr);
       Source source{text};
       char first = ' ';
-      ParseStyleSheet(&styles, first, [&] { return source.Next(); }, true, "http://h/");
+      ParseStyleSheet(
+          &styles, first, [&] { return source.Next(); }, true, "http://h/");
       costs[k] = LastCssParseStats();
       EXPECT_LE(costs[k].charsRead, static_cast<int64_t>(text.size()) + 2) << p.name;
       EXPECT_LE(costs[k].storedBytes, 32 * costs[k].charsRead + 65536) << p.name;
@@ -305,12 +384,14 @@ TEST(CssParserCost, HostileSheetsStayLinear) {
   // A hundred thousand distinct selectors before one block: the first ones get their rule,
   // the number of rules stays within its budget.
   std::string text;
-  for (int i = 0; text.size() < (size_t(1) << 20); ++i) text += "s" + std::to_string(i) + ",";
+  for (int i = 0; text.size() < (size_t(1) << 20); ++i)
+    text += "s" + std::to_string(i) + ",";
   text += "{color:red}";
   TStyleList styles(nullptr);
   Source source{text};
   char first = ' ';
-  ParseStyleSheet(&styles, first, [&] { return source.Next(); }, true, "");
+  ParseStyleSheet(
+      &styles, first, [&] { return source.Next(); }, true, "");
   EXPECT_LE(styles.GetCount(), LastCssParseStats().charsRead / 32 + 4096);
   int32_t at;
   EXPECT_TRUE(styles.Find("s0", at));

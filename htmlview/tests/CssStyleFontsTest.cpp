@@ -11,12 +11,17 @@
 namespace {
 
 TEST(CssFonts, FirstInstalledFont) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Verdana, sans-serif", "Arial"}, {"'Courier New', monospace", "Courier New"},
-      {"\"Times New Roman\"", "Times New Roman"}, {"serif", "Times New Roman"},
-      {"helvetica", "Arial"}, {"NoSuchFace", ""}, {"NoSuchFace, , Arial", ""},
-      {"", ""}, {"tahoma", "tahoma"}};
-  for (auto [list, face] : cases) EXPECT_EQ(FirstInstalledFont(list), face) << list;
+  const std::pair<const char*, const char*> cases[] = {{"Verdana, sans-serif", "Arial"},
+                                                       {"'Courier New', monospace", "Courier New"},
+                                                       {"\"Times New Roman\"", "Times New Roman"},
+                                                       {"serif", "Times New Roman"},
+                                                       {"helvetica", "Arial"},
+                                                       {"NoSuchFace", ""},
+                                                       {"NoSuchFace, , Arial", ""},
+                                                       {"", ""},
+                                                       {"tahoma", "tahoma"}};
+  for (auto [list, face] : cases)
+    EXPECT_EQ(FirstInstalledFont(list), face) << list;
 }
 
 TEST(CssFonts, DescribeFont) {
@@ -69,8 +74,11 @@ TEST(CssFonts, MakeFontMeasuresTheFont) {
   ASSERT_GT(em, 0);
 
   const std::pair<StyleValue, int32_t> spacings[] = {
-      {"0.25em", static_cast<int32_t>(std::nearbyint(em * 0.25))}, {"normal", 0}, {3, 3},
-      {"2px", 2}, {StyleValue(), 0}};
+      {"0.25em", static_cast<int32_t>(std::nearbyint(em * 0.25))},
+      {"normal", 0},
+      {3, 3},
+      {"2px", 2},
+      {StyleValue(), 0}};
   for (const auto& [spacing, extra] : spacings) {
     TProperties p;
     p.values[piFontFamily] = "Tahoma";
@@ -179,7 +187,7 @@ TEST(CssFonts, ValuesChangedInPlaceMakeTheirOwnFont) {
   q.defaultFontName = "Tahoma";
   q.MadeFont();
   EXPECT_EQ(q.cachedFont, p.cachedFont);
-  q.values = TPropertyValues();  // p holds its block alone again
+  q.values = TPropertyValues(); // p holds its block alone again
   p.cachedFont.reset();
   p.values[piFontSize] = 24.0;
   EXPECT_GT(std::abs(p.MakeFont()->GetHeight()), small);
@@ -187,19 +195,19 @@ TEST(CssFonts, ValuesChangedInPlaceMakeTheirOwnFont) {
 
 TEST(CssFonts, CharsetsAndCodePages) {
   const std::pair<uint8_t, int32_t> pages[] = {
-      {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},
-      {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258},
-      {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250},
-      {255, 1},    {99, -5}};
-  for (auto [charset, page] : pages) EXPECT_EQ(CodePageOfCharset(charset, -5), page) << int(charset);
+      {0, 1252},   {1, 0},      {2, 0},      {77, 2},     {128, 932},  {129, 949},  {130, 1361},
+      {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+      {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 1},    {99, -5}};
+  for (auto [charset, page] : pages)
+    EXPECT_EQ(CodePageOfCharset(charset, -5), page) << int(charset);
 
   TProperties p;
   p.linkStates = std::make_unique<TFontInfoArray>();
-  p.SetCharset(31);  // the Latin-2 mark
+  p.SetCharset(31); // the Latin-2 mark
   EXPECT_EQ(p.charset, 238);
   EXPECT_EQ(p.codePage, 28592);
   EXPECT_EQ(p.linkStates->info[3].charset, 238);
-  p.SetCharset(1);  // the default set stays the default set
+  p.SetCharset(1); // the default set stays the default set
   EXPECT_EQ(p.charset, 1);
   EXPECT_EQ(p.linkStates->info[0].charset, 1);
   p.SetUtf8();
@@ -211,7 +219,8 @@ TEST(CssFonts, LinkStateFontsFollowMergedValues) {
   TProperties link;
   link.inLink = true;
   link.linkStates = std::make_unique<TFontInfoArray>();
-  for (auto& info : link.linkStates->info) info.size = 10;
+  for (auto& info : link.linkStates->info)
+    info.size = 10;
   TProperties rule;
   rule.values[piFontSize] = "150%";
   rule.values[piFontWeight] = "bold";

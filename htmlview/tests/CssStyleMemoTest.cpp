@@ -18,8 +18,8 @@ protected:
   TStyleList& styles = *doc.StyleSheet;
 
   void SetUp() override {
-    doc.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
-                      false, true, 0, 5, 10);
+    doc.ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF, false,
+                      true, 0, 5, 10);
     HtmlParse.document = &doc;
     PropStack.Clear();
     auto* root = new TProperties;
@@ -67,7 +67,7 @@ protected:
 TEST_F(StyleMemo, AChangedParentOrAncestorGivesTheStyleComputedAnew) {
   struct Case {
     const char* unit;
-    const char* parentTag;  // pushed inside a div
+    const char* parentTag; // pushed inside a div
     const char* childTag;
     const char* childPseudo;
     std::function<void(TProperties& parent)> change;
@@ -188,4 +188,4 @@ TEST_F(StyleMemo, AnAncestorTakenFromTheStackNoLongerMatchesDescendantRules) {
   }
 }
 
-}  // namespace
+} // namespace

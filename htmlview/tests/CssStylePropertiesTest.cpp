@@ -56,7 +56,7 @@ TEST(CssProperties, CopiedValuesChangeApart) {
     EXPECT_TRUE(a[piMarginTop].IsInteger(NotSet)) << unit;
   }
   TPropertyValues d = a;
-  d[piColor] = int32_t(5);  // the same value, in a block of its own
+  d[piColor] = int32_t(5); // the same value, in a block of its own
   EXPECT_FALSE(d.Shares(a));
   EXPECT_TRUE(d == a);
 }
@@ -128,13 +128,17 @@ struct SetCase {
 TEST(CssProperties, DeclarationsAreStoredByTheirRule) {
   const int32_t flag = PaletteFlag();
   const SetCase cases[] = {
-      {"border-style", "dotted", {{7, "dotted"}, {27, "dotted"}, {28, "dotted"}, {29, "dotted"}, {30, "dotted"}}},
+      {"border-style",
+       "dotted",
+       {{7, "dotted"}, {27, "dotted"}, {28, "dotted"}, {29, "dotted"}, {30, "dotted"}}},
       {"border-left-style", "none", {{7, StyleValue()}, {30, "none"}, {27, NotSet}}},
       {"border-top-style", "solid", {{7, "solid"}, {27, "solid"}, {28, NotSet}}},
       {"color", "red", {{8, 0x0000FF}}},
       {"color", "nonsense", {{8, 0}}},
       {"background-color", "nonsense", {{9, NoColor}}},
-      {"border-color", "#00f", {{10, 0xFF0000 | flag}, {23, 0xFF0000 | flag}, {26, 0xFF0000 | flag}}},
+      {"border-color",
+       "#00f",
+       {{10, 0xFF0000 | flag}, {23, 0xFF0000 | flag}, {26, 0xFF0000 | flag}}},
       {"border-color", "nonsense", {{10, StyleValue()}, {23, NotSet}}},
       {"border-right-color", "nonsense", {{24, NotSet}}},
       {"visibility", "hidden", {{37, 1}}},
@@ -177,8 +181,9 @@ TEST(CssProperties, Getters) {
   EXPECT_FALSE(p.TakeClear(side));
 
   const std::pair<const char*, DisplayKind> displays[] = {
-      {"block", pdBlock}, {"inline", pdInline}, {"inline-block", pdInlineBlock},
-      {"list-item", pdListItem}, {"run-in", pdRunIn}, {"none", pdNone}, {"table", pdUnassigned}};
+      {"block", pdBlock},        {"inline", pdInline}, {"inline-block", pdInlineBlock},
+      {"list-item", pdListItem}, {"run-in", pdRunIn},  {"none", pdNone},
+      {"table", pdUnassigned}};
   for (auto [text, kind] : displays) {
     p.values[piDisplay] = text;
     EXPECT_EQ(p.GetDisplayKind(), kind) << text;
@@ -231,15 +236,15 @@ TEST(CssProperties, Getters) {
   p.exSize = 10;
   EXPECT_EQ(p.GetLineSpacing(16), -1);
   const std::pair<const char*, int32_t> spacings[] = {
-      {"1.5", 24}, {"30px", 30}, {"150%", 30}, {"2em", 40}, {"bad", -1}, {" 2 ", 32},
-      {"1e1", 160}, {"+.5", 8}, {"2.5", 40}, {"1.5em", 30}};
+      {"1.5", 24}, {"30px", 30}, {"150%", 30}, {"2em", 40}, {"bad", -1},
+      {" 2 ", 32}, {"1e1", 160}, {"+.5", 8},   {"2.5", 40}, {"1.5em", 30}};
   for (auto [text, pixels] : spacings) {
     p.values[piLineHeight] = text;
     EXPECT_EQ(p.GetLineSpacing(16), pixels) << text;
   }
   bool percent = false;
   p.values[piTextIndent] = "2ex";
-  EXPECT_EQ(p.GetFirstLineIndent(percent), 40);  // ex counts as em here
+  EXPECT_EQ(p.GetFirstLineIndent(percent), 40); // ex counts as em here
   EXPECT_FALSE(percent);
   p.values[piTextIndent] = "15%";
   EXPECT_EQ(p.GetFirstLineIndent(percent), 15);
@@ -252,7 +257,7 @@ TEST(CssProperties, BoxLengths) {
   p.SetByName("border-bottom-style", "solid");
   p.SetByName("border-top-width", "2px");
   p.SetByName("border-bottom-width", "2px");
-  p.SetByName("border-left-width", "9px");  // no style on that side: no border
+  p.SetByName("border-left-width", "9px"); // no style on that side: no border
   p.SetByName("padding-top", "5px");
   p.SetByName("padding-bottom", "5px");
   p.SetByName("padding-left", "10%");
@@ -277,7 +282,8 @@ TEST(CssProperties, BoxLengths) {
   EXPECT_EQ(r[piBackgroundColor], NoColor);
   EXPECT_EQ(autoCount, 2);
 
-  const std::pair<const char*, int32_t> widths[] = {{"thin", 2}, {"medium", 4}, {"thick", 6}, {"1em", 10}, {"wide", 4}};
+  const std::pair<const char*, int32_t> widths[] = {
+      {"thin", 2}, {"medium", 4}, {"thick", 6}, {"1em", 10}, {"wide", 4}};
   for (auto [text, pixels] : widths) {
     p.SetByName("border-top-width", text);
     p.CopyBoxValues(box);
@@ -331,8 +337,8 @@ TEST(CssProperties, SharedBoxValuesResolveForEachElement) {
     EXPECT_EQ(r[piPaddingLeft], c.padding) << c.baseWidth << " " << c.emSize;
     EXPECT_EQ(r[piMarginRight], c.margin) << c.baseWidth << " " << c.emSize;
     EXPECT_EQ(r[piBorderTopWidth], 3);
-    EXPECT_EQ(r[piMarginTop], -7);  // the vertical margins are resolved elsewhere
-    EXPECT_EQ(autoCount, 1);        // the width
+    EXPECT_EQ(r[piMarginTop], -7); // the vertical margins are resolved elsewhere
+    EXPECT_EQ(autoCount, 1);       // the width
   }
   // A changed element no longer shares them.
   p.SetByName("padding-left", "5px");
@@ -397,14 +403,10 @@ struct PlacementCase {
 
 TEST(CssProperties, BackgroundPlacement) {
   const PlacementCase cases[] = {
-      {nullptr, bpLength, 0, bpLength, 0},
-      {"top", bpCenter, 0, bpTop, 0},
-      {"30px left", bpLeft, 30, bpLength, 30},
-      {"left top", bpLeft, 0, bpTop, 0},
-      {"right", bpRight, 0, bpCenter, 0},
-      {"center bottom", bpCenter, 0, bpBottom, 0},
-      {"25% 75%", bpPercent, 25, bpPercent, 75},
-      {"10px 20px", bpLength, 10, bpLength, 20},
+      {nullptr, bpLength, 0, bpLength, 0},       {"top", bpCenter, 0, bpTop, 0},
+      {"30px left", bpLeft, 30, bpLength, 30},   {"left top", bpLeft, 0, bpTop, 0},
+      {"right", bpRight, 0, bpCenter, 0},        {"center bottom", bpCenter, 0, bpBottom, 0},
+      {"25% 75%", bpPercent, 25, bpPercent, 75}, {"10px 20px", bpLength, 10, bpLength, 20},
   };
   for (const auto& c : cases) {
     TProperties p;
@@ -418,8 +420,10 @@ TEST(CssProperties, BackgroundPlacement) {
     EXPECT_EQ(pl[1].value, c.vValue) << name;
   }
   const std::tuple<const char*, const char*, bool, bool, bool> flags[] = {
-      {"no-repeat", "fixed", false, false, true}, {"repeat-x", "scroll", true, false, false},
-      {" repeat-y ", " fixed ", false, true, true}, {"repeat", "", true, true, false}};
+      {"no-repeat", "fixed", false, false, true},
+      {"repeat-x", "scroll", true, false, false},
+      {" repeat-y ", " fixed ", false, true, true},
+      {"repeat", "", true, true, false}};
   for (auto [repeat, attachment, h, v, fixed] : flags) {
     TProperties p;
     p.values[piBackgroundRepeat] = repeat;
@@ -434,20 +438,26 @@ TEST(CssProperties, BackgroundPlacement) {
 }
 
 TEST(CssProperties, PlainFunctions) {
-  const std::pair<StyleValue, const char*> urls[] = {
-      {"url('a.gif')", "a.gif"}, {"url(\"b c.png\")", "b c.png"}, {"url(ab)", "ab"},
-      {"url('')", "''"}, {"none", ""}, {12, ""}};
-  for (const auto& [value, stripped] : urls) EXPECT_EQ(StripUrl(value), stripped) << value.ToText();
+  const std::pair<StyleValue, const char*> urls[] = {{"url('a.gif')", "a.gif"},
+                                                     {"url(\"b c.png\")", "b c.png"},
+                                                     {"url(ab)", "ab"},
+                                                     {"url('')", "''"},
+                                                     {"none", ""},
+                                                     {12, ""}};
+  for (const auto& [value, stripped] : urls)
+    EXPECT_EQ(StripUrl(value), stripped) << value.ToText();
 
   const std::pair<const char*, AlignKind> aligns[] = {
-      {"TOP", akTop}, {"absmiddle", akMiddle}, {"Center", akMiddle}, {"left", akLeft},
-      {"right", akRight}, {"bottom", akBottom}, {"baseline", akBaseline},
-      {"justify", akJustify}, {"char", akNone}};
-  for (auto [text, kind] : aligns) EXPECT_EQ(AlignFromName(text), kind) << text;
+      {"TOP", akTop},           {"absmiddle", akMiddle}, {"Center", akMiddle},
+      {"left", akLeft},         {"right", akRight},      {"bottom", akBottom},
+      {"baseline", akBaseline}, {"justify", akJustify},  {"char", akNone}};
+  for (auto [text, kind] : aligns)
+    EXPECT_EQ(AlignFromName(text), kind) << text;
 
   const std::pair<StyleValue, const char*> texts[] = {
       {StyleValue(), ""}, {7, "7"}, {14.4, "14.4"}, {0.5, "0.5"}, {"x y", "x y"}};
-  for (const auto& [value, text] : texts) EXPECT_EQ(value.ToText(), text);
+  for (const auto& [value, text] : texts)
+    EXPECT_EQ(value.ToText(), text);
 
   EXPECT_EQ(BorderStyleFromName("double"), bssDouble);
   EXPECT_EQ(BorderStyleFromName("wavy"), bssNone);

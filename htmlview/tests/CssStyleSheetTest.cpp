@@ -27,7 +27,8 @@ protected:
 
   // Declarations as the CSS parser hands them on: key, property, value.
   void Sheet(std::initializer_list<std::array<const char*, 3>> declarations) {
-    for (const auto& d : declarations) styles.AddOrModify(d[0], d[1], d[2]);
+    for (const auto& d : declarations)
+      styles.AddOrModify(d[0], d[1], d[2]);
   }
   // Opens an element inside the top one; it stays open until Close.
   TProperties* Open(const std::string& tag, const std::string& cls = "", const std::string& id = "",
@@ -41,7 +42,8 @@ protected:
   void Close() { PropStack.Delete(PropStack.GetCount() - 1); }
   int32_t KeyCount(const std::string& key) {
     int32_t n = 0;
-    for (int32_t i = 0; i < styles.GetCount(); ++i) n += styles.Get(i) == key;
+    for (int32_t i = 0; i < styles.GetCount(); ++i)
+      n += styles.Get(i) == key;
     return n;
   }
 };
@@ -58,13 +60,15 @@ TEST_F(StyleSheet, DefaultRules) {
   EXPECT_TRUE(root.values[piMarginTop].IsInteger(5));
 
   const std::vector<std::string> keys = {
-      "default", "::link", "::visited", "::hover", "null", "pre", "p", "p 11pre", "ul", "ol",
-      "menu", "dir", "dl", "dd", "blockquote", "code", "tt", "kbd", "samp", "b", "strong", "th",
-      "sup", "sub", "big", "small", "table", "i", "em", "cite", "var", "address", "u", "s",
-      "strike", "center", "caption", "input", "select", "textarea", "hr", "h1", "h2", "h3",
-      "h4", "h5", "h6"};
+      "default", "::link", "::visited", "::hover", "null",    "pre",   "p",          "p 11pre",
+      "ul",      "ol",     "menu",      "dir",     "dl",      "dd",    "blockquote", "code",
+      "tt",      "kbd",    "samp",      "b",       "strong",  "th",    "sup",        "sub",
+      "big",     "small",  "table",     "i",       "em",      "cite",  "var",        "address",
+      "u",       "s",      "strike",    "center",  "caption", "input", "select",     "textarea",
+      "hr",      "h1",     "h2",        "h3",      "h4",      "h5",    "h6"};
   EXPECT_EQ(styles.GetCount(), static_cast<int32_t>(keys.size()));
-  for (const auto& key : keys) EXPECT_EQ(KeyCount(key), 1) << key;
+  for (const auto& key : keys)
+    EXPECT_EQ(KeyCount(key), 1) << key;
 
   auto rule = [&](const char* key) {
     int32_t i = -1;
@@ -82,26 +86,32 @@ TEST_F(StyleSheet, DefaultRules) {
 }
 
 TEST_F(StyleSheet, RulesMergeInCascadeOrder) {
-  Sheet({{"p", "color", "red"}, {".note", "color", "green"}, {"#top", "color", "blue"},
-         {"p.note", "text-align", "right"}, {"p", "text-align", "center"}});
-  EXPECT_EQ(KeyCount("p"), 1);  // one rule per key, however many declarations
+  Sheet({{"p", "color", "red"},
+         {".note", "color", "green"},
+         {"#top", "color", "blue"},
+         {"p.note", "text-align", "right"},
+         {"p", "text-align", "center"}});
+  EXPECT_EQ(KeyCount("p"), 1); // one rule per key, however many declarations
   EXPECT_TRUE(Open("p")->values[piColor].IsInteger(0x0000FF));
   Close();
   TProperties* p = Open("p", "note");
-  EXPECT_TRUE(p->values[piColor].IsInteger(0x008000));  // class over tag
+  EXPECT_TRUE(p->values[piColor].IsInteger(0x008000)); // class over tag
   EXPECT_TRUE(p->values[piTextAlign].Is("right"));
   EXPECT_TRUE(p->own[piColor]);
   Close();
-  EXPECT_TRUE(Open("p", "note", "top")->values[piColor].IsInteger(0xFF0000));  // id over class
+  EXPECT_TRUE(Open("p", "note", "top")->values[piColor].IsInteger(0xFF0000)); // id over class
 }
 
 TEST_F(StyleSheet, SeveralClasses) {
-  Sheet({{"p", "color", "blue"}, {".x", "color", "red"}, {".x", "text-align", "left"},
-         {".y", "text-align", "center"}, {".x.y", "text-indent", "3px"}});
+  Sheet({{"p", "color", "blue"},
+         {".x", "color", "red"},
+         {".x", "text-align", "left"},
+         {".y", "text-align", "center"},
+         {".x.y", "text-indent", "3px"}});
   TProperties* p = Open("p", "x.y");
-  EXPECT_TRUE(p->values[piColor].IsInteger(0x0000FF));  // the tag's rule does not come back
-  EXPECT_TRUE(p->values[piTextAlign].Is("center"));     // .x, then .y
-  EXPECT_TRUE(p->values[piTextIndent].Is("3px"));       // then .x.y
+  EXPECT_TRUE(p->values[piColor].IsInteger(0x0000FF)); // the tag's rule does not come back
+  EXPECT_TRUE(p->values[piTextAlign].Is("center"));    // .x, then .y
+  EXPECT_TRUE(p->values[piTextIndent].Is("3px"));      // then .x.y
   Close();
   // The font-size base is taken once: a small with two classes is as small as a small.
   Sheet({{".a", "color", "red"}});
@@ -154,16 +164,16 @@ TEST_F(StyleSheet, RefreshFollowsTheNewParent) {
   TProperties* root = PropStack.Items(0);
   b->Refresh(*root, &styles, 2);
   EXPECT_EQ(b->cachedFont, nullptr);
-  EXPECT_EQ(b->linkStates, nullptr);  // no longer inside a link
+  EXPECT_EQ(b->linkStates, nullptr); // no longer inside a link
   EXPECT_FALSE(b->inLink);
 
-  a->values[piColor] = 0x010203;  // a link refreshed over its parent computes its states anew
+  a->values[piColor] = 0x010203; // a link refreshed over its parent computes its states anew
   a->own[piColor] = false;
   a->Refresh(*root, &styles, 1);
   ASSERT_NE(a->linkStates, nullptr);
   EXPECT_EQ(a->values[piColor], root->values[piColor]);
   EXPECT_EQ(a->linkStates->info[2].colour, 0x0000FF);
-  EXPECT_EQ(PropStack.GetCount(), 3);  // the temporary entries are gone
+  EXPECT_EQ(PropStack.GetCount(), 3); // the temporary entries are gone
 }
 
 TEST_F(StyleSheet, LinkColourRulesRecolourTheDefaults) {
@@ -181,8 +191,11 @@ TEST_F(StyleSheet, LinkColourRulesRecolourTheDefaults) {
 }
 
 TEST_F(StyleSheet, HoverStateSkipsPlainRules) {
-  Sheet({{"a", "text-align", "right"}, {".c", "text-indent", "1px"}, {"a:hover", "color", "red"},
-         {":hover", "letter-spacing", "2px"}, {"a#x:hover", "text-decoration", "overline"}});
+  Sheet({{"a", "text-align", "right"},
+         {".c", "text-indent", "1px"},
+         {"a:hover", "color", "red"},
+         {":hover", "letter-spacing", "2px"},
+         {"a#x:hover", "text-decoration", "overline"}});
   TProperties* hover = Open("a", "c", "x", "hover");
   EXPECT_FALSE(hover->values[piTextIndent].IsAssigned());
   EXPECT_FALSE(hover->own[piTextAlign]);
@@ -202,14 +215,16 @@ TEST_F(StyleSheet, DescendantAndChildRules) {
   std::string descendant = "b 1" + styles.NextSequence() + "div ";
   std::string classed = "th 1" + styles.NextSequence() + "table.wikitable ";
   std::string deep = "a 2" + styles.NextSequence() + "li ul ";
-  Sheet({{child.c_str(), "color", "red"}, {descendant.c_str(), "color", "green"},
-         {classed.c_str(), "padding-top", "4px"}, {deep.c_str(), "color", "blue"}});
+  Sheet({{child.c_str(), "color", "red"},
+         {descendant.c_str(), "color", "green"},
+         {classed.c_str(), "padding-top", "4px"},
+         {deep.c_str(), "color", "blue"}});
 
   Open("div");
   EXPECT_TRUE(Open("p")->values[piColor].IsInteger(0x0000FF));
   Close();
   Open("span");
-  EXPECT_FALSE(Open("p")->own[piColor]);  // a span stands between div and p
+  EXPECT_FALSE(Open("p")->own[piColor]); // a span stands between div and p
   Close();
   EXPECT_TRUE(Open("b")->values[piColor].IsInteger(0x008000));
   Close();
@@ -256,7 +271,7 @@ TEST_F(StyleSheet, DescendantRulesOfASubjectApplyWhateverKeysShareItsFirstLetter
 
 TEST_F(StyleSheet, StyleAttributeWinsAndNotSetMarginsAreSkipped) {
   Sheet({{"#i", "color", "red"}});
-  auto* rule = new TProperties;  // margin-top holds NotSet from creation
+  auto* rule = new TProperties; // margin-top holds NotSet from creation
   styles.AddObject("div", rule);
   TProperties inlineStyle;
   inlineStyle.SetByName("color", "lime");
@@ -269,7 +284,7 @@ TEST_F(StyleSheet, StyleAttributeWinsAndNotSetMarginsAreSkipped) {
 
 TEST_F(StyleSheet, FontSizesBecomePoints) {
   Sheet({{"h1", "font-size", "150%"}});
-  EXPECT_DOUBLE_EQ(Open("h1")->values[piFontSize].AsFloat(), 18);  // 150% of the inherited 12
+  EXPECT_DOUBLE_EQ(Open("h1")->values[piFontSize].AsFloat(), 18); // 150% of the inherited 12
   EXPECT_DOUBLE_EQ(Open("big")->values[piFontSize].AsFloat(), 22.5);
 }
 
@@ -282,8 +297,12 @@ TEST(SelectorKeys, SplitSelector) {
   const Case cases[] = {
       {"p.a.b#x:hover", {{"p", "a.b", "x", "hover"}}, {false}},
       {"p 110div> ", {{"p", "", "", ""}, {"div", "", "", ""}}, {true, false}},
-      {"a 211li ul ", {{"a", "", "", ""}, {"li", "", "", ""}, {"ul", "", "", ""}}, {false, false, false}},
-      {"th 15table.wikitable ", {{"th", "", "", ""}, {"table", "wikitable", "", ""}}, {false, false}},
+      {"a 211li ul ",
+       {{"a", "", "", ""}, {"li", "", "", ""}, {"ul", "", "", ""}},
+       {false, false, false}},
+      {"th 15table.wikitable ",
+       {{"th", "", "", ""}, {"table", "wikitable", "", ""}},
+       {false, false}},
       {"::link", {{"", "", "", ":link"}}, {false}},
   };
   for (const auto& c : cases) {

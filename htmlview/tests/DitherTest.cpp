@@ -27,8 +27,8 @@ HPALETTE Palette(const std::vector<uint32_t>& rgb) {
   lp->palVersion = 0x300;
   lp->palNumEntries = static_cast<WORD>(rgb.size());
   for (size_t i = 0; i < rgb.size(); ++i)
-    lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(rgb[i] >> 16), static_cast<BYTE>(rgb[i] >> 8),
-                                      static_cast<BYTE>(rgb[i]), 0};
+    lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(rgb[i] >> 16),
+                                      static_cast<BYTE>(rgb[i] >> 8), static_cast<BYTE>(rgb[i]), 0};
   return CreatePalette(lp);
 }
 
@@ -46,9 +46,10 @@ TEST(Dither, RowBytes) {
   struct Case {
     int width, bits, alignment, expected;
   };
-  const Case cases[] = {{1, 1, 32, 4}, {33, 1, 32, 8}, {3, 8, 32, 4}, {5, 8, 32, 8},
+  const Case cases[] = {{1, 1, 32, 4},   {33, 1, 32, 8},  {3, 8, 32, 4},  {5, 8, 32, 8},
                         {3, 24, 32, 12}, {5, 24, 32, 16}, {5, 24, 8, 15}, {0, 8, 32, 0}};
-  for (const Case& c : cases) EXPECT_EQ(RowBytes(c.width, c.bits, c.alignment), c.expected) << c.width;
+  for (const Case& c : cases)
+    EXPECT_EQ(RowBytes(c.width, c.bits, c.alignment), c.expected) << c.width;
 }
 
 TEST(Dither, WebPaletteAndItsLookup) {
@@ -64,15 +65,19 @@ TEST(Dither, WebPaletteAndItsLookup) {
     uint8_t r, g, b, index, R, G, B;
   };
   const Case cases[] = {
-      {47, 47, 47, 0, 0, 0, 0},        {48, 0, 0, 36, 51, 0, 0},   {0, 98, 0, 6, 0, 51, 0},
-      {0, 0, 99, 2, 0, 0, 102},        {255, 255, 255, 215, 255, 255, 255},
+      {47, 47, 47, 0, 0, 0, 0},
+      {48, 0, 0, 36, 51, 0, 0},
+      {0, 98, 0, 6, 0, 51, 0},
+      {0, 0, 99, 2, 0, 0, 102},
+      {255, 255, 255, 215, 255, 255, 255},
       {200, 100, 20, 36 * 3 + 6 * 2, 153, 102, 0},
   };
   TNetscapeColorLookup lookup;
   EXPECT_EQ(lookup.ColorCount, 216);
   for (const Case& c : cases) {
     uint8_t r, g, b;
-    EXPECT_EQ(lookup.MatchColor(c.r, c.g, c.b, r, g, b), c.index) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    EXPECT_EQ(lookup.MatchColor(c.r, c.g, c.b, r, g, b), c.index)
+        << int(c.r) << " " << int(c.g) << " " << int(c.b);
     EXPECT_EQ(r, c.R);
     EXPECT_EQ(g, c.G);
     EXPECT_EQ(b, c.B);
@@ -143,14 +148,15 @@ public:
 };
 
 // A 5 x 3 picture whose red, green and blue channels differ.
-constexpr int kReds[3][5] = {{100, 30, 200, 90, 140}, {60, 180, 20, 250, 110}, {130, 70, 160, 10, 220}};
+constexpr int kReds[3][5] = {
+    {100, 30, 200, 90, 140}, {60, 180, 20, 250, 110}, {130, 70, 160, 10, 220}};
 
 uint32_t PixelOfKnownPicture(int x, int y) {
   const int red = kReds[y][x], green = 255 - red, blue = (red * 7 + 40) % 256;
   return static_cast<uint32_t>(red << 16 | green << 8 | blue);
 }
 
-}  // namespace
+} // namespace
 
 // Every corrected value of a picture, worked out from the diffusion rule on its own: each
 // pixel adds (the sum of the sixteenths due to it + 8) / 16, the division truncating toward
@@ -177,27 +183,31 @@ TEST(Dither, FloydSteinbergCorrectsEachPixelByTheDiffusionRule) {
   ASSERT_EQ(lookup.asked.size(), 15u);
   for (size_t i = 0; i < 15; ++i)
     for (size_t channel = 0; channel < 3; ++channel)
-      EXPECT_EQ(lookup.asked[i][channel], expected[channel][i]) << "pixel " << i << " channel " << channel;
+      EXPECT_EQ(lookup.asked[i][channel], expected[channel][i])
+          << "pixel " << i << " channel " << channel;
 
   // The whole reduction onto the eight colours of full and no red, green and blue gives
   // those values' colours.
   std::vector<uint32_t> px;
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) px.push_back(PixelOfKnownPicture(x, y));
-  HPALETTE eight = Palette({0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF});
+    for (int x = 0; x < 5; ++x)
+      px.push_back(PixelOfKnownPicture(x, y));
+  HPALETTE eight =
+      Palette({0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF});
   auto picture = Bitmap(5, 3, px);
   auto reduced = ReduceBitmapColors(picture.get(), rmScreen, dmFloydSteinberg, eight);
   DeleteObject(eight);
-  EXPECT_EQ(Pixels(*reduced), (std::vector<uint32_t>{
-                                  0x00FFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF00FF,
-                                  0x00FFFF, 0xFF0000, 0x00FFFF, 0xFF00FF, 0x00FF00,
-                                  0xFF00FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF0000}));
+  EXPECT_EQ(Pixels(*reduced),
+            (std::vector<uint32_t>{0x00FFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF00FF, 0x00FFFF,
+                                   0xFF0000, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF00FF, 0x00FF00,
+                                   0xFF0000, 0x00FFFF, 0xFF0000}));
 }
 
 TEST(Dither, PureColoursMapWithoutArtefacts) {
   // every pixel is a colour of the 20 Windows colours: the picture stays the same
   std::vector<uint32_t> px;
-  for (int i = 0; i < 64; ++i) px.push_back(i % 3 == 0 ? 0x800000 : i % 3 == 1 ? 0x00FFFF : 0xC0C0C0);
+  for (int i = 0; i < 64; ++i)
+    px.push_back(i % 3 == 0 ? 0x800000 : i % 3 == 1 ? 0x00FFFF : 0xC0C0C0);
   auto b = Bitmap(8, 8, px);
   auto out = ReduceBitmapColors(b.get(), rmWindows20, dmFloydSteinberg);
   EXPECT_EQ(Pixels(*out), px);
@@ -225,25 +235,30 @@ TEST(Dither, ReductionModes) {
     uint8_t reduction, dither;
     HPALETTE screen;
   };
-  const Blank blanks[] = {{rmNoMode, dmNearest, nullptr}, {9, dmNearest, nullptr},
-                          {rmWindows20, 7, nullptr}, {rmScreen, dmNearest, nullptr}};
+  const Blank blanks[] = {{rmNoMode, dmNearest, nullptr},
+                          {9, dmNearest, nullptr},
+                          {rmWindows20, 7, nullptr},
+                          {rmScreen, dmNearest, nullptr}};
   for (const Blank& c : blanks) {
     auto out = ReduceBitmapColors(b.get(), c.reduction, c.dither, c.screen);
     EXPECT_EQ(out->GetWidth(), 2);
     EXPECT_EQ(out->GetHeight(), 2);
     EXPECT_EQ(out->GetPixelFormat(), TPixelFormat::pf8bit);
-    EXPECT_EQ(Pixels(*out), std::vector<uint32_t>(4, K)) << int(c.reduction) << " " << int(c.dither);
+    EXPECT_EQ(Pixels(*out), std::vector<uint32_t>(4, K))
+        << int(c.reduction) << " " << int(c.dither);
   }
 }
 
 TEST(Dither, OctreeQuantizer) {
   // four colours: one leaf each, in depth-first order of their top bits
   TColorQuantizer q(256, 8);
-  for (uint32_t c : {W, 0xFF0000u, K, 0x0000FFu, W}) q.InsertColor(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+  for (uint32_t c : {W, 0xFF0000u, K, 0x0000FFu, W})
+    q.InsertColor(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
   std::vector<RGBQUAD> table;
   EXPECT_EQ(q.FillColorTable(table), 4);
   std::vector<uint32_t> got;
-  for (const RGBQUAD& e : table) got.push_back((e.rgbRed << 16) | (e.rgbGreen << 8) | e.rgbBlue);
+  for (const RGBQUAD& e : table)
+    got.push_back((e.rgbRed << 16) | (e.rgbGreen << 8) | e.rgbBlue);
   EXPECT_EQ(got, (std::vector<uint32_t>{K, 0x0000FF, 0xFF0000, W}));
 
   // black and white with room for one colour merge up to the root: their average
@@ -257,7 +272,8 @@ TEST(Dither, OctreeQuantizer) {
 
   // a limit of 236 holds after every added pixel
   std::vector<uint32_t> many;
-  for (uint32_t i = 0; i < 4096; ++i) many.push_back((i * 2654435761u) & 0xFFFFFF);
+  for (uint32_t i = 0; i < 4096; ++i)
+    many.push_back((i * 2654435761u) & 0xFFFFFF);
   auto big = Bitmap(64, 64, many);
   TDIBReader bigReader(big.get());
   TColorQuantizer limited(236, 8);
@@ -265,7 +281,8 @@ TEST(Dither, OctreeQuantizer) {
     const uint8_t* row = bigReader.Scanline(y);
     for (int x = 0; x < 64; ++x) {
       limited.InsertColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-      while (limited.LeafTotal > 236) limited.MergeDeepest();
+      while (limited.LeafTotal > 236)
+        limited.MergeDeepest();
       ASSERT_LE(limited.LeafTotal, 236);
     }
   }
@@ -296,12 +313,15 @@ TEST(Dither, DitherForScreen) {
   EXPECT_EQ(DitherForScreen(&empty, 4, nullptr), nullptr);
   auto device = Bitmap(2, 1, {0x123456, 0x654321});
   device->SetPixelFormat(TPixelFormat::pfDevice);
-  EXPECT_EQ(Pixels(*DitherForScreen(device.get(), 4, nullptr)), (std::vector<uint32_t>{0x123456, 0x654321}));
+  EXPECT_EQ(Pixels(*DitherForScreen(device.get(), 4, nullptr)),
+            (std::vector<uint32_t>{0x123456, 0x654321}));
   // a 16-colour screen: the Windows colours; a 256-colour screen: its palette
   auto red = Bitmap(2, 1, {0xF00000, 0xF00000});
-  EXPECT_EQ(Pixels(*DitherForScreen(red.get(), 4, nullptr)), (std::vector<uint32_t>{0xFF0000, 0xFF0000}));
+  EXPECT_EQ(Pixels(*DitherForScreen(red.get(), 4, nullptr)),
+            (std::vector<uint32_t>{0xFF0000, 0xFF0000}));
   HPALETTE screen = Palette({0x00FF00, 0xE00000});
-  EXPECT_EQ(Pixels(*DitherForScreen(red.get(), 8, screen)), (std::vector<uint32_t>{0xE00000, 0xE00000}));
+  EXPECT_EQ(Pixels(*DitherForScreen(red.get(), 8, screen)),
+            (std::vector<uint32_t>{0xE00000, 0xE00000}));
   DeleteObject(screen);
 }
 
@@ -403,11 +423,14 @@ TEST(Dither, BitmapBitsAreCopiedInTheFormatAsked) {
   ComputeDibSizes(b->GetHandle(), headerSize, bitsSize, TPixelFormat::pf8bit);
   std::vector<uint8_t> header(static_cast<size_t>(headerSize)), bits(static_cast<size_t>(bitsSize));
   auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
-  ASSERT_TRUE(CopyBitmapBits(b->GetHandle(), b->GetPalette(), *info, bits.data(), TPixelFormat::pf8bit));
+  ASSERT_TRUE(
+      CopyBitmapBits(b->GetHandle(), b->GetPalette(), *info, bits.data(), TPixelFormat::pf8bit));
   // rows of 4 bytes, in the order the header gives
   const size_t top = info->bmiHeader.biHeight < 0 ? 0 : 4, bottom = 4 - top;
-  EXPECT_EQ(std::vector<uint8_t>(bits.begin() + top, bits.begin() + top + 3), (std::vector<uint8_t>{0, 0, 2}));
-  EXPECT_EQ(std::vector<uint8_t>(bits.begin() + bottom, bits.begin() + bottom + 3), (std::vector<uint8_t>{1, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bits.begin() + top, bits.begin() + top + 3),
+            (std::vector<uint8_t>{0, 0, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(bits.begin() + bottom, bits.begin() + bottom + 3),
+            (std::vector<uint8_t>{1, 0, 0}));
   EXPECT_EQ(info->bmiColors[2].rgbRed, 0xFF);
 
   ComputeDibSizes(b->GetHandle(), headerSize, bitsSize, TPixelFormat::pf24bit);

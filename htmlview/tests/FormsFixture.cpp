@@ -5,8 +5,10 @@ namespace {
 void CollectParagraphs(const TCellBasic* cell, std::vector<TSection*>& out) {
   for (int32_t i = 0; i < cell->GetCount(); ++i) {
     TSectionBase* s = cell->Section(i);
-    if (auto* block = dynamic_cast<TBlock*>(s)) CollectParagraphs(block->ContentCell(), out);
-    else if (auto* para = dynamic_cast<TSection*>(s)) out.push_back(para);
+    if (auto* block = dynamic_cast<TBlock*>(s))
+      CollectParagraphs(block->ContentCell(), out);
+    else if (auto* para = dynamic_cast<TSection*>(s))
+      out.push_back(para);
   }
 }
 
@@ -16,7 +18,7 @@ std::vector<TSection*> ParagraphsOf(const TSectionList* doc) {
   return out;
 }
 
-}  // namespace
+} // namespace
 
 void TTextPanel::Paint() {
   TCanvas* canvas = GetCanvas();
@@ -39,8 +41,8 @@ void TTextPanel::Paint() {
         while (i + n < end && s->Text[static_cast<size_t>(i + n)] >= u' ' &&
                s->FontRuns.GetRunLength(i, s->PosCount) > n)
           ++n;
-        const int32_t x =
-            line->LineIndent + s->TextRangeWidth(canvas, line->FirstChar, i - line->FirstChar, false);
+        const int32_t x = line->LineIndent +
+                          s->TextRangeWidth(canvas, line->FirstChar, i - line->FirstChar, false);
         int32_t overhang;
         SelectFontWithSpacing(s->FontRuns.FontAtPos(i, overhang), canvas);
         canvas->RequiredState(csHandleValid | csFontValid);
@@ -67,7 +69,8 @@ FormsFixture::FormsFixture() {
     EXPECT_EQ(sender, &viewer);
     lastMethod = method;
     std::vector<std::string> lines;
-    for (int32_t i = 0; i < results->GetCount(); ++i) lines.push_back(results->Get(i));
+    for (int32_t i = 0; i < results->GetCount(); ++i)
+      lines.push_back(results->Get(i));
     submissions.push_back(lines);
   };
   window->Show();
@@ -83,11 +86,12 @@ FormsFixture::~FormsFixture() {
 
 void FormsFixture::Load(const std::string& body) {
   doc->Clear();
-  doc->ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
-                     false, true, 0, 5, 10);
+  doc->ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF, false,
+                     true, 0, 5, 10);
   ParseHtmlDocument(
       "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"
-      "</head><body marginwidth=0 marginheight=0>" + body + "</body></html>",
+      "</head><body marginwidth=0 marginheight=0>" +
+          body + "</body></html>",
       doc.get(), THtmlParseEvents());
   LayoutAndPlace();
 }
@@ -106,11 +110,11 @@ void FormsFixture::LayoutAndPlace() {
            c < s->FormControls.GetCount(); ++c) {
         TFormControlObj* control = s->FormControls.Items(c);
         if (control->TextPos >= line->FirstChar + line->CharCount) break;
-        const int32_t x = line->LineIndent +
-                          s->TextRangeWidth(canvas, line->FirstChar,
-                                            control->TextPos - line->FirstChar, false);
-        control->DrawInLine(doc.get(), canvas, x, paintY, paintY + line->TextHeight, line->TextHeight,
-                            line->MaxDescent);
+        const int32_t x =
+            line->LineIndent +
+            s->TextRangeWidth(canvas, line->FirstChar, control->TextPos - line->FirstChar, false);
+        control->DrawInLine(doc.get(), canvas, x, paintY, paintY + line->TextHeight,
+                            line->TextHeight, line->MaxDescent);
       }
     }
   }
@@ -119,7 +123,9 @@ void FormsFixture::LayoutAndPlace() {
   Pump();
 }
 
-std::vector<TSection*> FormsFixture::Paragraphs() const { return ParagraphsOf(doc.get()); }
+std::vector<TSection*> FormsFixture::Paragraphs() const {
+  return ParagraphsOf(doc.get());
+}
 
 void FormsFixture::ClickOn(TWinControl* control) {
   WinDriver::Click(control->GetHandle(), control->GetWidth() / 2, control->GetHeight() / 2);

@@ -44,9 +44,7 @@ protected:
   TFormControlObj* Control(int32_t index) const {
     return static_cast<TFormControlObj*>(doc->FormControls.Get(index));
   }
-  ThtmlForm* Form(int32_t index) const {
-    return static_cast<ThtmlForm*>(doc->FormList.Get(index));
-  }
+  ThtmlForm* Form(int32_t index) const { return static_cast<ThtmlForm*>(doc->FormList.Get(index)); }
   // Clicks the middle of Control's window.
   static void ClickOn(TWinControl* control);
   static void Press(WORD vk, bool shift = false);

@@ -48,8 +48,8 @@ public:
 };
 
 std::string ThreeFrames(const std::string& netscape) {
-  return Header(2, 2, kFour) + netscape + ImageBlock(Solid(2, 2, 0, 10)) + ImageBlock(Solid(2, 2, 1, 20)) +
-         ImageBlock(Solid(2, 2, 2, 5)) + ";";
+  return Header(2, 2, kFour) + netscape + ImageBlock(Solid(2, 2, 0, 10)) +
+         ImageBlock(Solid(2, 2, 1, 20)) + ImageBlock(Solid(2, 2, 2, 5)) + ";";
 }
 
 // Runs the animation with ticks every 10 ms until it stops (or 5 s pass); the frames
@@ -84,7 +84,8 @@ TEST(GifAnimation, DecodesFramesAndTiming) {
   struct Case {
     int hundredths, ms;
   };
-  for (const Case& c : {Case{0, 30}, Case{1, 30}, Case{2, 30}, Case{3, 30}, Case{5, 50}, Case{12, 120}}) {
+  for (const Case& c :
+       {Case{0, 30}, Case{1, 30}, Case{2, 30}, Case{3, 30}, Case{5, 50}, Case{12, 120}}) {
     auto one = Decode(Header(1, 1, kFour) + ImageBlock(Solid(1, 1, 0, c.hundredths)) + ";", single);
     ASSERT_TRUE(one);
     EXPECT_TRUE(single);
@@ -208,7 +209,8 @@ TEST(GifAnimation, DrawsFramesThroughTheMask) {
   ring.transparent = 3;
   ring.disposal = 2;
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) ring.pixels.push_back(x < 2 || x > 5 || y < 2 || y > 5 ? 0 : 3);
+    for (int x = 0; x < 8; ++x)
+      ring.pixels.push_back(x < 2 || x > 5 || y < 2 || y > 5 ? 0 : 3);
   Frame square = Solid(4, 4, 1);
   square.left = square.top = 2;
   auto image = Decode(Header(8, 8, kFour) + ImageBlock(ring) + ImageBlock(square) + ";");

@@ -39,7 +39,8 @@ std::vector<uint8_t> Pattern(int w, int h, int colours) {
   std::vector<uint8_t> p(static_cast<size_t>(w * h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      p[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(((x / 3) * 7 + y * 3 + (x * y) % 5) % colours);
+      p[static_cast<size_t>(y * w + x)] =
+          static_cast<uint8_t>(((x / 3) * 7 + y * 3 + (x * y) % 5) % colours);
   return p;
 }
 
@@ -54,7 +55,8 @@ Frame Plain(int w, int h, int colours = 4, int minSize = 2) {
 
 std::vector<uint32_t> Grey(int n) {
   std::vector<uint32_t> t;
-  for (int i = 0; i < n; ++i) t.push_back(static_cast<uint32_t>(i * 0x010101));
+  for (int i = 0; i < n; ++i)
+    t.push_back(static_cast<uint32_t>(i * 0x010101));
   return t;
 }
 
@@ -92,7 +94,8 @@ TEST(GifDecoder, DecodesFramesExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string file = Header(c.frame.width, c.frame.height, c.global) + ImageBlock(c.frame, c.full) + ";";
+    std::string file =
+        Header(c.frame.width, c.frame.height, c.global) + ImageBlock(c.frame, c.full) + ";";
     TGif gif;
     Load(gif, file);
     ASSERT_EQ(gif.CountImages(), 1);
@@ -144,10 +147,12 @@ TEST(GifDecoder, FrameDataAndExtensions) {
   b.top = 1;
   b.hasControl = true;
   b.delay = 25;
-  b.disposal = 7; // masked to 0..3
+  b.disposal = 7;        // masked to 0..3
   Frame c = Plain(4, 8); // taller than the screen: cut
-  std::string file = Header(4, 3, kFour) + Netscape(2) + "!\xFE\x03" "abc" + std::string(1, '\0') +
-                     ImageBlock(a) + ImageBlock(b) + ImageBlock(c) + ";";
+  std::string file = Header(4, 3, kFour) + Netscape(2) +
+                     "!\xFE\x03"
+                     "abc" +
+                     std::string(1, '\0') + ImageBlock(a) + ImageBlock(b) + ImageBlock(c) + ";";
   TGif gif;
   Load(gif, file);
   ASSERT_EQ(gif.CountImages(), 3);
@@ -193,7 +198,10 @@ TEST(GifDecoder, RepeatCountFromNetscapeBlock) {
       // any other length leaves -1
       {std::string("!\xFF\x0BNETSCAPE2.0\x02\x01\x05\x00", 18), -1},
       // another application, and an application block of another size
-      {std::string("!\xFF\x0B" "ANIMEXTS1.0\x03\x01\x05\x00\x00", 19), -1},
+      {std::string("!\xFF\x0B"
+                   "ANIMEXTS1.0\x03\x01\x05\x00\x00",
+                   19),
+       -1},
       {std::string("!\xFF\x02xy\x03\x01\x05\x00\x00", 10), -1},
   };
   for (const Case& c : cases) {
@@ -206,9 +214,8 @@ TEST(GifDecoder, RepeatCountFromNetscapeBlock) {
 TEST(GifDecoder, AcceptedVariantsOfTheFile) {
   const std::string image = ImageBlock(Plain(3, 3));
   const std::string cases[] = {
-      Header(3, 3, kFour, "gif89a") + image + ";",
-      Header(3, 3, kFour, "GIF87a") + image + ";",
-      Header(3, 3, kFour) + image,                      // no trailer
+      Header(3, 3, kFour, "gif89a") + image + ";", Header(3, 3, kFour, "GIF87a") + image + ";",
+      Header(3, 3, kFour) + image,                        // no trailer
       Header(3, 3, kFour) + image + std::string(1, '\0'), // a 0 byte ends it
   };
   for (const std::string& file : cases) {
@@ -266,7 +273,8 @@ TEST(GifDecoder, FailuresBeforeTheFirstImage) {
       {endAfterClear, "TGif: Invalid LZW Data Format"},
       {codeTooHigh, "TGif: Invalid LZW Data Format"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LoadError(c.file), c.message) << c.message;
+  for (const Case& c : cases)
+    EXPECT_EQ(LoadError(c.file), c.message) << c.message;
 }
 
 TEST(GifDecoder, FailureAfterTheFirstImageEndsTheFile) {
@@ -520,7 +528,8 @@ std::string DeclaredFrame(int w, int h, const std::string& data) {
 TEST(GifDecoder, DeclaredSizesAreBoundedByTheDataPresent) {
   // 113 bytes declaring seven frames of 45 x 28928 pixels on a screen of that size: the
   // sizes claim seven times 1.3 million pixels that the data cannot fill
-  std::ifstream in(std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/gif-huge-screen.gif", std::ios::binary);
+  std::ifstream in(std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/gif-huge-screen.gif",
+                   std::ios::binary);
   const std::string huge((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(huge.size(), 113u);
   TGif gif;
@@ -563,7 +572,8 @@ TEST(GifDecoder, DeclaredSizesAreBoundedByTheDataPresent) {
       {Header(45, 28928, kFour) + ImageBlock(Plain(1, 1)) + ";", true, 1, false},
       // frames that each fit but together claim more than a megapixel: the file ends
       // after the first
-      {Header(1024, 600, kFour) + DeclaredFrame(1024, 600, "") + DeclaredFrame(1024, 600, "") + ";", true, 1, true},
+      {Header(1024, 600, kFour) + DeclaredFrame(1024, 600, "") + DeclaredFrame(1024, 600, "") + ";",
+       true, 1, true},
   };
   for (const Case& c : cases) {
     TGif g;
@@ -577,7 +587,8 @@ TEST(GifDecoder, DeclaredSizesAreBoundedByTheDataPresent) {
     EXPECT_TRUE(c.read) << c.file.size();
     EXPECT_EQ(g.CountImages(), c.images) << c.file.size();
     int64_t held = 0;
-    for (int32_t i = 0; i < g.CountImages(); ++i) held += static_cast<int64_t>(g.Image(i).Pixels.size());
+    for (int32_t i = 0; i < g.CountImages(); ++i)
+      held += static_cast<int64_t>(g.Image(i).Pixels.size());
     EXPECT_LE(held, g.PixelBudget());
     try {
       g.BuildStrip(&strip, &mask);

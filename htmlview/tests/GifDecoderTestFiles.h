@@ -88,7 +88,8 @@ inline void PutTable(std::string& s, const std::vector<uint32_t>& table) {
 // The bits 0-2 of a packed byte for a table of n entries (n a power of two, 2..256).
 inline int TableBits(size_t n) {
   int b = 0;
-  while ((2u << b) < n) ++b;
+  while ((2u << b) < n)
+    ++b;
   return b;
 }
 
@@ -137,7 +138,8 @@ inline std::vector<int> InterlaceOrder(int height) {
   std::vector<int> rows;
   const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
   for (int p = 0; p < 4; ++p)
-    for (int r = start[p]; r < height; r += step[p]) rows.push_back(r);
+    for (int r = start[p]; r < height; r += step[p])
+      rows.push_back(r);
   return rows;
 }
 

@@ -56,7 +56,7 @@ TEST(IDNameListTest, ASecondEntryReplacesTheFirstAndFreesAnOwnedAnchor) {
   SectionTarget section;
   TIDNameList ids(nullptr);
   ids.AddObject("top", new CountedAnchor(&freed, 5));
-  ids.AddObject("Top", &section);  // names are the same without regard to case
+  ids.AddObject("Top", &section); // names are the same without regard to case
   EXPECT_EQ(freed, 1);
   ASSERT_EQ(ids.GetCount(), 1);
   EXPECT_EQ(ids.GetObject(ids.IndexOf("TOP")), &section);
@@ -74,7 +74,7 @@ TEST(IDNameListTest, NamesAreFoundWithoutRegardToCaseAfterAnyChange) {
   SectionTarget a, b, c;
   TIDNameList ids(nullptr);
   ids.AddObject("Intro", &a);
-  ids.AddObject("\xC3\x89t\xC3\xA9", &b);  // UTF-8 names fold beyond ASCII
+  ids.AddObject("\xC3\x89t\xC3\xA9", &b); // UTF-8 names fold beyond ASCII
   ids.AddObject("cite_note-1", &c);
   int32_t index = -1;
   EXPECT_TRUE(ids.Find("INTRO", index));
@@ -98,12 +98,15 @@ TEST(IDNameListTest, ManyNamesAreEachFoundOnceAndReplacedInPlace) {
   SectionTarget target;
   TIDNameList ids(nullptr);
   constexpr int Count = 1000;
-  for (int i = 0; i < Count; ++i) ids.AddObject("Name" + std::to_string(i), &target);
+  for (int i = 0; i < Count; ++i)
+    ids.AddObject("Name" + std::to_string(i), &target);
   ASSERT_EQ(ids.GetCount(), Count);
-  for (int i = 0; i < Count; ++i) EXPECT_EQ(ids.IndexOf("NAME" + std::to_string(i)), i);
+  for (int i = 0; i < Count; ++i)
+    EXPECT_EQ(ids.IndexOf("NAME" + std::to_string(i)), i);
   EXPECT_EQ(ids.IndexOf("name1000"), -1);
   // Entered again in another letter case: the same entries, in their places.
-  for (int i = Count - 1; i >= 0; i -= 7) EXPECT_EQ(ids.AddObject("nAmE" + std::to_string(i), &target), i);
+  for (int i = Count - 1; i >= 0; i -= 7)
+    EXPECT_EQ(ids.AddObject("nAmE" + std::to_string(i), &target), i);
   EXPECT_EQ(ids.GetCount(), Count);
   EXPECT_EQ(ids.Get(999), "nAmE999");
   ids.Clear();
@@ -125,7 +128,7 @@ TEST(IDNameListTest, ClearFreesOnlyAnchors) {
     EXPECT_EQ(ids.GetCount(), 0);
     ids.AddObject("d", new CountedAnchor(&freed, 3));
   }
-  EXPECT_EQ(freed, 3);  // destruction clears
+  EXPECT_EQ(freed, 3); // destruction clears
 }
 
 // A document whose positions are twice the source positions and whose points lie one
@@ -193,7 +196,7 @@ TEST(AttributeListTest, TheIdIsReadOncePerTag) {
   AddAttribute(list, symIdAttr, "ID", "Intro");
   EXPECT_EQ(list.GetId(), "intro");
   list.Items(0)->text = "Other";
-  EXPECT_EQ(list.GetId(), "intro");  // cached
+  EXPECT_EQ(list.GetId(), "intro"); // cached
   list.Clear();
   EXPECT_EQ(list.GetCount(), 0);
   EXPECT_EQ(list.GetId(), "");
@@ -313,7 +316,8 @@ TEST(UrlTargetTest, LinkTargetsKeepTheirPlacesAndComeBackEmpty) {
   for (int32_t i = 0; i < 200; ++i) {
     EXPECT_EQ(made[static_cast<size_t>(i)]->url, "/wiki/" + std::to_string(i)) << i;
     EXPECT_EQ(made[static_cast<size_t>(i)]->Start(), i) << i;
-    for (int32_t j = 0; j < i; ++j) ASSERT_NE(made[static_cast<size_t>(j)], made[static_cast<size_t>(i)]);
+    for (int32_t j = 0; j < i; ++j)
+      ASSERT_NE(made[static_cast<size_t>(j)], made[static_cast<size_t>(i)]);
   }
   targets.Clear();
   EXPECT_EQ(targets.Count(), 0);
@@ -330,7 +334,8 @@ TEST(UrlTargetTest, LinkTargetsKeepTheirPlacesAndComeBackEmpty) {
 TEST(CharCollectionTest, GrowsByFiftyAndKeepsPositions) {
   TCharCollection c;
   EXPECT_EQ(c.Capacity(), 300);
-  for (int i = 0; i < 301; ++i) c.Add(static_cast<char>('a' + i % 26), 1000 + i);
+  for (int i = 0; i < 301; ++i)
+    c.Add(static_cast<char>('a' + i % 26), 1000 + i);
   EXPECT_EQ(c.Count(), 301);
   EXPECT_EQ(c.Capacity(), 350);
   EXPECT_EQ(c.AsString().size(), 301u);
@@ -345,7 +350,7 @@ TEST(CharCollectionTest, GrowsByFiftyAndKeepsPositions) {
   head.Concat(tail);
   EXPECT_EQ(head.AsString(), "aXY");
   EXPECT_EQ(head.positions[2], 8);
-  c.Concat(c);  // 602 bytes reach the capacity: it grows to their sum + 50
+  c.Concat(c); // 602 bytes reach the capacity: it grows to their sum + 50
   EXPECT_EQ(c.Count(), 602);
   EXPECT_EQ(c.Capacity(), 652);
   EXPECT_EQ(c.positions[601], 1300);
@@ -359,7 +364,8 @@ TEST(CharCollectionTest, GrowsByFiftyAndKeepsPositions) {
 TEST(TokenObjTest, CharactersGrowAndTheCacheFollows) {
   TokenObj t;
   EXPECT_EQ(t.AsWideString(), u"");
-  for (int i = 0; i < 320; ++i) t.AddChar(u'x', i);
+  for (int i = 0; i < 320; ++i)
+    t.AddChar(u'x', i);
   EXPECT_EQ(t.capacity, 350);
   EXPECT_EQ(t.AsWideString().size(), 320u);
   t.AddChar(u'y', 999);
@@ -374,7 +380,8 @@ TEST(TokenObjTest, CharactersGrowAndTheCacheFollows) {
 // The collection of Bytes with positions 100, 101, ...
 TCharCollection CollectionOf(const std::string& bytes) {
   TCharCollection c;
-  for (size_t i = 0; i < bytes.size(); ++i) c.Add(bytes[i], 100 + static_cast<int32_t>(i));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    c.Add(bytes[i], 100 + static_cast<int32_t>(i));
   return c;
 }
 
@@ -392,7 +399,11 @@ TEST(TokenObjTest, CollectionsAreConvertedWithTheStartPositionOfEachCharacter) {
       {"\xE2\x80\x93!", 65001, u"\u2013!", {100, 103}},
       // A character outside the BMP: both halves of the pair take its position.
       {"x\xF0\x9F\x98\x80y", 65001, u"x\U0001F600y", {100, 101, 101, 105}},
-      {"\x82\xA0" "a", 932, u"\u3042a", {100, 102}},
+      {"\x82\xA0"
+       "a",
+       932,
+       u"\u3042a",
+       {100, 102}},
       // A written U+FFFD, and a lead byte cut short: the characters after a malformed
       // sequence keep the position where the walk over the bytes ends.
       {"\xEF\xBF\xBDx", 65001, u"\uFFFDx", {100, 103}},
@@ -428,7 +439,8 @@ TEST(TokenObjTest, TextInTheAnsiCodePageKeepsTheStartPositionOfEachCharacter) {
 TEST(TokenObjTest, MalformedTextNeverReadsPastTheCollection) {
   // A truncated UTF-8 sequence at the end and a lone lead byte in the middle.
   TokenObj t;
-  TCharCollection c = CollectionOf("\xE2" "a\xF0\x9F");
+  TCharCollection c = CollectionOf("\xE2"
+                                   "a\xF0\x9F");
   t.AddCollection(c, 65001);
   ASSERT_GT(t.Count(), 0);
   for (int32_t i = 0; i < t.Count(); ++i) {
@@ -445,16 +457,16 @@ TEST(IndentManagerTest, EdgesApplyByRangeAndOwner) {
   IndentManagerBasic m;
   m.Reset(10, 500);
   TObject blockA, blockB;
-  m.AddLeft(40, 0);                            // a float, open to the bottom
+  m.AddLeft(40, 0); // a float, open to the bottom
   m.LeftAt(0)->bottom = 100;
   m.current = &blockA;
-  m.AddLeft(80, 50);                           // owned by block A
+  m.AddLeft(80, 50); // owned by block A
   m.LeftAt(1)->bottom = 60;
-  EXPECT_EQ(m.LeftIndent(20), 50);             // 10 + 40
-  EXPECT_EQ(m.LeftIndent(55), 90);             // 10 + 80: block A's own entry
+  EXPECT_EQ(m.LeftIndent(20), 50); // 10 + 40
+  EXPECT_EQ(m.LeftIndent(55), 90); // 10 + 80: block A's own entry
   m.current = &blockB;
-  EXPECT_EQ(m.LeftIndent(55), 50);             // another block's entry is ignored
-  EXPECT_EQ(m.LeftIndent(150), 10);            // below every entry: the left edge
+  EXPECT_EQ(m.LeftIndent(55), 50);  // another block's entry is ignored
+  EXPECT_EQ(m.LeftIndent(150), 10); // below every entry: the left edge
 
   EXPECT_EQ(m.RightSide(10), 500);
   m.current = nullptr;
@@ -462,11 +474,11 @@ TEST(IndentManagerTest, EdgesApplyByRangeAndOwner) {
   m.RightAt(0)->bottom = 120;
   m.AddRight(250, 10);
   m.RightAt(1)->bottom = 80;
-  EXPECT_EQ(m.RightSide(20), 260);             // 10 + the smallest applicable x
+  EXPECT_EQ(m.RightSide(20), 260); // 10 + the smallest applicable x
   EXPECT_EQ(m.RightSide(100), 310);
   EXPECT_EQ(m.RightSide(130), 500);
 
-  EXPECT_EQ(m.ImageBottom(), 120);             // block A's entry has an owner
+  EXPECT_EQ(m.ImageBottom(), 120); // block A's entry has an owner
   int32_t leftY, rightY;
   m.GetClearY(leftY, rightY);
   EXPECT_EQ(leftY, 101);
@@ -490,7 +502,8 @@ TEST(IndentManagerTest, NextWiderY) {
   struct Case {
     int32_t y, expected;
   } cases[] = {{50, 80}, {90, 120}, {130, 130}, {80, 120}};
-  for (const Case& c : cases) EXPECT_EQ(m.GetNextWiderY(c.y), c.expected) << c.y;
+  for (const Case& c : cases)
+    EXPECT_EQ(m.GetNextWiderY(c.y), c.expected) << c.y;
 }
 
-}  // namespace
+} // namespace

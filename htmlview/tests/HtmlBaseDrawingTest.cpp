@@ -30,7 +30,8 @@ uint32_t At(TBitmap& b, int x, int y) {
 // Every border style, each in a box of its own, at widths 1, 2, 5 and 8; drawn through
 // Clip when one is given.
 std::unique_ptr<TBitmap> AllStyles(const RECT* clip = nullptr) {
-  const uint8_t styles[] = {bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDashed, bssDotted, bssDouble};
+  const uint8_t styles[] = {bssSolid, bssInset,  bssOutset, bssGroove,
+                            bssRidge, bssDashed, bssDotted, bssDouble};
   const int widths[] = {1, 2, 5, 8};
   auto b = Canvas(8 * 70 + 10, 4 * 70 + 10);
   HRGN region = clip ? CreateRectRgnIndirect(clip) : nullptr;
@@ -75,11 +76,13 @@ TEST(HtmlBaseDrawing, BordersDrawnThroughSmallClipsPieceTogetherTheWhole) {
           if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
             pieced[i] = part[i];
           else
-            ASSERT_EQ(part[i] & 0xFFFFFF, 0xFFFFFFu) << x << "," << y << " drawn outside " << left << "," << top;
+            ASSERT_EQ(part[i] & 0xFFFFFF, 0xFFFFFFu)
+                << x << "," << y << " drawn outside " << left << "," << top;
         }
     }
   int differing = 0;
-  for (size_t i = 0; i < want.size(); ++i) differing += (want[i] & 0xFFFFFF) != (pieced[i] & 0xFFFFFF);
+  for (size_t i = 0; i < want.size(); ++i)
+    differing += (want[i] & 0xFFFFFF) != (pieced[i] & 0xFFFFFF);
   EXPECT_EQ(differing, 0);
 }
 
@@ -103,12 +106,14 @@ TEST(HtmlBaseDrawing, ThinBordersAreExactLines) {
   auto b = Canvas(12, 12);
   DrawBorder(b->GetCanvas(), RECT{2, 2, 10, 10}, RECT{3, 2, 10, 10}, MakeColours(clRed, 0, 0, 0),
              PackStyles(bssSolid, bssNone, bssNone, bssNone), clNone, false);
-  for (int y = 0; y < 12; ++y) EXPECT_EQ(At(*b, 2, y), y >= 2 && y < 10 ? R : W) << y;
+  for (int y = 0; y < 12; ++y)
+    EXPECT_EQ(At(*b, 2, y), y >= 2 && y < 10 ? R : W) << y;
   EXPECT_EQ(At(*b, 3, 5), W);
 
   // groove of width 2: two 1-pixel lines per side, the outer darker on left and top
   auto g = Canvas(12, 12);
-  DrawBorder(g->GetCanvas(), RECT{1, 1, 11, 11}, RECT{3, 3, 9, 9}, MakeColours(clWhite, clWhite, clWhite, clWhite),
+  DrawBorder(g->GetCanvas(), RECT{1, 1, 11, 11}, RECT{3, 3, 9, 9},
+             MakeColours(clWhite, clWhite, clWhite, clWhite),
              PackStyles(bssGroove, bssGroove, bssGroove, bssGroove), clNone, false);
   EXPECT_EQ(At(*g, 1, 5), 0xBFBFBFu);
   EXPECT_EQ(At(*g, 2, 5), W);
@@ -122,7 +127,8 @@ TEST(HtmlBaseDrawing, ThinBordersAreExactLines) {
   DrawBorder(d->GetCanvas(), RECT{0, 0, 20, 20}, RECT{5, 5, 15, 15}, MakeColours(0, 0, 0, 0),
              PackStyles(bssDouble, bssDouble, bssDouble, bssDouble), clNone, false);
   std::vector<uint32_t> row;
-  for (int x = 0; x < 6; ++x) row.push_back(At(*d, x, 10));
+  for (int x = 0; x < 6; ++x)
+    row.push_back(At(*d, x, 10));
   EXPECT_EQ(row, (std::vector<uint32_t>{0, 0, W, 0, 0, W}));
 }
 
@@ -154,7 +160,7 @@ TEST(HtmlBaseDrawing, FramesAndFills) {
 
   auto three = Canvas(20, 20);
   Draw3DFrame(three->GetCanvas(), 5, 5, 14, 14, clWhite, clBlack, false, 3);
-  EXPECT_EQ(At(*three, 3, 8), 0u);        // sunken: left dark, 3 pixels from X 3
+  EXPECT_EQ(At(*three, 3, 8), 0u); // sunken: left dark, 3 pixels from X 3
   EXPECT_EQ(At(*three, 5, 8), 0u);
   EXPECT_EQ(At(*three, 6, 8), 0xFFFFFFu); // inside
   EXPECT_EQ(At(*three, 16, 8), 0xFFFFFFu);
@@ -210,7 +216,8 @@ TEST(HtmlBaseDrawing, RegionFromBitmap) {
   DeleteObject(r);
   // more than one batch of rectangles: a checkerboard of 100 x 60
   std::vector<uint32_t> px(100 * 60);
-  for (int i = 0; i < 6000; ++i) px[static_cast<size_t>(i)] = ((i % 100) + (i / 100)) % 2 ? 0xFFFFFF : 0;
+  for (int i = 0; i < 6000; ++i)
+    px[static_cast<size_t>(i)] = ((i % 100) + (i / 100)) % 2 ? 0xFFFFFF : 0;
   TBitmap checker;
   checker.SetPixels(100, 60, px.data());
   r = RegionFromBitmap(&checker, identity, clWhite);
@@ -232,8 +239,8 @@ TEST(HtmlBaseDrawing, BuffersAndMaskedDrawing) {
   TBitmap mask;
   mask.SetPixels(2, 1, m.data());
   StretchDrawMasked(target->GetCanvas()->GetHandle(), image.get(), &mask, 0, 0, 4, 2);
-  EXPECT_EQ(target->ReadPixels(),
-            (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0x808080, 0x808080, 0xFF0000, 0xFF0000, 0x808080, 0x808080}));
+  EXPECT_EQ(target->ReadPixels(), (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0x808080, 0x808080,
+                                                         0xFF0000, 0xFF0000, 0x808080, 0x808080}));
 }
 
 TEST(HtmlBaseDrawing, PrintsPlainAndMaskedBitmaps) {

@@ -87,7 +87,8 @@ std::string ColourJpeg(int w, int h, uint32_t colour) {
 
 uint32_t Distance(uint32_t a, uint32_t b) {
   uint32_t d = 0;
-  for (int shift : {0, 8, 16}) d += static_cast<uint32_t>(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  for (int shift : {0, 8, 16})
+    d += static_cast<uint32_t>(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
   return d;
 }
 
@@ -107,7 +108,8 @@ TEST(HtmlBaseImages, CacheKeys) {
                         {"/math/\\delta", "/math/\\delta"},
                         {"/math/\\Delta", "/math/\\Delta"},
                         {"/Math/x", "/MATH/X"}};
-  for (const Case& c : cases) EXPECT_EQ(ImageCacheKey(c.url), c.key) << c.url;
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageCacheKey(c.url), c.key) << c.url;
 }
 
 TEST(HtmlBaseImages, CacheHoldsOneObjectPerName) {
@@ -144,16 +146,19 @@ TEST(HtmlBaseImages, CacheDropsUnusedImagesByAge) {
   }
   cache.AgeEntries(); // load n + 5
   EXPECT_LT(cache.IndexOf("OLD"), 0);
-  for (int load = 0; load < 20; ++load) cache.AgeEntries();
+  for (int load = 0; load < 20; ++load)
+    cache.AgeEntries();
   EXPECT_GE(cache.IndexOf("USED"), 0);
 
   // handing an image out makes it young again
   cache.AddObject("AGAIN", Item().release());
   cache.Release("AGAIN");
-  for (int load = 0; load < 4; ++load) cache.AgeEntries();
+  for (int load = 0; load < 4; ++load)
+    cache.AgeEntries();
   cache.GetImage(cache.IndexOf("AGAIN"));
   cache.Release("AGAIN");
-  for (int load = 0; load < 4; ++load) cache.AgeEntries();
+  for (int load = 0; load < 4; ++load)
+    cache.AgeEntries();
   EXPECT_GE(cache.IndexOf("AGAIN"), 0);
 
   // SetMaxAge(0) drops every unused entry aged at least once
@@ -171,14 +176,17 @@ TEST(HtmlBaseImages, DetectsKinds) {
     std::string bytes;
     uint8_t kind;
   };
-  const Case cases[] = {{"BM", ikBmp},          {"GIF87a", ikGif87}, {"GIF89a", ikGif89},
-                        {"GIF8", ikGif87},      {"\x89PNG", ikPng},  {"\xFF\xD8\xFF", ikJpeg},
-                        {"<html>", ikUnknown},  {"B", ikUnknown},    {"", ikUnknown}};
+  const Case cases[] = {{"BM", ikBmp},         {"GIF87a", ikGif87}, {"GIF89a", ikGif89},
+                        {"GIF8", ikGif87},     {"\x89PNG", ikPng},  {"\xFF\xD8\xFF", ikJpeg},
+                        {"<html>", ikUnknown}, {"B", ikUnknown},    {"", ikUnknown}};
   for (const Case& c : cases)
-    EXPECT_EQ(DetectImageKind(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.kind) << c.bytes;
+    EXPECT_EQ(DetectImageKind(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+              c.kind)
+        << c.bytes;
 
   TempFolder dir;
-  const std::string nine = dir.Path().string() + "/nine.bmp", ten = dir.Path().string() + "/ten.gif";
+  const std::string nine = dir.Path().string() + "/nine.bmp",
+                    ten = dir.Path().string() + "/ten.gif";
   StreamOf("BM1234567")->SaveToFile(nine);
   StreamOf("GIF89a1234")->SaveToFile(ten);
   EXPECT_EQ(DetectFileImageKind(nine), ikUnknown);
@@ -200,7 +208,8 @@ TEST(HtmlBaseImages, LoadsBmpAndJpegStreams) {
   ASSERT_TRUE(b);
   EXPECT_EQ(b->ReadPixels(), picture.ReadPixels());
   ASSERT_TRUE(mask);
-  EXPECT_EQ(mask->ReadPixels(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0}));
+  EXPECT_EQ(mask->ReadPixels(),
+            (std::vector<uint32_t>{0, 0, 0, 0, 0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0}));
   EXPECT_FALSE(b->GetTransparent());
 
   transparency = 1;
@@ -228,7 +237,8 @@ TEST(HtmlBaseImages, JpegTellsGreyFromColourAndDecodesAtTheDepthAsked) {
     uint32_t colour;
   };
   const Case cases[] = {
-      {ColourJpeg(8, 8, 0xC02010), TJPEGPixelFormat::jf24Bit, false, TPixelFormat::pf24bit, 0xC02010},
+      {ColourJpeg(8, 8, 0xC02010), TJPEGPixelFormat::jf24Bit, false, TPixelFormat::pf24bit,
+       0xC02010},
       {ColourJpeg(8, 8, 0xC02010), TJPEGPixelFormat::jf8Bit, false, TPixelFormat::pf8bit, 0xC02010},
       {GreyJpeg(8, 8, 0x80), TJPEGPixelFormat::jf24Bit, true, TPixelFormat::pf24bit, 0x808080},
       {GreyJpeg(8, 8, 0x80), TJPEGPixelFormat::jf8Bit, true, TPixelFormat::pf8bit, 0x808080},
@@ -242,7 +252,8 @@ TEST(HtmlBaseImages, JpegTellsGreyFromColourAndDecodesAtTheDepthAsked) {
     EXPECT_EQ(jpeg.GetGrayscale(), c.grey);
     ASSERT_EQ(jpeg.Bitmap()->GetWidth(), 8);
     EXPECT_EQ(jpeg.Bitmap()->GetPixelFormat(), c.decoded);
-    EXPECT_LE(Distance(jpeg.Bitmap()->ReadPixels()[27], c.colour), 12u) << std::hex << jpeg.Bitmap()->ReadPixels()[27];
+    EXPECT_LE(Distance(jpeg.Bitmap()->ReadPixels()[27], c.colour), 12u)
+        << std::hex << jpeg.Bitmap()->ReadPixels()[27];
   }
   // an 8-bit grey image carries the 256 greys, so that its pixels are the exact greys
   TJpegMod grey;
@@ -260,7 +271,8 @@ TEST(HtmlBaseImages, JpegsAreDecodedForTheScreensColours) {
   auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
   lp->palVersion = 0x300;
   lp->palNumEntries = 4;
-  const PALETTEENTRY entries[4] = {{0, 0, 0, 0}, {0xE0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}, {0, 0x80, 0, 0}};
+  const PALETTEENTRY entries[4] = {
+      {0, 0, 0, 0}, {0xE0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}, {0, 0x80, 0, 0}};
   std::copy(entries, entries + 4, lp->palPalEntry);
   HPALETTE screen = CreatePalette(lp);
   const std::string red = ColourJpeg(6, 4, 0xD01008), grey = GreyJpeg(6, 4, 0x64);
@@ -276,7 +288,7 @@ TEST(HtmlBaseImages, JpegsAreDecodedForTheScreensColours) {
   const Case cases[] = {
       {&red, 24, nullptr, TPixelFormat::pf24bit, 0, 0xD01008, 12},
       {&red, 4, nullptr, TPixelFormat::pf8bit, 0, 0xD01008, 12},
-      {&red, 8, screen, TPixelFormat::pf8bit, 4, 0xE00000, 0},   // the screen palette
+      {&red, 8, screen, TPixelFormat::pf8bit, 4, 0xE00000, 0},    // the screen palette
       {&grey, 8, screen, TPixelFormat::pf8bit, 256, 0x646464, 0}, // its own greys
       {&grey, 24, nullptr, TPixelFormat::pf24bit, 0, 0x646464, 3},
   };
@@ -307,13 +319,13 @@ TEST(HtmlBaseImages, DamagedOrOtherDataGivesNothing) {
   const std::string jpg = Saved(jpeg);
   const std::string gif = giftest::Header(1, 1, {0, 0xFFFFFF}) + std::string(20, '\0');
   const std::string cases[] = {
-      bmp.substr(0, 19),                   // shorter than 20 bytes
-      gif,                                 // GIFs go to the GIF reader
-      "\x89PNG" + std::string(40, '\0'),   // recognised, not decoded
-      "<html>" + std::string(40, ' '),     // unknown
-      bmp.substr(0, bmp.size() - 10),      // truncated
-      jpg.substr(0, jpg.size() / 2),       // truncated
-      "BM" + std::string(60, '\xFF'),      // a damaged header
+      bmp.substr(0, 19),                 // shorter than 20 bytes
+      gif,                               // GIFs go to the GIF reader
+      "\x89PNG" + std::string(40, '\0'), // recognised, not decoded
+      "<html>" + std::string(40, ' '),   // unknown
+      bmp.substr(0, bmp.size() - 10),    // truncated
+      jpg.substr(0, jpg.size() / 2),     // truncated
+      "BM" + std::string(60, '\xFF'),    // a damaged header
   };
   for (const std::string& bytes : cases) {
     uint8_t transparency = 1;
@@ -368,13 +380,16 @@ TEST(HtmlBaseImages, EnlargeSinglePixelAndSizes) {
   EXPECT_EQ(ImageWidth(&wide), 4);
   EXPECT_EQ(ImageHeight(&wide), 3);
   bool single = false;
-  auto gif = DecodeGifImage(single, StreamOf(giftest::Header(7, 5, {0, 0xFFFFFF}) + [] {
-                                       giftest::Frame f;
-                                       f.width = 7;
-                                       f.height = 5;
-                                       f.pixels.assign(35, 1);
-                                       return giftest::ImageBlock(f);
-                                     }() + ";").get());
+  auto gif = DecodeGifImage(single, StreamOf(giftest::Header(7, 5, {0, 0xFFFFFF}) +
+                                             [] {
+                                               giftest::Frame f;
+                                               f.width = 7;
+                                               f.height = 5;
+                                               f.pixels.assign(35, 1);
+                                               return giftest::ImageBlock(f);
+                                             }() +
+                                             ";")
+                                        .get());
   ASSERT_TRUE(gif);
   EXPECT_EQ(ImageWidth(gif.get()), 7);
   EXPECT_EQ(ImageHeight(gif.get()), 5);
@@ -399,7 +414,8 @@ TEST(HtmlBaseImages, OwnPictures) {
   // both pictures side by side, four times their size, for the eye
   const int w = PlaceholderBitmap()->GetWidth(), h = PlaceholderBitmap()->GetHeight();
   TBitmap sheet;
-  std::vector<uint32_t> grey(static_cast<size_t>(8 * w + 24) * static_cast<size_t>(4 * h + 16), 0xC8C8FF);
+  std::vector<uint32_t> grey(static_cast<size_t>(8 * w + 24) * static_cast<size_t>(4 * h + 16),
+                             0xC8C8FF);
   sheet.SetPixels(8 * w + 24, 4 * h + 16, grey.data());
   sheet.GetCanvas()->StretchDraw(RECT{8, 8, 8 + 4 * w, 8 + 4 * h}, PlaceholderBitmap());
   StretchDrawMasked(sheet.GetCanvas()->GetHandle(), ErrorBitmap(), ErrorBitmapMask(), 16 + 4 * w, 8,
@@ -420,7 +436,8 @@ TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
                         {crHtmlPanUpDown, u"UPDOWNCURSOR", {7, 11}},
                         {crHtmlPanUp, u"UpOnlyCursor", {7, 11}},
                         {crHtmlPanDown, u"DOWNONLYCURSOR", {7, 11}}};
-  for (const Case& c : cases) EXPECT_EQ(Screen->GetCursors(c.number), nullptr);
+  for (const Case& c : cases)
+    EXPECT_EQ(Screen->GetCursors(c.number), nullptr);
   InstallViewerCursors();
   // Each cursor is the program's resource with its own black and white picture; drawn on
   // white, four times their size side by side, for the eye.
@@ -446,9 +463,11 @@ TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
     DrawIcon(one.GetCanvas()->GetHandle(), 0, 0, cursor);
     std::vector<uint32_t> p = one.ReadPixels();
     int black = 0;
-    for (uint32_t& px : p) black += (px &= 0xFFFFFF) == 0;
+    for (uint32_t& px : p)
+      black += (px &= 0xFFFFFF) == 0;
     EXPECT_GT(black, 20) << c.number;
-    for (const auto& other : pictures) EXPECT_NE(p, other) << c.number;
+    for (const auto& other : pictures)
+      EXPECT_NE(p, other) << c.number;
     pictures.push_back(p);
     const int left = 8 + static_cast<int>(i) * 136;
     sheet.GetCanvas()->StretchDraw(RECT{left, 4, left + 128, 132}, &one);

@@ -54,7 +54,8 @@ TEST(WideStringTest, Searching) {
     std::u16string sub, s;
     int32_t pos;
   } cases[] = {{u"", u"abc", 0}, {u"abc", u"abc", 1}, {u"c", u"abc", 3}, {u"abcd", u"abc", 0}};
-  for (const Case& c : cases) EXPECT_EQ(WidePos(c.sub, c.s), c.pos);
+  for (const Case& c : cases)
+    EXPECT_EQ(WidePos(c.sub, c.s), c.pos);
 
   EXPECT_EQ(PosFrom("ab", "xabyab", 0), 2);
   EXPECT_EQ(PosFrom("ab", "xabyab", 3), 5);
@@ -104,15 +105,23 @@ TEST(CodePageTest, CharacterLengths) {
     std::string bytes;
     int32_t length;
   } cases[] = {
-      {65001, "\xE2\x80\x93", 3}, {65001, "\x80", 1},  {65001, "\xC3\xA9", 2},
-      {65001, "\xF0\x9F\x98\x80", 4}, {65001, std::string(1, '\0'), 0}, {65001, "a", 1},
-      {65001, "\xE2\x80", 2},  // never beyond the bytes there are
-      {932, "\x82\xA0", 2},    {932, "\x82", 1},    {932, "a", 1},
-      {1252, "\x82\xA0", 1},   {1252, std::string(1, '\0'), 0},
+      {65001, "\xE2\x80\x93", 3},
+      {65001, "\x80", 1},
+      {65001, "\xC3\xA9", 2},
+      {65001, "\xF0\x9F\x98\x80", 4},
+      {65001, std::string(1, '\0'), 0},
+      {65001, "a", 1},
+      {65001, "\xE2\x80", 2}, // never beyond the bytes there are
+      {932, "\x82\xA0", 2},
+      {932, "\x82", 1},
+      {932, "a", 1},
+      {1252, "\x82\xA0", 1},
+      {1252, std::string(1, '\0'), 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CharLengthInCodePage(c.codePage, c.bytes.data(), static_cast<int32_t>(c.bytes.size())),
-              c.length)
+    EXPECT_EQ(
+        CharLengthInCodePage(c.codePage, c.bytes.data(), static_cast<int32_t>(c.bytes.size())),
+        c.length)
         << c.codePage << " " << c.bytes.size();
   // The ANSI code page measures as the page it stands for.
   const UINT saved = GetACP();
@@ -157,7 +166,8 @@ TEST(FileUrlTest, PathsOfFileUrls) {
       {"img/a%20b.png", "img/a b.png"},
       {"name%20only.htm", "name only.htm"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileUrlToPath(c.url), c.path) << c.url;
+  for (const Case& c : cases)
+    EXPECT_EQ(FileUrlToPath(c.url), c.path) << c.url;
 }
 
 class MeasureTest : public ::testing::Test {
@@ -204,8 +214,10 @@ TEST_F(MeasureTest, WrappedTextStaysInItsRectangleAndRestoresTheAlignment) {
     for (int x = 0; x < 200; ++x) {
       if (canvas->GetPixel(x, y) == clWhite) continue;
       if (x < 10 || x >= 90 || y < 5) outside = true;
-      if (y < 22) insideFirstLine = true;
-      else insideSecondLine = true;
+      if (y < 22)
+        insideFirstLine = true;
+      else
+        insideSecondLine = true;
     }
   }
   EXPECT_TRUE(insideFirstLine);
@@ -213,4 +225,4 @@ TEST_F(MeasureTest, WrappedTextStaysInItsRectangleAndRestoresTheAlignment) {
   EXPECT_FALSE(outside);
 }
 
-}  // namespace
+} // namespace

@@ -2,8 +2,8 @@
 // pumps the messages that paint them and compares the panel's pixels with stored pictures.
 #pragma once
 
-#include "platform/win/tests/support/StoredPicture.h"
 #include "htmlview/HtmlControl.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include "platform/framework/tests/FormFixture.h"
 #include "platform/rtl/tests/TempFolder.h"
@@ -27,7 +27,8 @@ protected:
   }
 
   void Pump() {
-    for (int i = 0; i < 4; ++i) WinDriver::ProcessMessages();
+    for (int i = 0; i < 4; ++i)
+      WinDriver::ProcessMessages();
   }
 
   // Loads Html (with an empty reference) and paints it.
@@ -44,8 +45,9 @@ protected:
   // Compares the paint panel with the stored picture Name (in htmlview/tests/data); with
   // VELLUMOR_UPDATE_PICTURES set the picture is written instead.
   void ExpectPicture(const std::string& name) {
-    EXPECT_TRUE(MatchesStoredPicture(viewer->GetPaintPanel()->GetHandle(),
-                                     std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name));
+    EXPECT_TRUE(
+        MatchesStoredPicture(viewer->GetPaintPanel()->GetHandle(),
+                             std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/" + name));
   }
 
   // A path in the test's temporary folder, which goes with everything in it when the test ends.

@@ -10,7 +10,8 @@ namespace {
 const char* const kPage =
     "<html><head><meta charset=utf-8></head><body>"
     "<form action=\"/find\">"
-    "<p>Name: <input type=text name=q value=\"Stra\xC3\x9F" "e\"> "
+    "<p>Name: <input type=text name=q value=\"Stra\xC3\x9F"
+    "e\"> "
     "Secret: <input type=password name=pw value=abc>"
     "<p><input type=checkbox name=c1> one <input type=checkbox name=c2 checked> two "
     "<input type=radio name=r value=a checked> a <input type=radio name=r value=b> b"
@@ -35,7 +36,8 @@ protected:
     viewer->SetOnFormSubmit([&got](TObject*, const std::string&, const std::string&,
                                    const std::string&, const std::string&,
                                    std::unique_ptr<TStringList> results) {
-      for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+      for (int32_t i = 0; i < results->GetCount(); ++i)
+        got.push_back(results->Get(i));
     });
   }
 };
@@ -76,17 +78,20 @@ TEST_F(ViewerForms, ASubmissionArrivesThroughTheMessageQueue) {
                               std::unique_ptr<TStringList> results) {
     EXPECT_EQ(sender, viewer);
     action = a + " " + method;
-    for (int32_t i = 0; i < results->GetCount(); ++i) got.push_back(results->Get(i));
+    for (int32_t i = 0; i < results->GetCount(); ++i)
+      got.push_back(results->Get(i));
   });
   Load(kPage);
   TWinControl* go = Control(11)->GetControl();
   WinDriver::Click(go->GetHandle(), 5, 5);
-  EXPECT_TRUE(got.empty());  // not yet: the submission waits in the queue
+  EXPECT_TRUE(got.empty()); // not yet: the submission waits in the queue
   Pump();
   EXPECT_EQ(action, "/find Get");
-  EXPECT_EQ(got, (std::vector<std::string>{"q=Stra\xC3\x9F" "e", "pw=abc", "c2=on", "r=a",
-                                          "pick=\xD0\x96\xD1\x83\xD0\xBA", "many=m2",
-                                          "t=line one\r\nline two", "f=", "go=Go"}));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"q=Stra\xC3\x9F"
+                                      "e",
+                                      "pw=abc", "c2=on", "r=a", "pick=\xD0\x96\xD1\x83\xD0\xBA",
+                                      "many=m2", "t=line one\r\nline two", "f=", "go=Go"}));
   // Without a handler nothing is queued.
   got.clear();
   viewer->SetOnFormSubmit(nullptr);
@@ -152,9 +157,9 @@ TEST_F(ViewerForms, AnImageInputIsAPictureInItsLineThatKnowsWhereItWasHit) {
   TUrlTarget* target = nullptr;
   TObject* control = nullptr;
   std::string title;
-  const uint8_t flags = doc->GetUrlAt(viewer->GetPaintPanel()->GetCanvas(),
-                                      input->Image->DrawX + 12, input->Image->DrawY + 7, target,
-                                      control, title);
+  const uint8_t flags =
+      doc->GetUrlAt(viewer->GetPaintPanel()->GetCanvas(), input->Image->DrawX + 12,
+                    input->Image->DrawY + 7, target, control, title);
   EXPECT_TRUE(flags & guControl);
   EXPECT_EQ(control, input);
   EXPECT_EQ(input->ClickX, 12);
@@ -209,8 +214,8 @@ TEST_F(ViewerForms, AFocusedCheckBoxRadioButtonOrImageInputIsFramed) {
     bitmap.SaveToFile(picture);
   }
   Load("<html><body bgcolor=white><form><p>Box <input type=checkbox name=c> radio "
-       "<input type=radio name=r value=1> map <input type=image name=m src=\"" + picture +
-       "\"></form></body></html>");
+       "<input type=radio name=r value=1> map <input type=image name=m src=\"" +
+       picture + "\"></form></body></html>");
   ASSERT_EQ(Count(), 3);
   int w = 0, h = 0;
   const std::vector<uint32_t> unfocused = Pixels(w, h);
@@ -258,9 +263,9 @@ std::string FormHeavyPage(int rows) {
   for (int i = 0; i < rows; ++i) {
     const std::string n = std::to_string(i);
     page += "<br>" + n + " <select name=s" + n + "><option>a" + n + "<option selected>b" + n +
-            "</select> <input name=t" + n + " value=v" + n + " size=8> <input type=checkbox name=c" +
-            n + (i % 2 ? " checked" : "") + "> <input type=radio name=r value=" + n +
-            "> <input type=button value=B" + n + ">";
+            "</select> <input name=t" + n + " value=v" + n +
+            " size=8> <input type=checkbox name=c" + n + (i % 2 ? " checked" : "") +
+            "> <input type=radio name=r value=" + n + "> <input type=button value=B" + n + ">";
   }
   return page + "</form></body></html>";
 }
@@ -282,7 +287,7 @@ TEST_F(ViewerForms, AClickOnAnImageInputSubmitsItsFormWithThePointClicked) {
   WinDriver::Click(panel, input->Image->DrawX + 12, input->Image->DrawY + 7);
   Pump();
   EXPECT_EQ(got, (std::vector<std::string>{"q=v", "map.x=12", "map.y=7"}));
-  EXPECT_FALSE(linkClicked);  // the control took the click, not the link around it
+  EXPECT_FALSE(linkClicked); // the control took the click, not the link around it
   // The input's focus target took the focus.
   EXPECT_EQ(GetFocus(), input->GetControl()->GetHandle());
   // A second click elsewhere in the picture submits that point.
@@ -296,7 +301,8 @@ TEST_F(ViewerForms, APageOfFiveThousandControlsLoadsAndDraws) {
   Make(520, 360);
   Load(FormHeavyPage(1000));
   ASSERT_EQ(Count(), 5000);
-  for (int32_t i = 0; i < Count(); ++i) ASSERT_NE(Control(i)->GetControl(), nullptr) << i;
+  for (int32_t i = 0; i < Count(); ++i)
+    ASSERT_NE(Control(i)->GetControl(), nullptr) << i;
   // Halfway down: the lines in view show their controls, in their lines.
   TFormControlObj* middle = Control(2500);
   EXPECT_EQ(middle->Name, "s500");
@@ -314,4 +320,4 @@ TEST_F(ViewerForms, APageOfFiveThousandControlsLoadsAndDraws) {
   ExpectPicture("form-heavy-page.png");
 }
 
-}  // namespace
+} // namespace

@@ -51,16 +51,17 @@ protected:
 
   static std::string LongPage() {
     std::string html = "<html><body><pre>" + std::string(120, 'x') + "</pre>";
-    for (int i = 0; i < 80; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+    for (int i = 0; i < 80; ++i)
+      html += "<p>Paragraph " + std::to_string(i) + "</p>";
     return html + "</body></html>";
   }
-
 };
 
 const char* const LinkPage =
     "<html><body><p>Plain words before <a href=\"first.htm\" title=\"First page\">first "
     "link</a> and <a href=\"first.htm\">again</a> then <a href=\"#end\">jump</a>.</p>"
-    "<p>" "Filler text that is long enough to need a few lines in this narrow view. "
+    "<p>"
+    "Filler text that is long enough to need a few lines in this narrow view. "
     "Filler text that is long enough to need a few lines in this narrow view. "
     "Filler text that is long enough to need a few lines in this narrow view.</p>"
     "<p>More filler</p><p>More filler</p><p>More filler</p><p>More filler</p>"
@@ -112,7 +113,7 @@ TEST_F(HtmlControlInput, ALinkUnderTheMouseTakesItsHoverStyleOnEveryLine) {
   int w = 0, h = 0;
   const std::vector<uint32_t> before = Pixels(w, h);
   const POINT start = PointOf(u"a long"), end = PointOf(u"lines");
-  ASSERT_GT(end.y, start.y);  // the link runs on over two lines
+  ASSERT_GT(end.y, start.y); // the link runs on over two lines
   const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
   if (dir) WinDriver::SaveWindowPng(Panel(), std::string(dir) + "/hover-before.png");
 
@@ -185,7 +186,7 @@ TEST_F(HtmlControlInput, ClicksOnLinksFireTheClickEventAndFollowAnchors) {
   WinDriver::MouseButton(Panel(), p.x + 20, p.y, 0, false);
   Pump();
   EXPECT_EQ(clicked.size(), 2u);
-  EXPECT_LT(viewer->GetSelectionLength(), 0);  // the caret stands at the end
+  EXPECT_LT(viewer->GetSelectionLength(), 0); // the caret stands at the end
   EXPECT_EQ(viewer->GetSelectedText().substr(0, 11), u"Plain words");
 }
 
@@ -226,14 +227,16 @@ TEST_F(HtmlControlInput, KeysScrollByTheirSteps) {
   const int32_t most = viewer->DocHeight - viewer->GetPaintPanel()->GetHeight();
   struct Case {
     WORD key, modifier;
-    int32_t want;  // from 200
+    int32_t want; // from 200
   };
   const Case cases[] = {
-      {VK_DOWN, 0, 216},        {VK_UP, 0, 184},           {VK_NEXT, 0, 200 + large},
-      {VK_PRIOR, 0, 200 - large}, {VK_SPACE, 0, 200 + large}, {VK_SPACE, VK_SHIFT, 200 - large},
-      {VK_SPACE, VK_CONTROL, 200}, {VK_HOME, 0, 0},         {VK_HOME, VK_CONTROL, 0},
-      {VK_HOME, VK_SHIFT, 200},  {VK_END, 0, most},         {VK_END, VK_CONTROL, most},
-      {VK_DOWN, VK_SHIFT, 200},  {'A', 0, 200},
+      {VK_DOWN, 0, 216},           {VK_UP, 0, 184},
+      {VK_NEXT, 0, 200 + large},   {VK_PRIOR, 0, 200 - large},
+      {VK_SPACE, 0, 200 + large},  {VK_SPACE, VK_SHIFT, 200 - large},
+      {VK_SPACE, VK_CONTROL, 200}, {VK_HOME, 0, 0},
+      {VK_HOME, VK_CONTROL, 0},    {VK_HOME, VK_SHIFT, 200},
+      {VK_END, 0, most},           {VK_END, VK_CONTROL, most},
+      {VK_DOWN, VK_SHIFT, 200},    {'A', 0, 200},
   };
   for (const Case& c : cases) {
     viewer->SetVScrollPos(200);
@@ -351,7 +354,8 @@ TEST_F(HtmlControlInput, MiddleButtonPansUntilTheNextPress) {
 TEST_F(HtmlControlInput, FindSelectsMatchesAndBringsThemIntoView) {
   Make(300, 200);
   std::string html = "<html><body><p>Alpha beta GAMMA</p>";
-  for (int i = 0; i < 60; ++i) html += "<p>filler line</p>";
+  for (int i = 0; i < 60; ++i)
+    html += "<p>filler line</p>";
   Load(html + "<p>gamma at the end</p></body></html>");
   EXPECT_FALSE(viewer->FindText(u"", false, false));
   // Forward from the caret: the caret goes to the match's end, the length is negative.
@@ -393,8 +397,8 @@ TEST_F(HtmlControlInput, FindSelectsMatchesAndBringsThemIntoView) {
 TEST_F(HtmlControlInput, LinksToFilesLoadThemWithAHistory) {
   Make(300, 200);
   const std::string second = TempFile("second.htm", "<title>Second</title><p>second page</p>");
-  const std::string first = TempFile(
-      "first.htm", "<title>First</title><p><a href=\"" + second + "\">go on</a></p>");
+  const std::string first =
+      TempFile("first.htm", "<title>First</title><p><a href=\"" + second + "\">go on</a></p>");
   viewer->SetHistoryMaxCount(5);
   int changes = 0;
   viewer->OnHistoryChange = [&](TObject*) { ++changes; };
@@ -408,9 +412,9 @@ TEST_F(HtmlControlInput, LinksToFilesLoadThemWithAHistory) {
   EXPECT_EQ(viewer->GetHistory()->Get(0), second);
   EXPECT_EQ(viewer->GetHistoryTitles()->Get(1), "First");
   EXPECT_EQ(viewer->GetHistoryIndex(), 0);
-  EXPECT_EQ(changes, 2);  // the first page's entry, then the second's
+  EXPECT_EQ(changes, 2); // the first page's entry, then the second's
   EXPECT_EQ(viewer->GetVisitedList()->Get(0), second);
-  viewer->SetHistoryMaxCount(1);  // lower: the history is cleared
+  viewer->SetHistoryMaxCount(1); // lower: the history is cleared
   EXPECT_EQ(viewer->GetHistory()->GetCount(), 0);
   EXPECT_EQ(changes, 3);
 }
@@ -422,7 +426,8 @@ TEST_F(HtmlControlInput, BackAndForwardBringBackWhatTheFormsHeld) {
       "<title>First</title><form><input name=q value=start> <input type=checkbox name=c> "
       "<input type=radio name=r value=a checked> <input type=radio name=r value=b> "
       "<select name=s><option>x<option>y</select> <textarea name=t>old</textarea></form>";
-  for (int i = 0; i < 40; ++i) firstPage += "<p>line " + std::to_string(i);
+  for (int i = 0; i < 40; ++i)
+    firstPage += "<p>line " + std::to_string(i);
   const std::string first = TempFile("form-first.htm", firstPage);
   viewer->SetHistoryMaxCount(5);
   viewer->OpenHtmlFile(first);
@@ -434,7 +439,8 @@ TEST_F(HtmlControlInput, BackAndForwardBringBackWhatTheFormsHeld) {
     std::vector<std::string> out;
     std::unique_ptr<TFreeList> state = viewer->GetFormState();
     auto* list = static_cast<TStringList*>(state->Get(0));
-    for (int32_t i = 0; i < list->GetCount(); ++i) out.push_back(list->Get(i));
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      out.push_back(list->Get(i));
     return out;
   };
   const std::vector<std::string> initial{"q=start", "r=a", "s=x", "t=old"};
@@ -491,14 +497,14 @@ TEST_F(HtmlControlInput, DragsOverThePageReachTheViewersDragEvents) {
     source->BeginDrag(true);
   };
   std::vector<std::string> got;
-  viewer->SetOnDragOver([&](TObject* sender, TObject* src, int x, int y, TDragState state,
-                            bool& accept) {
-    EXPECT_EQ(sender, viewer);
-    EXPECT_EQ(src, source);
-    got.push_back("over " + std::to_string(static_cast<int>(state)) + " " + std::to_string(x) +
-                  "," + std::to_string(y));
-    accept = y < 100;
-  });
+  viewer->SetOnDragOver(
+      [&](TObject* sender, TObject* src, int x, int y, TDragState state, bool& accept) {
+        EXPECT_EQ(sender, viewer);
+        EXPECT_EQ(src, source);
+        got.push_back("over " + std::to_string(static_cast<int>(state)) + " " + std::to_string(x) +
+                      "," + std::to_string(y));
+        accept = y < 100;
+      });
   viewer->SetOnDragDrop([&](TObject* sender, TObject* src, int x, int y) {
     EXPECT_EQ(sender, viewer);
     EXPECT_EQ(src, source);
@@ -510,7 +516,7 @@ TEST_F(HtmlControlInput, DragsOverThePageReachTheViewersDragEvents) {
   WinDriver::MouseButton(src, 10, 10, 0, true);
   Pump();
   MoveTo(POINT{40, 150});
-  EXPECT_EQ(GetCursor(), CursorHandle(crNoDrop));  // the viewer does not take it down there
+  EXPECT_EQ(GetCursor(), CursorHandle(crNoDrop)); // the viewer does not take it down there
   MoveTo(POINT{40, 50});
   EXPECT_EQ(GetCursor(), CursorHandle(crDrag));
   WinDriver::MouseButton(Panel(), 40, 50, 0, false);
@@ -556,7 +562,7 @@ TEST_F(HtmlControlInput, AClickedLinkGivesTheFocusToItsFocusWindow) {
   // In the tab order by its index, after the field of index 1.
   auto* field = static_cast<TFormControlObj*>(doc->FormControls.Get(0))->GetControl();
   EXPECT_LT(field->GetTabOrder(), focus->GetTabOrder());
-  ClickAt(PointOf(u"link"));  // the bold part of the link
+  ClickAt(PointOf(u"link")); // the bold part of the link
   EXPECT_EQ(clicked, std::vector<std::string>{"a.htm"});
   EXPECT_EQ(GetFocus(), focus->GetHandle());
   // A link without one leaves the focus with the viewer.
@@ -603,8 +609,8 @@ TEST_F(HtmlControlInput, ImagesReportMovesAndClicks) {
     events.push_back("over " + std::to_string(x) + "," + std::to_string(y));
   };
   viewer->OnImageClick = [&](TObject*, TObject*, TMouseButton button, TShiftState, int x, int y) {
-    events.push_back("click " + std::to_string(static_cast<int>(button)) + " " +
-                     std::to_string(x) + "," + std::to_string(y));
+    events.push_back("click " + std::to_string(static_cast<int>(button)) + " " + std::to_string(x) +
+                     "," + std::to_string(y));
   };
   Load("<html><body bgcolor=\"#ffffff\"><p><img src=\"red.bmp\"> beside</p></body></html>");
   // The picture's top left corner on the panel.
@@ -630,7 +636,8 @@ TEST_F(HtmlControlInput, ImagesReportMovesAndClicks) {
   // The moves that come with the button are reported too; the click comes last.
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events.back(), "click 0 5,7");
-  for (size_t i = 0; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "over 5,7");
+  for (size_t i = 0; i + 1 < events.size(); ++i)
+    EXPECT_EQ(events[i], "over 5,7");
 }
 
 } // namespace

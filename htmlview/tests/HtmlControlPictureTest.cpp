@@ -1,8 +1,8 @@
 // Pictures of small documents drawn by the viewer on the off-screen backend, compared pixel
 // for pixel with the stored ones (htmlview/tests/data/control-*.png;
 // VELLUMOR_UPDATE_PICTURES=1 writes them anew), and the placement of background images.
-#include "platform/win/tests/support/StoredPicture.h"
 #include "htmlview/tests/HtmlControlFixture.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -59,15 +59,16 @@ TEST_F(HtmlControlPicture, SelectionIsHighlighted) {
 TEST_F(HtmlControlPicture, ScrolledPageShowsBothBars) {
   Make(240, 160);
   std::string html = "<html><body bgcolor=\"#f8f8f0\"><pre>" + std::string(60, 'x') + "</pre>";
-  for (int i = 0; i < 30; ++i) html += "<p>Paragraph number " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 30; ++i)
+    html += "<p>Paragraph number " + std::to_string(i) + "</p>";
   Load(html + "</body></html>");
   viewer->SetVScrollPos(150);
   viewer->SetHScrollPos(40);
   Pump();
   ExpectPicture("control-scrolled.png");
-  EXPECT_TRUE(MatchesStoredPicture(
-      viewer->GetHandle(),
-      std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/control-scrolled-window.png"));
+  EXPECT_TRUE(MatchesStoredPicture(viewer->GetHandle(),
+                                   std::string(VELLUMOR_SOURCE_DIR) +
+                                       "/htmlview/tests/data/control-scrolled-window.png"));
 }
 
 TEST_F(HtmlControlPicture, BackgroundImagesAreTiledAndPlaced) {
@@ -93,9 +94,10 @@ TEST_F(HtmlControlPicture, BackgroundImagesAreTiledAndPlaced) {
 TEST_F(HtmlControlPicture, AFixedBackgroundStaysWhenTheTextScrolls) {
   const std::string tile = Pattern("fixed.bmp", 24, 16);
   Make(200, 120);
-  std::string html = "<html><body style=\"background: #ffffff url(" + tile +
-                     ") no-repeat fixed 20px 20px\">";
-  for (int i = 0; i < 20; ++i) html += "<p>Line " + std::to_string(i) + "</p>";
+  std::string html =
+      "<html><body style=\"background: #ffffff url(" + tile + ") no-repeat fixed 20px 20px\">";
+  for (int i = 0; i < 20; ++i)
+    html += "<p>Line " + std::to_string(i) + "</p>";
   Load(html + "</body></html>");
   // (40, 34) lies in the image, between two lines of text.
   int w = 0, h = 0;
@@ -127,7 +129,9 @@ TEST_F(HtmlControlPicture, TableCellRowAndBulletImagesAreShown) {
        "\" cellspacing=8 cellpadding=4 border=1><tr><td background=\"" + cell +
        "\">Cell with an image</td><td>Plain cell</td></tr><tr background=\"" + row +
        "\"><td>Row image</td><td bgcolor=\"#ffff00\">Over a colour</td></tr></table>"
-       "<ul style=\"list-style-image:url(" + bullet + ")\"><li>First item<li>Second item</ul>"
+       "<ul style=\"list-style-image:url(" +
+       bullet +
+       ")\"><li>First item<li>Second item</ul>"
        "<p>Text below the list.</p><p>More text.</p><p>And the end.</p></body></html>");
   ExpectPicture("control-table-images.png");
   viewer->SetVScrollPos(20);
@@ -147,7 +151,7 @@ TEST_F(HtmlControlPicture, APaintDuringLayoutKeepsTheOldPixels) {
   Load("<html><body bgcolor=\"#00ff00\"><p>x</p></body></html>");
   int w = 0, h = 0;
   ASSERT_EQ(Pixels(w, h)[static_cast<size_t>(50 * w + 150)] & 0xFFFFFF, 0x00FF00u);
-  viewer->GetDocument()->SetBackgroundColor(0x0000FF);  // red, in the 0x00BBGGRR encoding
+  viewer->GetDocument()->SetBackgroundColor(0x0000FF); // red, in the 0x00BBGGRR encoding
   viewer->LayoutBusy = true;
   viewer->GetPaintPanel()->Invalidate();
   Pump();
@@ -197,17 +201,38 @@ TEST(BackgroundTiles, StartsAndEndsFollowPlacementAndRepeat) {
   };
   // An image of 30 x 20 in an area of 400 x 300, clip rectangle (50, 40) - (250, 140).
   const Case cases[] = {
-      {"left top, no repeat, missing the clip", {bpLeft, 0, false}, {bpTop, 0, false}, 0, 0,
-       0, 0, 0, 0},
+      {"left top, no repeat, missing the clip",
+       {bpLeft, 0, false},
+       {bpTop, 0, false},
+       0,
+       0,
+       0,
+       0,
+       0,
+       0},
       {"left top repeated", {bpLeft, 0, true}, {bpTop, 0, true}, 0, 0, 30, 40, 250, 140},
       {"centred", {bpCenter, 0, false}, {bpCenter, 0, false}, 0, 0, 185, 140, 186, 141},
-      {"centred, scrolled by 100", {bpCenter, 0, false}, {bpCenter, 0, false}, 0, 100, 185, 40,
-       186, 41},
+      {"centred, scrolled by 100",
+       {bpCenter, 0, false},
+       {bpCenter, 0, false},
+       0,
+       100,
+       185,
+       40,
+       186,
+       41},
       {"right bottom", {bpRight, 0, false}, {bpBottom, 0, false}, 0, 0, 370, 280, 370, 280},
       {"percent", {bpPercent, 50, false}, {bpPercent, 25, false}, 0, 0, 185, 70, 186, 71},
       {"pixels, scrolled", {bpLength, 100, true}, {bpLength, 60, false}, 20, 10, 20, 50, 250, 51},
       {"repeat-x above the clip", {bpLength, 0, true}, {bpLength, 5, false}, 0, 0, 30, 5, 250, 5},
-      {"tile start after the clip top", {bpLength, 0, false}, {bpLength, 75, true}, 0, 0, 0, 35, 0,
+      {"tile start after the clip top",
+       {bpLength, 0, false},
+       {bpLength, 75, true},
+       0,
+       0,
+       0,
+       35,
+       0,
        140},
   };
   const RECT clip{50, 40, 250, 140};

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <utility>
 
 namespace {
@@ -21,7 +21,8 @@ protected:
   // N paragraphs of one line each.
   static std::string Paragraphs(int n) {
     std::string html = "<html><body>";
-    for (int i = 0; i < n; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+    for (int i = 0; i < n; ++i)
+      html += "<p>Paragraph " + std::to_string(i) + "</p>";
     return html + "</body></html>";
   }
 
@@ -49,8 +50,8 @@ TEST_F(HtmlControl, StartsWithTheDefaultsAndClampsItsSettings) {
     viewer->SetImageCacheCount(set);
     EXPECT_EQ(viewer->GetImageCacheCount(), get) << set;
   }
-  const std::pair<TCursor, TCursor> cursors[] = {{2, crIBeam}, {crDefault, crDefault},
-                                                 {crArrow, crArrow}};
+  const std::pair<TCursor, TCursor> cursors[] = {
+      {2, crIBeam}, {crDefault, crDefault}, {crArrow, crArrow}};
   for (auto [set, get] : cursors) {
     viewer->SetCursor(set);
     EXPECT_EQ(viewer->GetCursor(), get) << set;
@@ -58,7 +59,7 @@ TEST_F(HtmlControl, StartsWithTheDefaultsAndClampsItsSettings) {
   viewer->SetServerRoot("  /srv/www/ ");
   EXPECT_EQ(viewer->GetServerRoot(), "/srv/www");
   viewer->SetDefPreFontName("courier new");
-  EXPECT_EQ(viewer->GetDefPreFontName(), "Courier New");  // the same name in other letters
+  EXPECT_EQ(viewer->GetDefPreFontName(), "Courier New"); // the same name in other letters
   viewer->SetDefPreFontName("Liberation Mono");
   EXPECT_EQ(viewer->GetDocument()->PreFont, "Liberation Mono");
   viewer->SethtOptions(htOverLinksActive | htPrintBackground | htShowDummyCaret);
@@ -90,8 +91,8 @@ TEST_F(HtmlControl, LoadingReportsProgressProcessingTitleAndBase) {
   };
   Load("<html><head><title>The Title</title><base href=\"http://example.org/\"></head>"
        "<body><p>Text</p></body></html>");
-  const std::vector<std::string> want = {"on",     "start 0", "sound '' stop", "parse",
-                                         "parsed", "end 100", "off"};
+  const std::vector<std::string> want = {"on",      "start 0", "sound '' stop", "parse", "parsed",
+                                         "end 100", "off"};
   EXPECT_EQ(events, want);
   EXPECT_EQ(viewer->GetDocumentTitle(), "The Title");
   EXPECT_EQ(viewer->DocumentBase, "http://example.org/");
@@ -109,7 +110,8 @@ TEST_F(HtmlControl, LongDocumentsReportRunningProgressBetweenStartAndEnd) {
     steps.emplace_back(stage, percent);
   };
   std::string html = "<html><body>";
-  for (int i = 0; i < 400; ++i) html += "<p>Paragraph " + std::to_string(i) + " of the page</p>";
+  for (int i = 0; i < 400; ++i)
+    html += "<p>Paragraph " + std::to_string(i) + " of the page</p>";
   Load(html + "</body></html>");
   ASSERT_GE(steps.size(), 3u);
   EXPECT_EQ(steps.front(), std::make_pair(TProgressStage::psStarting, 0));
@@ -129,7 +131,7 @@ TEST_F(HtmlControl, MetaRefreshGivesDelayAndUrl) {
   Make(300, 200);
   struct Case {
     const char* content;
-    int32_t delay;  // 0: no refresh event
+    int32_t delay; // 0: no refresh event
     const char* url;
   };
   const Case cases[] = {
@@ -167,7 +169,7 @@ TEST_F(HtmlControl, BarsFollowTheLaidOutSize) {
     TScrollStyle bars;
     THtmlControlOptions options;
     bool vertical, verticalEnabled, horizontal;
-    int32_t layoutNarrower;  // the body is laid out this much narrower than the panel's room
+    int32_t layoutNarrower; // the body is laid out this much narrower than the panel's room
   };
   const std::string longPre = "<pre>" + std::string(2000, 'w') + "</pre>";
   const std::string padded = "<!--" + std::string(10000, ' ') + "--><p>short</p>";
@@ -293,8 +295,10 @@ TEST_F(HtmlControl, TheHostTakesAnObjectWithItsParametersOrLeavesItsFallback) {
                             TStringList* params, bool& wantPanel) {
     EXPECT_FALSE(wantPanel);
     Seen s{sender, panel, {}, {}};
-    for (int32_t i = 0; i < attributes->GetCount(); ++i) s.attributes.push_back(attributes->Get(i));
-    for (int32_t i = 0; i < params->GetCount(); ++i) s.params.push_back(params->Get(i));
+    for (int32_t i = 0; i < attributes->GetCount(); ++i)
+      s.attributes.push_back(attributes->Get(i));
+    for (int32_t i = 0; i < params->GetCount(); ++i)
+      s.params.push_back(params->Get(i));
     seen.push_back(s);
     if (take) panel->SetColor(clRed);
     wantPanel = take;
@@ -324,10 +328,12 @@ TEST_F(HtmlControl, TheHostTakesAnObjectWithItsParametersOrLeavesItsFallback) {
   EXPECT_EQ(red, 58 * 28);
   EXPECT_EQ(right + 1 - left, 58);
   const auto [inkLeft, inkRight] = WinDriver::DarkColumns(px, w, 0, h);
-  EXPECT_LT(inkLeft, left - 20);    // "before"
-  EXPECT_GT(inkRight, right + 20);  // "after"
+  EXPECT_LT(inkLeft, left - 20);   // "before"
+  EXPECT_GT(inkRight, right + 20); // "after"
   const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-  if (dir) WinDriver::SaveWindowPng(viewer->GetPaintPanel()->GetHandle(), std::string(dir) + "/object-panel.png");
+  if (dir)
+    WinDriver::SaveWindowPng(viewer->GetPaintPanel()->GetHandle(),
+                             std::string(dir) + "/object-panel.png");
 
   take = false;
   Load(page);
@@ -410,8 +416,8 @@ TEST_F(HtmlControl, DocumentPositionsSurviveALayoutAtAnotherWidth) {
   // Narrower: the paragraph moves down the page, and the position follows it.
   viewer->SetBounds(0, 0, 250, 200);
   Pump();
-  auto* target = dynamic_cast<TIDObject*>(viewer->GetDocument()->IDNames->GetObject(
-      viewer->GetDocument()->IDNames->IndexOf("P20")));
+  auto* target = dynamic_cast<TIDObject*>(
+      viewer->GetDocument()->IDNames->GetObject(viewer->GetDocument()->IDNames->IndexOf("P20")));
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(viewer->GetVScrollPos(), target->YOfObject() + 7);
   EXPECT_EQ(viewer->GetDocPosition(), position);
@@ -430,7 +436,8 @@ TEST_F(HtmlControl, PositionsDeepInATallSectionAreRestoredExactly) {
   Make(300, 200);
   // One paragraph of words that each fill half a line: four thousand lines.
   std::string html = "<html><body><p>";
-  for (int i = 0; i < 8000; ++i) html += "wwwwwwwwwww ";
+  for (int i = 0; i < 8000; ++i)
+    html += "wwwwwwwwwww ";
   Load(html + "</p></body></html>");
   ASSERT_EQ(viewer->GetDocument()->Positions.GetCount(), 1);
   ASSERT_GT(viewer->DocHeight, 70000);
@@ -446,7 +453,8 @@ TEST_F(HtmlControl, PositionsDeepInATallSectionAreRestoredExactly) {
 TEST_F(HtmlControl, PositionsBeyondSection32767AreRestoredExactly) {
   Make(300, 200);
   std::string html = "<html><body>";
-  for (int i = 0; i < 33500; ++i) html += "p<br>";
+  for (int i = 0; i < 33500; ++i)
+    html += "p<br>";
   Load(html + "</body></html>");
   TSectionList* doc = viewer->GetDocument();
   ASSERT_GT(doc->Positions.GetCount(), 33000);
@@ -483,16 +491,19 @@ TEST_F(HtmlControl, AnchorsAreFoundWithOrWithoutHashInAnyCase) {
 TEST_F(HtmlControl, AnAnchorToATableIdScrollsToTheTable) {
   Make(300, 200);
   std::string html = "<html><body>";
-  for (int i = 0; i < 30; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 30; ++i)
+    html += "<p>Paragraph " + std::to_string(i) + "</p>";
   html += "<table id=\"Plain\" border=1><tr><td>first cell</td></tr></table>";
-  for (int i = 0; i < 10; ++i) html += "<p>Between " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 10; ++i)
+    html += "<p>Between " + std::to_string(i) + "</p>";
   html += "<table id=\"Captioned\" border=1><caption>The caption</caption><tr><td>second cell"
           "</td></tr></table>";
-  for (int i = 0; i < 30; ++i) html += "<p>After " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 30; ++i)
+    html += "<p>After " + std::to_string(i) + "</p>";
   Load(html + "</body></html>");
   TSectionList* doc = viewer->GetDocument();
   const std::pair<const char*, const char16_t*> cases[] = {{"plain", u"first cell"},
-                                                          {"#Captioned", u"second cell"}};
+                                                           {"#Captioned", u"second cell"}};
   for (const auto& [name, cell] : cases) {
     viewer->SetVScrollPos(0);
     ASSERT_TRUE(viewer->ScrollToAnchor(name)) << name;
@@ -531,7 +542,7 @@ TEST_F(HtmlControl, FilesLoadAsHtmlTextOrImageAndKeepTheirPlaceOnReload) {
   EXPECT_EQ(viewer->LoadKind, 0);
   viewer->SetVScrollPos(120);
   viewer->LoadHtmlFile(page, 0);
-  EXPECT_EQ(viewer->GetVScrollPos(), 120);  // the same file keeps its place
+  EXPECT_EQ(viewer->GetVScrollPos(), 120); // the same file keeps its place
   viewer->LoadHtmlFile(page + "#end", 0);
   EXPECT_GT(viewer->GetVScrollPos(), 120);
 
@@ -634,7 +645,7 @@ TEST_F(HtmlControl, ViewImagesSwitchesTheDocumentAndKeepsThePosition) {
   viewer->SetViewImages(false);
   EXPECT_FALSE(viewer->GetDocument()->ImagesOn);
   EXPECT_EQ(viewer->GetVScrollPos(), 300);
-  viewer->SetViewImages(false);  // unchanged: nothing happens
+  viewer->SetViewImages(false); // unchanged: nothing happens
   EXPECT_EQ(processing, (std::vector<bool>{true, false}));
 }
 
@@ -651,8 +662,8 @@ TEST_F(HtmlControl, TheImageCacheIsSortedAndFindsEachPictureByItsName) {
     bitmap->GetCanvas()->FillRect(RECT{0, 0, 10, 10});
   });
   // Formula names differ in letter case only; other names are the same in any case.
-  const std::vector<std::string> names = {"zeta.bmp", "/math/\\Delta", "b.bmp", "/math/\\delta",
-                                          "Alpha.bmp", "m.bmp", "/math/x", "c.bmp"};
+  const std::vector<std::string> names = {"zeta.bmp",  "/math/\\Delta", "b.bmp",   "/math/\\delta",
+                                          "Alpha.bmp", "m.bmp",         "/math/x", "c.bmp"};
   std::string html = "<html><body style=\"margin:0\">";
   for (size_t i = 0; i < names.size(); ++i) {
     colours[names[i]] = static_cast<TColor>(RGB(20 * i, 200 - 20 * i, 7 * i));
@@ -663,7 +674,8 @@ TEST_F(HtmlControl, TheImageCacheIsSortedAndFindsEachPictureByItsName) {
     return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
   };
   std::vector<uint32_t> expected;
-  for (size_t i = 0; i <= names.size(); ++i) expected.push_back(rgb(colours[names[i < names.size() ? i : 4]]));
+  for (size_t i = 0; i <= names.size(); ++i)
+    expected.push_back(rgb(colours[names[i < names.size() ? i : 4]]));
   // The colours in a row through the pictures, each run of equal pixels once.
   auto shown = [&] {
     int w = 0, h = 0;
@@ -736,8 +748,8 @@ TEST_F(HtmlControl, VisitedListKeepsTheLatestFirstAndMarksLinks) {
   EXPECT_EQ(visitedRuns(), "a.htm ");
   viewer->MarkVisited("#here");
   viewer->MarkVisited("x.htm");
-  viewer->MarkVisited("a.htm");  // moved to the head
-  viewer->MarkVisited("y.htm");  // the oldest entry leaves
+  viewer->MarkVisited("a.htm"); // moved to the head
+  viewer->MarkVisited("y.htm"); // the oldest entry leaves
   std::vector<std::string> list;
   for (int32_t i = 0; i < viewer->GetVisitedList()->GetCount(); ++i)
     list.push_back(viewer->GetVisitedList()->Get(i));

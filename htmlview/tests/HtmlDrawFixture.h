@@ -36,8 +36,8 @@ protected:
   // Paints the laid-out document again onto Bitmap, scrolled to ScrollY.
   void Paint(TBitmap* bitmap, int32_t scrollY) {
     doc->SetScrollY(scrollY);
-    doc->Draw(bitmap->GetCanvas(), RECT{0, 0, bitmap->GetWidth(), bitmap->GetHeight()}, 6000, 0,
-              0, 0, 0);
+    doc->Draw(bitmap->GetCanvas(), RECT{0, 0, bitmap->GetWidth(), bitmap->GetHeight()}, 6000, 0, 0,
+              0, 0);
   }
 
   // The document's read-only copy made for printing, laid out at Width and painted from
@@ -92,4 +92,3 @@ protected:
     EXPECT_TRUE(MatchesPicture(bitmap.get(), c.name));
   }
 };
-

@@ -3,8 +3,8 @@
 // picture shows), an image cache, and paragraphs holding images made from attributes.
 #pragma once
 
-#include "HtmlLayoutFixture.h"
 #include "GifDecoderTestFiles.h"
+#include "HtmlLayoutFixture.h"
 
 #include "htmlview/GifAnimation.h"
 #include "htmlview/HtmlLayoutImages.h"
@@ -53,7 +53,8 @@ inline TMemoryStream* PictureStream(const std::map<std::string, std::string>& pi
 inline std::unique_ptr<TAttributeList> Attrs(std::initializer_list<Attr> list) {
   auto attributes = std::make_unique<TAttributeList>();
   for (const Attr& a : list)
-    attributes->Add(new TAttribute(a.symbol, static_cast<int32_t>(std::strtol(a.text.c_str(), nullptr, 10)),
+    attributes->Add(new TAttribute(a.symbol,
+                                   static_cast<int32_t>(std::strtol(a.text.c_str(), nullptr, 10)),
                                    std::string(), a.text, 65001));
   return attributes;
 }
@@ -82,7 +83,8 @@ protected:
   TSection* ImagePara(const std::u16string& before, std::unique_ptr<TAttributeList> attributes,
                       const std::u16string& after = u"", TUrlTarget* link = nullptr,
                       TProperties* properties = nullptr) {
-    auto* s = new TSection(doc.get(), true, link, properties ? properties : Style("p", {}), nullptr);
+    auto* s =
+        new TSection(doc.get(), true, link, properties ? properties : Style("p", {}), nullptr);
     Fill(s, before);
     lastImage = s->InsertImage(attributes.get(), doc.get(), static_cast<int32_t>(before.size()));
     TokenObj token;

@@ -6,7 +6,9 @@ namespace {
 
 using BlockLayout = LayoutFixture;
 
-std::string Px(int32_t n) { return std::to_string(n) + "px"; }
+std::string Px(int32_t n) {
+  return std::to_string(n) + "px";
+}
 
 TEST_F(BlockLayout, SiblingMarginsCollapse) {
   struct Case {
@@ -50,10 +52,18 @@ TEST_F(BlockLayout, WidthsAndHorizontalMargins) {
   const Case cases[] = {
       {"centred by text-align", {{"width", "200px"}, {"text-align", "center"}}, 600, 200, 200, 200},
       {"right by text-align", {{"width", "200px"}, {"text-align", "right"}}, 600, 200, 400, 0},
-      {"own margin stays", {{"width", "200px"}, {"text-align", "right"}, {"margin-left", "5px"}},
-       600, 200, 5, 0},
-      {"auto margins", {{"width", "100px"}, {"margin-left", "auto"}, {"margin-right", "auto"}},
-       601, 100, 250, 250},
+      {"own margin stays",
+       {{"width", "200px"}, {"text-align", "right"}, {"margin-left", "5px"}},
+       600,
+       200,
+       5,
+       0},
+      {"auto margins",
+       {{"width", "100px"}, {"margin-left", "auto"}, {"margin-right", "auto"}},
+       601,
+       100,
+       250,
+       250},
       {"percentage", {{"width", "50%"}}, 600, 300, 0, 0},
       {"auto width fills", {{"padding-left", "10px"}, {"margin-right", "20px"}}, 600, 570, 0, 20},
       {"auto left margin", {{"width", "100px"}, {"margin-left", "auto"}}, 600, 100, 500, 0},
@@ -81,13 +91,14 @@ TEST_F(BlockLayout, AutoWidthTakesTheRoomAndOnlyTooLongWordsStickOut) {
   TSection* url = Para(u"see http://example.org/a/long/unbroken/address then " + words, nullptr,
                        second->ContentCell());
   Layout(room);
-  for (TBlock* b : {list, first, second}) EXPECT_EQ(b->ContentWidth, room);
+  for (TBlock* b : {list, first, second})
+    EXPECT_EQ(b->ContentWidth, room);
   // every line but the address's own fits in the room
   for (TSection* s : {before, url})
     for (int32_t i = 0; i < s->LineList.GetCount(); ++i) {
       const LineRec* line = s->Line(i);
       const std::u16string text(s->Text.substr(static_cast<size_t>(line->FirstChar),
-                                                 static_cast<size_t>(line->CharCount)));
+                                               static_cast<size_t>(line->CharCount)));
       if (text.find(u"http") != std::u16string::npos) {
         EXPECT_GT(W(text), room);
         continue;
@@ -107,11 +118,13 @@ TEST_F(BlockLayout, LeftFloatsSideBySideThenBelow) {
   EXPECT_EQ(floats[0]->ContentLeft, 0);
   EXPECT_EQ(floats[1]->ContentLeft, 100);
   EXPECT_EQ(floats[2]->ContentLeft, 200);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(floats[static_cast<size_t>(i)]->TopY, 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(floats[static_cast<size_t>(i)]->TopY, 0);
   EXPECT_EQ(floats[3]->ContentLeft, 0);
   EXPECT_EQ(floats[3]->TopY, 61);
   // Floats take no flow height, but the document reaches down to the lowest of them.
-  for (TBlock* f : floats) EXPECT_EQ(f->FlowHeight, 0);
+  for (TBlock* f : floats)
+    EXPECT_EQ(f->FlowHeight, 0);
   EXPECT_EQ(height, 81);
 }
 
@@ -159,7 +172,8 @@ TEST_F(BlockLayout, ClearanceBringsABlockBelowTheFloat) {
 }
 
 TEST_F(BlockLayout, AbsoluteBlockFromTheRight) {
-  TBlock* b = Block(Style("div", {{"position", "absolute"}, {"right", "10px"}, {"width", "100px"}}));
+  TBlock* b =
+      Block(Style("div", {{"position", "absolute"}, {"right", "10px"}, {"width", "100px"}}));
   Layout(500);
   EXPECT_EQ(b->LeftOffset, 390);
   EXPECT_EQ(b->ContentLeft, 390);
@@ -168,11 +182,14 @@ TEST_F(BlockLayout, AbsoluteBlockFromTheRight) {
 
 TEST_F(BlockLayout, OverflowHidden) {
   const int32_t h = LineH();
-  TBlock* clipped = Block(Style("div", {{"overflow", "hidden"}, {"width", "100px"}, {"height", "50px"}}));
+  TBlock* clipped =
+      Block(Style("div", {{"overflow", "hidden"}, {"width", "100px"}, {"height", "50px"}}));
   std::u16string text;
-  for (int i = 0; i < 40; ++i) text += u"ab ";
+  for (int i = 0; i < 40; ++i)
+    text += u"ab ";
   Para(text, nullptr, clipped->ContentCell());
-  TBlock* small = Block(Style("div", {{"overflow", "hidden"}, {"width", "100px"}, {"height", "3px"}}));
+  TBlock* small =
+      Block(Style("div", {{"overflow", "hidden"}, {"width", "100px"}, {"height", "3px"}}));
   Para(u"x", nullptr, small->ContentCell());
   TBlock* narrow = Block(Style("div", {{"overflow", "hidden"}, {"width", "20px"}}));
   Layout(400);
@@ -187,8 +204,8 @@ TEST_F(BlockLayout, DrawOrderFollowsTheStackLevel) {
   const char* levels[] = {"-1", "0", "2", "0", "-3"};
   std::vector<TBlock*> inner;
   for (const char* z : levels)
-    inner.push_back(Block(Style("div", {{"position", "relative"}, {"z-index", z}}),
-                          outer->ContentCell()));
+    inner.push_back(
+        Block(Style("div", {{"position", "relative"}, {"z-index", z}}), outer->ContentCell()));
   Layout(400);
   const size_t expected[] = {4, 0, 1, 3, 2};
   ASSERT_EQ(outer->DrawOrder.GetCount(), 5);
@@ -197,8 +214,8 @@ TEST_F(BlockLayout, DrawOrderFollowsTheStackLevel) {
 }
 
 TEST_F(BlockLayout, SideBorderWithoutColourTakesTheTextColour) {
-  TBlock* b = Block(Style("div", {{"color", "#102030"}, {"border-style", "solid"},
-                                  {"border-left-color", "#0000ff"}}));
+  TBlock* b = Block(Style(
+      "div", {{"color", "#102030"}, {"border-style", "solid"}, {"border-left-color", "#0000ff"}}));
   Layout(400);
   int32_t text;
   ParseColor("#102030", true, text);
@@ -213,8 +230,10 @@ TEST_F(BlockLayout, SideBorderWithoutColourTakesTheTextColour) {
 // Blocks of one style share its values; each still gets the box its own em size, text
 // colour and room give, whichever of them was resolved first.
 TEST_F(BlockLayout, BlocksOfOneStyleResolveTheirOwnBoxes) {
-  TProperties* style = Style("div", {{"margin-left", "2em"}, {"width", "50%"},
-                                     {"border-style", "solid"}, {"border-top-width", "3px"}});
+  TProperties* style = Style("div", {{"margin-left", "2em"},
+                                     {"width", "50%"},
+                                     {"border-style", "solid"},
+                                     {"border-top-width", "3px"}});
   TBlock* wide = Block(Style("div", {{"width", "300px"}}));
   TBlock* narrow = Block(Style("div", {{"width", "200px"}}));
   TBlock* first = Block(style, wide->ContentCell());
@@ -287,11 +306,11 @@ TEST_F(BlockLayout, MeasureWidths) {
 }
 
 TEST_F(BlockLayout, DropTrailingDefaultMargin) {
-  EXPECT_FALSE(doc->DropTrailingDefaultMargin());  // no block at all
+  EXPECT_FALSE(doc->DropTrailingDefaultMargin()); // no block at all
   TProperties* defaulted = Style("p", {});
   defaulted->values[piMarginBottom] = AutoMark;
   TBlock* a = Block(defaulted);
-  Block(Style("div", {{"position", "absolute"}}));  // passed over
+  Block(Style("div", {{"position", "absolute"}})); // passed over
   EXPECT_EQ(a->Box[piMarginBottom], 14);
   EXPECT_TRUE(doc->DropTrailingDefaultMargin());
   EXPECT_EQ(a->Box[piMarginBottom], 0);
@@ -320,7 +339,8 @@ TEST_F(BlockLayout, TitleOfTheBlockUnderThePoint) {
 }
 
 TEST_F(BlockLayout, HugeLengthsAreCut) {
-  TBlock* b = Block(Style("div", {{"margin-top", "-9999999999px"}, {"height", "9999999999px"},
+  TBlock* b = Block(Style("div", {{"margin-top", "-9999999999px"},
+                                  {"height", "9999999999px"},
                                   {"padding-left", "99999999in"}}));
   TSection* after = Para(u"after");
   Layout(400);
@@ -340,7 +360,8 @@ TEST_F(BlockLayout, DeepNestingLaysOut) {
   }
   TSection* s = Para(u"deep", nullptr, cell);
   // Far deeper nesting keeps its content, laid out in the deepest container kept.
-  for (int i = 0; i < 5000; ++i) cell = Block(style, cell)->ContentCell();
+  for (int i = 0; i < 5000; ++i)
+    cell = Block(style, cell)->ContentCell();
   TSection* deeper = Para(u"deeper", nullptr, cell);
   Layout(1000);
   EXPECT_EQ(deepest->ContentLeft, MaxBlockNesting);
@@ -349,4 +370,4 @@ TEST_F(BlockLayout, DeepNestingLaysOut) {
   EXPECT_EQ(deeper->TopY, s->TopY + LineH());
 }
 
-}  // namespace
+} // namespace

@@ -39,8 +39,9 @@ protected:
     doc->ImagesOn = true;
     doc->OnImageRequest = [this](TObject*, const std::string& src, TMemoryStream*& stream) {
       requests.push_back(src);
-      stream = answer == "pending" ? PendingImageStream() : answer == "none" ? nullptr
-                                                                             : StreamOf(answer);
+      stream = answer == "pending" ? PendingImageStream()
+               : answer == "none"  ? nullptr
+                                   : StreamOf(answer);
     };
   }
   ~DocumentImages() override { doc.reset(); }
@@ -136,7 +137,7 @@ TEST_F(DocumentImages, BackgroundImage) {
   EXPECT_EQ(doc->BgImage, nullptr);
   ASSERT_EQ(doc->PendingImages.GetCount(), 1);
   EXPECT_EQ(doc->PendingImages.GetObject(0), doc.get());
-  doc->LoadBackgroundImage();  // requested once only
+  doc->LoadBackgroundImage(); // requested once only
   EXPECT_EQ(requests.size(), 1u);
 
   answer = Gif(false, 3);
@@ -213,7 +214,8 @@ TEST_F(DocumentLayout, PrintCopyLaysOutAlike) {
   Para(u"aa bb cc dd ee ff", nullptr, b->ContentCell());
   TProperties* a = Style("a", {});
   a->linkStates = std::make_unique<TFontInfoArray>();
-  for (ThtFontInfo& info : a->linkStates->info) a->DescribeFont(info);
+  for (ThtFontInfo& info : a->linkStates->info)
+    a->DescribeFont(info);
   a->linkStates->info[1].colour = 0x00FF00;
   TUrlTarget target;
   target.url = "http://example.org/";
@@ -247,13 +249,15 @@ TEST_F(DocumentLayout, AnchorsScrollToTheirY) {
   TAttributeList attributes;
   attributes.Add(new TAttribute(symIdAttr, 0, "ID", "Target", 0));
   Para(u"one");
-  auto* block = new TBlock(doc.get(), &attributes, doc.get(), Style("div", {{"margin-top", "7px"}}));
+  auto* block =
+      new TBlock(doc.get(), &attributes, doc.get(), Style("div", {{"margin-top", "7px"}}));
   doc->AddSection(block, 0);
   Para(u"two", nullptr, block->ContentCell());
   // A named anchor at source position 2 of a three-line paragraph: the word "cc".
   TSection* lines = Para(u"aa bb cc", nullptr, block->ContentCell());
   doc->IDNames->AddChPosObject("words", 1000 + 6);
-  for (auto& run : lines->SourceRuns) run.SourceIdx += 1000;
+  for (auto& run : lines->SourceRuns)
+    run.SourceIdx += 1000;
   Layout(W(u"aa") + 1);
   int32_t index = doc->IDNames->IndexOf("target");
   ASSERT_GE(index, 0);
@@ -264,7 +268,7 @@ TEST_F(DocumentLayout, AnchorsScrollToTheirY) {
 }
 
 TEST_F(DocumentLayout, SourceAndDocumentPositions) {
-  Para(u"ab  cd");  // one doubled space removed: "ab cd "
+  Para(u"ab  cd"); // one doubled space removed: "ab cd "
   Layout(500);
   // Source 3 is the removed space: forwards it maps to the next character, backwards to the
   // one before it.
@@ -273,9 +277,8 @@ TEST_F(DocumentLayout, SourceAndDocumentPositions) {
     bool prev;
     int32_t pos;
   };
-  const Case cases[] = {{0, false, 0}, {2, false, 2}, {3, false, 3}, {4, false, 3},
-                        {5, false, 4}, {3, true, 2},  {4, true, 3},  {99, true, 5},
-                        {-5, false, 0}};
+  const Case cases[] = {{0, false, 0}, {2, false, 2}, {3, false, 3}, {4, false, 3}, {5, false, 4},
+                        {3, true, 2},  {4, true, 3},  {99, true, 5}, {-5, false, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(doc->DocPosOfSource(c.source, c.prev), c.pos) << c.source << " " << c.prev;
   EXPECT_EQ(doc->DocPosOfSource(999, false), doc->CharCount);
@@ -291,8 +294,8 @@ TEST_F(DocumentLayout, SourceAndDocumentPositions) {
 
 TEST_F(DocumentLayout, InlineBoxesConvertToDocumentPositions) {
   Para(u"ab cd ef");
-  TProperties* span = Style("span", {{"padding-left", "4px"}, {"border-style", "solid"},
-                                     {"border-left-width", "2px"}});
+  TProperties* span = Style(
+      "span", {{"padding-left", "4px"}, {"border-style", "solid"}, {"border-left-width", "2px"}});
   doc->TrackInline(3, span, true);
   doc->TrackInline(5, span, false);
   Layout(500);
@@ -335,9 +338,9 @@ TEST_F(DocumentLayout, SelectionOfNothing) {
 TEST_F(DocumentLayout, BodyBackgroundGoesToTheDocument) {
   int changes = 0;
   doc->OnBackgroundChange = [&changes] { ++changes; };
-  auto* body = new TBodyBlock(doc.get(), nullptr, doc.get(),
-                              Style("body", {{"background-color", "#ff0000"},
-                                             {"background-image", "url(paper.gif)"}}));
+  auto* body = new TBodyBlock(
+      doc.get(), nullptr, doc.get(),
+      Style("body", {{"background-color", "#ff0000"}, {"background-image", "url(paper.gif)"}}));
   doc->AddSection(body, 0);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(doc->BackgroundColor & 0xFFFFFF, 0x0000FF);
@@ -345,9 +348,9 @@ TEST_F(DocumentLayout, BodyBackgroundGoesToTheDocument) {
 }
 
 TEST_F(DocumentLayout, BodyMarginsAndWidth) {
-  auto* body = new TBodyBlock(doc.get(), nullptr, doc.get(),
-                              Style("body", {{"margin-left", "auto"}, {"margin-right", "10px"},
-                                             {"margin-top", "6px"}}));
+  auto* body = new TBodyBlock(
+      doc.get(), nullptr, doc.get(),
+      Style("body", {{"margin-left", "auto"}, {"margin-right", "10px"}, {"margin-top", "6px"}}));
   doc->AddSection(body, 0);
   TSection* s = Para(u"text", nullptr, body->ContentCell());
   const int32_t height = Layout(400);
@@ -357,4 +360,4 @@ TEST_F(DocumentLayout, BodyMarginsAndWidth) {
   EXPECT_EQ(height, 6 + LineH());
 }
 
-}  // namespace
+} // namespace

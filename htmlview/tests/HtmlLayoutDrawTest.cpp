@@ -49,7 +49,9 @@ const PictureCase kPictures[] = {
 
 class PictureTest : public PictureFixture {};
 
-TEST_P(PictureTest, MatchesTheStoredPicture) { CheckPicture(); }
+TEST_P(PictureTest, MatchesTheStoredPicture) {
+  CheckPicture();
+}
 
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutDraw, PictureTest, ::testing::ValuesIn(kPictures));
 
@@ -98,7 +100,7 @@ TEST_F(DrawFixture, SelectionMatchesTheStoredPictureAndInvertsItsColours) {
   EXPECT_EQ(Pixel(*unselected, selX + 1, top), 0xFFFFFFu);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -117,7 +119,8 @@ TEST_F(DrawFixture, ScrolledPaintIsTheFullPaintMovedUp) {
     part->SetPixels(240, 80, white.data());
     Paint(part.get(), scroll);
     const std::vector<uint32_t> all = full->ReadPixels(), shown = part->ReadPixels();
-    const std::vector<uint32_t> expected(all.begin() + scroll * 240, all.begin() + (scroll + 80) * 240);
+    const std::vector<uint32_t> expected(all.begin() + scroll * 240,
+                                         all.begin() + (scroll + 80) * 240);
     EXPECT_TRUE(shown == expected) << "scrolled by " << scroll;
   }
 }
@@ -194,8 +197,8 @@ TEST_F(DrawFixture, PositionedBlocksPaintInStackingOrder) {
   const int32_t orders[] = {-1, 0, 2, 0, -3};
   std::string html;
   for (int i = 0; i < 5; ++i)
-    html += "<div style=\"position:relative;top:" + std::to_string(-20 * i) + "px;left:" +
-            std::to_string(10 * i) + "px;z-index:" + std::to_string(orders[i]) +
+    html += "<div style=\"position:relative;top:" + std::to_string(-20 * i) +
+            "px;left:" + std::to_string(10 * i) + "px;z-index:" + std::to_string(orders[i]) +
             ";width:60px;height:20px;background-color:" + colours[i] + "\"></div>";
   auto b = Render(html, 200, 60);
   const TBodyBlock* body = BodyBlock();
@@ -203,12 +206,14 @@ TEST_F(DrawFixture, PositionedBlocksPaintInStackingOrder) {
   // Box I covers X 10 + 10 I to 70 + 10 I on the same rows; where several overlap, the
   // highest order shows, and of equal orders the later one.
   const int32_t top = static_cast<TBlock*>(body->ContentCell()->Section(0))->BorderRect.top;
-  const std::pair<int32_t, uint32_t> expected[] = {
-      {15, 0xFF0000}, {25, 0x00FF00}, {55, 0x0000FF}, {95, 0xFFFF00}, {105, 0x00FFFF}, {115, 0xFFFFFF}};
-  for (const auto& [x, colour] : expected) EXPECT_EQ(Pixel(*b, x, top + 10), colour) << x;
+  const std::pair<int32_t, uint32_t> expected[] = {{15, 0xFF0000},  {25, 0x00FF00},
+                                                   {55, 0x0000FF},  {95, 0xFFFF00},
+                                                   {105, 0x00FFFF}, {115, 0xFFFFFF}};
+  for (const auto& [x, colour] : expected)
+    EXPECT_EQ(Pixel(*b, x, top + 10), colour) << x;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -263,37 +268,42 @@ TEST_F(PageFixture, ALineCutByThePageEndStartsTheNextPage) {
 struct BreakCase {
   const char* name;
   const char* html;
-  int32_t block;         // the content block of the body whose place decides
-  bool fromBlockTop;     // the page starts at that block's top (else at 0)
-  int32_t pageHeight;    // 0: the whole document fits; -1: the page ends half-way through
-                         // the block; -2: half-way through the table's first body row
-  enum { PageEnd, BlockTop, BlockBottom, InsideBlock, TableTop } cut;  // where the page ends
+  int32_t block;      // the content block of the body whose place decides
+  bool fromBlockTop;  // the page starts at that block's top (else at 0)
+  int32_t pageHeight; // 0: the whole document fits; -1: the page ends half-way through
+                      // the block; -2: half-way through the table's first body row
+  enum { PageEnd, BlockTop, BlockBottom, InsideBlock, TableTop } cut; // where the page ends
 };
 
 const BreakCase kBreaks[] = {
-    {"no page breaks", "<p>First</p><div>Second</div><p>Third</p>", 1, false, 0, BreakCase::PageEnd},
+    {"no page breaks", "<p>First</p><div>Second</div><p>Third</p>", 1, false, 0,
+     BreakCase::PageEnd},
     // The block after the break is skipped: its background would show below the page end.
     {"break before a later block ends the page above it",
      "<p>First</p><div style=\"page-break-before:always\">Second</div><p style=\"background-"
-     "color:#ff0000\">Third</p>", 1, false, 0, BreakCase::BlockTop},
+     "color:#ff0000\">Third</p>",
+     1, false, 0, BreakCase::BlockTop},
     {"break before the first block on a page does nothing",
      "<p>First</p><div style=\"page-break-before:always\">Second</div><p>Third</p>", 1, true, 0,
      BreakCase::PageEnd},
     {"a block that avoids breaks inside and is cut moves to the next page",
      "<p>1</p><p>2</p><p>3</p><p>4</p><div style=\"page-break-inside:avoid\"><p>a</p><p>b</p>"
-     "<p>c</p></div>", 4, false, -1, BreakCase::BlockTop},
+     "<p>c</p></div>",
+     4, false, -1, BreakCase::BlockTop},
     {"a block that avoids breaks inside but is taller than a page is cut",
      "<div style=\"page-break-inside:avoid\"><p>a</p><p>b</p><p>c</p></div>", 0, false, -1,
      BreakCase::InsideBlock},
     {"a table without header rows that starts low on the page and is cut moves to the next",
      "<p>1</p><p>2</p><p>3</p><p>4</p><p>5</p><table><tr><td>a</td></tr><tr><td>b</td></tr>"
-     "</table>", 5, false, -1, BreakCase::BlockTop},
+     "</table>",
+     5, false, -1, BreakCase::BlockTop},
     {"a table high on the page is cut between its rows",
-     "<p>1</p><table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>", 1,
-     false, -1, BreakCase::InsideBlock},
+     "<p>1</p><table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>", 1, false,
+     -1, BreakCase::InsideBlock},
     {"a table whose header rows and first row do not fit moves to the next page",
      "<p>1</p><p>2</p><table><thead><tr><td>head</td></tr></thead><tr><td>a</td></tr><tr><td>b"
-     "</td></tr><tr><td>c</td></tr></table>", 2, false, -2, BreakCase::TableTop},
+     "</td></tr><tr><td>c</td></tr></table>",
+     2, false, -2, BreakCase::TableTop},
     {"a break after a block ends the page below it",
      "<p>First</p><div style=\"page-break-after:always\">Second</div><p>Third</p>", 1, false, 0,
      BreakCase::BlockBottom},
@@ -320,12 +330,11 @@ TEST_P(PageBreakTest, PageEndsWhereTheBreakPropertiesSay) {
              table.RowHeights[static_cast<size_t>(table.HeadRowCount)] / 2 - top;
   }
   auto page = Page(200, height, top);
-  const int32_t expected =
-      c.cut == BreakCase::BlockTop      ? blockTop
-      : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
-      : c.cut == BreakCase::TableTop && tableBlock
-          ? block->LayoutY + tableBlock->Table->CellSpacing / 2
-          : top + height;
+  const int32_t expected = c.cut == BreakCase::BlockTop      ? blockTop
+                           : c.cut == BreakCase::BlockBottom ? block->LayoutY + block->FlowHeight
+                           : c.cut == BreakCase::TableTop && tableBlock
+                               ? block->LayoutY + tableBlock->Table->CellSpacing / 2
+                               : top + height;
   if (c.cut == BreakCase::InsideBlock) {
     // Painted and cut at one of its lines.
     EXPECT_GT(doc->PageCut, blockTop) << c.name;
@@ -341,7 +350,7 @@ TEST_P(PageBreakTest, PageEndsWhereTheBreakPropertiesSay) {
 
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutDraw, PageBreakTest, ::testing::ValuesIn(kBreaks));
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -360,7 +369,8 @@ TEST_F(DrawFixture, SoftHyphenShowsOnlyWhereTheLineBreaks) {
     EXPECT_EQ(line->EndsWithHyphen, broken);
     // The columns just right of the line's last drawn character, on the line's rows.
     const int32_t drawn = line->CharCount - (broken ? 0 : 1);
-    const int32_t end = line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar, drawn, false);
+    const int32_t end =
+        line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar, drawn, false);
     const std::vector<uint32_t> px = b->ReadPixels();
     bool inked = false;
     for (int32_t y = line->PaintY; y < line->PaintY + line->TextHeight; ++y)
@@ -375,9 +385,11 @@ TEST_F(DrawFixture, SoftHyphenShowsOnlyWhereTheLineBreaks) {
 TEST_F(DrawFixture, LinesFarOutsideTheClipAreNotDrawn) {
   Render("<p>a</p><p>b</p><p>c</p><p>d</p><p>e</p><p>f</p>", 100, 300);
   std::vector<LineRec*> lines;
-  for (TSection* para : Paragraphs()) lines.push_back(para->Line(0));
+  for (TSection* para : Paragraphs())
+    lines.push_back(para->Line(0));
   ASSERT_EQ(lines.size(), 6u);
-  for (LineRec* line : lines) line->PaintX = -1;
+  for (LineRec* line : lines)
+    line->PaintX = -1;
   // The clip rectangle ends at the top of "c": "c" lies within 40 pixels, "f" beyond.
   auto b = std::make_unique<TBitmap>();
   std::vector<uint32_t> white(static_cast<size_t>(100 * 300), 0xFFFFFF);
@@ -389,7 +401,7 @@ TEST_F(DrawFixture, LinesFarOutsideTheClipAreNotDrawn) {
   EXPECT_EQ(lines[5]->PaintX, -1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -423,24 +435,34 @@ Picture MakePicture(int32_t w, int32_t h, Colour colour, Hole hole, bool masked)
 // repeated across, a centred tile with transparent corners over the page.
 TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks) {
   const std::string box = "height:40px;padding:3px;margin:4px;border:1px solid black;";
-  auto b = Render("<div style=\"" + box + "\">Repeated</div>"
-                  "<div style=\"" + box + "background-color:#e0e0ff;background-repeat:no-repeat;"
-                  "background-position:right bottom\">Corner</div>"
-                  "<div style=\"" + box + "background-repeat:repeat-x\">Stripe</div>"
-                  "<div style=\"" + box + "background-repeat:no-repeat;background-position:"
-                  "center\">Centre</div>",
+  auto b = Render("<div style=\"" + box +
+                      "\">Repeated</div>"
+                      "<div style=\"" +
+                      box +
+                      "background-color:#e0e0ff;background-repeat:no-repeat;"
+                      "background-position:right bottom\">Corner</div>"
+                      "<div style=\"" +
+                      box +
+                      "background-repeat:repeat-x\">Stripe</div>"
+                      "<div style=\"" +
+                      box +
+                      "background-repeat:no-repeat;background-position:"
+                      "center\">Centre</div>",
                   200, 230);
   const auto checker = [](int32_t x, int32_t y) -> uint32_t {
     return ((x / 4 + y / 4) % 2) ? 0xC08040 : 0x4080C0;
   };
-  const auto corners = [](int32_t x, int32_t y) {
-    return (x < 3 || x > 12) && (y < 3 || y > 12);
-  };
+  const auto corners = [](int32_t x, int32_t y) { return (x < 3 || x > 12) && (y < 3 || y > 12); };
   const auto none = [](int32_t, int32_t) { return false; };
   Picture pictures[] = {
       MakePicture(8, 8, checker, none, false),
       MakePicture(16, 16, checker, corners, true),
-      MakePicture(1, 20, [](int32_t, int32_t y) -> uint32_t { return 0x0000FF + 0x0C0C00 * static_cast<uint32_t>(y); }, none, false),
+      MakePicture(
+          1, 20,
+          [](int32_t, int32_t y) -> uint32_t {
+            return 0x0000FF + 0x0C0C00 * static_cast<uint32_t>(y);
+          },
+          none, false),
       MakePicture(16, 16, checker, corners, true),
   };
   std::vector<TBlock*> blocks;
@@ -479,10 +501,11 @@ TEST_F(DrawFixture, BackgroundImagesAreTiledAsPlacedAndComposedThroughTheirMasks
   EXPECT_EQ(Pixel(*b, cx, cy), 0xFFFFFFu);
   EXPECT_EQ(Pixel(*b, cx + 5, cy + 5), checker(5, 5));
   // The images go before the pictures they show.
-  for (TBlock* block : blocks) block->BackgroundImage.reset();
+  for (TBlock* block : blocks)
+    block->BackgroundImage.reset();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -494,8 +517,9 @@ TEST_F(DrawFixture, DummyCaretMarksTheSelectionStart) {
   ASSERT_NE(para, nullptr);
   const LineRec* line = para->Line(0);
   const int32_t x = line->PaintX + para->TextRangeWidth(Measure(), 0, 2, false);
-  const int32_t top = line->PaintY + line->TextHeight - line->MaxDescent -
-                      (para->FontRuns.Items(0)->Font->height - para->FontRuns.Items(0)->FontDescent);
+  const int32_t top =
+      line->PaintY + line->TextHeight - line->MaxDescent -
+      (para->FontRuns.Items(0)->Font->height - para->FontRuns.Items(0)->FontDescent);
   doc->SelStart = doc->SelEnd = para->FirstPos + 2;
   for (bool shown : {false, true}) {
     doc->ShowDummyCaret = shown;
@@ -506,7 +530,7 @@ TEST_F(DrawFixture, DummyCaretMarksTheSelectionStart) {
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -515,12 +539,13 @@ namespace {
 // box goes on over another line.
 TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
   Render("<p>Before <span style=\"border:2px solid red\">boxed words that wrap onto the next "
-         "line</span> after.</p>", 200, 80);
+         "line</span> after.</p>",
+         200, 80);
   TSection* para = ParagraphWith("Before");
   ASSERT_NE(para, nullptr);
   const int32_t lines = para->LineList.GetCount();
   ASSERT_GE(lines, 2);
-  const int32_t boxStart = 7;  // after "Before "
+  const int32_t boxStart = 7; // after "Before "
   const int32_t boxEnd = static_cast<int32_t>(para->Text.find(u" after"));
   for (int32_t l = 0; l < lines; ++l) {
     SCOPED_TRACE(l);
@@ -531,10 +556,10 @@ TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
       continue;
     }
     struct {
-      int32_t start, end;  // buffer indexes
+      int32_t start, end; // buffer indexes
       bool fromLeft, toRight;
-    } e{std::max(boxStart, line->FirstChar), std::min(boxEnd, lineEnd), boxStart < line->FirstChar,
-        boxEnd > lineEnd};
+    } e{std::max(boxStart, line->FirstChar), std::min(boxEnd, lineEnd),
+        boxStart<line->FirstChar, boxEnd> lineEnd};
     ASSERT_TRUE(line->Borders);
     ASSERT_EQ(line->Borders->GetCount(), 1);
     const auto* piece = static_cast<BorderRec*>(line->Borders->Get(0));
@@ -542,8 +567,8 @@ TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
     EXPECT_EQ(piece->EndIndex, e.end);
     EXPECT_EQ(piece->ContinuesFromLeft, e.fromLeft);
     EXPECT_EQ(piece->ContinuesToRight, e.toRight);
-    const int32_t left =
-        line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar, e.start - line->FirstChar, false);
+    const int32_t left = line->PaintX + para->TextRangeWidth(Measure(), line->FirstChar,
+                                                             e.start - line->FirstChar, false);
     EXPECT_EQ(piece->Bounds.left, left);
     // The line's last blank is not drawn: a piece that goes on ends at the last drawn
     // character.
@@ -555,7 +580,7 @@ TEST_F(DrawFixture, InlineBoxPiecesFollowTheirText) {
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -574,7 +599,7 @@ TEST_F(DrawFixture, PrintCopyPaintsAsTheScreenDoes) {
   EXPECT_TRUE(printed->ReadPixels() == screen->ReadPixels());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -584,15 +609,18 @@ TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
   const TempFolder temp;
   const std::string file = (temp.Path() / "draw-tile.bmp").string();
   std::vector<uint32_t> tile(16, 0x3366CC);
-  tile[5] = 0xCC3333;  // (1, 1)
+  tile[5] = 0xCC3333; // (1, 1)
   TBitmap picture;
   picture.SetPixels(4, 4, tile.data());
   picture.SaveToFile(file);
   doc->ImagesOn = true;
   TStringBitmapList cache;
   doc->ImageCache = &cache;
-  auto b = Render("<body style=\"background-image:url(" + file + ")\"><div style=\"height:20px;"
-                  "background-image:url(" + file + ")\"></div></body>", 100, 40);
+  auto b = Render("<body style=\"background-image:url(" + file +
+                      ")\"><div style=\"height:20px;"
+                      "background-image:url(" +
+                      file + ")\"></div></body>",
+                  100, 40);
   EXPECT_EQ(BodyBlock()->BackgroundImage, nullptr);
   auto* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(0));
   ASSERT_NE(block, nullptr);
@@ -605,4 +633,4 @@ TEST_F(DrawFixture, BackgroundImageOfTheStyleIsLoadedAndTiled) {
   doc->ImageCache = nullptr;
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,8 @@ protected:
     p->values[piFontSize] = 12.0;
     p->values[piColor] = 0;
     p->defaultFontName = "Arial";
-    for (const auto& [name, value] : declarations) p->SetByName(name, value);
+    for (const auto& [name, value] : declarations)
+      p->SetByName(name, value);
     p->MakeFont();
     styles.push_back(std::move(p));
     return styles.back().get();
@@ -64,7 +65,8 @@ protected:
 
   static void Fill(TSection* s, const std::u16string& text) {
     TokenObj token;
-    for (size_t i = 0; i < text.size(); ++i) token.AddChar(text[i], static_cast<int32_t>(i));
+    for (size_t i = 0; i < text.size(); ++i)
+      token.AddChar(text[i], static_cast<int32_t>(i));
     s->AppendToken(token);
   }
 

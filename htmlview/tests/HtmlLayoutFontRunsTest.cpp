@@ -8,7 +8,8 @@ using FontRuns = LayoutFixture;
 
 TEST_F(FontRuns, LookupAndRunLength) {
   TFontList runs;
-  for (int32_t start : {0, 5, 9}) runs.Add(new TFontObj(nullptr, start, Style("p", {})->MakeFont()));
+  for (int32_t start : {0, 5, 9})
+    runs.Add(new TFontObj(nullptr, start, Style("p", {})->MakeFont()));
   const std::pair<int32_t, int32_t> lookups[] = {{0, 0}, {4, 0}, {5, 1}, {8, 1}, {9, 2}, {50, 2}};
   for (auto [pos, expected] : lookups) {
     int32_t index = -1;
@@ -53,12 +54,13 @@ TEST_F(FontRuns, RunsMadeInTheListsRoomsKeepTheirValues) {
   // The first run (in the list itself), a later one and the one made elsewhere go.
   runs.Delete(0);
   runs.Delete(20);
-  runs.Delete(runs.GetCount() - 1);  // the run made elsewhere
+  runs.Delete(runs.GetCount() - 1); // the run made elsewhere
   ASSERT_EQ(runs.GetCount(), Count - 2);
   EXPECT_EQ(runs.Items(0)->StartPos, 2);
   EXPECT_EQ(runs.Items(20)->StartPos, 44);
   TFontObj* const added = runs.AddRun(nullptr, 2 * Count, bold, TFontObj::NoLink());
-  for (int32_t i = 0; i + 1 < runs.GetCount(); ++i) EXPECT_NE(runs.Items(i), added) << i;
+  for (int32_t i = 0; i + 1 < runs.GetCount(); ++i)
+    EXPECT_NE(runs.Items(i), added) << i;
   EXPECT_EQ(runs.Items(Count - 3)->StartPos, 2 * Count - 2);
 }
 
@@ -97,7 +99,7 @@ TEST_F(FontRuns, LinkStates) {
   run->SetHovered(true);
   EXPECT_EQ(run->Font->GetColor(), 0x400);
   run->Font->SetColor(0x123);
-  run->SetHovered(true);  // the same value again changes nothing
+  run->SetHovered(true); // the same value again changes nothing
   EXPECT_EQ(run->Font->GetColor(), 0x123);
   run->SetHovered(false);
   EXPECT_EQ(run->Font->GetColor(), 0x200);
@@ -107,13 +109,16 @@ TEST_F(FontRuns, ALinkLightsUpAsAWhole) {
   TProperties* p = Style("a", {});
   std::vector<std::unique_ptr<TFontObj>> runs;
   runs.push_back(LinkRun(doc->LinkTargets, p, 0, 7));
-  for (int32_t start : {3, 6, 9}) runs.push_back(LinkRun(doc->LinkTargets, p, start, 8));
+  for (int32_t start : {3, 6, 9})
+    runs.push_back(LinkRun(doc->LinkTargets, p, start, 8));
   runs.push_back(LinkRun(doc->LinkTargets, p, 12, 9));
   TList links;
-  for (auto& r : runs) links.Add(r.get());
+  for (auto& r : runs)
+    links.Add(r.get());
   runs[2]->SetLinkHovered(links, true);
   const bool expected[] = {false, true, true, true, false};
-  for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i]->IsHovered, expected[i]) << i;
+  for (size_t i = 0; i < runs.size(); ++i)
+    EXPECT_EQ(runs[i]->IsHovered, expected[i]) << i;
 }
 
 TEST_F(FontRuns, HoverTrackingThroughTheDocument) {
@@ -139,7 +144,7 @@ TEST_F(FontRuns, ParagraphRunsFollowStyleChanges) {
   TProperties* plain = Style("p", {});
   TProperties* bold = Style("b", {{"font-weight", "bold"}, {"vertical-align", "super"}});
   auto* s = new TSection(doc.get(), true, nullptr, plain, nullptr);
-  s->StartFontRun(bold);  // nothing added yet: the first run's font is replaced
+  s->StartFontRun(bold); // nothing added yet: the first run's font is replaced
   EXPECT_EQ(s->FontRuns.GetCount(), 1);
   Fill(s, u"ab ");
   s->StartFontRun(plain);
@@ -149,7 +154,7 @@ TEST_F(FontRuns, ParagraphRunsFollowStyleChanges) {
   ASSERT_EQ(s->FontRuns.GetCount(), 3);
   EXPECT_EQ(s->FontRuns.Items(0)->ScriptShift, akSuper);
   EXPECT_EQ(s->FontRuns.Items(1)->StartPos, 3);
-  EXPECT_EQ(s->FontRuns.Items(2)->StartPos, 6);  // behind the closing space
+  EXPECT_EQ(s->FontRuns.Items(2)->StartPos, 6); // behind the closing space
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ namespace {
 // A page with a form of every kind of control; texts beyond the ANSI code page included.
 const char* const kFullForm =
     "<form action=\"/find\" method=\"get\">"
-    "Name: <input type=text name=q value=\"Stra\xC3\x9F" "e\"> "
+    "Name: <input type=text name=q value=\"Stra\xC3\x9F"
+    "e\"> "
     "Secret: <input type=password name=pw><br>"
     "<input type=checkbox name=c1> one "
     "<input type=checkbox name=c2 value=yes checked> two<br>"
@@ -42,14 +43,14 @@ TEST_F(FormPage, EveryControlKindIsBuiltAndPlacedInItsLine) {
   EXPECT_EQ(form->Action, "/find");
   EXPECT_EQ(form->Method, "get");
   const std::vector<const std::type_info*> kinds = {
-      &typeid(TEditFormControlObj), &typeid(TEditFormControlObj),
-      &typeid(TCheckBoxFormControlObj), &typeid(TCheckBoxFormControlObj),
+      &typeid(TEditFormControlObj),        &typeid(TEditFormControlObj),
+      &typeid(TCheckBoxFormControlObj),    &typeid(TCheckBoxFormControlObj),
       &typeid(TRadioButtonFormControlObj), &typeid(TRadioButtonFormControlObj),
       &typeid(TRadioButtonFormControlObj), &typeid(TComboFormControlObj),
-      &typeid(TListBoxFormControlObj), &typeid(TTextAreaFormControlObj),
-      &typeid(THiddenFormControlObj), &typeid(TEditFormControlObj),
-      &typeid(TButtonFormControlObj), &typeid(TButtonFormControlObj),
-      &typeid(TButtonFormControlObj), &typeid(TButtonFormControlObj)};
+      &typeid(TListBoxFormControlObj),     &typeid(TTextAreaFormControlObj),
+      &typeid(THiddenFormControlObj),      &typeid(TEditFormControlObj),
+      &typeid(TButtonFormControlObj),      &typeid(TButtonFormControlObj),
+      &typeid(TButtonFormControlObj),      &typeid(TButtonFormControlObj)};
   ASSERT_EQ(form->Controls.GetCount(), static_cast<int32_t>(kinds.size()));
   for (size_t i = 0; i < kinds.size(); ++i) {
     auto* control = static_cast<TFormControlObj*>(form->Controls.Get(static_cast<int32_t>(i)));
@@ -78,7 +79,7 @@ TEST_F(FormPage, EveryControlKindIsBuiltAndPlacedInItsLine) {
       ++placed;
     }
   }
-  EXPECT_EQ(placed, 15);  // every control but the hidden one
+  EXPECT_EQ(placed, 15); // every control but the hidden one
   // "Name: " comes before the first edit.
   auto* name = static_cast<TFormControlObj*>(form->Controls.Get(0));
   TSection* first = Paragraphs()[0];
@@ -103,24 +104,24 @@ TEST_F(FormPage, UserInputIsSubmittedAsNameValueTextsWithWideTextIntact) {
   FirstFormWindow(1)->SetFocus();
   Pump();
   Type(u"pw\u00E9");
-  ClickOn(FirstFormWindow(2));  // ticks c1
-  ClickOn(FirstFormWindow(3));  // unticks c2
-  ClickOn(FirstFormWindow(5));  // radio b
-  FirstFormWindow(7)->SetFocus();  // the drop-down list: the next option
+  ClickOn(FirstFormWindow(2));    // ticks c1
+  ClickOn(FirstFormWindow(3));    // unticks c2
+  ClickOn(FirstFormWindow(5));    // radio b
+  FirstFormWindow(7)->SetFocus(); // the drop-down list: the next option
   Pump();
   Press(VK_DOWN);
-  ClickOn(FirstFormWindow(13));  // submit (12 is the file field's browse button)
-  const std::vector<std::string> expected = {
-      "q=Stra\xC3\x9F" "e\xD0\x96\xE4\xB8\xAD",
-      "pw=pw\xC3\xA9",
-      "c1=on",
-      "r=b",
-      "pick=third",
-      "many=m2",
-      "t=line one\r\nline two",
-      "h=\xE4\xB8\xAD",
-      "f=",
-      "go=Go"};
+  ClickOn(FirstFormWindow(13)); // submit (12 is the file field's browse button)
+  const std::vector<std::string> expected = {"q=Stra\xC3\x9F"
+                                             "e\xD0\x96\xE4\xB8\xAD",
+                                             "pw=pw\xC3\xA9",
+                                             "c1=on",
+                                             "r=b",
+                                             "pick=third",
+                                             "many=m2",
+                                             "t=line one\r\nline two",
+                                             "h=\xE4\xB8\xAD",
+                                             "f=",
+                                             "go=Go"};
   EXPECT_EQ(LastSubmission(), expected);
   EXPECT_EQ(lastMethod, "get");
   // The password field shows stars and submits what was typed.
@@ -137,11 +138,18 @@ TEST_F(FormPage, ResetRestoresEveryControl) {
   FirstFormWindow(7)->SetFocus();
   Pump();
   Press(VK_UP);
-  ClickOn(FirstFormWindow(14));  // reset
+  ClickOn(FirstFormWindow(14)); // reset
   Form(0)->Submit(std::string());
-  const std::vector<std::string> expected = {
-      "q=Stra\xC3\x9F" "e", "pw=", "c2=yes", "r=a", "pick=\xD0\x96\xD1\x83\xD0\xBA",
-      "many=m2", "t=line one\r\nline two", "h=\xE4\xB8\xAD", "f="};
+  const std::vector<std::string> expected = {"q=Stra\xC3\x9F"
+                                             "e",
+                                             "pw=",
+                                             "c2=yes",
+                                             "r=a",
+                                             "pick=\xD0\x96\xD1\x83\xD0\xBA",
+                                             "many=m2",
+                                             "t=line one\r\nline two",
+                                             "h=\xE4\xB8\xAD",
+                                             "f="};
   EXPECT_EQ(LastSubmission(), expected);
 }
 
@@ -188,7 +196,7 @@ TEST_F(FormPage, ARadioGroupKeepsOneCheckedButtonAsItsTabStop) {
   EXPECT_TRUE(second->Radio()->GetChecked());
   EXPECT_FALSE(first->Radio()->GetTabStop());
   EXPECT_TRUE(second->Radio()->GetTabStop());
-  EXPECT_TRUE(other->Radio()->GetTabStop());  // first of its own group
+  EXPECT_TRUE(other->Radio()->GetTabStop()); // first of its own group
   ClickOn(first->Radio());
   EXPECT_TRUE(first->Radio()->GetChecked());
   EXPECT_FALSE(second->Radio()->GetChecked());
@@ -203,7 +211,7 @@ TEST_F(FormPage, ARadioGroupKeepsOneCheckedButtonAsItsTabStop) {
   EXPECT_FALSE(first->Radio()->GetChecked());
   EXPECT_TRUE(second->Radio()->GetTabStop());
   EXPECT_FALSE(first->Radio()->GetTabStop());
-  EXPECT_FALSE(other->Radio()->GetChecked());  // another group
+  EXPECT_FALSE(other->Radio()->GetChecked()); // another group
   Press(VK_DOWN);
   EXPECT_TRUE(second->Radio()->Focused());
   EXPECT_TRUE(second->Radio()->GetChecked());
@@ -267,7 +275,8 @@ TEST_F(FormPage, TabIndexOrdersTheControlsOnceAtTheFirstLayout) {
 
 TEST_F(FormPage, TabIndexKeysCountTheEntriesAlreadyQueued) {
   std::string page = "<form>";
-  for (int i = 0; i < 12; ++i) page += "<input tabindex=9>";
+  for (int i = 0; i < 12; ++i)
+    page += "<input tabindex=9>";
   page += "<input name=late tabindex=3></form>";
   doc->Clear();
   doc->ApplyDefaults("Arial", "Courier New", 12, 0, 0, 0, 0, 0xFFFFFF, false, true, 0, 5, 10);
@@ -281,8 +290,12 @@ TEST_F(FormPage, DisabledTakesEveryValueButNoAndZero) {
   struct Case {
     const char* attribute;
     bool disabled;
-  } const cases[] = {{"disabled", true},   {"disabled=\"\"", true}, {"disabled=yes", true},
-                     {"disabled=no", false}, {"disabled=NO", false}, {"disabled=0", false},
+  } const cases[] = {{"disabled", true},
+                     {"disabled=\"\"", true},
+                     {"disabled=yes", true},
+                     {"disabled=no", false},
+                     {"disabled=NO", false},
+                     {"disabled=0", false},
                      {"", false}};
   for (const Case& c : cases) {
     Load(std::string("<input name=x ") + c.attribute + ">");
@@ -294,7 +307,7 @@ TEST_F(FormPage, DisabledTakesEveryValueButNoAndZero) {
 TEST_F(FormPage, StyleAndSizeGiveTheControlsTheirWidths) {
   struct Case {
     const char* html;
-    int32_t width;        // -1: the average character width times the count + 23
+    int32_t width; // -1: the average character width times the count + 23
     int32_t chars;
     bool percent;
   } const cases[] = {
@@ -358,10 +371,18 @@ TEST_F(FormPage, TheBrowseButtonAsksTheViewerForAFileName) {
 
 TEST_F(FormPage, FocusBlurClickAndChangeReachTheDocumentEvents) {
   std::vector<std::string> events;
-  doc->OnObjectFocus = [&](TObject*, TObject*, const std::string& s) { events.push_back("focus " + s); };
-  doc->OnObjectBlur = [&](TObject*, TObject*, const std::string& s) { events.push_back("blur " + s); };
-  doc->OnObjectChange = [&](TObject*, TObject*, const std::string& s) { events.push_back("change " + s); };
-  doc->OnObjectClick = [&](TObject*, TObject*, const std::string& s) { events.push_back("click " + s); };
+  doc->OnObjectFocus = [&](TObject*, TObject*, const std::string& s) {
+    events.push_back("focus " + s);
+  };
+  doc->OnObjectBlur = [&](TObject*, TObject*, const std::string& s) {
+    events.push_back("blur " + s);
+  };
+  doc->OnObjectChange = [&](TObject*, TObject*, const std::string& s) {
+    events.push_back("change " + s);
+  };
+  doc->OnObjectClick = [&](TObject*, TObject*, const std::string& s) {
+    events.push_back("click " + s);
+  };
   int entered = 0;
   doc->OnControlEnter = [&](TFormControlObj*) { ++entered; };
   Load("<input name=a onfocus=F1 onblur=B1 onchange=C1><input type=checkbox onclick=K2>");
@@ -434,7 +455,8 @@ TEST_F(FormPage, SavedValuesGoBackIntoTheSamePageLoadedAgain) {
   const auto texts = [&] {
     std::vector<std::string> out;
     std::unique_ptr<TStringList> values = Form(0)->CollectValues();
-    for (int32_t i = 0; i < values->GetCount(); ++i) out.push_back(values->Get(i));
+    for (int32_t i = 0; i < values->GetCount(); ++i)
+      out.push_back(values->Get(i));
     return out;
   };
   const std::vector<std::string> changed = texts();
@@ -468,7 +490,7 @@ public:
 TEST_F(FormPage, AControlThatCannotBeMadeLeavesNoTrace) {
   Load("<form><input name=a tabindex=2 id=first></form>");
   ThtmlForm* form = Form(0);
-  HtmlParse.form = form;  // the control is made as inside the page's form
+  HtmlParse.form = form; // the control is made as inside the page's form
   TProperties properties;
   TAttributeList attributes;
   attributes.Add(new TAttribute(symNameAttr, 0, "NAME", "b", CP_UTF8));
@@ -481,9 +503,9 @@ TEST_F(FormPage, AControlThatCannotBeMadeLeavesNoTrace) {
   EXPECT_EQ(form->Controls.GetCount(), 1);
   EXPECT_EQ(form->VisibleCount, 1);
   EXPECT_EQ(doc->FormControls.GetCount(), 1);
-  EXPECT_EQ(doc->TabOrderQueue.GetCount(), 0);  // the first layout took the page's own
+  EXPECT_EQ(doc->TabOrderQueue.GetCount(), 0); // the first layout took the page's own
   EXPECT_EQ(doc->IDNames->IndexOf("second"), -1);
-  EXPECT_EQ(panel->GetControlCount(), windows);  // its window went with it
+  EXPECT_EQ(panel->GetControlCount(), windows); // its window went with it
   // The next layout sizes only whole controls.
   LayoutAndPlace();
   EXPECT_EQ(Control(0)->Name, "a");
@@ -495,7 +517,8 @@ TEST(FormControlList, AnswersByCharacterPosition) {
   TFormControlList list;
   HtmlParse.form = nullptr;
   // Outside a parse the controls make one implicit form, which owns them.
-  for (int32_t pos : {2, 5, 9}) list.Add(NewFormControl<THiddenFormControlObj>(&doc, nullptr, pos));
+  for (int32_t pos : {2, 5, 9})
+    list.Add(NewFormControl<THiddenFormControlObj>(&doc, nullptr, pos));
   HtmlParse.form = nullptr;
   EXPECT_EQ(doc.FormList.GetCount(), 1);
   struct Case {
@@ -509,7 +532,7 @@ TEST(FormControlList, AnswersByCharacterPosition) {
   }
   AlignKind align;
   int32_t l, r;
-  EXPECT_EQ(list.HeightAt(2, align), -1);  // hidden inputs have no window
+  EXPECT_EQ(list.HeightAt(2, align), -1); // hidden inputs have no window
   EXPECT_EQ(list.WidthAt(2, l, r), -1);
   list.RemoveChar(5);
   EXPECT_EQ(list.Items(0)->TextPos, 2);
@@ -518,4 +541,4 @@ TEST(FormControlList, AnswersByCharacterPosition) {
   EXPECT_EQ(TFormControlList().DistanceToNext(0), 9999);
 }
 
-}  // namespace
+} // namespace

@@ -33,20 +33,20 @@ TEST_F(HitFixture, PositionUnderAPoint) {
   const int32_t e = Width(para, 2) - h;
   struct Case {
     int32_t dx;
-    int32_t position;  // relative to the paragraph; -1 for none
+    int32_t position; // relative to the paragraph; -1 for none
     bool inText;
-    int32_t xr;        // relative to the line's left end
+    int32_t xr; // relative to the line's left end
   };
   const Case cases[] = {
-      {-5, 0, false, 0},                      // left of the line, within 10 pixels
-      {-11, -1, true, 0},                     // too far left
-      {0, 0, true, 0},                        // the left half of "H"
-      {h / 2, 0, true, 0},                    // exactly on the middle stays before it
-      {h - 1, 1, true, h},                    // the right half of "H": after it
-      {h + e / 2 + 1, 2, true, h + e},        // the right half of "e"
-      {hello + space / 2, 5, true, hello},    // the left half of the blank
-      {all + 2, 12, false, all},              // behind the line's last character
-      {400, -1, true, 0},                     // beyond the available width
+      {-5, 0, false, 0},                   // left of the line, within 10 pixels
+      {-11, -1, true, 0},                  // too far left
+      {0, 0, true, 0},                     // the left half of "H"
+      {h / 2, 0, true, 0},                 // exactly on the middle stays before it
+      {h - 1, 1, true, h},                 // the right half of "H": after it
+      {h + e / 2 + 1, 2, true, h + e},     // the right half of "e"
+      {hello + space / 2, 5, true, hello}, // the left half of the blank
+      {all + 2, 12, false, all},           // behind the line's last character
+      {400, -1, true, 0},                  // beyond the available width
   };
   for (const Case& c : cases) {
     bool inText;
@@ -61,13 +61,14 @@ TEST_F(HitFixture, PositionUnderAPoint) {
 
 TEST_F(HitFixture, PointOfAPositionAndBackAcrossLines) {
   Render("<p style=\"text-align:justify\">Several words that wrap onto a second line and "
-         "a third one too</p>", 180, 120);
+         "a third one too</p>",
+         180, 120);
   TSection* para = ParagraphWith("Several");
   ASSERT_NE(para, nullptr);
   ASSERT_GE(para->LineList.GetCount(), 2);
   const LineRec* second = para->Line(1);
-  const int32_t firstHeight = para->Line(0)->SpaceAbove + para->Line(0)->TextHeight +
-                              para->Line(0)->SpaceBelow;
+  const int32_t firstHeight =
+      para->Line(0)->SpaceAbove + para->Line(0)->TextHeight + para->Line(0)->SpaceBelow;
   // Every character's point, found again through the position under it (its left half).
   // A line's last character lies at the right edge of a justified line and is left out.
   for (int32_t l = 0; l < para->LineList.GetCount(); ++l) {
@@ -99,7 +100,8 @@ TEST_F(HitFixture, PointOfAPositionAndBackAcrossLines) {
 
 TEST_F(HitFixture, LinkAndTitleUnderThePoint) {
   Render("<p title=\"Para\">See <a href=\"/wiki/Earth\" title=\"Planet\">the planet</a> and "
-         "<a href=\"/wiki/Moon\">the moon</a></p>", 400, 60);
+         "<a href=\"/wiki/Moon\">the moon</a></p>",
+         400, 60);
   TSection* para = ParagraphWith("See");
   ASSERT_NE(para, nullptr);
   const LineRec* line = para->Line(0);
@@ -145,7 +147,7 @@ TEST_F(HitFixture, SelectedTextLeavesOutClosingBlanksAndBreaksBetweenParagraphs)
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   struct Case {
-    int32_t start, end;  // document positions
+    int32_t start, end; // document positions
     const char* text;
   };
   const int32_t f = first->FirstPos, s = second->FirstPos;
@@ -174,22 +176,23 @@ TEST_F(HitFixture, SearchForwardAndBackward) {
   const int32_t f = para->FirstPos;
   struct Case {
     bool forward;
-    int32_t from;  // relative to the paragraph
+    int32_t from; // relative to the paragraph
     const char* text;
     bool matchCase;
-    int32_t found;  // relative; -1 for none
+    int32_t found; // relative; -1 for none
   };
   const Case cases[] = {
-      {true, 0, "alpha", false, 0},   {true, 1, "alpha", false, 11},
-      {true, 0, "Alpha", true, 0},    {true, 1, "Alpha", true, -1},
-      {true, 0, "delta", false, -1},  {true, 23, "a", false, -1},
+      {true, 0, "alpha", false, 0},    {true, 1, "alpha", false, 11},
+      {true, 0, "Alpha", true, 0},     {true, 1, "Alpha", true, -1},
+      {true, 0, "delta", false, -1},   {true, 23, "a", false, -1},
       {false, 23, "alpha", false, 11}, {false, 16, "alpha", false, 11},
       {false, 15, "alpha", false, 0},  {false, 23, "Alpha", true, 0},
       {false, 3, "alpha", false, -1},
   };
   for (const Case& c : cases) {
     std::u16string text;
-    for (const char* p = c.text; *p; ++p) text += static_cast<char16_t>(*p);
+    for (const char* p = c.text; *p; ++p)
+      text += static_cast<char16_t>(*p);
     const int32_t found = c.forward ? doc->SearchForward(f + c.from, text, c.matchCase)
                                     : doc->SearchBackward(f + c.from, text, c.matchCase);
     EXPECT_EQ(found, c.found < 0 ? -1 : f + c.found)
@@ -203,4 +206,4 @@ TEST_F(HitFixture, SearchForwardAndBackward) {
   EXPECT_FALSE(para->CharAt(f + para->PosCount, ch, obj));
 }
 
-}  // namespace
+} // namespace

@@ -30,12 +30,36 @@ TEST_F(Images, AttributesGiveTheImageItsSettings) {
       {"unknown align", {{symAlignAttr, "baseline"}}, akBottom, 0, false, 0, 0, -1, false},
       {"border 25 is 10", {{symBorderAttr, "25"}}, akBottom, 10, false, 0, 0, -1, false},
       {"border 0", {{symBorderAttr, "0"}}, akBottom, 0, true, 0, 0, -1, false},
-      {"hspace -50 is 40", {{symHspaceAttr, "-50"}, {symVspaceAttr, "7"}}, akBottom, 0, false, 40, 7, -1, false},
-      {"float with hspace", {{symAlignAttr, "left"}, {symHspaceAttr, "0"}}, akLeft, 0, false, 0, 0, -1, false},
+      {"hspace -50 is 40",
+       {{symHspaceAttr, "-50"}, {symVspaceAttr, "7"}},
+       akBottom,
+       0,
+       false,
+       40,
+       7,
+       -1,
+       false},
+      {"float with hspace",
+       {{symAlignAttr, "left"}, {symHspaceAttr, "0"}},
+       akLeft,
+       0,
+       false,
+       0,
+       0,
+       -1,
+       false},
       {"width 50%", {{symWidthAttr, "50%"}}, akBottom, 0, false, 0, 0, 50, true},
       {"width 150% ignored", {{symWidthAttr, "150%"}}, akBottom, 0, false, 0, 0, -1, false},
       {"width pixels", {{symWidthAttr, "120"}}, akBottom, 0, false, 0, 0, 120, false},
-      {"huge width is cut", {{symWidthAttr, "99999999"}}, akBottom, 0, false, 0, 0, MaxStyleLength, false},
+      {"huge width is cut",
+       {{symWidthAttr, "99999999"}},
+       akBottom,
+       0,
+       false,
+       0,
+       0,
+       MaxStyleLength,
+       false},
       {"negative width is none", {{symWidthAttr, "-5"}}, akBottom, 0, false, 0, 0, -1, false},
   };
   for (const Case& c : cases) {
@@ -52,8 +76,12 @@ TEST_F(Images, AttributesGiveTheImageItsSettings) {
     EXPECT_EQ(image.PercentWidth, c.percentWidth) << c.name;
     EXPECT_EQ(image.TextPos, 5) << c.name;
   }
-  auto attributes = Attrs({{symSrcAttr, " x.gif "}, {symAltAttr, "Formula\r\n"}, {symUsemapAttr, " #nav "},
-                           {symIsmapAttr, ""}, {symActiveAttr, ""}, {symTranspAttr, ""}});
+  auto attributes = Attrs({{symSrcAttr, " x.gif "},
+                           {symAltAttr, "Formula\r\n"},
+                           {symUsemapAttr, " #nav "},
+                           {symIsmapAttr, ""},
+                           {symActiveAttr, ""},
+                           {symTranspAttr, ""}});
   TImageObj image(doc.get(), attributes.get(), 0);
   EXPECT_EQ(image.SourceUrl, "x.gif");
   EXPECT_EQ(image.AltText, "Formula");
@@ -65,7 +93,8 @@ TEST_F(Images, AttributesGiveTheImageItsSettings) {
   EXPECT_TRUE(image.Active);
   EXPECT_EQ(image.TransparencyMode, 1);
   // A title replaces the alternative text as the hint; NAME and an id enter the ids.
-  auto titled = Attrs({{symAltAttr, "alt"}, {symTitle, "Title"}, {symNameAttr, "pic"}, {symIdAttr, "Pic2"}});
+  auto titled =
+      Attrs({{symAltAttr, "alt"}, {symTitle, "Title"}, {symNameAttr, "pic"}, {symIdAttr, "Pic2"}});
   TImageObj named(doc.get(), titled.get(), 0);
   EXPECT_EQ(named.Hint, "Title");
   EXPECT_EQ(doc->IDNames->GetObject(doc->IDNames->IndexOf("pic")), &named);
@@ -85,9 +114,25 @@ TEST_F(Images, StyleOverridesAttributes) {
   };
   const Case cases[] = {
       {"vertical-align", {{"vertical-align", "text-top"}}, akTop, 0, 0, 0, -1, false, 2},
-      {"float wins over vertical-align", {{"float", "right"}, {"vertical-align", "middle"}}, akRight, 3, 3, 0, -1, false, 2},
+      {"float wins over vertical-align",
+       {{"float", "right"}, {"vertical-align", "middle"}},
+       akRight,
+       3,
+       3,
+       0,
+       -1,
+       false,
+       2},
       {"margins", {{"margin-left", "4px"}, {"margin-top", "6px"}}, akBottom, 4, 0, 6, -1, false, 2},
-      {"a medium border adds to the spaces", {{"border-style", "solid"}, {"margin-left", "1px"}}, akBottom, 5, 4, 4, -1, false, 0},
+      {"a medium border adds to the spaces",
+       {{"border-style", "solid"}, {"margin-left", "1px"}},
+       akBottom,
+       5,
+       4,
+       4,
+       -1,
+       false,
+       0},
       {"width in pixels", {{"width", "30px"}}, akBottom, 0, 0, 0, 30, false, 2},
       {"width percentage", {{"width", "25%"}}, akBottom, 0, 0, 0, 25, true, 2},
       {"width auto", {{"width", "auto"}}, akBottom, 0, 0, 0, -1, false, 2},
@@ -120,13 +165,36 @@ TEST_F(Images, SizeFollowsAttributesAndPicture) {
   };
   const Case cases[] = {
       {"natural", {{symSrcAttr, "p100x60.gif"}}, 100, 60, 100, 60, true},
-      {"width 50% with border 2 in 400", {{symSrcAttr, "p100x60.gif"}, {symWidthAttr, "50%"}, {symBorderAttr, "2"}},
-       198, 119, 202, 123, false},
+      {"width 50% with border 2 in 400",
+       {{symSrcAttr, "p100x60.gif"}, {symWidthAttr, "50%"}, {symBorderAttr, "2"}},
+       198,
+       119,
+       202,
+       123,
+       false},
       {"only height", {{symSrcAttr, "p60x20.gif"}, {symHeightAttr, "30"}}, 90, 30, 90, 30, true},
       {"only width", {{symSrcAttr, "p60x20.gif"}, {symWidthAttr, "30"}}, 30, 10, 30, 10, true},
-      {"both in pixels", {{symSrcAttr, "p60x20.gif"}, {symWidthAttr, "7"}, {symHeightAttr, "9"}}, 7, 9, 7, 9, true},
-      {"height 10% of 300", {{symSrcAttr, "p60x20.gif"}, {symHeightAttr, "10%"}}, 90, 30, 90, 30, false},
-      {"both percentages", {{symSrcAttr, "p60x20.gif"}, {symWidthAttr, "10%"}, {symHeightAttr, "10%"}}, 40, 30, 40, 30, false},
+      {"both in pixels",
+       {{symSrcAttr, "p60x20.gif"}, {symWidthAttr, "7"}, {symHeightAttr, "9"}},
+       7,
+       9,
+       7,
+       9,
+       true},
+      {"height 10% of 300",
+       {{symSrcAttr, "p60x20.gif"}, {symHeightAttr, "10%"}},
+       90,
+       30,
+       90,
+       30,
+       false},
+      {"both percentages",
+       {{symSrcAttr, "p60x20.gif"}, {symWidthAttr, "10%"}, {symHeightAttr, "10%"}},
+       40,
+       30,
+       40,
+       30,
+       false},
   };
   for (const Case& c : cases) {
     auto image = Sized(c.attributes);
@@ -161,7 +229,7 @@ TEST_F(Images, MissingPendingAndSwitchedOffPicturesShowABox) {
   auto waiting = Sized({{symSrcAttr, "later.gif"}});
   EXPECT_EQ(waiting->Picture, PlaceholderBitmap());
   EXPECT_TRUE(waiting->Pending);
-  EXPECT_FALSE(waiting->Sized);  // sized again when the picture arrives
+  EXPECT_FALSE(waiting->Sized); // sized again when the picture arrives
   EXPECT_GE(doc->PendingImages.IndexOf(ImageCacheKey("later.gif")), 0);
   // A name left pending is not asked for again.
   auto again = Sized({{symSrcAttr, "later.gif"}});
@@ -210,7 +278,7 @@ TEST_F(Images, LinkedImageGetsAFrameAndKeepsItsPercentageSize) {
   TImageObj* image = lastImage;
   Layout(400);
   EXPECT_EQ(image->BorderSize, 1);
-  EXPECT_EQ(image->DrawWidth, 199);  // (400 - 2) x 50%
+  EXPECT_EQ(image->DrawWidth, 199); // (400 - 2) x 50%
   EXPECT_EQ(image->ObjWidth, 201);
   Layout(400);
   EXPECT_EQ(image->DrawWidth, 199);
@@ -239,22 +307,19 @@ TEST_F(Images, LineMakesRoomByVerticalAlignment) {
     int32_t height;
   };
   const Case cases[] = {
-      {"top", 40},
-      {"middle", 40},
-      {"bottom", 40 + descent},
-      {"left", h},
-      {"right", h},
+      {"top", 40}, {"middle", 40}, {"bottom", 40 + descent}, {"left", h}, {"right", h},
   };
   // A float after text goes below the line, so the document reaches below it.
   for (const Case& c : cases) {
     doc->Clear();
-    TSection* s = ImagePara(u"ab ", Attrs({{symSrcAttr, "sq.gif"}, {symAlignAttr, c.align}}), u" cd");
+    TSection* s =
+        ImagePara(u"ab ", Attrs({{symSrcAttr, "sq.gif"}, {symAlignAttr, c.align}}), u" cd");
     const int32_t height = Layout(400);
     EXPECT_EQ(s->FlowHeight, c.height) << c.align;
     EXPECT_GE(s->PaintHeight, 40) << c.align;
     const bool floats = lastImage->Floats();
     EXPECT_EQ(height, floats ? h + 40 : c.height) << c.align;
-    EXPECT_EQ(lastImage->DrawY, 0) << c.align;  // the top of its line
+    EXPECT_EQ(lastImage->DrawY, 0) << c.align; // the top of its line
   }
 }
 
@@ -271,7 +336,8 @@ TEST_F(Images, TextFlowsAroundFloatingImages) {
   const Case cases[] = {{"left", 3, 46}, {"right", 200 - 46 + 3, 0}};
   for (const Case& c : cases) {
     doc->Clear();
-    TSection* s = ImagePara(u"", Attrs({{symSrcAttr, "sq.gif"}, {symAlignAttr, c.align}}), u" " + text);
+    TSection* s =
+        ImagePara(u"", Attrs({{symSrcAttr, "sq.gif"}, {symAlignAttr, c.align}}), u" " + text);
     EXPECT_EQ(s->Text[1], u'o') << "the space after a float goes";
     const int32_t height = Layout(200);
     EXPECT_EQ(lastImage->FloatX, c.floatX) << c.align;
@@ -287,7 +353,8 @@ TEST_F(Images, TextFlowsAroundFloatingImages) {
   }
   // A float after text on a line goes below that line: the next line is indented.
   doc->Clear();
-  TSection* s = ImagePara(u"alpha ", Attrs({{symSrcAttr, "sq.gif"}, {symAlignAttr, "left"}}), u" " + text);
+  TSection* s =
+      ImagePara(u"alpha ", Attrs({{symSrcAttr, "sq.gif"}, {symAlignAttr, "left"}}), u" " + text);
   Layout(200);
   ASSERT_GE(s->LineList.GetCount(), 3);
   EXPECT_EQ(Lines(s)[0].substr(0, 7), u"alpha \u0004");
@@ -305,7 +372,8 @@ TEST_F(Images, WidthsCountImagesAndFloats) {
   inl->MeasureWidths(&canvas, min, max);
   EXPECT_EQ(min, 90);
   EXPECT_EQ(max, W(u"a ") + 90 + W(u" b"));
-  TSection* floating = ImagePara(u"a ", Attrs({{symSrcAttr, "wide.gif"}, {symAlignAttr, "right"}}), u"b");
+  TSection* floating =
+      ImagePara(u"a ", Attrs({{symSrcAttr, "wide.gif"}, {symAlignAttr, "right"}}), u"b");
   floating->MeasureWidths(&canvas, min, max);
   EXPECT_EQ(min, 96);
   EXPECT_EQ(max, W(u"a b") + 96);
@@ -323,7 +391,8 @@ TEST_F(Images, ListQueriesAndHitTests) {
   pictures["sq.gif"] = SolidGif(40, 40);
   auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
   Fill(s, u"ab");
-  auto a1 = Attrs({{symSrcAttr, "sq.gif"}, {symBorderAttr, "2"}, {symVspaceAttr, "3"}, {symHspaceAttr, "4"}});
+  auto a1 = Attrs(
+      {{symSrcAttr, "sq.gif"}, {symBorderAttr, "2"}, {symVspaceAttr, "3"}, {symHspaceAttr, "4"}});
   TImageObj* first = s->InsertImage(a1.get(), doc.get(), 2);
   Fill(s, u"cd");
   auto a2 = Attrs({{symSrcAttr, "sq.gif"}, {symUsemapAttr, "#nav"}});
@@ -361,7 +430,7 @@ TEST_F(Images, ListQueriesAndHitTests) {
   EXPECT_EQ(iy, 0);
   EXPECT_EQ(pos, 2);
   EXPECT_FALSE(mapFound);
-  EXPECT_FALSE(list.HitTest(140, 50, hit, ix, iy));  // 40 = ObjWidth - 2 x border
+  EXPECT_FALSE(list.HitTest(140, 50, hit, ix, iy)); // 40 = ObjWidth - 2 x border
   EXPECT_TRUE(list.HitTest(139, 89, hit, ix, iy));
   second->DrawX = 300;
   second->DrawY = 0;
@@ -463,7 +532,7 @@ TEST_F(Images, AnimatedImagesAdvanceWhenShownAndEachByItself) {
   EXPECT_EQ(doc->AnimatedGifs.GetCount(), 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -478,7 +547,9 @@ TEST_F(Images, ImageUnderTheMouseAnswersItsTitleAndLink) {
   TImageObj* mapped = lastImage;
   auto map = std::make_unique<TMapItem>();
   map->mapName = "AREAS";
-  auto area = Attrs({{symShapeAttr, "rect"}, {symCoordsAttr, "0,0,20,40"}, {symHrefAttr, "/wiki/Left"},
+  auto area = Attrs({{symShapeAttr, "rect"},
+                     {symCoordsAttr, "0,0,20,40"},
+                     {symHrefAttr, "/wiki/Left"},
                      {symTitle, "Left half"}});
   map->AddArea(area.get());
   doc->ImageMaps.Add(map.release());
@@ -503,19 +574,20 @@ TEST_F(Images, ImageUnderTheMouseAnswersItsTitleAndLink) {
     TUrlTarget* url = nullptr;
     TObject* control = nullptr;
     std::string title;
-    const uint8_t flags =
-        doc->GetUrlAt(target.GetCanvas(), c.image->DrawX + c.dx, c.image->DrawY + c.dy, url, control, title);
+    const uint8_t flags = doc->GetUrlAt(target.GetCanvas(), c.image->DrawX + c.dx,
+                                        c.image->DrawY + c.dy, url, control, title);
     EXPECT_EQ(flags, c.flags) << c.name;
     EXPECT_EQ(url ? url->url : "", c.url) << c.name;
     EXPECT_EQ(title, c.title) << c.name;
     EXPECT_EQ(doc->HoverImage, c.image) << c.name;
     TObject* obj = nullptr;
     int32_t ix = -1, iy = -1;
-    EXPECT_TRUE(doc->ObjectAtPoint(c.image->DrawX + c.dx, c.image->DrawY + c.dy, obj, ix, iy)) << c.name;
+    EXPECT_TRUE(doc->ObjectAtPoint(c.image->DrawX + c.dx, c.image->DrawY + c.dy, obj, ix, iy))
+        << c.name;
     EXPECT_EQ(obj, c.image) << c.name;
     EXPECT_EQ(ix, c.dx) << c.name;
     EXPECT_EQ(iy, c.dy) << c.name;
   }
 }
 
-}  // namespace
+} // namespace

@@ -17,14 +17,27 @@ TEST(ListItemLabel, NumbersLettersAndRomanNumerals) {
     const char16_t* label;
   };
   const Case cases[] = {
-      {lbDecimal, 1, u"1."},       {lbDecimal, 42, u"42."},      {lbDecimal, 0, u"0."},
-      {lbUpperRoman, 1, u"I."},    {lbUpperRoman, 4, u"IV."},    {lbUpperRoman, 20, u"XX."},
-      {lbUpperRoman, 21, u"XX."},  {lbLowerRoman, 9, u"ix."},    {lbLowerRoman, 18, u"xviii."},
-      {lbLowerRoman, 0, u"0."},    {lbLowerAlpha, 1, u"a."},     {lbLowerAlpha, 26, u"z."},
-      {lbLowerAlpha, 27, u"z."},   {lbUpperAlpha, 3, u"C."},     {lbUpperAlpha, 0, u"@."},
+      {lbDecimal, 1, u"1."},
+      {lbDecimal, 42, u"42."},
+      {lbDecimal, 0, u"0."},
+      {lbUpperRoman, 1, u"I."},
+      {lbUpperRoman, 4, u"IV."},
+      {lbUpperRoman, 20, u"XX."},
+      {lbUpperRoman, 21, u"XX."},
+      {lbLowerRoman, 9, u"ix."},
+      {lbLowerRoman, 18, u"xviii."},
+      {lbLowerRoman, 0, u"0."},
+      {lbLowerAlpha, 1, u"a."},
+      {lbLowerAlpha, 26, u"z."},
+      {lbLowerAlpha, 27, u"z."},
+      {lbUpperAlpha, 3, u"C."},
+      {lbUpperAlpha, 0, u"@."},
       {lbLowerAlpha, -100, u"-100."},
-      {lbDisc, 1, u""},            {lbCircle, 1, u""},           {lbSquare, 1, u""},
-      {lbNone, 1, u""},            {lbBlank, 1, u""},
+      {lbDisc, 1, u""},
+      {lbCircle, 1, u""},
+      {lbSquare, 1, u""},
+      {lbNone, 1, u""},
+      {lbBlank, 1, u""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ListItemLabel(c.style, c.number), c.label) << int(c.style) << " " << c.number;
@@ -183,4 +196,4 @@ TEST_F(RuleBlocks, WidthAndAlignment) {
   }
 }
 
-}  // namespace
+} // namespace

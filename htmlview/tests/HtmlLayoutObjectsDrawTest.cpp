@@ -26,15 +26,15 @@ protected:
 };
 
 TEST_F(ObjectsDraw, ImagesMatchTheStoredPicture) {
-  auto bitmap = Render(
-      "<p>Text <img src=red.gif width=30 height=20> inline, <a href=\"/wiki/L\"><img "
-      "src=blue.gif></a> linked, <img src=gone.gif alt=\"Formula\"> missing, <img "
-      "src=red.gif align=top> top.</p>"
-      "<p><img src=green.gif align=left>Text flows around the floated picture on the left "
-      "side of this paragraph, line after line until it ends below it.</p>"
-      "<p>A picture <img src=green.gif align=right vspace=4> floated right after some text, "
-      "which goes below the line it stands on.</p>",
-      300, 260);
+  auto bitmap =
+      Render("<p>Text <img src=red.gif width=30 height=20> inline, <a href=\"/wiki/L\"><img "
+             "src=blue.gif></a> linked, <img src=gone.gif alt=\"Formula\"> missing, <img "
+             "src=red.gif align=top> top.</p>"
+             "<p><img src=green.gif align=left>Text flows around the floated picture on the left "
+             "side of this paragraph, line after line until it ends below it.</p>"
+             "<p>A picture <img src=green.gif align=right vspace=4> floated right after some text, "
+             "which goes below the line it stands on.</p>",
+             300, 260);
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-images.png"));
   // The linked picture has a one-pixel frame in the link colour around it.
   TSection* s = ParagraphWith("Text");
@@ -72,8 +72,8 @@ TEST_F(ObjectsDraw, AMissingPicturesTextIsInItsOwnSmallFontWhateverTheParagraphs
 }
 
 TEST_F(ObjectsDraw, PrintCopyPrintsThePictures) {
-  auto screen = Render("<p><img src=blue.gif width=32 height=32> <img src=green.gif align=right></p>",
-                       200, 60);
+  auto screen = Render(
+      "<p><img src=blue.gif width=32 height=32> <img src=green.gif align=right></p>", 200, 60);
   TSectionList copy(*doc);
   TBitmap printed;
   std::vector<uint32_t> white(200 * 60, 0xFFFFFF);
@@ -114,4 +114,4 @@ TEST_F(ObjectsDraw, RulesMatchTheStoredPicture) {
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "objects-rules.png"));
 }
 
-}  // namespace
+} // namespace

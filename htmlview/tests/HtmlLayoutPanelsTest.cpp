@@ -68,7 +68,9 @@ TEST_F(Panels, SizeFollowsAttributesAndTheHostsSize) {
 }
 
 TEST_F(Panels, AttributesAndTheHostsEvents) {
-  auto panel = Make({{symNameAttr, "clock"}, {symAltAttr, "A clock\n"}, {symAlignAttr, "right"},
+  auto panel = Make({{symNameAttr, "clock"},
+                     {symAltAttr, "A clock\n"},
+                     {symAlignAttr, "right"},
                      {symVspaceAttr, "-9"}});
   EXPECT_EQ(created, std::vector<std::string>{"clock"});
   EXPECT_EQ(panel->Panel->GetName(), "clock");
@@ -162,4 +164,4 @@ TEST_F(Panels, PrintingUsesTheHostsPictureOrABox) {
   EXPECT_EQ(third.ReadPixels(), white);
 }
 
-}  // namespace
+} // namespace

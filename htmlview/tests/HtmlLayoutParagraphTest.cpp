@@ -27,7 +27,7 @@ TEST_F(ParagraphLayout, CloseTextCleansTheBuffer) {
     s->CloseText(static_cast<int32_t>(in.size()));
     EXPECT_EQ(s->Text, out);
     EXPECT_EQ(s->PosCount, static_cast<int32_t>(out.size()));
-    EXPECT_EQ(s->BreakFlags.size(), out.size() + 1);  // the sentinel
+    EXPECT_EQ(s->BreakFlags.size(), out.size() + 1); // the sentinel
     delete s;
   }
   auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
@@ -42,18 +42,19 @@ TEST_F(ParagraphLayout, CloseTextCleansTheBuffer) {
 TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
   struct Piece {
     std::u16string text;
-    std::vector<int32_t> positions;  // one per character
+    std::vector<int32_t> positions; // one per character
   };
   struct Case {
     const char* name;
-    std::vector<Piece> pieces;  // appended one after the other
-    int32_t closeAt;            // the source position of the final space
-    std::u16string text;        // the closed text
-    std::vector<int32_t> sources;  // the source position of each of its characters
+    std::vector<Piece> pieces;    // appended one after the other
+    int32_t closeAt;              // the source position of the final space
+    std::u16string text;          // the closed text
+    std::vector<int32_t> sources; // the source position of each of its characters
   };
   const auto from = [](int32_t first, size_t n) {
     std::vector<int32_t> p(n);
-    for (size_t i = 0; i < n; ++i) p[i] = first + static_cast<int32_t>(i);
+    for (size_t i = 0; i < n; ++i)
+      p[i] = first + static_cast<int32_t>(i);
     return p;
   };
   const Case cases[] = {
@@ -62,7 +63,8 @@ TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
          [&] {
            std::vector<int32_t> p = from(0, 10);
            p.push_back(15);
-           for (int32_t k : from(16, 10)) p.push_back(k);
+           for (int32_t k : from(16, 10))
+             p.push_back(k);
            return p;
          }()}},
        26,
@@ -70,7 +72,8 @@ TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
        [&] {
          std::vector<int32_t> p = from(0, 10);
          p.push_back(15);
-         for (int32_t k : from(16, 11)) p.push_back(k);
+         for (int32_t k : from(16, 11))
+           p.push_back(k);
          return p;
        }()},
       {"spaces and a soft hyphen over several appends",
@@ -84,9 +87,11 @@ TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
        u"ab\bcd ",
        {0, 1, 3, 5, 6, 7}},
       {"a final break, and a final space, from elsewhere in the source",
-       {{u"ab", from(0, 2)}, {u"\b", {8}}}, 12, u"ab ", {0, 1, 12}},
-      {"a final space going on from the text",
-       {{u"abc ", from(0, 4)}}, 12, u"abc ", {0, 1, 2, 12}},
+       {{u"ab", from(0, 2)}, {u"\b", {8}}},
+       12,
+       u"ab ",
+       {0, 1, 12}},
+      {"a final space going on from the text", {{u"abc ", from(0, 4)}}, 12, u"abc ", {0, 1, 2, 12}},
       {"a surrogate pair shares its position",
        {{u"x\U0001F600y", {0, 1, 1, 2}}},
        3,
@@ -97,10 +102,12 @@ TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
        300,
        u"one two three four five six seven eight ",
        [&] {
-         std::vector<int32_t> p = from(100, 4);  // "one "
-         for (int32_t k : from(105, 14)) p.push_back(k);  // "two three four"
-         p.push_back(200);                                // " "
-         for (int32_t k : from(202, 20)) p.push_back(k);  // "five six seven eight"
+         std::vector<int32_t> p = from(100, 4); // "one "
+         for (int32_t k : from(105, 14))
+           p.push_back(k); // "two three four"
+         p.push_back(200); // " "
+         for (int32_t k : from(202, 20))
+           p.push_back(k); // "five six seven eight"
          p.push_back(300);
          return p;
        }()},
@@ -109,7 +116,8 @@ TEST_F(ParagraphLayout, EveryKeptCharacterKeepsItsSourcePosition) {
     auto* s = new TSection(doc.get(), true, nullptr, Style("p", {}), nullptr);
     for (const Piece& piece : c.pieces) {
       TokenObj token;
-      for (size_t i = 0; i < piece.text.size(); ++i) token.AddChar(piece.text[i], piece.positions[i]);
+      for (size_t i = 0; i < piece.text.size(); ++i)
+        token.AddChar(piece.text[i], piece.positions[i]);
       s->AppendToken(token);
     }
     s->CloseText(c.closeAt);
@@ -133,7 +141,7 @@ TEST_F(ParagraphLayout, LineBreaking) {
   struct Case {
     const char* name;
     std::u16string text;
-    std::u16string fits;  // the text whose width (plus one pixel) the line gets
+    std::u16string fits; // the text whose width (plus one pixel) the line gets
     bool breakWord;
     bool noBreak;
     std::vector<std::u16string> lines;
@@ -141,15 +149,27 @@ TEST_F(ParagraphLayout, LineBreaking) {
   const Case cases[] = {
       {"words", u"aaa bbb ccc", u"aaa bbb", false, false, {u"aaa bbb ", u"ccc "}},
       {"all on one line", u"aaa bbb", u"aaa bbb ccc", false, false, {u"aaa bbb "}},
-      {"no-break space", u"aaa\u00A0bbb ccc", u"aaa\u00A0b", false, false,
+      {"no-break space",
+       u"aaa\u00A0bbb ccc",
+       u"aaa\u00A0b",
+       false,
+       false,
        {u"aaa\u00A0bbb ", u"ccc "}},
       {"long word overflows", u"abcdefghij klm", u"abc", false, false, {u"abcdefghij ", u"klm "}},
       {"break-word cuts", u"abcdefghij", u"abcde", true, false, {u"abcde", u"fghij "}},
       {"hyphen", u"well-known fact", u"well-kno", false, false, {u"well-", u"known ", u"fact "}},
       {"forced break", u"aa \b bb", u"aa bb cc dd", false, false, {u"aa\b", u"bb "}},
-      {"two breaks", u"aa\bbb cc dd\bee", u"bb cc", false, false,
+      {"two breaks",
+       u"aa\bbb cc dd\bee",
+       u"bb cc",
+       false,
+       false,
        {u"aa\b", u"bb cc ", u"dd\b", u"ee "}},
-      {"CJK", u"\u4E00\u4E8C\u4E09\u56DB", u"\u4E00\u4E8C", false, false,
+      {"CJK",
+       u"\u4E00\u4E8C\u4E09\u56DB",
+       u"\u4E00\u4E8C",
+       false,
+       false,
        {u"\u4E00\u4E8C", u"\u4E09\u56DB "}},
       {"nobr", u"aa bb cc", u"aa b", false, true, {u"aa bb cc "}},
   };
@@ -251,7 +271,8 @@ TEST_F(ParagraphLayout, LineHeights) {
   // A line-height smaller than the font: negative spacing, the odd pixel below.
   doc->Clear();
   const int32_t tight = h - 3;
-  TSection* s = Para(u"aa bb", Style("p", {{"line-height", (std::to_string(tight) + "px").c_str()}}));
+  TSection* s =
+      Para(u"aa bb", Style("p", {{"line-height", (std::to_string(tight) + "px").c_str()}}));
   EXPECT_EQ(Layout(W(u"aa") + 1), 2 * tight);
   EXPECT_EQ(s->Line(0)->SpaceAbove, -1);
   EXPECT_EQ(s->Line(0)->SpaceBelow, -2);
@@ -288,7 +309,7 @@ TEST_F(ParagraphLayout, NarrowestWidthBoundHoldsTheWidestWord) {
       {"color", "black"},        {"white-space", "nowrap"}, {"letter-spacing", "-3px"},
       {"letter-spacing", "4px"}, {"font-style", "italic"},  {"text-indent", "25px"},
       {"text-indent", "-25px"},  {"text-indent", "10%"},    {"font-size", "30pt"}};
-  for (const bool noBreak : {false, true})  // as inside NOBR: no space may break
+  for (const bool noBreak : {false, true}) // as inside NOBR: no space may break
     for (const auto& [name, value] : cases) {
       doc->Clear();
       NoBreak = noBreak;
@@ -309,8 +330,8 @@ TEST_F(ParagraphLayout, WidthsFollowEachFontThroughTheDocumentsPages) {
   // own font, whatever the document measured before.
   const std::u16string text = u"Wave \u2014 \u00C6r\u00F8 \u0416\u0443\u043A \u2030\u2192 tt";
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"font-weight", "normal"}, {"font-weight", "bold"},    {"letter-spacing", "-2px"},
-      {"letter-spacing", "3px"}, {"font-size", "20pt"},      {"font-family", "Courier New"},
+      {"font-weight", "normal"}, {"font-weight", "bold"},         {"letter-spacing", "-2px"},
+      {"letter-spacing", "3px"}, {"font-size", "20pt"},           {"font-family", "Courier New"},
       {"font-weight", "normal"}, {"text-decoration", "underline"}};
   for (int round = 0; round < 2; ++round)
     for (const auto& [name, value] : cases) {
@@ -321,8 +342,7 @@ TEST_F(ParagraphLayout, WidthsFollowEachFontThroughTheDocumentsPages) {
       SelectFontWithSpacing(font.get(), &canvas);
       canvas.RequiredState(csHandleValid | csFontValid);
       SIZE size{0, 0};
-      GetTextExtentPoint32W(canvas.GetHandle(), text.data(), static_cast<int>(text.size()),
-                            &size);
+      GetTextExtentPoint32W(canvas.GetHandle(), text.data(), static_cast<int>(text.size()), &size);
       ASSERT_EQ(s->Text.substr(0, text.size()), text) << name << ": " << value;
       EXPECT_EQ(s->TextRangeWidth(&canvas, 0, static_cast<int32_t>(text.size()), false), size.cx)
           << name << ": " << value;
@@ -381,12 +401,15 @@ TEST_F(ParagraphLayout, TextIndentMovesTheFirstLine) {
 TEST_F(ParagraphLayout, LinesFlowAroundFloats) {
   const int32_t h = LineH();
   // A left float two lines tall and a right float one line tall.
-  Block(Style("div", {{"float", "left"}, {"width", "50px"},
-                      {"height", (std::to_string(2 * h) + "px").c_str()}}));
-  Block(Style("div", {{"float", "right"}, {"width", "30px"},
-                      {"height", (std::to_string(h) + "px").c_str()}}));
+  Block(Style(
+      "div",
+      {{"float", "left"}, {"width", "50px"}, {"height", (std::to_string(2 * h) + "px").c_str()}}));
+  Block(Style(
+      "div",
+      {{"float", "right"}, {"width", "30px"}, {"height", (std::to_string(h) + "px").c_str()}}));
   std::u16string text;
-  for (int i = 0; i < 80; ++i) text += u"ab ";
+  for (int i = 0; i < 80; ++i)
+    text += u"ab ";
   TSection* s = Para(text);
   Layout(300);
   ASSERT_GT(s->LineList.GetCount(), 3);
@@ -402,12 +425,13 @@ TEST_F(ParagraphLayout, LinesFlowAroundFloats) {
 
 TEST_F(ParagraphLayout, WordTooWideBesideAFloatMovesBelowIt) {
   const int32_t h = LineH();
-  TBlock* f = Block(Style("div", {{"float", "left"}, {"width", "80px"},
-                                  {"height", (std::to_string(h) + "px").c_str()}}));
+  TBlock* f = Block(Style(
+      "div",
+      {{"float", "left"}, {"width", "80px"}, {"height", (std::to_string(h) + "px").c_str()}}));
   TSection* s = Para(u"abcdefghijklmnopq");
   Layout(W(u"abcdefghijklmnopq") + 40);
   ASSERT_EQ(s->LineList.GetCount(), 2);
-  EXPECT_EQ(s->Line(0)->CharCount, 0);  // the spacer
+  EXPECT_EQ(s->Line(0)->CharCount, 0); // the spacer
   EXPECT_EQ(s->Line(1)->LineY, f->PaintBottom);
   EXPECT_EQ(s->Line(1)->LineIndent, 0);
 }
@@ -429,13 +453,14 @@ TEST_F(ParagraphLayout, LaidOutAgainInAPassItBreaksAsAParagraphLaidOutOnlyThere)
   // paragraph's top.
   const int32_t h = LineH();
   std::u16string text;
-  for (int i = 0; i < 30; ++i) text += u"ab ";
+  for (int i = 0; i < 30; ++i)
+    text += u"ab ";
   TObject owner;
   struct Case {
     const char* name;
     int32_t y;
-    bool floatBelow;  // a left float from the second line to the fourth
-    bool edgeBelow;   // an edge of the current block from the third line on
+    bool floatBelow; // a left float from the second line to the fourth
+    bool edgeBelow;  // an edge of the current block from the third line on
   };
   const Case cases[] = {
       {"same edges, lower", 500, false, false},
@@ -458,7 +483,7 @@ TEST_F(ParagraphLayout, LaidOutAgainInAPassItBreaksAsAParagraphLaidOutOnlyThere)
     first.current = &owner;
     int32_t width = 0, cursor = 0;
     again->Layout(&canvas, 0, 0, 0, 0, 200, 0, 0, &first, width, cursor);
-    again->Line(0)->PaintY = 77;  // as painting leaves it
+    again->Line(0)->PaintY = 77; // as painting leaves it
     IndentManager second, alone;
     setUp(second);
     setUp(alone);
@@ -489,4 +514,4 @@ TEST_F(ParagraphLayout, LaidOutAgainInAPassItBreaksAsAParagraphLaidOutOnlyThere)
   }
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ TEST_F(Rules, RulePixelsByKind) {
     const char* name;
     std::initializer_list<Attr> attributes;
     int32_t background;
-    uint32_t top, bottom;  // a pixel in the middle of the top and the bottom row
+    uint32_t top, bottom; // a pixel in the middle of the top and the bottom row
   };
   const Case cases[] = {
       {"engraved on white", {}, 0xFFFFFF, shadow, 0xC0C0C0},
@@ -130,4 +130,4 @@ TEST_F(Rules, PageMarkerEndsThePrintedPageBelowItsTop) {
   EXPECT_EQ(doc->PageCut, 500);
 }
 
-}  // namespace
+} // namespace

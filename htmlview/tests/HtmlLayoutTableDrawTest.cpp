@@ -40,7 +40,9 @@ const PictureCase kPictures[] = {
 
 class TablePictureTest : public PictureFixture {};
 
-TEST_P(TablePictureTest, MatchesTheStoredPicture) { CheckPicture(); }
+TEST_P(TablePictureTest, MatchesTheStoredPicture) {
+  CheckPicture();
+}
 
 INSTANTIATE_TEST_SUITE_P(HtmlTableDraw, TablePictureTest, ::testing::ValuesIn(kPictures));
 
@@ -85,14 +87,14 @@ TEST_F(DrawFixture, MarkersBesideTheFirstLineOnly) {
   // Scrolled so that the first line lies more than 50 pixels above: no marker.
   Reset();
   std::string html = "<body marginwidth=0 marginheight=0><ul><li>";
-  for (int i = 0; i < 40; ++i) html += "line<br>";
+  for (int i = 0; i < 40; ++i)
+    html += "line<br>";
   html += "</ul>";
   bitmap = Render(html, 200, 60, 200);
   const int32_t content = Paragraphs()[0]->Line(0)->PaintX;
   for (int32_t y = 0; y < 60; ++y)
     for (int32_t x = 0; x < content - 4; ++x)
-      EXPECT_EQ(PixelAt(bitmap.get(), x, y), ColorToRGB(doc->BackgroundColor))
-          << x << "," << y;
+      EXPECT_EQ(PixelAt(bitmap.get(), x, y), ColorToRGB(doc->BackgroundColor)) << x << "," << y;
 }
 
 TEST_F(DrawFixture, PointQueriesReachThePaintedCell) {
@@ -142,20 +144,22 @@ TEST_F(DrawFixture, PrintedRowsEndThePageBeforeThemselves) {
     // A page that ends 20 pixels into the second row.
     doc->Draw(bitmap.GetCanvas(), RECT{0, 0, 200, 120}, 6000, 0, 0, 0, 0);
     const int32_t secondRow = Table()->TopY + 100;
-    if (c.movesOn) EXPECT_EQ(doc->PageCut, secondRow) << c.name;
-    else EXPECT_EQ(doc->PageCut, 120) << c.name;
+    if (c.movesOn)
+      EXPECT_EQ(doc->PageCut, secondRow) << c.name;
+    else
+      EXPECT_EQ(doc->PageCut, 120) << c.name;
     doc->ForPrinter = false;
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(DrawFixture, PrintedTablesLowOnAPageMoveToTheNext) {
   struct Case {
     const char* name;
-    int32_t above;  // height of the block before the table
+    int32_t above; // height of the block before the table
     const char* table;
     bool moves;
   };
@@ -183,13 +187,15 @@ TEST_F(DrawFixture, PrintedTablesLowOnAPageMoveToTheNext) {
     doc->ForPrinter = true;
     doc->Draw(bitmap.GetCanvas(), RECT{0, 0, 200, 400}, 6000, 0, 0, 0, 0);
     TTableBlock* block = FindTableBlock(doc.get());
-    if (c.moves) EXPECT_EQ(doc->PageCut, block->LayoutY) << c.name;
-    else EXPECT_GT(doc->PageCut, block->LayoutY) << c.name;
+    if (c.moves)
+      EXPECT_EQ(doc->PageCut, block->LayoutY) << c.name;
+    else
+      EXPECT_GT(doc->PageCut, block->LayoutY) << c.name;
     doc->ForPrinter = false;
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -205,7 +211,8 @@ protected:
     TBitmap measure;
     measure.SetSize(1, 1);
     int32_t maxWidth = 0, cursor = 0;
-    const int32_t docHeight = doc->Layout(measure.GetCanvas(), 0, width, height, 0, maxWidth, cursor);
+    const int32_t docHeight =
+        doc->Layout(measure.GetCanvas(), 0, width, height, 0, maxWidth, cursor);
     doc->ForPrinter = true;
     doc->PrintTableBackground = true;
     doc->CurrentTablePartRef = &part;
@@ -261,7 +268,8 @@ private:
         Band(canvas, width, u, doc->PageCut - doc->ScrollY + 1);
         doc->Draw(canvas, content, width, 0, 0, 0, 0);
         SelectClipRgn(canvas->GetHandle(), nullptr);
-        if (!part || part->PartState != 0) Blank(canvas, width, height, doc->PageCut - doc->ScrollY);
+        if (!part || part->PartState != 0)
+          Blank(canvas, width, height, doc->PageCut - doc->ScrollY);
       } else if (part->PartState == 5) {
         const int32_t cut = doc->PageCut;
         const int32_t top = doc->PageCut - doc->ScrollY;
@@ -294,7 +302,7 @@ TEST_F(SplitPrint, HeaderAndFooterRepeatOnEveryPage) {
   EXPECT_EQ(doc->SplitTable, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -303,12 +311,12 @@ TEST_F(SplitPrint, ATableThatFitsIsPrintedWhole) {
                                 "<th height=30>H</thead><tr><td height=30>a</table>text after",
                                 160, 200);
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(part, nullptr);  // never handed to the page loop
+  EXPECT_EQ(part, nullptr); // never handed to the page loop
   EXPECT_EQ(doc->SplitTable, nullptr);
   EXPECT_NE(ParagraphWith("text after"), nullptr);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -322,7 +330,8 @@ std::string SaveTile(const TempFolder& folder, const std::string& name, int32_t 
                      Colour colour) {
   std::vector<uint32_t> pixels;
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) pixels.push_back(colour(x, y));
+    for (int32_t x = 0; x < w; ++x)
+      pixels.push_back(colour(x, y));
   TBitmap bitmap;
   bitmap.SetPixels(w, h, pixels.data());
   const std::string path = (folder.Path() / name).string();
@@ -341,10 +350,18 @@ void CollectItems(const TCellBasic* cell, std::vector<TBlockLI*>& out) {
 
 // Checkers of 3-pixel squares in two shades, a different pair for each picture, so that a
 // pixel tells which picture it comes from and where in it.
-uint32_t TableTile(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xB0D8B0 : 0x70B070; }
-uint32_t CellTile(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xF0C8A0 : 0xD09060; }
-uint32_t RowTile(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 0xA0B8F0 : 0x6080D0; }
-uint32_t BulletTile(int32_t x, int32_t y) { return x == 0 || y == 0 ? 0x202020 : 0xE03030; }
+uint32_t TableTile(int32_t x, int32_t y) {
+  return (x / 3 + y / 3) % 2 ? 0xB0D8B0 : 0x70B070;
+}
+uint32_t CellTile(int32_t x, int32_t y) {
+  return (x / 3 + y / 3) % 2 ? 0xF0C8A0 : 0xD09060;
+}
+uint32_t RowTile(int32_t x, int32_t y) {
+  return (x / 3 + y / 3) % 2 ? 0xA0B8F0 : 0x6080D0;
+}
+uint32_t BulletTile(int32_t x, int32_t y) {
+  return x == 0 || y == 0 ? 0x202020 : 0xE03030;
+}
 
 class BackgroundDraw : public DrawFixture {
 protected:
@@ -400,11 +417,14 @@ TEST_F(BackgroundDraw, TableCellRowAndBulletImagesAreFetchedAndTiled) {
   // The table's tiles start at its box's top left; the spacing and the cell without an
   // image of its own show them.
   const RECT t = block->BorderRect;
-  const auto tableAt = [&](int32_t x, int32_t y) { return TableTile((x - t.left) % 12, (y - t.top) % 12); };
+  const auto tableAt = [&](int32_t x, int32_t y) {
+    return TableTile((x - t.left) % 12, (y - t.top) % 12);
+  };
   EXPECT_EQ(RGBAt(bitmap.get(), t.left + 1, t.top + 2), tableAt(t.left + 1, t.top + 2));
   const RECT none = InnerBox(table->Row(0)->Cell(1));
-  EXPECT_EQ(RGBAt(bitmap.get(), none.right - 2, none.bottom - 2), tableAt(none.right - 2, none.bottom - 2));
-  EXPECT_EQ(RGBAt(bitmap.get(), t.right + 3, t.top + 3), 0xFFFFFFu);  // beside the table
+  EXPECT_EQ(RGBAt(bitmap.get(), none.right - 2, none.bottom - 2),
+            tableAt(none.right - 2, none.bottom - 2));
+  EXPECT_EQ(RGBAt(bitmap.get(), t.right + 3, t.top + 3), 0xFFFFFFu); // beside the table
   // Each cell's tiles start at its own padding box and stop at its edge.
   struct Case {
     int32_t row, col;
@@ -419,7 +439,8 @@ TEST_F(BackgroundDraw, TableCellRowAndBulletImagesAreFetchedAndTiled) {
     for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 2}, std::pair{c.size + 1, 2}})
       EXPECT_EQ(RGBAt(bitmap.get(), r.left + dx, r.top + dy), c.tile(dx % c.size, dy % c.size));
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
-    EXPECT_EQ(RGBAt(bitmap.get(), r.right - 1, r.bottom - 1), c.tile((w - 1) % c.size, (h - 1) % c.size));
+    EXPECT_EQ(RGBAt(bitmap.get(), r.right - 1, r.bottom - 1),
+              c.tile((w - 1) % c.size, (h - 1) % c.size));
     EXPECT_EQ(RGBAt(bitmap.get(), r.right + 1, r.bottom - 1), tableAt(r.right + 1, r.bottom - 1));
   }
   // The bullet picture stands on the first line's baseline, 16 pixels left of the
@@ -460,7 +481,6 @@ TEST_F(BackgroundDraw, PrintCopyPaintsTheImagesAsTheScreenDoes) {
   }
 }
 
-
 // A cell's background picture with transparent pixels shows the cell's colour through
 // them, on the screen and in the print copy alike.
 TEST_F(BackgroundDraw, TransparentPixelsOfACellPictureShowItsColour) {
@@ -472,7 +492,7 @@ TEST_F(BackgroundDraw, TransparentPixelsOfACellPictureShowItsColour) {
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 8; ++x) {
       pixels.push_back(CellTile(x, y));
-      holes.push_back(x < 2 && y < 2 ? 0xFFFFFF : 0);  // the top left corner is transparent
+      holes.push_back(x < 2 && y < 2 ? 0xFFFFFF : 0); // the top left corner is transparent
     }
   TBitmap picture, mask;
   picture.SetPixels(8, 8, pixels.data());
@@ -497,4 +517,4 @@ TEST_F(BackgroundDraw, TransparentPixelsOfACellPictureShowItsColour) {
   cell->BgImageObj.reset();
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,9 @@ protected:
     Layout(width);
   }
 
-  static int32_t Sum(const std::vector<int32_t>& v) { return std::accumulate(v.begin(), v.end(), 0); }
+  static int32_t Sum(const std::vector<int32_t>& v) {
+    return std::accumulate(v.begin(), v.end(), 0);
+  }
 
   TCellObj* CellAt(int32_t row, int32_t column) { return Table()->Row(row)->Cell(column); }
 
@@ -50,8 +52,7 @@ TEST_F(TableLayout, GridOfSpans) {
       {"<table><tr><td colspan=2>a<td>x<tr><td>b<td>c<td>d</table>",
        "tr{td{'a'} - td{'x'}} tr{td{'b'} td{'c'} td{'d'}}", 3},
       // A row span beyond the last row is cut; the rows below get dummies.
-      {"<table><tr><td rowspan=5>a<td>b<tr><td>c</table>", "tr{td{'a'} td{'b'}} tr{- td{'c'}}",
-       2},
+      {"<table><tr><td rowspan=5>a<td>b<tr><td>c</table>", "tr{td{'a'} td{'b'}} tr{- td{'c'}}", 2},
       {"<table><tr><td>a<td rowspan=3>b<tr><td>c<tr><td>d</table>",
        "tr{td{'a'} td{'b'}} tr{td{'c'} -} tr{td{'d'} -}", 2},
       // A short row under a span is padded before its dummy.
@@ -78,9 +79,11 @@ TEST_F(TableLayout, GridOfSpans) {
 TEST_F(TableLayout, SpansCannotMakeTheGridQuadratic) {
   // Every row spans all rows below it: the grid would hold a dummy for each pair of rows.
   std::string html = "<table>";
-  for (int i = 0; i < 600; ++i) html += "<tr><td rowspan=1000>x";
+  for (int i = 0; i < 600; ++i)
+    html += "<tr><td rowspan=1000>x";
   html += "</table><table><tr>";
-  for (int i = 0; i < 200; ++i) html += "<td colspan=1000>y";
+  for (int i = 0; i < 200; ++i)
+    html += "<td colspan=1000>y";
   Page(html + "</table>");
   TBlockCell* body = BodyBlock()->ContentCell();
   ASSERT_EQ(body->GetCount(), 2);
@@ -258,7 +261,8 @@ TEST_F(TableLayout, BorderAttributeDrawsAnOutsetFrame) {
   Page("<table border=2><td>a</table>");
   TTableBlock* block = FindTableBlock(doc.get());
   EXPECT_TRUE(block->HtmlBorder);
-  for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i) EXPECT_EQ(block->Box[i], 2);
+  for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+    EXPECT_EQ(block->Box[i], 2);
   EXPECT_EQ(block->Box[piBorderTopStyle], bssOutset);
   // Cells of a framed table get a border of at least one pixel.
   EXPECT_EQ(CellAt(0, 0)->BorderLeft, 1);
@@ -278,9 +282,10 @@ TEST_F(TableLayout, TableBesideALeftFloat) {
 
 TEST_F(TableLayout, InfoboxFloatsRightBesideTheText) {
   std::string words;
-  for (int i = 0; i < 80; ++i) words += "word ";
-  Page("<table class=infobox align=right width=200><tr><th>Name<tr><td>Value</table><p>" +
-           words + "</p>",
+  for (int i = 0; i < 80; ++i)
+    words += "word ";
+  Page("<table class=infobox align=right width=200><tr><th>Name<tr><td>Value</table><p>" + words +
+           "</p>",
        600);
   TTableBlock* block = FindTableBlock(doc.get());
   EXPECT_EQ(block->FloatSide, akRight);
@@ -294,8 +299,10 @@ TEST_F(TableLayout, InfoboxFloatsRightBesideTheText) {
   bool narrowBeside = true, wideBelow = false;
   for (int32_t i = 0; i < text->LineList.GetCount(); ++i) {
     const LineRec* line = text->Line(i);
-    if (line->LineY < tableBottom) narrowBeside = narrowBeside && line->AvailWidth <= 400;
-    else wideBelow = wideBelow || line->AvailWidth > 400;
+    if (line->LineY < tableBottom)
+      narrowBeside = narrowBeside && line->AvailWidth <= 400;
+    else
+      wideBelow = wideBelow || line->AvailWidth > 400;
   }
   EXPECT_TRUE(narrowBeside);
   EXPECT_TRUE(wideBelow);
@@ -345,7 +352,8 @@ TEST_F(TableLayout, NestedTablesArePlacedInTheirCells) {
 
 TEST_F(TableLayout, TablesNestedToTheLimitLayOutInLinearWork) {
   std::string html;
-  for (int i = 0; i < MaxTableDepth; ++i) html += "<table><tr><td>a<td>";
+  for (int i = 0; i < MaxTableDepth; ++i)
+    html += "<table><tr><td>a<td>";
   html += "deep";
   Page(html);
   TSection* deep = ParagraphWith("deep");
@@ -355,7 +363,7 @@ TEST_F(TableLayout, TablesNestedToTheLimitLayOutInLinearWork) {
   EXPECT_FALSE(doc->TableFinalPass);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -392,4 +400,4 @@ TEST_F(TableLayout, PrintCopiesKeepTablesListsAndCaptions) {
   EXPECT_GT(item->FirstLineY, 0);
 }
 
-}  // namespace
+} // namespace

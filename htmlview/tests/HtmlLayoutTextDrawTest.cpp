@@ -19,7 +19,8 @@ namespace {
 
 const PictureCase kBidiPictures[] = {
     {"draw-bidi.png", 320, 200,
-     "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><p>X \xD7\xA9 \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91"
+     "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><p>X "
+     "\xD7\xA9 \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91"
      "\xD7\x91 Y</p>"
      // Hebrew: "Peace to the world, this is test 123 of Wikipedia in Hebrew."
      "<p>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D, \xD7\x96\xD7\x94 "
@@ -38,7 +39,9 @@ const PictureCase kBidiPictures[] = {
 
 class BidiPictureTest : public PictureFixture {};
 
-TEST_P(BidiPictureTest, MatchesTheStoredPicture) { CheckPicture(); }
+TEST_P(BidiPictureTest, MatchesTheStoredPicture) {
+  CheckPicture();
+}
 
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, BidiPictureTest, ::testing::ValuesIn(kBidiPictures));
 
@@ -48,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, BidiPictureTest, ::testing::ValuesI
 // word keeps its place, left of the word before it.
 TEST_F(DrawFixture, SearchSelectionAndHitTestingWorkOnRightToLeftLines) {
   const std::string html =
-      "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><p>X \xD7\xA9 \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7"
+      "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><p>X "
+      "\xD7\xA9 \xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7\x91\xD7"
       "\x91\xD7\x91 Y</p>";
   auto bitmap = Render(html, 240, 40);
   TSection* para = ParagraphWith("X");
@@ -91,7 +95,7 @@ TEST_F(DrawFixture, SearchSelectionAndHitTestingWorkOnRightToLeftLines) {
 // left to right, is the one Chromium shows.
 struct OrderCase {
   const char* html;
-  std::vector<std::u16string> words;  // from left to right as the line reads
+  std::vector<std::u16string> words; // from left to right as the line reads
 };
 
 const OrderCase kOrderCases[] = {
@@ -159,8 +163,9 @@ TEST_P(LineOrderTest, WordsStandInTheOrderOfTheWholeLine) {
                         [](const auto& a, const auto& b) { return a.size() < b.size(); });
   const auto second = static_cast<int32_t>(para->Text.find(c.words[1]));
   const auto inside = static_cast<int32_t>(para->Text.find(longest)) + 1;
-  for (const auto& [from, to] : {std::pair{second, second + static_cast<int32_t>(c.words[1].size())},
-                                 std::pair{inside, inside + 2}}) {
+  for (const auto& [from, to] :
+       {std::pair{second, second + static_cast<int32_t>(c.words[1].size())},
+        std::pair{inside, inside + 2}}) {
     doc->SelStart = para->FirstPos + from;
     doc->SelEnd = para->FirstPos + to;
     std::vector<uint32_t> background(expected.size(), 0xFFFFFF);
@@ -264,4 +269,4 @@ TEST_F(AltTextDraw, ABoxSizedByItsTextMeasuresItOnce) {
   EXPECT_EQ(image->BoxWidth, boxWidth);
 }
 
-}  // namespace
+} // namespace

@@ -44,8 +44,7 @@ TEST_F(ParserBlocks, ImpliedEndsFollowFromWhoOwnsTheSymbol) {
       {"x<pre>", "'x' pre{pre''}"},
       // A table: its cells end at the next cell and at the end of the table.
       {"<table><tr><td>a<td>b</table>c", "table{tr{td{'a'} td{'b'}}} 'c'"},
-      {"<table><tr><td><ul><li>x</td><td>y</td></table>",
-       "table{tr{td{ul{li{'x'}}} td{'y'}}}"},
+      {"<table><tr><td><ul><li>x</td><td>y</td></table>", "table{tr{td{ul{li{'x'}}} td{'y'}}}"},
       {"<p>a<table><td>b</table>", "p{'a'} table{tr{td{'b'}}}"},
       {"<br>", "'\\u0008'"},
       {"a<br clear=all>b", "'a' 'b'"},
@@ -182,4 +181,4 @@ TEST_F(ParserBlocks, FontsOpenedInsidePreEndWithIt) {
   EXPECT_EQ(RunAt("after")->Font->GetName(), "Arial");
 }
 
-}  // namespace
+} // namespace

@@ -87,7 +87,8 @@ TEST_F(CharsetTest, APageInEachEncodingGivesTheSameText) {
   const std::u16string cyrillic = u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440";
   const std::u16string japanese = u"\u65E5\u672C\u8A9E";
   const std::u16string latin = u"caf\u00E9 \u2013 na\u00EFve";
-  const std::string utf8Cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80";
+  const std::string utf8Cyrillic =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80";
   auto utf16 = [](const std::u16string& text, bool bigEndian, bool bom) {
     std::u16string all = (bom ? u"\uFEFF" : u"") + (u"<p>" + text + u"</p>");
     std::string bytes;
@@ -106,10 +107,12 @@ TEST_F(CharsetTest, APageInEachEncodingGivesTheSameText) {
   } cases[] = {
       {"UTF-8 with a byte order mark", "\xEF\xBB\xBF<p>" + utf8Cyrillic + "</p>", "", cyrillic},
       {"UTF-8 named", "<p>" + utf8Cyrillic + "</p>", "text/html; charset=utf-8", cyrillic},
-      {"UTF-8 mark wins over a name", "\xEF\xBB\xBF<p>" + utf8Cyrillic + "</p>", "charset=windows-1251", cyrillic},
+      {"UTF-8 mark wins over a name", "\xEF\xBB\xBF<p>" + utf8Cyrillic + "</p>",
+       "charset=windows-1251", cyrillic},
       {"Windows-1252", "<p>caf\xE9 \x96 na\xEFve</p>", "charset=iso-8859-1", latin},
       {"Windows-1252 unnamed", "<p>caf\xE9 &#150; na&iuml;ve</p>", "", latin},
-      {"Windows-1251", "<p>\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0</p>", "charset=windows-1251", cyrillic},
+      {"Windows-1251", "<p>\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0</p>", "charset=windows-1251",
+       cyrillic},
       {"KOI8-R", "<p>\xF0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2</p>", "charset=koi8-r", cyrillic},
       {"CP866", "<p>\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0</p>", "charset=cp866", cyrillic},
       {"Shift_JIS", "<p>\x93\xFA\x96\x7B\x8C\xEA</p>", "charset=shift_jis", japanese},
@@ -131,7 +134,8 @@ TEST_F(CharsetTest, APageInEachEncodingGivesTheSameText) {
 // HZ, escapes in ISO-2022-JP) and pages that move a byte must still convert it.
 TEST_F(CharsetTest, AsciiTextReadsAsItsCodePageConvertsIt) {
   const std::string text = "a+AGE-b ~{<~} x\\y %~ $1 +ZeVnLIqe-";
-  const int32_t codePages[] = {0, 1252, 65001, 1251, 20866, 866, 28592, 932, 936, 949, 950, 864, 65000, 50220, 52936};
+  const int32_t codePages[] = {0,   1252, 65001, 1251, 20866, 866,   28592, 932,
+                               936, 949,  950,   864,  65000, 50220, 52936};
   for (int32_t codePage : codePages) {
     SetUp();
     PropStack.Top()->codePage = codePage;
@@ -141,17 +145,18 @@ TEST_F(CharsetTest, AsciiTextReadsAsItsCodePageConvertsIt) {
                               ToWideWithCodePage(codePage, text.substr(text.find('<') + 1));
     EXPECT_EQ(TextOf("<p>" + written + "</p>", ""), expected) << codePage;
   }
-  EXPECT_EQ(ToWideWithCodePage(65000, "a+AGE-b"), u"aab");  // the table above has a page that shifts
+  EXPECT_EQ(ToWideWithCodePage(65000, "a+AGE-b"), u"aab"); // the table above has a page that shifts
 }
 
 TEST_F(CharsetTest, AByteOrderMarkMakesTheDocumentUtf8AndKeepsPositions) {
-  BeginScan("\xEF\xBB\xBF" "ab");
+  BeginScan("\xEF\xBB\xBF"
+            "ab");
   EXPECT_TRUE(HtmlScan.charsetFixed);
   EXPECT_EQ(PropStack.Top()->codePage, 65001);
   EXPECT_EQ(HtmlScan.source, "ab");
   ReadCharSkipping();
   NextSymbol();
-  EXPECT_EQ(HtmlScan.token.positions[0], 3);  // counted in the bytes as received
+  EXPECT_EQ(HtmlScan.token.positions[0], 3); // counted in the bytes as received
   // Three bytes are no page.
   BeginScan("\xEF\xBB\xBF");
   EXPECT_FALSE(HtmlScan.charsetFixed);
@@ -170,7 +175,8 @@ TEST_F(CharsetTest, Iso2022JpNeedsAnEscapeBackToSingleBytes) {
   EXPECT_EQ(HtmlScan.source, "a\x1B$B0!");
   BeginScan("\x1B(Bz\x1B$B0!\x1B(Ba");
   EXPECT_TRUE(HtmlScan.jisConverted);
-  EXPECT_EQ(HtmlScan.source, "z\x88\x9F" "a");
+  EXPECT_EQ(HtmlScan.source, "z\x88\x9F"
+                             "a");
 }
 
 TEST_F(CharsetTest, KoiAndCp866KeepTheirOwnTables) {
@@ -208,11 +214,12 @@ TEST_F(CharsetTest, EucJpIsConvertedOnceInPlace) {
   ReadChar();
   EXPECT_EQ(HtmlScan.ch, '\x88');
   ASSERT_TRUE(FindCharsetName("euc-jp", charset, codePage));
-  EXPECT_EQ(HtmlScan.source, "ab\x88\x9F\xE0\x40 \x88");  // no second conversion
+  EXPECT_EQ(HtmlScan.source, "ab\x88\x9F\xE0\x40 \x88"); // no second conversion
 
   BeginScan("\x1B$B0!\x1B(B\xB0\xA1");
   ASSERT_TRUE(FindCharsetName("euc-jp", charset, codePage));
-  EXPECT_EQ(HtmlScan.source, "\x88\x9F" "0!");  // already converted from ISO-2022-JP
+  EXPECT_EQ(HtmlScan.source, "\x88\x9F"
+                             "0!"); // already converted from ISO-2022-JP
 }
 
-}  // namespace
+} // namespace

@@ -67,8 +67,7 @@ TEST_F(ParserDocument, WhiteSpaceBeforeTheBodyTagKeepsItsAttributes) {
       {"\r\n\t <html>\r\n<head>\n<title>T</title>\n</head>\n <body bgcolor=\"#00ff00\" "
        "text=#0000ff marginwidth=30 class=page>\nx",
        true},
-      {"<html> &nbsp; <body bgcolor=\"#00ff00\" text=#0000ff marginwidth=30 class=page>x",
-       false},
+      {"<html> &nbsp; <body bgcolor=\"#00ff00\" text=#0000ff marginwidth=30 class=page>x", false},
   };
   for (const Case& c : cases) {
     Reset();
@@ -153,15 +152,16 @@ TEST_F(ParserDocument, VisitingAndHoveringOneLinkLeavesTheOtherRunsFontsAlone) {
     ASSERT_TRUE(run) << text;
     others.emplace_back(run, run->Font->GetColor());
   }
-  EXPECT_EQ(others[2].second, others[5].second);  // two and three look alike
-  EXPECT_EQ(others[0].second, others[4].second);  // so do aa and dd
+  EXPECT_EQ(others[2].second, others[5].second); // two and three look alike
+  EXPECT_EQ(others[0].second, others[4].second); // so do aa and dd
   EXPECT_EQ(one->Font->GetColor(), others[2].second);
   one->SetVisited(true);
   one->SetHovered(true);
   EXPECT_EQ(one->Font->GetColor() & 0xFFFFFF, 0x0000FF);
   one->SetHovered(false);
   EXPECT_EQ(one->Font->GetColor() & 0xFFFFFF, 0x800080);
-  for (const auto& [run, colour] : others) EXPECT_EQ(run->Font->GetColor(), colour);
+  for (const auto& [run, colour] : others)
+    EXPECT_EQ(run->Font->GetColor(), colour);
 }
 
 // Pages repeat STYLE and CLASS texts, which are read once per parse: each element is still
@@ -223,12 +223,15 @@ TEST_F(ParserDocument, DeepNestingIsBoundedAndStillParsed) {
   struct Case {
     const char* unit;
     size_t size;
-  } cases[] = {{"<div>", 1000000},     {"<b>", 1000000},         {"<blockquote>", 1000000},
-               {"<center>", 1000000},  {"<font size=+1>", 1000000}, {"<table><td>", 1000000},
-               {"<ul><li>", 200000},   {"<p><h1>", 200000},      {"<pre><p>", 200000}};
+  } cases[] = {{"<div>", 1000000},          {"<b>", 1000000},
+               {"<blockquote>", 1000000},   {"<center>", 1000000},
+               {"<font size=+1>", 1000000}, {"<table><td>", 1000000},
+               {"<ul><li>", 200000},        {"<p><h1>", 200000},
+               {"<pre><p>", 200000}};
   for (const auto& [unit, size] : cases) {
     std::string html;
-    while (html.size() < size) html += unit;
+    while (html.size() < size)
+      html += unit;
     html += "end";
     Reset();
     Parse(html);
@@ -260,9 +263,8 @@ TEST_F(ParserDocument, ReaderPageWithItsHeadAndBuiltInStyleSheet) {
   Parse(page);
   EXPECT_EQ(metas, 1);
   EXPECT_EQ(HtmlParse.title, u"Caf\u00E9");
-  EXPECT_EQ(Body(),
-            "'' h1{'Caf\\u00E9'} p{'A coffee house.'} "
-            "p{'This page was last changed on 2010-04-30, at 17:05 UTC'}");
+  EXPECT_EQ(Body(), "'' h1{'Caf\\u00E9'} p{'A coffee house.'} "
+                    "p{'This page was last changed on 2010-04-30, at 17:05 UTC'}");
   // The anchor at the top of the page is registered and keeps its empty paragraph.
   EXPECT_GE(doc->IDNames->IndexOf("TOP"), 0);
   TFontObj* link = RunAt("coffee");
@@ -347,4 +349,4 @@ TEST_F(ParserDocument, ReaderPageLaysOutAtTwoWidths) {
   EXPECT_TRUE(runStartsALine);
 }
 
-}  // namespace
+} // namespace

@@ -30,8 +30,8 @@ protected:
   // An empty document with the default rules, as the viewer hands it to a parse.
   void Reset() {
     doc->Clear();
-    doc->ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF,
-                       false, true, 0, 5, 10);
+    doc->ApplyDefaults("Arial", "Courier New", 12, 0, 0xEE0000, 0x800080, 0x0000FF, 0xFFFFFF, false,
+                       true, 0, 5, 10);
   }
   ~ParserFixture() override { doc.reset(); }
 

@@ -35,7 +35,7 @@ TEST_F(ParserForms, OptionsAreReadTrimmedWithTheirSelection) {
   EXPECT_EQ(list->Options.Get(0), "one");
   EXPECT_EQ(list->Options.Get(1), "two");
   EXPECT_EQ(list->Options.Get(2), "three");
-  EXPECT_EQ(list->Options.GetValue(0), "one");  // no VALUE: the text
+  EXPECT_EQ(list->Options.GetValue(0), "one"); // no VALUE: the text
   EXPECT_EQ(list->Options.GetValue(1), "2");
   EXPECT_EQ(list->Options.GetValue(3), "");
   EXPECT_TRUE(list->Options.GetSelected(1));
@@ -146,4 +146,4 @@ TEST_F(ParserForms, ControlsBeforeTheBodyTagAreDiscardedWithTheirParagraph) {
   EXPECT_EQ(Control(0)->Name, "a");
 }
 
-}  // namespace
+} // namespace

@@ -62,14 +62,13 @@ TEST_F(ParserHead, BaseAndBackgroundSound) {
 TEST_F(ParserHead, EmbeddedStyleSheets) {
   struct Case {
     const char* html;
-    int32_t colour;  // of the text "x"
+    int32_t colour; // of the text "x"
     const char* body;
   } cases[] = {
       {"<style><!--\np{color:#ff0000}\n--></style><p>x", 0x0000FF, "p{'x'}"},
       {"<style>p{color:#00ff00}</style><p>x", 0x00FF00, "p{'x'}"},
       // A "<" inside the sheet ends it; the rest shows as text.
-      {"<style>b{color:#00ff00} a< b{color:red}</style><b>x</b>", 0x00FF00,
-       "'< b{color:red}x'"},
+      {"<style>b{color:#00ff00} a< b{color:red}</style><b>x</b>", 0x00FF00, "'< b{color:red}x'"},
       {"<style></style><p>x", 0, "p{'x'}"},
       // A rule read later does not restyle what was built before it.
       {"<p>x</p><style>p{color:#ff0000}</style>", 0, "p{'x'}"},
@@ -115,7 +114,7 @@ TEST_F(ParserHead, LinkedStyleSheetsAndTheLinkEvent) {
         "<link rel=stylesheet href=missing.css><p>x");
   EXPECT_EQ(RunAt("x")->Font->GetColor() & 0xFFFFFF, 0x00FF00);
   EXPECT_EQ(links, (std::vector<std::string>{"StyleSheet||page.css", "alternate|made|page.css",
-                                              "stylesheet||missing.css"}));
+                                             "stylesheet||missing.css"}));
   // A stream from the request event wins over the file; a failing expansion is swallowed.
   Reset();
   TMemoryStream css;
@@ -188,4 +187,4 @@ TEST_F(ParserHead, ImageMapsNeedTheirEndTag) {
   EXPECT_EQ(static_cast<TMapItem*>(doc->ImageMaps.Get(1))->mapName, "Y");
 }
 
-}  // namespace
+} // namespace

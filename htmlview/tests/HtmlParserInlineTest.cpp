@@ -187,4 +187,4 @@ TEST_F(ParserInline, WrappingPreEndsItsFontAtTheEndTag) {
   EXPECT_EQ(Body(), "'mono text after'");
 }
 
-}  // namespace
+} // namespace

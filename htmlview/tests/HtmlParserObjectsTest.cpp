@@ -65,7 +65,7 @@ TEST_F(ParserObjects, RuleTakesItsAttributes) {
     int32_t colour;
     uint8_t align;
     bool noShade;
-    const char* width;  // the width the block's properties got
+    const char* width; // the width the block's properties got
   };
   const Case cases[] = {
       {"<hr>", 2, NoColor, raCenter, false, ""},
@@ -127,8 +127,10 @@ TEST_F(ParserObjects, ObjectBecomesAPanelWhenTheHostWantsIt) {
   events.onObjectTag = [&](TObject*, ThvPanel* panel, TStringList* attrs, TStringList* list,
                            bool& wantPanel) {
     ASSERT_NE(panel, nullptr);
-    for (int32_t i = 0; i < attrs->GetCount(); ++i) attributes.push_back(attrs->Get(i));
-    for (int32_t i = 0; i < list->GetCount(); ++i) params.push_back(list->Get(i));
+    for (int32_t i = 0; i < attrs->GetCount(); ++i)
+      attributes.push_back(attrs->Get(i));
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      params.push_back(list->Get(i));
     wantPanel = want;
   };
   const std::string page =
@@ -177,7 +179,8 @@ TEST_F(ParserObjects, ObjectInsidePreformattedText) {
     if (c.handler)
       events.onObjectTag = [&](TObject*, ThvPanel*, TStringList*, TStringList* list,
                                bool& wantPanel) {
-        for (int32_t i = 0; i < list->GetCount(); ++i) params.push_back(list->Get(i));
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+          params.push_back(list->Get(i));
         wantPanel = c.want;
       };
     Reset();
@@ -209,7 +212,7 @@ TEST_F(ParserObjects, ObjectInsidePreformattedText) {
   events.onObjectTag = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -242,7 +245,7 @@ TEST_F(ParserObjects, RuleBlockGivesTheRuleItsWidthPlaceAndThickness) {
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -276,4 +279,4 @@ TEST_F(ParserObjects, AnIncludeInsideTheFallbackKeepsTheTextAroundIt) {
   events.onObjectTag = nullptr;
 }
 
-}  // namespace
+} // namespace

@@ -66,8 +66,7 @@ TEST_F(ParserTables, StructureAndImpliedEnds) {
        "table{caption{'c1' 'c2'} table{tr{td{'a'}}}}"},
       // Cell content: lists, divisions and nested tables end at the cell's end.
       {"<table><td><ul><li>x<td>y</table>", "table{tr{td{ul{li{'x'}}} td{'y'}}}"},
-      {"<table><td><table><td>in</table>out</table>",
-       "table{tr{td{table{tr{td{'in'}}} 'out'}}}"},
+      {"<table><td><table><td>in</table>out</table>", "table{tr{td{table{tr{td{'in'}}} 'out'}}}"},
       {"<table><td><div>a</td><td>b</table>", "table{tr{td{div{'a'}} td{'b'}}}"},
       // An empty table still makes its block.
       {"<table></table>x", "table{} 'x'"},
@@ -234,7 +233,7 @@ TEST_F(ParserTables, AttributesOfTableRowAndCell) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->FrameWidth, 1);
   EXPECT_EQ(table->CellPadding, 50);
-  EXPECT_EQ(table->CellSpacing, 2);  // below -1: ignored
+  EXPECT_EQ(table->CellSpacing, 2); // below -1: ignored
   EXPECT_EQ(table->BorderColorLight, 0x0000FF);
   EXPECT_EQ(table->BorderColorDark, 0x0000FF);
   TCellList* row = table->Row(0);
@@ -246,7 +245,7 @@ TEST_F(ParserTables, AttributesOfTableRowAndCell) {
   EXPECT_EQ(cell->RowSpan, 2);
   EXPECT_EQ(cell->SpecWidth, 300);
   EXPECT_TRUE(cell->SpecWidthPercent);
-  EXPECT_EQ(cell->SpecHeight, 40);  // raised to the row's height
+  EXPECT_EQ(cell->SpecHeight, 40); // raised to the row's height
   EXPECT_EQ(cell->Content->BackgroundColor, 0xFF0000);
   EXPECT_EQ(cell->Content->Url, "x.html");
   EXPECT_EQ(cell->Content->Title, "T");
@@ -276,7 +275,8 @@ TEST_F(ParserTables, ColumnDescriptions) {
 
 TEST_F(ParserTables, NestingIsLimitedToTenTables) {
   std::string html;
-  for (int i = 0; i < 14; ++i) html += "<table><tr><td>";
+  for (int i = 0; i < 14; ++i)
+    html += "<table><tr><td>";
   html += "deep";
   Parse(html);
   EXPECT_EQ(Depth(Table()), MaxTableDepth);
@@ -285,4 +285,4 @@ TEST_F(ParserTables, NestingIsLimitedToTenTables) {
   Layout(600);
 }
 
-}  // namespace
+} // namespace

@@ -72,14 +72,14 @@ TEST_F(TokenizerTest, LineBreakPairsCountOnce) {
     const char* html;
     const char* chars;
   } cases[] = {
-      {"a\r\nb", "a\rb"},         {"a\n\rb", "a\rb"},   {"a\nb", "a\rb"},
-      {"a\r\n\r\nb", "a\r\rb"},   {"a\rb", "a\rb"},     {"a\tb", "a b"},
-      {"a\n\nb", "a\r\rb"},
+      {"a\r\nb", "a\rb"}, {"a\n\rb", "a\rb"}, {"a\nb", "a\rb"},     {"a\r\n\r\nb", "a\r\rb"},
+      {"a\rb", "a\rb"},   {"a\tb", "a b"},    {"a\n\nb", "a\r\rb"},
   };
   for (const Case& c : cases) {
     BeginScan(c.html);
     std::string chars;
-    for (ReadChar(); HtmlScan.ch != 0; ReadChar()) chars += HtmlScan.ch;
+    for (ReadChar(); HtmlScan.ch != 0; ReadChar())
+      chars += HtmlScan.ch;
     EXPECT_EQ(chars, c.chars) << c.html;
     EXPECT_EQ(TextOf(c.html), u"a b") << c.html;
   }
@@ -103,7 +103,8 @@ TEST_F(TokenizerTest, CommentsDeclarationsAndServerBlocksLeaveNothing) {
       {"a<!->b", u"ab"},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(TextOf(c.html), c.text) << c.html;
+  for (const Case& c : cases)
+    EXPECT_EQ(TextOf(c.html), c.text) << c.html;
 }
 
 TEST_F(TokenizerTest, AnOpenCommentAtTheEndStopsWithWhatCameBefore) {
@@ -136,11 +137,13 @@ TEST_F(TokenizerTest, TextRunsCollapseWhiteSpaceAndKeepSourcePositions) {
   ReadCharSkipping();
   NextSymbol();
   std::vector<int32_t> expected = {0, 1, 2, 7, 8};
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(HtmlScan.token.positions[i], expected[i]);
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(HtmlScan.token.positions[i], expected[i]);
 }
 
 TEST_F(TokenizerTest, ControlCharactersBecomeQuestionMarks) {
-  std::vector<Symbol> symbols = Scan("a\x01" "b");
+  std::vector<Symbol> symbols = Scan("a\x01"
+                                     "b");
   ASSERT_EQ(symbols.size(), 3u);
   EXPECT_EQ(symbols[0].text, u"a");
   EXPECT_EQ(symbols[1].symbol, symText);
@@ -154,17 +157,34 @@ TEST_F(TokenizerTest, TagSymbols) {
     THtmlSymbol symbol;
     int32_t level;
   } cases[] = {
-      {"<table>", symTable, 0},       {"</TABLE>", symTableEnd, 0},  {"<Td>", symTd, 0},
-      {"<br/>", symBr, 0},            {"<br />", symBr, 0},          {"</br>", symUnknownTag, 0},
-      {"</li>", symUnknownTag, 0},    {"<h2>", symH, 2},             {"</h6>", symHEnd, 6},
-      {"<h7>", symUnknownTag, 0},     {"<h>", symH, 0},              {"<blink>", symUnknownTag, 0},
-      {"<?xml version=\"1.0\"?>", symUnknownTag, 0},                 {"<object>", symObject, 0},
-      {"</object>", symObjectEnd, 0}, {"<readonly>", symReadonly, 0},{"</>", symUnknownTag, 0},
-      {"<p\r\nclass=x>", symP, 0},    {"<a<b>", symA, 0},
+      {"<table>", symTable, 0},
+      {"</TABLE>", symTableEnd, 0},
+      {"<Td>", symTd, 0},
+      {"<br/>", symBr, 0},
+      {"<br />", symBr, 0},
+      {"</br>", symUnknownTag, 0},
+      {"</li>", symUnknownTag, 0},
+      {"<h2>", symH, 2},
+      {"</h6>", symHEnd, 6},
+      {"<h7>", symUnknownTag, 0},
+      {"<h>", symH, 0},
+      {"<blink>", symUnknownTag, 0},
+      {"<?xml version=\"1.0\"?>", symUnknownTag, 0},
+      {"<object>", symObject, 0},
+      {"</object>", symObjectEnd, 0},
+      {"<readonly>", symReadonly, 0},
+      {"</>", symUnknownTag, 0},
+      {"<p\r\nclass=x>", symP, 0},
+      {"<a<b>", symA, 0},
       // Names are read past comments, in either case, and a heading's digit is its level.
-      {"<ta<!-- x -->ble>", symTable, 0}, {"<h<!-- x -->3>", symH, 3}, {"<H1 id=a>", symH, 1},
-      {"<h1x>", symH, 1},             {"<hr>", symHr, 0},            {"<tablex>", symUnknownTag, 0},
-      {"<basefont>", symBasefont, 0}, {"</Blockquote>", symBlockquoteEnd, 0},
+      {"<ta<!-- x -->ble>", symTable, 0},
+      {"<h<!-- x -->3>", symH, 3},
+      {"<H1 id=a>", symH, 1},
+      {"<h1x>", symH, 1},
+      {"<hr>", symHr, 0},
+      {"<tablex>", symUnknownTag, 0},
+      {"<basefont>", symBasefont, 0},
+      {"</Blockquote>", symBlockquoteEnd, 0},
   };
   for (const Case& c : cases) {
     std::vector<Symbol> symbols = Scan(c.html);
@@ -214,7 +234,7 @@ TEST_F(TokenizerTest, TheTagPositionAndTheContentOfScriptAndStyle) {
   NextSymbol();
   EXPECT_EQ(HtmlScan.symbol, symScript);
   EXPECT_EQ(HtmlScan.tagPosition, 2);
-  EXPECT_EQ(HtmlScan.ch, '>');  // the content reader starts at the ">"
+  EXPECT_EQ(HtmlScan.ch, '>'); // the content reader starts at the ">"
   BeginScan("<style type=text/css>p{}");
   ReadCharSkipping();
   NextSymbol();
@@ -233,9 +253,9 @@ TEST_F(TokenizerTest, AttributeSymbolsAndNames) {
   struct Case {
     THtmlSymbol symbol;
     const char* name;
-  } cases[] = {{symHrefAttr, "HREF"}, {symTitle, "TITLE"}, {symText, "TEXT"},
+  } cases[] = {{symHrefAttr, "HREF"},   {symTitle, "TITLE"},           {symText, "TEXT"},
                {symValueAttr, "VALUE"}, {symOtherAttribute, "DATA-X"}, {symSelected, "SELECTED"},
-               {symWrap, "WRAP"}, {symOtherAttribute, "FOO"}};
+               {symWrap, "WRAP"},       {symOtherAttribute, "FOO"}};
   for (size_t i = 0; i < tag.attributes.size(); ++i) {
     EXPECT_EQ(tag.attributes[i].symbol, cases[i].symbol) << i;
     EXPECT_EQ(tag.attributes[i].name, cases[i].name) << i;
@@ -246,9 +266,9 @@ TEST_F(TokenizerTest, AttributeSymbolsAndNames) {
 TEST_F(TokenizerTest, EachTagHasOnlyItsOwnAttributes) {
   // Later tags reuse the storage of earlier attributes: nothing of an earlier name, value or
   // number may show through.
-  std::vector<Symbol> symbols = Scan(
-      "<td width=\"a rather long value of many bytes\" colspan=3 bordercolorlight=red>"
-      "<td width=7><b><img alt bordercolorlightx=1>");
+  std::vector<Symbol> symbols =
+      Scan("<td width=\"a rather long value of many bytes\" colspan=3 bordercolorlight=red>"
+           "<td width=7><b><img alt bordercolorlightx=1>");
   ASSERT_EQ(symbols.size(), 4u);
   ASSERT_EQ(symbols[0].attributes.size(), 3u);
   EXPECT_EQ(symbols[0].attributes[0].text, "a rather long value of many bytes");
@@ -310,13 +330,25 @@ TEST_F(TokenizerTest, AttributeValuesAndNumbers) {
 // give the same symbol, level, attributes and id positions.
 TEST_F(TokenizerTest, ATagReadsTheSameWhenALineBreakEndsIt) {
   const std::string tags[] = {
-      "<td colspan=\"2\" width=50% nowrap>", "<table border cellpadding=3 border=0>",
-      "<a href='/wiki/A_B' title=\"A 'B'\">", "<img hspace=-1.5 %>", "<img vspace=+2.5x>",
-      "<p class=\" Beta alpha \" id=Top style=\"color:red\">", "<h3 id=\"s1\" id=s2>",
-      "</h2 x=1>", "<br/>", "<br clear=all/>", "<a/b c=d>", "<H 4>", "<h12>",
-      "<span unknown-name=v data-x=\"1\">", "<font size=+1 color=#FF0000>",
-      "<td width=\"\" height='' align=>", "<x" + std::string(40, 'y') + " a=1>",
-      "<a " + std::string(30, 'n') + "=1>", "<a href=\"x\"junk\"more\">",
+      "<td colspan=\"2\" width=50% nowrap>",
+      "<table border cellpadding=3 border=0>",
+      "<a href='/wiki/A_B' title=\"A 'B'\">",
+      "<img hspace=-1.5 %>",
+      "<img vspace=+2.5x>",
+      "<p class=\" Beta alpha \" id=Top style=\"color:red\">",
+      "<h3 id=\"s1\" id=s2>",
+      "</h2 x=1>",
+      "<br/>",
+      "<br clear=all/>",
+      "<a/b c=d>",
+      "<H 4>",
+      "<h12>",
+      "<span unknown-name=v data-x=\"1\">",
+      "<font size=+1 color=#FF0000>",
+      "<td width=\"\" height='' align=>",
+      "<x" + std::string(40, 'y') + " a=1>",
+      "<a " + std::string(30, 'n') + "=1>",
+      "<a href=\"x\"junk\"more\">",
       "<table width=\"100%\" border=\"1\" cellspacing=\"0\" class=\"wikitable\">",
   };
   auto read = [&](const std::string& html, std::vector<int32_t>& idPositions) {
@@ -326,8 +358,10 @@ TEST_F(TokenizerTest, ATagReadsTheSameWhenALineBreakEndsIt) {
     ReadCharSkipping();
     NextSymbol();
     Symbol s{HtmlScan.symbol, u"", HtmlScan.headingLevel, {}};
-    for (int32_t i = 0; i < HtmlScan.attributes->GetCount(); ++i) s.attributes.push_back(*HtmlScan.attributes->Items(i));
-    for (int32_t i = 0; i < ids.GetCount(); ++i) idPositions.push_back(dynamic_cast<TChPosObj*>(ids.GetObject(i))->charPos);
+    for (int32_t i = 0; i < HtmlScan.attributes->GetCount(); ++i)
+      s.attributes.push_back(*HtmlScan.attributes->Items(i));
+    for (int32_t i = 0; i < ids.GetCount(); ++i)
+      idPositions.push_back(dynamic_cast<TChPosObj*>(ids.GetObject(i))->charPos);
     return s;
   };
   for (const std::string& tag : tags) {
@@ -369,10 +403,10 @@ TEST_F(TokenizerTest, IdsEnterTheDocumentsIdList) {
   EXPECT_EQ(ids.Get(0), "Intro");
   auto* anchor = dynamic_cast<TChPosObj*>(ids.GetObject(0));
   ASSERT_NE(anchor, nullptr);
-  EXPECT_EQ(anchor->charPos, 13);  // the position where the value ends
+  EXPECT_EQ(anchor->charPos, 13); // the position where the value ends
   NextSymbol();
   NextSymbol();
-  EXPECT_EQ(ids.GetCount(), 1);  // an empty ID enters nothing
+  EXPECT_EQ(ids.GetCount(), 1); // an empty ID enters nothing
 }
 
 TEST_F(TokenizerTest, ReferencesInText) {
@@ -385,7 +419,7 @@ TEST_F(TokenizerTest, ReferencesInText) {
       {"&AMP;", u"&AMP;"},
       {"a&amp b", u"a& b"},
       {"&#65;&#x41;&#X41;&#65 &#x41", u"AAAA A"},
-      {"&#150;", u"\u2013"},               // the byte 150 of Windows-1252
+      {"&#150;", u"\u2013"}, // the byte 150 of Windows-1252
       {"&#9;", u" "},
       {"&#1;&#0;&#13;", u"???"},
       {"&#abc", u"&#abc"},
@@ -395,10 +429,11 @@ TEST_F(TokenizerTest, ReferencesInText) {
       {"&#xD800;&#99999999999;", u"\uFFFD\uFFFD"},
       {"&nosuch; &", u"&nosuch; &"},
       {"&thetasym;&hearts;&zwj;", u"\u03D1\u2665\u200D"},
-      {"&averyveryverylongname;", u"&averyveryverylongname;"},  // 11 characters are tried
+      {"&averyveryverylongname;", u"&averyveryverylongname;"}, // 11 characters are tried
       {"&amplifier", u"&amplifier"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextOf(c.html), c.text) << c.html;
+  for (const Case& c : cases)
+    EXPECT_EQ(TextOf(c.html), c.text) << c.html;
 }
 
 TEST_F(TokenizerTest, ReferencesInValues) {
@@ -411,12 +446,13 @@ TEST_F(TokenizerTest, ReferencesInValues) {
       {"<a title=\"&copy;\">", "\xA9"},
       {"<a title=\"&copy\">", "\xA9"},
       {"<a title=\"&#150;&#9;&#3;\">", "\x96 ?"},
-      {"<a title=\"&#x3b1;\">", "?"},         // Windows-1252 has no alpha
+      {"<a title=\"&#x3b1;\">", "?"}, // Windows-1252 has no alpha
       {"<a title=\"&nosuch;&#x\">", "&nosuch;&#x"},
       {"<a href=x?a=1&amp;b=2>", "x?a=1&b=2"},
       {"<td width=5&#48;%>", "50%"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TagOf(c.html).attributes.at(0).text, c.text) << c.html;
+  for (const Case& c : cases)
+    EXPECT_EQ(TagOf(c.html).attributes.at(0).text, c.text) << c.html;
 }
 
 TEST_F(TokenizerTest, AUtf8PageKeepsItsCharactersInQuotedValues) {
@@ -452,9 +488,8 @@ TEST_F(TokenizerTest, IncludeCommentsReadTheirTextInPlace) {
   EXPECT_EQ(params[1], "");
   // A handler that fails ends the parse after the text before the comment.
   BeginScan("before <!--#fail--> after");
-  HtmlScan.onInclude = [](TObject*, const std::string&, std::unique_ptr<TStringList>, std::string&) {
-    throw Exception("no such file");
-  };
+  HtmlScan.onInclude = [](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                          std::string&) { throw Exception("no such file"); };
   ReadCharSkipping();
   NextSymbol();
   EXPECT_EQ(HtmlScan.token.AsWideString(), u"before ");
@@ -507,13 +542,16 @@ int64_t StepsOf(const std::string& html) {
 TEST_F(TokenizerTest, AMegabyteOfHostileInputTakesLinearWork) {
   for (const Hostile& h : kHostile) {
     std::string small, large;
-    while (small.size() < (1u << 19)) small += h.unit;
-    while (large.size() < (1u << 20)) large += h.unit;
+    while (small.size() < (1u << 19))
+      small += h.unit;
+    while (large.size() < (1u << 20))
+      large += h.unit;
     int64_t smallSteps = StepsOf(small);
     int64_t largeSteps = StepsOf(large);
     EXPECT_LE(largeSteps, 8 * static_cast<int64_t>(large.size())) << h.name;
-    EXPECT_LE(largeSteps, smallSteps * 5 / 2) << h.name << ": " << smallSteps << " -> " << largeSteps;
+    EXPECT_LE(largeSteps, smallSteps * 5 / 2)
+        << h.name << ": " << smallSteps << " -> " << largeSteps;
   }
 }
 
-}  // namespace
+} // namespace

@@ -9,8 +9,10 @@
 namespace {
 
 TEST(HtmlPlatform, ColourDepthClasses) {
-  const std::pair<int, int> cases[] = {{1, 4}, {4, 4}, {5, 8}, {8, 8}, {15, 24}, {16, 24}, {24, 24}, {32, 24}};
-  for (auto [bits, expected] : cases) EXPECT_EQ(ColorBitsOfDepth(bits), expected) << bits;
+  const std::pair<int, int> cases[] = {{1, 4},   {4, 4},   {5, 8},   {8, 8},
+                                       {15, 24}, {16, 24}, {24, 24}, {32, 24}};
+  for (auto [bits, expected] : cases)
+    EXPECT_EQ(ColorBitsOfDepth(bits), expected) << bits;
 }
 
 TEST(HtmlPlatform, TrueColourScreenHasNoPaletteAndNoFlag) {
@@ -26,9 +28,12 @@ TEST(HtmlPlatform, ViewerPaletteLayout) {
   for (size_t i = 0; i < system.size(); ++i)
     system[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, 2, 3};
   TPaletteEntries p = MakeViewerPaletteEntries(system);
-  auto rgb = [](const PALETTEENTRY& e) { return std::make_tuple(e.peRed, e.peGreen, e.peBlue, e.peFlags); };
+  auto rgb = [](const PALETTEENTRY& e) {
+    return std::make_tuple(e.peRed, e.peGreen, e.peBlue, e.peFlags);
+  };
   // The static colours stay the system's.
-  for (size_t i : {0u, 9u, 246u, 255u}) EXPECT_EQ(rgb(p[i]), rgb(system[i])) << i;
+  for (size_t i : {0u, 9u, 246u, 255u})
+    EXPECT_EQ(rgb(p[i]), rgb(system[i])) << i;
   // The cube: red runs fastest, white is left out.
   EXPECT_EQ(rgb(p[10]), std::make_tuple(55, 55, 55, 0));
   EXPECT_EQ(rgb(p[11]), std::make_tuple(115, 55, 55, 0));
@@ -45,11 +50,13 @@ TEST(HtmlPlatform, ViewerPaletteLayout) {
     greys.insert(p[i].peRed);
   }
   EXPECT_EQ(greys.size(), 20u);
-  for (int g : {165, 205, 235}) EXPECT_EQ(greys.count(g), 0u) << g;
+  for (int g : {165, 205, 235})
+    EXPECT_EQ(greys.count(g), 0u) << g;
   EXPECT_EQ(rgb(p[245]), std::make_tuple(255, 255, 254, 0));
   // All 236 entries of the viewer's own are different colours.
   std::set<std::tuple<int, int, int>> own;
-  for (size_t i = 10; i <= 245; ++i) own.insert({p[i].peRed, p[i].peGreen, p[i].peBlue});
+  for (size_t i = 10; i <= 245; ++i)
+    own.insert({p[i].peRed, p[i].peGreen, p[i].peBlue});
   EXPECT_EQ(own.size(), 236u);
 }
 

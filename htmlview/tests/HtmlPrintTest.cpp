@@ -32,7 +32,8 @@ void CollectLines(const TCellBasic& cell, std::vector<Line>& out) {
     TSectionBase* s = static_cast<TSectionBase*>(cell.Get(i));
     if (auto* p = dynamic_cast<TSection*>(s)) {
       for (int32_t k = 0; k < p->LineList.GetCount(); ++k)
-        if (p->Line(k)->CharCount > 0) out.push_back({p->Line(k)->LineY, p->Line(k)->PaintedHeight});
+        if (p->Line(k)->CharCount > 0)
+          out.push_back({p->Line(k)->LineY, p->Line(k)->PaintedHeight});
     } else if (auto* b = dynamic_cast<TBlock*>(s)) {
       CollectLines(*b->ContentCell(), out);
     }
@@ -107,8 +108,8 @@ protected:
   // The content band's height in logical units on A4 at 300 dpi: 2 cm margins.
   static int32_t BandHeight(double top = 2.0, double bottom = 2.0, double scale = 1.0) {
     const int32_t g = static_cast<int32_t>(std::nearbyint(96 / scale));
-    const int32_t ch = 3508 - static_cast<int32_t>(top / 2.54 * 300) -
-                       static_cast<int32_t>(bottom / 2.54 * 300);
+    const int32_t ch =
+        3508 - static_cast<int32_t>(top / 2.54 * 300) - static_cast<int32_t>(bottom / 2.54 * 300);
     return ch * g / 300;
   }
 
@@ -123,11 +124,10 @@ TEST_F(HtmlPrint, LongPageIsCutBetweenLinesWithHeadersAndFooters) {
   std::vector<Line> lines;
   CollectLines(*viewer->GetDocument(), lines);
   ASSERT_EQ(lines.size(), static_cast<size_t>(n));
-  const auto expected =
-      ExpectedPages(lines, BandHeight(), viewer->DocHeight, viewer->MarginHeight);
+  const auto expected = ExpectedPages(lines, BandHeight(), viewer->DocHeight, viewer->MarginHeight);
   ASSERT_GE(expected.size(), 3u);
 
-  std::vector<std::pair<int32_t, int32_t>> bands;  // (W, H) handed to the header, the footer
+  std::vector<std::pair<int32_t, int32_t>> bands; // (W, H) handed to the header, the footer
   viewer->OnPrintHeader = [&](TObject*, TCanvas* canvas, int32_t page, int32_t w, int32_t h,
                               bool&) {
     bands.emplace_back(w, h);
@@ -148,7 +148,8 @@ TEST_F(HtmlPrint, LongPageIsCutBetweenLinesWithHeadersAndFooters) {
   EXPECT_EQ(viewer->PrintPageNumber, pages);
   // The notice before anything, after the set-up and after every page.
   std::vector<int32_t> wantNotices{0, 1};
-  for (int32_t p = 1; p <= pages; ++p) wantNotices.push_back(p);
+  for (int32_t p = 1; p <= pages; ++p)
+    wantNotices.push_back(p);
   EXPECT_EQ(notices, wantNotices);
   // A4 less nothing unprintable: W is the page width in logical units, H the band.
   ASSERT_EQ(bands.size(), 2u * pages);
@@ -160,7 +161,8 @@ TEST_F(HtmlPrint, LongPageIsCutBetweenLinesWithHeadersAndFooters) {
     const std::string text = pdffile::Text(pdf, p);
     const std::vector<int> numbers = LineNumbers(text);
     std::vector<int> want;
-    for (int i : expected[static_cast<size_t>(p - 1)]) want.push_back(i + 1);
+    for (int i : expected[static_cast<size_t>(p - 1)])
+      want.push_back(i + 1);
     EXPECT_EQ(numbers, want) << "page " << p;
     all.insert(all.end(), numbers.begin(), numbers.end());
     // The header stands above the page's first line, the footer below its last.
@@ -173,7 +175,8 @@ TEST_F(HtmlPrint, LongPageIsCutBetweenLinesWithHeadersAndFooters) {
   }
   // Every line printed once, in order: none was cut between two pages.
   ASSERT_EQ(all.size(), static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) EXPECT_EQ(all[static_cast<size_t>(i)], i + 1);
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(all[static_cast<size_t>(i)], i + 1);
   // The text is text: no picture of the page in the file.
   EXPECT_TRUE(pdffile::Images(pdf).empty());
 
@@ -241,8 +244,7 @@ void CollectLineTexts(const TCellBasic& cell, std::vector<std::string>& out) {
         const LineRec* line = p->Line(k);
         const std::u16string text = p->Text.substr(static_cast<size_t>(line->FirstChar),
                                                    static_cast<size_t>(line->CharCount));
-        if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3000; }))
-          continue;
+        if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3000; })) continue;
         size_t from = 0;
         for (size_t at = 0; at <= text.size(); ++at)
           if (at == text.size() || text[at] == FmCtlChar || text[at] == ImgPanChar) {
@@ -269,8 +271,7 @@ TEST_F(HtmlPrint, SampleArticlesThroughThePageRoadPrintWholeLines) {
   std::vector<std::string> lines;
   CollectLineTexts(copy, lines);
   ASSERT_GT(lines.size(), 150u);
-  viewer->OnPrintFooter = [&](TObject*, TCanvas* canvas, int32_t page, int32_t, int32_t,
-                              bool&) {
+  viewer->OnPrintFooter = [&](TObject*, TCanvas* canvas, int32_t page, int32_t, int32_t, bool&) {
     canvas->TextOut(80, 8, "The sample - page " + std::to_string(page));
   };
   const int32_t pages = Print();
@@ -286,12 +287,14 @@ TEST_F(HtmlPrint, SampleArticlesThroughThePageRoadPrintWholeLines) {
   // Every line of the articles' paragraphs long enough to be told apart (20 letters) and
   // not repeated elsewhere comes out of exactly one page, whole.
   std::map<std::string, int> seen;
-  for (const std::string& line : lines) ++seen[Letters(line)];
+  for (const std::string& line : lines)
+    ++seen[Letters(line)];
   int checked = 0;
   for (const auto& [want, count] : seen) {
     if (want.size() < 20 || count > 1) continue;
     int found = 0;
-    for (const std::string& text : texts) found += text.find(want) != std::string::npos;
+    for (const std::string& text : texts)
+      found += text.find(want) != std::string::npos;
     EXPECT_EQ(found, 1) << want;
     ++checked;
   }
@@ -309,8 +312,8 @@ TEST_F(HtmlPrint, HtmlFootersKnowTheLastPageAndHeadersSitOnTheContent) {
     EXPECT_LT(xl, xr);
     hf->LoadHtmlString("<p>HTML header " + std::to_string(page) + "</p>", "");
   };
-  viewer->OnPrintHTMLFooter = [&](TObject*, THtmlControl* hf, int32_t page, bool last,
-                                  int32_t&, int32_t&, bool&) {
+  viewer->OnPrintHTMLFooter = [&](TObject*, THtmlControl* hf, int32_t page, bool last, int32_t&,
+                                  int32_t&, bool&) {
     lastFlags.push_back(last);
     hf->LoadHtmlString(std::string("<p>HTML footer ") + std::to_string(page) +
                            (last ? " (last)" : "") + "</p>",
@@ -322,8 +325,7 @@ TEST_F(HtmlPrint, HtmlFootersKnowTheLastPageAndHeadersSitOnTheContent) {
   for (int32_t p = 1; p <= pages; ++p) {
     EXPECT_EQ(lastFlags[static_cast<size_t>(p - 1)], p == pages);
     const std::string text = pdffile::Text(pdf, p);
-    const std::string footer =
-        "HTML footer " + std::to_string(p) + (p == pages ? " (last)" : "");
+    const std::string footer = "HTML footer " + std::to_string(p) + (p == pages ? " (last)" : "");
     EXPECT_NE(text.find("HTML header " + std::to_string(p)), std::string::npos) << text;
     EXPECT_NE(text.find(footer), std::string::npos) << text;
   }
@@ -353,8 +355,8 @@ TEST_F(HtmlPrint, ScaleWideContentMovedMarginAndTallLine) {
       // page columns as the widest content needs (0: counted from the laid-out width).
       {"wide", "<html><body><pre>" + std::string(200, 'W') + "</pre></body></html>", 1.0, 0, 0},
       // A line taller than the band prints on its own page; the next page goes on after it.
-      {"tall", "<html><body><p style=\"font-size:1500px\">.</p><p>after</p></body></html>", 1.0,
-       2, 2},
+      {"tall", "<html><body><p style=\"font-size:1500px\">.</p><p>after</p></body></html>", 1.0, 2,
+       2},
   };
   for (const Case& c : cases) {
     viewer->SetPrintScale(c.scale);
@@ -423,7 +425,7 @@ TEST_F(HtmlPrint, SplitTableHeaderPartAndPrintedBackground) {
     int x, y;
     uint32_t colour;
   } cases[] = {{600, 100, 0xFFFF00}, {600, 1000, 0xFFFF00}, {600, 40, 0xFFFFFF},
-               {40, 500, 0xFFFFFF},  {800, 500, 0xFFFFFF}, {600, 1120, 0xFFFFFF}};
+               {40, 500, 0xFFFFFF},  {800, 500, 0xFFFFFF},  {600, 1120, 0xFFFFFF}};
   for (const Case& c : cases)
     EXPECT_EQ(pdffile::Pixel(page, c.x, c.y), c.colour) << c.x << "," << c.y;
   cairo_surface_destroy(page);
@@ -461,7 +463,8 @@ TEST_F(HtmlPrint, TableCellAndBulletImagesArePrinted) {
     ASSERT_NE(page, nullptr);
     std::map<uint32_t, int> counts;
     for (int y = 0; y < cairo_image_surface_get_height(page); ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(page); ++x) ++counts[pdffile::Pixel(page, x, y)];
+      for (int x = 0; x < cairo_image_surface_get_width(page); ++x)
+        ++counts[pdffile::Pixel(page, x, y)];
     cairo_surface_destroy(page);
     EXPECT_GT(counts[bullet], 4);
     EXPECT_EQ(counts[table] > 20, backgrounds);
@@ -472,10 +475,10 @@ TEST_F(HtmlPrint, TableCellAndBulletImagesArePrinted) {
 TEST_F(HtmlPrint, ChineseAndJapaneseTextIsPrintedInGlyphs) {
   // Characters no font has would come out as drawn boxes, which a PDF reader cannot read
   // back as text; glyphs of a CJK font read back as the characters printed.
-  const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE7\xBD\x91\xE9\xA1\xB5";  // 中文网页
+  const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE7\xBD\x91\xE9\xA1\xB5"; // 中文网页
   const std::string japanese =
       "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x82\xAB\xE3\x82"
-      "\xBF\xE3\x82\xAB\xE3\x83\x8A\xE6\xBC\xA2\xE5\xAD\x97";  // ひらがなカタカナ漢字
+      "\xBF\xE3\x82\xAB\xE3\x83\x8A\xE6\xBC\xA2\xE5\xAD\x97"; // ひらがなカタカナ漢字
   Load("<html><head><meta charset=utf-8></head><body><h2>" + chinese +
        "</h2><p>Japanese: " + japanese + "</p></body></html>");
   ASSERT_EQ(Print(), 1);
@@ -511,7 +514,8 @@ TEST_F(HtmlPrint, TableSplitOverPagesRepeatsItsHeaderAndFooter) {
   }
   // Every row once, in order.
   ASSERT_EQ(all.size(), 150u);
-  for (int i = 0; i < 150; ++i) EXPECT_EQ(all[static_cast<size_t>(i)], i + 1);
+  for (int i = 0; i < 150; ++i)
+    EXPECT_EQ(all[static_cast<size_t>(i)], i + 1);
   EXPECT_EQ(viewer->CurrentTablePart, nullptr);
   cairo_surface_t* page = pdffile::Render(pdf, 2, 100, (dir.Path() / "table.png").string());
   ASSERT_NE(page, nullptr);

@@ -9,7 +9,8 @@ protected:
   // SELECT attributes and options; answers the control.
   TListBoxFormControlObj* Select(const std::string& attributes, int options) {
     std::string page = "<form><select name=n " + attributes + ">";
-    for (int i = 0; i < options; ++i) page += "<option>o" + std::to_string(i);
+    for (int i = 0; i < options; ++i)
+      page += "<option>o" + std::to_string(i);
     Load(page + "</select></form>");
     return static_cast<TListBoxFormControlObj*>(Control(0));
   }
@@ -26,9 +27,9 @@ TEST_F(Selects, SizeAndMultipleChooseTheKindAndTheVisibleRows) {
     bool dropDown;
     int32_t rows;
   } const cases[] = {
-      {"", 20, true, -1},          {"size=1", 4, true, -1},   {"size=3", 20, false, 3},
-      {"", 5, true, -1},           {"multiple", 5, false, 5}, {"multiple", 12, false, 8},
-      {"multiple", 0, false, 1},   {"size=2 multiple", 9, false, 2},
+      {"", 20, true, -1},        {"size=1", 4, true, -1},          {"size=3", 20, false, 3},
+      {"", 5, true, -1},         {"multiple", 5, false, 5},        {"multiple", 12, false, 8},
+      {"multiple", 0, false, 1}, {"size=2 multiple", 9, false, 2},
   };
   for (const Case& c : cases) {
     TListBoxFormControlObj* list = Select(c.attributes, c.options);
@@ -90,15 +91,21 @@ TEST_F(Selects, RestoringSavedValuesSelectsExactlyThose) {
 
 TEST_F(Selects, TextAreasSubmitHardWrappedLinesAndSoftWrappedText) {
   const std::string text = "alpha beta gamma delta epsilon zeta eta theta";
-  Load("<form><textarea name=h wrap=hard cols=12 rows=3>" + text + "</textarea>"
-       "<textarea name=s cols=12 rows=3>" + text + "</textarea>"
-       "<textarea name=o wrap=off cols=12>" + text + "</textarea></form>");
+  Load("<form><textarea name=h wrap=hard cols=12 rows=3>" + text +
+       "</textarea>"
+       "<textarea name=s cols=12 rows=3>" +
+       text +
+       "</textarea>"
+       "<textarea name=o wrap=off cols=12>" +
+       text + "</textarea></form>");
   const std::vector<std::string> submitted = Submitted();
   ASSERT_EQ(submitted.size(), 3u);
   EXPECT_NE(submitted[0].find("\r\n"), std::string::npos) << submitted[0];
   std::string unwrapped = submitted[0];
-  for (size_t p; (p = unwrapped.find("\r\n")) != std::string::npos;) unwrapped.replace(p, 2, " ");
-  for (size_t p; (p = unwrapped.find("  ")) != std::string::npos;) unwrapped.erase(p, 1);
+  for (size_t p; (p = unwrapped.find("\r\n")) != std::string::npos;)
+    unwrapped.replace(p, 2, " ");
+  for (size_t p; (p = unwrapped.find("  ")) != std::string::npos;)
+    unwrapped.erase(p, 1);
   EXPECT_EQ(unwrapped, "h=" + text);
   EXPECT_EQ(submitted[1], "s=" + text);
   EXPECT_EQ(submitted[2], "o=" + text);
@@ -183,4 +190,4 @@ TEST_F(Selects, ChangesAreReportedWhenTheFocusLeaves) {
   EXPECT_EQ(changes, (std::vector<std::string>{"A", "B", "T"}));
 }
 
-}  // namespace
+} // namespace

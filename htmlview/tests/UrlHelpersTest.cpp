@@ -19,7 +19,8 @@ TEST(UrlHelpersTest, BaseOfUrl) {
       {"page.htm", "page.htm/"},
       {"/x", "/x/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BaseOfUrl(c.url), c.base) << c.url;
+  for (const Case& c : cases)
+    EXPECT_EQ(BaseOfUrl(c.url), c.base) << c.url;
 }
 
 TEST(UrlHelpersTest, CombineUrl) {
@@ -35,12 +36,12 @@ TEST(UrlHelpersTest, CombineUrl) {
       {"http://host/a/b/", "../c", "http://host/a/c"},
       {"http://host/a/b/", "./c", "http://host/a/b/c"},
       {"http://host/a/b/", "../../../c", "http://host/c"},
-      {"http://host/a/b", "c", "http://host/a/b/c"},           // the base is a folder
+      {"http://host/a/b", "c", "http://host/a/b/c"}, // the base is a folder
       {"http://host/a/", "", "http://host/a/"},
       {"http://host/a/b/", "x/../../y/././z", "http://host/a/y/z"},
       {"https://host/dir/", "//cdn/x.css", "https://cdn/x.css"},
       {"file:///home/u/", "../../../x.css", "file:///home/x.css"},
-      {"dir/sub/", "../../x", "dir/x"},                     // the first "/" is the root
+      {"dir/sub/", "../../x", "dir/x"}, // the first "/" is the root
   };
   for (const Case& c : cases)
     EXPECT_EQ(CombineUrl(c.base, c.relative), c.result) << c.base << " + " << c.relative;
@@ -48,8 +49,10 @@ TEST(UrlHelpersTest, CombineUrl) {
 
 TEST(UrlHelpersTest, CombineUrlStaysLinearOnHostileInput) {
   std::string relative;
-  for (int i = 0; i < 100000; ++i) relative += "a/";
-  for (int i = 0; i < 100000; ++i) relative += "../";
+  for (int i = 0; i < 100000; ++i)
+    relative += "a/";
+  for (int i = 0; i < 100000; ++i)
+    relative += "../";
   relative += "end";
   EXPECT_EQ(CombineUrl("http://host/", relative), "http://host/end");
 }
@@ -85,7 +88,8 @@ TEST(UrlHelpersTest, ParseUrl) {
     const char* port;
     const char* path;
   } cases[] = {
-      {"http://joe:secret@example.org:8080/p/q", "http", "joe", "secret", "example.org", "8080", "/p/q"},
+      {"http://joe:secret@example.org:8080/p/q", "http", "joe", "secret", "example.org", "8080",
+       "/p/q"},
       {"http://example.org:8080/p/q", "http", "", "", "example.org", "8080", "/p/q"},
       {"http://joe@example.org/p", "http", "joe", "", "example.org", "", "/p"},
       {"http://joe:pw@example.org", "http", "joe", "pw", "example.org", "", ""},
@@ -115,4 +119,4 @@ TEST(UrlHelpersTest, LastPos) {
   EXPECT_EQ(LastPos("", "abc"), 0);
 }
 
-}  // namespace
+} // namespace

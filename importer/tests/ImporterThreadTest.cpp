@@ -395,8 +395,8 @@ TEST(ImporterThread, FailuresWhileStoringComeInTheOrderOfTheDump) {
        "<page><title>B</titel></page>", "Cannot write the database file %d: SQLite Error 19"},
       {"a page stored twice, then a page without an id", 10, 600,
        "<page><title>Lost</title></page>", "Cannot write the database file %d: SQLite Error 19"},
-      {"bad XML before the page stored twice is stored", 300, 520,
-       "<page><title>B</titel></page>", "XML Parser Error -1: Opening and ending tag mismatch"},
+      {"bad XML before the page stored twice is stored", 300, 520, "<page><title>B</titel></page>",
+       "XML Parser Error -1: Opening and ending tag mismatch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +408,8 @@ TEST(ImporterThread, FailuresWhileStoringComeInTheOrderOfTheDump) {
     TTempFile dump(".xml.bz2"), db(".dorv");
     dump.Write(Bzip2(DumpXml(pages)));
     std::string error = c.error;
-    if (const size_t at = error.find("%d"); at != std::string::npos) error.replace(at, 2, db.Path());
+    if (const size_t at = error.find("%d"); at != std::string::npos)
+      error.replace(at, 2, db.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100);
     EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
     EXPECT_TRUE(FilesBeside(db.Path()).empty());
@@ -611,14 +612,15 @@ TEST(ImporterThread, PercentageFollowsThePagesStored) {
   int64_t largestBlock = 0;
   for (size_t i = 1; i < blocks.size(); ++i)
     largestBlock = std::max(largestBlock, (blocks[i] - blocks[i - 1]) / 8);
-  const double blockShare = 100.0 * static_cast<double>(largestBlock) /
-                            static_cast<double>(compressed.size());
+  const double blockShare =
+      100.0 * static_cast<double>(largestBlock) / static_cast<double>(compressed.size());
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(compressed);
 
   for (const uint32_t threads : {2u, 4u}) {
     SCOPED_TRACE(threads);
-    const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100, nullptr, threads);
+    const TImportRun run =
+        RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 100, nullptr, threads);
     ASSERT_EQ(run.ErrorText, "");
     ASSERT_EQ(run.PageCount, static_cast<uint32_t>(Pages));
     double last = 0;
@@ -675,11 +677,13 @@ TEST(ImporterThread, ADamagedBlockEndsTheImportAlikeOnBothDecodingPaths) {
   std::string texts[2];
   for (const uint32_t threads : {0u, 1u}) {
     TTempFile db(".dorv");
-    texts[threads] = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 512, nullptr, threads).ErrorText;
+    texts[threads] =
+        RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 512, nullptr, threads).ErrorText;
   }
   EXPECT_EQ(texts[1], texts[0]);
-  const std::string block = "CRC error in the bzip2 block at byte " + std::to_string(blocks[2] / 8) +
-                            " (bit " + std::to_string(blocks[2] % 8) + ") of ";
+  const std::string block = "CRC error in the bzip2 block at byte " +
+                            std::to_string(blocks[2] / 8) + " (bit " +
+                            std::to_string(blocks[2] % 8) + ") of ";
   EXPECT_NE(texts[0].find(block), std::string::npos) << texts[0];
 }
 
@@ -762,8 +766,9 @@ TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
     for (size_t i = 0; i < 3000 && i < run.Reports.size(); ++i)
       ASSERT_EQ(run.Reports[i].PageCount, i + 1);
     // The pause changes nothing in the file.
-    ASSERT_EQ(RunImport(dump.WidePath(), straight.WidePath(), 64 << 20, 1, nullptr, threads).ErrorText,
-              "");
+    ASSERT_EQ(
+        RunImport(dump.WidePath(), straight.WidePath(), 64 << 20, 1, nullptr, threads).ErrorText,
+        "");
     const std::string a = paused.Read(), b = straight.Read();
     EXPECT_GT(a.size(), 100000u);
     EXPECT_TRUE(a == b);

@@ -110,7 +110,8 @@ protected:
   std::unique_ptr<TProgramDriver> FDriver;
 };
 
-const std::u16string SampleDump = SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2");
+const std::u16string SampleDump =
+    SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2");
 
 TEST_F(ImporterWindow, SettingsAreReadAndWrittenBackAsUtf8) {
   // Names outside any ANSI code page: Greek, Cyrillic and a character beyond the BMP.
@@ -162,10 +163,12 @@ TEST_F(ImporterWindow, MemorySliderStepsSetTheLimitAndItsText) {
     Driver().Pump();
     EXPECT_EQ(Form().MemoryLimit, c.limitMiB * MiB);
     const std::u16string text = Driver().Text("lblMemory");
-    const std::u16string head = u"RAM for database: " + Utf8ToWide(std::to_string(c.limitMiB)) + u" MB  -  Free: ";
+    const std::u16string head =
+        u"RAM for database: " + Utf8ToWide(std::to_string(c.limitMiB)) + u" MB  -  Free: ";
     EXPECT_EQ(text.substr(0, head.size()), head) << WideToUtf8(text);
-    EXPECT_TRUE(text.find(u" MB  -  Total: " + Utf8ToWide(std::to_string(status.ullTotalPhys / MiB)) +
-                          u" MB") != std::u16string::npos)
+    EXPECT_TRUE(text.find(u" MB  -  Total: " +
+                          Utf8ToWide(std::to_string(status.ullTotalPhys / MiB)) + u" MB") !=
+                std::u16string::npos)
         << WideToUtf8(text);
   }
   // The keyboard moves the slider a line (1 MiB) at a time.
@@ -280,7 +283,8 @@ int ShownWindowsTitled(const std::u16string& title) {
         auto* c = reinterpret_cast<TCount*>(p);
         char16_t text[64];
         const int n = GetWindowTextW(wnd, text, 64);
-        if (IsWindowVisible(wnd) && std::u16string(text, static_cast<size_t>(std::max(n, 0))) == c->Title)
+        if (IsWindowVisible(wnd) &&
+            std::u16string(text, static_cast<size_t>(std::max(n, 0))) == c->Title)
           ++c->Count;
         return TRUE;
       },
@@ -297,7 +301,8 @@ TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoCl
   ASSERT_TRUE(screen.IsOpen());
   const uintptr_t mainX = WinDriver::NativeWindow(Form().GetHandle());
   RunFromTheNextLoop([&] {
-    for (int i = 0; i < 5; ++i) TXScreen::Settle();
+    for (int i = 0; i < 5; ++i)
+      TXScreen::Settle();
     const HWND question = GetActiveWindow();
     ASSERT_NE(question, Form().GetHandle());
     const uintptr_t questionX = WinDriver::NativeWindow(question);
@@ -312,7 +317,8 @@ TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoCl
     POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
     EXPECT_FALSE(PtInRect(&questionRect, at));
     screen.Click(at.x, at.y);
-    for (int i = 0; i < 5; ++i) TXScreen::Settle();
+    for (int i = 0; i < 5; ++i)
+      TXScreen::Settle();
     EXPECT_EQ(ShownWindowsTitled(u"Confirm"), 1);
     EXPECT_EQ(GetActiveWindow(), question);
     EXPECT_TRUE(screen.IsAbove(questionX, mainX));
@@ -396,7 +402,8 @@ TEST_F(ImporterWindow, IndexAndCommitReportsMoveTheBarRound) {
     uint8_t stage;
     const char16_t* text;
     int32_t position;
-  } steps[] = {{1, u"Creating indexes ...", 100}, {1, u"Creating indexes ...", 0},
+  } steps[] = {{1, u"Creating indexes ...", 100},
+               {1, u"Creating indexes ...", 0},
                {2, u"Committing memory to disk ...", 1}};
   for (const Step& step : steps) {
     details.Stage = step.stage;
@@ -583,7 +590,8 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
   struct TForget {
     std::vector<std::string>& Variables;
     ~TForget() {
-      for (const std::string& variable : Variables) unsetenv(variable.c_str());
+      for (const std::string& variable : Variables)
+        unsetenv(variable.c_str());
     }
   } forget{variables};
   const auto shared = [&](const char* Variable, const char* Suffix,
@@ -610,12 +618,9 @@ TEST(ImporterWindowDeathTest, TheProgramEndsCleanlyAtAnyMomentOfAnImport) {
     const char* name;
     const std::u16string& dump;
     TMoment moment;
-  } cases[] = {{"running", big, mRunning},
-               {"paused", big, mPaused},
-               {"cancel clicked", big, mCancelling},
-               {"just finished", small, mFinished},
-               {"just failed", damaged, mFailed},
-               {"just cancelled", big, mCancelled}};
+  } cases[] = {{"running", big, mRunning},           {"paused", big, mPaused},
+               {"cancel clicked", big, mCancelling}, {"just finished", small, mFinished},
+               {"just failed", damaged, mFailed},    {"just cancelled", big, mCancelled}};
   for (int round = 0; round < 3; ++round)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -654,11 +659,18 @@ TEST(ImportProgressText, DurationsSpeedsAndRemainingTimes) {
     uint32_t ms;
     std::u16string text;
   } durations[] = {
-      {0, u"0 s "},           {999, u"0 s "},        {1000, u"1 s "},
-      {59999, u"59 s "},      {60000, u"1 m "},      {3605000, u"1 h 5 s "},
-      {3661000, u"1 h 1 m 1 s "}, {0xFFFFFFFEu, u"1193 h 2 m 47 s "}, {0xFFFFFFFFu, u"days"},
+      {0, u"0 s "},
+      {999, u"0 s "},
+      {1000, u"1 s "},
+      {59999, u"59 s "},
+      {60000, u"1 m "},
+      {3605000, u"1 h 5 s "},
+      {3661000, u"1 h 1 m 1 s "},
+      {0xFFFFFFFEu, u"1193 h 2 m 47 s "},
+      {0xFFFFFFFFu, u"days"},
   };
-  for (const Duration& d : durations) EXPECT_EQ(FormatDuration(d.ms), d.text) << d.ms;
+  for (const Duration& d : durations)
+    EXPECT_EQ(FormatDuration(d.ms), d.text) << d.ms;
 
   // Pages per second, halves to even; no time passed counts as 1 ms.
   EXPECT_EQ(ImportSpeed(512, 1000), 512u);
@@ -675,7 +687,8 @@ TEST(ImportProgressText, DurationsSpeedsAndRemainingTimes) {
   // Memory figures beyond 32 bits, with two decimals.
   EXPECT_EQ(ProgressMemoryText(5 * MiB + MiB / 2, int64_t{6} << 30),
             u"Database RAM in use: 5.50, max: 6144.00");
-  EXPECT_EQ(ProgressSpeedText(12, 65000), u"Current speed: 12 pages per second, 1 m 5 s  remaining");
+  EXPECT_EQ(ProgressSpeedText(12, 65000),
+            u"Current speed: 12 pages per second, 1 m 5 s  remaining");
   EXPECT_EQ(CompletionText(46, 10), u"46 pages imported in 0 s ");
   TProgressDetails details{0, "\xC3\x84pfel", 512, 10, 0, 0};
   EXPECT_EQ(ProgressStageText(details), u"Inserting page: \u00C4pfel");

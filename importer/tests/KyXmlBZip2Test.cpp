@@ -92,21 +92,22 @@ TEST(KyXmlBZip2, ReadsFilesToTheirEnd) {
     file.Write(c.file);
     // Decoded in parallel (at two thread counts) and as one sequence.
     for (uint32_t threads : {0u, 3u, 1u})
-    for (int32_t bufferSize : {1, 7, 4096, 524288})
-      for (int requestSize : {1, 1000, 65536}) {
-        // Byte-sized reads and requests on the small files only, to keep the test quick.
-        if ((requestSize == 1 && c.expected.size() > 10000) ||
-            (bufferSize < 4096 && c.file.size() > 10000))
-          continue;
-        SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize) + ", request " +
-                     std::to_string(requestSize) + ", threads " + std::to_string(threads));
-        const TReadResult result = ReadAll(file, bufferSize, requestSize, threads);
-        EXPECT_EQ(result.Last, 0);
-        EXPECT_TRUE(result.ErrorText.empty()) << result.ErrorText;
-        EXPECT_EQ(result.Data.size(), c.expected.size());
-        EXPECT_TRUE(result.Data == c.expected);
-        EXPECT_EQ(result.BytesRead, static_cast<int64_t>(c.file.size()));
-      }
+      for (int32_t bufferSize : {1, 7, 4096, 524288})
+        for (int requestSize : {1, 1000, 65536}) {
+          // Byte-sized reads and requests on the small files only, to keep the test quick.
+          if ((requestSize == 1 && c.expected.size() > 10000) ||
+              (bufferSize < 4096 && c.file.size() > 10000))
+            continue;
+          SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize) +
+                       ", request " + std::to_string(requestSize) + ", threads " +
+                       std::to_string(threads));
+          const TReadResult result = ReadAll(file, bufferSize, requestSize, threads);
+          EXPECT_EQ(result.Last, 0);
+          EXPECT_TRUE(result.ErrorText.empty()) << result.ErrorText;
+          EXPECT_EQ(result.Data.size(), c.expected.size());
+          EXPECT_TRUE(result.Data == c.expected);
+          EXPECT_EQ(result.BytesRead, static_cast<int64_t>(c.file.size()));
+        }
   }
 }
 
@@ -140,7 +141,8 @@ TEST(KyXmlBZip2, DamagedFilesFailAlikeOnEveryPath) {
   const std::string badCrc = FlipBit(blocks, magics[1] + 48 + 5);
   const int64_t endMagic = BitPositions(blocks, EndMagicBits)[0];
   // A block holding the block magic inside it, damaged after that magic.
-  const std::string falseMagic = Bzip2(Text(150000, 'f') + FalseMagicText(300000) + Text(150000, 'g'));
+  const std::string falseMagic =
+      Bzip2(Text(150000, 'f') + FalseMagicText(300000) + Text(150000, 'g'));
   const std::vector<int64_t> falseMagics = BitPositions(falseMagic, BlockMagicBits);
   int64_t inside = -1, insideBlock = -1;
   for (size_t i = 1; i < falseMagics.size(); ++i)
@@ -153,7 +155,8 @@ TEST(KyXmlBZip2, DamagedFilesFailAlikeOnEveryPath) {
   std::string badCombined = whole;
   badCombined[BitPositions(whole, EndMagicBits)[0] / 8 + 8] ^= 0x01;
   const auto at = [](int64_t Bit) {
-    return "at byte " + std::to_string(Bit / 8) + " (bit " + std::to_string(Bit % 8) + ") of dump.bz2";
+    return "at byte " + std::to_string(Bit / 8) + " (bit " + std::to_string(Bit % 8) +
+           ") of dump.bz2";
   };
   struct Case {
     const char* name;
@@ -177,7 +180,8 @@ TEST(KyXmlBZip2, DamagedFilesFailAlikeOnEveryPath) {
       {"a block with a wrong CRC", badCrc, "CRC error in the bzip2 block " + at(magics[1])},
       {"a damaged byte after a magic inside the block", FlipBit(falseMagic, inside + 4000),
        "Damaged bzip2 block " + at(insideBlock)},
-      {"the tables of a block damaged", FlipBit(blocks, magics[1] + 130), "bzip2 block " + at(magics[1])},
+      {"the tables of a block damaged", FlipBit(blocks, magics[1] + 130),
+       "bzip2 block " + at(magics[1])},
       {"the first block's magic damaged", FlipBit(blocks, magics[0] + 9),
        "Damaged bzip2 block at byte 4 (bit 0) of dump.bz2"},
       {"the second block's magic damaged", FlipBit(blocks, magics[1] + 9),
@@ -193,9 +197,11 @@ TEST(KyXmlBZip2, DamagedFilesFailAlikeOnEveryPath) {
       {"two bytes", "BZ", "dump.bz2 is not a bzip2 file"},
       {"a header of block size 0", "BZh0" + whole.substr(4), "dump.bz2 is not a bzip2 file"},
       {"garbage after a stream", whole + "garbage!",
-       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
+       "Damaged bzip2 data at byte " + std::to_string(whole.size()) +
+           " of dump.bz2: no stream header"},
       {"two bytes after a stream", whole + "BZ",
-       "Damaged bzip2 data at byte " + std::to_string(whole.size()) + " of dump.bz2: no stream header"},
+       "Damaged bzip2 data at byte " + std::to_string(whole.size()) +
+           " of dump.bz2: no stream header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +217,8 @@ TEST(KyXmlBZip2, DamagedFilesFailAlikeOnEveryPath) {
       const TReadResult result = ReadAll(file, 4096, 8192, threads);
       EXPECT_EQ(result.Last, -1);
       EXPECT_EQ(result.ErrorText, parallel.ErrorText);
-      EXPECT_TRUE(result.Data == parallel.Data) << result.Data.size() << " " << parallel.Data.size();
+      EXPECT_TRUE(result.Data == parallel.Data)
+          << result.Data.size() << " " << parallel.Data.size();
     }
   }
 }

@@ -19,8 +19,8 @@ TEST(PageBatch, FullByPagesOrBytesAndStoredInOrder) {
   for (size_t i = 0; i < TPageBatch::MaxPages; ++i) {
     texts.push_back("text " + std::to_string(i));
     std::string text = texts.back();
-    const bool full = batch.Add("T" + std::to_string(i), "2010-01-01T00:00:00Z", text,
-                                static_cast<int64_t>(i));
+    const bool full =
+        batch.Add("T" + std::to_string(i), "2010-01-01T00:00:00Z", text, static_cast<int64_t>(i));
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(full, i + 1 == TPageBatch::MaxPages);
   }
@@ -74,8 +74,8 @@ TEST(PageBatch, BuffersKeptBetweenBatchesStayWithinTheBudget) {
 }
 
 TEST(PageBatch, MemoryLimitIsSharedWithTheEngine) {
-  for (uint64_t limit : {uint64_t(1) << 20, uint64_t(16) << 20, uint64_t(256) << 20,
-                         uint64_t(8) << 30}) {
+  for (uint64_t limit :
+       {uint64_t(1) << 20, uint64_t(16) << 20, uint64_t(256) << 20, uint64_t(8) << 30}) {
     SCOPED_TRACE(limit);
     EXPECT_LE(BatchBudget(limit) + EngineMemoryLimit(limit), limit);
     EXPECT_GE(EngineMemoryLimit(limit), limit / 4 * 3);

@@ -21,14 +21,15 @@ struct KeyName {
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},   {VK_ESCAPE, "Esc"},  {VK_RETURN, "Enter"},
+    {VK_BACK, "BkSp"},   {VK_TAB, "Tab"},    {VK_ESCAPE, "Esc"}, {VK_RETURN, "Enter"},
     {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},  {VK_END, "End"},
-    {VK_HOME, "Home"},  {VK_LEFT, "Left"}, {VK_UP, "Up"},       {VK_RIGHT, "Right"},
-    {VK_DOWN, "Down"},  {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
+    {VK_HOME, "Home"},   {VK_LEFT, "Left"},  {VK_UP, "Up"},      {VK_RIGHT, "Right"},
+    {VK_DOWN, "Down"},   {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
 };
 
 std::string KeyText(WORD key) {
-  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, static_cast<char>(key));
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+    return std::string(1, static_cast<char>(key));
   if (key >= VK_F1 && key <= VK_F24) return "F" + IntToStr(key - VK_F1 + 1);
   for (auto& k : kKeyNames)
     if (k.key == key) return k.name;
@@ -215,28 +216,33 @@ bool TCustomAction::Execute() {
   if (AutoCheck) SetChecked(!FChecked);
   if (TBasicAction::Execute()) return true;
   // Nobody executed it: the application window may (a hook answers 1).
-  return SendMessageA(Application->GetHandle(), CM_ACTIONEXECUTE, 0, reinterpret_cast<LPARAM>(this)) == 1;
+  return SendMessageA(Application->GetHandle(), CM_ACTIONEXECUTE, 0,
+                      reinterpret_cast<LPARAM>(this)) == 1;
 }
 
 bool TCustomAction::Update() {
   if (FActionList && FActionList->UpdateAction(this)) return true;
   if (TBasicAction::Update()) return true;
-  return SendMessageA(Application->GetHandle(), CM_ACTIONUPDATE, 0, reinterpret_cast<LPARAM>(this)) == 1;
+  return SendMessageA(Application->GetHandle(), CM_ACTIONUPDATE, 0,
+                      reinterpret_cast<LPARAM>(this)) == 1;
 }
 
 void TCustomAction::SetCaption(const std::string& value) {
   if (value == FCaption) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetCaption(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetCaption(value);
   FCaption = value;
 }
 void TCustomAction::SetHint(const std::string& value) {
   if (value == FHint) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetHint(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetHint(value);
   FHint = value;
 }
 void TCustomAction::SetChecked(bool value) {
   if (value == FChecked) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetChecked(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetChecked(value);
   FChecked = value;
   if (value && GroupIndex > 0 && FActionList)
     for (TCustomAction* a : FActionList->FActions)
@@ -244,22 +250,26 @@ void TCustomAction::SetChecked(bool value) {
 }
 void TCustomAction::SetEnabled(bool value) {
   if (value == FEnabled) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetEnabled(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetEnabled(value);
   FEnabled = value;
 }
 void TCustomAction::SetVisible(bool value) {
   if (value == FVisible) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetVisible(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetVisible(value);
   FVisible = value;
 }
 void TCustomAction::SetShortCut(TShortCut value) {
   if (value == FShortCut) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetShortCut(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetShortCut(value);
   FShortCut = value;
 }
 void TCustomAction::SetImageIndex(int32_t value) {
   if (value == FImageIndex) return;
-  for (TActionLink* l : std::vector<TActionLink*>(GetClients())) l->SetImageIndex(value);
+  for (TActionLink* l : std::vector<TActionLink*>(GetClients()))
+    l->SetImageIndex(value);
   FImageIndex = value;
 }
 
@@ -275,7 +285,8 @@ TCustomActionList::TCustomActionList(TComponent* owner) : TComponent(owner) {
 }
 
 TCustomActionList::~TCustomActionList() {
-  for (TCustomAction* a : std::vector<TCustomAction*>(FActions)) a->SetActionList(nullptr);
+  for (TCustomAction* a : std::vector<TCustomAction*>(FActions))
+    a->SetActionList(nullptr);
   auto& all = Lists();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -303,7 +314,8 @@ bool TCustomActionList::UpdateAction(TBasicAction* action) {
 }
 
 void TCustomActionList::UpdateActions() {
-  for (TCustomAction* a : std::vector<TCustomAction*>(FActions)) a->Update();
+  for (TCustomAction* a : std::vector<TCustomAction*>(FActions))
+    a->Update();
 }
 
 TCustomAction* TCustomActionList::FindShortCut(TShortCut shortCut) const {

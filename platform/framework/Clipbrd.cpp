@@ -14,7 +14,8 @@ TClipboard* Clipboard() {
 
 void TClipboard::Open() {
   if (FOpenRefCount == 0) {
-    if (!OpenClipboard(Application->GetHandle())) throw EClipboardException("Cannot open clipboard");
+    if (!OpenClipboard(Application->GetHandle()))
+      throw EClipboardException("Cannot open clipboard");
     FEmptied = false;
   }
   ++FOpenRefCount;

@@ -169,7 +169,7 @@ void TStatusBar::UpdatePanel(int32_t index, bool repaint) {
     // alignment).
     TAlignment alignment = p->GetAlignment();
     if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
-    std::string t = alignment == TAlignment::taCenter        ? "\t" + p->GetText()
+    std::string t = alignment == TAlignment::taCenter         ? "\t" + p->GetText()
                     : alignment == TAlignment::taRightJustify ? "\t\t" + p->GetText()
                                                               : p->GetText();
     SendMessageA(FHandle, SB_SETTEXTA, flags, reinterpret_cast<LPARAM>(t.c_str()));
@@ -191,7 +191,8 @@ void TStatusBar::UpdatePanels(bool updateRects, bool updateText) {
     SendMessageA(FHandle, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
   }
   if (updateText)
-    for (int32_t i = 0; i < n; ++i) UpdatePanel(i, false);
+    for (int32_t i = 0; i < n; ++i)
+      UpdatePanel(i, false);
   InvalidateRect(FHandle, nullptr, TRUE);
 }
 
@@ -299,14 +300,16 @@ void TCustomTabControl::InsertTab(int32_t index, const std::string& caption, voi
   item.mask = TCIF_TEXT | TCIF_PARAM | (UseRightToLeftReading() ? TCIF_RTLREADING : 0);
   item.pszText = const_cast<char*>(caption.c_str());
   item.lParam = reinterpret_cast<LPARAM>(data);
-  SendMessageA(GetHandle(), TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  SendMessageA(GetHandle(), TCM_INSERTITEMA, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(&item));
 }
 
 void TCustomTabControl::SetTabText(int32_t index, const std::string& caption) {
   TCITEMA item{};
   item.mask = TCIF_TEXT | (UseRightToLeftReading() ? TCIF_RTLREADING : 0);
   item.pszText = const_cast<char*>(caption.c_str());
-  SendMessageA(GetHandle(), TCM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  SendMessageA(GetHandle(), TCM_SETITEMA, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(&item));
 }
 
 void TCustomTabControl::DeleteTab(int32_t index) {
@@ -325,8 +328,10 @@ void TCustomTabControl::Change() {
 
 void TCustomTabControl::CNNotify(TMessage& m) {
   auto* nm = reinterpret_cast<NMHDR*>(m.LParam);
-  if (nm->code == TCN_SELCHANGING) m.Result = CanChange() ? 0 : 1;
-  else if (nm->code == TCN_SELCHANGE) Change();
+  if (nm->code == TCN_SELCHANGING)
+    m.Result = CanChange() ? 0 : 1;
+  else if (nm->code == TCN_SELCHANGE)
+    Change();
 }
 
 // The tabs of a tab control as strings.
@@ -354,7 +359,8 @@ public:
     if (FControl->HandleAllocated()) FControl->DeleteTab(index);
   }
   void Clear() override {
-    while (GetCount() > 0) Delete(GetCount() - 1);
+    while (GetCount() > 0)
+      Delete(GetCount() - 1);
   }
   void Fill() {
     for (size_t i = 0; i < FItems.size(); ++i)
@@ -446,7 +452,8 @@ void TTabSheet::TextChanged() {
 TPageControl::TPageControl(TComponent* owner) : TCustomTabControl(owner) {}
 
 TPageControl::~TPageControl() {
-  for (TTabSheet* p : FPages) p->FPageControl = nullptr;
+  for (TTabSheet* p : FPages)
+    p->FPageControl = nullptr;
   FPages.clear();
 }
 
@@ -516,10 +523,12 @@ int32_t TPageControl::GetActivePageIndex() const {
 }
 
 void TPageControl::SetActivePageIndex(int32_t value) {
-  SetActivePage(value >= 0 && value < GetPageCount() ? FPages[static_cast<size_t>(value)] : nullptr);
+  SetActivePage(value >= 0 && value < GetPageCount() ? FPages[static_cast<size_t>(value)]
+                                                     : nullptr);
 }
 
-TTabSheet* TPageControl::FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible) const {
+TTabSheet* TPageControl::FindNextPage(TTabSheet* current, bool goForward,
+                                      bool checkTabVisible) const {
   auto n = static_cast<int32_t>(FPages.size());
   if (n == 0) return nullptr;
   int32_t start = -1;

@@ -11,7 +11,8 @@ bool IsIdent(const std::string& s) {
   if (s.empty()) return false;
   auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (!alpha(s[0])) return false;
-  return std::all_of(s.begin(), s.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+  return std::all_of(s.begin(), s.end(),
+                     [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
 } // namespace
@@ -35,8 +36,7 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::GetComponent(int32_t index) const {
-  if (index < 0 || index >= GetComponentCount())
-    throw EListError(Format(SListIndexError, {index}));
+  if (index < 0 || index >= GetComponentCount()) throw EListError(Format(SListIndexError, {index}));
   return FComponents[static_cast<size_t>(index)];
 }
 
@@ -196,7 +196,8 @@ void TCollection::Delete(int32_t index) {
 void TCollection::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();
-  while (!FItems.empty()) delete FItems.back();
+  while (!FItems.empty())
+    delete FItems.back();
   EndUpdate();
 }
 
@@ -231,7 +232,8 @@ void TCollection::Assign(TPersistent* source) {
   }
   BeginUpdate();
   Clear();
-  for (TCollectionItem* i : other->FItems) Add()->Assign(i);
+  for (TCollectionItem* i : other->FItems)
+    Add()->Assign(i);
   EndUpdate();
 }
 
@@ -299,5 +301,6 @@ void TComponentList::Delete(int32_t index) {
 }
 
 void TComponentList::Clear() {
-  while (!FItems.empty()) Delete(GetCount() - 1);
+  while (!FItems.empty())
+    Delete(GetCount() - 1);
 }

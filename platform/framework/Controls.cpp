@@ -50,7 +50,8 @@ void SetCursorHandle(TCursor cursor, HCURSOR handle) {
     all.erase(it);
   }
   if (handle) all[cursor] = handle;
-  if (Screen && Screen->GetCursor() == cursor && cursor != crDefault) ::SetCursor(CursorHandle(cursor));
+  if (Screen && Screen->GetCursor() == cursor && cursor != crDefault)
+    ::SetCursor(CursorHandle(cursor));
 }
 
 namespace {
@@ -113,22 +114,51 @@ HCURSOR CursorHandle(TCursor cursor) {
   }
   LPCWSTR id = nullptr;
   switch (cursor) {
-  case crArrow: id = IDC_ARROW; break;
-  case crCross: id = IDC_CROSS; break;
-  case crIBeam: id = IDC_IBEAM; break;
-  case crSizeNESW: id = IDC_SIZENESW; break;
-  case crSizeNS: id = IDC_SIZENS; break;
-  case crSizeNWSE: id = IDC_SIZENWSE; break;
-  case crSizeWE: id = IDC_SIZEWE; break;
-  case crUpArrow: id = IDC_UPARROW; break;
-  case crHourGlass: id = IDC_WAIT; break;
+  case crArrow:
+    id = IDC_ARROW;
+    break;
+  case crCross:
+    id = IDC_CROSS;
+    break;
+  case crIBeam:
+    id = IDC_IBEAM;
+    break;
+  case crSizeNESW:
+    id = IDC_SIZENESW;
+    break;
+  case crSizeNS:
+    id = IDC_SIZENS;
+    break;
+  case crSizeNWSE:
+    id = IDC_SIZENWSE;
+    break;
+  case crSizeWE:
+    id = IDC_SIZEWE;
+    break;
+  case crUpArrow:
+    id = IDC_UPARROW;
+    break;
+  case crHourGlass:
+    id = IDC_WAIT;
+    break;
   case crNo:
-  case crNoDrop: id = IDC_NO; break;
-  case crAppStart: id = IDC_APPSTARTING; break;
-  case crHelp: id = IDC_HELP; break;
-  case crHandPoint: id = IDC_HAND; break;
-  case crSizeAll: id = IDC_SIZEALL; break;
-  default: return nullptr;
+  case crNoDrop:
+    id = IDC_NO;
+    break;
+  case crAppStart:
+    id = IDC_APPSTARTING;
+    break;
+  case crHelp:
+    id = IDC_HELP;
+    break;
+  case crHandPoint:
+    id = IDC_HAND;
+    break;
+  case crSizeAll:
+    id = IDC_SIZEALL;
+    break;
+  default:
+    return nullptr;
   }
   return LoadCursorW(nullptr, id);
 }
@@ -321,7 +351,7 @@ namespace {
 
 bool IsRightToLeftLanguage(const std::string& locale) {
   static const char* const kLanguages[] = {"ar", "arc", "ckb", "dv", "fa", "he", "iw",
-                                            "ps", "sd", "syr", "ug", "ur", "yi"};
+                                           "ps", "sd",  "syr", "ug", "ur", "yi"};
   const std::string language = locale.substr(0, locale.find_first_of("_.@"));
   return std::any_of(std::begin(kLanguages), std::end(kLanguages),
                      [&](const char* l) { return language == l; });
@@ -350,8 +380,10 @@ bool SysLocaleFarEast() {
   case 936:
   case 949:
   case 950:
-  case 1361: return true;
-  default: return false;
+  case 1361:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -652,8 +684,7 @@ void TControl::SendToBack() {
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   v.insert(v.begin(), this);
   if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-    SetWindowPos(w->GetHandle(), HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(w->GetHandle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Invalidate();
 }
 
@@ -705,7 +736,8 @@ TWinControl* FindControl(HWND wnd) {
 }
 
 TCustomForm* GetParentForm(TControl* control) {
-  while (control && control->GetParent()) control = control->GetParent();
+  while (control && control->GetParent())
+    control = control->GetParent();
   return dynamic_cast<TCustomForm*>(control);
 }
 
@@ -721,11 +753,13 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 
 TWinControl::~TWinControl() {
   Destroying();
-  for (TControl* c : FDockClients) c->FHostDockSite = nullptr;
+  for (TControl* c : FDockClients)
+    c->FHostDockSite = nullptr;
   FDockClients.clear();
   FDockManager.reset();
   if (FParent) FParent->RemoveControl(this);
-  for (TControl* c : FControls) c->FParent = nullptr;
+  for (TControl* c : FControls)
+    c->FParent = nullptr;
   FControls.clear();
   FTabList.clear();
   DestroyHandle();
@@ -736,8 +770,8 @@ LRESULT TWinControl::MainWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
   TMessage m{msg, wParam, lParam, 0};
   if (IsDestroying()) {
     // The object is being torn down: only the window's default handling remains.
-    m.Result = CallWindowProcA(FDefWndProc ? FDefWndProc : DefWindowProcA, wnd, msg, wParam,
-                               lParam);
+    m.Result =
+        CallWindowProcA(FDefWndProc ? FDefWndProc : DefWindowProcA, wnd, msg, wParam, lParam);
   } else {
     try {
       WindowProc(m);
@@ -761,8 +795,8 @@ void TWinControl::DefaultHandler(TMessage& m) {
     m.Result = CallWindowProcW(FDefWndProc ? FDefWndProc : DefWindowProcW, FHandle, m.Msg, m.WParam,
                                m.LParam);
   else
-    m.Result = CallWindowProcA(FDefWndProc ? FDefWndProc : DefWindowProcA, FHandle, m.Msg,
-                               m.WParam, m.LParam);
+    m.Result = CallWindowProcA(FDefWndProc ? FDefWndProc : DefWindowProcA, FHandle, m.Msg, m.WParam,
+                               m.LParam);
 }
 
 void TWinControl::CreateParams(TCreateParams& p) {
@@ -807,7 +841,8 @@ void TWinControl::BiDiModeChanged() {
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(FHandle, nullptr, TRUE);
   }
-  for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+  for (TControl* c : std::vector<TControl*>(FControls))
+    c->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
 }
 
 void TWinControl::CreateSubClass(TCreateParams& p, const char* className) {
@@ -852,7 +887,8 @@ void TWinControl::CreateHandle() {
   RegisterStandardControls();
   CreateWnd();
   // Children get their windows in tab order, so that the window order matches it.
-  for (TWinControl* c : std::vector<TWinControl*>(FTabList)) c->HandleNeeded();
+  for (TWinControl* c : std::vector<TWinControl*>(FTabList))
+    c->HandleNeeded();
   AlignControls();
 }
 
@@ -869,7 +905,8 @@ HWND TWinControl::GetHandle() {
 
 void TWinControl::DestroyWnd() {
   // Children keep their texts for the windows they get again.
-  for (TWinControl* c : FTabList) c->DestroyHandle();
+  for (TWinControl* c : FTabList)
+    c->DestroyHandle();
   if (FHandle) {
     int n = GetWindowTextLengthA(FHandle);
     std::string t(static_cast<size_t>(n) + 1, '\0');
@@ -1104,8 +1141,8 @@ void TWinControl::SetFocus() {
   if (FHandle && IsWindowVisible(FHandle)) ::SetFocus(FHandle);
 }
 
-TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward,
-                                          bool checkTabStop, bool checkParent) {
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) {
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   if (list.empty()) return nullptr;
@@ -1353,8 +1390,8 @@ void TWinControl::CNKeyDown(TMessage& m) {
   default:
     break;
   }
-  if (mask && !Perform(CM_WANTSPECIALKEY, key, m.LParam) && !(Perform(WM_GETDLGCODE, 0, 0) & mask) &&
-      form && form->Perform(CM_DIALOGKEY, key, m.LParam))
+  if (mask && !Perform(CM_WANTSPECIALKEY, key, m.LParam) &&
+      !(Perform(WM_GETDLGCODE, 0, 0) & mask) && form && form->Perform(CM_DIALOGKEY, key, m.LParam))
     return;
   m.Result = 0;
 }
@@ -1465,7 +1502,9 @@ void TWinControl::WndProc(TMessage& m) {
       from = reinterpret_cast<HWND>(m.LParam);
     if (m.Msg == WM_COMMAND && !from) {
       // A menu command.
-      if (TCustomForm* f = dynamic_cast<TCustomForm*>(this); f && f->DispatchCommand(LOWORD(m.WParam))) return;
+      if (TCustomForm* f = dynamic_cast<TCustomForm*>(this);
+          f && f->DispatchCommand(LOWORD(m.WParam)))
+        return;
       break;
     }
     auto* c = static_cast<TWinControl*>(from ? GetPropA(from, kControlProp) : nullptr);

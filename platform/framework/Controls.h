@@ -104,7 +104,12 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 // bdRightToLeft reads right to left, aligns to the right and puts a vertical scroll bar
 // on the left; bdRightToLeftNoAlign keeps the alignment; bdRightToLeftReadingOnly only
 // reads right to left.
-enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum class TBiDiMode {
+  bdLeftToRight,
+  bdRightToLeft,
+  bdRightToLeftNoAlign,
+  bdRightToLeftReadingOnly
+};
 
 // The system locale is a Middle-East one: the language of the process locale (LC_ALL,
 // else LC_MESSAGES, else LANG, the first that is set and not empty) is written right to
@@ -249,15 +254,13 @@ struct TDockNotifyRec {
 // OnGetSiteInfo gives the screen rectangle in which the site takes a client and may
 // refuse it.
 using TStartDockEvent = std::function<void(TObject* sender, TDragDockObject*& dragObject)>;
-using TDockOverEvent = std::function<void(TObject* sender, TDragDockObject* source, int x,
-                                          int y, TDragState state, bool& accept)>;
-using TDockDropEvent =
-    std::function<void(TObject* sender, TDragDockObject* source, int x, int y)>;
-using TUnDockEvent = std::function<void(TObject* sender, TControl* client,
-                                        TWinControl* newTarget, bool& allow)>;
+using TDockOverEvent = std::function<void(TObject* sender, TDragDockObject* source, int x, int y,
+                                          TDragState state, bool& accept)>;
+using TDockDropEvent = std::function<void(TObject* sender, TDragDockObject* source, int x, int y)>;
+using TUnDockEvent =
+    std::function<void(TObject* sender, TControl* client, TWinControl* newTarget, bool& allow)>;
 using TGetSiteInfoEvent = std::function<void(TObject* sender, TControl* dockClient,
-                                             RECT& influenceRect, POINT mousePos,
-                                             bool& canDock)>;
+                                             RECT& influenceRect, POINT mousePos, bool& canDock)>;
 
 // The dock manager of a dock site: it splits the site into zones, one a client, each
 // with a grabber (the client's caption and a close button) above it.
@@ -712,7 +715,9 @@ public:
   void SetUseDockManager(bool value);
   TDockManager* GetDockManager() const { return FDockManager.get(); }
   int32_t GetDockClientCount() const { return static_cast<int32_t>(FDockClients.size()); }
-  TControl* GetDockClients(int32_t index) const { return FDockClients.at(static_cast<size_t>(index)); }
+  TControl* GetDockClients(int32_t index) const {
+    return FDockClients.at(static_cast<size_t>(index));
+  }
   // The screen rectangle in which the site takes client (its window's, a little larger),
   // and whether it does (OnGetSiteInfo may change both).
   virtual void GetSiteInfo(TControl* client, RECT& influenceRect, POINT mousePos, bool& canDock);
@@ -756,7 +761,8 @@ protected:
   // for contents aligned to the right (they mirror to the left).
   void AddBiDiModeExStyle(DWORD& exStyle) const;
   // The reading order changed (CM_BIDIMODECHANGED): the window's extended styles become
-  // those of the new mode (AddBiDiModeExStyle), and the children that follow the parent's mode follow it.
+  // those of the new mode (AddBiDiModeExStyle), and the children that follow the parent's mode
+  // follow it.
   virtual void BiDiModeChanged();
   // Paints the client area of a framework class window (the standard controls paint
   // themselves); the canvas-based controls override it.
@@ -801,7 +807,7 @@ private:
   WNDPROC FObjectInstance = nullptr;
   HWND FParentWindow = nullptr;
   std::vector<TControl*> FControls;   // children in z-order, bottom first
-  int32_t FGraphicControlCount = 0;  // how many of FControls are graphic controls
+  int32_t FGraphicControlCount = 0;   // how many of FControls are graphic controls
   std::vector<TWinControl*> FTabList; // windowed children in tab order
   bool FTabStop = false;
   bool FCtl3D = true;

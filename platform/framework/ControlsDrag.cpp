@@ -53,7 +53,9 @@ public:
       if (e) ShowWindow(e, SW_HIDE);
   }
 
-  bool Owns(HWND wnd) const { return wnd && std::find(std::begin(FEdges), std::end(FEdges), wnd) != std::end(FEdges); }
+  bool Owns(HWND wnd) const {
+    return wnd && std::find(std::begin(FEdges), std::end(FEdges), wnd) != std::end(FEdges);
+  }
 
 private:
   static LRESULT EdgeProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -138,8 +140,7 @@ public:
   void MoveTo(POINT p) {
     if (!FSource) return;
     if (!FActive) {
-      if (std::abs(p.x - FStart.x) <= FThreshold && std::abs(p.y - FStart.y) <= FThreshold)
-        return;
+      if (std::abs(p.x - FStart.x) <= FThreshold && std::abs(p.y - FStart.y) <= FThreshold) return;
       FActive = true;
     }
     if (FDocking) {
@@ -154,10 +155,10 @@ public:
     } else if (FTarget) {
       FAccepted = Ask(FTarget, Shown(), p, TDragState::dsDragMove);
     }
-    if (!FSource) return;  // a handler freed the source
+    if (!FSource) return; // a handler freed the source
     const POINT local = FTarget ? FTarget->ScreenToClient(p) : p;
     const bool accepted = FTarget && FAccepted;
-    const TCursor cursor = FObject ? FObject->GetDragCursor(accepted, local.x, local.y)
+    const TCursor cursor = FObject    ? FObject->GetDragCursor(accepted, local.x, local.y)
                            : accepted ? FSource->GetDragCursor()
                                       : crNoDrop;
     ::SetCursor(CursorHandle(cursor));
@@ -294,7 +295,7 @@ private:
     } else if (site) {
       FAccepted = AskDock(site, p, TDragState::dsDragMove);
     }
-    if (!FSource) return;  // a handler freed the source
+    if (!FSource) return; // a handler freed the source
     const bool accepted = FTarget && FAccepted;
     FDock->DragTarget = accepted ? static_cast<TWinControl*>(FTarget) : nullptr;
     if (!accepted) FDock->DockRect = FloatRect(p);
@@ -348,8 +349,7 @@ private:
     if (FFrame.Owns(wnd)) return static_cast<TWinControl*>(FTarget);
     auto* source = dynamic_cast<TWinControl*>(FSource);
     for (TWinControl* c = FindControl(wnd); c; c = c->GetParent()) {
-      if (!c->GetDockSite() || !c->GetEnabled() || (source && source->ContainsControl(c)))
-        continue;
+      if (!c->GetDockSite() || !c->GetEnabled() || (source && source->ContainsControl(c))) continue;
       RECT influence;
       bool canDock = true;
       c->GetSiteInfo(FSource, influence, p, canDock);
@@ -383,18 +383,18 @@ private:
   HWND FCapture = nullptr;
   TDockFrame FFrame;
   bool FDocking = false;
-  TDragDockObject* FDock = nullptr;  // what a dock drag carries
+  TDragDockObject* FDock = nullptr; // what a dock drag carries
   std::unique_ptr<TDragDockObject> FOwnedDock;
-  POINT FGrab{0, 0};                  // where the source was grabbed, in its client area
-  TControl* FSource = nullptr;      // the control dragged
-  TDragObject* FObject = nullptr;   // what the source gave to be shown instead
-  TControl* FTarget = nullptr;      // the control the mouse is over
-  TControl* FDropTarget = nullptr;  // while the drag ends: the control it ends over
-  TControl* FEnding = nullptr;      // while the drag ends: its source
+  POINT FGrab{0, 0};               // where the source was grabbed, in its client area
+  TControl* FSource = nullptr;     // the control dragged
+  TDragObject* FObject = nullptr;  // what the source gave to be shown instead
+  TControl* FTarget = nullptr;     // the control the mouse is over
+  TControl* FDropTarget = nullptr; // while the drag ends: the control it ends over
+  TControl* FEnding = nullptr;     // while the drag ends: its source
   POINT FStart{0, 0};
   int32_t FThreshold = 0;
-  bool FActive = false;    // the mouse has moved past the threshold
-  bool FAccepted = false;  // the target's last answer
+  bool FActive = false;   // the mouse has moved past the threshold
+  bool FAccepted = false; // the target's last answer
 };
 
 void TControl::BeginDrag(bool immediate, int32_t threshold) {

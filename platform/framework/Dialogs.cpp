@@ -158,7 +158,8 @@ bool TOpenDialog::Execute(HWND parent) {
 bool TOpenDialog::DoExecute(const TDialogFunc& func, HWND parent) {
   auto filters = SplitFilter(Filter);
   FRecFilter.clear();
-  for (auto& f : filters) FRecFilter += f.first + u'\0' + f.second + u'\0';
+  for (auto& f : filters)
+    FRecFilter += f.first + u'\0' + f.second + u'\0';
   FRecFilter.push_back(u'\0');
   FRecFile.assign(kMaxFile + 1, u'\0');
   std::u16string initial = AnsiToWide(FileName).substr(0, kMaxFile);
@@ -186,10 +187,14 @@ bool TOpenDialog::DoExecute(const TDialogFunc& func, HWND parent) {
   FFiles->Clear();
   if (!func(ofn)) return false;
   GetFileNames(ofn);
-  if (ofn.Flags & OFN_EXTENSIONDIFFERENT) Options |= ofExtensionDifferent;
-  else Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
-  if (ofn.Flags & OFN_READONLY) Options |= ofReadOnly;
-  else Options &= ~static_cast<TOpenOptions>(ofReadOnly);
+  if (ofn.Flags & OFN_EXTENSIONDIFFERENT)
+    Options |= ofExtensionDifferent;
+  else
+    Options &= ~static_cast<TOpenOptions>(ofExtensionDifferent);
+  if (ofn.Flags & OFN_READONLY)
+    Options |= ofReadOnly;
+  else
+    Options &= ~static_cast<TOpenOptions>(ofReadOnly);
   FilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
   return true;
 }
@@ -207,7 +212,8 @@ void TOpenDialog::GetFileNames(const OPENFILENAMEW& record) {
   std::vector<std::u16string> entries;
   for (const char16_t* p = record.lpstrFile; *p;) {
     const char16_t* e = p;
-    while (*e && *e != sep) ++e;
+    while (*e && *e != sep)
+      ++e;
     if (e == p) break;
     entries.emplace_back(p, e);
     p = *e ? e + 1 : e;
@@ -285,7 +291,8 @@ bool TOpenDialog::ExecuteItemDialog(HWND owner) {
     return false;
   auto filters = SplitFilter(Filter);
   std::vector<COMDLG_FILTERSPEC> specs;
-  for (auto& f : filters) specs.push_back({f.first.c_str(), f.second.c_str()});
+  for (auto& f : filters)
+    specs.push_back({f.first.c_str(), f.second.c_str()});
   std::u16string ext = AnsiToWide(DefaultExt), name = AnsiToWide(ExtractFileName(FileName)),
                  title = AnsiToWide(Title);
   if (!ext.empty()) d->SetDefaultExtension(ext.c_str());
@@ -345,9 +352,11 @@ bool TOpenDialog::ExecuteItemDialog(HWND owner) {
 }
 
 bool TOpenDialog::ExecuteClassic(HWND owner) {
-  return DoExecute([this](OPENFILENAMEW& ofn) {
-    return TaskModalDialog([this, &ofn] { return RunClassic(&ofn); });
-  }, owner);
+  return DoExecute(
+      [this](OPENFILENAMEW& ofn) {
+        return TaskModalDialog([this, &ofn] { return RunClassic(&ofn); });
+      },
+      owner);
 }
 
 BOOL TOpenDialog::RunClassic(OPENFILENAMEW* ofn) {
@@ -389,10 +398,9 @@ bool TFontDialog::Execute() {
   if (ok) {
     FFont.SetName(WideToAnsi(lf.lfFaceName));
     FFont.SetHeight(lf.lfHeight);
-    FFont.SetStyle(static_cast<TFontStyles>((lf.lfWeight >= FW_SEMIBOLD ? fsBold : 0) |
-                                            (lf.lfItalic ? fsItalic : 0) |
-                                            (lf.lfUnderline ? fsUnderline : 0) |
-                                            (lf.lfStrikeOut ? fsStrikeOut : 0)));
+    FFont.SetStyle(static_cast<TFontStyles>(
+        (lf.lfWeight >= FW_SEMIBOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
+        (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0)));
   }
   if (OnClose) OnClose(this);
   return ok;
@@ -414,7 +422,8 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
   std::u16string start = AnsiToWide(directory.empty() ? std::string() : ExpandFileName(directory));
   std::vector<char16_t> display(260, u'\0');
   BROWSEINFOW bi{};
-  if (TCustomForm* f = Screen->GetActiveForm(); f && f->HandleAllocated()) bi.hwndOwner = f->GetHandle();
+  if (TCustomForm* f = Screen->GetActiveForm(); f && f->HandleAllocated())
+    bi.hwndOwner = f->GetHandle();
   bi.pidlRoot = rootList;
   bi.pszDisplayName = display.data();
   bi.lpszTitle = title.c_str();

@@ -268,17 +268,28 @@ struct KindInfo {
 
 KindInfo InfoOf(TBitBtnKind kind) {
   switch (kind) {
-  case TBitBtnKind::bkOK: return {"OK", mrOk};
-  case TBitBtnKind::bkCancel: return {"Cancel", mrCancel};
-  case TBitBtnKind::bkHelp: return {"&Help", mrNone};
-  case TBitBtnKind::bkYes: return {"&Yes", mrYes};
-  case TBitBtnKind::bkNo: return {"&No", mrNo};
-  case TBitBtnKind::bkClose: return {"&Close", mrNone};
-  case TBitBtnKind::bkAbort: return {"Abort", mrAbort};
-  case TBitBtnKind::bkRetry: return {"&Retry", mrRetry};
-  case TBitBtnKind::bkIgnore: return {"&Ignore", mrIgnore};
-  case TBitBtnKind::bkAll: return {"&All", mrAll};
-  default: return {"", mrNone};
+  case TBitBtnKind::bkOK:
+    return {"OK", mrOk};
+  case TBitBtnKind::bkCancel:
+    return {"Cancel", mrCancel};
+  case TBitBtnKind::bkHelp:
+    return {"&Help", mrNone};
+  case TBitBtnKind::bkYes:
+    return {"&Yes", mrYes};
+  case TBitBtnKind::bkNo:
+    return {"&No", mrNo};
+  case TBitBtnKind::bkClose:
+    return {"&Close", mrNone};
+  case TBitBtnKind::bkAbort:
+    return {"Abort", mrAbort};
+  case TBitBtnKind::bkRetry:
+    return {"&Retry", mrRetry};
+  case TBitBtnKind::bkIgnore:
+    return {"&Ignore", mrIgnore};
+  case TBitBtnKind::bkAll:
+    return {"&All", mrAll};
+  default:
+    return {"", mrNone};
   }
 }
 
@@ -291,7 +302,8 @@ TButtonGlyph::~TButtonGlyph() {
 void TButtonGlyph::Invalidate() {
   if (FList) ImageList_Destroy(FList);
   FList = nullptr;
-  for (auto& i : FIndexes) i = -1;
+  for (auto& i : FIndexes)
+    i = -1;
 }
 
 int32_t TButtonGlyph::CreateButtonGlyph(TButtonState state) {
@@ -391,17 +403,19 @@ void TBitBtn::SetKind(TBitBtnKind value) {
   if (value == TBitBtnKind::bkCancel || value == TBitBtnKind::bkNo) SetCancel(true);
 }
 
-void DrawButtonGlyphAndCaption(HDC dc, const RECT& inner, TButtonGlyph& glyph, const std::string& text,
-                               HFONT font, TButtonLayout layout, int32_t margin, int32_t givenSpacing,
-                               TButtonState state) {
+void DrawButtonGlyphAndCaption(HDC dc, const RECT& inner, TButtonGlyph& glyph,
+                               const std::string& text, HFONT font, TButtonLayout layout,
+                               int32_t margin, int32_t givenSpacing, TButtonState state) {
   // The glyph image for the state (missing images fall back to the first).
   int gw = glyph.GetGlyph()->Empty() ? 0 : glyph.GetGlyph()->GetWidth() / glyph.NumGlyphs;
   int gh = glyph.GetGlyph()->Empty() ? 0 : glyph.GetGlyph()->GetHeight();
   // A down image is the up one when the glyph has fewer than three.
-  TButtonState shown = state == TButtonState::bsDown && glyph.NumGlyphs < 3 ? TButtonState::bsUp : state;
+  TButtonState shown =
+      state == TButtonState::bsDown && glyph.NumGlyphs < 3 ? TButtonState::bsUp : state;
   HGDIOBJ oldFont = SelectObject(dc, font);
   RECT tr{0, 0, 0, 0};
-  if (!text.empty()) DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CALCRECT | DT_SINGLELINE);
+  if (!text.empty())
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CALCRECT | DT_SINGLELINE);
   int tw = tr.right, th = tr.bottom;
   bool horiz = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
   int spacing = (gw > 0 && tw > 0) ? givenSpacing : 0;
@@ -430,12 +444,13 @@ void DrawButtonGlyphAndCaption(HDC dc, const RECT& inner, TButtonGlyph& glyph, c
   }
   if (gw > 0 && gh > 0) {
     int index = glyph.CreateButtonGlyph(shown);
-    ImageList_DrawEx(glyph.GetGlyphList(), index, dc, gp.x, gp.y, 0, 0,
-                     GetSysColor(COLOR_BTNFACE), CLR_NONE, ILD_NORMAL);
+    ImageList_DrawEx(glyph.GetGlyphList(), index, dc, gp.x, gp.y, 0, 0, GetSysColor(COLOR_BTNFACE),
+                     CLR_NONE, ILD_NORMAL);
   }
   if (tw > 0) {
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(state == TButtonState::bsDisabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    SetTextColor(dc,
+                 GetSysColor(state == TButtonState::bsDisabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     RECT t{tp.x, tp.y, tp.x + tw, tp.y + th};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE);
   }

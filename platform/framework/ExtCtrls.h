@@ -109,8 +109,19 @@ private:
 // Bit button
 
 enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
-enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry,
-                         bkIgnore, bkAll };
+enum class TBitBtnKind {
+  bkCustom,
+  bkOK,
+  bkCancel,
+  bkHelp,
+  bkYes,
+  bkNo,
+  bkClose,
+  bkAbort,
+  bkRetry,
+  bkIgnore,
+  bkAll
+};
 enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 
 // The images a bit button shows: its glyph's images in an image list, one index per state

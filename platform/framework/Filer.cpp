@@ -16,7 +16,8 @@ namespace {
 
 std::string TReader::ReadBytes(uint32_t count) {
   // A length beyond what the stream holds is a damaged stream, not a huge allocation.
-  if (static_cast<int64_t>(count) > FStream->GetSize() - FStream->GetPosition()) throw EReadError(SReadError);
+  if (static_cast<int64_t>(count) > FStream->GetSize() - FStream->GetPosition())
+    throw EReadError(SReadError);
   std::string s(count, '\0');
   FStream->ReadBuffer(s.data(), count);
   return s;
@@ -71,7 +72,8 @@ std::u16string TReader::ReadWideString() {
   case TValueType::vaWString: {
     ReadValue();
     uint32_t n = ReadLength();
-    if (static_cast<int64_t>(n) > (FStream->GetSize() - FStream->GetPosition()) / 2) throw EReadError(SReadError);
+    if (static_cast<int64_t>(n) > (FStream->GetSize() - FStream->GetPosition()) / 2)
+      throw EReadError(SReadError);
     std::string bytes = ReadBytes(n * 2);
     std::u16string w(n, u'\0');
     for (uint32_t i = 0; i < n; ++i)
@@ -112,18 +114,24 @@ bool TReader::ReadBoolean() {
 
 std::string TReader::ReadIdent() {
   switch (ReadValue()) {
-  case TValueType::vaIdent: return ReadName();
-  case TValueType::vaFalse: return "False";
-  case TValueType::vaTrue: return "True";
-  case TValueType::vaNil: return "nil";
-  default: InvalidValue();
+  case TValueType::vaIdent:
+    return ReadName();
+  case TValueType::vaFalse:
+    return "False";
+  case TValueType::vaTrue:
+    return "True";
+  case TValueType::vaNil:
+    return "nil";
+  default:
+    InvalidValue();
   }
 }
 
 std::vector<std::string> TReader::ReadSet() {
   if (ReadValue() != TValueType::vaSet) InvalidValue();
   std::vector<std::string> names;
-  for (std::string name = ReadName(); !name.empty(); name = ReadName()) names.push_back(name);
+  for (std::string name = ReadName(); !name.empty(); name = ReadName())
+    names.push_back(name);
   return names;
 }
 
@@ -144,13 +152,22 @@ void TReader::SkipValue() {
       if (depth == 0) InvalidValue();
       --depth;
       break;
-    case TValueType::vaList: ++depth; break;
-    case TValueType::vaInt8: ReadBytes(1); break;
-    case TValueType::vaInt32: ReadBytes(4); break;
+    case TValueType::vaList:
+      ++depth;
+      break;
+    case TValueType::vaInt8:
+      ReadBytes(1);
+      break;
+    case TValueType::vaInt32:
+      ReadBytes(4);
+      break;
     case TValueType::vaFalse:
     case TValueType::vaTrue:
-    case TValueType::vaNil: break;
-    case TValueType::vaIdent: ReadName(); break;
+    case TValueType::vaNil:
+      break;
+    case TValueType::vaIdent:
+      ReadName();
+      break;
     case TValueType::vaSet:
       while (!ReadName().empty()) {
       }
@@ -162,20 +179,23 @@ void TReader::SkipValue() {
       break;
     }
     case TValueType::vaLString:
-    case TValueType::vaUTF8String: ReadBytes(ReadLength()); break;
+    case TValueType::vaUTF8String:
+      ReadBytes(ReadLength());
+      break;
     case TValueType::vaWString: {
       uint32_t n = ReadLength();
-      if (static_cast<int64_t>(n) > (FStream->GetSize() - FStream->GetPosition()) / 2) throw EReadError(SReadError);
+      if (static_cast<int64_t>(n) > (FStream->GetSize() - FStream->GetPosition()) / 2)
+        throw EReadError(SReadError);
       ReadBytes(n * 2);
       break;
     }
-    default: InvalidValue();
+    default:
+      InvalidValue();
     }
   } while (depth > 0);
 }
 
-void TReader::DefineProperty(const std::string& name, TReaderProc readData, TWriterProc,
-                             bool) {
+void TReader::DefineProperty(const std::string& name, TReaderProc readData, TWriterProc, bool) {
   if (FPropHandled || !SameText(name, FPropName) || !readData) return;
   FPropHandled = true;
   readData(*this);

@@ -202,8 +202,10 @@ void TCustomForm::SetVisible(bool value) {
     // The active control (or the first in tab order) takes the focus.
     TWinControl* c = FActiveControl;
     if (!c || !c->CanFocus()) c = FindNextControl(nullptr, true, true, false);
-    if (c) c->SetFocus();
-    else ::SetFocus(FHandle);
+    if (c)
+      c->SetFocus();
+    else
+      ::SetFocus(FHandle);
     if (FMenu && FMenu->AutoMerge) MergeMenu(true);
   } else {
     if (FMenu && FMenu->AutoMerge) MergeMenu(false);
@@ -243,8 +245,7 @@ TModalResult TCustomForm::ShowModal() {
   const HWND ownerBefore = GetWindow(GetHandle(), GW_OWNER);
   const bool adopted = !IsWindowVisible(ownerBefore) && previous && previous != GetHandle() &&
                        IsWindowVisible(previous);
-  if (adopted)
-    SetWindowLongPtrA(GetHandle(), GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(previous));
+  if (adopted) SetWindowLongPtrA(GetHandle(), GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(previous));
   FModal = true;
   FModalResult = mrNone;
   ++Application->FModalLevel;
@@ -308,7 +309,7 @@ void TCustomForm::Close() {
   }
   if (!CloseQuery()) return;
   // A document window is minimized unless OnClose says otherwise.
-  TCloseAction action = this == Application->GetMainForm()       ? TCloseAction::caFree
+  TCloseAction action = this == Application->GetMainForm()     ? TCloseAction::caFree
                         : FFormStyle == TFormStyle::fsMDIChild ? TCloseAction::caMinimize
                                                                : TCloseAction::caHide;
   DoClose(action);
@@ -318,9 +319,12 @@ void TCustomForm::Close() {
     Application->Terminate();
     return;
   }
-  if (action == TCloseAction::caHide) Hide();
-  else if (action == TCloseAction::caMinimize) SetWindowState(TWindowState::wsMinimized);
-  else Release();
+  if (action == TCloseAction::caHide)
+    Hide();
+  else if (action == TCloseAction::caMinimize)
+    SetWindowState(TWindowState::wsMinimized);
+  else
+    Release();
 }
 
 void TCustomForm::Release() {
@@ -345,8 +349,8 @@ void TCustomForm::SetFormStyle(TFormStyle value) {
     return;
   }
   if (FHandle)
-    SetWindowPos(FHandle, value == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
-                 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(FHandle, value == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0,
+                 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {
@@ -410,8 +414,10 @@ void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
   if (control->ContainsControl(FActiveControl)) {
     TWinControl* next = FindNextControl(FActiveControl, true, true, false);
     FActiveControl = nullptr;
-    if (next && !control->ContainsControl(next)) next->SetFocus();
-    else if (FHandle) ::SetFocus(FHandle);
+    if (next && !control->ContainsControl(next))
+      next->SetFocus();
+    else if (FHandle)
+      ::SetFocus(FHandle);
   }
 }
 
@@ -465,8 +471,7 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
 
 bool TCustomForm::DialogChar(WPARAM key, LPARAM keyData, bool system) {
   if (system) {
-    if (FMenuBar && FMenuBar->GetVisible() && FMenuBar->OpenByHotkey(key))
-      return true;
+    if (FMenuBar && FMenuBar->GetVisible() && FMenuBar->OpenByHotkey(key)) return true;
   } else if (FMenu) {
     return false;
   }
@@ -500,8 +505,8 @@ void TCustomForm::DialogKey(TMessage& m) {
         // Between the controls of one group (siblings), the arrows move as Tab does.
         TWinControl* parent = FActiveControl->GetParent();
         if (parent) {
-          TWinControl* next = parent->FindNextControl(FActiveControl, key == VK_RIGHT || key == VK_DOWN,
-                                                      false, true);
+          TWinControl* next = parent->FindNextControl(
+              FActiveControl, key == VK_RIGHT || key == VK_DOWN, false, true);
           if (next) next->SetFocus();
         }
         m.Result = 1;
@@ -618,7 +623,8 @@ RECT THintWindow::CalcHintRect(int maxWidth, const std::string& text, void*) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, FFont.GetHandle());
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
+            DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX |
+                DrawTextBiDiModeFlagsReadingOnly());
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   r.right += 6;
@@ -684,13 +690,15 @@ LRESULT TApplication::AppWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   // hint action); one nobody executes or updates stays unhandled.
   if (msg == CM_ACTIONEXECUTE) {
     std::vector<TControl*> pending;
-    for (int32_t i = 0; i < Screen->GetFormCount(); ++i) pending.push_back(Screen->GetForm(i));
+    for (int32_t i = 0; i < Screen->GetFormCount(); ++i)
+      pending.push_back(Screen->GetForm(i));
     while (!pending.empty()) {
       TControl* c = pending.back();
       pending.pop_back();
       if (c->Perform(CM_ACTIONEXECUTE, wp, lp)) return 1;
       if (auto* w = dynamic_cast<TWinControl*>(c))
-        for (int32_t i = 0; i < w->GetControlCount(); ++i) pending.push_back(w->GetControl(i));
+        for (int32_t i = 0; i < w->GetControlCount(); ++i)
+          pending.push_back(w->GetControl(i));
     }
     return 0;
   }
@@ -704,8 +712,9 @@ int TApplication::HookMainWindow(TWindowHook hook) {
 }
 
 void TApplication::UnhookMainWindow(int id) {
-  FHooks.erase(std::remove_if(FHooks.begin(), FHooks.end(), [id](const auto& h) { return h.first == id; }),
-               FHooks.end());
+  FHooks.erase(
+      std::remove_if(FHooks.begin(), FHooks.end(), [id](const auto& h) { return h.first == id; }),
+      FHooks.end());
 }
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
@@ -761,8 +770,10 @@ void TApplication::SetBiDiMode(TBiDiMode value) {
   if (value == FBiDiMode) return;
   FBiDiMode = value;
   std::vector<TCustomForm*> forms;
-  for (int32_t i = 0; i < Screen->GetFormCount(); ++i) forms.push_back(Screen->GetForm(i));
-  for (TCustomForm* form : forms) form->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+  for (int32_t i = 0; i < Screen->GetFormCount(); ++i)
+    forms.push_back(Screen->GetForm(i));
+  for (TCustomForm* form : forms)
+    form->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
 }
 
 void TApplication::SetShowHint(bool value) {
@@ -772,7 +783,8 @@ void TApplication::SetShowHint(bool value) {
 
 void TApplication::Run() {
   if (FMainForm && ShowMainForm) FMainForm->Show();
-  while (!FTerminated) HandleMessage();
+  while (!FTerminated)
+    HandleMessage();
 }
 
 void TApplication::Terminate() {
@@ -802,7 +814,8 @@ bool TApplication::ProcessMessage(MSG& msg) {
   bool handled = false;
   if (OnMessage) OnMessage(msg, handled);
   if (handled) return true;
-  if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) || msg.message == WM_NCMOUSEMOVE)
+  if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+      msg.message == WM_NCMOUSEMOVE)
     HintMouseMessage(FindControl(msg.hwnd), msg);
   if (IsMDIMsg(msg) || IsKeyMsg(msg) || IsDlgMsg(msg)) return true;
   TranslateMessage(&msg);
@@ -837,7 +850,8 @@ void TApplication::Idle(const MSG&) {
       TCustomForm* form = Screen->GetForm(i);
       if (!form->IsShowing() || !form->GetMenu()) continue;
       TMenuItem* items = form->GetMenu()->GetItems();
-      for (int32_t k = 0; k < items->GetCount(); ++k) items->GetItem(k)->InitiateAction();
+      for (int32_t k = 0; k < items->GetCount(); ++k)
+        items->GetItem(k)->InitiateAction();
     }
   } catch (...) {
     HandleException(this);
@@ -933,7 +947,8 @@ void TApplication::ActivateHint(POINT cursorPos) {
   info.HintWindowClass = THintWindowClassOf<THintWindow>{};
   bool canShow = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   // The action's shortcut follows the hint the control settled on.
-  if (auto* a = dynamic_cast<TCustomAction*>(c->GetAction()); a && HintShortCuts && a->GetShortCut())
+  if (auto* a = dynamic_cast<TCustomAction*>(c->GetAction());
+      a && HintShortCuts && a->GetShortCut())
     info.HintStr = Format("%s (%s)", {info.HintStr, ShortCutToText(a->GetShortCut())});
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
@@ -1004,6 +1019,7 @@ void TScreen::SetCursor(TCursor value) {
 
 const std::vector<std::string>& TScreen::GetFonts() {
   if (FFonts.empty())
-    for (const auto& f : FontDialogFamilies()) FFonts.push_back(WideToAnsi(f));
+    for (const auto& f : FontDialogFamilies())
+      FFonts.push_back(WideToAnsi(f));
   return FFonts;
 }

@@ -147,8 +147,22 @@ private:
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum class TPenMode {
-  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+  pmBlack,
+  pmWhite,
+  pmNop,
+  pmNot,
+  pmCopy,
+  pmNotCopy,
+  pmMergePenNot,
+  pmMaskPenNot,
+  pmMergeNotPen,
+  pmMaskNotPen,
+  pmMerge,
+  pmNotMerge,
+  pmMask,
+  pmNotMask,
+  pmXor,
+  pmNotXor
 };
 
 class TPen : public TGraphicsObject {
@@ -176,7 +190,14 @@ private:
 };
 
 enum class TBrushStyle {
-  bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
 };
 
 class TBrush : public TGraphicsObject {
@@ -205,7 +226,12 @@ class TGraphic;
 enum class TCanvasOrientation { coLeftToRight, coRightToLeft };
 // The stages a long drawing or loading operation reports through its progress event.
 enum class TProgressStage { psStarting, psRunning, psEnding };
-enum TCanvasState : uint8_t { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8 };
+enum TCanvasState : uint8_t {
+  csHandleValid = 1,
+  csFontValid = 2,
+  csPenValid = 4,
+  csBrushValid = 8
+};
 
 // Drawing on a device context with the canvas's font, pen and brush, which are selected
 // into the context before each drawing call that uses them.
@@ -223,8 +249,10 @@ public:
   TPen* GetPen() { return &FPen; }
   TBrush* GetBrush() { return &FBrush; }
   void SetFont(TFont* value) {
-    if (value) FFont.AssignFont(*value);
-    else FFont.Assign(value);
+    if (value)
+      FFont.AssignFont(*value);
+    else
+      FFont.Assign(value);
   }
   void SetPen(TPen* value) { FPen.Assign(value); }
   void SetBrush(TBrush* value) { FBrush.Assign(value); }

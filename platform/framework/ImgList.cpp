@@ -31,7 +31,8 @@ int32_t TCustomImageList::GetCount() const {
 
 int32_t TCustomImageList::Add(TBitmap* image, TBitmap* mask) {
   if (!image || image->Empty()) return -1;
-  int32_t r = ImageList_Add(FHandle, image->GetHandle(), mask && !mask->Empty() ? mask->GetHandle() : nullptr);
+  int32_t r = ImageList_Add(FHandle, image->GetHandle(),
+                            mask && !mask->Empty() ? mask->GetHandle() : nullptr);
   Changed();
   return r;
 }

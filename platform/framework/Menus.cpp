@@ -115,8 +115,8 @@ TMenuActionLinkClass TMenuItem::GetActionLinkClass() {
 bool TMenuActionLink::IsCaptionLinked() const {
   // The "&" marks do not count (the framework may move them), nor does letter case.
   return TActionLink::IsCaptionLinked() &&
-         LocaleCompareStrings(StripHotkey(FClient->GetCaption()), StripHotkey(CustomAction()->GetCaption()),
-                              false) == 0;
+         LocaleCompareStrings(StripHotkey(FClient->GetCaption()),
+                              StripHotkey(CustomAction()->GetCaption()), false) == 0;
 }
 bool TMenuActionLink::IsHintLinked() const {
   return TActionLink::IsHintLinked() && FClient->GetHint() == CustomAction()->GetHint();
@@ -134,7 +134,8 @@ bool TMenuActionLink::IsShortCutLinked() const {
   return TActionLink::IsShortCutLinked() && FClient->GetShortCut() == CustomAction()->GetShortCut();
 }
 bool TMenuActionLink::IsImageIndexLinked() const {
-  return TActionLink::IsImageIndexLinked() && FClient->ImageIndex == CustomAction()->GetImageIndex();
+  return TActionLink::IsImageIndexLinked() &&
+         FClient->ImageIndex == CustomAction()->GetImageIndex();
 }
 void TMenuActionLink::SetCaption(const std::string& value) {
   if (IsCaptionLinked()) FClient->SetCaption(value);
@@ -169,7 +170,8 @@ TMenuItem::~TMenuItem() {
   FItems.clear();
   if (FHandle) {
     // The submenus belong to the child items: they are taken out before the menu goes.
-    while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
+    while (GetMenuItemCount(FHandle) > 0)
+      RemoveMenu(FHandle, 0, MF_BYPOSITION);
     DestroyMenu(FHandle);
   }
 }
@@ -274,7 +276,8 @@ void TMenuItem::Delete(int32_t index) {
 }
 
 void TMenuItem::Clear() {
-  while (GetCount() > 0) Delete(GetCount() - 1);
+  while (GetCount() > 0)
+    Delete(GetCount() - 1);
 }
 
 int32_t TMenuItem::IndexOf(const TMenuItem* item) const {
@@ -290,7 +293,8 @@ TMenuItem* TMenuItem::Find(const std::string& caption) const {
 
 TMenu* TMenuItem::GetMenu() const {
   const TMenuItem* r = this;
-  while (r->FParent) r = r->FParent;
+  while (r->FParent)
+    r = r->FParent;
   return r->FMenu;
 }
 
@@ -304,7 +308,8 @@ void TMenuItem::MenuChanged(bool rebuild) {
   }
   if (TMenu* m = GetMenu()) m->MenuChanged();
   const TMenuItem* root = this;
-  while (root->FParent) root = root->FParent;
+  while (root->FParent)
+    root = root->FParent;
   if (root->FMergedWith && root->FMergedWith->FMenu) root->FMergedWith->FMenu->MenuChanged();
 }
 
@@ -400,8 +405,7 @@ TMenuItem* TMenu::FindItem(HMENU handle) const {
 
 TMenuItem* TMenu::FindItem(UINT value, TFindItemKind kind) const {
   return FindIn(FItems, [&](TMenuItem* c) {
-    return kind == TFindItemKind::fkShortCut ? c->GetShortCut() == value
-                                             : c->GetCommand() == value;
+    return kind == TFindItemKind::fkShortCut ? c->GetShortCut() == value : c->GetCommand() == value;
   });
 }
 
@@ -444,7 +448,8 @@ void TMenu::SetImages(TCustomImageList* value) {
 void TMenu::RebuildAll() {
   std::function<void(TMenuItem*)> dirty = [&](TMenuItem* item) {
     item->FDirty = true;
-    for (TMenuItem* c : item->FItems) dirty(c);
+    for (TMenuItem* c : item->FItems)
+      dirty(c);
   };
   dirty(FItems);
   MenuChanged();
@@ -483,13 +488,15 @@ void TMenu::Notification(TComponent* component, TOperation operation) {
 }
 
 int MenuGlyphColumnWidth(const TMenu* menu) {
-  int glyph = menu && menu->GetImages() ? menu->GetImages()->GetWidth() : GetSystemMetrics(SM_CXMENUCHECK);
+  int glyph =
+      menu && menu->GetImages() ? menu->GetImages()->GetWidth() : GetSystemMetrics(SM_CXMENUCHECK);
   return glyph + 4;
 }
 
 void TMainMenu::MenuChanged() {
   TMenu::MenuChanged();
-  if (auto* f = dynamic_cast<TCustomForm*>(GetOwner()); f && f->GetMenu() == this && f->GetMenuBar())
+  if (auto* f = dynamic_cast<TCustomForm*>(GetOwner());
+      f && f->GetMenu() == this && f->GetMenuBar())
     f->GetMenuBar()->Invalidate();
 }
 
@@ -568,16 +575,16 @@ constexpr LPCSTR kPopupClass = "VellumorPopupMenu";
 constexpr int kItemHeight = 20, kLineHeight = 8, kArrowWidth = 16;
 
 struct Level {
-  TMenuItem* item = nullptr;      // whose children show
-  std::vector<TMenuItem*> items;  // the visible children, then the foreign entries
+  TMenuItem* item = nullptr;     // whose children show
+  std::vector<TMenuItem*> items; // the visible children, then the foreign entries
   // The entries of item's menu handle that belong to no item (an MDI window list), as
   // items of their own, with the commands they carry.
   std::unique_ptr<TMenuItem> foreign;
   std::map<const TMenuItem*, UINT> foreignIds;
-  std::vector<RECT> rects;        // their rectangles, client coordinates
+  std::vector<RECT> rects; // their rectangles, client coordinates
   int selected = -1;
   HWND wnd = nullptr;
-  bool rtl = false;               // a right-to-left level: submenus open to its left
+  bool rtl = false; // a right-to-left level: submenus open to its left
 };
 
 HFONT MenuFont() {
@@ -617,7 +624,8 @@ HBRUSH CheckedFaceBrush() {
            GetBValue(c);
   };
   uint32_t bits[64];
-  for (int i = 0; i < 64; ++i) bits[i] = pixel((i / 8 + i % 8) % 2 ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE);
+  for (int i = 0; i < 64; ++i)
+    bits[i] = pixel((i / 8 + i % 8) % 2 ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE);
   HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, bits);
   HBRUSH brush = CreatePatternBrush(bitmap);
   DeleteObject(bitmap);
@@ -795,7 +803,8 @@ class MenuLoop {
 public:
   MenuLoop(HWND owner, HWND notify) : FOwner(owner), FNotify(notify) {}
   ~MenuLoop() {
-    while (!FLevels.empty()) CloseLevel();
+    while (!FLevels.empty())
+      CloseLevel();
   }
 
   // Opens a popup of item's visible children at (x, y) screen; false when it has none.
@@ -809,7 +818,8 @@ public:
       if (c->GetVisible()) l->items.push_back(c);
     l->foreign = std::make_unique<TMenuItem>(nullptr);
     CopyHandleEntries(item->GetHandle(), l->foreign.get(), l->foreignIds, true);
-    for (int32_t i = 0; i < l->foreign->GetCount(); ++i) l->items.push_back(l->foreign->GetItem(i));
+    for (int32_t i = 0; i < l->foreign->GetCount(); ++i)
+      l->items.push_back(l->foreign->GetItem(i));
     if (l->items.empty()) return false;
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, MenuFont());
@@ -855,8 +865,8 @@ public:
     if (x + w > sw) x = std::max(0, sw - w);
     if (y + h > sh) y = std::max(0, sh - h);
     RegisterPopupClass();
-    l->wnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER,
-                             x, y, w, h, FOwner, nullptr, nullptr, nullptr);
+    l->wnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "",
+                             WS_POPUP | WS_BORDER, x, y, w, h, FOwner, nullptr, nullptr, nullptr);
     SetPropA(l->wnd, kPopupClass, l.get());
     if (selectFirst) l->selected = NextSelectable(*l, -1, 1);
     ShowWindow(l->wnd, SW_SHOWNA);
@@ -882,7 +892,8 @@ public:
   }
 
   void Select(size_t level, int index) {
-    while (FLevels.size() > level + 1) CloseLevel();
+    while (FLevels.size() > level + 1)
+      CloseLevel();
     Level& l = *FLevels[level];
     if (l.selected == index) return;
     l.selected = index;
@@ -890,8 +901,9 @@ public:
     if (index < 0 || !FNotify) return;
     TMenuItem* it = l.items[static_cast<size_t>(index)];
     UINT flags = (it->GetEnabled() ? 0 : MF_GRAYED) | (it->GetChecked() ? MF_CHECKED : 0);
-    WPARAM wp = it->GetCount() > 0 ? MAKEWPARAM(index, static_cast<int>(flags | MF_POPUP))
-                                   : MAKEWPARAM(static_cast<int>(it->GetCommand()), static_cast<int>(flags));
+    WPARAM wp = it->GetCount() > 0
+                    ? MAKEWPARAM(index, static_cast<int>(flags | MF_POPUP))
+                    : MAKEWPARAM(static_cast<int>(it->GetCommand()), static_cast<int>(flags));
     SendMessageW(FNotify, WM_MENUSELECT, wp, reinterpret_cast<LPARAM>(l.item->GetHandle()));
   }
 
@@ -1045,8 +1057,8 @@ public:
     const auto left = [&] {
       RECT now{};
       return (foreground && !GetForegroundWindow()) ||
-             (window && (!GetWindowRect(window, &now) || now.left != placed.left ||
-                         now.top != placed.top));
+             (window &&
+              (!GetWindowRect(window, &now) || now.left != placed.left || now.top != placed.top));
     };
     MSG m;
     while (!FDone && !FLevels.empty() && !left()) {
@@ -1083,7 +1095,8 @@ public:
       TranslateMessage(&m);
       DispatchMessageA(&m);
     }
-    while (!FLevels.empty()) CloseLevel();
+    while (!FLevels.empty())
+      CloseLevel();
     if (FHasReplay && FReplay.hwnd && IsWindow(FReplay.hwnd))
       PostMessageA(FReplay.hwnd, FReplay.message, FReplay.wParam, FReplay.lParam);
   }
@@ -1333,8 +1346,7 @@ void TMenuItem::DoDrawText(TCanvas* canvas, const std::u16string& text, RECT& re
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
 }
 
-void TMenuItem::AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state,
-                                 bool) {
+void TMenuItem::AdvancedDrawItem(TCanvas* canvas, const RECT& rect, TOwnerDrawState state, bool) {
   bool selected = state & odSelected;
   if (OnAdvancedDrawItem) {
     OnAdvancedDrawItem(this, canvas, rect, state);
@@ -1360,7 +1372,8 @@ void TMenuItem::MeasureItem(TCanvas* canvas, int& width, int& height) {
   std::u16string caption = shown.substr(0, tab);
   GetTextExtentPoint32W(dc, caption.data(), static_cast<int>(caption.size()), &cap);
   if (tab != std::u16string::npos)
-    GetTextExtentPoint32W(dc, shown.data() + tab + 1, static_cast<int>(shown.size() - tab - 1), &sc);
+    GetTextExtentPoint32W(dc, shown.data() + tab + 1, static_cast<int>(shown.size() - tab - 1),
+                          &sc);
   TMenu* menu = GetMenu();
   width = MenuGlyphColumnWidth(menu) + cap.cx + (sc.cx ? sc.cx + 24 : 0) + kArrowWidth + 4;
   height = std::max(height, static_cast<int>(cap.cy) + 6);

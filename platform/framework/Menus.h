@@ -28,8 +28,8 @@ using TMenuActionLinkClass = TMenuActionLink* (*)(TMenuItem* client);
 
 using TMenuDrawItemEvent =
     std::function<void(TObject* sender, TCanvas* canvas, const RECT& rect, bool selected)>;
-using TAdvancedMenuDrawItemEvent = std::function<void(TObject* sender, TCanvas* canvas,
-                                                      const RECT& rect, TOwnerDrawState state)>;
+using TAdvancedMenuDrawItemEvent =
+    std::function<void(TObject* sender, TCanvas* canvas, const RECT& rect, TOwnerDrawState state)>;
 using TMenuMeasureItemEvent =
     std::function<void(TObject* sender, TCanvas* canvas, int& width, int& height)>;
 

@@ -69,8 +69,8 @@ namespace {
 SIZE PageSize(const TPrinterDeviceMode& m) {
   int w = m.PaperSize == TPaperSize::psA4 ? MulDiv(2100, m.PixelsPerInch, 254)
                                           : m.PixelsPerInch * 17 / 2;
-  int h = m.PaperSize == TPaperSize::psA4 ? MulDiv(2970, m.PixelsPerInch, 254)
-                                          : m.PixelsPerInch * 11;
+  int h =
+      m.PaperSize == TPaperSize::psA4 ? MulDiv(2970, m.PixelsPerInch, 254) : m.PixelsPerInch * 11;
   return m.Orientation == TPrinterOrientation::poPortrait ? SIZE{w, h} : SIZE{h, w};
 }
 

@@ -181,8 +181,10 @@ TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
 void TMemo::CreateParams(TCreateParams& p) {
   TCustomEdit::CreateParams(p);
   p.Style |= ES_MULTILINE;
-  if (!WordWrap) p.Style |= ES_AUTOHSCROLL;
-  else p.Style &= ~ES_AUTOHSCROLL;
+  if (!WordWrap)
+    p.Style |= ES_AUTOHSCROLL;
+  else
+    p.Style &= ~ES_AUTOHSCROLL;
   if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth)
     p.Style |= WS_VSCROLL;
   if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth)
@@ -212,7 +214,8 @@ POINT TMemo::GetCaretPos() {
   DWORD a = 0, b = 0;
   SendMessageW(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   auto line = static_cast<LONG>(SendMessageW(FHandle, EM_LINEFROMCHAR, b, 0));
-  auto start = static_cast<DWORD>(SendMessageW(FHandle, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+  auto start =
+      static_cast<DWORD>(SendMessageW(FHandle, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
   return POINT{static_cast<LONG>(b - start), line};
 }
 
@@ -282,7 +285,8 @@ void TMemoStrings::Put(int32_t index, const std::string& s) {
   if (FMemo->HandleAllocated()) {
     HWND h = FMemo->GetHandle();
     LRESULT start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0);
-    ReplaceInWindow(start, start + SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0), s);
+    ReplaceInWindow(start, start + SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0),
+                    s);
     return;
   }
   lines[static_cast<size_t>(index)] = s;
@@ -323,7 +327,10 @@ void TMemoStrings::Insert(int32_t index, const std::string& s) {
     // After the last line: a text that does not end with a line break gets one first.
     LRESULT end = GetWindowTextLengthW(h);
     auto last = SendMessageW(h, EM_GETLINECOUNT, 0, 0) - 1;
-    bool open = SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(last), 0)), 0) > 0;
+    bool open = SendMessageW(h, EM_LINELENGTH,
+                             static_cast<WPARAM>(
+                                 SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(last), 0)),
+                             0) > 0;
     ReplaceInWindow(end, end, open ? "\r\n" + s : s);
     return;
   }
@@ -333,7 +340,8 @@ void TMemoStrings::Insert(int32_t index, const std::string& s) {
 
 std::string TMemoStrings::GetTextStr() const {
   std::string t;
-  for (auto& l : Split()) t += l + "\r\n";
+  for (auto& l : Split())
+    t += l + "\r\n";
   return t;
 }
 
@@ -369,12 +377,12 @@ void TButton::CreateParams(TCreateParams& p) {
 
 void TButton::SetDefault(bool value) {
   FDefault = value;
-  if (FHandle)
-    SendMessageA(FHandle, BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  if (FHandle) SendMessageA(FHandle, BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 void TButton::Click() {
-  if (TCustomForm* f = GetParentForm(this); f && ModalResult != mrNone) f->SetModalResult(ModalResult);
+  if (TCustomForm* f = GetParentForm(this); f && ModalResult != mrNone)
+    f->SetModalResult(ModalResult);
   TButtonControl::Click();
 }
 
@@ -650,7 +658,8 @@ int32_t TLabel::AutoSizeLeft(int32_t width) const {
   TAlignment alignment = FAlignment;
   if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
   if (FWordWrap || alignment == TAlignment::taLeftJustify) return FLeft;
-  return alignment == TAlignment::taRightJustify ? FLeft + FWidth - width : FLeft + (FWidth - width) / 2;
+  return alignment == TAlignment::taRightJustify ? FLeft + FWidth - width
+                                                 : FLeft + (FWidth - width) / 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -720,7 +729,8 @@ int32_t TListBoxStrings::Add(const std::string& s) {
     return index;
   }
   // The window keeps its items sorted: it decides the place.
-  LRESULT index = SendMessageA(FControl->GetHandle(), FMessages.add, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  LRESULT index =
+      SendMessageA(FControl->GetHandle(), FMessages.add, 0, reinterpret_cast<LPARAM>(s.c_str()));
   if (index < 0) throw EOutOfResources("Unable to insert a line");
   ItemInserted(static_cast<int32_t>(index), s);
   return static_cast<int32_t>(index);
@@ -785,7 +795,9 @@ void TListBoxStrings::Sort() {
 
 TCustomListBox::TCustomListBox(TComponent* owner)
     : TWinControl(owner),
-      FItems(this, {LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETITEMDATA}, &FSorted) {
+      FItems(this,
+             {LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETITEMDATA},
+             &FSorted) {
   FWidth = 121;
   FHeight = 97;
   SetTabStop(true);
@@ -816,7 +828,8 @@ void TCustomListBox::CreateWnd() {
 
 void TCustomListBox::FillVirtualWindow() {
   SendMessageA(FHandle, LB_RESETCONTENT, 0, 0);
-  for (int32_t i = 0; i < FCount; ++i) SendMessageA(FHandle, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+  for (int32_t i = 0; i < FCount; ++i)
+    SendMessageA(FHandle, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
 }
 
 void TCustomListBox::SetCount(int32_t value) {
@@ -867,14 +880,12 @@ void TCustomListBox::SetItemIndex(int32_t value) {
 }
 
 bool TCustomListBox::GetSelected(int32_t index) {
-  if (index < 0 || index >= FItems.GetCount())
-    throw EListError(Format(SListIndexError, {index}));
+  if (index < 0 || index >= FItems.GetCount()) throw EListError(Format(SListIndexError, {index}));
   return SendMessageA(GetHandle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
 
 void TCustomListBox::SetSelected(int32_t index, bool value) {
-  if (index < 0 || index >= FItems.GetCount())
-    throw EListError(Format(SListIndexError, {index}));
+  if (index < 0 || index >= FItems.GetCount()) throw EListError(Format(SListIndexError, {index}));
   if (FMultiSelect)
     SendMessageA(GetHandle(), LB_SETSEL, value, index);
   else if (value)
@@ -934,7 +945,8 @@ int32_t TCustomListBox::ItemAtPos(POINT p, bool existing) {
 
 RECT TCustomListBox::ItemRect(int32_t index) {
   RECT r{0, 0, 0, 0};
-  SendMessageA(GetHandle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  SendMessageA(GetHandle(), LB_GETITEMRECT, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(&r));
   return r;
 }
 
@@ -1009,11 +1021,13 @@ void TCustomListBox::WndProc(TMessage& m) {
       if (unicode) {
         const std::u16string wide = AnsiToWide(text);
         if (m.Msg == LB_GETTEXT)
-          std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, reinterpret_cast<char16_t*>(m.LParam));
+          std::copy(wide.c_str(), wide.c_str() + wide.size() + 1,
+                    reinterpret_cast<char16_t*>(m.LParam));
         m.Result = static_cast<LRESULT>(wide.size());
       } else {
         if (m.Msg == LB_GETTEXT)
-          std::copy(text.c_str(), text.c_str() + text.size() + 1, reinterpret_cast<char*>(m.LParam));
+          std::copy(text.c_str(), text.c_str() + text.size() + 1,
+                    reinterpret_cast<char*>(m.LParam));
         m.Result = static_cast<LRESULT>(text.size());
       }
       return;
@@ -1052,7 +1066,9 @@ void TCustomListBox::WndProc(TMessage& m) {
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
     : TWinControl(owner),
-      FItems(this, {CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETITEMDATA}, &FSorted) {
+      FItems(this,
+             {CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETITEMDATA},
+             &FSorted) {
   FWidth = 145;
   FHeight = 21;
   SetTabStop(true);
@@ -1165,13 +1181,15 @@ void TCustomComboBox::SetMaxLength(int32_t value) {
 
 int32_t TCustomComboBox::GetSelStart() {
   DWORD a = 0, b = 0;
-  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a),
+               reinterpret_cast<LPARAM>(&b));
   return WideToAnsiPos(WideTextOf(FHandle), a);
 }
 
 int32_t TCustomComboBox::GetSelLength() {
   DWORD a = 0, b = 0;
-  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a),
+               reinterpret_cast<LPARAM>(&b));
   std::u16string w = WideTextOf(FHandle);
   return WideToAnsiPos(w, b) - WideToAnsiPos(w, a);
 }
@@ -1208,7 +1226,8 @@ void TCustomComboBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state) 
     return;
   }
   FCanvas.FillRect(rect);
-  if (index >= 0 && index < FItems.GetCount()) FCanvas.TextOut(rect.left + 2, rect.top, FItems.Get(index));
+  if (index >= 0 && index < FItems.GetCount())
+    FCanvas.TextOut(rect.left + 2, rect.top, FItems.Get(index));
 }
 
 void TCustomComboBox::MeasureItem(int32_t index, int32_t& height) {
@@ -1280,8 +1299,7 @@ void TCustomComboBox::WndProc(TMessage& m) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
     TOwnerDrawState state = OwnerDrawStateOf(di->itemState);
     auto index = static_cast<int32_t>(di->itemID);
-    DrawOwnerDrawnItem(FCanvas, &FFont, FColor, *di, state,
-                       index >= 0 && (state & odSelected) != 0,
+    DrawOwnerDrawnItem(FCanvas, &FFont, FColor, *di, state, index >= 0 && (state & odSelected) != 0,
                        [&] { DrawItem(index, di->rcItem, state); });
     m.Result = 1;
     return;
@@ -1325,7 +1343,8 @@ void TScrollBar::CreateWnd() {
 
 void TScrollBar::UpdateWindow() {
   if (!FHandle) return;
-  SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, FMin, FMax, static_cast<UINT>(FPageSize), FPosition, 0};
+  SCROLLINFO si{sizeof(SCROLLINFO),           SIF_ALL,   FMin, FMax,
+                static_cast<UINT>(FPageSize), FPosition, 0};
   SendMessageA(FHandle, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
 }
 
@@ -1367,10 +1386,18 @@ void TScrollBar::WndProc(TMessage& m) {
   int32_t pos = FPosition;
   int32_t top = std::max(FMin, FMax - std::max(0, FPageSize - 1));
   switch (code) {
-  case TScrollCode::scLineUp: pos -= SmallChange; break;
-  case TScrollCode::scLineDown: pos += SmallChange; break;
-  case TScrollCode::scPageUp: pos -= LargeChange; break;
-  case TScrollCode::scPageDown: pos += LargeChange; break;
+  case TScrollCode::scLineUp:
+    pos -= SmallChange;
+    break;
+  case TScrollCode::scLineDown:
+    pos += SmallChange;
+    break;
+  case TScrollCode::scPageUp:
+    pos -= LargeChange;
+    break;
+  case TScrollCode::scPageDown:
+    pos += LargeChange;
+    break;
   case TScrollCode::scPosition:
   case TScrollCode::scTrack: {
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
@@ -1378,9 +1405,14 @@ void TScrollBar::WndProc(TMessage& m) {
     pos = si.nTrackPos;
     break;
   }
-  case TScrollCode::scTop: pos = FMin; break;
-  case TScrollCode::scBottom: pos = top; break;
-  default: break;
+  case TScrollCode::scTop:
+    pos = FMin;
+    break;
+  case TScrollCode::scBottom:
+    pos = top;
+    break;
+  default:
+    break;
   }
   pos = std::clamp(pos, FMin, top);
   if (OnScroll) OnScroll(this, code, pos);

@@ -325,7 +325,8 @@ using TLBGetDataEvent = std::function<void(TWinControl* control, int32_t index, 
 using TLBGetDataObjectEvent =
     std::function<void(TWinControl* control, int32_t index, TObject*& dataObject)>;
 // The index of the item of a virtual list box that findString names, or -1.
-using TLBFindDataEvent = std::function<int32_t(TWinControl* control, const std::string& findString)>;
+using TLBFindDataEvent =
+    std::function<int32_t(TWinControl* control, const std::string& findString)>;
 
 class TCustomListBox : public TWinControl {
 public:
@@ -405,7 +406,13 @@ public:
 
 // The owner-drawn styles are drop-down lists whose items (and selection field) are drawn
 // by DrawItem: items of one height (ItemHeight), or each of its own (MeasureItem).
-enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+enum class TComboBoxStyle {
+  csDropDown,
+  csSimple,
+  csDropDownList,
+  csOwnerDrawFixed,
+  csOwnerDrawVariable
+};
 // The height of item index of an owner-drawn control with items of their own heights.
 using TMeasureItemEvent = std::function<void(TWinControl* control, int32_t index, int32_t& height)>;
 
@@ -500,7 +507,15 @@ public:
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };
 enum class TScrollCode {
-  scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll
+  scLineUp,
+  scLineDown,
+  scPageUp,
+  scPageDown,
+  scPosition,
+  scTrack,
+  scTop,
+  scBottom,
+  scEndScroll
 };
 using TScrollEvent = std::function<void(TObject* sender, TScrollCode code, int32_t& pos)>;
 

@@ -98,7 +98,8 @@ void TIniFile::Load() {
 void TIniFile::Save() {
   std::ofstream f(FFileName, std::ios::binary | std::ios::trunc);
   if (!f) throw EFCreateError(Format(SFCreateError, {ExpandFileName(FFileName)}));
-  for (const auto& l : FLines) f << l << "\r\n";
+  for (const auto& l : FLines)
+    f << l << "\r\n";
   if (!f.flush()) throw EFCreateError(Format(SFCreateError, {ExpandFileName(FFileName)}));
 }
 
@@ -116,7 +117,8 @@ int TIniFile::FindSection(const std::string& section) const {
 int TIniFile::SectionEnd(int header) const {
   std::string name;
   size_t i = static_cast<size_t>(header) + 1;
-  while (i < FLines.size() && !HeaderName(FLines[i], name)) ++i;
+  while (i < FLines.size() && !HeaderName(FLines[i], name))
+    ++i;
   return static_cast<int>(i);
 }
 
@@ -152,7 +154,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   } else {
     // After the section's last non-blank line.
     int end = SectionEnd(h);
-    while (end > h + 1 && Strip(FLines[static_cast<size_t>(end - 1)]).empty()) --end;
+    while (end > h + 1 && Strip(FLines[static_cast<size_t>(end - 1)]).empty())
+      --end;
     FLines.insert(FLines.begin() + end, line);
   }
   Save();

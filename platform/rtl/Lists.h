@@ -74,7 +74,7 @@ private:
 
   void** FData = FInline;
   int32_t FCount = 0;
-  int32_t FRoom = InlineCapacity;  // items FData holds
-  int32_t FCapacity = 0;           // the capacity SetCapacity asked for
+  int32_t FRoom = InlineCapacity; // items FData holds
+  int32_t FCapacity = 0;          // the capacity SetCapacity asked for
   void* FInline[InlineCapacity] = {};
 };

@@ -57,7 +57,7 @@ std::string GroupThousands(const std::string& digits) {
   return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) {
   std::string out;
@@ -169,13 +169,18 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
     case 'g':
     case 'n': {
       long double v;
-      if (a.GetKind() == FormatArg::Kind::Float) v = a.AsFloat();
-      else if (a.GetKind() == FormatArg::Kind::Str) FormatError(fmt);
-      else v = static_cast<long double>(a.AsInt());
+      if (a.GetKind() == FormatArg::Kind::Float)
+        v = a.AsFloat();
+      else if (a.GetKind() == FormatArg::Kind::Str)
+        FormatError(fmt);
+      else
+        v = static_cast<long double>(a.AsInt());
       int p = static_cast<int>(prec < 0 ? (type == 'g' ? 15 : (type == 'e' ? 15 : 2)) : prec);
       if (p > 100) p = 100;
-      if (std::isnan(v)) piece = "NAN";
-      else if (std::isinf(v)) piece = v < 0 ? "-INF" : "INF";
+      if (std::isnan(v))
+        piece = "NAN";
+      else if (std::isinf(v))
+        piece = v < 0 ? "-INF" : "INF";
       else if (type == 'e') {
         std::snprintf(buf, sizeof buf, "%.*LE", p > 0 ? p - 1 : 0, v);
         piece = buf;
@@ -199,8 +204,10 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
     }
     if (width > static_cast<int64_t>(piece.size())) {
       size_t pad = static_cast<size_t>(width) - piece.size();
-      if (left) piece.append(pad, ' ');
-      else piece.insert(0, pad, ' ');
+      if (left)
+        piece.append(pad, ' ');
+      else
+        piece.insert(0, pad, ' ');
     }
     out += piece;
   }
@@ -210,7 +217,9 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
 // ---------------------------------------------------------------------------
 // Numbers and byte strings
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string IntToHex(uint64_t value, int digits) {
   char buf[32];
@@ -228,7 +237,8 @@ int HexDigitValue(char c) {
 
 bool TryStrToInt64(const std::string& s, int64_t& value) {
   size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < n && (s[i] == ' ' || s[i] == '\t'))
+    ++i;
   bool neg = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
   int base = 10;
@@ -245,10 +255,14 @@ bool TryStrToInt64(const std::string& s, int64_t& value) {
   for (; i < n; ++i) {
     int d;
     char c = s[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     if (v > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
@@ -282,17 +296,21 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
 
 std::string TrimLeft(const std::string& s) {
   size_t b = 0;
-  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ')
+    ++b;
   return s.substr(b);
 }
 
 std::string TrimRight(const std::string& s) {
   size_t e = s.size();
-  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ')
+    --e;
   return s.substr(0, e);
 }
 
-std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(const std::string& s) {
+  return TrimLeft(TrimRight(s));
+}
 
 std::string UpperCase(const std::string& s) {
   std::string r = s;
@@ -427,7 +445,8 @@ std::string UTF8Encode(std::u16string_view w) {
   s.reserve(w.size() * 3);
   for (size_t i = 0; i < w.size(); ++i) {
     char32_t c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
+        w[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
       ++i;
     }
@@ -436,9 +455,13 @@ std::string UTF8Encode(std::u16string_view w) {
   return s;
 }
 
-WideString AnsiToWide(std::string_view s) { return CodePageToWide(CP_ACP, s); }
+WideString AnsiToWide(std::string_view s) {
+  return CodePageToWide(CP_ACP, s);
+}
 
-std::string WideToAnsi(std::u16string_view w) { return WideToCodePage(CP_ACP, w); }
+std::string WideToAnsi(std::u16string_view w) {
+  return WideToCodePage(CP_ACP, w);
+}
 
 std::string AnsiToUtf8(std::string_view s) {
   if (GetACP() == CP_UTF8) return std::string(s);
@@ -453,7 +476,9 @@ std::string Utf8ToAnsi(std::string_view s) {
 // ---------------------------------------------------------------------------
 // Files and paths
 
-std::string AnsiNameToSystem(const std::string& name) { return AnsiToUtf8(name); }
+std::string AnsiNameToSystem(const std::string& name) {
+  return AnsiToUtf8(name);
+}
 
 bool FileExists(const std::string& name) {
   struct stat st;
@@ -465,13 +490,17 @@ bool DirectoryExists(const std::string& name) {
   return !name.empty() && stat(AnsiNameToSystem(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& name) { return unlink(AnsiNameToSystem(name).c_str()) == 0; }
+bool DeleteFile(const std::string& name) {
+  return unlink(AnsiNameToSystem(name).c_str()) == 0;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return std::rename(AnsiNameToSystem(from).c_str(), AnsiNameToSystem(to).c_str()) == 0;
 }
 
-bool CreateDir(const std::string& name) { return mkdir(AnsiNameToSystem(name).c_str(), 0777) == 0; }
+bool CreateDir(const std::string& name) {
+  return mkdir(AnsiNameToSystem(name).c_str(), 0777) == 0;
+}
 
 bool ForceDirectories(const std::string& name) {
   std::string dir = ExcludeTrailingPathDelimiter(ExpandFileName(name));
@@ -490,13 +519,16 @@ std::string SystemCurrentDir() {
     buf.resize(buf.size() * 2);
   }
 }
-}  // namespace
+} // namespace
 
-std::string GetCurrentDir() { return Utf8ToAnsi(SystemCurrentDir()); }
+std::string GetCurrentDir() {
+  return Utf8ToAnsi(SystemCurrentDir());
+}
 
 std::string ExpandSystemFileName(const std::string& name) {
   std::string path = name;
-  if (path.empty() || path[0] != '/') path = IncludeTrailingPathDelimiter(SystemCurrentDir()) + path;
+  if (path.empty() || path[0] != '/')
+    path = IncludeTrailingPathDelimiter(SystemCurrentDir()) + path;
   std::vector<std::string> parts;
   size_t i = 0;
   while (i <= path.size()) {
@@ -511,7 +543,8 @@ std::string ExpandSystemFileName(const std::string& name) {
     i = j + 1;
   }
   std::string out;
-  for (const auto& p : parts) out += "/" + p;
+  for (const auto& p : parts)
+    out += "/" + p;
   if (out.empty()) out = "/";
   // keep a trailing delimiter that the caller gave
   if (path.size() > 1 && path.back() == '/' && out.back() != '/') out += '/';
@@ -577,7 +610,7 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
   int64_t yoe = y - era * 400;
   int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;  // days since 1970-01-01
+  return era * 146097 + doe - 719468; // days since 1970-01-01
 }
 
 void CivilFromDays(int64_t z, int& year, int& month, int& day) {
@@ -593,11 +626,13 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
   year = static_cast<int>(y + (month <= 2));
 }
 
-constexpr int64_t kUnixEpochAsDateTime = 25569;  // 1970-01-01 as TDateTime
+constexpr int64_t kUnixEpochAsDateTime = 25569; // 1970-01-01 as TDateTime
 
-}  // namespace
+} // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 TDateTime EncodeDate(int year, int month, int day) {
   return static_cast<double>(DaysFromCivil(year, month, day) + kUnixEpochAsDateTime);

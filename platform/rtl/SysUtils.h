@@ -17,7 +17,7 @@ using RawByteString = std::string;
 using UTF8String = std::string;
 using WideString = std::u16string;
 using WideChar = char16_t;
-using TDateTime = double;  // days since 1899-12-30 00:00, time of day as the fraction
+using TDateTime = double; // days since 1899-12-30 00:00, time of day as the fraction
 
 // ---------------------------------------------------------------------------
 // Exceptions. The message is a byte string in the system ANSI code page, as the
@@ -37,10 +37,10 @@ private:
 };
 
 // Declares an exception class that adds nothing but its name.
-#define VELLUMOR_DECLARE_EXCEPTION(Name, Base)                                                    \
-  class Name : public Base {                                                                      \
-  public:                                                                                         \
-    using Base::Base;                                                                             \
+#define VELLUMOR_DECLARE_EXCEPTION(Name, Base)                                                     \
+  class Name : public Base {                                                                       \
+  public:                                                                                          \
+    using Base::Base;                                                                              \
   }
 
 VELLUMOR_DECLARE_EXCEPTION(EAbort, Exception);
@@ -106,19 +106,19 @@ std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits);
 // The value of a hexadecimal digit ("0"-"9", "A"-"F", "a"-"f"); -1 for any other byte.
 int HexDigitValue(char c);
-int32_t StrToInt(const std::string& s);  // raises EConvertError "'%s' is not a valid integer value"
+int32_t StrToInt(const std::string& s); // raises EConvertError "'%s' is not a valid integer value"
 int64_t StrToInt64(const std::string& s);
 int32_t StrToIntDef(const std::string& s, int32_t def);
 int64_t StrToInt64Def(const std::string& s, int64_t def);
-bool TryStrToInt64(const std::string& s, int64_t& value);  // decimal, "$" or "0x" hex, sign, blanks
+bool TryStrToInt64(const std::string& s, int64_t& value); // decimal, "$" or "0x" hex, sign, blanks
 
-std::string Trim(const std::string& s);       // removes bytes up to ' ' at both ends
+std::string Trim(const std::string& s); // removes bytes up to ' ' at both ends
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
-std::string UpperCase(const std::string& s);  // ASCII letters only
+std::string UpperCase(const std::string& s); // ASCII letters only
 std::string LowerCase(const std::string& s);
-int CompareStr(const std::string& a, const std::string& b);   // byte order: <0, 0, >0
-int CompareText(const std::string& a, const std::string& b);  // ASCII letters without case
+int CompareStr(const std::string& a, const std::string& b);  // byte order: <0, 0, >0
+int CompareText(const std::string& a, const std::string& b); // ASCII letters without case
 bool SameText(const std::string& a, const std::string& b);
 std::string StringReplaceAll(const std::string& s, const std::string& from, const std::string& to);
 
@@ -130,7 +130,7 @@ std::string StringReplaceAll(const std::string& s, const std::string& from, cons
 WideString UTF8Decode(std::string_view s);
 std::string UTF8Encode(std::u16string_view w);
 WideString AnsiToWide(std::string_view s);     // system ANSI code page to UTF-16
-std::string WideToAnsi(std::u16string_view w);  // unmappable characters become '?'
+std::string WideToAnsi(std::u16string_view w); // unmappable characters become '?'
 std::string AnsiToUtf8(std::string_view s);
 std::string Utf8ToAnsi(std::string_view s);
 // Decodes one UTF-8 sequence at p (n bytes available, n >= 1) strictly; returns the bytes
@@ -144,29 +144,29 @@ void AppendUtf8(std::string& out, char32_t cp);
 // delimiter and there are no drive letters. The file system takes names as UTF-8.
 
 constexpr char PathDelim = '/';
-std::string AnsiNameToSystem(const std::string& name);  // ANSI name to the file system's bytes
-bool FileExists(const std::string& name);       // a file that is not a directory
+std::string AnsiNameToSystem(const std::string& name); // ANSI name to the file system's bytes
+bool FileExists(const std::string& name);              // a file that is not a directory
 bool DirectoryExists(const std::string& name);
 bool DeleteFile(const std::string& name);
 bool RenameFile(const std::string& from, const std::string& to);
 bool CreateDir(const std::string& name);
 bool ForceDirectories(const std::string& name);
 std::string GetCurrentDir();
-std::string ExpandFileName(const std::string& name);  // absolute, "." and ".." resolved
-std::string ExpandSystemFileName(const std::string& utf8Name);  // the same on UTF-8 names
-std::string ExtractFilePath(const std::string& name);  // up to and including the last "/"
-std::string ExtractFileDir(const std::string& name);   // without the trailing "/"
+std::string ExpandFileName(const std::string& name);           // absolute, "." and ".." resolved
+std::string ExpandSystemFileName(const std::string& utf8Name); // the same on UTF-8 names
+std::string ExtractFilePath(const std::string& name);          // up to and including the last "/"
+std::string ExtractFileDir(const std::string& name);           // without the trailing "/"
 std::string ExtractFileName(const std::string& name);
-std::string ExtractFileExt(const std::string& name);   // from the last "." of the name, or ""
+std::string ExtractFileExt(const std::string& name); // from the last "." of the name, or ""
 std::string ChangeFileExt(const std::string& name, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& name);
 std::string ExcludeTrailingPathDelimiter(const std::string& name);
-int64_t FileSizeOf(const std::string& name);  // -1 when it cannot be read
+int64_t FileSizeOf(const std::string& name); // -1 when it cannot be read
 
 // ---------------------------------------------------------------------------
 // Date and time values of the run-time (TDateTime).
 
-TDateTime Now();                 // local wall-clock time
+TDateTime Now(); // local wall-clock time
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);

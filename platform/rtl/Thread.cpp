@@ -20,18 +20,18 @@ struct SyncCall {
 // ending while the program's static objects are destroyed finds it intact.
 struct ThreadState {
   std::mutex mutex;
-  std::condition_variable queued;  // the user-interface thread waits for calls
-  std::condition_variable done;    // workers wait for their call to finish
-  std::condition_variable ended;   // EndThreads waits for the threads to end
-  std::condition_variable woken;   // SetWakeMainThread waits for wake calls to return
+  std::condition_variable queued; // the user-interface thread waits for calls
+  std::condition_variable done;   // workers wait for their call to finish
+  std::condition_variable ended;  // EndThreads waits for the threads to end
+  std::condition_variable woken;  // SetWakeMainThread waits for wake calls to return
   std::deque<SyncCall*> queue;
   std::function<void()> wake;
-  int waking = 0;                  // calls of wake in progress
-  bool closed = false;             // no more synchronised calls: the program is ending
-  bool atExit = false;             // EndThreads is registered to run at exit
-  std::vector<TThread*> running;   // started threads whose Run has not ended
-  size_t live = 0;                 // threads whose Run has not returned
-  std::vector<std::thread> freed;  // system threads of objects that freed themselves
+  int waking = 0;                 // calls of wake in progress
+  bool closed = false;            // no more synchronised calls: the program is ending
+  bool atExit = false;            // EndThreads is registered to run at exit
+  std::vector<TThread*> running;  // started threads whose Run has not ended
+  size_t live = 0;                // threads whose Run has not returned
+  std::vector<std::thread> freed; // system threads of objects that freed themselves
 };
 
 ThreadState& State() {
@@ -51,15 +51,20 @@ void JoinFreed(std::unique_lock<std::mutex>& lock) {
     if (thread.get_id() != std::this_thread::get_id()) freed.push_back(std::move(thread));
   std::erase_if(s.freed, [](const std::thread& thread) { return !thread.joinable(); });
   lock.unlock();
-  for (std::thread& thread : freed) thread.join();
+  for (std::thread& thread : freed)
+    thread.join();
   lock.lock();
 }
 
-void EndThreadsAtExit() { EndThreads(); }
+void EndThreadsAtExit() {
+  EndThreads();
+}
 
-}  // namespace
+} // namespace
 
-bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+bool IsMainThread() {
+  return std::this_thread::get_id() == gMainThreadId;
+}
 
 void SetWakeMainThread(std::function<void()> wake) {
   ThreadState& s = State();
@@ -255,7 +260,9 @@ int TThread::WaitFor() {
   return FReturnValue;
 }
 
-void TThread::Synchronize(const std::function<void()>& method) { SynchronizeCall(method); }
+void TThread::Synchronize(const std::function<void()>& method) {
+  SynchronizeCall(method);
+}
 
 void TThread::Run() {
   tCurrentThread = this;

@@ -41,10 +41,10 @@ public:
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  void Resume();   // starts a thread created suspended, or continues a suspended one
+  void Resume(); // starts a thread created suspended, or continues a suspended one
   void Start() { Resume(); }
-  void Suspend();  // the worker stops at its next safe point until Resume
-  void Terminate();  // sets the terminate flag; the worker decides when to stop
+  void Suspend();   // the worker stops at its next safe point until Resume
+  void Terminate(); // sets the terminate flag; the worker decides when to stop
   // Waits for Execute to return and the termination to be delivered; returns ReturnValue.
   // Must not be called on a thread that frees itself.
   int WaitFor();

@@ -94,10 +94,9 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar);
 // the terminating zero.
 LPSTR CharNextExA(WORD codePage, LPCSTR p, DWORD flags);
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst,
-                        int dstLen);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst,
-                        int dstLen, LPCSTR defaultChar, BOOL* usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 // The same conversions for whole strings: never fail; bytes that do not decode become
 // U+FFFD (U+30FB in 932, as Windows does), characters the code page lacks become '?'.

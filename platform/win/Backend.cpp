@@ -40,8 +40,8 @@ public:
     // A synchronised call queued after the caller last ran them but before seen was read
     // leaves no wake-up to wait for: the queue itself is part of the condition.
     auto ready = [&] {
-      return !q.posted.empty() || !q.input.empty() || !q.sent.empty() || q.quit ||
-             FWakes != seen || SynchronizePending();
+      return !q.posted.empty() || !q.input.empty() || !q.sent.empty() || q.quit || FWakes != seen ||
+             SynchronizePending();
     };
     if (timeoutMs < 0)
       q.cond.wait(lock, ready);

@@ -402,8 +402,7 @@ private:
   static Display* DisplayOf(SDL_Window* win) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11)
-      return nullptr;
+    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     return info.info.x11.display;
   }
 
@@ -663,8 +662,8 @@ private:
   // Windows just created, with the place of their client area on the screen, until the
   // window manager's first placement is known.
   struct TPlacing {
-    POINT Asked;              // where the client area is to be
-    Uint32 Expires;           // the tick count after which the window manager's place is kept
+    POINT Asked;               // where the client area is to be
+    Uint32 Expires;            // the tick count after which the window manager's place is kept
     bool StatePending = false; // the window is to be minimized, maximized or restored then
   };
   std::map<Uint32, TPlacing> FPlacing;

@@ -22,8 +22,8 @@ constexpr LPCWSTR kStatusProp = u"VellumorStatusBar";
 
 struct Part {
   std::u16string text;
-  WPARAM flags = 0;   // SBT_ flags given with the text
-  LPARAM data = 0;    // the owner-draw value
+  WPARAM flags = 0; // SBT_ flags given with the text
+  LPARAM data = 0;  // the owner-draw value
 };
 
 struct StatusState {
@@ -54,8 +54,9 @@ void PaintStatus(HWND wnd, StatusState& s) {
     if (!(p.flags & SBT_NOBORDERS))
       DrawEdge(dc, &r, (p.flags & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
     if (p.flags & SBT_OWNERDRAW) {
-      DRAWITEMSTRUCT di{0, static_cast<UINT>(GetDlgCtrlID(wnd)), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                        0, wnd, dc, r, static_cast<ULONG_PTR>(p.data)};
+      DRAWITEMSTRUCT di{
+          0, static_cast<UINT>(GetDlgCtrlID(wnd)), static_cast<UINT>(i), ODA_DRAWENTIRE, 0, wnd, dc,
+          r, static_cast<ULONG_PTR>(p.data)};
       if (HWND parent = GetParent(wnd))
         SendMessageW(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
       continue;
@@ -325,7 +326,8 @@ void DrawTicks(HDC dc, HWND wnd, const TrackState& s, int at, bool disabled) {
   };
   tick(s.lo);
   if (style & TBS_AUTOTICKS)
-    for (int64_t v = static_cast<int64_t>(s.lo) + s.freq; v < s.hi; v += s.freq) tick(static_cast<int>(v));
+    for (int64_t v = static_cast<int64_t>(s.lo) + s.freq; v < s.hi; v += s.freq)
+      tick(static_cast<int>(v));
   if (s.hi > s.lo) tick(s.hi);
   SelectObject(dc, old);
   DeleteObject(pen);
@@ -349,14 +351,16 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     const bool disabled = GetWindowLongPtrW(wnd, GWL_STYLE) & WS_DISABLED;
     DrawTicks(dc, wnd, *s, mid + 8 + 2, disabled);
     int t = ThumbOffset(wnd, *s);
-    RECT thumb = vert ? RECT{mid - 8, t, mid + 8, t + kThumb} : RECT{t, mid - 8, t + kThumb, mid + 8};
+    RECT thumb =
+        vert ? RECT{mid - 8, t, mid + 8, t + kThumb} : RECT{t, mid - 8, t + kThumb, mid + 8};
     if (disabled) {
       // A disabled thumb: a face of button face and highlight in a checkerboard, as the
       // disabled look of the system's controls, inside the raised frame.
       FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
       COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
       for (int y = thumb.top + 2; y < thumb.bottom - 2; ++y)
-        for (int x = thumb.left + 2 + (y & 1); x < thumb.right - 2; x += 2) SetPixel(dc, x, y, light);
+        for (int x = thumb.left + 2 + (y & 1); x < thumb.right - 2; x += 2)
+          SetPixel(dc, x, y, light);
     } else {
       FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -406,21 +410,37 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_KEYDOWN: {
     switch (wp) {
     case VK_LEFT:
-    case VK_UP: TrackSet(wnd, *s, s->pos - s->line, TB_LINEUP); break;
+    case VK_UP:
+      TrackSet(wnd, *s, s->pos - s->line, TB_LINEUP);
+      break;
     case VK_RIGHT:
-    case VK_DOWN: TrackSet(wnd, *s, s->pos + s->line, TB_LINEDOWN); break;
-    case VK_PRIOR: TrackSet(wnd, *s, s->pos - s->page, TB_PAGEUP); break;
-    case VK_NEXT: TrackSet(wnd, *s, s->pos + s->page, TB_PAGEDOWN); break;
-    case VK_HOME: TrackSet(wnd, *s, s->lo, TB_TOP); break;
-    case VK_END: TrackSet(wnd, *s, s->hi, TB_BOTTOM); break;
-    default: return 0;
+    case VK_DOWN:
+      TrackSet(wnd, *s, s->pos + s->line, TB_LINEDOWN);
+      break;
+    case VK_PRIOR:
+      TrackSet(wnd, *s, s->pos - s->page, TB_PAGEUP);
+      break;
+    case VK_NEXT:
+      TrackSet(wnd, *s, s->pos + s->page, TB_PAGEDOWN);
+      break;
+    case VK_HOME:
+      TrackSet(wnd, *s, s->lo, TB_TOP);
+      break;
+    case VK_END:
+      TrackSet(wnd, *s, s->hi, TB_BOTTOM);
+      break;
+    default:
+      return 0;
     }
     Scrolled(wnd, TB_ENDTRACK, s->pos);
     return 0;
   }
-  case TBM_GETPOS: return s->pos;
-  case TBM_GETRANGEMIN: return s->lo;
-  case TBM_GETRANGEMAX: return s->hi;
+  case TBM_GETPOS:
+    return s->pos;
+  case TBM_GETRANGEMIN:
+    return s->lo;
+  case TBM_GETRANGEMAX:
+    return s->hi;
   case TBM_SETPOS:
     s->pos = std::clamp(static_cast<int>(lp), s->lo, std::max(s->lo, s->hi));
     if (wp) InvalidateRect(wnd, nullptr, TRUE);
@@ -441,10 +461,20 @@ LRESULT TrackProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     s->freq = std::max(1, static_cast<int>(wp));
     InvalidateRect(wnd, nullptr, TRUE);
     return 0;
-  case TBM_SETPAGESIZE: { int o = s->page; s->page = static_cast<int>(lp); return o; }
-  case TBM_GETPAGESIZE: return s->page;
-  case TBM_SETLINESIZE: { int o = s->line; s->line = static_cast<int>(lp); return o; }
-  case TBM_GETLINESIZE: return s->line;
+  case TBM_SETPAGESIZE: {
+    int o = s->page;
+    s->page = static_cast<int>(lp);
+    return o;
+  }
+  case TBM_GETPAGESIZE:
+    return s->page;
+  case TBM_SETLINESIZE: {
+    int o = s->line;
+    s->line = static_cast<int>(lp);
+    return o;
+  }
+  case TBM_GETLINESIZE:
+    return s->line;
   default:
     break;
   }

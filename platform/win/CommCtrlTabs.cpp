@@ -149,7 +149,8 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     for (size_t i = 0; i < rects.size(); ++i)
       if (PtInRect(&rects[i], p)) {
-        if (!(GetWindowLongPtrW(wnd, GWL_STYLE) & TCS_FOCUSNEVER) && GetFocus() != wnd) SetFocus(wnd);
+        if (!(GetWindowLongPtrW(wnd, GWL_STYLE) & TCS_FOCUSNEVER) && GetFocus() != wnd)
+          SetFocus(wnd);
         UserSelect(wnd, *s, static_cast<int>(i));
         break;
       }

@@ -27,11 +27,11 @@ struct OPENFILENAMEW {
   DWORD lStructSize;
   HWND hwndOwner;
   HINSTANCE hInstance;
-  LPCWSTR lpstrFilter;       // pairs of NUL-terminated texts, ended by an empty text
+  LPCWSTR lpstrFilter; // pairs of NUL-terminated texts, ended by an empty text
   LPWSTR lpstrCustomFilter;
   DWORD nMaxCustFilter;
-  DWORD nFilterIndex;        // 1-based
-  LPWSTR lpstrFile;          // in: initial name; out: the path (or folder NUL names NUL NUL)
+  DWORD nFilterIndex; // 1-based
+  LPWSTR lpstrFile;   // in: initial name; out: the path (or folder NUL names NUL NUL)
   DWORD nMaxFile;
   LPWSTR lpstrFileTitle;
   DWORD nMaxFileTitle;
@@ -42,8 +42,8 @@ struct OPENFILENAMEW {
   WORD nFileExtension;
   LPCWSTR lpstrDefExt;
   LPARAM lCustData;
-  LPOFNHOOKPROC lpfnHook;    // gets WM_INITDIALOG (LPARAM: this record) and the notifications
-  LPCWSTR lpTemplateName;    // no templates here: the dialog looks the same with one
+  LPOFNHOOKPROC lpfnHook; // gets WM_INITDIALOG (LPARAM: this record) and the notifications
+  LPCWSTR lpTemplateName; // no templates here: the dialog looks the same with one
   void* pvReserved;
   DWORD dwReserved;
   DWORD FlagsEx;

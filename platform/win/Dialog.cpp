@@ -45,7 +45,8 @@ BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
       if (next) {
         SetFocus(next);
         // Reaching a radio button checks it, as a click does.
-        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessageW(next, BM_CLICK, 0, 0);
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+          SendMessageW(next, BM_CLICK, 0, 0);
       }
       return TRUE;
     }
@@ -94,14 +95,17 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
   // to the next that starts another; the first sibling starts one in any case.
   HWND parent = GetParent(ctl);
   std::vector<HWND> siblings;
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    siblings.push_back(c);
   auto at = std::find(siblings.begin(), siblings.end(), ctl);
   if (at == siblings.end()) return nullptr;
   auto starts = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_GROUP) != 0; };
   auto first = at;
-  while (first != siblings.begin() && !starts(*first)) --first;
+  while (first != siblings.begin() && !starts(*first))
+    --first;
   auto last = at + 1;
-  while (last != siblings.end() && !starts(*last)) ++last;
+  while (last != siblings.end() && !starts(*last))
+    ++last;
   std::vector<HWND> group;
   for (auto it = first; it != last; ++it) {
     LONG_PTR style = GetWindowLongPtrW(*it, GWL_STYLE);
@@ -125,8 +129,8 @@ POINT DialogPosition(HWND owner, int width, int height) {
   RECT area = work;
   HWND top = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
   RECT r{};
-  if (top && IsWindowVisible(top) && !IsIconic(top) && GetWindowRect(top, &r) &&
-      r.right > r.left && r.bottom > r.top)
+  if (top && IsWindowVisible(top) && !IsIconic(top) && GetWindowRect(top, &r) && r.right > r.left &&
+      r.bottom > r.top)
     area = r;
   int x = area.left + (area.right - area.left - width) / 2;
   int y = area.top + (area.bottom - area.top - height) / 2;

@@ -50,7 +50,8 @@ struct ChooserParams {
 };
 
 constexpr LPCWSTR kChooserClass = u"VellumorFileChooser";
-constexpr int kList = 100, kName = 101, kType = 102, kPath = 103, kNameLabel = 104, kHookChild = 105;
+constexpr int kList = 100, kName = 101, kType = 102, kPath = 103, kNameLabel = 104,
+              kHookChild = 105;
 
 struct Chooser {
   explicit Chooser(ChooserParams* params) : p(params) {}
@@ -86,7 +87,8 @@ bool Match(const std::u16string& name, const std::u16string& pattern) {
       return false;
     }
   }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
+  while (pi < p.size() && p[pi] == u'*')
+    ++pi;
   return pi == p.size();
 }
 
@@ -101,7 +103,8 @@ std::vector<std::u16string> Patterns(const Chooser& c) {
   while (start <= spec.size()) {
     size_t semi = spec.find(u';', start);
     std::u16string one = spec.substr(start, semi == std::u16string::npos ? semi : semi - start);
-    while (!one.empty() && one.front() == u' ') one.erase(0, 1);
+    while (!one.empty() && one.front() == u' ')
+      one.erase(0, 1);
     if (!one.empty()) r.push_back(one == u"*.*" ? u"*" : one);
     if (semi == std::u16string::npos) break;
     start = semi + 1;
@@ -158,8 +161,10 @@ void Fill(Chooser& c) {
     SendMessageW(c.list, LB_SETITEMDATA, static_cast<WPARAM>(i), kind);
   };
   if (c.folder != u"/") add(u"..", 1);
-  for (auto& d : dirs) add(d + u"/", 1);
-  for (auto& f : files) add(f, 0);
+  for (auto& d : dirs)
+    add(d + u"/", 1);
+  for (auto& f : files)
+    add(f, 0);
   SetWindowTextW(c.path, c.folder.c_str());
 }
 
@@ -178,8 +183,8 @@ std::u16string ItemText(HWND list, int i) {
   auto len = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
   if (len < 0) return u"";
   std::u16string t(static_cast<size_t>(len) + 1, u'\0');
-  t.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
-                                            reinterpret_cast<LPARAM>(t.data()))));
+  t.resize(static_cast<size_t>(
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()))));
   return t;
 }
 
@@ -221,7 +226,8 @@ void SelectionChanged(Chooser& c) {
     if (names.size() == 1)
       t = names[0];
     else
-      for (auto& nm : names) t += (t.empty() ? u"\"" : u" \"") + nm + u"\"";
+      for (auto& nm : names)
+        t += (t.empty() ? u"\"" : u" \"") + nm + u"\"";
     SetWindowTextW(c.name, t.c_str());
   }
   if (c.p->onSelectionChange) c.p->onSelectionChange();
@@ -307,9 +313,12 @@ LRESULT ChooserProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_COMMAND: {
     int id = LOWORD(wp);
     WORD code = HIWORD(wp);
-    if (id == IDOK && (code == BN_CLICKED || lp == 0)) DoOk(*c);
-    else if (id == IDCANCEL && (code == BN_CLICKED || lp == 0)) c->done = true;
-    else if (id == kList && code == LBN_SELCHANGE) SelectionChanged(*c);
+    if (id == IDOK && (code == BN_CLICKED || lp == 0))
+      DoOk(*c);
+    else if (id == IDCANCEL && (code == BN_CLICKED || lp == 0))
+      c->done = true;
+    else if (id == kList && code == LBN_SELCHANGE)
+      SelectionChanged(*c);
     else if (id == kList && code == LBN_DBLCLK) {
       SetFocus(c->list);
       DoOk(*c);
@@ -374,25 +383,31 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
   const POINT at = DialogPosition(p.owner, w, h);
-  std::u16string title = !p.title.empty() ? p.title : p.pickFolders ? u"Browse for Folder" : u"Open";
+  std::u16string title = !p.title.empty() ? p.title
+                         : p.pickFolders  ? u"Browse for Folder"
+                                          : u"Open";
   c.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kChooserClass, title.c_str(),
                           style, at.x, at.y, w, h, p.owner, nullptr, nullptr, nullptr);
   if (!c.dlg) return false;
   SetPropW(c.dlg, kChooserClass, &c);
   vctl::DialogControl(c.dlg, u"STATIC", u"Look &in:", 0, 8, 11, 70, 16, -1);
-  c.path = vctl::DialogControl(c.dlg, u"STATIC", u"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_SUNKEN, 80, 8, 332, 20, kPath);
+  c.path = vctl::DialogControl(c.dlg, u"STATIC", u"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_SUNKEN,
+                               80, 8, 332, 20, kPath);
   c.list = vctl::DialogControl(c.dlg, u"LISTBOX", u"",
-                   WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
-                       (p.multi ? LBS_EXTENDEDSEL : 0),
-                   8, 34, 404, 170, kList, WS_EX_CLIENTEDGE);
+                               WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                                   (p.multi ? LBS_EXTENDEDSEL : 0),
+                               8, 34, 404, 170, kList, WS_EX_CLIENTEDGE);
   vctl::DialogControl(c.dlg, u"STATIC", p.fileNameLabel.c_str(), 0, 8, 215, 80, 16, kNameLabel);
-  c.name = vctl::DialogControl(c.dlg, u"EDIT", p.fileName.c_str(), WS_TABSTOP | ES_AUTOHSCROLL, 90, 212, 240,
-                   21, kName, WS_EX_CLIENTEDGE);
-  vctl::DialogControl(c.dlg, u"BUTTON", p.okLabel.empty() ? (p.pickFolders ? u"OK" : u"&Open") : p.okLabel.c_str(),
-          WS_TABSTOP | BS_DEFPUSHBUTTON, 340, 211, 72, 23, IDOK);
+  c.name = vctl::DialogControl(c.dlg, u"EDIT", p.fileName.c_str(), WS_TABSTOP | ES_AUTOHSCROLL, 90,
+                               212, 240, 21, kName, WS_EX_CLIENTEDGE);
+  vctl::DialogControl(c.dlg, u"BUTTON",
+                      p.okLabel.empty() ? (p.pickFolders ? u"OK" : u"&Open") : p.okLabel.c_str(),
+                      WS_TABSTOP | BS_DEFPUSHBUTTON, 340, 211, 72, 23, IDOK);
   vctl::DialogControl(c.dlg, u"STATIC", u"Files of &type:", 0, 8, 245, 80, 16, -1);
-  c.type = vctl::DialogControl(c.dlg, u"COMBOBOX", u"", WS_TABSTOP | CBS_DROPDOWNLIST, 90, 242, 240, 21, kType);
-  vctl::DialogControl(c.dlg, u"BUTTON", u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 340, 241, 72, 23, IDCANCEL);
+  c.type = vctl::DialogControl(c.dlg, u"COMBOBOX", u"", WS_TABSTOP | CBS_DROPDOWNLIST, 90, 242, 240,
+                               21, kType);
+  vctl::DialogControl(c.dlg, u"BUTTON", u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 340, 241, 72, 23,
+                      IDCANCEL);
   HWND hookChild = vctl::DialogControl(c.dlg, u"STATIC", u"", 0, 0, 0, 0, 0, kHookChild);
   ShowWindow(hookChild, SW_HIDE);
   for (auto& f : p.filters)
@@ -401,7 +416,8 @@ bool RunChooser(ChooserParams& p, std::vector<std::u16string>& result, std::u16s
     SendMessageW(c.type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"All files (*)"));
     p.filterIndex = 1;
   }
-  p.filterIndex = std::clamp(p.filterIndex, 1, std::max<int>(1, static_cast<int>(p.filters.size())));
+  p.filterIndex =
+      std::clamp(p.filterIndex, 1, std::max<int>(1, static_cast<int>(p.filters.size())));
   SendMessageW(c.type, CB_SETCURSEL, static_cast<WPARAM>(p.filterIndex - 1), 0);
   c.folder = StartFolder(p.folder);
   bool ownerEnabled = p.owner && IsWindowEnabled(p.owner);
@@ -450,7 +466,9 @@ BOOL WriteFileNames(OPENFILENAMEW& ofn, const std::vector<std::u16string>& files
   out.push_back(u'\0');
   if (out.size() > ofn.nMaxFile) {
     gExtendedError = FNERR_BUFFERTOOSMALL;
-    if (ofn.nMaxFile >= 1) *reinterpret_cast<WORD*>(ofn.lpstrFile) = static_cast<WORD>(std::min<size_t>(out.size(), 0xFFFF));
+    if (ofn.nMaxFile >= 1)
+      *reinterpret_cast<WORD*>(ofn.lpstrFile) =
+          static_cast<WORD>(std::min<size_t>(out.size(), 0xFFFF));
     return FALSE;
   }
   std::memcpy(ofn.lpstrFile, out.data(), out.size() * sizeof(char16_t));
@@ -458,8 +476,8 @@ BOOL WriteFileNames(OPENFILENAMEW& ofn, const std::vector<std::u16string>& files
   size_t slash = first.rfind(u'/');
   ofn.nFileOffset = static_cast<WORD>(files.size() == 1 ? slash + 1 : folder.size() + 1);
   size_t dot = first.rfind(u'.');
-  ofn.nFileExtension =
-      static_cast<WORD>(files.size() == 1 && dot != std::u16string::npos && dot > slash ? dot + 1 : 0);
+  ofn.nFileExtension = static_cast<WORD>(
+      files.size() == 1 && dot != std::u16string::npos && dot > slash ? dot + 1 : 0);
   if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
     std::u16string t = first.substr(slash + 1);
     size_t n = std::min<size_t>(t.size(), ofn.nMaxFileTitle - 1);
@@ -468,8 +486,10 @@ BOOL WriteFileNames(OPENFILENAMEW& ofn, const std::vector<std::u16string>& files
   }
   bool different = ofn.lpstrDefExt && ofn.nFileExtension &&
                    Lower(first.substr(ofn.nFileExtension)) != Lower(ofn.lpstrDefExt);
-  if (different) ofn.Flags |= OFN_EXTENSIONDIFFERENT;
-  else ofn.Flags &= ~OFN_EXTENSIONDIFFERENT;
+  if (different)
+    ofn.Flags |= OFN_EXTENSIONDIFFERENT;
+  else
+    ofn.Flags &= ~OFN_EXTENSIONDIFFERENT;
   return TRUE;
 }
 
@@ -478,8 +498,10 @@ BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
   ChooserParams p;
   p.owner = ofn->hwndOwner;
-  if (ofn->lpstrTitle) p.title = ofn->lpstrTitle;
-  else if (save) p.title = u"Save As";
+  if (ofn->lpstrTitle)
+    p.title = ofn->lpstrTitle;
+  else if (save)
+    p.title = u"Save As";
   if (ofn->lpstrInitialDir) p.folder = ofn->lpstrInitialDir;
   if (ofn->lpstrDefExt) p.defExt = ofn->lpstrDefExt;
   if (save) p.okLabel = u"&Save";
@@ -545,7 +567,6 @@ BOOL RunOpenFileName(OPENFILENAMEW* ofn, bool save) {
   return WriteFileNames(*ofn, files, folder);
 }
 
-
 // ---------------------------------------------------------------------------
 // Shell items
 
@@ -566,7 +587,8 @@ protected:
   HRESULT Answer(const IID& iid, void** out, std::initializer_list<const IID*> ids) {
     if (!out) return E_POINTER;
     bool known = iid == IID_IUnknown;
-    for (const IID* id : ids) known = known || iid == *id;
+    for (const IID* id : ids)
+      known = known || iid == *id;
     *out = known ? static_cast<I*>(this) : nullptr;
     if (!known) return E_NOINTERFACE;
     AddRef();
@@ -632,7 +654,8 @@ class ShellItemArray final : public RefCounted<IShellItemArray> {
     HRESULT Next(ULONG count, IShellItem** items, ULONG* fetched) override {
       if (!items) return E_POINTER;
       ULONG n = 0;
-      while (n < count && FAt < FArray->FPaths.size()) items[n++] = new ShellItem(FArray->FPaths[FAt++]);
+      while (n < count && FAt < FArray->FPaths.size())
+        items[n++] = new ShellItem(FArray->FPaths[FAt++]);
       if (fetched) *fetched = n;
       return n == count ? S_OK : S_FALSE;
     }
@@ -690,7 +713,9 @@ class FileOpenDialog final : public RefCounted<IFileOpenDialog> {
   class OleWindow final : public IOleWindow {
   public:
     explicit OleWindow(FileOpenDialog* d) : FDialog(d) {}
-    HRESULT QueryInterface(const IID& iid, void** out) override { return FDialog->QueryInterface(iid, out); }
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+      return FDialog->QueryInterface(iid, out);
+    }
     ULONG AddRef() override { return FDialog->AddRef(); }
     ULONG Release() override { return FDialog->Release(); }
     HRESULT GetWindow(HWND* wnd) override {
@@ -706,7 +731,8 @@ class FileOpenDialog final : public RefCounted<IFileOpenDialog> {
 
 public:
   ~FileOpenDialog() override {
-    for (auto& s : FSinks) s.second->Release();
+    for (auto& s : FSinks)
+      s.second->Release();
   }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (out && iid == IID_IOleWindow) {
@@ -746,11 +772,14 @@ public:
     };
     p.onFolderChanging = [this, each](const std::u16string& folder) {
       auto* item = new ShellItem(folder);
-      HRESULT hr = each([this, item](IFileDialogEvents* s) { return s->OnFolderChanging(this, item); });
+      HRESULT hr =
+          each([this, item](IFileDialogEvents* s) { return s->OnFolderChanging(this, item); });
       item->Release();
       return hr == S_OK;
     };
-    p.onFolderChange = [this, each] { each([this](IFileDialogEvents* s) { return s->OnFolderChange(this); }); };
+    p.onFolderChange = [this, each] {
+      each([this](IFileDialogEvents* s) { return s->OnFolderChange(this); });
+    };
     p.onSelectionChange = [this, each] {
       each([this](IFileDialogEvents* s) { return s->OnSelectionChange(this); });
     };
@@ -770,7 +799,8 @@ public:
     if (!types && count) return E_INVALIDARG;
     FTypes.clear();
     for (UINT i = 0; i < count; ++i)
-      FTypes.emplace_back(types[i].pszName ? types[i].pszName : u"", types[i].pszSpec ? types[i].pszSpec : u"*");
+      FTypes.emplace_back(types[i].pszName ? types[i].pszName : u"",
+                          types[i].pszSpec ? types[i].pszSpec : u"*");
     return S_OK;
   }
   HRESULT SetFileTypeIndex(UINT index) override {
@@ -995,13 +1025,20 @@ bool operator==(const GUID& a, const GUID& b) {
   return std::memcmp(&a, &b, sizeof(GUID)) == 0;
 }
 
-const CLSID CLSID_FileOpenDialog = {0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
-const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-const IID IID_IFileDialog = {0x42F85136, 0xDB7E, 0x439C, {0x85, 0xF1, 0xE4, 0x07, 0x5D, 0x13, 0x5F, 0xC8}};
-const IID IID_IFileOpenDialog = {0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
-const IID IID_IShellItem = {0x43826D1E, 0xE718, 0x42EE, {0xBC, 0x55, 0xA1, 0xE2, 0x61, 0xC3, 0x7B, 0xFE}};
-const IID IID_IShellItemArray = {0xB63EA76D, 0x1F85, 0x456F, {0xA1, 0x9C, 0x48, 0x15, 0x9E, 0xFA, 0x85, 0x8B}};
-const IID IID_IOleWindow = {0x00000114, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const CLSID CLSID_FileOpenDialog = {
+    0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
+const IID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IFileDialog = {
+    0x42F85136, 0xDB7E, 0x439C, {0x85, 0xF1, 0xE4, 0x07, 0x5D, 0x13, 0x5F, 0xC8}};
+const IID IID_IFileOpenDialog = {
+    0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
+const IID IID_IShellItem = {
+    0x43826D1E, 0xE718, 0x42EE, {0xBC, 0x55, 0xA1, 0xE2, 0x61, 0xC3, 0x7B, 0xFE}};
+const IID IID_IShellItemArray = {
+    0xB63EA76D, 0x1F85, 0x456F, {0xA1, 0x9C, 0x48, 0x15, 0x9E, 0xFA, 0x85, 0x8B}};
+const IID IID_IOleWindow = {
+    0x00000114, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 HRESULT CLSIDFromString(LPCWSTR text, CLSID* guid) {
   if (!text || !guid) return E_INVALIDARG;
@@ -1019,14 +1056,16 @@ HRESULT CLSIDFromString(LPCWSTR text, CLSID* guid) {
   }
   auto number = [&](size_t from, size_t count) {
     uint32_t n = 0;
-    for (size_t i = from; i < from + count; ++i) n = n * 16 + static_cast<uint32_t>(digits[i]);
+    for (size_t i = from; i < from + count; ++i)
+      n = n * 16 + static_cast<uint32_t>(digits[i]);
     return n;
   };
   CLSID g{};
   g.Data1 = number(0, 8);
   g.Data2 = static_cast<uint16_t>(number(8, 4));
   g.Data3 = static_cast<uint16_t>(number(12, 4));
-  for (size_t b = 0; b < 8; ++b) g.Data4[b] = static_cast<uint8_t>(number(16 + 2 * b, 2));
+  for (size_t b = 0; b < 8; ++b)
+    g.Data4[b] = static_cast<uint8_t>(number(16 + 2 * b, 2));
   *guid = g;
   return S_OK;
 }
@@ -1045,7 +1084,8 @@ HRESULT CoInitialize(void*) {
 
 void CoUninitialize() {}
 
-HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD, const IID& iid, void** object) {
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD, const IID& iid,
+                         void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer) return E_NOINTERFACE;

@@ -53,7 +53,8 @@ bool FontPasses(FcPattern* font, DWORD flags) {
     if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
     // Digits, the Latin letters and the accented letters of the code page's upper half
     // (U+00D7 and U+00F7 among them are signs).
-    const std::pair<FcChar32, FcChar32> ranges[] = {{u'0', u'9'}, {u'A', u'Z'}, {u'a', u'z'}, {0xC0, 0xFF}};
+    const std::pair<FcChar32, FcChar32> ranges[] = {
+        {u'0', u'9'}, {u'A', u'Z'}, {u'a', u'z'}, {0xC0, 0xFF}};
     for (auto [from, to] : ranges)
       for (FcChar32 c = from; c <= to; ++c)
         if (c != 0xD7 && c != 0xF7 && !FcCharSetHasChar(chars, c)) return false;
@@ -89,7 +90,8 @@ std::vector<std::u16string> FontDialogFamilies(DWORD flags) {
     FcPatternDestroy(want);
   }
   std::vector<std::u16string> r;
-  for (auto& n : names) r.push_back(UTF8Decode(n));
+  for (auto& n : names)
+    r.push_back(UTF8Decode(n));
   return r;
 }
 
@@ -117,8 +119,10 @@ std::u16string FamilyAnswering(const std::u16string& face) {
 std::u16string ListText(HWND list) {
   auto i = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (i < 0) return u"";
-  std::u16string t(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
-  t.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()))));
+  std::u16string t(
+      static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
+  t.resize(static_cast<size_t>(
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()))));
   return t;
 }
 
@@ -156,7 +160,8 @@ LRESULT FontProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       d->ok = d->done = true;
     } else if (id == IDCANCEL) {
       d->done = true;
-    } else if (HIWORD(wp) == LBN_SELCHANGE || (HIWORD(wp) == BN_CLICKED && (id == kUnder || id == kStrike))) {
+    } else if (HIWORD(wp) == LBN_SELCHANGE ||
+               (HIWORD(wp) == BN_CLICKED && (id == kUnder || id == kStrike))) {
       UpdateSample(*d);
     }
     return 0;
@@ -169,7 +174,8 @@ LRESULT FontProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void SelectText(HWND list, const std::u16string& text) {
-  auto i = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  auto i = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                        reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(std::max<LRESULT>(0, i)), 0);
 }
 
@@ -193,32 +199,41 @@ BOOL ChooseFontW(CHOOSEFONTW* cf) {
   RECT wr{0, 0, 420, 250};
   AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
   const POINT at = DialogPosition(owner, wr.right - wr.left, wr.bottom - wr.top);
-  d.dlg = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, at.x, at.y,
-                          wr.right - wr.left, wr.bottom - wr.top, owner, nullptr, nullptr, nullptr);
+  d.dlg =
+      CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, u"Font", style, at.x, at.y,
+                      wr.right - wr.left, wr.bottom - wr.top, owner, nullptr, nullptr, nullptr);
   if (!d.dlg) return FALSE;
   SetPropW(d.dlg, kClass, &d);
   vctl::DialogControl(d.dlg, u"STATIC", u"&Font:", 0, 8, 8, 150, 16, -1);
-  d.family = vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                  8, 26, 180, 140, kFamily, WS_EX_CLIENTEDGE);
+  d.family = vctl::DialogControl(d.dlg, u"LISTBOX", u"",
+                                 WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 8, 26,
+                                 180, 140, kFamily, WS_EX_CLIENTEDGE);
   vctl::DialogControl(d.dlg, u"STATIC", u"Font st&yle:", 0, 196, 8, 100, 16, -1);
-  d.style = vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 196, 26,
-                 110, 140, kStyle, WS_EX_CLIENTEDGE);
+  d.style =
+      vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                          196, 26, 110, 140, kStyle, WS_EX_CLIENTEDGE);
   vctl::DialogControl(d.dlg, u"STATIC", u"&Size:", 0, 314, 8, 60, 16, -1);
-  d.size = vctl::DialogControl(d.dlg, u"LISTBOX", u"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                314, 26, 50, 140, kSize, WS_EX_CLIENTEDGE);
-  vctl::DialogControl(d.dlg, u"BUTTON", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 370, 26, 44, 23, IDOK);
+  d.size = vctl::DialogControl(d.dlg, u"LISTBOX", u"",
+                               WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 314, 26,
+                               50, 140, kSize, WS_EX_CLIENTEDGE);
+  vctl::DialogControl(d.dlg, u"BUTTON", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 370, 26, 44, 23,
+                      IDOK);
   vctl::DialogControl(d.dlg, u"BUTTON", u"Cancel", WS_TABSTOP, 370, 54, 44, 23, IDCANCEL);
   if (cf->Flags & CF_EFFECTS) {
-    d.under = vctl::DialogControl(d.dlg, u"BUTTON", u"&Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 176, 100, 17, kUnder);
-    d.strike = vctl::DialogControl(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 198, 100, 17, kStrike);
+    d.under = vctl::DialogControl(d.dlg, u"BUTTON", u"&Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 8,
+                                  176, 100, 17, kUnder);
+    d.strike = vctl::DialogControl(d.dlg, u"BUTTON", u"Stri&keout", WS_TABSTOP | BS_AUTOCHECKBOX, 8,
+                                   198, 100, 17, kStrike);
   }
-  d.sample = vctl::DialogControl(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176, 216, 64, kSample);
+  d.sample = vctl::DialogControl(d.dlg, u"STATIC", u"AaBbYyZz", SS_CENTER | SS_SUNKEN, 196, 176,
+                                 216, 64, kSample);
   // The installed families only: a name another family answers would show that family's
   // letters under its own name.
   for (auto& f : FontDialogFamilies(cf->Flags))
     if (FamilyAnswering(f) == f)
       SendMessageW(d.family, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
-  for (auto* s : kStyles) SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (auto* s : kStyles)
+    SendMessageW(d.style, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (int s : kSizes) {
     if ((cf->Flags & CF_LIMITSIZE) && (s < cf->nSizeMin || s > cf->nSizeMax)) continue;
     std::u16string t = UTF8Decode(std::to_string(s));

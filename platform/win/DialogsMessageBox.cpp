@@ -74,12 +74,18 @@ struct ButtonDef {
 
 std::vector<ButtonDef> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
-  case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-  case MB_ABORTRETRYIGNORE: return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
-  case MB_YESNOCANCEL: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
-  case MB_YESNO: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
-  case MB_RETRYCANCEL: return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
-  default: return {{IDOK, u"OK"}};
+  case MB_OKCANCEL:
+    return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+  case MB_ABORTRETRYIGNORE:
+    return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
+  case MB_YESNOCANCEL:
+    return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
+  case MB_YESNO:
+    return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
+  case MB_RETRYCANCEL:
+    return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
+  default:
+    return {{IDOK, u"OK"}};
   }
 }
 
@@ -91,7 +97,8 @@ void FocusStep(BoxState& s, int step) {
     if (s.buttons[static_cast<size_t>(i)] == f) at = i;
   HWND next = s.buttons[static_cast<size_t>(((at + step) % n + n) % n)];
   SetFocus(next);
-  for (HWND b : s.buttons) SendMessageW(b, BM_SETSTYLE, b == next ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  for (HWND b : s.buttons)
+    SendMessageW(b, BM_SETSTYLE, b == next ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 // Keys of the box's loop: true when the key was the dialog's.
@@ -170,11 +177,20 @@ int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HF
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   switch (type & MB_ICONMASK) {
-  case MB_ICONHAND: state.icon = LoadIconW(nullptr, IDI_HAND); break;
-  case MB_ICONQUESTION: state.icon = LoadIconW(nullptr, IDI_QUESTION); break;
-  case MB_ICONEXCLAMATION: state.icon = LoadIconW(nullptr, IDI_EXCLAMATION); break;
-  case MB_ICONASTERISK: state.icon = LoadIconW(nullptr, IDI_ASTERISK); break;
-  default: break;
+  case MB_ICONHAND:
+    state.icon = LoadIconW(nullptr, IDI_HAND);
+    break;
+  case MB_ICONQUESTION:
+    state.icon = LoadIconW(nullptr, IDI_QUESTION);
+    break;
+  case MB_ICONEXCLAMATION:
+    state.icon = LoadIconW(nullptr, IDI_EXCLAMATION);
+    break;
+  case MB_ICONASTERISK:
+    state.icon = LoadIconW(nullptr, IDI_ASTERISK);
+    break;
+  default:
+    break;
   }
   // The icon stands left of the text, which is at least as high as the icon.
   int textX = kMargin + (state.icon ? 32 + kMargin : 0);
@@ -189,8 +205,8 @@ int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HF
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
   const POINT at = DialogPosition(owner, w, h);
 
-  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, title.c_str(), style, at.x, at.y, w, h, owner,
-                             nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, title.c_str(), style, at.x, at.y, w, h,
+                             owner, nullptr, nullptr, nullptr);
   if (!box) return 0;
   SetPropW(box, kClass, &state);
   HWND label = CreateWindowExW(0, u"STATIC", body.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,

@@ -861,14 +861,24 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
   p->join = style & PS_JOIN_MASK;
   double w = geometric ? std::max<DWORD>(1, width) : 1;
   switch (kind) {
-  case PS_DASH: p->dashes = {3 * w, w}; break;
-  case PS_DOT: p->dashes = {w, w}; break;
-  case PS_DASHDOT: p->dashes = {3 * w, w, w, w}; break;
-  case PS_DASHDOTDOT: p->dashes = {3 * w, w, w, w, w, w}; break;
-  case PS_USERSTYLE:
-    for (DWORD i = 0; i < styleCount; i++) p->dashes.push_back(styles[i]);
+  case PS_DASH:
+    p->dashes = {3 * w, w};
     break;
-  default: break;
+  case PS_DOT:
+    p->dashes = {w, w};
+    break;
+  case PS_DASHDOT:
+    p->dashes = {3 * w, w, w, w};
+    break;
+  case PS_DASHDOTDOT:
+    p->dashes = {3 * w, w, w, w, w, w};
+    break;
+  case PS_USERSTYLE:
+    for (DWORD i = 0; i < styleCount; i++)
+      p->dashes.push_back(styles[i]);
+    break;
+  default:
+    break;
   }
   return h;
 }

@@ -124,8 +124,8 @@ struct DCState {
   COLORREF dcBrush = 0xFFFFFF;
   COLORREF dcPen = 0;
   int polyFill = ALTERNATE;
-  bool pathOpen = false;            // between BeginPath and EndPath
-  bool pathDone = false;            // EndPath closed a path that is waiting to be drawn
+  bool pathOpen = false; // between BeginPath and EndPath
+  bool pathDone = false; // EndPath closed a path that is waiting to be drawn
   std::vector<PathFigure> path;
 };
 

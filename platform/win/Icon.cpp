@@ -228,9 +228,9 @@ HICON CreateIconIndirect(ICONINFO* info) {
     return nullptr;
   }
   rec->cursor = !info->fIcon;
-  rec->hotspot = info->fIcon ? POINT{rec->width / 2, rec->height / 2}
-                             : POINT{static_cast<LONG>(info->xHotspot),
-                                     static_cast<LONG>(info->yHotspot)};
+  rec->hotspot = info->fIcon
+                     ? POINT{rec->width / 2, rec->height / 2}
+                     : POINT{static_cast<LONG>(info->xHotspot), static_cast<LONG>(info->yHotspot)};
   return AddIcon(std::move(rec));
 }
 
@@ -285,8 +285,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
 }
 
-BOOL DrawIconEx(HDC h, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH flicker,
-                UINT flags) {
+BOOL DrawIconEx(HDC h, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH flicker, UINT flags) {
   DCObj* dc = GetDC_(h);
   IconRec* r = FindIcon(icon);
   if (!dc || !r || !r->image) return FALSE;

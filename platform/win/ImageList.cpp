@@ -31,7 +31,8 @@ bool Valid(HIMAGELIST l) {
 // The pixels of a bitmap, top row first.
 bool Pixels(HBITMAP bitmap, int& w, int& h, std::vector<uint32_t>& out) {
   BITMAP bm{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof(bm), &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+  if (!bitmap || !GetObjectW(bitmap, sizeof(bm), &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+    return false;
   w = bm.bmWidth;
   h = bm.bmHeight;
   out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
@@ -44,7 +45,8 @@ bool Pixels(HBITMAP bitmap, int& w, int& h, std::vector<uint32_t>& out) {
   HDC dc = CreateCompatibleDC(nullptr);
   int got = GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), out.data(), &bi, DIB_RGB_COLORS);
   DeleteDC(dc);
-  for (auto& p : out) p &= 0x00FFFFFFu;
+  for (auto& p : out)
+    p &= 0x00FFFFFFu;
   return got > 0;
 }
 
@@ -60,7 +62,8 @@ int AddImages(HIMAGELIST l, HBITMAP bitmap, const std::function<bool(size_t, uin
     img.clear.assign(img.pixels.size(), true);
     for (int y = 0; y < std::min(h, l->cy); ++y)
       for (int x = 0; x < l->cx && k * l->cx + x < w; ++x) {
-        size_t src = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(k * l->cx + x);
+        size_t src =
+            static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(k * l->cx + x);
         size_t dst = static_cast<size_t>(y) * static_cast<size_t>(l->cx) + static_cast<size_t>(x);
         img.pixels[dst] = px[src];
         img.clear[dst] = clear(src, px[src]);
@@ -134,12 +137,14 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
                       COLORREF background, COLORREF, UINT style) {
   if (!Valid(list) || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
   const auto& img = list->images[static_cast<size_t>(index)];
-  int w = dx > 0 ? std::min(dx, list->cx) : list->cx, h = dy > 0 ? std::min(dy, list->cy) : list->cy;
+  int w = dx > 0 ? std::min(dx, list->cx) : list->cx,
+      h = dy > 0 ? std::min(dy, list->cy) : list->cy;
   bool fill = !(style & ILD_TRANSPARENT) && background != CLR_NONE;
   COLORREF bg = background == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background;
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col) {
-      size_t i = static_cast<size_t>(row) * static_cast<size_t>(list->cx) + static_cast<size_t>(col);
+      size_t i =
+          static_cast<size_t>(row) * static_cast<size_t>(list->cx) + static_cast<size_t>(col);
       if (img.clear[i]) {
         if (fill) SetPixel(dc, x + col, y + row, bg);
         continue;

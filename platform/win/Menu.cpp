@@ -81,8 +81,9 @@ void Apply(Item& it, const MENUITEMINFOW& info) {
   if (info.fMask & MIIM_ID) it.id = info.wID;
   if (info.fMask & MIIM_SUBMENU) it.sub = info.hSubMenu;
   if (info.fMask & MIIM_DATA) it.data = info.dwItemData;
-  bool text = (info.fMask & MIIM_STRING) ||
-              ((info.fMask & MIIM_TYPE) && !(info.fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)));
+  bool text =
+      (info.fMask & MIIM_STRING) ||
+      ((info.fMask & MIIM_TYPE) && !(info.fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)));
   if (text) it.text = info.dwTypeData ? std::u16string(info.dwTypeData) : u"";
 }
 
@@ -94,7 +95,8 @@ Item FromFlags(UINT flags, UINT_PTR idOrSub, const std::u16string& text) {
     it.sub = reinterpret_cast<HMENU>(idOrSub);
   else
     it.id = static_cast<UINT>(idOrSub);
-  it.state = (flags & (MF_GRAYED | MF_DISABLED) ? MFS_GRAYED : 0) | (flags & MF_CHECKED ? MFS_CHECKED : 0);
+  it.state =
+      (flags & (MF_GRAYED | MF_DISABLED) ? MFS_GRAYED : 0) | (flags & MF_CHECKED ? MFS_CHECKED : 0);
   it.text = text;
   return it;
 }
@@ -122,7 +124,8 @@ BOOL DestroyMenu(HMENU menu) {
   for (auto& it : m->items)
     if (it.sub) subs.push_back(it.sub);
   gMenus.erase(menu);
-  for (HMENU s : subs) DestroyMenu(s);
+  for (HMENU s : subs)
+    DestroyMenu(s);
   for (auto it = gWindowMenus.begin(); it != gWindowMenus.end();)
     it = it->second == menu ? gWindowMenus.erase(it) : std::next(it);
   return TRUE;

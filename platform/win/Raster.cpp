@@ -1,7 +1,7 @@
 // Bitmaps and raster operations: device-dependent bitmaps (32-bit colour and monochrome),
-// DIB sections of 1, 4, 8, 16, 24 and 32 bits per pixel with their colour tables, DIB transfers in 1, 4, 8, 24 and 32 bits per pixel, and the
-// ternary raster operations of BitBlt, StretchBlt, PatBlt and MaskBlt as pixel loops on
-// 32-bit buffers, with Windows' colour/monochrome conversions.
+// DIB sections of 1, 4, 8, 16, 24 and 32 bits per pixel with their colour tables, DIB transfers in
+// 1, 4, 8, 24 and 32 bits per pixel, and the ternary raster operations of BitBlt, StretchBlt,
+// PatBlt and MaskBlt as pixel loops on 32-bit buffers, with Windows' colour/monochrome conversions.
 #include "platform/win/GdiInternal.h"
 
 #include "platform/rtl/WinBase.h"
@@ -629,14 +629,16 @@ void PutDibPixel(BYTE* row, int x, int bits, uint32_t p, NearestIndex& nearest) 
   }
   case 4: {
     unsigned i = nearest(p) & 0xF;
-    row[x / 2] = static_cast<BYTE>((x % 2) ? (row[x / 2] & 0xF0) | i : (row[x / 2] & 0x0F) | (i << 4));
+    row[x / 2] =
+        static_cast<BYTE>((x % 2) ? (row[x / 2] & 0xF0) | i : (row[x / 2] & 0x0F) | (i << 4));
     break;
   }
   case 8:
     row[x] = static_cast<BYTE>(nearest(p));
     break;
   case 16: {
-    auto v = static_cast<uint16_t>((((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31));
+    auto v =
+        static_cast<uint16_t>((((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31));
     row[2 * x] = static_cast<BYTE>(v);
     row[2 * x + 1] = static_cast<BYTE>(v >> 8);
     break;
@@ -666,7 +668,8 @@ std::vector<RGBQUAD> DefaultColorTable(DCObj* dc, int bits) {
   auto* pal = GetAs<PaletteObj>(dc ? dc->s.palette : nullptr, ObjKind::Palette);
   auto quad = [](const PALETTEENTRY& e) { return RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0}; };
   if (pal && pal->handle != stock) {
-    for (size_t i = 0; i < pal->entries.size() && i < t.size(); i++) t[i] = quad(pal->entries[i]);
+    for (size_t i = 0; i < pal->entries.size() && i < t.size(); i++)
+      t[i] = quad(pal->entries[i]);
     return t;
   }
   const auto& e = GetAs<PaletteObj>(stock, ObjKind::Palette)->entries;
@@ -722,7 +725,8 @@ void DibToSurface(BitmapObj* b) {
   int st = cairo_image_surface_get_stride(b->surface) / 4;
   int stride = DibStride(b->width, b->bpp);
   for (int y = 0; y < b->height; y++) {
-    const BYTE* row = b->bits.data() + static_cast<size_t>(b->bottomUp ? b->height - 1 - y : y) * stride;
+    const BYTE* row =
+        b->bits.data() + static_cast<size_t>(b->bottomUp ? b->height - 1 - y : y) * stride;
     uint32_t* out = d + static_cast<size_t>(y) * st;
     if (b->bpp == 32) {
       std::memcpy(out, row, static_cast<size_t>(b->width) * 4);
@@ -747,7 +751,8 @@ void SurfaceToDib(BitmapObj* b) {
       std::memcpy(row, in, static_cast<size_t>(b->width) * 4);
       continue;
     }
-    for (int x = 0; x < b->width; x++) PutDibPixel(row, x, b->bpp, in[x] & 0xFFFFFF, nearest);
+    for (int x = 0; x < b->width; x++)
+      PutDibPixel(row, x, b->bpp, in[x] & 0xFFFFFF, nearest);
   }
 }
 
@@ -847,7 +852,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
   b->bottomUp = h.biHeight > 0;
   if (bpp <= 8) {
     b->colors.assign(info->bmiColors, info->bmiColors + ColorCount(h));
-    for (auto& q : b->colors) q.rgbReserved = 0;
+    for (auto& q : b->colors)
+      q.rgbReserved = 0;
   }
   if (b->bottomUp || bpp != 32) {
     b->bits.assign(static_cast<size_t>(DibStride(b->width, bpp)) * b->height, 0);
@@ -915,8 +921,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
   return static_cast<int>(lines);
 }
 
-int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
-              UINT) {
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
   auto* b = GetAs<BitmapObj>(bitmap, ObjKind::Bitmap);
   if (!b || !info) return 0;
   auto& h = info->bmiHeader;
@@ -968,12 +973,13 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMA
     int y = bottomUp ? height - 1 - scan : scan;
     BYTE* row = out + static_cast<size_t>(i) * stride;
     std::memset(row, 0, static_cast<size_t>(stride));
-    bool sameDib = b->dib && b->bpp == outBits && !b->bits.empty() && width == b->width &&
-                   y < b->height;
+    bool sameDib =
+        b->dib && b->bpp == outBits && !b->bits.empty() && width == b->width && y < b->height;
     if (sameDib) {
       // The caller's own pixels, indices unchanged.
       int own = b->bottomUp ? b->height - 1 - y : y;
-      std::memcpy(row, b->bits.data() + static_cast<size_t>(own) * stride, static_cast<size_t>(stride));
+      std::memcpy(row, b->bits.data() + static_cast<size_t>(own) * stride,
+                  static_cast<size_t>(stride));
     } else {
       for (int x = 0; x < width; x++) {
         uint32_t p = (x < b->width && y < b->height) ? d[y * st + x] & 0xFFFFFF : 0;

@@ -189,7 +189,8 @@ void RopPathOnVector(DCObj* dc, cairo_t* cr, bool stroke) {
     cairo_surface_flush(src);
     auto row = [](cairo_surface_t* s, int y) {
       return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                         static_cast<size_t>(y) * cairo_image_surface_get_stride(s));
+                                         static_cast<size_t>(y) *
+                                             cairo_image_surface_get_stride(s));
     };
     for (int y = 0; y < h; y++) {
       uint32_t *sp = row(src, y), *kp = row(keepImg, y), *tp = row(setImg, y);
@@ -460,11 +461,13 @@ void VisibleLinePixels(POINT a, POINT b, const RECT& box, std::vector<POINT>& ou
   }
   // The pixels run from A up to B, B left out; the fixed coordinate must be inside Box.
   const int fixed = horizontal ? a.y : a.x;
-  const int fixedLow = horizontal ? box.top : box.left, fixedHigh = horizontal ? box.bottom : box.right;
+  const int fixedLow = horizontal ? box.top : box.left,
+            fixedHigh = horizontal ? box.bottom : box.right;
   if (fixed < fixedLow || fixed >= fixedHigh) return;
   const int start = horizontal ? a.x : a.y, end = horizontal ? b.x : b.y;
   const int last = start < end ? end - 1 : end + 1;
-  const int low = std::max(std::min(start, last), static_cast<int>(horizontal ? box.left : box.top));
+  const int low =
+      std::max(std::min(start, last), static_cast<int>(horizontal ? box.left : box.top));
   const int high =
       std::min(std::max(start, last), static_cast<int>(horizontal ? box.right : box.bottom) - 1);
   for (int v = low; v <= high; ++v)
@@ -602,8 +605,8 @@ namespace {
 // unless the last figure goes on from it.
 void RecordLine(DCObj* dc, const std::vector<POINT>& pts, bool fromCurrent, bool close) {
   auto& path = dc->s.path;
-  bool goOn = fromCurrent && !path.empty() && !path.back().closed &&
-              !path.back().points.empty() && path.back().points.back().x == dc->s.cur.x &&
+  bool goOn = fromCurrent && !path.empty() && !path.back().closed && !path.back().points.empty() &&
+              path.back().points.back().x == dc->s.cur.x &&
               path.back().points.back().y == dc->s.cur.y;
   if (!goOn) {
     path.push_back(PathFigure{});
@@ -617,7 +620,8 @@ void AddPath(DCObj* dc, cairo_t* cr) {
   for (const PathFigure& f : dc->s.path) {
     if (f.points.empty()) continue;
     cairo_move_to(cr, f.points[0].x, f.points[0].y);
-    for (size_t i = 1; i < f.points.size(); i++) cairo_line_to(cr, f.points[i].x, f.points[i].y);
+    for (size_t i = 1; i < f.points.size(); i++)
+      cairo_line_to(cr, f.points[i].x, f.points[i].y);
     if (f.closed) cairo_close_path(cr);
   }
 }
@@ -655,8 +659,8 @@ void StrokeRecorded(DCObj* dc) {
 }
 
 void FillRecorded(DCObj* dc) {
-  FillWithBrush(dc, dc->s.brush, [&](cairo_t* cr) { AddPath(dc, cr); },
-                dc->s.polyFill == ALTERNATE);
+  FillWithBrush(
+      dc, dc->s.brush, [&](cairo_t* cr) { AddPath(dc, cr); }, dc->s.polyFill == ALTERNATE);
 }
 
 // The DC of a finished path, or nullptr with ERROR_INVALID_PARAMETER.

@@ -40,7 +40,8 @@ int FontHeight(HWND wnd, HFONT font) {
 
 UINT ReadingOrderFormat(HWND wnd) {
   const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
-  return ((exStyle & WS_EX_RTLREADING) ? DT_RTLREADING : 0) | ((exStyle & WS_EX_RIGHT) ? DT_RIGHT : 0);
+  return ((exStyle & WS_EX_RTLREADING) ? DT_RTLREADING : 0) |
+         ((exStyle & WS_EX_RIGHT) ? DT_RIGHT : 0);
 }
 
 HBRUSH ParentColors(HWND wnd, HDC dc, UINT ctlColorMsg) {
@@ -63,7 +64,8 @@ int InsertItem(std::vector<ListItem>& items, std::u16string text, int index, boo
   int n = static_cast<int>(items.size());
   if (sorted) {
     index = 0;
-    while (index < n && LocaleCompareStrings(items[static_cast<size_t>(index)].text, text, false) <= 0)
+    while (index < n &&
+           LocaleCompareStrings(items[static_cast<size_t>(index)].text, text, false) <= 0)
       ++index;
   } else if (index < 0) {
     index = n;
@@ -76,11 +78,14 @@ int InsertItem(std::vector<ListItem>& items, std::u16string text, int index, boo
 
 void DeleteItem(std::vector<ListItem>& items, int index, int& cur) {
   items.erase(items.begin() + index);
-  if (cur == index) cur = -1;
-  else if (cur > index) --cur;
+  if (cur == index)
+    cur = -1;
+  else if (cur > index)
+    --cur;
 }
 
-int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text, bool exact) {
+int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text,
+             bool exact) {
   int n = static_cast<int>(items.size());
   for (int k = 1; k <= n; ++k) {
     int i = ((start < 0 ? -1 : start) + k) % n;
@@ -244,7 +249,8 @@ void PaintButton(HWND wnd, ButtonState& s) {
       t.right = b.left - 4;
     else
       t.left = b.right + 4;
-    DrawCaption(dc, text, t, (rightText ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE | reading);
+    DrawCaption(dc, text, t,
+                (rightText ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE | reading);
     if (s.focused && !text.empty()) {
       SIZE sz{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &sz);
@@ -456,7 +462,9 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     // the right (WS_EX_RIGHT).
     const UINT order = vctl::ReadingOrderFormat(wnd);
     const DWORD type = style & SS_TYPEMASK;
-    fmt |= (type == SS_LEFT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) ? order : order & DT_RTLREADING;
+    fmt |= (type == SS_LEFT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)
+               ? order
+               : order & DT_RTLREADING;
     switch (style & SS_TYPEMASK) {
     case SS_CENTER:
       fmt |= DT_CENTER | DT_WORDBREAK;
@@ -593,7 +601,8 @@ bool ConvertControlText(WNDPROC proc, bool procUnicode, HWND wnd, UINT msg, WPAR
       result = static_cast<LRESULT>(w.size());
     } else {
       if (lParam)
-        std::memcpy(reinterpret_cast<char16_t*>(lParam), w.c_str(), (w.size() + 1) * sizeof(char16_t));
+        std::memcpy(reinterpret_cast<char16_t*>(lParam), w.c_str(),
+                    (w.size() + 1) * sizeof(char16_t));
       result = static_cast<LRESULT>(w.size());
     }
   }

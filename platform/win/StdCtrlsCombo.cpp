@@ -29,14 +29,14 @@ using Item = vctl::ListItem;
 
 struct ComboState {
   std::vector<Item> items;
-  int cur = -1;    // the current item
-  int hot = -1;    // the highlighted item of the dropped list
-  int top = 0;     // first item shown in the list
+  int cur = -1; // the current item
+  int hot = -1; // the highlighted item of the dropped list
+  int top = 0;  // first item shown in the list
   HWND edit = nullptr;
   HWND drop = nullptr; // the dropped list window, while dropped
   HFONT font = nullptr;
-  int itemHeight = 0;  // the list items' (of a variable owner-drawn box: the default)
-  int fieldHeight = 0; // the selection field's item, of an owner-drawn box
+  int itemHeight = 0;       // the list items' (of a variable owner-drawn box: the default)
+  int fieldHeight = 0;      // the selection field's item, of an owner-drawn box
   std::vector<int> heights; // each item's, of a variable owner-drawn box
   int dropWidth = 0;
   bool focused = false;
@@ -76,8 +76,12 @@ int FontItemHeight(HWND wnd, ComboState& s) {
 int MeasureItem(HWND wnd, int item, ULONG_PTR data, int height) {
   RECT r;
   GetClientRect(wnd, &r);
-  MEASUREITEMSTRUCT mi{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), static_cast<UINT>(item),
-                       static_cast<UINT>(r.right), static_cast<UINT>(height), data};
+  MEASUREITEMSTRUCT mi{ODT_COMBOBOX,
+                       static_cast<UINT>(GetDlgCtrlID(wnd)),
+                       static_cast<UINT>(item),
+                       static_cast<UINT>(r.right),
+                       static_cast<UINT>(height),
+                       data};
   if (HWND parent = GetParent(wnd))
     SendMessageW(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
   return std::max(1, static_cast<int>(mi.itemHeight));
@@ -101,7 +105,8 @@ int HeightOf(HWND wnd, ComboState& s, int i) {
 // The total height of rows items from item first on.
 int RowsHeight(HWND wnd, ComboState& s, int first, int rows) {
   int h = 0;
-  for (int i = first; i < first + rows; ++i) h += HeightOf(wnd, s, i);
+  for (int i = first; i < first + rows; ++i)
+    h += HeightOf(wnd, s, i);
   return h;
 }
 
@@ -125,8 +130,14 @@ void DrawOwnerItem(HWND wnd, ComboState& s, HDC dc, int item, const RECT& r, UIN
   HWND parent = GetParent(wnd);
   if (!parent) return;
   if (!IsWindowEnabled(wnd)) state |= ODS_DISABLED;
-  DRAWITEMSTRUCT di{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), static_cast<UINT>(item),
-                    ODA_DRAWENTIRE, state, wnd, dc, r,
+  DRAWITEMSTRUCT di{ODT_COMBOBOX,
+                    static_cast<UINT>(GetDlgCtrlID(wnd)),
+                    static_cast<UINT>(item),
+                    ODA_DRAWENTIRE,
+                    state,
+                    wnd,
+                    dc,
+                    r,
                     item >= 0 && item < Count(s) ? s.items[static_cast<size_t>(item)].data : 0};
   int saved = SaveDC(dc);
   SendMessageW(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
@@ -262,8 +273,10 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
       s->hot = i;
       InvalidateRect(list, nullptr, TRUE);
     }
-    if (msg == WM_LBUTTONDOWN && !inside) CloseUp(combo, *s, false);
-    else if (msg == WM_LBUTTONUP && inside) CloseUp(combo, *s, true);
+    if (msg == WM_LBUTTONDOWN && !inside)
+      CloseUp(combo, *s, false);
+    else if (msg == WM_LBUTTONUP && inside)
+      CloseUp(combo, *s, true);
     return 0;
   }
   case WM_MOUSEWHEEL:
@@ -314,14 +327,29 @@ bool ComboKey(HWND wnd, ComboState& s, WPARAM vk) {
   if (s.drop) {
     int i = s.hot;
     switch (vk) {
-    case VK_UP: i = std::max(0, i - 1); break;
-    case VK_DOWN: i = std::min(Count(s) - 1, i + 1); break;
-    case VK_PRIOR: i = std::max(0, i - vis); break;
-    case VK_NEXT: i = std::min(Count(s) - 1, i + vis); break;
-    case VK_RETURN: CloseUp(wnd, s, true); return true;
-    case VK_ESCAPE: CloseUp(wnd, s, false); return true;
-    case VK_F4: CloseUp(wnd, s, true); return true;
-    default: return false;
+    case VK_UP:
+      i = std::max(0, i - 1);
+      break;
+    case VK_DOWN:
+      i = std::min(Count(s) - 1, i + 1);
+      break;
+    case VK_PRIOR:
+      i = std::max(0, i - vis);
+      break;
+    case VK_NEXT:
+      i = std::min(Count(s) - 1, i + vis);
+      break;
+    case VK_RETURN:
+      CloseUp(wnd, s, true);
+      return true;
+    case VK_ESCAPE:
+      CloseUp(wnd, s, false);
+      return true;
+    case VK_F4:
+      CloseUp(wnd, s, true);
+      return true;
+    default:
+      return false;
     }
     s.hot = i;
     EnsureVisible(s, i, vis);
@@ -334,10 +362,18 @@ bool ComboKey(HWND wnd, ComboState& s, WPARAM vk) {
   }
   int i = s.cur;
   switch (vk) {
-  case VK_UP: i = std::max(0, i - 1); break;
-  case VK_DOWN: i = std::min(Count(s) - 1, i + 1); break;
-  case VK_PRIOR: i = std::max(0, i - vis); break;
-  case VK_NEXT: i = std::min(Count(s) - 1, i + vis); break;
+  case VK_UP:
+    i = std::max(0, i - 1);
+    break;
+  case VK_DOWN:
+    i = std::min(Count(s) - 1, i + 1);
+    break;
+  case VK_PRIOR:
+    i = std::max(0, i - vis);
+    break;
+  case VK_NEXT:
+    i = std::min(Count(s) - 1, i + vis);
+    break;
   case VK_HOME:
     if (s.edit) return false;
     i = 0;
@@ -346,7 +382,8 @@ bool ComboKey(HWND wnd, ComboState& s, WPARAM vk) {
     if (s.edit) return false;
     i = Count(s) - 1;
     break;
-  default: return false;
+  default:
+    return false;
   }
   UserSelect(wnd, s, i);
   return true;
@@ -450,7 +487,8 @@ int Insert(HWND wnd, ComboState& s, LPARAM lp, int index, bool sorted) {
   ULONG_PTR data = strings ? 0 : static_cast<ULONG_PTR>(lp);
   s.items[static_cast<size_t>(index)].data = data;
   if (Variable(wnd))
-    s.heights.insert(s.heights.begin() + index, MeasureItem(wnd, index, data, FontItemHeight(wnd, s)));
+    s.heights.insert(s.heights.begin() + index,
+                     MeasureItem(wnd, index, data, FontItemHeight(wnd, s)));
   if (s.cur >= index) ++s.cur;
   Redraw(wnd, s);
   return index;
@@ -488,8 +526,8 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (Kind(wnd) == CBS_SIMPLE || Kind(wnd) == CBS_DROPDOWN) {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
       s->edit = CreateWindowExW(0, u"EDIT", cs->lpszName ? cs->lpszName : u"",
-                                WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER, 0, 0, 10, 10, wnd,
-                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(kComboEditId)),
+                                WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER, 0, 0, 10, 10,
+                                wnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kComboEditId)),
                                 nullptr, nullptr);
       SetPropW(s->edit, kEditHookProp,
                reinterpret_cast<HANDLE>(GetWindowLongPtrW(s->edit, GWL_WNDPROC)));
@@ -591,7 +629,8 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_MOUSEWHEEL:
     if (!s->drop && Count(*s) > 0)
-      UserSelect(wnd, *s, std::clamp(s->cur - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA, 0, Count(*s) - 1));
+      UserSelect(wnd, *s,
+                 std::clamp(s->cur - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA, 0, Count(*s) - 1));
     return 0;
   case CB_ADDSTRING:
     return Insert(wnd, *s, lp, -1, Style(wnd) & CBS_SORT);
@@ -625,7 +664,8 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!valid || !lp) return CB_ERR;
     if (!HasStrings(wnd)) {
       // The item's data stands for its text.
-      std::memcpy(reinterpret_cast<void*>(lp), &s->items[static_cast<size_t>(index)].data, sizeof(ULONG_PTR));
+      std::memcpy(reinterpret_cast<void*>(lp), &s->items[static_cast<size_t>(index)].data,
+                  sizeof(ULONG_PTR));
       return sizeof(ULONG_PTR);
     }
     const auto& t = s->items[static_cast<size_t>(index)].text;
@@ -702,7 +742,8 @@ LRESULT ComboProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case CB_SETEDITSEL:
     if (!s->edit) return CB_ERR;
-    SendMessageW(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)))),
+    SendMessageW(s->edit, EM_SETSEL,
+                 static_cast<WPARAM>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)))),
                  static_cast<short>(HIWORD(static_cast<uintptr_t>(lp))));
     return TRUE;
   default:

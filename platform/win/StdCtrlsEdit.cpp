@@ -35,7 +35,7 @@ struct Lines {
 struct VisualLine {
   bool valid = false;
   size_t start = 0, end = 0;
-  bool bidi = false;   // some character reads right to left
+  bool bidi = false;    // some character reads right to left
   bool rtlBase = false; // the line reads right to left (WS_EX_RTLREADING)
   std::vector<int> left, width;
   std::vector<bool> rtl;
@@ -107,7 +107,8 @@ std::u16string Shown(const EditState& s, const std::u16string& piece) {
 // Selects the control's font into dc, and the reading order: text read right to left
 // (WS_EX_RTLREADING) is measured with a right-to-left base direction, as it is drawn.
 HGDIOBJ SelectTextOf(HWND wnd, HDC dc, HFONT f) {
-  if (vctl::ReadingOrderFormat(wnd) & DT_RTLREADING) SetTextAlign(dc, GetTextAlign(dc) | TA_RTLREADING);
+  if (vctl::ReadingOrderFormat(wnd) & DT_RTLREADING)
+    SetTextAlign(dc, GetTextAlign(dc) | TA_RTLREADING);
   return SelectObject(dc, vctl::ControlFont(f));
 }
 
@@ -191,8 +192,8 @@ const VisualLine& Visual(HDC dc, EditState& s, size_t start, size_t end) {
   if (!v.bidi) return v;
   std::vector<int> caret(shown.size());
   v.width.resize(shown.size());
-  GCP_RESULTSW r{sizeof(GCP_RESULTSW), nullptr, nullptr, v.width.data(), caret.data(),
-                 nullptr, nullptr, 0, 0};
+  GCP_RESULTSW r{
+      sizeof(GCP_RESULTSW), nullptr, nullptr, v.width.data(), caret.data(), nullptr, nullptr, 0, 0};
   GetCharacterPlacementW(dc, shown.c_str(), n, 0, &r, GCP_REORDER);
   v.total = XOfPos(dc, s, start, end);
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -274,8 +275,8 @@ size_t VisualStep(HDC dc, EditState& s, size_t start, size_t end, size_t pos, in
 // line wider than the area starts at its left edge and scrolls as a left-aligned one.
 int LineIndent(HWND wnd, HDC dc, EditState& s, size_t start, size_t end, int width) {
   const DWORD style = StyleOf(wnd);
-  const bool right = (style & ES_RIGHT) ||
-                     (static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)) & WS_EX_RIGHT);
+  const bool right =
+      (style & ES_RIGHT) || (static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)) & WS_EX_RIGHT);
   const bool centre = !right && (style & ES_CENTER);
   if (!right && !centre) return 0;
   const int room = width - 1 - XOfPos(dc, s, start, end);
@@ -340,7 +341,8 @@ const Lines& Layout(HWND wnd, EditState& s) {
   if (wrap) d = std::make_unique<DcFont>(wnd, s.font);
   for (;;) {
     size_t e = i;
-    while (e < t.size() && t[e] != u'\n' && !(t[e] == u'\r' && e + 1 < t.size() && t[e + 1] == u'\n'))
+    while (e < t.size() && t[e] != u'\n' &&
+           !(t[e] == u'\r' && e + 1 < t.size() && t[e + 1] == u'\n'))
       ++e;
     size_t ls = i;
     if (wrap && e > i) {
@@ -348,7 +350,8 @@ const Lines& Layout(HWND wnd, EditState& s) {
       for (;;) {
         int base = extent(ls);
         size_t fit = ls;
-        while (fit < e && extent(fit + 1) - base <= width) ++fit;
+        while (fit < e && extent(fit + 1) - base <= width)
+          ++fit;
         if (fit >= e) break;
         size_t brk = std::max(fit, ls + 1);
         for (size_t k = fit; k > ls; --k)
@@ -356,7 +359,8 @@ const Lines& Layout(HWND wnd, EditState& s) {
             brk = k;
             break;
           }
-        while (brk < e && t[brk] == u' ') ++brk;
+        while (brk < e && t[brk] == u' ')
+          ++brk;
         if (brk >= e) break;
         r.starts.push_back(ls);
         r.ends.push_back(brk);
@@ -444,8 +448,10 @@ bool ReplaceSel(HWND wnd, EditState& s, std::u16string text, bool undoable) {
     return false;
   }
   // A change that cannot be undone leaves no earlier change to undo either.
-  if (undoable) SaveUndo(s, a, b - a, text.size());
-  else s.canUndo = false;
+  if (undoable)
+    SaveUndo(s, a, b - a, text.size());
+  else
+    s.canUndo = false;
   s.text.replace(a, b - a, text);
   Invalidate(s, a);
   s.anchor = s.caret = a + text.size();
@@ -504,8 +510,7 @@ void ContextMenu(HWND wnd, const EditState& s, int x, int y) {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, state(selected && !ro && !s.password), WM_CUT, u"Cu&t");
   AppendMenuW(menu, state(selected && !s.password), WM_COPY, u"&Copy");
-  AppendMenuW(menu, state(!ro && IsClipboardFormatAvailable(CF_UNICODETEXT)), WM_PASTE,
-              u"&Paste");
+  AppendMenuW(menu, state(!ro && IsClipboardFormatAvailable(CF_UNICODETEXT)), WM_PASTE, u"&Paste");
   AppendMenuW(menu, state(selected && !ro), WM_CLEAR, u"&Delete");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, state(!s.text.empty() && !all), EM_SETSEL, u"Select &All");

@@ -32,8 +32,8 @@ int ItemHeight(HWND wnd, ListState& s) {
   if (s.itemHeight > 0) return s.itemHeight;
   s.itemHeight = std::max<int>(1, vctl::FontHeight(wnd, vctl::ControlFont(s.font)));
   if (StyleOf(wnd) & LBS_OWNERDRAWFIXED) {
-    MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), 0, 0,
-                         static_cast<UINT>(s.itemHeight), 0};
+    MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(wnd)), 0,
+                         0,           static_cast<UINT>(s.itemHeight),      0};
     if (HWND parent = GetParent(wnd))
       SendMessageW(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
     s.itemHeight = std::max<int>(1, static_cast<int>(mi.itemHeight));
@@ -55,8 +55,13 @@ void UpdateScroll(HWND wnd, ListState& s) {
   int vis = VisibleCount(wnd, s);
   s.top = std::clamp(s.top, 0, std::max(0, Count(s) - vis));
   if (!(StyleOf(wnd) & WS_VSCROLL)) return;
-  SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL | SIF_DISABLENOSCROLL, 0, std::max(0, Count(s) - 1),
-                static_cast<UINT>(vis), s.top, 0};
+  SCROLLINFO si{sizeof(SCROLLINFO),
+                SIF_ALL | SIF_DISABLENOSCROLL,
+                0,
+                std::max(0, Count(s) - 1),
+                static_cast<UINT>(vis),
+                s.top,
+                0};
   SetScrollInfo(wnd, SB_VERT, &si, TRUE);
 }
 
@@ -82,7 +87,8 @@ int Insert(HWND wnd, ListState& s, std::u16string text, int index, bool sorted) 
 }
 
 void SelectOnly(ListState& s, int i) {
-  for (auto& it : s.items) it.selected = false;
+  for (auto& it : s.items)
+    it.selected = false;
   if (i >= 0 && i < Count(s)) s.items[static_cast<size_t>(i)].selected = true;
   s.cur = i;
 }
@@ -204,16 +210,29 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     int vis = VisibleCount(wnd, *s);
     int i = s->cur;
     switch (wp) {
-    case VK_UP: i = i < 0 ? 0 : i - 1; break;
-    case VK_DOWN: i = i + 1; break;
-    case VK_PRIOR: i = std::max(0, i - vis + 1); break;
-    case VK_NEXT: i = i + vis - 1; break;
-    case VK_HOME: i = 0; break;
-    case VK_END: i = Count(*s) - 1; break;
+    case VK_UP:
+      i = i < 0 ? 0 : i - 1;
+      break;
+    case VK_DOWN:
+      i = i + 1;
+      break;
+    case VK_PRIOR:
+      i = std::max(0, i - vis + 1);
+      break;
+    case VK_NEXT:
+      i = i + vis - 1;
+      break;
+    case VK_HOME:
+      i = 0;
+      break;
+    case VK_END:
+      i = Count(*s) - 1;
+      break;
     case VK_SPACE:
       if (StyleOf(wnd) & LBS_MULTIPLESEL) Choose(wnd, *s, s->cur, true);
       return 0;
-    default: return 0;
+    default:
+      return 0;
     }
     i = std::clamp(i, 0, Count(*s) - 1);
     if (Count(*s) > 0 && i != s->cur) {
@@ -230,7 +249,8 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CHAR: {
     if (wp < 32 || Count(*s) == 0) return 0;
     LRESULT i = Find(*s, s->cur, std::u16string(1, static_cast<char16_t>(wp)), false);
-    if (i != LB_ERR && !(StyleOf(wnd) & LBS_MULTIPLESEL)) Choose(wnd, *s, static_cast<int>(i), false);
+    if (i != LB_ERR && !(StyleOf(wnd) & LBS_MULTIPLESEL))
+      Choose(wnd, *s, static_cast<int>(i), false);
     return 0;
   }
   case WM_MOUSEWHEEL: {
@@ -243,15 +263,30 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_VSCROLL: {
     int vis = VisibleCount(wnd, *s);
     switch (LOWORD(wp)) {
-    case SB_LINEUP: --s->top; break;
-    case SB_LINEDOWN: ++s->top; break;
-    case SB_PAGEUP: s->top -= vis; break;
-    case SB_PAGEDOWN: s->top += vis; break;
-    case SB_TOP: s->top = 0; break;
-    case SB_BOTTOM: s->top = Count(*s); break;
+    case SB_LINEUP:
+      --s->top;
+      break;
+    case SB_LINEDOWN:
+      ++s->top;
+      break;
+    case SB_PAGEUP:
+      s->top -= vis;
+      break;
+    case SB_PAGEDOWN:
+      s->top += vis;
+      break;
+    case SB_TOP:
+      s->top = 0;
+      break;
+    case SB_BOTTOM:
+      s->top = Count(*s);
+      break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: s->top = HIWORD(wp); break;
-    default: break;
+    case SB_THUMBPOSITION:
+      s->top = HIWORD(wp);
+      break;
+    default:
+      break;
     }
     Redraw(wnd, *s);
     return 0;
@@ -297,7 +332,8 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!MultiSel(wnd)) return LB_ERR;
     auto i = static_cast<int>(lp);
     if (i == -1) {
-      for (auto& it : s->items) it.selected = wp != 0;
+      for (auto& it : s->items)
+        it.selected = wp != 0;
     } else if (i >= 0 && i < Count(*s)) {
       s->items[static_cast<size_t>(i)].selected = wp != 0;
     } else {
@@ -310,7 +346,8 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].selected) : LB_ERR;
   case LB_GETSELCOUNT:
     if (!MultiSel(wnd)) return LB_ERR;
-    return std::count_if(s->items.begin(), s->items.end(), [](const Item& it) { return it.selected; });
+    return std::count_if(s->items.begin(), s->items.end(),
+                         [](const Item& it) { return it.selected; });
   case LB_GETTOPINDEX:
     return s->top;
   case LB_SETTOPINDEX:
@@ -337,7 +374,8 @@ LRESULT ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     RECT cr;
     GetClientRect(wnd, &cr);
     int h = ItemHeight(wnd, *s);
-    *reinterpret_cast<RECT*>(lp) = RECT{0, (index - s->top) * h, cr.right, (index - s->top + 1) * h};
+    *reinterpret_cast<RECT*>(lp) =
+        RECT{0, (index - s->top) * h, cr.right, (index - s->top + 1) * h};
     return 1;
   }
   case LB_ITEMFROMPOINT: {

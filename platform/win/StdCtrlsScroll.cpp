@@ -67,11 +67,20 @@ void Send(HWND wnd, WORD code, int pos) {
 
 void Action(HWND wnd, Hit h) {
   switch (h) {
-  case Hit::ArrowUp: Send(wnd, SB_LINEUP, 0); break;
-  case Hit::ArrowDown: Send(wnd, SB_LINEDOWN, 0); break;
-  case Hit::PageUp: Send(wnd, SB_PAGEUP, 0); break;
-  case Hit::PageDown: Send(wnd, SB_PAGEDOWN, 0); break;
-  default: break;
+  case Hit::ArrowUp:
+    Send(wnd, SB_LINEUP, 0);
+    break;
+  case Hit::ArrowDown:
+    Send(wnd, SB_LINEDOWN, 0);
+    break;
+  case Hit::PageUp:
+    Send(wnd, SB_PAGEUP, 0);
+    break;
+  case Hit::PageDown:
+    Send(wnd, SB_PAGEDOWN, 0);
+    break;
+  default:
+    break;
   }
 }
 
@@ -92,7 +101,8 @@ void Paint(HWND wnd, ScrollState& s) {
   for (RECT* b : {&up, &down, &thumb}) {
     if (b == &thumb && !enabled) continue;
     FillRect(dc, b, GetSysColorBrush(COLOR_BTNFACE));
-    bool pressed = (b == &up && s.pressed == Hit::ArrowUp) || (b == &down && s.pressed == Hit::ArrowDown);
+    bool pressed =
+        (b == &up && s.pressed == Hit::ArrowUp) || (b == &down && s.pressed == Hit::ArrowDown);
     DrawEdge(dc, b, pressed ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT);
   }
   // Arrow glyphs.
@@ -182,7 +192,8 @@ LRESULT ScrollProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       Geometry g = Measure(wnd, *s, s->pos);
       int track = g.length - 2 * g.arrow - g.thumbSize;
       int off = along(lp) - s->grab - g.arrow;
-      int pos = s->lo + (track > 0 ? MulDiv(std::clamp(off, 0, track), MaxPos(*s) - s->lo, track) : 0);
+      int pos =
+          s->lo + (track > 0 ? MulDiv(std::clamp(off, 0, track), MaxPos(*s) - s->lo, track) : 0);
       if (pos != s->trackPos) {
         s->trackPos = pos;
         InvalidateRect(wnd, nullptr, TRUE);
@@ -206,14 +217,27 @@ LRESULT ScrollProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     WORD code;
     switch (wp) {
     case VK_UP:
-    case VK_LEFT: code = SB_LINEUP; break;
+    case VK_LEFT:
+      code = SB_LINEUP;
+      break;
     case VK_DOWN:
-    case VK_RIGHT: code = SB_LINEDOWN; break;
-    case VK_PRIOR: code = SB_PAGEUP; break;
-    case VK_NEXT: code = SB_PAGEDOWN; break;
-    case VK_HOME: code = SB_TOP; break;
-    case VK_END: code = SB_BOTTOM; break;
-    default: return 0;
+    case VK_RIGHT:
+      code = SB_LINEDOWN;
+      break;
+    case VK_PRIOR:
+      code = SB_PAGEUP;
+      break;
+    case VK_NEXT:
+      code = SB_PAGEDOWN;
+      break;
+    case VK_HOME:
+      code = SB_TOP;
+      break;
+    case VK_END:
+      code = SB_BOTTOM;
+      break;
+    default:
+      return 0;
     }
     Send(wnd, code, 0);
     Send(wnd, SB_ENDSCROLL, 0);

@@ -202,7 +202,7 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& lf) {
   std::u16string name(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
   if (name.empty()) name = u"Tahoma";
   FaceKey key{std::move(name), lf.lfHeight,    lf.lfWeight, lf.lfItalic,
-              lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet};
+              lf.lfUnderline,  lf.lfStrikeOut, lf.lfCharSet};
   {
     std::lock_guard lock(gFacesMutex);
     auto it = gFaces.find(key);
@@ -310,10 +310,10 @@ bool ContinuesCluster(const char16_t* text, int n, int k) {
 // scripts, and everything beyond the basic plane): text is cut between two of them only
 // where nothing else serves.
 bool ShapesWithNeighbours(char16_t c) {
-  return (c >= 0x600 && c <= 0x8FF) || (c >= 0x900 && c <= 0xDFF) ||
-         (c >= 0xF00 && c <= 0x11FF) || (c >= 0x1700 && c <= 0x1CFF) ||
-         (c >= 0xA800 && c <= 0xABFF) || (c >= 0xD7B0 && c <= 0xDFFF) ||
-         (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
+  return (c >= 0x600 && c <= 0x8FF) || (c >= 0x900 && c <= 0xDFF) || (c >= 0xF00 && c <= 0x11FF) ||
+         (c >= 0x1700 && c <= 0x1CFF) || (c >= 0xA800 && c <= 0xABFF) ||
+         (c >= 0xD7B0 && c <= 0xDFFF) || (c >= 0xFB50 && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFE);
 }
 
 // Whether the text may be cut before unit k so that both sides shape and measure as they do
@@ -419,8 +419,8 @@ void ForEachChunk(const char16_t* text, int n, int from, int to, Use use) {
 struct ShapedRun {
   PangoFont* font = nullptr; // owned reference
   PangoGlyphString* glyphs = nullptr;
-  int unitStart = 0;            // first UTF-16 unit of the run in the text
-  int byteStart = 0;            // offset of the run in the UTF-8 text
+  int unitStart = 0; // first UTF-16 unit of the run in the text
+  int byteStart = 0; // offset of the run in the UTF-8 text
   int byteEnd = 0;
   int charCount = 0;            // code points of the run
   int level = 0;                // bidi embedding level: odd runs read right to left
@@ -756,11 +756,13 @@ void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, i
     const double from = odd ? static_cast<double>(width) - hi : lo;
     const double to = odd ? static_cast<double>(width) - lo : hi;
     const int64_t base = pos[static_cast<size_t>(run.start)];
-    auto first = std::upper_bound(pos.begin() + run.start + 1, pos.begin() + run.end + 1, from,
-                                  [&](double v, int64_t p) { return v < static_cast<double>(p - base); });
+    auto first =
+        std::upper_bound(pos.begin() + run.start + 1, pos.begin() + run.end + 1, from,
+                         [&](double v, int64_t p) { return v < static_cast<double>(p - base); });
     int a = static_cast<int>(first - pos.begin()) - 1;
-    auto last = std::lower_bound(pos.begin() + a, pos.begin() + run.end, to,
-                                 [&](int64_t p, double v) { return static_cast<double>(p - base) < v; });
+    auto last =
+        std::lower_bound(pos.begin() + a, pos.begin() + run.end, to,
+                         [&](int64_t p, double v) { return static_cast<double>(p - base) < v; });
     int b = static_cast<int>(last - pos.begin());
     a = CutBefore(text, n, a, run.start);
     b = CutAfter(text, n, b, run.end);
@@ -769,7 +771,8 @@ void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, i
       Shape(face, text + c, d - c, sh, run.level);
       std::vector<int64_t> local(static_cast<size_t>(d - c) + 1);
       for (int k = c; k <= d; k++)
-        local[static_cast<size_t>(k - c)] = pos[static_cast<size_t>(k)] - pos[static_cast<size_t>(c)];
+        local[static_cast<size_t>(k - c)] =
+            pos[static_cast<size_t>(k)] - pos[static_cast<size_t>(c)];
       const int64_t offset = odd ? pos[static_cast<size_t>(run.end)] - pos[static_cast<size_t>(d)]
                                  : pos[static_cast<size_t>(c)] - base;
       DrawChunk(dc, cr, sh, local, odd, runLeft + static_cast<double>(offset), y);
@@ -926,8 +929,8 @@ BOOL GetTextExtentExPointW(HDC h, LPCWSTR text, int count, int maxExtent, int* f
   return TRUE;
 }
 
-DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent,
-                             GCP_RESULTSW* results, DWORD flags) {
+DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent, GCP_RESULTSW* results,
+                             DWORD flags) {
   DCObj* dc = GetDC_(h);
   if (!dc || !results || count < 0 || (count > 0 && !text)) return 0;
   const auto& face = FaceOf(dc);
@@ -977,8 +980,8 @@ void GetBidiLevels(LPCWSTR text, int count, bool rtl, BYTE* levels) {
 
 void OrderBidiRuns(int count, const BYTE* levels, int* visualToLogical) {
   if (count <= 0) return;
-  const std::vector<size_t> order =
-      VisualOrder(static_cast<size_t>(count), [&](size_t r) { return static_cast<int>(levels[r]); });
+  const std::vector<size_t> order = VisualOrder(
+      static_cast<size_t>(count), [&](size_t r) { return static_cast<int>(levels[r]); });
   for (int v = 0; v < count; v++)
     visualToLogical[v] = static_cast<int>(order[static_cast<size_t>(v)]);
 }
@@ -1123,7 +1126,8 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
   int saved = 0, visibleBottom = INT_MAX;
   if (!measureOnly) {
     saved = SaveDC(h);
-    if (!(format & DT_NOCLIP)) IntersectClipRect(h, rect->left, rect->top, rect->right, rect->bottom);
+    if (!(format & DT_NOCLIP))
+      IntersectClipRect(h, rect->left, rect->top, rect->right, rect->bottom);
     RECT box{};
     if (GetClipBox(h, &box) != ERROR) visibleBottom = box.bottom;
     // Reading order set on the context stays; the lines are placed from their left ends.
@@ -1180,18 +1184,19 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
     while (pos < p.size()) {
       const int rest = size - static_cast<int>(pos);
       // A first window of about two lines' worth of average characters.
-      const int64_t guess = 2 * static_cast<int64_t>(std::max(maxWidth, 0)) /
-                            std::max<int64_t>(1, tm.tmAveCharWidth);
+      const int64_t guess =
+          2 * static_cast<int64_t>(std::max(maxWidth, 0)) / std::max<int64_t>(1, tm.tmAveCharWidth);
       for (int window = static_cast<int>(std::min<int64_t>(rest, std::max<int64_t>(guess, 64)));;
            window = window > rest / 2 ? rest : window * 2) {
         // Cut where the pieces measure as within the whole.
-        const int len = window >= rest ? rest
-                                       : CutAfter(t + pos, rest, window, rest);
+        const int len = window >= rest ? rest : CutAfter(t + pos, rest, window, rest);
         ext.resize(static_cast<size_t>(len));
         GetTextExtentExPointW(h, t + pos, len, 0, nullptr, ext.data(), nullptr);
         if (len == rest || ext.back() > maxWidth) break;
       }
-      auto span = [&](size_t a, size_t b) { return ext[b - 1 - pos] - (a > pos ? ext[a - 1 - pos] : 0); };
+      auto span = [&](size_t a, size_t b) {
+        return ext[b - 1 - pos] - (a > pos ? ext[a - 1 - pos] : 0);
+      };
       size_t end = pos, lastBreak = std::u16string::npos;
       const size_t measured = pos + ext.size();
       while (end < measured) {

@@ -100,7 +100,8 @@ bool AddBlock() {
   __builtin___clear_cache(reinterpret_cast<char*>(block.code),
                           reinterpret_cast<char*>(block.code + kBlockBytes));
   gFree.reserve(gFree.size() + kStubsPerBlock);
-  for (size_t i = kStubsPerBlock; i-- > 0;) gFree.push_back(StubAt(block, i));
+  for (size_t i = kStubsPerBlock; i-- > 0;)
+    gFree.push_back(StubAt(block, i));
   gBlocks.push_back(std::move(block));
   return true;
 }

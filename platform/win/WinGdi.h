@@ -703,8 +703,8 @@ struct GCP_RESULTSW {
 // algorithm gives the text as one paragraph in the context's reading order. nMaxFit counts
 // only with GCP_MAXEXTENT. Returns the text's width in the low word and the font's height in
 // the high word, 0 on failure.
-DWORD GetCharacterPlacementW(HDC dc, LPCWSTR text, int count, int maxExtent,
-                             GCP_RESULTSW* results, DWORD flags);
+DWORD GetCharacterPlacementW(HDC dc, LPCWSTR text, int count, int maxExtent, GCP_RESULTSW* results,
+                             DWORD flags);
 // The bidirectional embedding level (an odd one reads right to left) of each of count
 // units of text, resolved by the Unicode bidirectional algorithm for one paragraph read left
 // to right, or right to left when rtl; levels receives count values.

@@ -77,7 +77,7 @@ struct Window {
   // meeting an area are found without looking at every child (see IndexChild).
   std::unordered_map<int64_t, std::unordered_set<Window*>> childCells;
   std::unordered_set<Window*> largeChildren; // children covering too many cells to list in each
-  RECT indexedRect{};                // the rectangle this window is listed under in its parent
+  RECT indexedRect{}; // the rectangle this window is listed under in its parent
   bool indexed = false;
   std::u16string text;
   std::map<ATOM, HANDLE> props;
@@ -194,7 +194,7 @@ struct ThreadQueue {
   int sendDepth = 0; // > 0 while a message sent from another thread is being handled
   DWORD lastTime = 0;
   POINT lastPos{};
-  std::vector<Hook> hooks;      // newest last
+  std::vector<Hook> hooks; // newest last
   // Windows found needing painting at the last walk of the thread's windows, in the order
   // they are painted (parents before children); only the thread itself uses it.
   std::deque<HWND> paintOrder;

@@ -78,7 +78,7 @@ BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
 // The item's text into buffer (max characters with the terminator; buffer nullptr: the
 // length); 0 for none.
 int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int max, UINT flags);
-int GetMenuItemCount(HMENU menu); // -1 for no menu
+int GetMenuItemCount(HMENU menu);             // -1 for no menu
 UINT GetMenuItemID(HMENU menu, int position); // 0xFFFFFFFF for a submenu or none
 HMENU GetSubMenu(HMENU menu, int position);
 // Removes the item (its submenu is kept) / deletes it (its submenu destroyed).

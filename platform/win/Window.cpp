@@ -1,8 +1,8 @@
 // Window classes, windows and their trees, window procedures with subclassing and the
 // ANSI/Unicode conversion of text messages, props, atoms and registered messages, sizes
 // and positions, showing, enabling, focus, activation and capture.
-#include "platform/win/WinInternal.h"
 #include "platform/win/CtrlInternal.h"
+#include "platform/win/WinInternal.h"
 #include "platform/win/WinMdi.h"
 #include "platform/win/WinMenu.h"
 
@@ -370,7 +370,8 @@ RECT NonClientInsets(const Window* w) {
     if (w->exStyle & WS_EX_CLIENTEDGE) edge += 2;
     if (w->exStyle & WS_EX_STATICEDGE) edge += 1;
   }
-  r = (w->parent && (w->exStyle & WS_EX_MDICHILD)) ? MdiFrameInsets(w) : RECT{edge, edge, edge, edge};
+  r = (w->parent && (w->exStyle & WS_EX_MDICHILD)) ? MdiFrameInsets(w)
+                                                   : RECT{edge, edge, edge, edge};
   // The vertical scroll bar stands on the left with WS_EX_LEFTSCROLLBAR.
   if (w->vscroll.shown)
     ((w->exStyle & WS_EX_LEFTSCROLLBAR) ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
@@ -411,8 +412,9 @@ RECT ScrollBarRect(const Window* w, int bar) {
   int wd = w->rect.right - w->rect.left, ht = w->rect.bottom - w->rect.top;
   int edge = in.top;
   if (bar == SB_VERT && w->vscroll.shown)
-    return (w->exStyle & WS_EX_LEFTSCROLLBAR) ? RECT{edge, edge, in.left, ht - in.bottom}
-                                               : RECT{wd - in.right, edge, wd - edge, ht - in.bottom};
+    return (w->exStyle & WS_EX_LEFTSCROLLBAR)
+               ? RECT{edge, edge, in.left, ht - in.bottom}
+               : RECT{wd - in.right, edge, wd - edge, ht - in.bottom};
   if (bar == SB_HORZ && w->hscroll.shown)
     return RECT{in.left, ht - in.bottom, wd - in.right, ht - edge};
   return RECT{0, 0, 0, 0};
@@ -1713,8 +1715,7 @@ void InputActivate(HWND top) {
   if (!w) return;
   if (gActive == w->handle) {
     // Back from another program: the window takes its focus again.
-    if (!gFocus)
-      SendMessageInternal(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
+    if (!gFocus) SendMessageInternal(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
     return;
   }
   SetActiveWindow(w->handle);

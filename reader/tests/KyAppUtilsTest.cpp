@@ -1,12 +1,12 @@
 // The settings file's name and the window placement kept per screen size.
 #include "reader/KyAppUtils.h"
 
+#include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
 #include "platform/win/tests/support/XScreen.h"
 #include "widgets/UcForms.h"
 #include "widgets/UcSystem.h"
-#include "platform/rtl/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,13 +81,19 @@ TEST_F(Placement, ScreenSizeKeysWinAndOtherResolutionsAreIgnored) {
     TWindowState state;
   } const cases[] = {
       // Written at another screen size: the plain key is used.
-      {"other screen", "NormPos(1920x1080)=1,2,3,4\nNormPos=10,20,710,520\n",
-       {10, 20, 700, 500}, TWindowState::wsNormal},
-      {"own screen", "NormPos=10,20,710,520\nNormPos(1280x1024)=30,40,630,440\n",
-       {30, 40, 600, 400}, TWindowState::wsNormal},
+      {"other screen",
+       "NormPos(1920x1080)=1,2,3,4\nNormPos=10,20,710,520\n",
+       {10, 20, 700, 500},
+       TWindowState::wsNormal},
+      {"own screen",
+       "NormPos=10,20,710,520\nNormPos(1280x1024)=30,40,630,440\n",
+       {30, 40, 600, 400},
+       TWindowState::wsNormal},
       // Another resolution: the position is ignored, the show state still applies.
-      {"120 dpi", "PixelsPerInch=120\nNormPos=10,20,710,520\nShowCmd=3\n",
-       {265, 237, 750, 550}, TWindowState::wsMaximized},
+      {"120 dpi",
+       "PixelsPerInch=120\nNormPos=10,20,710,520\nShowCmd=3\n",
+       {265, 237, 750, 550},
+       TWindowState::wsMaximized},
       {"missing numbers", "NormPos=15,x\n", {15, 0, 750, 550}, TWindowState::wsNormal},
       {"nothing stored", "", {265, 237, 750, 550}, TWindowState::wsNormal},
       {"minimized", "ShowCmd=7\n", {265, 237, 750, 550}, TWindowState::wsMinimized},

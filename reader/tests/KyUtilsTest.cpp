@@ -57,8 +57,8 @@ TEST(KyUtils, ExtractsTokensAndAdvancesThePosition) {
     const char* token;
     int32_t after;
   } const cases[] = {
-      {"", 1, "", -1},     {"abc", 0, "", -1},   {"abc", 4, "", -1},  {"abc", 2, "bc", 0},
-      {"a,", 1, "a", 3},   {"a,", 3, "", -1},    {",b", 1, "", 2},    {"a  b", 2, "", 3},
+      {"", 1, "", -1},   {"abc", 0, "", -1}, {"abc", 4, "", -1}, {"abc", 2, "bc", 0},
+      {"a,", 1, "a", 3}, {"a,", 3, "", -1},  {",b", 1, "", 2},   {"a  b", 2, "", 3},
   };
   for (const Case& c : cases) {
     int32_t p = c.pos;

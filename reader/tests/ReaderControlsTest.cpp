@@ -50,9 +50,7 @@ protected:
                        {2, "Code", "Text\n\n code line\n"},
                        {4, "Long", LongText()}});
   }
-  void TearDown() override {
-    FReader.reset();
-  }
+  void TearDown() override { FReader.reset(); }
   std::string Folder() const { return FFolder.string() + "/"; }
   void Start(const std::u16string& title = u"Cities") {
     FReader = std::make_unique<TReaderDriver>(std::vector<std::u16string>{
@@ -159,7 +157,7 @@ TEST_F(ReaderControls, MatchCaseNotFoundColoursAndClearing) {
     std::u16string Selected; // empty: not found
   };
   const std::vector<Case> cases = {
-      {false, u"PARIS", u"Paris"}, {true, u"PARIS", u"PARIS"}, {true, u"pARIS", u""},
+      {false, u"PARIS", u"Paris"}, {true, u"PARIS", u"PARIS"},    {true, u"pARIS", u""},
       {false, u"Berlin", u""},     {false, u"London", u"London"},
   };
   for (const Case& c : cases) {
@@ -199,9 +197,9 @@ TEST_F(ReaderControls, TypingExtendsTheCurrentMatchWhileItStillMatches) {
     std::u16string Selected;
     bool SameStart;
   };
-  for (const Step& s : {Step{u'a', u"pa", true}, Step{u'r', u"par", true},
-                        Step{u'i', u"pari", true}, Step{u's', u"paris", true},
-                        Step{u' ', u"paris ", true}, Step{u't', u"paris t", true}}) {
+  for (const Step& s :
+       {Step{u'a', u"pa", true}, Step{u'r', u"par", true}, Step{u'i', u"pari", true},
+        Step{u's', u"paris", true}, Step{u' ', u"paris ", true}, Step{u't', u"paris t", true}}) {
     WinDriver::Text(std::u16string(1, s.Typed));
     Driver().Pump();
     EXPECT_EQ(Viewer()->GetSelectedText(), s.Selected);
@@ -216,7 +214,8 @@ TEST_F(ReaderControls, TypingExtendsTheCurrentMatchWhileItStillMatches) {
 
 TEST_F(ReaderControls, FindBoxKeysScrollThePageAndSelectAll) {
   std::string text;
-  for (int i = 0; i < 120; ++i) text += "Line " + std::to_string(i) + "\n\n";
+  for (int i = 0; i < 120; ++i)
+    text += "Line " + std::to_string(i) + "\n\n";
   WriteTestWikiFile(FDatabase, TestWikiSite(), {{1, "Long", text}});
   Start(u"Long");
   OpenFind();
@@ -238,7 +237,8 @@ TEST_F(ReaderControls, TheSourceViewShowsTheWikiTextReadOnly) {
   Form().PageControl->SetActivePage(Form().tabSource);
   Driver().Pump();
   EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Cities");
-  EXPECT_EQ(Form().SourceMemo->GetWideText(), u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
+  EXPECT_EQ(Form().SourceMemo->GetWideText(),
+            u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
   EXPECT_TRUE(Form().SourceMemo->GetReadOnly());
   Form().SourceMemo->SetFocus();
   Driver().Pump();
@@ -322,7 +322,8 @@ TEST_F(ReaderControls, TheSourceViewIsFilledWhenItsTabIsShownForThePage) {
   EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"Cities");
   showTab(SourceTab);
   ASSERT_EQ(Form().PageControl->GetActivePage(), Form().tabSource);
-  EXPECT_EQ(Driver().Text("SourceMemo"), u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
+  EXPECT_EQ(Driver().Text("SourceMemo"),
+            u"Paris one. paris two.\r\nPARIS three.\r\n\r\n London\r\n");
   // Shown again for the same page, the view keeps its place.
   Form().SourceMemo->SetFocus();
   Driver().PressKey(VK_DOWN);
@@ -350,9 +351,16 @@ TEST_F(ReaderControls, TheOptionsMenuHoldsItsItemsInOrder) {
   TMenuItem* items = Form().mnuPopup->GetItems();
   for (int32_t i = 0; i < items->GetCount(); ++i)
     captions.push_back(static_cast<TUcMenuItem*>(items->GetItem(i))->GetCaption());
-  const std::vector<std::u16string> expected = {
-      u"Help", u"-", u"Show Math Formulas (slow)", u"-", u"Proportional Font ...",
-      u"Monospace Font ...", u"-", u"Random Page", u"-", u"https://www.vellumor.org/"};
+  const std::vector<std::u16string> expected = {u"Help",
+                                                u"-",
+                                                u"Show Math Formulas (slow)",
+                                                u"-",
+                                                u"Proportional Font ...",
+                                                u"Monospace Font ...",
+                                                u"-",
+                                                u"Random Page",
+                                                u"-",
+                                                u"https://www.vellumor.org/"};
   EXPECT_EQ(captions, expected);
   // Opening the menu checks the formula item by the setting.
   Form().ShowMath = true;
@@ -384,8 +392,8 @@ TEST_F(ReaderControls, FontChoicesRenderThePageAgainAndAreStoredAtExit) {
       {"mnuPopMonoFont", "DejaVu Sans Mono", size + 9, true, "Courier New", size + 3,
        "Liberation Serif", "DejaVu Sans Mono", size + 3},
       // The monospace dialog starts with the face only: the size is the one left in it.
-      {"mnuPopMonoFont", "Tahoma", size, false, "DejaVu Sans Mono", size + 9,
-       "Liberation Serif", "DejaVu Sans Mono", size + 3},
+      {"mnuPopMonoFont", "Tahoma", size, false, "DejaVu Sans Mono", size + 9, "Liberation Serif",
+       "DejaVu Sans Mono", size + 3},
   };
   for (const Choice& c : choices) {
     std::string startName;
@@ -465,7 +473,8 @@ TEST_F(ReaderControls, TheRealFontDialogCancelledChangesNothingConfirmedRendersA
 
 TEST_F(ReaderControls, FontDialogsOfferScalableAnsiFontsAndMonospaceOnesForTheMonospaceFont) {
   Start(u"Code");
-  const TFontDialogOptions common = fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly;
+  const TFontDialogOptions common =
+      fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly;
   const struct {
     const char* Item;
     TFontDialogOptions Options;
@@ -563,11 +572,11 @@ TEST_F(ReaderControls, APageWithAFormGoesToTheUrlItSubmits) {
   Start(u"Code");
   // A form whose method is "Get" goes to its URL: the search box's text with "go".
   Viewer()->LoadHtmlString("<html><body><form action=\"/wiki/Special:Search\" method=\"Get\">"
-                  "<input type=text name=search> <input type=hidden name=go value=Go> "
-                  "<input type=submit value=Find></form>"
-                  "<form action=\"/wiki/Special:Search\" method=\"GET\">"
-                  "<input type=hidden name=search value=Links> "
-                  "<input type=submit value=Other></form></body></html>",
+                           "<input type=text name=search> <input type=hidden name=go value=Go> "
+                           "<input type=submit value=Find></form>"
+                           "<form action=\"/wiki/Special:Search\" method=\"GET\">"
+                           "<input type=hidden name=search value=Links> "
+                           "<input type=submit value=Other></form></body></html>",
                            "");
   Driver().Pump();
   TWinControl* field = FormControlWindow(Viewer(), 0);
@@ -603,7 +612,8 @@ TEST_F(ReaderControls, ASubmittedValueArrivesWhole) {
   WinDriver::Click(FormControlWindow(Viewer(), 2)->GetHandle(), 4, 4);
   Driver().Pump();
   EXPECT_EQ(FReader->CurrentUrl(), "/wiki/Special:Search?search=A%26B+x%2By&fulltext=Search");
-  EXPECT_EQ(Driver().Text("frmMain"), u"Vellumor 1.1.0 | cities.dorv | Search results for: A&B x+y");
+  EXPECT_EQ(Driver().Text("frmMain"),
+            u"Vellumor 1.1.0 | cities.dorv | Search results for: A&B x+y");
   EXPECT_NE(FReader->ViewerHtml().find("<p><b>Search results for: A&amp;B x+y</b>"),
             std::string::npos);
 }
@@ -659,7 +669,8 @@ TEST_F(ReaderControls, EachWheelNotchScrollsThreeLinesOf16Pixels) {
 TEST_F(ReaderControls, TheWheelScrollsThePageUnderThePointerWhileTheSearchBoxKeepsTheFocus) {
   // Sixty lakes: their titles make a results page longer than the window.
   std::vector<TestWikiPage> lakes;
-  for (int i = 1; i <= 60; ++i) lakes.push_back(TestWikiPage{i, "Lake " + std::to_string(i), "Water.\n"});
+  for (int i = 1; i <= 60; ++i)
+    lakes.push_back(TestWikiPage{i, "Lake " + std::to_string(i), "Water.\n"});
   WriteTestWikiFile(FDatabase, TestWikiSite(), lakes);
   Start(u"Lake 1");
   Driver().TypeText("edtSearch", u"Lake");

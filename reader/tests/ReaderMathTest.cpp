@@ -39,9 +39,7 @@ constexpr const char* FakeRenderer =
 
 class ReaderMath : public ::testing::Test {
 protected:
-  void TearDown() override {
-    FReader.reset();
-  }
+  void TearDown() override { FReader.reset(); }
   std::string Folder() const { return FFolder.string() + "/"; }
   void PlaceFakeRenderer() {
     const std::string path = Folder() + "mimetex";
@@ -52,7 +50,8 @@ protected:
   std::vector<std::string> Calls() const {
     std::vector<std::string> lines;
     std::ifstream in(Folder() + "calls.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
     return lines;
   }
   void Start(const std::string& database) {
@@ -95,16 +94,15 @@ TEST_F(ReaderMath, EachDistinctFormulaIsRenderedOnceWithItsOwnArguments) {
   EXPECT_TRUE(Form().ShowMath);
   EXPECT_TRUE(Form().mnuShowMath->GetChecked());
   const std::vector<std::string> expected = {
-      "2|-d|a+b", "2|-d|A+B", "2|-d|x y", "2|-d| -x", "2|-d|fail", "2|-d|quiet",
-      "2|-d|\"q\" \\\\"};
+      "2|-d|a+b", "2|-d|A+B", "2|-d|x y", "2|-d| -x", "2|-d|fail", "2|-d|quiet", "2|-d|\"q\" \\\\"};
   EXPECT_EQ(Calls(), expected);
   struct Case {
     const char* Src;
     bool Image;
   };
-  for (const Case& c : {Case{"/math/a%2Bb", true}, Case{"/math/A%2BB", true},
-                        Case{"/math/x%20y", true}, Case{"/math/-x", true},
-                        Case{"/math/fail", false}, Case{"/math/quiet", false}})
+  for (const Case& c :
+       {Case{"/math/a%2Bb", true}, Case{"/math/A%2BB", true}, Case{"/math/x%20y", true},
+        Case{"/math/-x", true}, Case{"/math/fail", false}, Case{"/math/quiet", false}})
     EXPECT_EQ(HasImage(c.Src), c.Image) << c.Src;
   // Switching off neither renders nor reloads; switching on again renders the page anew,
   // where the viewer asks again for the images it could not get.
@@ -148,9 +146,9 @@ TEST_F(ReaderMath, AMissingRendererLeavesTheAlternativeText) {
 
 TEST_F(ReaderMath, TheRealRendererDrawsTheSamplesFormulas) {
   const std::string database = Folder() + "sample.dorv";
-  const TImportRun run = RunImport(
-      SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2"),
-      SystemNameToWide(database));
+  const TImportRun run =
+      RunImport(SystemNameToWide(VELLUMOR_TESTDATA_DIR "/sample-pages-articles.xml.bz2"),
+                SystemNameToWide(database));
   ASSERT_EQ(run.ErrorText, "");
   Start(database);
   Form().Navigate("/wiki/Mathematics", -1, false);

@@ -130,11 +130,12 @@ TEST(ReaderNavigation, ASubmittedValueComesBackWhole) {
     std::string search;
   } const cases[] = {
       {{"search=A&B x+y", "fulltext=Search"},
-       "/wiki/Special:Search?search=A%26B+x%2By&fulltext=Search", "A&B x+y"},
+       "/wiki/Special:Search?search=A%26B+x%2By&fulltext=Search",
+       "A&B x+y"},
       {{"search=1+1=2 #3 50%", "fulltext=Search"},
-       "/wiki/Special:Search?search=1%2B1%3D2+%233+50%25&fulltext=Search", "1+1=2 #3 50%"},
-      {{"a&b=c", "search=x", "fulltext="},
-       "/wiki/Special:Search?a%26b=c&search=x&fulltext=", "x"},
+       "/wiki/Special:Search?search=1%2B1%3D2+%233+50%25&fulltext=Search",
+       "1+1=2 #3 50%"},
+      {{"a&b=c", "search=x", "fulltext="}, "/wiki/Special:Search?a%26b=c&search=x&fulltext=", "x"},
       {{"fulltext", "search=  "}, "/wiki/Special:Search?fulltext&search=++", "  "},
   };
   for (const Case& c : cases) {

@@ -33,11 +33,12 @@ std::string StyleBlock() {
 TEST(ReaderPages, StyleBlockHoldsTheRulesInOrder) {
   const std::string block = StyleBlock();
   ASSERT_EQ(block.rfind("</title><style type=\"text/css\"><!--\na{text-decoration:none;", 0), 0u);
-  EXPECT_TRUE(block.ends_with(
-      "#contentSub{font-size: 84%;line-height:1.2em;margin:0 0 1.4em 1em;color:#7d7d7d}--></style>"));
-  EXPECT_NE(block.find("dl{margin-top:.2em;margin-bottom:.5em}dt{font-weight:bold;\tmargin-bottom:.1em}"
-                       "div.floatleft,"),
-            std::string::npos);
+  EXPECT_TRUE(block.ends_with("#contentSub{font-size: 84%;line-height:1.2em;margin:0 0 1.4em "
+                              "1em;color:#7d7d7d}--></style>"));
+  EXPECT_NE(
+      block.find("dl{margin-top:.2em;margin-bottom:.5em}dt{font-weight:bold;\tmargin-bottom:.1em}"
+                 "div.floatleft,"),
+      std::string::npos);
   EXPECT_EQ(Count(block, "{"), 25u);
 }
 
@@ -80,12 +81,12 @@ class ArticlePage : public ::testing::Test {
 protected:
   void SetUp() override {
     FPath = (FTemp.Path() / "page.dorv").string();
-    WriteTestWikiFile(FPath, TestWikiSite(),
-                      {{1, "Foo bar", "Some '''bold''' text, see [[Other page]].",
-                        "2010-04-30T17:05:00Z"},
-                       {2, "Other page", "#REDIRECT [[Foo bar#Sec]]"},
-                       {3, "Empty", ""},
-                       {4, "A<b>&c", "x"}});
+    WriteTestWikiFile(
+        FPath, TestWikiSite(),
+        {{1, "Foo bar", "Some '''bold''' text, see [[Other page]].", "2010-04-30T17:05:00Z"},
+         {2, "Other page", "#REDIRECT [[Foo bar#Sec]]"},
+         {3, "Empty", ""},
+         {4, "A<b>&c", "x"}});
     FWiki.Open(Utf8ToWide(FPath));
   }
   void TearDown() override { FWiki.Close(); }
@@ -219,8 +220,7 @@ TEST_F(WelcomeFolder, PageWithoutDatabasesAndWithMessages) {
           "<h3>Download the Wiki backup</h3>", "<pre>pages-articles.xml.bz2</pre>",
           "<h3>Import the XML dump into a Vellumor database</h3>",
           "<h2><a name=\"usage\"></a>Vellumor usage</h2>",
-          "<a href=\"openFile://\"><b>open a database</b></a>",
-          "<h3>&quot;Go&quot; to a page</h3>",
+          "<a href=\"openFile://\"><b>open a database</b></a>", "<h3>&quot;Go&quot; to a page</h3>",
           "<h3>&quot;Search&quot; for words in page names</h3>", "<h3>Find in page text</h3>",
           "<h3>Font selection</h3>", "<h3>Load a Wiki database at start-up</h3>",
           "<h2>License and Legal</h2>", "<h2>3rd Party Licenses and Trademarks</h2>"})

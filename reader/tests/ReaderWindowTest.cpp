@@ -93,7 +93,9 @@ protected:
     Driver().TypeText("edtSearch", text);
     Driver().Click("btnSearch");
   }
-  bool Shows(const std::string& html) { return Reader().ViewerHtml().find(html) != std::string::npos; }
+  bool Shows(const std::string& html) {
+    return Reader().ViewerHtml().find(html) != std::string::npos;
+  }
 
   TempFolder FTemp;
   const fs::path& FFolder = FTemp.Path();
@@ -187,7 +189,8 @@ TEST_F(ReaderWindow, NoTitleShowsARandomPageOfTheMainNamespace) {
     Start({Sample()});
     const std::string url = Reader().CurrentUrl();
     ASSERT_TRUE(url.starts_with("/wiki/"));
-    for (const char* prefix : {"Template", "User", "Help", "Category", "Portal", "File", "Vellumorpedia"})
+    for (const char* prefix :
+         {"Template", "User", "Help", "Category", "Portal", "File", "Vellumorpedia"})
       EXPECT_FALSE(url.starts_with(std::string("/wiki/") + prefix + ":")) << url;
     Stop();
   }
@@ -201,7 +204,8 @@ TEST_F(ReaderWindow, AnAnchorLinkOnlyScrollsAndAddsAHistoryEntry) {
   // The title comes back from the URL with blanks for "_", the anchor with "_" again.
   EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein#Later%20life");
   EXPECT_EQ(Reader().HistoryUrls(),
-            (std::vector<std::string>{"/wiki/Albert%20Einstein", "/wiki/Albert%20Einstein#Later%20life"}));
+            (std::vector<std::string>{"/wiki/Albert%20Einstein",
+                                      "/wiki/Albert%20Einstein#Later%20life"}));
   EXPECT_GT(Form().HtmlControl->GetVScrollPos(), 0);
 }
 

@@ -96,8 +96,7 @@ int RunDockDemo(int argc, char** argv) {
     // The page control with one form docked, as a picture of the main window.
     japanese->ManualDock(form->Pages);
     Application->ProcessMessages();
-    return FinishDemoPicture(WinDriver::SaveWindowPng(form->GetHandle(), options.png),
-                             options.png);
+    return FinishDemoPicture(WinDriver::SaveWindowPng(form->GetHandle(), options.png), options.png);
   }
   return RunDemoLoop(options);
 }

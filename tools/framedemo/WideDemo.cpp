@@ -8,9 +8,9 @@
 // With --png the form and its hint are drawn off-screen into FILE (the hint laid over the
 // form where it shows on the screen); otherwise they are shown through the SDL2 backend at
 // (x, y), and --ready names a file made once they are on the screen.
-#include "widgets/UcActnList.h"
 #include "tools/framedemo/DemoRun.h"
 #include "tools/windemo/DemoOptions.h"
+#include "widgets/UcActnList.h"
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcControls.h"
@@ -46,10 +46,13 @@ protected:
     c->GetFont()->Assign(GetFont());
     const std::u16string lines[] = {
         u"English: Vellumor reads wikis offline",
-        u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439: \u0412\u0438\u043A\u0438\u043F\u0435\u0434\u0438\u044F",
-        u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC: \u0392\u03B9\u03BA\u03B9\u03C0\u03B1\u03AF\u03B4\u03B5\u03B9\u03B1",
+        u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439: "
+        u"\u0412\u0438\u043A\u0438\u043F\u0435\u0434\u0438\u044F",
+        u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC: "
+        u"\u0392\u03B9\u03BA\u03B9\u03C0\u03B1\u03AF\u03B4\u03B5\u03B9\u03B1",
         u"\u05E2\u05D1\u05E8\u05D9\u05EA: \u05D5\u05D9\u05E7\u05D9\u05E4\u05D3\u05D9\u05D4",
-        u"\u0540\u0561\u0575\u0565\u0580\u0565\u0576 \u10E5\u10D0\u10E0\u10D7\u10E3\u10DA\u10D8 \u00C5ngstr\u00F6m",
+        u"\u0540\u0561\u0575\u0565\u0580\u0565\u0576 \u10E5\u10D0\u10E0\u10D7\u10E3\u10DA\u10D8 "
+        u"\u00C5ngstr\u00F6m",
     };
     int y = 6;
     for (const auto& line : lines) {
@@ -102,7 +105,8 @@ void AddWideControls(TWinControl* form, int y) {
   radio->SetCaption(u"\u03A1&\u03B1\u03B4\u03B9\u03CC");
   radio->SetChecked(true);
   auto* combo = Place<TUcComboBox>(form, 10, y + 55, 150, 21);
-  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430", u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"})
+  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430",
+                 u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"})
     combo->GetItems()->Add(t);
   combo->SetItemIndex(2);
   auto* list = Place<TUcListBox>(form, 170, y + 65, 120, 60);
@@ -113,13 +117,15 @@ void AddWideControls(TWinControl* form, int y) {
   bitBtn->SetCaption(u"\u0413\u043B\u0438\u0444 \u2192");
   std::vector<uint32_t> glyph(16 * 16, 0x808000);
   for (int py = 3; py < 13; ++py)
-    for (int px = 3; px < 13; ++px) glyph[static_cast<size_t>(py * 16 + px)] = 0x2060C0;
+    for (int px = 3; px < 13; ++px)
+      glyph[static_cast<size_t>(py * 16 + px)] = 0x2060C0;
   bitBtn->GetGlyph()->SetPixels(16, 16, glyph.data());
   auto* panel = Place<TUcPanel>(form, 10, y + 85, 150, 40);
   panel->SetBevelOuter(TBevelCut::bvLowered);
   panel->SetCaption(u"\u041F\u0430\u043D\u0435\u043B\u044C \u03A9");
   auto* pages = Place<TUcPageControl>(form, 10, y + 135, 400, 60);
-  for (auto c : {u"&\u041F\u0435\u0440\u0432\u0430\u044F", u"&\u0394\u03B5\u03CD\u03C4\u03B5\u03C1\u03B7"}) {
+  for (auto c :
+       {u"&\u041F\u0435\u0440\u0432\u0430\u044F", u"&\u0394\u03B5\u03CD\u03C4\u03B5\u03C1\u03B7"}) {
     auto* sheet = new TUcTabSheet(form);
     sheet->SetCaption(c);
     sheet->SetPageControl(pages);
@@ -138,10 +144,12 @@ class TWideDemoForm : public TUcForm {
 public:
   explicit TWideDemoForm(TComponent* owner) : TUcForm(owner) {
     SetBorderStyle(TFormBorderStyle::bsNone);
-    SetCaption(u"Vellumor \u2014 \u0412\u0438\u043A\u0438 \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC");
+    SetCaption(u"Vellumor \u2014 \u0412\u0438\u043A\u0438 "
+               u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC");
     auto* action = new TUcAction(this);
     action->SetCaption(u"&\u041E\u0442\u043A\u0440\u044B\u0442\u044C");
-    action->SetHint(u"\u041E\u0442\u043A\u0440\u044B\u0442\u044C \u03B1\u03C1\u03C7\u03B5\u03AF\u03BF|Opens a wiki file");
+    action->SetHint(u"\u041E\u0442\u043A\u0440\u044B\u0442\u044C "
+                    u"\u03B1\u03C1\u03C7\u03B5\u03AF\u03BF|Opens a wiki file");
     action->SetShortCut(ShortCut('O', ssCtrl));
     BuildMenu(action);
     auto* panel = new TScriptPanel(this);
@@ -212,7 +220,8 @@ bool SaveComposite(TCustomForm* form, THintWindow* hint, const std::string& file
   png.GetBitmap()->SetSize(fw, fh);
   for (int y = 0; y < fh; ++y) {
     auto* row = static_cast<uint32_t*>(png.GetBitmap()->GetScanLine(y));
-    for (int x = 0; x < fw; ++x) row[x] = formPixels[static_cast<size_t>(y * fw + x)];
+    for (int x = 0; x < fw; ++x)
+      row[x] = formPixels[static_cast<size_t>(y * fw + x)];
   }
   png.SaveToFile(fileName);
   return true;

@@ -86,7 +86,8 @@ public:
     auto* combo = new TComboBox(this);
     combo->SetBounds(160, 130, 150, 21);
     combo->SetStyle(TComboBoxStyle::csDropDownList);
-    for (const char* s : {"Red", "Green", "Blue"}) combo->GetItems()->Add(s);
+    for (const char* s : {"Red", "Green", "Blue"})
+      combo->GetItems()->Add(s);
     combo->SetItemIndex(0);
     combo->SetParent(controls);
     Combo = combo;

@@ -2,9 +2,9 @@
 #include "tools/vellumor-drive/ReaderDriver.h"
 
 #include "htmlview/HtmlBase.h"
+#include "platform/win/WinDriver.h"
 #include "reader/KyAppUtils.h"
 #include "reader/VellumorStart.h"
-#include "platform/win/WinDriver.h"
 #include "widgets/UcSysUtils.h"
 
 #include <algorithm>
@@ -96,8 +96,8 @@ std::u16string TReaderDriver::ViewerText() const {
   document->SelStart = 0;
   document->SelEnd = INT32_MAX;
   std::u16string text(static_cast<size_t>(document->SelectionLength()) + 1, u'\0');
-  text.resize(static_cast<size_t>(
-      document->SelectionText(text.data(), static_cast<int32_t>(text.size()))));
+  text.resize(
+      static_cast<size_t>(document->SelectionText(text.data(), static_cast<int32_t>(text.size()))));
   document->SelStart = selStart;
   document->SelEnd = selEnd;
   return text;

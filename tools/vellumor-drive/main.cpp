@@ -84,9 +84,8 @@ int StepArity(const std::string& step, bool reader) {
       step == "print-recorded")
     return 2;
   if (step == "print-cursor") return 0;
-  if (step == "click" || step == "key" || step == "menu" || step == "answer" ||
-      step == "timeout" || step == "print" || step == "shot" || step == "pause" ||
-      step == "print-font")
+  if (step == "click" || step == "key" || step == "menu" || step == "answer" || step == "timeout" ||
+      step == "print" || step == "shot" || step == "pause" || step == "print-font")
     return 1;
   if (reader && (step == "link" || step == "go" || step == "hover-link")) return 1;
   if (reader && (step == "print-url" || step == "print-history" || step == "print-html" ||
@@ -101,10 +100,14 @@ TShiftState Modifiers(const std::string& names) {
   while (start <= names.size()) {
     const size_t plus = std::min(names.find('+', start), names.size());
     const std::string name = names.substr(start, plus - start);
-    if (name == "ctrl") shift |= ssCtrl;
-    else if (name == "alt") shift |= ssAlt;
-    else if (name == "shift") shift |= ssShift;
-    else throw EDriverError("Unknown modifier " + name);
+    if (name == "ctrl")
+      shift |= ssCtrl;
+    else if (name == "alt")
+      shift |= ssAlt;
+    else if (name == "shift")
+      shift |= ssShift;
+    else
+      throw EDriverError("Unknown modifier " + name);
     start = plus + 1;
   }
   return shift;
@@ -113,49 +116,74 @@ TShiftState Modifiers(const std::string& names) {
 // The reader's own steps; false for a step that is not one of them.
 bool RunReaderStep(TReaderDriver& reader, char** a) {
   const std::string step = a[0];
-  if (step == "link") reader.ClickLink(UTF8Decode(a[1]));
-  else if (step == "go") reader.Form().Navigate(a[1], -1, false);
-  else if (step == "print-url") std::printf("%s\n", reader.CurrentUrl().c_str());
+  if (step == "link")
+    reader.ClickLink(UTF8Decode(a[1]));
+  else if (step == "go")
+    reader.Form().Navigate(a[1], -1, false);
+  else if (step == "print-url")
+    std::printf("%s\n", reader.CurrentUrl().c_str());
   else if (step == "print-history") {
     const std::vector<std::string> urls = reader.HistoryUrls();
     for (size_t i = 0; i < urls.size(); ++i)
       std::printf("%s%s\n", i == reader.HistoryIndex() ? "* " : "  ", urls[i].c_str());
-  } else if (step == "print-html") std::printf("%s\n", reader.ViewerHtml().c_str());
-  else if (step == "print-text") std::printf("%s\n", UTF8Encode(reader.ViewerText()).c_str());
-  else if (step == "hover-link") reader.HoverLink(UTF8Decode(a[1]));
-  else if (step == "print-scroll") std::printf("%d\n", reader.ScrollPosition());
+  } else if (step == "print-html")
+    std::printf("%s\n", reader.ViewerHtml().c_str());
+  else if (step == "print-text")
+    std::printf("%s\n", UTF8Encode(reader.ViewerText()).c_str());
+  else if (step == "hover-link")
+    reader.HoverLink(UTF8Decode(a[1]));
+  else if (step == "print-scroll")
+    std::printf("%d\n", reader.ScrollPosition());
   else if (step == "print-selection")
     std::printf("%s\n", UTF8Encode(reader.SelectedText()).c_str());
-  else return false;
+  else
+    return false;
   std::fflush(stdout);
   return true;
 }
 
 void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   const std::string step = a[0];
-  if (step == "type") driver.TypeText(a[1], UTF8Decode(a[2]));
+  if (step == "type")
+    driver.TypeText(a[1], UTF8Decode(a[2]));
   else if (step == "key-with")
     driver.PressKey(static_cast<uint16_t>(std::stoul(a[2], nullptr, 0)), Modifiers(a[1]));
   else if (step == "print-panel")
     std::printf("%s\n", UTF8Encode(driver.PanelText(a[1], std::stoi(a[2]))).c_str());
-  else if (step == "click") driver.Click(a[1]);
-  else if (step == "key") driver.PressKey(static_cast<uint16_t>(std::stoul(a[1], nullptr, 0)));
-  else if (step == "menu") driver.PickMenuItem(a[1]);
-  else if (step == "answer") driver.AnswerDialog(UTF8Decode(a[1]));
-  else if (step == "fail-when") driver.FailWhen(a[1], UTF8Decode(a[2]));
-  else if (step == "wait") driver.WaitForText(a[1], UTF8Decode(a[2]), timeoutMs);
-  else if (step == "timeout") timeoutMs = static_cast<uint32_t>(std::stoul(a[1]) * 1000);
-  else if (step == "print") std::printf("%s\n", UTF8Encode(driver.Text(a[1])).c_str());
-  else if (step == "shot") driver.SaveScreenshot(a[1]);
-  else if (step == "pause") driver.PumpFor(static_cast<uint32_t>(std::stoul(a[1])));
-  else if (step == "move") driver.MoveMouse(a[1], std::stoi(a[2]), std::stoi(a[3]));
-  else if (step == "right-click") driver.RightClickAt(a[1], std::stoi(a[2]), std::stoi(a[3]));
-  else if (step == "wheel") driver.Wheel(a[1], std::stoi(a[2]));
+  else if (step == "click")
+    driver.Click(a[1]);
+  else if (step == "key")
+    driver.PressKey(static_cast<uint16_t>(std::stoul(a[1], nullptr, 0)));
+  else if (step == "menu")
+    driver.PickMenuItem(a[1]);
+  else if (step == "answer")
+    driver.AnswerDialog(UTF8Decode(a[1]));
+  else if (step == "fail-when")
+    driver.FailWhen(a[1], UTF8Decode(a[2]));
+  else if (step == "wait")
+    driver.WaitForText(a[1], UTF8Decode(a[2]), timeoutMs);
+  else if (step == "timeout")
+    timeoutMs = static_cast<uint32_t>(std::stoul(a[1]) * 1000);
+  else if (step == "print")
+    std::printf("%s\n", UTF8Encode(driver.Text(a[1])).c_str());
+  else if (step == "shot")
+    driver.SaveScreenshot(a[1]);
+  else if (step == "pause")
+    driver.PumpFor(static_cast<uint32_t>(std::stoul(a[1])));
+  else if (step == "move")
+    driver.MoveMouse(a[1], std::stoi(a[2]), std::stoi(a[3]));
+  else if (step == "right-click")
+    driver.RightClickAt(a[1], std::stoi(a[2]), std::stoi(a[3]));
+  else if (step == "wheel")
+    driver.Wheel(a[1], std::stoi(a[2]));
   else if (step == "drag")
     driver.Drag(a[1], std::stoi(a[2]), std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
-  else if (step == "record-panel") driver.RecordPanel(a[1], std::stoi(a[2]));
-  else if (step == "print-cursor") std::printf("%s\n", driver.ShownCursor().c_str());
-  else if (step == "print-font") std::printf("%s\n", driver.FontOf(a[1]).c_str());
+  else if (step == "record-panel")
+    driver.RecordPanel(a[1], std::stoi(a[2]));
+  else if (step == "print-cursor")
+    std::printf("%s\n", driver.ShownCursor().c_str());
+  else if (step == "print-font")
+    std::printf("%s\n", driver.FontOf(a[1]).c_str());
   else if (step == "print-recorded")
     for (const std::u16string& text : driver.RecordedPanel(a[1], std::stoi(a[2])))
       std::printf("%s\n", UTF8Encode(text).c_str());
@@ -175,7 +203,8 @@ int RunSteps(TProgramDriver& driver, TReaderDriver* reader, int argc, char** arg
     }
   }
   if (status == 0 && driver.PendingAnswers() != 0) {
-    std::fprintf(stderr, "vellumor-drive: no dialog came for %zu answer(s)\n", driver.PendingAnswers());
+    std::fprintf(stderr, "vellumor-drive: no dialog came for %zu answer(s)\n",
+                 driver.PendingAnswers());
     status = 1;
   }
   return status;
@@ -224,10 +253,14 @@ int main(int argc, char** argv) {
   while (reader && first + 1 < argc && std::string(argv[first]).starts_with("--")) {
     const std::string option = argv[first];
     const std::u16string value = SystemNameToWide(argv[first + 1]);
-    if (option == "--program") programPath = value;
-    else if (option == "--db") db = value;
-    else if (option == "--title") title = UTF8Decode(argv[first + 1]);
-    else return Usage();
+    if (option == "--program")
+      programPath = value;
+    else if (option == "--db")
+      db = value;
+    else if (option == "--title")
+      title = UTF8Decode(argv[first + 1]);
+    else
+      return Usage();
     first += 2;
   }
   if (!title.empty() && db.empty()) return Usage();

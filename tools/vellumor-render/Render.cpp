@@ -202,11 +202,8 @@ int Run(const TCommandLine& line, std::ostream& out, std::ostream& err) {
 
 const std::vector<TRenderStage>& RenderStages() {
   static const std::vector<TRenderStage> stages = {
-      {"fetch", StageFetch},
-      {"expand", StageExpand},
-      {"tree", StageTree},
-      {"html", StageHtml},
-      {"page", StagePage},
+      {"fetch", StageFetch}, {"expand", StageExpand}, {"tree", StageTree},
+      {"html", StageHtml},   {"page", StagePage},
   };
   return stages;
 }

@@ -31,7 +31,8 @@ const char* const Usage =
 constexpr int32_t BandHeight = 1000;
 
 void Pump() {
-  for (int i = 0; i < 4; ++i) WinDriver::ProcessMessages();
+  for (int i = 0; i < 4; ++i)
+    WinDriver::ProcessMessages();
 }
 
 // A viewer whose relative link and image names are taken from the folder of the file it
@@ -40,7 +41,7 @@ void Pump() {
 class TShotViewer : public THtmlControl {
 public:
   using THtmlControl::THtmlControl;
-  std::string Folder;  // with its closing "/"; empty for a page given as a string
+  std::string Folder; // with its closing "/"; empty for a page given as a string
 
   std::string ExpandUrlName(const std::string& name) override {
     if (CompareText(name.substr(0, 5), "file:") == 0) return FileUrlToPath(name);
@@ -54,8 +55,8 @@ public:
 // Begin learns the picture's size once, then Rows gets each band's rows in order. Only one
 // band of pixels is held at a time.
 template <class LoadFn>
-void Shot(int32_t width, const TReaderFonts* readerFonts, const std::string& folder,
-          LoadFn load, TPageShotSink& sink) {
+void Shot(int32_t width, const TReaderFonts* readerFonts, const std::string& folder, LoadFn load,
+          TPageShotSink& sink) {
   auto form = std::make_unique<TForm>(nullptr);
   form->SetBounds(0, 0, width + 20, BandHeight + 40);
   auto* viewer = new TShotViewer(form.get());
@@ -155,8 +156,7 @@ struct TCommandLine {
 };
 
 // Fills Line from Args; false for wrong use (the reason on Err).
-bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
-                      std::ostream& err) {
+bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line, std::ostream& err) {
   std::vector<std::string> plain;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -198,13 +198,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& line,
 
 void DrawPageShot(const std::string& html, int32_t width, const TReaderFonts* readerFonts,
                   TPageShotSink& sink) {
-  Shot(width, readerFonts, "", [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); },
-       sink);
+  Shot(
+      width, readerFonts, "", [&](THtmlControl* viewer) { viewer->LoadHtmlString(html, ""); },
+      sink);
 }
 
 void DrawPageShotFile(const std::string& fileName, int32_t width, TPageShotSink& sink) {
-  Shot(width, nullptr, FolderOf(fileName),
-       [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); }, sink);
+  Shot(
+      width, nullptr, FolderOf(fileName),
+      [&](THtmlControl* viewer) { viewer->LoadHtmlFile(fileName, 0); }, sink);
 }
 
 TPageShot ShotHtml(const std::string& html, int32_t width, const TReaderFonts* readerFonts) {

@@ -15,7 +15,7 @@
 struct TPageShot {
   int32_t Width = 0;
   int32_t Height = 0;
-  int32_t DocHeight = 0;  // the viewer's DocHeight for the page
+  int32_t DocHeight = 0; // the viewer's DocHeight for the page
   std::vector<uint32_t> Pixels;
 };
 
@@ -60,5 +60,6 @@ std::string ArticlePageHtml(const std::string& db, const std::string& title, boo
 // The picture is written to the PNG file row by row as it is drawn, so pages of any height
 // are written with the memory of one band.
 // Returns 0 on success (the picture's size on Out), 1 when the input or the settings file
-// cannot be read, the title is not stored or the picture cannot be written (a message on Err), 2 for wrong use.
+// cannot be read, the title is not stored or the picture cannot be written (a message on Err), 2
+// for wrong use.
 int ShotMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

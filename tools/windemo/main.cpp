@@ -3,8 +3,8 @@
 // for --seconds seconds (until closed without the option); --ready names a file it creates
 // once the window is shown.
 #include "platform/win/WinDriver.h"
-#include "tools/windemo/DemoOptions.h"
 #include "platform/win/WinGdi.h"
+#include "tools/windemo/DemoOptions.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
   options.x = 100;
   options.y = 100;
   if (!ParseDemoOptions(argc, argv, 1,
-                        "windemo [--png file] [--x n --y n] [--seconds n] [--ready file]",
-                        options))
+                        "windemo [--png file] [--x n --y n] [--seconds n] [--ready file]", options))
     return 2;
   const std::string& png = options.png;
   const std::string& ready = options.ready;

@@ -213,7 +213,8 @@ TEST_F(WideActions, AssignCopiesEveryPropertyOfAnActionAndItsClientsFollow) {
   // A wide copy and a plain one, each with a linked button and a grouped neighbour.
   TUcAction wide(nullptr);
   TAction plain(nullptr);
-  for (TCustomAction* copy : {static_cast<TCustomAction*>(&wide), static_cast<TCustomAction*>(&plain)}) {
+  for (TCustomAction* copy :
+       {static_cast<TCustomAction*>(&wide), static_cast<TCustomAction*>(&plain)}) {
     SCOPED_TRACE(copy == &wide ? "TUcAction" : "TAction");
     TAction neighbour(nullptr);
     neighbour.GroupIndex = 3;

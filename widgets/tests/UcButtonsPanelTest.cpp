@@ -51,21 +51,84 @@ TEST_F(UcButtonsPanel, GlyphAndCaptionArePlacedForEachLayout) {
   const Case cases[] = {
       // Without caption the spacing is 0 and an automatic margin centres the glyph.
       {"left alone", u"", TButtonLayout::blGlyphLeft, -1, -1, {16, 16}, button, {30, 5}, {46, 13}},
-      {"right alone", u"", TButtonLayout::blGlyphRight, -1, -1, {16, 16}, button, {29, 5}, {29, 13}},
+      {"right alone",
+       u"",
+       TButtonLayout::blGlyphRight,
+       -1,
+       -1,
+       {16, 16},
+       button,
+       {29, 5},
+       {29, 13}},
       {"top alone", u"", TButtonLayout::blGlyphTop, -1, -1, {16, 16}, button, {30, 5}, {38, 21}},
-      {"bottom alone", u"", TButtonLayout::blGlyphBottom, -1, -1, {16, 16}, button, {30, 4}, {38, 4}},
+      {"bottom alone",
+       u"",
+       TButtonLayout::blGlyphBottom,
+       -1,
+       -1,
+       {16, 16},
+       button,
+       {30, 4},
+       {38, 4}},
       // Automatic margin and spacing with a caption: a third of the free room each.
-      {"thirds", u"\u0416", TButtonLayout::blGlyphLeft, -1, -1, {16, 16}, button,
-       {(75 - 16 - tw) / 3, 5}, {(75 - 16 - tw) / 3 * 2 + 16, (25 - th + 1) / 2}},
+      {"thirds",
+       u"\u0416",
+       TButtonLayout::blGlyphLeft,
+       -1,
+       -1,
+       {16, 16},
+       button,
+       {(75 - 16 - tw) / 3, 5},
+       {(75 - 16 - tw) / 3 * 2 + 16, (25 - th + 1) / 2}},
       // The reader's button: four images, no caption, margin and spacing 0.
       {"reader", u"", TButtonLayout::blGlyphLeft, 0, 0, {18, 18}, {0, 0, 24, 24}, {0, 3}, {18, 12}},
       // Given margin and spacing with a caption.
-      {"left", u"\u0416", TButtonLayout::blGlyphLeft, 0, 4, {16, 16}, button, {0, 5}, {20, (25 - th + 1) / 2}},
-      {"right", u"\u0416", TButtonLayout::blGlyphRight, 0, 4, {16, 16}, button, {59, 5}, {55 - tw, (25 - th + 1) / 2}},
-      {"top", u"\u0416", TButtonLayout::blGlyphTop, 0, 4, {16, 16}, {0, 0, 75, 60}, {30, 0}, {(75 - tw + 1) / 2, 20}},
-      {"bottom", u"\u0416", TButtonLayout::blGlyphBottom, 0, 4, {16, 16}, {0, 0, 75, 60}, {30, 44}, {(75 - tw + 1) / 2, 40 - th}},
+      {"left",
+       u"\u0416",
+       TButtonLayout::blGlyphLeft,
+       0,
+       4,
+       {16, 16},
+       button,
+       {0, 5},
+       {20, (25 - th + 1) / 2}},
+      {"right",
+       u"\u0416",
+       TButtonLayout::blGlyphRight,
+       0,
+       4,
+       {16, 16},
+       button,
+       {59, 5},
+       {55 - tw, (25 - th + 1) / 2}},
+      {"top",
+       u"\u0416",
+       TButtonLayout::blGlyphTop,
+       0,
+       4,
+       {16, 16},
+       {0, 0, 75, 60},
+       {30, 0},
+       {(75 - tw + 1) / 2, 20}},
+      {"bottom",
+       u"\u0416",
+       TButtonLayout::blGlyphBottom,
+       0,
+       4,
+       {16, 16},
+       {0, 0, 75, 60},
+       {30, 44},
+       {(75 - tw + 1) / 2, 40 - th}},
       // The area's origin moves both.
-      {"moved", u"\u0416", TButtonLayout::blGlyphLeft, 0, 4, {16, 16}, {10, 20, 85, 45}, {10, 25}, {30, 20 + (25 - th + 1) / 2}},
+      {"moved",
+       u"\u0416",
+       TButtonLayout::blGlyphLeft,
+       0,
+       4,
+       {16, 16},
+       {10, 20, 85, 45},
+       {10, 25},
+       {30, 20 + (25 - th + 1) / 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,12 +141,14 @@ TEST_F(UcButtonsPanel, GlyphAndCaptionArePlacedForEachLayout) {
   }
   // An offset moves the glyph, and the text only when asked; right-to-left reading swaps
   // left and right.
-  TUcButtonPlacement moved = CalcButtonLayout(dc, button, POINT{1, 1}, u"\u0416", TButtonLayout::blGlyphLeft,
-                                              0, 4, SIZE{16, 16}, false, 0, false);
+  TUcButtonPlacement moved =
+      CalcButtonLayout(dc, button, POINT{1, 1}, u"\u0416", TButtonLayout::blGlyphLeft, 0, 4,
+                       SIZE{16, 16}, false, 0, false);
   EXPECT_EQ(moved.GlyphPos.x, 1);
   EXPECT_EQ(moved.TextBounds.left, 20);
-  TUcButtonPlacement rtl = CalcButtonLayout(dc, button, POINT{0, 0}, u"\u0416", TButtonLayout::blGlyphLeft,
-                                            0, 4, SIZE{16, 16}, false, DT_RTLREADING, true);
+  TUcButtonPlacement rtl =
+      CalcButtonLayout(dc, button, POINT{0, 0}, u"\u0416", TButtonLayout::blGlyphLeft, 0, 4,
+                       SIZE{16, 16}, false, DT_RTLREADING, true);
   EXPECT_EQ(rtl.GlyphPos.x, 59);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
@@ -96,11 +161,13 @@ void FourImageGlyph(TBitmap* glyph) {
   std::vector<uint32_t> pixels(48 * 12, 0x808000);
   for (int i = 0; i < 4; ++i)
     for (int y = 2; y < 10; ++y)
-      for (int x = 2; x < 10; ++x) pixels[static_cast<size_t>(y * 48 + i * 12 + x)] = colours[i];
+      for (int x = 2; x < 10; ++x)
+        pixels[static_cast<size_t>(y * 48 + i * 12 + x)] = colours[i];
   glyph->SetPixels(48, 12, pixels.data());
 }
 
-TEST_F(UcButtonsPanel, BitButtonPaintsItsGlyphAfterTheFrameworkMadeTheImagesAndClicksByAccelerator) {
+TEST_F(UcButtonsPanel,
+       BitButtonPaintsItsGlyphAfterTheFrameworkMadeTheImagesAndClicksByAccelerator) {
   auto* button = Add<TUcBitBtn>(10, 10, 100, 30);
   FourImageGlyph(button->GetGlyph());
   button->SetNumGlyphs(4);
@@ -139,14 +206,16 @@ TEST_F(UcButtonsPanel, PanelBevelsAndCentredWideCaption) {
   FForm->Show();
   Pump();
   int w = 0, h = 0;
-  auto at = [&](const std::vector<uint32_t>& px, int x, int y) { return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF; };
+  auto at = [&](const std::vector<uint32_t>& px, int x, int y) {
+    return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF;
+  };
   std::vector<uint32_t> raised = WinDriver::Capture(FForm->GetHandle(), w, h);
   panel->SetBevelOuter(TBevelCut::bvLowered);
   Pump();
   std::vector<uint32_t> lowered = WinDriver::Capture(FForm->GetHandle(), w, h);
   POINT o = panel->ClientToScreen(POINT{0, 0}), f = FForm->ClientToScreen(POINT{0, 0});
   int x0 = o.x - f.x, y0 = o.y - f.y;
-  EXPECT_EQ(at(raised, x0, y0), 0xFFFFFFu);       // highlight top-left
+  EXPECT_EQ(at(raised, x0, y0), 0xFFFFFFu);            // highlight top-left
   EXPECT_EQ(at(raised, x0 + 199, y0 + 59), 0x808080u); // shadow bottom-right
   EXPECT_EQ(at(lowered, x0, y0), 0x808080u);
   EXPECT_EQ(at(lowered, x0 + 199, y0 + 59), 0xFFFFFFu);
@@ -174,7 +243,8 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   auto* label = Add<TUcLabel>(10, 40, 60, 17);
   label->SetCaption(u"&\u0418\u043C\u044F:");
   auto* edit = Add<TUcEdit>(80, 38, 150, 21);
-  edit->SetWideText(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440 \u0395\u03BB\u03BB\u03AC\u03B4\u03B1");
+  edit->SetWideText(
+      u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440 \u0395\u03BB\u03BB\u03AC\u03B4\u03B1");
   auto* check = Add<TUcCheckBox>(10, 70, 100, 17);
   check->SetCaption(u"\u0414\u0430 \u2713");
   check->SetChecked(true);
@@ -182,7 +252,8 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   radio->SetCaption(u"\u0420\u0430\u0434\u0438\u043E");
   radio->SetChecked(true);
   auto* list = Add<TUcListBox>(10, 95, 120, 70);
-  for (auto s : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430", u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"})
+  for (auto s : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430",
+                 u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"})
     list->GetItems()->Add(s);
   list->SetItemIndex(1);
   auto* combo = Add<TUcComboBox>(140, 95, 120, 21);
@@ -200,7 +271,8 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   bitBtn->SetNumGlyphs(4);
   bitBtn->SetCaption(u"\u0413\u043B\u0438\u0444");
   auto* pages = Add<TUcPageControl>(10, 170, 250, 70);
-  for (auto c : {u"&\u041F\u0435\u0440\u0432\u0430\u044F", u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"}) {
+  for (auto c :
+       {u"&\u041F\u0435\u0440\u0432\u0430\u044F", u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"}) {
     auto* sheet = new TUcTabSheet(FForm.get());
     sheet->SetCaption(c);
     sheet->SetPageControl(pages);
@@ -216,8 +288,8 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   ok->SetFocus();
   Pump();
   Pump();
-  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(),
-                                   std::string(VELLUMOR_SOURCE_DIR) + "/widgets/tests/data/ucform.png"));
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
+                                                           "/widgets/tests/data/ucform.png"));
 }
 
 } // namespace

@@ -118,7 +118,8 @@ TEST_F(UcComCtrls, AutoHintShowsTheApplicationsWideHint) {
   bar->AutoHint = true;
   HWND h = bar->GetHandle();
   UnicodeApplication()->SetHint(u"\u041F\u043E\u0434\u0441\u043A\u0430\u0437\u043A\u0430 " + kWide);
-  EXPECT_EQ(PartText(h, SB_SIMPLEID), u"\u041F\u043E\u0434\u0441\u043A\u0430\u0437\u043A\u0430 " + kWide);
+  EXPECT_EQ(PartText(h, SB_SIMPLEID),
+            u"\u041F\u043E\u0434\u0441\u043A\u0430\u0437\u043A\u0430 " + kWide);
   TUcStatusPanel* first = bar->GetPanels()->Add();
   UnicodeApplication()->SetHint(u"\u0416 " + kWide);
   EXPECT_EQ(first->GetText(), u"\u0416 " + kWide);

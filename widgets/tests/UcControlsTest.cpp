@@ -143,7 +143,8 @@ TEST_F(UnicodeWindows, CharactersReachTheFrameworkPackedAndTheWindowWhole) {
   EXPECT_EQ(GetControlWideText(edit), u"a\u4E2D\U0001F600");
   ASSERT_EQ(edit->keysPressed.size(), 4u);
   EXPECT_EQ(edit->keysPressed[0], 'a');
-  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(static_cast<uint8_t>(edit->keysPressed[i]), 255);
+  for (size_t i = 1; i < 4; ++i)
+    EXPECT_EQ(static_cast<uint8_t>(edit->keysPressed[i]), 255);
 }
 
 TEST(CharMessages, PackAndRestore) {
@@ -266,7 +267,8 @@ TEST_F(UnicodeWindows, TheApplicationShowsTheWideHintAfterThePause) {
   edit->SetAction(nullptr);
   // A picture of the hint to look at (scripts the test fonts have).
   Application->CancelHint();
-  SetControlWideHint(edit, u"\u0416\u0443\u0440\u043D\u0430\u043B \u03B1\u03B2\u03B3 caf\u00E9|long");
+  SetControlWideHint(edit,
+                     u"\u0416\u0443\u0440\u043D\u0430\u043B \u03B1\u03B2\u03B3 caf\u00E9|long");
   WinDriver::MouseMove(FForm->GetHandle(), 300, 150);
   Pump();
   WinDriver::MouseMove(edit->GetHandle(), 10, 10);

@@ -129,8 +129,8 @@ TEST_P(UcDialogPlacement, LandsFullyOnTheScreenCentredOnItsOwner) {
   RECT centre = work; // where its centre belongs
   if (c.Dialog == TDialog::OpenMustExistBox)
     centre = first;
-  else if (c.FormShows && (c.Dialog == TDialog::Open || c.Dialog == TDialog::Save ||
-                           c.Dialog == TDialog::Folder))
+  else if (c.FormShows &&
+           (c.Dialog == TDialog::Open || c.Dialog == TDialog::Save || c.Dialog == TDialog::Folder))
     centre = formShown;
   EXPECT_NEAR((shown.left + shown.right) / 2, (centre.left + centre.right) / 2, 1);
   EXPECT_NEAR((shown.top + shown.bottom) / 2, (centre.top + centre.bottom) / 2, 1);
@@ -138,14 +138,15 @@ TEST_P(UcDialogPlacement, LandsFullyOnTheScreenCentredOnItsOwner) {
   Application->ProcessMessages();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, UcDialogPlacement,
-    ::testing::Values(TCase{TDialog::Open, false}, TCase{TDialog::Open, true},
-                      TCase{TDialog::OpenMustExistBox, false},
-                      TCase{TDialog::OpenMustExistBox, true}, TCase{TDialog::Save, false},
-                      TCase{TDialog::Save, true}, TCase{TDialog::Folder, false},
-                      TCase{TDialog::Folder, true}, TCase{TDialog::MessageDialog, false},
-                      TCase{TDialog::MessageDialog, true}),
-    NameOf);
+INSTANTIATE_TEST_SUITE_P(Dialogs, UcDialogPlacement,
+                         ::testing::Values(TCase{TDialog::Open, false}, TCase{TDialog::Open, true},
+                                           TCase{TDialog::OpenMustExistBox, false},
+                                           TCase{TDialog::OpenMustExistBox, true},
+                                           TCase{TDialog::Save, false}, TCase{TDialog::Save, true},
+                                           TCase{TDialog::Folder, false},
+                                           TCase{TDialog::Folder, true},
+                                           TCase{TDialog::MessageDialog, false},
+                                           TCase{TDialog::MessageDialog, true}),
+                         NameOf);
 
 } // namespace

@@ -79,7 +79,9 @@ TEST(UcCommonDialog, HelpRequestShowsTheHelpContextOnlyWhileTheDialogRuns) {
     asked.emplace_back(command, data);
     return true;
   };
-  auto requestHelp = [] { SendMessageA(Application->GetHandle(), CommonDialogHelpMessage(), 0, 0); };
+  auto requestHelp = [] {
+    SendMessageA(Application->GetHandle(), CommonDialogHelpMessage(), 0, 0);
+  };
   EXPECT_EQ(CommonDialogHelpMessage(), RegisterWindowMessageA("commdlg_help"));
   TTestDialog dialog(nullptr);
   dialog.Run([&](HWND) { requestHelp(); });

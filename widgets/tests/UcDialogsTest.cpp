@@ -26,7 +26,8 @@ protected:
   std::u16string In(const std::u16string& name) const { return FFolder + u"/" + name; }
   static std::vector<std::u16string> Items(TUcStrings* list) {
     std::vector<std::u16string> r;
-    for (int32_t i = 0; i < list->GetCount(); ++i) r.push_back(list->Get(i));
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      r.push_back(list->Get(i));
     return r;
   }
 
@@ -45,10 +46,16 @@ TEST_F(UcDialogsTest, FileOpenDialogReturnsTheChosenItems) {
   };
   std::vector<Case> cases = {
       {"one file", 0, {Enter(u"日本 語.txt")}, true, {u"日本 語.txt"}},
-      {"several", fdoAllowMultiSelect, {Enter(u"\"日本 語.txt\" \"b.doc\"")}, true,
+      {"several",
+       fdoAllowMultiSelect,
+       {Enter(u"\"日本 語.txt\" \"b.doc\"")},
+       true,
        {u"日本 語.txt", u"b.doc"}},
       {"default extension", 0, {Enter(u"neu")}, true, {u"neu.txt"}},
-      {"must exist", fdoFileMustExist, {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.doc")}, true,
+      {"must exist",
+       fdoFileMustExist,
+       {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.doc")},
+       true,
        {u"b.doc"}},
       {"cancel", 0, {Key(VK_ESCAPE)}, false, {}},
   };
@@ -62,7 +69,8 @@ TEST_F(UcDialogsTest, FileOpenDialogReturnsTheChosenItems) {
     EXPECT_EQ(d.Execute(), c.result);
     EXPECT_TRUE(s.Done());
     std::vector<std::u16string> want;
-    for (auto& f : c.files) want.push_back(In(f));
+    for (auto& f : c.files)
+      want.push_back(In(f));
     EXPECT_EQ(Items(d.GetFiles()), want);
     EXPECT_EQ(d.GetFileName(), want.empty() ? u"" : want[0]);
   }
@@ -157,11 +165,19 @@ TEST_P(UcOpenDialogTest, ChoosesFilesWithWideNamesFiltersAndDefaultExtension) {
   };
   std::vector<Case> cases = {
       {"one file", 0, 1, {Enter(u"日本 語.txt")}, true, {u"日本 語.txt"}},
-      {"several", ofAllowMultiSelect, 1, {Enter(u"\"日本 語.txt\" \"b.doc\"")}, true,
+      {"several",
+       ofAllowMultiSelect,
+       1,
+       {Enter(u"\"日本 語.txt\" \"b.doc\"")},
+       true,
        {u"日本 語.txt", u"b.doc"}},
       {"default extension", 0, 1, {Enter(u"neu")}, true, {u"neu.txt"}},
-      {"must exist", ofFileMustExist, 1, {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.doc")},
-       true, {u"b.doc"}},
+      {"must exist",
+       ofFileMustExist,
+       1,
+       {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.doc")},
+       true,
+       {u"b.doc"}},
       {"second file type", 0, 2, {Enter(u"b.doc")}, true, {u"b.doc"}},
       {"cancel", 0, 1, {Key(VK_ESCAPE)}, false, {}},
   };
@@ -192,7 +208,8 @@ TEST_P(UcOpenDialogTest, ChoosesFilesWithWideNamesFiltersAndDefaultExtension) {
                           ? (std::vector<std::u16string>{u"..", u"sub/", u"c.text", u"日本 語.txt"})
                           : (std::vector<std::u16string>{u"..", u"sub/", u"b.doc"}));
     std::vector<std::u16string> want;
-    for (auto& f : c.files) want.push_back(In(f));
+    for (auto& f : c.files)
+      want.push_back(In(f));
     EXPECT_EQ(Items(d.GetFiles()), want);
     EXPECT_EQ(d.GetFileName(), c.result ? want[0] : u"vorher");
     EXPECT_EQ(d.FileName, WideToAnsi(d.GetFileName()));

@@ -25,12 +25,22 @@ TEST(UcFileCtrl, ChoosesAFolderFromThePreselectedStartFolder) {
   };
   std::vector<Case> cases = {
       {"preselected", root + u"/unter 日本", {Key(VK_RETURN)}, true, root + u"/unter 日本"},
-      {"typed below the start", root + u"/unter 日本", {Enter(u"tiefer"), Key(VK_RETURN)}, true,
+      {"typed below the start",
+       root + u"/unter 日本",
+       {Enter(u"tiefer"), Key(VK_RETURN)},
+       true,
        root + u"/unter 日本/tiefer"},
       // Without a start folder the browser opens at the root; it refuses to leave it.
-      {"missing start", root + u"/fehlt", {Enter(u".."), Enter(u"unter 日本"), Key(VK_RETURN)}, true,
+      {"missing start",
+       root + u"/fehlt",
+       {Enter(u".."), Enter(u"unter 日本"), Key(VK_RETURN)},
+       true,
        root + u"/unter 日本"},
-      {"cancel keeps the start", root + u"/unter 日本", {Key(VK_ESCAPE)}, false, root + u"/unter 日本"},
+      {"cancel keeps the start",
+       root + u"/unter 日本",
+       {Key(VK_ESCAPE)},
+       false,
+       root + u"/unter 日本"},
       {"cancel clears a missing start", root + u"/fehlt", {Key(VK_ESCAPE)}, false, u""},
   };
   for (auto& c : cases) {

@@ -47,7 +47,8 @@ protected:
     Pump();
   }
   // An edit of the given class on the shown form, with the focus.
-  template <class TEdit> TEdit* FocusedEdit() {
+  template <class TEdit>
+  TEdit* FocusedEdit() {
     auto* edit = new TEdit(FForm.get());
     edit->SetBounds(10, 10, 200, 24);
     edit->SetParent(FForm.get());
@@ -91,7 +92,8 @@ TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
   auto* edit = FocusedEdit<TTestWideEdit>();
   std::vector<std::pair<UINT, WPARAM>> seen;
   Application->OnMessage = [&](MSG& msg, bool&) {
-    if (msg.message == WM_CHAR || msg.message == WM_NULL) seen.emplace_back(msg.message, msg.wParam);
+    if (msg.message == WM_CHAR || msg.message == WM_NULL)
+      seen.emplace_back(msg.message, msg.wParam);
   };
   WinDriver::Text(u"a\u4E2D\U0001F600");
   Pump();
@@ -99,8 +101,8 @@ TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
   // The hook hands each wide character to OnMessage and the framework's loop then sees a
   // null message in its place; "a" goes through the framework's loop unchanged.
   std::vector<std::pair<UINT, WPARAM>> expected = {
-      {WM_CHAR, 'a'},   {WM_CHAR, 0x4E2D}, {WM_NULL, 0x4E2D},
-      {WM_CHAR, 0xD83D}, {WM_NULL, 0xD83D}, {WM_CHAR, 0xDE00}, {WM_NULL, 0xDE00}};
+      {WM_CHAR, 'a'},    {WM_CHAR, 0x4E2D}, {WM_NULL, 0x4E2D}, {WM_CHAR, 0xD83D},
+      {WM_NULL, 0xD83D}, {WM_CHAR, 0xDE00}, {WM_NULL, 0xDE00}};
   EXPECT_EQ(seen, expected);
 }
 
@@ -113,7 +115,8 @@ public:
 protected:
   void WndProc(TMessage& message) override {
     if (message.Msg == WM_GETDLGCODE && message.LParam)
-      if (auto* msg = reinterpret_cast<MSG*>(message.LParam); msg->message == WM_CHAR) Asked.push_back(msg->wParam);
+      if (auto* msg = reinterpret_cast<MSG*>(message.LParam); msg->message == WM_CHAR)
+        Asked.push_back(msg->wParam);
     TTestWideEdit::WndProc(message);
   }
 };
@@ -132,7 +135,8 @@ TEST_F(WideForms, WideKeepsTheTitleInTheApplicationWindow) {
   UnicodeApplication()->SetTitle(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
   EXPECT_EQ(UnicodeApplication()->GetTitle(), u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440");
   // The window keeps the wide text; the framework's own title is its ANSI form.
-  EXPECT_EQ(Application->GetTitle(), WideToAnsi(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440"));
+  EXPECT_EQ(Application->GetTitle(),
+            WideToAnsi(u"\u0412\u0435\u043B\u043B\u0443\u043C\u043E\u0440"));
   UnicodeApplication()->SetTitle(u"Vellumor");
   EXPECT_EQ(UnicodeApplication()->GetTitle(), u"Vellumor");
 }
@@ -215,7 +219,8 @@ LRESULT ProbeHook(int code, WPARAM wParam, LPARAM lParam) {
 // about.
 class TExitProbe : public TComponent {
 public:
-  TExitProbe(TComponent* owner, HWND wide, int pipe) : TComponent(owner), FWide(wide), FPipe(pipe) {}
+  TExitProbe(TComponent* owner, HWND wide, int pipe)
+      : TComponent(owner), FWide(wide), FPipe(pipe) {}
   ~TExitProbe() override {
     MSG msg{FWide, WM_CHAR, 0x4E2D, 0, 0, {0, 0}};
     CallNextHookEx(gProbeHook, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&msg));
@@ -238,7 +243,8 @@ TEST(WideApplicationShutdown, AtExitTheMessageHookIsRemovedAndTheApplicationFree
   if (child == 0) {
     close(fds[0]);
     alarm(20);
-    HWND wide = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND wide =
+        CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     new TExitProbe(UnicodeApplication(), wide, fds[1]);
     gProbeHook = SetWindowsHookExW(WH_GETMESSAGE, ProbeHook, nullptr, GetCurrentThreadId());
     std::exit(0);
@@ -246,7 +252,8 @@ TEST(WideApplicationShutdown, AtExitTheMessageHookIsRemovedAndTheApplicationFree
   close(fds[1]);
   std::string seen;
   char c;
-  while (read(fds[0], &c, 1) == 1) seen += c;
+  while (read(fds[0], &c, 1) == 1)
+    seen += c;
   close(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -260,11 +267,13 @@ TEST(WideAccelChars, MatchTheCaptionsAcceleratorIgnoringCase) {
     std::u16string caption;
     bool matches;
   } cases[] = {
-      {u'f', u"&File", true},       {u'F', u"&file", true},     {u'x', u"&File", false},
-      {u'\u0444', u"&\u0424\u0430\u0439\u043B", true},         {u'a', u"A&&B", false},
-      {u'b', u"A&&&B", true},       {u'q', u"Quit", false},
+      {u'f', u"&File", true},  {u'F', u"&file", true},
+      {u'x', u"&File", false}, {u'\u0444', u"&\u0424\u0430\u0439\u043B", true},
+      {u'a', u"A&&B", false},  {u'b', u"A&&&B", true},
+      {u'q', u"Quit", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(WideAccelCharMatches(c.key, c.caption), c.matches);
+  for (const auto& c : cases)
+    EXPECT_EQ(WideAccelCharMatches(c.key, c.caption), c.matches);
 }
 
 } // namespace

@@ -37,25 +37,28 @@ int32_t RunWithInput(TUcMessageForm* form, const std::function<void()>& input) {
   return result;
 }
 
-constexpr TMsgDlgButtons OkCancel = MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel);
+constexpr TMsgDlgButtons OkCancel =
+    MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel);
 
 TEST(UcMessageDialog, ConfirmationWithDefaultCancelAnswersEnterAndEscWithCancel) {
   for (WORD key : {VK_RETURN, VK_ESCAPE}) {
     SCOPED_TRACE(key);
-    TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel,
-                                                TMsgDlgBtn::mbCancel);
-    EXPECT_EQ(RunWithInput(form, [key] {
-                WinDriver::Key(key, true);
-                WinDriver::Key(key, false);
-              }),
+    TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation,
+                                                OkCancel, TMsgDlgBtn::mbCancel);
+    EXPECT_EQ(RunWithInput(form,
+                           [key] {
+                             WinDriver::Key(key, true);
+                             WinDriver::Key(key, false);
+                           }),
               mrCancel);
   }
-  TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel,
-                                              TMsgDlgBtn::mbOK);
-  EXPECT_EQ(RunWithInput(form, [] {
-              WinDriver::Key(VK_RETURN, true);
-              WinDriver::Key(VK_RETURN, false);
-            }),
+  TUcMessageForm* form =
+      BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbOK);
+  EXPECT_EQ(RunWithInput(form,
+                         [] {
+                           WinDriver::Key(VK_RETURN, true);
+                           WinDriver::Key(VK_RETURN, false);
+                         }),
             mrOk);
 }
 
@@ -128,7 +131,8 @@ TEST(UcMessageDialog, LayoutFollowsTheAverageCharacterSize) {
     EXPECT_EQ(buttons[0]->GetTop(), textHeight + vSpacing + vMargin);
     EXPECT_EQ(form->GetClientWidth(),
               std::max<int>(label->GetWidth() + (icon ? hSpacing + 32 : 0), group) + 2 * hMargin);
-    EXPECT_EQ(form->GetClientHeight(), textHeight + buttons[0]->GetHeight() + vSpacing + 2 * vMargin);
+    EXPECT_EQ(form->GetClientHeight(),
+              textHeight + buttons[0]->GetHeight() + vSpacing + 2 * vMargin);
   }
   // The custom type takes the application's title.
   UnicodeApplication()->SetTitle(u"Vellumor \u0416");
@@ -137,7 +141,8 @@ TEST(UcMessageDialog, LayoutFollowsTheAverageCharacterSize) {
 
 TEST(UcMessageDialog, ShownDialogDrawsIconMessageAndButtons) {
   std::unique_ptr<TUcMessageForm> form(BuildWideMessageForm(
-      u"This database file already exists:\r\n\r\n/tmp/\u0416\u0436.dorv\r\n\r\nDo you want to overwrite it?",
+      u"This database file already exists:\r\n\r\n/tmp/\u0416\u0436.dorv\r\n\r\nDo you want to "
+      u"overwrite it?",
       TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbCancel));
   form->Show();
   Pump();
@@ -198,10 +203,9 @@ TEST(UcMessageDialog, HelpButtonAsksTheApplicationsHelpAndKeepsTheDialogOpen) {
     asked.emplace_back(command, data);
     return true;
   };
-  TUcMessageForm* form =
-      BuildWideMessageForm(u"Need help?", TMsgDlgType::mtWarning,
-                           MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbHelp),
-                           TMsgDlgBtn::mbOK);
+  TUcMessageForm* form = BuildWideMessageForm(
+      u"Need help?", TMsgDlgType::mtWarning,
+      MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbHelp), TMsgDlgBtn::mbOK);
   bool sent = false;
   size_t askedWhileOpen = 0;
   Application->OnIdle = [&](TObject*, bool& done) {
@@ -267,10 +271,11 @@ TEST(WideCharacters, WordBoundariesAndLastCharacter) {
   struct Case {
     char16_t c;
     bool boundary;
-  } cases[] = {{0, true},       {u' ', true},      {u'\t', true},     {u'.', true},
-               {u',', true},    {u'\u3000', true}, {u'\u00BF', true}, {u'a', false},
-               {u'7', false},   {u'\u0416', false}, {u'_', true},     {0xD83D, false}};
-  for (const Case& c : cases) EXPECT_EQ(IsWordBoundaryChar(c.c), c.boundary) << int(c.c);
+  } cases[] = {{0, true},     {u' ', true},       {u'\t', true},     {u'.', true},
+               {u',', true},  {u'\u3000', true},  {u'\u00BF', true}, {u'a', false},
+               {u'7', false}, {u'\u0416', false}, {u'_', true},      {0xD83D, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(IsWordBoundaryChar(c.c), c.boundary) << int(c.c);
   EXPECT_TRUE(WideCharTypeFlags(u'A', CT_CTYPE1) & C1_UPPER);
   EXPECT_EQ(WideCharTypeFlags(u'A', CT_CTYPE2), C2_LEFTTORIGHT);
   // A class the platform does not know raises its error.
@@ -322,7 +327,8 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
     const int top = FrameTop(box);
     const uint32_t shadow = pixels[static_cast<size_t>(top * w + 2)];
     int breaks = 0;
-    for (int x = 2; x < w - 2; ++x) breaks += pixels[static_cast<size_t>(top * w + x)] != shadow;
+    for (int x = 2; x < w - 2; ++x)
+      breaks += pixels[static_cast<size_t>(top * w + x)] != shadow;
     return breaks;
   };
   box->SetCaption(u"");
@@ -447,7 +453,8 @@ TEST_F(UcImporterControls, ImageHoldsTheLayersPictureWhichStillSizesAndPaintsIt)
   ClientToScreen(FForm->GetHandle(), &origin);
   RECT box{};
   GetWindowRect(FForm->GetHandle(), &box);
-  const uint32_t shown = pixels[static_cast<size_t>((origin.y - box.top + 18) * w + origin.x - box.left + 20)];
+  const uint32_t shown =
+      pixels[static_cast<size_t>((origin.y - box.top + 18) * w + origin.x - box.left + 20)];
   EXPECT_EQ(shown, 0xFF0000u);
 }
 

@@ -1,8 +1,8 @@
 // Tests of wide menus: captions and accelerators, shortcut texts from key names, wide
 // texts in menu handles, menu hints, owner-drawn items and actions reaching items.
+#include "widgets/UcMenus.h"
 #include "widgets/UcActnList.h"
 #include "widgets/UcForms.h"
-#include "widgets/UcMenus.h"
 
 #include "platform/framework/ImgList.h"
 #include "platform/rtl/Classes.h"
@@ -63,7 +63,7 @@ TEST(MenuCaptions, AFarEastLocaleWritesAcceleratorsInParentheses) {
   } cases[] = {
       {932, u"\u30D5\u30A1\u30A4\u30EB(&F)", u"\u30D5\u30A1\u30A4\u30EB"},
       {932, u"(&F)", u""},
-      {932, u"Open(&O", u"Open(O"},       // no closing parenthesis
+      {932, u"Open(&O", u"Open(O"}, // no closing parenthesis
       {932, u"A && B(&B)", u"A & B"},
       {1252, u"File(&F)", u"File(F)"},
       {CP_UTF8, u"File(&F)", u"File(F)"},
@@ -100,7 +100,8 @@ TEST(ShortCutTexts, ComeFromTheKeyboardsKeyNames) {
       {ShortCut(VK_OEM_PLUS, ssCtrl), u"Ctrl+="},
       {ShortCut(0x07, 0), u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShortCutToWideText(c.shortCut), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(ShortCutToWideText(c.shortCut), c.text);
 }
 
 class WideMenus : public ::testing::Test {
@@ -109,8 +110,10 @@ protected:
     FForm = std::make_unique<TUcForm>(nullptr);
     FForm->SetBounds(20, 20, 400, 240);
     FMenu = new TUcMainMenu(FForm.get());
-    FFile = Item(FMenu->GetItems(), u"&\u0424\u0430\u0439\u043B", u"\u0424\u0430\u0439\u043B|Files");
-    FOpen = Item(FFile, u"\u4E2D&\u6587 \u0416", u"Opens|\u041E\u0442\u043A\u0440\u044B\u0442\u044C");
+    FFile =
+        Item(FMenu->GetItems(), u"&\u0424\u0430\u0439\u043B", u"\u0424\u0430\u0439\u043B|Files");
+    FOpen =
+        Item(FFile, u"\u4E2D&\u6587 \u0416", u"Opens|\u041E\u0442\u043A\u0440\u044B\u0442\u044C");
     FOpen->SetShortCut(ShortCut('O', ssCtrl));
     Item(FFile, u"-", u"");
     FQuit = Item(FFile, u"&Quit \u00E9", u"");
@@ -376,7 +379,8 @@ TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment
       // The glyph column is on the right; the caption ends just before it.
       EXPECT_LE(last, width - column - 1);
       EXPECT_GE(last, width - column - 4);
-      EXPECT_NE(pixels[static_cast<size_t>(rowHeight / 2 * width + width - column / 2)] & 0xFFFFFF, 0xFF0000u)
+      EXPECT_NE(pixels[static_cast<size_t>(rowHeight / 2 * width + width - column / 2)] & 0xFFFFFF,
+                0xFF0000u)
           << "no image was given to the item";
     } else if (c.alignment == TPopupAlignment::paLeft) {
       EXPECT_GE(first, column);
@@ -418,7 +422,8 @@ TEST_F(WideMenus, APictureOfOwnerDrawnItemsCheckedWithImagesDefaultAndDisabled) 
     off->SetEnabled(false);
     int width = 0, height = 0;
     std::vector<uint32_t> pixels = CapturePopup(
-        popup, width, height, rtl ? "wide-owner-drawn-rtl-picture.png" : "wide-owner-drawn-picture.png", 400);
+        popup, width, height,
+        rtl ? "wide-owner-drawn-rtl-picture.png" : "wide-owner-drawn-picture.png", 400);
     ASSERT_GT(height, 100);
     // The check mark of the first item is drawn in the glyph column, on the menu's side.
     const int column = MenuGlyphColumnWidth(popup);
@@ -449,7 +454,8 @@ TEST_F(WideMenus, AnOwnerDrawnWideItemWithOnDrawItemIsDrawnByItsHandler) {
   ASSERT_FALSE(rects.empty());
   EXPECT_EQ(rects.back().left, 0);
   EXPECT_EQ(rects.back().right, width); // the popup's whole client area
-  EXPECT_EQ(WinDriver::DarkColumns(pixels, width, 1, rects.back().bottom).first, -1) << "the wide caption was drawn";
+  EXPECT_EQ(WinDriver::DarkColumns(pixels, width, 1, rects.back().bottom).first, -1)
+      << "the wide caption was drawn";
 }
 
 // A wide menu item whose ignore flag a test can set.

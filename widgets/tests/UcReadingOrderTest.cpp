@@ -90,7 +90,8 @@ Ink InkOf(TForm* form, TControl* control, const RECT& area, bool (*mark)(uint32_
 void RedGlyph(TBitmap* glyph) {
   std::vector<uint32_t> pixels(12 * 12, 0x808000);
   for (int y = 2; y < 10; ++y)
-    for (int x = 2; x < 10; ++x) pixels[static_cast<size_t>(y * 12 + x)] = 0xFF0000;
+    for (int x = 2; x < 10; ++x)
+      pixels[static_cast<size_t>(y * 12 + x)] = 0xFF0000;
   glyph->SetPixels(12, 12, pixels.data());
 }
 
@@ -117,7 +118,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{0, 0, 300, 24};
          return label;
        },
-       {Side::Left, Side::Left, Side::Right}, false, true},
+       {Side::Left, Side::Left, Side::Right},
+       false,
+       true},
       {"list-box",
        [](TForm* form, RECT& area) {
          auto* list = new TUcListBox(form);
@@ -128,7 +131,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{0, 1, list->GetClientWidth(), 17};
          return list;
        },
-       {Side::Left, Side::Left, Side::Right}, false, true},
+       {Side::Left, Side::Left, Side::Right},
+       false,
+       true},
       {"panel",
        [](TForm* form, RECT& area) {
          auto* panel = new TUcPanel(form);
@@ -139,7 +144,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{2, 4, 298, 36};
          return panel;
        },
-       {Side::Left, Side::Left, Side::Right}, false, true},
+       {Side::Left, Side::Left, Side::Right},
+       false,
+       true},
       {"group-box",
        [](TForm* form, RECT& area) {
          auto* box = new TUcGroupBox(form);
@@ -149,7 +156,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{2, 0, 298, 12};
          return box;
        },
-       {Side::Left, Side::Right, Side::Right}, false, true},
+       {Side::Left, Side::Right, Side::Right},
+       false,
+       true},
       {"status-bar",
        [](TForm* form, RECT& area) {
          auto* bar = new TUcStatusBar(form);
@@ -160,7 +169,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{2, 2, 296, bar->GetHeight() - 2};
          return bar;
        },
-       {Side::Left, Side::Left, Side::Right}, false, true},
+       {Side::Left, Side::Left, Side::Right},
+       false,
+       true},
       {"check-box",
        [](TForm* form, RECT& area) {
          auto* box = new TUcCheckBox(form);
@@ -170,7 +181,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{16, 0, 284, 20}; // the caption, without the box at either end
          return box;
        },
-       {Side::Left, Side::Left, Side::Right}, false, false},
+       {Side::Left, Side::Left, Side::Right},
+       false,
+       false},
       {"edit",
        [](TForm* form, RECT& area) {
          auto* edit = new TUcEdit(form);
@@ -181,7 +194,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{0, 0, edit->GetClientWidth(), edit->GetClientHeight()};
          return edit;
        },
-       {Side::Left, Side::Left, Side::Right}, false, true},
+       {Side::Left, Side::Left, Side::Right},
+       false,
+       true},
       {"tab",
        [](TForm* form, RECT& area) {
          auto* pages = new TUcPageControl(form);
@@ -193,7 +208,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{4, 4, 296, 20};
          return pages;
        },
-       {Side::Left, Side::Left, Side::Left}, false, true},
+       {Side::Left, Side::Left, Side::Left},
+       false,
+       true},
       {"bit-button",
        [](TForm* form, RECT& area) {
          auto* button = new TUcBitBtn(form);
@@ -205,7 +222,9 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          area = RECT{0, 0, 200, 30};
          return button;
        },
-       {Side::Left, Side::Right, Side::Right}, true, false},
+       {Side::Left, Side::Right, Side::Right},
+       true,
+       false},
   };
   const TBiDiMode modes[] = {TBiDiMode::bdLeftToRight, TBiDiMode::bdRightToLeftNoAlign,
                              TBiDiMode::bdRightToLeft};
@@ -274,7 +293,8 @@ TEST(UcReadingOrder, HintsReadInTheOrderOfTheirControl) {
     inks[m].width = w;
     inks[m].height = h;
     inks[m].marked.assign(pixels.size(), false);
-    for (size_t i = 0; i < pixels.size(); ++i) inks[m].marked[i] = IsDark(pixels[i]);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      inks[m].marked[i] = IsDark(pixels[i]);
     auto [first, last] = WinDriver::DarkColumns(pixels, w, 2, h - 2);
     inks[m].first = first;
     inks[m].last = last;
@@ -379,9 +399,10 @@ TEST(UcReadingOrder, MessageDialogTakesTheApplicationsOrderAndMirrorsItsLayout) 
   for (int m = 0; m < 2; ++m) {
     Application->SetBiDiMode(modes[m]);
     std::unique_ptr<TUcMessageForm> form(BuildWideMessageForm(
-        u"\u05D4\u05D0\u05DD \u05DC\u05DB\u05EA\u05D5\u05D1 \u05E2\u05DC \u05D4\u05E7\u05D5\u05D1\u05E5 123?",
-        TMsgDlgType::mtConfirmation, MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
-        TMsgDlgBtn::mbCancel));
+        u"\u05D4\u05D0\u05DD \u05DC\u05DB\u05EA\u05D5\u05D1 \u05E2\u05DC "
+        u"\u05D4\u05E7\u05D5\u05D1\u05E5 123?",
+        TMsgDlgType::mtConfirmation,
+        MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel), TMsgDlgBtn::mbCancel));
     Application->SetBiDiMode(TBiDiMode::bdLeftToRight);
     EXPECT_EQ(form->GetBiDiMode(), modes[m]);
     auto* image = dynamic_cast<TControl*>(form->FindComponent("Image"));

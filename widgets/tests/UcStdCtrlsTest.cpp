@@ -57,7 +57,8 @@ TEST_F(UcStdCtrls, EditTypesSelectsCutsAndPastesWideText) {
   Type(u"ab" + kWide);
   EXPECT_EQ(edit->GetWideText(), u"ab" + kWide);
   // Four units to the left: the emoji is a surrogate pair of two units.
-  for (int i = 0; i < 4; ++i) Press(VK_LEFT, true);
+  for (int i = 0; i < 4; ++i)
+    Press(VK_LEFT, true);
   EXPECT_EQ(edit->GetWideSelStart(), 2);
   EXPECT_EQ(edit->GetWideSelLength(), 4);
   EXPECT_EQ(edit->GetWideSelText(), kWide);
@@ -102,8 +103,8 @@ TEST_F(UcStdCtrls, MemoLinesAreAddedReplacedAndReadBack) {
     std::u16string result;
   };
   std::vector<Case> cases = {
-      {"add after a last line without break", u"a" + kWide, [](TUcStrings* l) { l->Add(u"\u4E2D"); },
-       u"a" + kWide + u"\r\n\u4E2D"},
+      {"add after a last line without break", u"a" + kWide,
+       [](TUcStrings* l) { l->Add(u"\u4E2D"); }, u"a" + kWide + u"\r\n\u4E2D"},
       {"add after a final break", u"a\r\n", [](TUcStrings* l) { l->Add(kWide); },
        u"a\r\n" + kWide + u"\r\n"},
       {"insert before a line", u"a\r\nb", [](TUcStrings* l) { l->Insert(1, kWide); },
@@ -117,8 +118,8 @@ TEST_F(UcStdCtrls, MemoLinesAreAddedReplacedAndReadBack) {
       // pass through the ANSI code page.
       {"the framework inserts", u"\u0416\r\nc",
        [memo](TUcStrings*) { memo->GetAnsiLines()->Insert(1, "b"); }, u"\u0416\r\nb\r\nc"},
-      {"the framework appends", u"\u0416",
-       [memo](TUcStrings*) { memo->GetAnsiLines()->Add("b"); }, u"\u0416\r\nb"},
+      {"the framework appends", u"\u0416", [memo](TUcStrings*) { memo->GetAnsiLines()->Add("b"); },
+       u"\u0416\r\nb"},
       {"the framework replaces", u"\u0416\r\nc",
        [memo](TUcStrings*) { memo->GetAnsiLines()->Put(1, "b"); }, u"\u0416\r\nb"},
       {"clear", u"\u0416\r\nc", [](TUcStrings* l) { l->Clear(); }, u""},
@@ -222,7 +223,8 @@ TEST_F(UcStdCtrls, WrappedLabelLosesWholeWordsUntilTheRestFits) {
   ASSERT_GT(WideCanvasTextWidth(measure.GetCanvas(), u"eins zwei drei..."), width - dots);
   label->SetBounds(10, 10, width, height);
   label->SetCaption(u"eins zwei drei \u0416\u0416 f\u00FCnf sechs");
-  EXPECT_EQ(Painted(label), Drawn(label, u"eins zwei...", DT_EXPANDTABS | DT_WORDBREAK | DT_END_ELLIPSIS));
+  EXPECT_EQ(Painted(label),
+            Drawn(label, u"eins zwei...", DT_EXPANDTABS | DT_WORDBREAK | DT_END_ELLIPSIS));
 }
 
 TEST_F(UcStdCtrls, AutoSizedLabelsMeasureOneLineWhenEmptyAndTheAmpersandAsABlank) {
@@ -252,7 +254,8 @@ TEST_F(UcStdCtrls, DisabledLabelIsDrawnEmbossed) {
     });
   };
   auto dark = [](const std::vector<uint32_t>& pixels) {
-    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) < 0x404040; });
+    return std::count_if(pixels.begin(), pixels.end(),
+                         [](uint32_t p) { return (p & 0xFFFFFF) < 0x404040; });
   };
   auto enabled = Painted(label);
   label->SetEnabled(false);
@@ -317,7 +320,8 @@ namespace {
 
 std::vector<std::u16string> Items(TUcStrings* list) {
   std::vector<std::u16string> r;
-  for (int32_t i = 0; i < list->GetCount(); ++i) r.push_back(list->Get(i));
+  for (int32_t i = 0; i < list->GetCount(); ++i)
+    r.push_back(list->Get(i));
   return r;
 }
 
@@ -353,8 +357,8 @@ TEST_F(UcStdCtrls, SortedListsOrderItemsByTheirWideTexts) {
   auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
   auto* list = Add<TUcListBox>(10, 50, 150, 100);
   combo->SetSorted(true);
-  const std::vector<std::u16string> added = {u"\u0436\u0443\u043A", u"b", u"\u0430\u0438\u0441\u0442",
-                                             u"\u0411\u0435\u0433", u"a"};
+  const std::vector<std::u16string> added = {
+      u"\u0436\u0443\u043A", u"b", u"\u0430\u0438\u0441\u0442", u"\u0411\u0435\u0433", u"a"};
   for (auto& t : added) {
     combo->GetItems()->Add(t);
     list->GetItems()->Add(t);
@@ -386,11 +390,13 @@ TEST_F(UcStdCtrls, ListBoxExchangeMoveAndPutKeepObjectsAndSelection) {
   list->GetItems()->AddObject(u"\u0432", &c);
   list->SetItemIndex(0);
   list->GetItems()->Exchange(0, 2);
-  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0432", u"\u0431", u"\u0430"}));
+  EXPECT_EQ(Items(list->GetItems()),
+            (std::vector<std::u16string>{u"\u0432", u"\u0431", u"\u0430"}));
   EXPECT_EQ(list->GetItems()->GetObject(2), &a);
   EXPECT_EQ(list->GetItemIndex(), 2);
   list->GetItems()->Move(0, 1);
-  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0431", u"\u0432", u"\u0430"}));
+  EXPECT_EQ(Items(list->GetItems()),
+            (std::vector<std::u16string>{u"\u0431", u"\u0432", u"\u0430"}));
   EXPECT_EQ(list->GetItems()->GetObject(1), &c);
   list->GetItems()->Put(1, kWide);
   EXPECT_EQ(list->GetItems()->Get(1), kWide);
@@ -406,7 +412,8 @@ TEST_F(UcStdCtrls, VirtualListBoxAsksOnDataForItsTexts) {
   char16_t buffer[32] = {};
   EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), LB_ERR); // no handler
   list->OnData = [](TWinControl*, int32_t index, std::u16string& data) {
-    data = u"\u0417\u0430\u043F\u0438\u0441\u044C " + std::u16string(1, static_cast<char16_t>(u'0' + index));
+    data = u"\u0417\u0430\u043F\u0438\u0441\u044C " +
+           std::u16string(1, static_cast<char16_t>(u'0' + index));
   };
   EXPECT_EQ(SendMessageW(h, LB_GETTEXTLEN, 1, 0), 8);
   EXPECT_EQ(SendMessageW(h, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(buffer)), 8);
@@ -418,8 +425,8 @@ TEST_F(UcStdCtrls, VirtualListBoxAsksOnDataForItsTexts) {
 TEST_F(UcStdCtrls, ComboTypeAheadSelectsWithinThePause) {
   auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
   combo->SetStyle(TComboBoxStyle::csDropDownList);
-  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D",
-                 u"\u042D\u0445\u043E"})
+  for (auto t : {u"\u0410\u043B\u044C\u0444\u0430", u"\u0411\u0435\u0442\u0430",
+                 u"\u0411\u0435\u0440\u043D", u"\u042D\u0445\u043E"})
     combo->GetItems()->Add(t);
   int selects = 0;
   combo->OnSelect = [&](TObject*) { ++selects; };
@@ -439,13 +446,15 @@ TEST_F(UcStdCtrls, ComboTypeAheadSelectsWithinThePause) {
 
 TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
   auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
-  for (auto t : {u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D", u"Echo"}) combo->GetItems()->Add(t);
+  for (auto t : {u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D", u"Echo"})
+    combo->GetItems()->Add(t);
   combo->SetFocus();
   Pump();
   Type(u"\u0431\u0435"); // completed, the added part selected
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0442\u0430");
   DWORD a = 0, b = 0;
-  SendMessageW(combo->GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  SendMessageW(combo->GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a),
+               reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(a, 2u);
   EXPECT_EQ(b, 4u);
   Type(u"\u0440");
@@ -470,8 +479,10 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
     measured.push_back(index);
     height = 16 + 4 * index;
   };
-  const std::u16string texts[] = {u"\u0416\u0443\u043A \u03A9", u"\u05E2\u05D1\u05E8\u05D9\u05EA", kWide};
-  for (const auto& t : texts) combo->GetItems()->Add(t);
+  const std::u16string texts[] = {u"\u0416\u0443\u043A \u03A9", u"\u05E2\u05D1\u05E8\u05D9\u05EA",
+                                  kWide};
+  for (const auto& t : texts)
+    combo->GetItems()->Add(t);
   combo->SetItemIndex(1);
   EXPECT_EQ(measured, (std::vector<int32_t>{0, 1, 2}));
   combo->SetDroppedDown(true);
@@ -506,7 +517,8 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
   InvalidateRect(combo->GetHandle(), nullptr, TRUE);
   Pump();
   std::vector<Call> list, field;
-  for (const Call& c : calls) (c.state & odComboBoxEdit ? field : list).push_back(c);
+  for (const Call& c : calls)
+    (c.state & odComboBoxEdit ? field : list).push_back(c);
   ASSERT_EQ(list.size(), 3u);
   for (int32_t i = 0, top = 0; i < 3; top += 16 + 4 * i, ++i) {
     EXPECT_EQ(list[i].index, i);
@@ -541,7 +553,8 @@ TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
   c->GetBrush()->SetStyle(TBrushStyle::bsClear);
   c->SetFont(list->GetFont());
   r.left += 2;
-  DrawTextW(c->GetHandle(), u"\u05E2\u05D1\u05E8\u05D9\u05EA", 5, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawTextW(c->GetHandle(), u"\u05E2\u05D1\u05E8\u05D9\u05EA", 5, &r,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   std::vector<uint32_t> want = expected.ReadPixels();
   int differing = 0;
   for (int y = 0; y < expected.GetHeight(); ++y)
@@ -560,7 +573,8 @@ namespace {
 
 TEST_F(UcStdCtrls, LabelShowsTheShortPartOfItsWideHint) {
   auto* label = Add<TUcLabel>(10, 10, 100, 20);
-  label->SetHint(u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9|\u0414\u043B\u0438\u043D\u043D\u043E");
+  label->SetHint(
+      u"\u041A\u0440\u0430\u0442\u043A\u043E \u03A9|\u0414\u043B\u0438\u043D\u043D\u043E");
   THintInfo info;
   info.HintControl = label;
   info.HintWindowClass = THintWindowClassOf<THintWindow>{};
@@ -670,13 +684,15 @@ protected:
 
 TEST_F(UcStdCtrls, ComboBoxWindowGoingAwayKeepsItemsOnce) {
   auto* combo = Add<ReenteringCombo>(10, 10, 150, 24);
-  for (auto t : {u"\u0430", u"\u0431", u"\u0432"}) combo->GetItems()->Add(t);
+  for (auto t : {u"\u0430", u"\u0431", u"\u0432"})
+    combo->GetItems()->Add(t);
   combo->SetItemIndex(2);
   combo->SetWideText(u"\u0432");
   combo->Reenter = true;
   combo->SetStyle(TComboBoxStyle::csDropDownList); // a new window
   combo->Reenter = false;
-  EXPECT_EQ(Items(combo->GetItems()), (std::vector<std::u16string>{u"\u0430", u"\u0431", u"\u0432"}));
+  EXPECT_EQ(Items(combo->GetItems()),
+            (std::vector<std::u16string>{u"\u0430", u"\u0431", u"\u0432"}));
   EXPECT_EQ(combo->GetItemIndex(), 2);
   EXPECT_EQ(combo->GetWideText(), u"\u0432");
 }
@@ -704,7 +720,9 @@ TEST_F(UcStdCtrls, VirtualListBoxFindsAndGivesObjectsThroughTheFrameworksEvents)
   list->OnData = [](TWinControl*, int32_t index, std::u16string& data) {
     data = u"\u0417 " + std::u16string(1, static_cast<char16_t>(u'0' + index));
   };
-  list->OnDataObject = [&](TWinControl*, int32_t index, TObject*& object) { object = &objects[index]; };
+  list->OnDataObject = [&](TWinControl*, int32_t index, TObject*& object) {
+    object = &objects[index];
+  };
   list->OnDataFind = [&](TWinControl*, const std::string& find) {
     asked.push_back(find);
     return find == WideToAnsi(u"\u0417 3") ? 3 : -1;
@@ -726,7 +744,8 @@ public:
 
 protected:
   void WndProc(TMessage& message) override {
-    if (message.Msg == LB_DELETESTRING || message.Msg == LB_INSERTSTRING) MovingSeen.push_back(GetMoving());
+    if (message.Msg == LB_DELETESTRING || message.Msg == LB_INSERTSTRING)
+      MovingSeen.push_back(GetMoving());
     TUcListBox::WndProc(message);
   }
 };
@@ -751,11 +770,13 @@ TEST_F(UcStdCtrls, ListItemsMoveWithTheMovingFlagAndCopyWhole) {
   EXPECT_EQ(combo->GetItems()->GetObject(0), &a);
   auto* multi = Add<TUcListBox>(200, 50, 150, 100);
   multi->SetMultiSelect(true);
-  for (auto t : {u"\u0430", u"\u0431", u"\u0432"}) multi->GetItems()->Add(t);
+  for (auto t : {u"\u0430", u"\u0431", u"\u0432"})
+    multi->GetItems()->Add(t);
   multi->SetSelected(0, true);
   multi->SetSelected(2, true);
   multi->CopySelection(list);
-  EXPECT_EQ(Items(list->GetItems()), (std::vector<std::u16string>{u"\u0416 a", u"\u0430", u"\u0432"}));
+  EXPECT_EQ(Items(list->GetItems()),
+            (std::vector<std::u16string>{u"\u0416 a", u"\u0430", u"\u0432"}));
   combo->SetItemIndex(0);
   combo->CopySelection(multi);
   EXPECT_EQ(multi->GetItems()->Get(3), u"\u0416 a");

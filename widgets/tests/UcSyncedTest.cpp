@@ -57,7 +57,8 @@ TEST(WideKeeps, ASetterSeesAChangeWhenOnlyAnUnmappableCharacterChanged) {
 TEST(WideComponentHelper, IsFoundByItsComponentAndGoesWithIt) {
   TComponentList helpers(true);
   std::vector<std::unique_ptr<TComponent>> components;
-  for (int i = 0; i < 40; ++i) components.push_back(std::make_unique<TComponent>(nullptr));
+  for (int i = 0; i < 40; ++i)
+    components.push_back(std::make_unique<TComponent>(nullptr));
   // Entered in an order unrelated to their addresses.
   for (int i = 0; i < 40; ++i)
     TWideComponentHelper::CreateHelper(components[static_cast<size_t>((i * 17) % 40)].get(),
@@ -139,13 +140,29 @@ TEST(WideStreamProperties, OlderStoredFormsAreReadIntoTheObject) {
          w.WriteString("+Tk0-");
        },
        "Hello", u'x'},
-      {"wide password char", [](TWriter& w) { w.WriteName("PasswordCharW"); w.WriteWideString(u"\u25CF"); },
+      {"wide password char",
+       [](TWriter& w) {
+         w.WriteName("PasswordCharW");
+         w.WriteWideString(u"\u25CF");
+       },
        "", u'\u25CF'},
-      {"byte-string password char", [](TWriter& w) { w.WriteName("PasswordCharW"); w.WriteString("*"); },
+      {"byte-string password char",
+       [](TWriter& w) {
+         w.WriteName("PasswordCharW");
+         w.WriteString("*");
+       },
        "", u'*'},
-      {"empty password char", [](TWriter& w) { w.WriteName("PasswordCharW"); w.WriteString(""); },
+      {"empty password char",
+       [](TWriter& w) {
+         w.WriteName("PasswordCharW");
+         w.WriteString("");
+       },
        "", u'\0'},
-      {"UTF-7 password char", [](TWriter& w) { w.WriteName("PasswordChar_UTF7"); w.WriteString("+JcE-"); },
+      {"UTF-7 password char",
+       [](TWriter& w) {
+         w.WriteName("PasswordChar_UTF7");
+         w.WriteString("+JcE-");
+       },
        "", u'\u25C1'},
   };
   for (const auto& c : cases) {
@@ -160,8 +177,14 @@ TEST(WideStreamProperties, OlderStoredFormsAreReadIntoTheObject) {
 
 TEST(WideStreamProperties, BadValuesRaiseInvalidPropertyValue) {
   std::function<void(TWriter&)> bad[] = {
-      [](TWriter& w) { w.WriteName("PasswordCharW"); w.WriteWideString(u"ab"); },
-      [](TWriter& w) { w.WriteName("PasswordCharW"); w.WriteInteger(5); },
+      [](TWriter& w) {
+        w.WriteName("PasswordCharW");
+        w.WriteWideString(u"ab");
+      },
+      [](TWriter& w) {
+        w.WriteName("PasswordCharW");
+        w.WriteInteger(5);
+      },
   };
   for (auto& fill : bad) {
     auto stream = StreamOf(fill);
@@ -173,7 +196,10 @@ TEST(WideStreamProperties, BadValuesRaiseInvalidPropertyValue) {
       EXPECT_STREQ(e.what(), "Invalid property value");
     }
   }
-  auto stream = StreamOf([](TWriter& w) { w.WriteName("Colour"); w.WriteInteger(1); });
+  auto stream = StreamOf([](TWriter& w) {
+    w.WriteName("Colour");
+    w.WriteInteger(1);
+  });
   StreamedEdit edit;
   EXPECT_THROW(TReader(stream.get()).ReadProperties(&edit), EReadError);
 }
@@ -197,7 +223,8 @@ public:
   bool ReadProperty(TReader& reader, const std::string& name) override {
     if (name != "Strings") return false;
     reader.ReadListBegin();
-    while (!reader.EndOfList()) Add(AnsiToWide(reader.ReadString()));
+    while (!reader.EndOfList())
+      Add(AnsiToWide(reader.ReadString()));
     reader.ReadListEnd();
     return true;
   }
@@ -208,7 +235,8 @@ TEST(WideStringsStreamProperties, FillTheListFromEachStoredForm) {
   auto list = [](TWriter& w, const char* name, std::vector<std::string> items) {
     w.WriteName(name);
     w.WriteListBegin();
-    for (auto& s : items) w.WriteString(s);
+    for (auto& s : items)
+      w.WriteString(s);
     w.WriteListEnd();
   };
   struct Case {
@@ -216,9 +244,17 @@ TEST(WideStringsStreamProperties, FillTheListFromEachStoredForm) {
     std::function<void(TWriter&)> fill;
     std::u16string text;
   } cases[] = {
-      {"byte string text", [](TWriter& w) { w.WriteName("WideStrings"); w.WriteString("a\r\nb"); },
+      {"byte string text",
+       [](TWriter& w) {
+         w.WriteName("WideStrings");
+         w.WriteString("a\r\nb");
+       },
        u"a\r\nb\r\n"},
-      {"wide string text", [](TWriter& w) { w.WriteName("WideStrings"); w.WriteWideString(u"\u4E2D"); },
+      {"wide string text",
+       [](TWriter& w) {
+         w.WriteName("WideStrings");
+         w.WriteWideString(u"\u4E2D");
+       },
        u"\u4E2D\r\n"},
       {"list of items",
        [](TWriter& w) {
@@ -229,7 +265,10 @@ TEST(WideStringsStreamProperties, FillTheListFromEachStoredForm) {
          w.WriteListEnd();
        },
        u"one\r\n\u0434\u0432\u0430\r\n"},
-      {"UTF-8 items fill an empty list", [&](TWriter& w) { list(w, "WideStringsW", {"\xE4\xB8\xAD", "x"}); },
+      {"UTF-8 items fill an empty list",
+       [&](TWriter& w) {
+         list(w, "WideStringsW", {"\xE4\xB8\xAD", "x"});
+       },
        u"\u4E2D\r\nx\r\n"},
       {"UTF-8 items are ignored by a filled list",
        [&](TWriter& w) {

@@ -61,20 +61,25 @@ TEST(FullTextQuery, WritesExcludedTermsInTheNotForm) {
       // Excluded terms only: the engine is left to reject the query.
       {"-star", "NOT star"},
   };
-  for (const Case& c : cases) EXPECT_EQ(mwFullTextQuery(c.text), c.query) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(mwFullTextQuery(c.text), c.query) << c.text;
 }
 
 TEST(FullTextQuery, DeepNestingAndLongTextsTakeOnePass) {
   // 50,000 groups inside each other, each with an excluded term, and as many side by side.
   std::string nested, expected;
   constexpr int Depth = 50000;
-  for (int i = 0; i < Depth; ++i) nested += "(a -b ";
+  for (int i = 0; i < Depth; ++i)
+    nested += "(a -b ";
   nested += std::string(Depth, ')');
-  for (int i = 0; i < Depth; ++i) expected += "(a ";
-  for (int i = 0; i < Depth; ++i) expected += i == 0 ? "NOT b)" : " NOT b)";
+  for (int i = 0; i < Depth; ++i)
+    expected += "(a ";
+  for (int i = 0; i < Depth; ++i)
+    expected += i == 0 ? "NOT b)" : " NOT b)";
   EXPECT_EQ(mwFullTextQuery(nested), expected);
   std::string flat;
-  for (int i = 0; i < Depth; ++i) flat += "-b a ";
+  for (int i = 0; i < Depth; ++i)
+    flat += "-b a ";
   const std::string query = mwFullTextQuery(flat);
   EXPECT_EQ(std::count(query.begin(), query.end(), 'N'), Depth);
   EXPECT_TRUE(query.starts_with("a a a ")) << query.substr(0, 20);
@@ -85,15 +90,16 @@ TEST(FullTextQuery, DeepNestingAndLongTextsTakeOnePass) {
 class FullTextSearch : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* const titles[] = {
-        "Toronto",     "Toronto Star",  "History of Toronto", "History of Paris",
-        "New York",    "York",          "York Minster",       "New Jersey",
-        "Paris",       "Paris Hotel",   "London",             "London Hotel",
-        "Hotel Rome",  "Class",         "Classmate",          "Classes",
-        "Working class"};
+    const char* const titles[] = {"Toronto",          "Toronto Star", "History of Toronto",
+                                  "History of Paris", "New York",     "York",
+                                  "York Minster",     "New Jersey",   "Paris",
+                                  "Paris Hotel",      "London",       "London Hotel",
+                                  "Hotel Rome",       "Class",        "Classmate",
+                                  "Classes",          "Working class"};
     std::vector<TestWikiPage> pages;
     int64_t id = 0;
-    for (const char* title : titles) pages.push_back({++id, title, "x"});
+    for (const char* title : titles)
+      pages.push_back({++id, title, "x"});
     WriteTestWikiFile(FPath, TestWikiSite(), pages);
     FStore.Open(UTF8Decode(FPath));
   }
@@ -139,7 +145,8 @@ TEST_F(FullTextSearch, TheHelpsExamplesFindWhatTheHelpSays) {
       {"class* -working", {"Class", "Classes", "Classmate"}},
       {"PARIS", {"History of Paris", "Paris", "Paris Hotel"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Titles(c.text), c.titles) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(Titles(c.text), c.titles) << c.text;
 }
 
 TEST_F(FullTextSearch, OnlyExcludedTermsAreRejected) {

@@ -72,7 +72,8 @@ const FunctionCase kConditions[] = {
     {"IfExistOneArgument", "en", "{{#ifexist:Foo}}", ""},
     {"IfExprTrue", "en", "{{#ifexpr:1 > 0|a|b}}", "a"},
     {"IfExprFalse", "en", "{{#ifexpr: 0 |a|b}}", "b"},
-    {"IfExprEmpty", "en", "{{#ifexpr:|a|b}}", "<strong class=\"error\">Expression error: </strong>"},
+    {"IfExprEmpty", "en", "{{#ifexpr:|a|b}}",
+     "<strong class=\"error\">Expression error: </strong>"},
     {"IfExprError", "en", "{{#ifexpr:1/0|a|b}}",
      "<strong class=\"error\">Expression error: Division by zero</strong>"},
     {"IfExprNan", "en", "{{#ifexpr:(-8)^(1/3)|a|b}}", "a"},
@@ -105,7 +106,8 @@ const FunctionCase kExpressions[] = {
      "<strong class=\"error\">Expression error: Unrecognized punctuation character "
      "&quot;&amp;&quot;</strong>"},
     {"Leftover", "en", "{{#expr:1 2}}", "<strong class=\"error\">Expression error: </strong>"},
-    {"Bracket", "en", "{{#expr:(1}}", "<strong class=\"error\">Expression error: Unclosed bracket</strong>"},
+    {"Bracket", "en", "{{#expr:(1}}",
+     "<strong class=\"error\">Expression error: Unclosed bracket</strong>"},
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, FunctionsTest, testing::ValuesIn(kExpressions), CaseName);
 
@@ -117,11 +119,27 @@ const FunctionCase kText[] = {
     {"PadNoWidth", "en", "{{padleft:7|x3}}", "7"},
     {"PadEmptyPad", "en", "{{padleft:7|3| }}", "007"},
     {"PadBytes", "en", "{{padleft:\xC3\xA4|3}}", "0\xC3\xA4"},
-    {"LcFirst", "en", "{{lcfirst:\xC3\x84" "BC}}", "\xC3\xA4" "BC"},
+    {"LcFirst", "en",
+     "{{lcfirst:\xC3\x84"
+     "BC}}",
+     "\xC3\xA4"
+     "BC"},
     {"UcFirst", "en", "{{ucfirst: \xC3\xA9t\xC3\xA9 }}", "\xC3\x89t\xC3\xA9"},
-    {"UcFirstMalformed", "en", "{{ucfirst:\xFF" "ab}}", "\xFF" "ab"},
-    {"Uc", "en", "{{uc:stra\xC3\x9F" "e}}", "STRA\xC3\x9F" "E"},
-    {"Lc", "en", "{{LC: \xC3\x84" "Bc }}", "\xC3\xA4" "bc"},
+    {"UcFirstMalformed", "en",
+     "{{ucfirst:\xFF"
+     "ab}}",
+     "\xFF"
+     "ab"},
+    {"Uc", "en",
+     "{{uc:stra\xC3\x9F"
+     "e}}",
+     "STRA\xC3\x9F"
+     "E"},
+    {"Lc", "en",
+     "{{LC: \xC3\x84"
+     "Bc }}",
+     "\xC3\xA4"
+     "bc"},
     {"AnchorEncode", "en", "{{anchorencode:a b(c)}}", "a_b.28c.29"},
     {"UrlEncode", "en", "{{urlencode:a b&c}}", "a+b%26c"},
     {"UrlEncodeNamed", "en", "{{urlencode:x|y=z}}", "x"},
@@ -141,7 +159,8 @@ const FunctionCase kText[] = {
     {"PagesInCategory", "en", "{{pagesincategory:x}}", "0"},
     {"PageSize", "en", "{{PAGESIZE:Foo}}", "8"},
     {"PageSizeMissing", "en", "{{PAGESIZE:Missing}}", "0"},
-    {"DefaultSort", "en", "a{{DEFAULTSORT:key}}b{{DEFAULTSORTKEY:k}}{{DEFAULTCATEGORYSORT:k}}", "ab"},
+    {"DefaultSort", "en", "a{{DEFAULTSORT:key}}b{{DEFAULTSORTKEY:k}}{{DEFAULTCATEGORYSORT:k}}",
+     "ab"},
     {"SortierungDisplayTitle", "en", "a{{SORTIERUNG:k}}{{DISPLAYTITLE:''T''}}b", "ab"},
     {"TagEmpty", "en", "{{#tag:br}}", "<br/>"},
     {"TagNamed", "en", "{{#tag:ref|Text|name=a}}", "<ref name=\"a\">Text</ref>"},
@@ -166,12 +185,14 @@ const FunctionCase kTime[] = {
     {"Roman", "en", "{{#time:xrY|2008-01-01}}", "MMVIII"},
     {"RomanOnce", "en", "{{#time:xrn n|2008-04-01}}", "IV 4"},
     {"Escapes", "en", "{{#time:\\Y \"Y\"|2008-07-04}}", "Y Y"},
-    {"InvalidHour", "en", "{{#time:H:i|25:00}}", "<strong class=\"error\">Error: invalid time</strong>"},
+    {"InvalidHour", "en", "{{#time:H:i|25:00}}",
+     "<strong class=\"error\">Error: invalid time</strong>"},
     {"Junk", "en", "{{#time:Y|junk}}", "<strong class=\"error\">Error: invalid time</strong>"},
     {"ShortDayEn", "en", "{{#time:D|2008-07-04}}", "Fri"},
     {"ShortDayDe", "de", "{{#time:D|2008-07-04}}", "Fr"},
     {"NamesDe", "de", "{{#time:l, j. F|2008-07-04}}", "Freitag, 4. Juli"},
-    {"RfcAlwaysEnglish", "de", "{{#time:r|2008-07-04 13:05:09}}", "Fri, 04 Jul 2008 13:05:09 +0000"},
+    {"RfcAlwaysEnglish", "de", "{{#time:r|2008-07-04 13:05:09}}",
+     "Fri, 04 Jul 2008 13:05:09 +0000"},
     {"Iso", "en", "{{#time:c|2008-07-04 13:05:09}}", "2008-07-04T13:05:09+00:00"},
     {"IsoNotRoman", "en", "{{#time:xrcY|2008-07-04 13:05:09}}", "2008-07-04T13:05:09+00:00MMVIII"},
     {"Hours", "en", "{{#time:a A g h G H i s|2008-07-04 00:05:09}}", "am AM 12 12 0 00 05 09"},
@@ -208,7 +229,8 @@ TEST(FunctionsRegistryTest, RegistersTheTable) {
     ++count;
   EXPECT_EQ(count, 30);
   for (const mwParserFunctionEntry& entry : mwParserFunctionTable) {
-    mwFunctionRec* rec = tpl.FindFunction(entry.Name, static_cast<uint32_t>(std::strlen(entry.Name)));
+    mwFunctionRec* rec =
+        tpl.FindFunction(entry.Name, static_cast<uint32_t>(std::strlen(entry.Name)));
     ASSERT_NE(rec, nullptr) << entry.Name;
     EXPECT_EQ(rec->Callback, entry.Callback) << entry.Name;
     EXPECT_EQ(rec->CaseInsensitive, entry.CaseInsensitive) << entry.Name;

@@ -5,8 +5,8 @@
 #include "database/KySQLite3Api.h"
 #include "database/KySQLite3Tokenizer.h"
 #include "database/KySQLite3Vfs.h"
-#include "wiki/mwIs.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "wiki/mwIs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -74,9 +74,7 @@ protected:
     sqlite3_close(db_);
     Open();
   }
-  void TearDown() override {
-    sqlite3_close(db_);
-  }
+  void TearDown() override { sqlite3_close(db_); }
 
   void Open() {
     ASSERT_EQ(KySQLite3VfsRegister(), SQLITE_OK);

@@ -51,7 +51,9 @@ std::vector<int64_t> BitPositions(const std::string& Bytes, uint64_t Pattern) {
 std::string FalseMagicText(size_t Length) {
   // Bytes 64-79 used as 0x3141 (bit 15 - j set for byte 64 + j), 80-95 as 0x5926, 96-111 as
   // 0x5359: the three maps follow the 16-bit map of used groups (groups 4, 5 and 6 only).
-  const std::string letters = "BCGIO" "QSTWZ]^" "acfgiklo";
+  const std::string letters = "BCGIO"
+                              "QSTWZ]^"
+                              "acfgiklo";
   std::string text;
   uint32_t x = 12345;
   while (text.size() < Length) {
@@ -266,18 +268,21 @@ std::optional<std::string> TFullDisk::Run(const std::string& Input) {
   self[std::max<ssize_t>(length, 0)] = '\0';
 
   std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    variables.emplace_back(*entry);
   variables.push_back(std::string(FullDiskFolderVar) + "=" + folder);
   variables.push_back(std::string(FullDiskInputVar) + "=" + Input);
   variables.push_back(std::string(FullDiskResultVar) + "=" + result.Path());
   std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
+  for (std::string& variable : variables)
+    envp.push_back(variable.data());
   envp.push_back(nullptr);
   // A user namespace mapping the caller to root gives the right to mount in the new mount
   // namespace, for root and for other users alike.
   std::string args[] = {"unshare", "--map-root-user", "--mount", "--", self, filter};
   std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   int status = 0;

@@ -59,11 +59,11 @@ struct TImportRun {
 // the thread's fields: by default an existing database is replaced, as after the user's
 // consent). OnReport, when given, runs inside each progress report on the test thread with
 // the thread, the report and its number (0-based).
-TImportRun RunImport(
-    const std::u16string& Dump, const std::u16string& Database, uint64_t MemoryLimit = 64 << 20,
-    uint32_t ProgressInterval = 512,
-    std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr,
-    uint32_t DecoderThreads = 0, bool ReplaceExisting = true);
+TImportRun
+RunImport(const std::u16string& Dump, const std::u16string& Database,
+          uint64_t MemoryLimit = 64 << 20, uint32_t ProgressInterval = 512,
+          std::function<void(TImporterThread&, const TProgressDetails&, size_t)> OnReport = nullptr,
+          uint32_t DecoderThreads = 0, bool ReplaceExisting = true);
 
 // A dump document with the given pages' XML after a fixed site information.
 std::string DumpXml(const std::string& Pages,

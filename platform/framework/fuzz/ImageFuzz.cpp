@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TJPEGImage jpg, jpg8;
   jpg8.SetPixelFormat(TJPEGPixelFormat::jf8Bit);
   TIcon ico;
-  for (TGraphic* g : {static_cast<TGraphic*>(&bmp), static_cast<TGraphic*>(&png),
-                      static_cast<TGraphic*>(&jpg), static_cast<TGraphic*>(&jpg8),
-                      static_cast<TGraphic*>(&ico)}) {
+  for (TGraphic* g :
+       {static_cast<TGraphic*>(&bmp), static_cast<TGraphic*>(&png), static_cast<TGraphic*>(&jpg),
+        static_cast<TGraphic*>(&jpg8), static_cast<TGraphic*>(&ico)}) {
     TMemoryStream s;
     if (size) s.WriteBuffer(data, static_cast<int64_t>(size));
     s.SetPosition(0);

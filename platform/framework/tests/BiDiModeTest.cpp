@@ -103,8 +103,9 @@ TEST(BiDiMode, EachModeGivesItsFlagsAlignmentAndWindowStyles) {
   const DWORD all = WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT;
   const Case cases[] = {
       {TBiDiMode::bdLeftToRight, false, false, false, DT_LEFT, DT_RIGHT, DT_CENTER, 0, 0},
-      {TBiDiMode::bdRightToLeft, true, true, true, DT_RIGHT | DT_RTLREADING, DT_LEFT | DT_RTLREADING,
-       DT_CENTER | DT_RTLREADING, WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT,
+      {TBiDiMode::bdRightToLeft, true, true, true, DT_RIGHT | DT_RTLREADING,
+       DT_LEFT | DT_RTLREADING, DT_CENTER | DT_RTLREADING,
+       WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT,
        WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR},
       {TBiDiMode::bdRightToLeftNoAlign, true, false, true, DT_LEFT | DT_RTLREADING,
        DT_RIGHT | DT_RTLREADING, DT_CENTER | DT_RTLREADING, WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR,
@@ -132,10 +133,13 @@ TEST(BiDiMode, EachModeGivesItsFlagsAlignmentAndWindowStyles) {
     EXPECT_EQ(left->DrawTextBiDiModeFlags(DT_CENTER), c.centre);
     EXPECT_EQ(left->DrawTextBiDiModeFlagsReadingOnly(), c.reading ? DT_RTLREADING : 0u);
     // The windows take the styles at once; a new window is created with them.
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(left->GetHandle(), GWL_EXSTYLE)) & all, c.leftStyle);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(right->GetHandle(), GWL_EXSTYLE)) & all, c.rightStyle);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(left->GetHandle(), GWL_EXSTYLE)) & all,
+              c.leftStyle);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(right->GetHandle(), GWL_EXSTYLE)) & all,
+              c.rightStyle);
     left->RecreateWnd();
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(left->GetHandle(), GWL_EXSTYLE)) & all, c.leftStyle);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(left->GetHandle(), GWL_EXSTYLE)) & all,
+              c.leftStyle);
     // The application answers for its own mode the same way.
     Application->SetBiDiMode(c.mode);
     EXPECT_EQ(Application->UseRightToLeftReading(), c.reading);
@@ -203,7 +207,8 @@ std::pair<int, int> InkColumns(TForm* form, TControl* control, int top, int bott
   std::vector<uint32_t> band;
   const int cw = control->GetClientWidth();
   for (int y = top; y < bottom; ++y)
-    for (int x = 0; x < cw; ++x) band.push_back(pixels[static_cast<size_t>((dy + y) * w + dx + x)]);
+    for (int x = 0; x < cw; ++x)
+      band.push_back(pixels[static_cast<size_t>((dy + y) * w + dx + x)]);
   return WinDriver::DarkColumns(band, cw, 0, bottom - top);
 }
 
@@ -242,7 +247,8 @@ TEST(BiDiMode, MenusStatusBarsAndLabelsShowTheirTextsFromTheRight) {
     info.cbSize = sizeof info;
     info.fMask = MIIM_FTYPE;
     ASSERT_TRUE(GetMenuItemInfoW(menu->GetHandle(), 0, TRUE, &info));
-    EXPECT_EQ(info.fType & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), rtl ? MFT_RIGHTORDER | MFT_RIGHTJUSTIFY : 0u);
+    EXPECT_EQ(info.fType & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY),
+              rtl ? MFT_RIGHTORDER | MFT_RIGHTJUSTIFY : 0u);
     TMenuBar* menuBar = form->GetMenuBar();
     const int barWidth = menuBar->GetClientWidth();
     const int first = menuBar->ItemAtX(rtl ? barWidth - 5 : 5);

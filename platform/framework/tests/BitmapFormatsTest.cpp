@@ -43,7 +43,8 @@ TEST_P(BitmapFormatTest, RowsPixelsDrawingAndFilesFollowTheFormat) {
   std::vector<uint32_t> px = b.ReadPixels();
   std::vector<uint32_t> want = {kRed, kWhite, kBlack, kBlue, kBlue, kBlack, kWhite, kRed};
   if (c.bits == 1)
-    for (uint32_t& p : want) p = p == kWhite ? kWhite : kBlack; // nearest of black and white
+    for (uint32_t& p : want)
+      p = p == kWhite ? kWhite : kBlack; // nearest of black and white
   EXPECT_EQ(px, want);
 
   const auto* row = static_cast<const uint8_t*>(b.GetScanLine(0));
@@ -85,8 +86,8 @@ TEST_P(BitmapFormatTest, RowsPixelsDrawingAndFilesFollowTheFormat) {
   TCanvas* cv = b.GetCanvas();
   cv->GetBrush()->SetColor(static_cast<TColor>(RGB(250, 250, 250)));
   cv->FillRect(RECT{0, 1, 4, 2});
-  EXPECT_EQ(PixelAt(b, 2, 1), static_cast<TColor>(c.bits <= 8 ? RGB(255, 255, 255)
-                                                               : RGB(250, 250, 250)));
+  EXPECT_EQ(PixelAt(b, 2, 1),
+            static_cast<TColor>(c.bits <= 8 ? RGB(255, 255, 255) : RGB(250, 250, 250)));
 
   TempFolder dir;
   std::string file = dir.Path().string() + "/f.bmp";
@@ -133,8 +134,8 @@ TEST(BitmapTest, MaskFollowsTheTransparentColourAndTransparentDrawingUsesIt) {
   TBitmap m;
   m.SetHandle(b.ReleaseMaskHandle()); // the caller owns the released mask
   EXPECT_TRUE(m.GetMonochrome());
-  EXPECT_EQ(m.ReadPixels(),
-            (std::vector<uint32_t>{kBlack, kBlack, kBlack, kWhite, kWhite, kBlack, kBlack, kBlack}));
+  EXPECT_EQ(m.ReadPixels(), (std::vector<uint32_t>{kBlack, kBlack, kBlack, kWhite, kWhite, kBlack,
+                                                   kBlack, kBlack}));
 
   b.SetTransparentColor(clRed);
   EXPECT_EQ(b.GetTransparentMode(), TTransparentMode::tmFixed);
@@ -176,8 +177,8 @@ TEST(BitmapTest, PaletteBecomesTheColourTableAndCanBeHandedOver) {
   two.more[0] = PALETTEENTRY{0, 0, 200, 0};
   b.SetPalette(CreatePalette(&two.lp));
   // Each pixel takes the nearer of dark red and dark blue; indices name them.
-  EXPECT_EQ(b.ReadPixels(), (std::vector<uint32_t>{0xC80000, 0xC80000, 0xC80000, 0x0000C8,
-                                                   0x0000C8, 0xC80000, 0xC80000, 0xC80000}));
+  EXPECT_EQ(b.ReadPixels(), (std::vector<uint32_t>{0xC80000, 0xC80000, 0xC80000, 0x0000C8, 0x0000C8,
+                                                   0xC80000, 0xC80000, 0xC80000}));
   EXPECT_EQ(static_cast<const uint8_t*>(b.GetScanLine(0))[3], 1);
 
   HPALETTE mine = b.ReleasePalette();

@@ -86,7 +86,8 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
     break;
   }
   // The keys ask the focused control: the edit with the menu, else the button.
-  TWinControl* focused = GetParam().Target == TTarget::Edit ? static_cast<TWinControl*>(FEdit) : FButton;
+  TWinControl* focused =
+      GetParam().Target == TTarget::Edit ? static_cast<TWinControl*>(FEdit) : FButton;
   focused->SetFocus();
   Application->ProcessMessages();
   // The menu's loop shows its window to the dialog hook: where it opened, then Escape.
@@ -100,7 +101,7 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
   POINT expected{};
   switch (GetParam().Ask) {
   case TAsk::RightClick: {
-    TControl* at = GetParam().Target == TTarget::Label    ? static_cast<TControl*>(FLabel)
+    TControl* at = GetParam().Target == TTarget::Label  ? static_cast<TControl*>(FLabel)
                    : GetParam().Target == TTarget::Edit ? static_cast<TControl*>(FEdit)
                                                         : FButton;
     const POINT p{at->GetLeft() + 30, at->GetTop() + 8};
@@ -215,14 +216,16 @@ TEST_F(TFormFixture, APressOutsideEveryWindowOfTheProgramEndsAPopUpMenu) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Asks, ContextMenu,
-    ::testing::Values(TCase{TAsk::RightClick, TTarget::Edit}, TCase{TAsk::RightClick, TTarget::Label},
-                      TCase{TAsk::RightClick, TTarget::ButtonInPanel},
-                      TCase{TAsk::ShiftF10, TTarget::Edit}, TCase{TAsk::ShiftF10, TTarget::Label},
-                      TCase{TAsk::ShiftF10, TTarget::ButtonInPanel},
-                      TCase{TAsk::MenuKey, TTarget::Edit}, TCase{TAsk::MenuKey, TTarget::Label},
-                      TCase{TAsk::MenuKey, TTarget::ButtonInPanel}),
-    NameOf);
+INSTANTIATE_TEST_SUITE_P(Asks, ContextMenu,
+                         ::testing::Values(TCase{TAsk::RightClick, TTarget::Edit},
+                                           TCase{TAsk::RightClick, TTarget::Label},
+                                           TCase{TAsk::RightClick, TTarget::ButtonInPanel},
+                                           TCase{TAsk::ShiftF10, TTarget::Edit},
+                                           TCase{TAsk::ShiftF10, TTarget::Label},
+                                           TCase{TAsk::ShiftF10, TTarget::ButtonInPanel},
+                                           TCase{TAsk::MenuKey, TTarget::Edit},
+                                           TCase{TAsk::MenuKey, TTarget::Label},
+                                           TCase{TAsk::MenuKey, TTarget::ButtonInPanel}),
+                         NameOf);
 
 } // namespace

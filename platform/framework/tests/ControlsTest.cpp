@@ -2,11 +2,11 @@
 // combo boxes, scroll bars, status bar panels, pages, progress and track bars, main and
 // popup menus with the keyboard and the mouse, shortcuts through actions, the message box
 // answered from the dialog hook, and a picture of a whole form against a stored PNG.
-#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/StdCtrls.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinCtrls.h"
@@ -30,10 +30,12 @@ void Pump() {
 }
 
 void Press(WORD vk, std::initializer_list<WORD> mods = {}) {
-  for (WORD m : mods) WinDriver::Key(m, true);
+  for (WORD m : mods)
+    WinDriver::Key(m, true);
   WinDriver::Key(vk, true);
   WinDriver::Key(vk, false);
-  for (WORD m : mods) WinDriver::Key(m, false);
+  for (WORD m : mods)
+    WinDriver::Key(m, false);
   Pump();
 }
 
@@ -74,7 +76,8 @@ TEST_F(ControlsTest, ComboBoxesChooseItemsByKeyMouseAndText) {
   list->SetStyle(TComboBoxStyle::csDropDownList);
   auto* edit = Add<TComboBox>(10, 40, 150, 21);
   for (auto* c : {list, edit})
-    for (const char* s : {"red", "green", "blue"}) c->GetItems()->Add(s);
+    for (const char* s : {"red", "green", "blue"})
+      c->GetItems()->Add(s);
   std::vector<std::string> log;
   list->OnChange = [&](TObject*) { log.push_back("list:" + list->GetText()); };
   edit->OnChange = [&](TObject*) { log.push_back("edit:" + edit->GetText()); };
@@ -233,7 +236,8 @@ TEST_F(ControlsTest, TheWheelReachesOnMouseWheelThenGoesUpTheParents) {
 TEST_F(ControlsTest, AListBoxItemThatFailsToDrawLeavesTheCanvasDrawingOnTheWindow) {
   auto* list = Add<TListBox>(10, 10, 150, 80);
   list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
-  for (const char* s : {"Alpha", "Beta"}) list->GetItems()->Add(s);
+  for (const char* s : {"Alpha", "Beta"})
+    list->GetItems()->Add(s);
   int failures = 0;
   list->OnDrawItem = [&](TWinControl*, int32_t, RECT, TOwnerDrawState) {
     ++failures;
@@ -516,9 +520,9 @@ TEST_F(ControlsTest, MenusOpenWithKeysAndMouseAndShortcutsRunActions) {
   {
     // Alt+F opens File; Down skips the separator and the disabled item needs Enter to
     // fail; Enter on Quit chooses it.
-    Script s({[](HWND) { WinDriver::Key(VK_DOWN, true); },  // Open -> (separator skipped) Disabled
+    Script s({[](HWND) { WinDriver::Key(VK_DOWN, true); },   // Open -> (separator skipped) Disabled
               [](HWND) { WinDriver::Key(VK_RETURN, true); }, // disabled: nothing
-              [](HWND) { WinDriver::Key(VK_DOWN, true); },  // Quit
+              [](HWND) { WinDriver::Key(VK_DOWN, true); },   // Quit
               [](HWND) { WinDriver::Key(VK_RETURN, true); }});
     FForm->GetMenuBar()->OpenByHotkey('f');
     EXPECT_TRUE(s.Done());
@@ -564,15 +568,16 @@ TEST_F(ControlsTest, MenusOpenWithKeysAndMouseAndShortcutsRunActions) {
   char16_t buf[80] = {};
   GetMenuStringW(bar, quit->GetCommand(), buf, 80, MF_BYCOMMAND);
   EXPECT_EQ(std::u16string(buf), u"&Quit\tCtrl+Q");
-  MENUITEMINFOW info{sizeof(info), MIIM_STATE | MIIM_FTYPE, 0, 0, 0, nullptr, nullptr, nullptr, 0,
-                     nullptr, 0, nullptr};
+  MENUITEMINFOW info{
+      sizeof(info), MIIM_STATE | MIIM_FTYPE, 0, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0,
+      nullptr};
   ASSERT_TRUE(GetMenuItemInfoW(fileMenu, 1, TRUE, &info));
   EXPECT_EQ(info.fType, MFT_SEPARATOR);
   ASSERT_TRUE(GetMenuItemInfoW(bar, disabled->GetCommand(), FALSE, &info));
   EXPECT_EQ(info.fState & MFS_GRAYED, MFS_GRAYED);
   std::u16string wide = u"&\u00D6ffnen";
-  MENUITEMINFOW set{sizeof(set), MIIM_TYPE, MFT_STRING, 0, 0, nullptr, nullptr, nullptr, 0,
-                    wide.data(), 0, nullptr};
+  MENUITEMINFOW set{sizeof(set), MIIM_TYPE, MFT_STRING, 0,           0, nullptr,
+                    nullptr,     nullptr,   0,          wide.data(), 0, nullptr};
   ASSERT_TRUE(SetMenuItemInfoW(bar, open->GetCommand(), FALSE, &set));
   EXPECT_EQ(open->GetShownText(), wide);
   open->SetCaption("&Open again");
@@ -734,15 +739,19 @@ TEST_F(ControlsTest, TrackBarsDrawTicksPerFrequencyAndLookDisabled) {
   Pump();
   const COLORREF text = GetSysColor(COLOR_BTNTEXT), shadow = GetSysColor(COLOR_BTNSHADOW),
                  light = GetSysColor(COLOR_BTNHIGHLIGHT);
-  auto bgr = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+  auto bgr = [](COLORREF c) {
+    return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
   auto look = [&](int& ticks, COLORREF tickColour, int& lightInThumb) {
     int w = 0, h = 0;
     std::vector<uint32_t> px = WinDriver::Capture(tb->GetHandle(), w, h);
     if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(tb->GetHandle(), std::string(dir) + (tb->GetEnabled() ? "/trackbar-enabled.png"
-                                                                                    : "/trackbar-disabled.png"));
+      WinDriver::SaveWindowPng(tb->GetHandle(),
+                               std::string(dir) + (tb->GetEnabled() ? "/trackbar-enabled.png"
+                                                                    : "/trackbar-disabled.png"));
     ticks = 0;
-    for (int x = 0; x < w; ++x) ticks += (px[static_cast<size_t>(26 * w + x)] & 0xFFFFFF) == bgr(tickColour);
+    for (int x = 0; x < w; ++x)
+      ticks += (px[static_cast<size_t>(26 * w + x)] & 0xFFFFFF) == bgr(tickColour);
     // The thumb's face, inside its frame, around the middle row.
     lightInThumb = 0;
     for (int x = 0; x < w; ++x)
@@ -757,7 +766,7 @@ TEST_F(ControlsTest, TrackBarsDrawTicksPerFrequencyAndLookDisabled) {
   tb->SetEnabled(false);
   Pump();
   look(ticks, shadow, lit);
-  EXPECT_EQ(ticks, 15); // grey now
+  EXPECT_EQ(ticks, 15);           // grey now
   EXPECT_GT(lit, enabledLit + 8); // a light checkerboard on the thumb's face
 }
 
@@ -777,7 +786,8 @@ TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
   radio->SetCaption("Radio");
   radio->SetChecked(true);
   auto* list = Add<TListBox>(10, 95, 120, 70);
-  for (const char* s : {"Alpha", "Beta", "Gamma"}) list->GetItems()->Add(s);
+  for (const char* s : {"Alpha", "Beta", "Gamma"})
+    list->GetItems()->Add(s);
   list->SetItemIndex(1);
   auto* combo = Add<TComboBox>(140, 95, 120, 21);
   combo->SetStyle(TComboBoxStyle::csDropDownList);

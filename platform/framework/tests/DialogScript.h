@@ -56,7 +56,8 @@ inline std::vector<std::u16string> ListedEntries(HWND dialog) {
   HWND list = GetDlgItem(dialog, 100);
   int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    std::u16string t(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), u'\0');
+    std::u16string t(
+        static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), u'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
     r.push_back(t);
   }

@@ -26,7 +26,8 @@ namespace {
 class DialogsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* f : {"a.txt", "b.txt", "c.doc"}) FDir.Write(f, "x");
+    for (const char* f : {"a.txt", "b.txt", "c.doc"})
+      FDir.Write(f, "x");
     std::filesystem::create_directory(FDir.Path() / "sub");
     FRoot = FDir.Path().string();
   }
@@ -45,12 +46,24 @@ TEST_F(DialogsTest, OpenDialogTakesTypedNamesFoldersAndWildcards) {
   std::vector<Case> cases = {
       {"default extension", ofFileMustExist, {Enter(u"a")}, true, {"a.txt"}},
       {"folder then file", 0, {Enter(u"sub"), Enter(u"new.txt")}, true, {"sub/new.txt"}},
-      {"wildcard filter first", ofFileMustExist, {Enter(u"*.doc"), Enter(u"c.doc")}, true, {"c.doc"}},
+      {"wildcard filter first",
+       ofFileMustExist,
+       {Enter(u"*.doc"), Enter(u"c.doc")},
+       true,
+       {"c.doc"}},
       // A missing file: the message box is answered, then an existing name is typed.
-      {"must exist", ofFileMustExist, {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.txt")}, true, {"b.txt"}},
+      {"must exist",
+       ofFileMustExist,
+       {Enter(u"zzz.txt"), Key(VK_RETURN), Enter(u"b.txt")},
+       true,
+       {"b.txt"}},
       {"several", ofAllowMultiSelect, {Enter(u"\"a.txt\" \"c.doc\"")}, true, {"a.txt", "c.doc"}},
       {"cancel", 0, {Key(VK_ESCAPE)}, false, {}},
-      {"classic", ofOldStyleDialog | ofAllowMultiSelect, {Enter(u"\"b.txt\" \"a.txt\"")}, true, {"b.txt", "a.txt"}},
+      {"classic",
+       ofOldStyleDialog | ofAllowMultiSelect,
+       {Enter(u"\"b.txt\" \"a.txt\"")},
+       true,
+       {"b.txt", "a.txt"}},
       {"classic single", ofOldStyleDialog | ofFileMustExist, {Enter(u"b")}, true, {"b.txt"}},
   };
   for (auto& c : cases) {
@@ -65,9 +78,11 @@ TEST_F(DialogsTest, OpenDialogTakesTypedNamesFoldersAndWildcards) {
     EXPECT_TRUE(s.Done());
     std::vector<std::string> got;
     if (c.result)
-      for (int32_t i = 0; i < d.GetFiles()->GetCount(); ++i) got.push_back(d.GetFiles()->Get(i));
+      for (int32_t i = 0; i < d.GetFiles()->GetCount(); ++i)
+        got.push_back(d.GetFiles()->Get(i));
     std::vector<std::string> want;
-    for (auto& f : c.files) want.push_back(FRoot + "/" + f);
+    for (auto& f : c.files)
+      want.push_back(FRoot + "/" + f);
     EXPECT_EQ(got, want);
     if (c.result) {
       EXPECT_EQ(d.FileName, want[0]);
@@ -205,15 +220,17 @@ public:
     return E_NOTIMPL;
   }
   HRESULT OnTypeChange(IFileDialog*) override { return E_NOTIMPL; }
-  HRESULT OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return E_NOTIMPL; }
+  HRESULT OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override {
+    return E_NOTIMPL;
+  }
   std::vector<std::u16string> Log;
   ULONG Refs = 1;
 };
 
 TEST_F(DialogsTest, ItemDialogTellsItsEventsAndGivesShellItems) {
   IFileOpenDialog* d = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                             reinterpret_cast<void**>(&d)),
+  ASSERT_EQ(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IFileOpenDialog, reinterpret_cast<void**>(&d)),
             S_OK);
   IShellItem* folder = nullptr;
   std::u16string dir = UTF8Decode(FRoot);
@@ -304,15 +321,19 @@ TEST_F(DialogsTest, FontDialogListsTheFamiliesItsOptionsAllow) {
   } cases[] = {
       // The installed families: names answered by another family through the font
       // configuration's aliases are not among them.
-      {"every family", fdEffects,
+      {"every family",
+       fdEffects,
        {u"Tahoma", u"Liberation Sans", u"Liberation Mono", u"DejaVu Sans", u"DejaVu Sans Mono",
         u"Marlett", u"Wingdings", u"Small Fonts", u"System"},
        {u"Arial", u"Courier New", u"Times New Roman", u"MS Sans Serif"}},
       // The tests' font configuration takes the bitmap-only faces among Wine's fonts.
-      {"scalable", fdScalableOnly, {u"Tahoma", u"DejaVu Sans", u"Marlett"},
+      {"scalable",
+       fdScalableOnly,
+       {u"Tahoma", u"DejaVu Sans", u"Marlett"},
        {u"Small Fonts", u"System", u"Fixedsys"}},
       // The reader's proportional font: symbol fonts are not made for the ANSI letters.
-      {"ANSI and scalable", fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly,
+      {"ANSI and scalable",
+       fdAnsiOnly | fdForceFontExist | fdNoVectorFonts | fdScalableOnly,
        {u"Tahoma", u"Liberation Sans", u"Liberation Serif", u"Liberation Mono", u"DejaVu Sans"},
        {u"Marlett", u"Webdings", u"Wingdings", u"Symbol"}},
       // The reader's monospace font.
@@ -325,8 +346,10 @@ TEST_F(DialogsTest, FontDialogListsTheFamiliesItsOptionsAllow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::u16string> listed = ListedFamilies(c.options);
-    for (const auto& f : c.listed) EXPECT_TRUE(Lists(listed, f)) << UTF8Encode(f);
-    for (const auto& f : c.leftOut) EXPECT_FALSE(Lists(listed, f)) << UTF8Encode(f);
+    for (const auto& f : c.listed)
+      EXPECT_TRUE(Lists(listed, f)) << UTF8Encode(f);
+    for (const auto& f : c.leftOut)
+      EXPECT_FALSE(Lists(listed, f)) << UTF8Encode(f);
   }
 }
 

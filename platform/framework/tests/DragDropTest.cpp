@@ -62,7 +62,8 @@ protected:
   }
 
   static void Pump() {
-    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+    for (int i = 0; i < 3; ++i)
+      Application->ProcessMessages();
   }
   // The mouse over Control's point (x, y); Button pressed or released.
   void Move(TWinControl* control, int x, int y) {
@@ -141,8 +142,8 @@ TEST_F(DragDrop, EscapeOrEndDragEndTheDragWithoutADrop) {
   WinDriver::Key(VK_ESCAPE, true);
   WinDriver::Key(VK_ESCAPE, false);
   Pump();
-  EXPECT_EQ(log, (Log{"down", "start", "enter source 30,40", "leave source 30,40",
-                      "end none 220,40"}));
+  EXPECT_EQ(log,
+            (Log{"down", "start", "enter source 30,40", "leave source 30,40", "end none 220,40"}));
   EXPECT_FALSE(source->Dragging());
   // By the program: EndDrag(true) drops where the mouse is, EndDrag(false) never.
   log.clear();
@@ -156,7 +157,7 @@ TEST_F(DragDrop, EscapeOrEndDragEndTheDragWithoutADrop) {
   Move(target, 10, 10);
   source->EndDrag(false);
   EXPECT_EQ(log.back(), "end none 200,10");
-  Press(target, 10, 10, false);  // the release after the drag is an ordinary one
+  Press(target, 10, 10, false); // the release after the drag is an ordinary one
   EXPECT_EQ(log.back(), "end none 200,10");
 }
 
@@ -168,9 +169,9 @@ TEST_F(DragDrop, AnAutomaticDragBeginsWithThePressInsteadOfAMouseDown) {
   Mouse->DragImmediate = false;
   Press(source, 20, 20, true);
   EXPECT_EQ(log, (Log{"start"}));
-  Move(source, 26, 20);  // past the threshold of 5 pixels, over the source itself
+  Move(source, 26, 20); // past the threshold of 5 pixels, over the source itself
   Move(target, 5, 6);
-  EXPECT_EQ(log.back(), "enter object 5,6");  // the targets see the source's drag object
+  EXPECT_EQ(log.back(), "enter object 5,6"); // the targets see the source's drag object
   Press(target, 5, 6, false);
   EXPECT_EQ(log.back(), "end target 5,6");
   EXPECT_EQ(log[log.size() - 2], "drop object 5,6");

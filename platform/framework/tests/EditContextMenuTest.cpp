@@ -109,18 +109,49 @@ struct TStateCase {
 
 TEST_F(EditContextMenu, EachItemIsEnabledWhenItsCommandCanAct) {
   const TStateCase cases[] = {
-      {"nothing selected, empty clipboard", nullptr, false, false, false, 2, 0,
+      {"nothing selected, empty clipboard",
+       nullptr,
+       false,
+       false,
+       false,
+       2,
+       0,
        {false, false, false, false, false, true}},
-      {"a selection and text on the clipboard", "clip", false, false, false, 1, 2,
+      {"a selection and text on the clipboard",
+       "clip",
+       false,
+       false,
+       false,
+       1,
+       2,
        {false, true, true, true, true, true}},
-      {"after typing, all selected", nullptr, false, false, true, 0, 99,
+      {"after typing, all selected",
+       nullptr,
+       false,
+       false,
+       true,
+       0,
+       99,
        {true, true, true, false, true, false}},
-      {"read-only with a selection", "clip", true, false, true, 1, 2,
+      {"read-only with a selection",
+       "clip",
+       true,
+       false,
+       true,
+       1,
+       2,
        {false, false, true, false, false, true}},
-      {"password with a selection", "clip", false, true, false, 1, 2,
+      {"password with a selection",
+       "clip",
+       false,
+       true,
+       false,
+       1,
+       2,
        {false, false, false, true, true, true}},
   };
-  const std::u16string names[] = {u"&Undo", u"Cu&t", u"&Copy", u"&Paste", u"&Delete", u"Select &All"};
+  const std::u16string names[] = {u"&Undo",  u"Cu&t",    u"&Copy",
+                                  u"&Paste", u"&Delete", u"Select &All"};
   for (const TStateCase& c : cases) {
     SCOPED_TRACE(c.Name);
     FEdit->SetReadOnly(false);
@@ -140,7 +171,8 @@ TEST_F(EditContextMenu, EachItemIsEnabledWhenItsCommandCanAct) {
     FEdit->SetSelStart(c.SelStart);
     FEdit->SetSelLength(c.SelLength);
     std::vector<TShownItem> expected;
-    for (int i = 0; i < 6; ++i) expected.push_back({names[i], c.Enabled[i]});
+    for (int i = 0; i < 6; ++i)
+      expected.push_back({names[i], c.Enabled[i]});
     EXPECT_EQ(Walk(FEdit, 10, 10), expected);
   }
 }

@@ -71,9 +71,11 @@ TEST(Filer, PropertiesComeBackAsWritten) {
 TEST(Filer, SkipsNestedListsWithoutRecursion) {
   TMemoryStream stream;
   TWriter w(&stream);
-  for (int i = 0; i < 100000; ++i) w.WriteListBegin();
+  for (int i = 0; i < 100000; ++i)
+    w.WriteListBegin();
   w.WriteString("deep");
-  for (int i = 0; i < 100000; ++i) w.WriteListEnd();
+  for (int i = 0; i < 100000; ++i)
+    w.WriteListEnd();
   w.WriteBoolean(true);
   stream.SetPosition(0);
   TReader r(&stream);

@@ -27,10 +27,12 @@ void Type(const std::u16string& text) {
 }
 
 void Press(WORD vk, std::initializer_list<WORD> mods = {}) {
-  for (WORD m : mods) WinDriver::Key(m, true);
+  for (WORD m : mods)
+    WinDriver::Key(m, true);
   WinDriver::Key(vk, true);
   WinDriver::Key(vk, false);
-  for (WORD m : mods) WinDriver::Key(m, false);
+  for (WORD m : mods)
+    WinDriver::Key(m, false);
   Pump();
 }
 
@@ -163,7 +165,7 @@ TEST_F(FormsTest, EditLimitsReadOnlyAndPasswordAndNonAsciiSelection) {
 TEST_F(FormsTest, TabMovesInTabOrderAndEnterEscapeClickDefaultAndCancel) {
   std::vector<std::string> enters;
   for (TWinControl* c : std::vector<TWinControl*>{FForm->Name, FForm->Other, FForm->Check,
-                                                   FForm->Ok, FForm->Cancel, FForm->List})
+                                                  FForm->Ok, FForm->Cancel, FForm->List})
     c->OnEnter = [&enters](TObject* s) { enters.push_back(static_cast<TControl*>(s)->GetText()); };
   FForm->Name->SetText("n");
   FForm->Other->SetText("o");
@@ -283,7 +285,8 @@ TEST_F(FormsTest, ClicksReachButtonsCheckBoxesLabelsAndListItems) {
 TEST_F(FormsTest, ListBoxItemsSurviveTheWindowAndSortWithoutCase) {
   TListBox* l = FForm->List;
   l->SetSorted(true);
-  for (const char* s : {"pear", "Apple", "banana"}) l->GetItems()->Add(s);
+  for (const char* s : {"pear", "Apple", "banana"})
+    l->GetItems()->Add(s);
   EXPECT_EQ(l->GetItems()->GetText(), "Apple\r\nbanana\r\npear\r\n");
   FForm->Show();
   l->SetItemIndex(2);
@@ -308,7 +311,8 @@ TEST_F(FormsTest, MemosWrapWordsAndTheirLinesAreTheWrappedOnes) {
   int32_t n = memo->GetLines()->GetCount();
   EXPECT_GT(n, 4); // the long words wrap
   std::string joined;
-  for (int32_t i = 0; i < n; ++i) joined += memo->GetLines()->Get(i);
+  for (int32_t i = 0; i < n; ++i)
+    joined += memo->GetLines()->Get(i);
   EXPECT_EQ(joined, "alpha beta gamma deltashortsupercalifragilistic");
   EXPECT_EQ(memo->GetLines()->Get(0).substr(0, 6), "alpha ");
   // Without word wrap the lines are the text's.

@@ -207,12 +207,15 @@ TEST_F(MenuNotify, APopupMenusAlignmentPlacesItAtThePoint) {
   struct Case {
     TPopupAlignment alignment;
     int expectedEdge; // 0 left, 1 right, 2 middle at x
-  } cases[] = {{TPopupAlignment::paLeft, 0}, {TPopupAlignment::paRight, 1}, {TPopupAlignment::paCenter, 2}};
+  } cases[] = {
+      {TPopupAlignment::paLeft, 0}, {TPopupAlignment::paRight, 1}, {TPopupAlignment::paCenter, 2}};
   for (const auto& c : cases) {
     FPopup->Alignment = c.alignment;
     RECT wr{};
     PopupAndLook(400, 60, false, [&](HWND menu) { GetWindowRect(menu, &wr); });
-    int at = c.expectedEdge == 0 ? wr.left : c.expectedEdge == 1 ? wr.right : (wr.left + wr.right) / 2;
+    int at = c.expectedEdge == 0   ? wr.left
+             : c.expectedEdge == 1 ? wr.right
+                                   : (wr.left + wr.right) / 2;
     EXPECT_NEAR(at, 400, 1) << c.expectedEdge;
     EXPECT_EQ(wr.top, 60);
   }

@@ -18,7 +18,8 @@ namespace {
 
 int Count(const std::string& hay, const std::string& needle) {
   int n = 0;
-  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -38,7 +39,8 @@ TEST(PrinterTest, PagesGoToAPdfFileAndAbortLeavesNone) {
   p.EndDoc();
   std::string pdf = dir.Read(dir.Wide() + u"out.pdf");
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  EXPECT_EQ(Count(pdf, "/Type /Page\n") + Count(pdf, "/Type /Page ") + Count(pdf, "/Type /Page>"), 2);
+  EXPECT_EQ(Count(pdf, "/Type /Page\n") + Count(pdf, "/Type /Page ") + Count(pdf, "/Type /Page>"),
+            2);
   EXPECT_EQ(p.GetPageWidth(), 2480);
   p.SetOrientation(TPrinterOrientation::poLandscape);
   EXPECT_EQ(p.GetPageWidth(), 3508);
@@ -113,7 +115,8 @@ TEST(GraphicsTest, BitmapsRoundTripThroughBmpPngAndJpeg) {
   c->MoveTo(0, 29);
   c->LineTo(40, 29);
   EXPECT_EQ(c->GetPixel(5, 5), clRed);
-  EXPECT_EQ(static_cast<uint32_t*>(b.GetScanLine(5))[5] & 0xFFFFFF, 0xFF0000u); // rows hold 0x00RRGGBB
+  EXPECT_EQ(static_cast<uint32_t*>(b.GetScanLine(5))[5] & 0xFFFFFF,
+            0xFF0000u); // rows hold 0x00RRGGBB
   EXPECT_EQ(c->GetPixel(30, 5), clWhite);
   std::string bmp = dir.Path().string() + "/b.bmp";
   b.SaveToFile(bmp);
@@ -155,9 +158,12 @@ TEST(GraphicsTest, DamagedFilesAndUnknownExtensionsAreRefused) {
     std::string bytes;
   };
   std::string header = std::string("BM") + std::string(12, '\0');
-  for (const Case& c : {Case{"empty.bmp", ""}, Case{"short.bmp", "BM1234"},
-                        Case{"huge.bmp", header + std::string("\x28\0\0\0\xff\xff\xff\x7f\x01\0\0\0\x01\0\x20\0", 16) + std::string(24, '\0')},
-                        Case{"bad.png", "\x89PNG\r\n\x1a\nxxxx"}, Case{"bad.jpg", "\xff\xd8\xff\xe0garbage"}}) {
+  for (const Case& c :
+       {Case{"empty.bmp", ""}, Case{"short.bmp", "BM1234"},
+        Case{"huge.bmp", header +
+                             std::string("\x28\0\0\0\xff\xff\xff\x7f\x01\0\0\0\x01\0\x20\0", 16) +
+                             std::string(24, '\0')},
+        Case{"bad.png", "\x89PNG\r\n\x1a\nxxxx"}, Case{"bad.jpg", "\xff\xd8\xff\xe0garbage"}}) {
     SCOPED_TRACE(c.name);
     TPicture pic;
     EXPECT_THROW(pic.LoadFromFile(UTF8Encode(dir.Write(c.name, c.bytes))), EInvalidGraphic);
@@ -183,7 +189,8 @@ TEST(GraphicsTest, AJpegDeclaringMoreThanItsDataCanFillIsRefused) {
   jpg.Assign(&b);
   TMemoryStream saved;
   jpg.SaveToStream(&saved);
-  const std::string bytes(static_cast<const char*>(saved.GetMemory()), static_cast<size_t>(saved.GetSize()));
+  const std::string bytes(static_cast<const char*>(saved.GetMemory()),
+                          static_cast<size_t>(saved.GetSize()));
   const size_t frame = bytes.find("\xFF\xC0");
   ASSERT_NE(frame, std::string::npos);
   struct Case {

@@ -54,8 +54,12 @@ TEST_F(VirtualListBox, ItemsComeFromTheDataEvents) {
   // The window finds and reads them through the same events.
   const HWND h = FList->GetHandle();
   EXPECT_EQ(SendMessageA(h, LB_GETCOUNT, 0, 0), 1000);
-  EXPECT_EQ(SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Item 512")), 512);
-  EXPECT_EQ(SendMessageA(h, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Nothing")), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>("Item 512")),
+            512);
+  EXPECT_EQ(
+      SendMessageA(h, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Nothing")),
+      LB_ERR);
   EXPECT_EQ(SendMessageA(h, LB_GETTEXTLEN, 123, 0), 8);
   char buffer[16] = {};
   EXPECT_EQ(SendMessageA(h, LB_GETTEXT, 123, reinterpret_cast<LPARAM>(buffer)), 8);
@@ -96,7 +100,9 @@ TEST_F(VirtualListBox, ShowsTheTextsOfOnDataOrHasOnDrawItemDrawThem) {
   EXPECT_GE(WinDriver::DarkColumns(pixels, width, first.top + 2, first.bottom + 2).first, 0);
   std::vector<int32_t> drawn;
   FList->SetStyle(TListBoxStyle::lbVirtualOwnerDraw);
-  FList->OnDrawItem = [&](TWinControl*, int32_t index, RECT, TOwnerDrawState) { drawn.push_back(index); };
+  FList->OnDrawItem = [&](TWinControl*, int32_t index, RECT, TOwnerDrawState) {
+    drawn.push_back(index);
+  };
   FList->SetTopIndex(500);
   FList->Invalidate();
   Application->ProcessMessages();

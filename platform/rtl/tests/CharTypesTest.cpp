@@ -42,8 +42,7 @@ TEST(CharTypesTest, FlagsOfCharactersByInfoType) {
   for (const TypeCase& c : cases) {
     WORD t = 0xFFFF;
     ASSERT_TRUE(GetStringTypeExW(LOCALE_USER_DEFAULT, c.info, &c.c, 1, &t));
-    EXPECT_EQ(t, c.flags)
-        << std::hex << static_cast<int>(c.c) << " " << c.info;
+    EXPECT_EQ(t, c.flags) << std::hex << static_cast<int>(c.c) << " " << c.info;
   }
   // A surrogate pair gives both units its character's flags; -1 counts to the zero.
   const char16_t text[] = u"a\U00020000";
@@ -70,10 +69,16 @@ TEST(CharTypesTest, CharNextStepsOverWholeCharacters) {
   };
   const Case cases[] = {
       {CP_UTF8, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {1, 2, 3, 4}},
-      {CP_UTF8, "\xE2\x82" "b", {2, 1}},      // a cut sequence ends where its bytes end
-      {CP_UTF8, "\x80\xFF", {1, 1}},          // stray bytes are one each
+      {CP_UTF8,
+       "\xE2\x82"
+       "b",
+       {2, 1}},                      // a cut sequence ends where its bytes end
+      {CP_UTF8, "\x80\xFF", {1, 1}}, // stray bytes are one each
       {1252, "\xE9t\xE9", {1, 1, 1}},
-      {932, "\x82\xA0" "a\x82", {2, 1, 1}},   // a lead byte at the end stands alone
+      {932,
+       "\x82\xA0"
+       "a\x82",
+       {2, 1, 1}}, // a lead byte at the end stands alone
   };
   for (const Case& c : cases) {
     const char* p = c.text.c_str();

@@ -20,9 +20,10 @@ TEST(IniFileTest, WritesInPlaceAndKeepsCommentsOrderAndOtherSections) {
   ini.WriteInteger("main", "width", 20);
   ini.WriteString("MAIN", "New", "v");
   ini.WriteBool("Third", "Flag", true);
-  EXPECT_EQ(dir.Read(UTF8Decode(name)),
-            "; settings\r\n[Main]\r\nwidth=20\r\nTitle = \"Hello\"\r\nNew=v\r\n\r\n[Other]\r\nx=1\r\n"
-            "\r\n[Third]\r\nFlag=1\r\n");
+  EXPECT_EQ(
+      dir.Read(UTF8Decode(name)),
+      "; settings\r\n[Main]\r\nwidth=20\r\nTitle = \"Hello\"\r\nNew=v\r\n\r\n[Other]\r\nx=1\r\n"
+      "\r\n[Third]\r\nFlag=1\r\n");
   TIniFile again(name);
   EXPECT_TRUE(again.ReadBool("third", "flag", false));
   TStringList sections, keys;
@@ -34,12 +35,14 @@ TEST(IniFileTest, WritesInPlaceAndKeepsCommentsOrderAndOtherSections) {
   again.EraseSection("other");
   EXPECT_FALSE(again.SectionExists("Other"));
   EXPECT_FALSE(again.ValueExists("Main", "Title"));
-  EXPECT_EQ(dir.Read(UTF8Decode(name)), "; settings\r\n[Main]\r\nwidth=20\r\nNew=v\r\n\r\n[Third]\r\nFlag=1\r\n");
+  EXPECT_EQ(dir.Read(UTF8Decode(name)),
+            "; settings\r\n[Main]\r\nwidth=20\r\nNew=v\r\n\r\n[Third]\r\nFlag=1\r\n");
 }
 
 TEST(IniFileTest, IntegersAcceptHexadecimalAndRejectOverflow) {
   TempFolder dir;
-  std::string name = UTF8Encode(dir.Write("n.ini", "[N]\na=$FF\nb=0x7fffffff\nc=99999999999\nd=-12\ne=\n"));
+  std::string name =
+      UTF8Encode(dir.Write("n.ini", "[N]\na=$FF\nb=0x7fffffff\nc=99999999999\nd=-12\ne=\n"));
   TIniFile ini(name);
   struct Case {
     const char* key;

@@ -79,42 +79,42 @@ TEST(TList, ItemsKeepTheirOrderAcrossGrowthAndClear) {
   for (int step = 0; step < 3000; ++step) {
     void* item = &items[next(64)];
     const auto count = static_cast<uint32_t>(model.size());
-    switch (next(step % 500 < 250 ? 8 : 6)) {  // growing, then shrinking, in turns
-      case 0:
-      case 1:
-      case 6:
-      case 7:
-        list.Add(item);
-        model.push_back(item);
-        break;
-      case 2: {
-        const uint32_t at = next(count + 1);
-        list.Insert(static_cast<int32_t>(at), item);
-        model.insert(model.begin() + at, item);
-        break;
+    switch (next(step % 500 < 250 ? 8 : 6)) { // growing, then shrinking, in turns
+    case 0:
+    case 1:
+    case 6:
+    case 7:
+      list.Add(item);
+      model.push_back(item);
+      break;
+    case 2: {
+      const uint32_t at = next(count + 1);
+      list.Insert(static_cast<int32_t>(at), item);
+      model.insert(model.begin() + at, item);
+      break;
+    }
+    case 3:
+      if (count > 0) {
+        const uint32_t at = next(count);
+        list.Delete(static_cast<int32_t>(at));
+        model.erase(model.begin() + at);
       }
-      case 3:
-        if (count > 0) {
-          const uint32_t at = next(count);
-          list.Delete(static_cast<int32_t>(at));
-          model.erase(model.begin() + at);
-        }
-        break;
-      case 4:
-        if (count > 0) {
-          void* extracted = model[next(count)];
-          EXPECT_EQ(list.Extract(extracted), extracted);
-          model.erase(std::find(model.begin(), model.end(), extracted));
-        }
-        break;
-      case 5:
-        if (next(20) == 0) {
-          list.Clear();
-          model.clear();
-        } else {
-          list.SetCapacity(static_cast<int32_t>(count + next(10)));
-        }
-        break;
+      break;
+    case 4:
+      if (count > 0) {
+        void* extracted = model[next(count)];
+        EXPECT_EQ(list.Extract(extracted), extracted);
+        model.erase(std::find(model.begin(), model.end(), extracted));
+      }
+      break;
+    case 5:
+      if (next(20) == 0) {
+        list.Clear();
+        model.clear();
+      } else {
+        list.SetCapacity(static_cast<int32_t>(count + next(10)));
+      }
+      break;
     }
     ASSERT_TRUE(same()) << "step " << step;
   }
@@ -130,7 +130,8 @@ TEST(TList, CapacityAskedForIsKept) {
   TRecordingList list;
   list.SetCapacity(8);
   EXPECT_GE(list.GetCapacity(), 8);
-  for (char* item : {&a, &b, &c, &a, &b, &c, &a, &b, &c}) list.Add(item);
+  for (char* item : {&a, &b, &c, &a, &b, &c, &a, &b, &c})
+    list.Add(item);
   EXPECT_GE(list.GetCapacity(), 9);
   EXPECT_THROW(list.SetCapacity(3), EListError);
   EXPECT_EQ(list.GetCount(), 9);

@@ -30,7 +30,8 @@ TEST(ProcessTest, CommandLinesSplitByTheWindowsRules) {
       {u"\"say \"\"hi\"\"\"", {u"say \"hi\""}},
       {u"\"open", {u"open"}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << UTF8Encode(c.line);
+  for (const SplitCase& c : cases)
+    EXPECT_EQ(SplitCommandLine(c.line), c.args) << UTF8Encode(c.line);
   // Joining and splitting again gives the arguments back.
   const std::u16string args[] = {u"", u"a b", u"q\"uote", u"end\\", u"x\\\"y", u"plain"};
   EXPECT_EQ(SplitCommandLine(JoinCommandLine(args, 6)),
@@ -50,15 +51,16 @@ int RunCaptured(const std::string& commandLine, std::string& out) {
   si.hStdOutput = writeEnd;
   PROCESS_INFORMATION pi{};
   std::string line = commandLine;
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi);
+  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                                nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
   int result = -1;
   out.clear();
   if (started) {
     char buf[4096];
     DWORD n = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0)
+      out.append(buf, n);
     EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -117,8 +119,8 @@ TEST_F(ProcessRunTest, MissingProgramsFailAndRunningOnesCanBeEnded) {
 
   Script("slow", "sleep 30\n");
   std::string line = "slow";
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &si, &pi));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
   EXPECT_EQ(code, STILL_ACTIVE);

@@ -27,7 +27,8 @@ TEST(Format, Specifiers) {
       {Format("%.2s", {"abc"}), "ab"},
       {Format("%s", {std::string("a\0b", 3)}), std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.got, c.want);
 }
 
 TEST(Format, BadSpecifiersRaise) {
@@ -58,9 +59,11 @@ TEST(Strings, CompareTextFoldsAsciiLettersOnly) {
     const char* b;
     int want;
   } cases[] = {
-      {"Arial", "ARIAL", 0},   {"arial", "arial black", -1}, {"Times", "arial", 1},
-      {"", "", 0},             {"", "a", -1},                {"_", "a", 1},
-      {"\xE9", "\xC9", 1},     {"a\xFF", "A\x01", 1},       {"Z", "a", 1},
+      {"Arial", "ARIAL", 0}, {"arial", "arial black", -1},
+      {"Times", "arial", 1}, {"", "", 0},
+      {"", "a", -1},         {"_", "a", 1},
+      {"\xE9", "\xC9", 1},   {"a\xFF", "A\x01", 1},
+      {"Z", "a", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompareText(c.a, c.b), c.want) << c.a << " / " << c.b;
@@ -75,7 +78,7 @@ TEST(Utf, RoundTripsWithSurrogatePairs) {
   ASSERT_EQ(w, (WideString{u'A', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
   EXPECT_EQ(UTF8Encode(w), s);
   // malformed input and lone surrogates become U+FFFD
-  EXPECT_EQ(UTF8Decode("\xC0\x80"), WideString(u"\uFFFD\uFFFD"));  // each byte is malformed
+  EXPECT_EQ(UTF8Decode("\xC0\x80"), WideString(u"\uFFFD\uFFFD")); // each byte is malformed
   EXPECT_EQ(UTF8Decode("\xE2\x82"), WideString(u"\uFFFD"));
   EXPECT_EQ(UTF8Encode(WideString{0xD800, u'x'}), "\xEF\xBF\xBDx");
 }

@@ -49,10 +49,11 @@ protected:
 
 void PumpUntil(const std::function<bool()>& done) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < end) CheckSynchronize(5);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    CheckSynchronize(5);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Thread, SynchronizeRunsOnTheMainThreadAndRethrows) {
   CountingThread t;
@@ -71,7 +72,7 @@ TEST(Thread, SuspendPausesAtTheSafePoint) {
   t.Resume();
   PumpUntil([&] { return t.rounds > 0; });
   t.Suspend();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the worker reach it
+  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the worker reach it
   int frozen = t.rounds;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(t.rounds, frozen);
@@ -141,7 +142,8 @@ public:
 
 protected:
   void Execute() override {
-    while (FLoop && !Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (FLoop && !Terminated())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Append(FPath, "ended;");
   }
 
@@ -150,14 +152,14 @@ private:
   bool FLoop;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ThreadDeathTest, TheProgramEndsOnlyAfterItsThreads) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* name;
-    bool loop;        // the thread runs until it is told to terminate
-    bool waitQueued;  // the program ends while the thread's termination waits to be run
+    bool loop;       // the thread runs until it is told to terminate
+    bool waitQueued; // the program ends while the thread's termination waits to be run
   } cases[] = {{"running", true, false}, {"termination queued", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +169,8 @@ TEST(ThreadDeathTest, TheProgramEndsOnlyAfterItsThreads) {
           auto* thread = new EndingThread(marker.path, c.loop);
           thread->Resume();
           if (c.waitQueued)
-            while (!SynchronizePending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!SynchronizePending())
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
           std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -181,10 +184,12 @@ TEST(Thread, RemovingTheWakeUpWaitsForOneInProgress) {
   std::atomic<bool> inWake{false}, release{false}, removed{false};
   SetWakeMainThread([&] {
     inWake = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   std::thread worker([] { SynchronizeCall([] {}); });
-  while (!inWake) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!inWake)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread remover([&] {
     SetWakeMainThread({});
     removed = true;
@@ -213,7 +218,8 @@ TEST(Thread, SelfFreeingThreadsThatEndAtOnceAreStartedSafely) {
   };
   freed = 0;
   constexpr int Count = 500;
-  for (int i = 0; i < Count; ++i) (new Instant)->Resume();
+  for (int i = 0; i < Count; ++i)
+    (new Instant)->Resume();
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (freed < Count && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -57,8 +57,8 @@ protected:
       RegisterClassW(&wc);
     });
     gRecorded = &FRecorded;
-    FParent = CreateWindowExW(0, u"ComboOwnerDrawParent", u"", WS_VISIBLE | WS_POPUP, 20, 20, 300, 200,
-                              nullptr, nullptr, nullptr, nullptr);
+    FParent = CreateWindowExW(0, u"ComboOwnerDrawParent", u"", WS_VISIBLE | WS_POPUP, 20, 20, 300,
+                              200, nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     DestroyWindow(FParent);
@@ -66,9 +66,9 @@ protected:
     gRecorded = nullptr;
   }
   HWND Combo(DWORD style) {
-    return CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | style, 10,
-                           10, 200, 30, FParent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(7)),
-                           nullptr, nullptr);
+    return CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | style,
+                           10, 10, 200, 30, FParent,
+                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(7)), nullptr, nullptr);
   }
   Recorded FRecorded;
   HWND FParent = nullptr;
@@ -132,7 +132,8 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
 
 TEST_F(ComboOwnerDraw, FixedItemsAreMeasuredOnceAndTheFieldApart) {
   HWND combo = Combo(CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
-  for (const char16_t* t : {u"a", u"b", u"c"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  for (const char16_t* t : {u"a", u"b", u"c"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
   EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0), 14);
   EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 22);
   EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 2, 0), 14);

@@ -73,8 +73,8 @@ TEST(DisabledWindow, ItAndItsChildrenTakeNoInputAndAPressBringsItsModalWindowFor
   HWND modal = CreateWindowExW(WS_EX_DLGMODALFRAME, u"DesktopRecorder", u"Modal",
                                WS_POPUP | WS_CAPTION | WS_SYSMENU, 600, 500, 200, 100, top, nullptr,
                                nullptr, nullptr);
-  HWND other = CreateWindowExW(0, u"DesktopRecorder", u"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 900,
-                               100, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, u"DesktopRecorder", u"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               900, 100, 200, 200, nullptr, nullptr, nullptr, nullptr);
   EnableWindow(top, FALSE);
   ShowWindow(modal, SW_SHOW);
   SetActiveWindow(other);
@@ -118,13 +118,15 @@ TEST(DisabledWindow, ItAndItsChildrenTakeNoInputAndAPressBringsItsModalWindowFor
 // Handles the program's messages for ms milliseconds, long enough for the X server and
 // the window manager to answer.
 void SettleFor(int ms) {
-  for (int t = 0; t < ms; t += 100) TXScreen::Settle();
+  for (int t = 0; t < ms; t += 100)
+    TXScreen::Settle();
 }
 
 // Where the window's client area lies on the X screen, once it shows there.
 RECT XRectOf(TXScreen& screen, HWND wnd) {
   RECT r{};
-  for (int i = 0; i < 50 && !screen.Rect(WinDriver::NativeWindow(wnd), r); ++i) TXScreen::Settle();
+  for (int i = 0; i < 50 && !screen.Rect(WinDriver::NativeWindow(wnd), r); ++i)
+    TXScreen::Settle();
   return r;
 }
 
@@ -144,8 +146,8 @@ protected:
   }
   // A child window of owner with the focus.
   HWND FocusedChild(HWND owner) {
-    HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120,
-                                 30, owner, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExW(0, u"DesktopRecorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 30,
+                                 owner, nullptr, nullptr, nullptr);
     SetFocus(child);
     SettleFor(300);
     return child;
@@ -305,8 +307,8 @@ TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
 TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
   // The application's window: hidden, of no size; a program's dialogs opened without a
   // form belong to it. The program's form is in use, disabled while the dialog shows.
-  HWND application = CreateWindowExW(WS_EX_TOOLWINDOW, u"DesktopRecorder", u"Application",
-                                     WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND application = CreateWindowExW(WS_EX_TOOLWINDOW, u"DesktopRecorder", u"Application", WS_POPUP,
+                                     0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   HWND form = NewOwner(u"Form in use");
   HWND child = FocusedChild(form);
   const uintptr_t formX = WinDriver::NativeWindow(form);

@@ -154,22 +154,22 @@ TEST_P(DialogPlacement, CentresOnAShownOwnerElseOnTheScreenAndStaysInsideTheWork
     EXPECT_NEAR(cx, (chooser.left + chooser.right) / 2, 1);
     EXPECT_NEAR(cy, (chooser.top + chooser.bottom) / 2, 1);
   } else {
-  switch (GetParam().Owner) {
-  case TOwner::None:
-  case TOwner::HiddenNoSize:
-    EXPECT_NEAR(cx, (work.left + work.right) / 2, 1);
-    EXPECT_NEAR(cy, (work.top + work.bottom) / 2, 1);
-    break;
-  case TOwner::Visible:
-    EXPECT_NEAR(cx, (ownerShown.left + ownerShown.right) / 2, 1);
-    EXPECT_NEAR(cy, (ownerShown.top + ownerShown.bottom) / 2, 1);
-    break;
-  case TOwner::VisibleAtCorner:
-    // Centred on the owner it would stick out at the right and at the bottom.
-    EXPECT_EQ(r.right, work.right);
-    EXPECT_EQ(r.bottom, work.bottom);
-    break;
-  }
+    switch (GetParam().Owner) {
+    case TOwner::None:
+    case TOwner::HiddenNoSize:
+      EXPECT_NEAR(cx, (work.left + work.right) / 2, 1);
+      EXPECT_NEAR(cy, (work.top + work.bottom) / 2, 1);
+      break;
+    case TOwner::Visible:
+      EXPECT_NEAR(cx, (ownerShown.left + ownerShown.right) / 2, 1);
+      EXPECT_NEAR(cy, (ownerShown.top + ownerShown.bottom) / 2, 1);
+      break;
+    case TOwner::VisibleAtCorner:
+      // Centred on the owner it would stick out at the right and at the bottom.
+      EXPECT_EQ(r.right, work.right);
+      EXPECT_EQ(r.bottom, work.bottom);
+      break;
+    }
   }
   if (owner) DestroyWindow(owner);
   WinDriver::ProcessMessages();
@@ -177,8 +177,8 @@ TEST_P(DialogPlacement, CentresOnAShownOwnerElseOnTheScreenAndStaysInsideTheWork
 
 std::vector<TCase> AllCases() {
   std::vector<TCase> cases;
-  for (TKind k : {TKind::Open, TKind::Save, TKind::Folder, TKind::MessageBox,
-                  TKind::MustExistBox, TKind::Font})
+  for (TKind k : {TKind::Open, TKind::Save, TKind::Folder, TKind::MessageBox, TKind::MustExistBox,
+                  TKind::Font})
     for (TOwner o : {TOwner::None, TOwner::HiddenNoSize, TOwner::Visible, TOwner::VisibleAtCorner})
       cases.push_back(TCase{k, o});
   return cases;

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,9 +29,9 @@ protected:
   }
   HWND Make(DWORD style, int width = 200, DWORD exStyle = 0) {
     RegisterStandardControls();
-    HWND edit = CreateWindowExW(exStyle, u"EDIT", u"", WS_VISIBLE | WS_POPUP | style, 10, 10, width,
-                                style & ES_MULTILINE ? 120 : 24, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND edit =
+        CreateWindowExW(exStyle, u"EDIT", u"", WS_VISIBLE | WS_POPUP | style, 10, 10, width,
+                        style & ES_MULTILINE ? 120 : 24, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(edit, nullptr);
     FWindows.push_back(edit);
     SetFocus(edit);
@@ -40,7 +40,8 @@ protected:
   }
   static std::u16string Text(HWND edit) {
     std::u16string text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, u'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
     return text;
   }
   // Types count characters in pieces of 50, each piece shown (painted) before the next,
@@ -265,10 +266,12 @@ TEST_F(EditTest, TheCaretWalksAHebrewLineVisuallyAndTheTextStaysInItsOrder) {
   const struct {
     const char* name;
     std::u16string text;
-    std::vector<DWORD> walk;  // the positions after each right arrow
+    std::vector<DWORD> walk; // the positions after each right arrow
   } cases[] = {
       {"edit-hebrew-walk", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", {8, 7, 6, 5, 4}},
-      {"edit-mixed-walk", u"abc \u05E9\u05DC\u05D5\u05DD def", {1, 2, 3, 4, 7, 6, 5, 8, 9, 10, 11, 12}},
+      {"edit-mixed-walk",
+       u"abc \u05E9\u05DC\u05D5\u05DD def",
+       {1, 2, 3, 4, 7, 6, 5, 8, 9, 10, 11, 12}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,11 +324,13 @@ TEST_F(EditTest, ASelectionInHebrewTextHighlightsTheLettersWhereTheyStand) {
   WinDriver::ProcessMessages();
   SavePicture(edit, "edit-hebrew-selection");
   GetCaretPos(&caret);
-  const std::vector<uint32_t> selected = TextPicture(Captured(edit, width), width, {plainX, caret.x});
+  const std::vector<uint32_t> selected =
+      TextPicture(Captured(edit, width), width, {plainX, caret.x});
   plain = TextPicture(plain, width, {plainX, caret.x});
   ASSERT_EQ(plain.size(), selected.size());
   const uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
-  const uint32_t highlightRgb = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  const uint32_t highlightRgb =
+      ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
   size_t highlighted = 0, kept = 0;
   for (size_t i = 0; i < plain.size(); ++i) {
     if (selected[i] == plain[i]) {
@@ -369,11 +374,11 @@ TEST_F(EditTest, AWrappingEditBreaksItsLinesAsTheSameTextLaidOutAfresh) {
   } const steps[] = {
       {-1, -1, u"The quick brown fox jumps over the lazy dog and runs far away. "},
       {-1, -1, u"Another sentence follows it.\r\nA second paragraph, longer than one line."},
-      {4, 10, u""},                                         // a word taken out of line 1
-      {4, 4, u"very very quick and brown "},                // words put back in
+      {4, 10, u""},                                            // a word taken out of line 1
+      {4, 4, u"very very quick and brown "},                   // words put back in
       {0, 0, u"Averyveryverylongwordthatfillsmorethanaline "}, // a word wider than a line
-      {30, 60, u"\r\n\r\n"},                               // paragraphs replace text
-      {-1, -1, u"\r\n"},                                    // an empty last line
+      {30, 60, u"\r\n\r\n"},                                   // paragraphs replace text
+      {-1, -1, u"\r\n"},                                       // an empty last line
       {10, 11, u" "},
   };
   for (const Step& step : steps) {
@@ -462,9 +467,9 @@ TEST_F(EditTest, ClipboardKeysAskTheControlThroughItsMessages) {
     WORD modifier, vk;
     UINT asked;
   };
-  const Case cases[] = {{VK_CONTROL, 'C', WM_COPY},     {VK_CONTROL, VK_INSERT, WM_COPY},
-                        {VK_CONTROL, 'X', WM_CUT},      {VK_SHIFT, VK_DELETE, WM_CUT},
-                        {VK_CONTROL, 'V', WM_PASTE},    {VK_SHIFT, VK_INSERT, WM_PASTE}};
+  const Case cases[] = {{VK_CONTROL, 'C', WM_COPY},  {VK_CONTROL, VK_INSERT, WM_COPY},
+                        {VK_CONTROL, 'X', WM_CUT},   {VK_SHIFT, VK_DELETE, WM_CUT},
+                        {VK_CONTROL, 'V', WM_PASTE}, {VK_SHIFT, VK_INSERT, WM_PASTE}};
   HWND edit = Make(ES_MULTILINE);
   SetWindowTextW(edit, u"one two");
   gEditProc = reinterpret_cast<WNDPROC>(

@@ -1,9 +1,9 @@
 // Drawing: text metrics with Windows' meaning, additive text measurement equal to what is
 // drawn, raster-operation truth tables, colour/monochrome conversions, clipping and
 // coordinate mapping, DIB sections, and a drawn window compared with a stored picture.
-#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include "platform/rtl/tests/TempFolder.h"
 
@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -126,7 +126,7 @@ TEST(Gdi, TextExtentsAddUpAtEveryCharacterBoundary) {
       u"\u65E5\u672C\u8A9E\u306E\u6587",                          // CJK
       u"e\u0301a\u0308o\u0302",                                   // combining marks
       u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22",              // Thai
-      u"ab \u05E9\u05DC\u05D5\u05DD 12 (cd) \u05D0.",              // Hebrew in Latin
+      u"ab \u05E9\u05DC\u05D5\u05DD 12 (cd) \u05D0.",             // Hebrew in Latin
   };
   for (auto& t : texts) {
     int whole = Width(c.dc, t);
@@ -175,8 +175,8 @@ TEST(Gdi, ContextFreeCharactersAreMeasuredAloneAndTheRestTogether) {
   // hyphen shows only at a line end, marks join the character before them, and shaped
   // scripts take their form from their neighbours.
   const std::pair<char16_t, bool> cases[] = {
-      {u'\t', true},     {u'A', true},      {u'~', true},      {u'\u00E9', true},
-      {u'\u00AD', false}, {u'\u0301', false}, {u'\u03B1', true}, {u'\u0416', true},
+      {u'\t', true},      {u'A', true},       {u'~', true},       {u'\u00E9', true},
+      {u'\u00AD', false}, {u'\u0301', false}, {u'\u03B1', true},  {u'\u0416', true},
       {u'\u0483', false}, {u'\u2014', true},  {u'\u2028', false}, {u'\u05D0', false},
       {u'\u0627', false}, {u'\u0915', false}, {u'\u65E5', false}, {u'\u3042', false},
       {u'\u2060', false}, {u'\u2070', true},  {u'\u20AC', true},  {u'\u20D0', false},
@@ -198,10 +198,9 @@ TEST(Gdi, ContextFreeCharactersAreMeasuredAloneAndTheRestTogether) {
       // Behind a Hebrew letter the whole text is shaped at once, as text that is not
       // context free is: the character takes the same room there too.
       const std::u16string shaped = u"\u05D0" + (around[0] + alone) + around[1];
-      EXPECT_EQ(Width(c.dc, shaped), Width(c.dc, u"\u05D0") +
-                                        Width(c.dc, std::u16string(1, around[0])) +
-                                        Width(c.dc, alone) +
-                                        Width(c.dc, std::u16string(1, around[1])))
+      EXPECT_EQ(Width(c.dc, shaped),
+                Width(c.dc, u"\u05D0") + Width(c.dc, std::u16string(1, around[0])) +
+                    Width(c.dc, alone) + Width(c.dc, std::u16string(1, around[1])))
           << std::hex << static_cast<int>(ch);
     }
   }
@@ -256,7 +255,8 @@ TEST(Gdi, BoldTextCarriesMoreInkThanRegularText) {
       SelectObject(c.dc, f);
       SetBkMode(c.dc, TRANSPARENT);
       TextOutW(c.dc, 5, 5, text.c_str(), static_cast<int>(text.size()));
-      for (COLORREF p : c.Pixels()) ink[bold] += 255 - GetGValue(p);
+      for (COLORREF p : c.Pixels())
+        ink[bold] += 255 - GetGValue(p);
       SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
       DeleteObject(f);
     }
@@ -275,7 +275,8 @@ TEST(Gdi, ReadingOrderPlacesRunsAsTheBidirectionalAlgorithmDoes) {
     std::vector<std::u16string> ltr; // pieces as drawn without the flag, left to right
     std::vector<std::u16string> rtl; // pieces as drawn with the flag, left to right
   } cases[] = {
-      {u"ab \u05D0\u05D1\u05D2 cd", {u"ab", u" \u05D0\u05D1\u05D2 ", u"cd"},
+      {u"ab \u05D0\u05D1\u05D2 cd",
+       {u"ab", u" \u05D0\u05D1\u05D2 ", u"cd"},
        {u"cd", u" \u05D0\u05D1\u05D2 ", u"ab"}},
       {u"\u05D0\u05D1 ab.", {u"\u05D0\u05D1 ab."}, {u".", u"ab", u" \u05D0\u05D1"}},
       {u"abc", {u"abc"}, {u"abc"}},
@@ -309,7 +310,8 @@ TEST(Gdi, ReadingOrderPlacesRunsAsTheBidirectionalAlgorithmDoes) {
     ExtTextOutW(rtl.dc, 5, 5, ETO_RTLREADING, nullptr, k.text.c_str(), static_cast<UINT>(n),
                 nullptr);
     RECT r{5, 5, 235, 30};
-    DrawTextW(text.dc, k.text.c_str(), n, &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_RTLREADING);
+    DrawTextW(text.dc, k.text.c_str(), n, &r,
+              DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_RTLREADING);
     SetTextAlign(aligned.dc, TA_LEFT | TA_TOP | TA_RTLREADING);
     TextOutW(aligned.dc, 5, 5, k.text.c_str(), n);
     for (auto [dc, pieces] : {std::pair{logical.dc, &k.ltr}, std::pair{visual.dc, &k.rtl}}) {
@@ -531,13 +533,13 @@ TEST(Gdi, IndexedDibSectionsKeepIndicesAndMapDrawingToTheirTable) {
   IndexedInfo info(3, 2, 8);
   info.h.biClrUsed = 3;
   info.colors[0] = RGBQUAD{0, 0, 0, 0};
-  info.colors[1] = RGBQUAD{0, 0, 255, 0};   // red
-  info.colors[2] = RGBQUAD{255, 0, 0, 0};   // blue
+  info.colors[1] = RGBQUAD{0, 0, 255, 0}; // red
+  info.colors[2] = RGBQUAD{255, 0, 0, 0}; // blue
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(nullptr, info.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
   ASSERT_NE(dib, nullptr);
   auto* px = static_cast<BYTE*>(bits);
-  px[0] = 1; // bottom row first: bottom-left red
+  px[0] = 1;     // bottom row first: bottom-left red
   px[4 + 2] = 2; // top-right blue (rows are 4 bytes)
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, dib);
@@ -607,9 +609,11 @@ TEST(Gdi, MaskBltTakesAOneBitSectionAsMask) {
   FillRect(src.dc, &all, red);
   DeleteObject(red);
   EXPECT_TRUE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
-  EXPECT_EQ(dst.Pixels(), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0)}));
+  EXPECT_EQ(dst.Pixels(),
+            (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0)}));
   // A colour bitmap is no mask.
-  EXPECT_FALSE(MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, src.bmp, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_FALSE(
+      MaskBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, src.bmp, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
   DeleteObject(mask);
 }
 
@@ -761,7 +765,7 @@ TEST(Gdi, LinesFarLongerThanTheBitmapDrawOnlyTheirVisiblePixels) {
     const char* name;
     int style;
     POINT a, b;
-    int fixedX, fixedY;  // -1 for the running coordinate
+    int fixedX, fixedY; // -1 for the running coordinate
   };
   const Case cases[] = {
       {"down", PS_SOLID, {5, -2000000}, {5, 2000000}, 5, -1},
@@ -805,7 +809,7 @@ TEST(Gdi, PathsStrokeWithGeometricPensAndFill) {
   MoveToEx(c.dc, 2, 5, nullptr);
   LineTo(c.dc, 50, 5);
   EXPECT_EQ(GetPixel(c.dc, 4, 5), RGB(255, 255, 255)); // recorded, not drawn
-  EXPECT_FALSE(StrokePath(c.dc));                        // the path is still open
+  EXPECT_FALSE(StrokePath(c.dc));                      // the path is still open
   ASSERT_TRUE(EndPath(c.dc));
   ASSERT_TRUE(StrokePath(c.dc));
   const COLORREF blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
@@ -1027,8 +1031,8 @@ TEST(Gdi, PaintedWindowMatchesTheStoredPicture) {
                       80, 30, top, nullptr, nullptr, nullptr);
   ASSERT_NE(frame, nullptr);
   WinDriver::ProcessMessages();
-  EXPECT_TRUE(
-      MatchesStoredPicture(top, std::string(VELLUMOR_SOURCE_DIR) + "/platform/win/tests/data/window.png"));
+  EXPECT_TRUE(MatchesStoredPicture(top, std::string(VELLUMOR_SOURCE_DIR) +
+                                            "/platform/win/tests/data/window.png"));
   DestroyWindow(top);
 }
 

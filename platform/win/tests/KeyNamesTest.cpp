@@ -22,12 +22,24 @@ TEST(KeyNames, VirtualKeysMapToScanCodesAndNames) {
     UINT scan;
     std::u16string name;
   } cases[] = {
-      {'A', 0x1E, u"A"},          {'Q', 0x10, u"Q"},           {'M', 0x32, u"M"},
-      {'1', 0x02, u"1"},          {'0', 0x0B, u"0"},           {VK_F1, 0x3B, u"F1"},
-      {VK_F12, 0x58, u"F12"},     {VK_ESCAPE, 0x01, u"Esc"},   {VK_BACK, 0x0E, u"Backspace"},
-      {VK_CONTROL, 0x1D, u"Ctrl"}, {VK_SHIFT, 0x2A, u"Shift"}, {VK_MENU, 0x38, u"Alt"},
-      {VK_SPACE, 0x39, u"Space"}, {VK_NEXT, 0x151, u"Page Down"}, {VK_DELETE, 0x153, u"Delete"},
-      {VK_LEFT, 0x14B, u"Left"},  {VK_NUMPAD0 + 7, 0x47, u"Num 7"}, {VK_DIVIDE, 0x135, u"Num /"},
+      {'A', 0x1E, u"A"},
+      {'Q', 0x10, u"Q"},
+      {'M', 0x32, u"M"},
+      {'1', 0x02, u"1"},
+      {'0', 0x0B, u"0"},
+      {VK_F1, 0x3B, u"F1"},
+      {VK_F12, 0x58, u"F12"},
+      {VK_ESCAPE, 0x01, u"Esc"},
+      {VK_BACK, 0x0E, u"Backspace"},
+      {VK_CONTROL, 0x1D, u"Ctrl"},
+      {VK_SHIFT, 0x2A, u"Shift"},
+      {VK_MENU, 0x38, u"Alt"},
+      {VK_SPACE, 0x39, u"Space"},
+      {VK_NEXT, 0x151, u"Page Down"},
+      {VK_DELETE, 0x153, u"Delete"},
+      {VK_LEFT, 0x14B, u"Left"},
+      {VK_NUMPAD0 + 7, 0x47, u"Num 7"},
+      {VK_DIVIDE, 0x135, u"Num /"},
       {VK_OEM_COMMA, 0x33, u","},
   };
   for (const auto& c : cases) {

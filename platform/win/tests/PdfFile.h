@@ -25,7 +25,8 @@ namespace pdffile {
 // given); true when it ran and exited with 0.
 inline bool Run(const std::vector<std::string>& args, const std::string& outFile = {}) {
   std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -103,8 +104,8 @@ inline std::vector<std::pair<int, int>> Images(const std::string& pdf) {
   return sizes;
 }
 
-// One page (1-based) drawn at dpi pixels per inch without smoothing, as an RGB image (the caller destroys
-// it), also written to pngFile when given so that it can be looked at; nullptr on failure.
+// One page (1-based) drawn at dpi pixels per inch without smoothing, as an RGB image (the caller
+// destroys it), also written to pngFile when given so that it can be looked at; nullptr on failure.
 inline cairo_surface_t* Render(const std::string& pdf, int page, int dpi,
                                const std::string& pngFile = {}) {
   std::string stem = pngFile.empty() ? pdf + ".page" : pngFile.substr(0, pngFile.size() - 4);

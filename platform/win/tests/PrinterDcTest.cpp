@@ -119,12 +119,12 @@ TEST(PrinterDc, LinesAndFillsAreVectorsOnTheirPixels) {
     int x, y;
     COLORREF color;
   } cases[] = {
-      {10, 10, 0},         {99, 10, 0},         {100, 10, 0xFFFFFF}, {50, 11, 0xFFFFFF},
-      {50, 9, 0xFFFFFF},   {120, 50, 0},        {199, 50, 0},        {200, 50, 0xFFFFFF},
-      {160, 20, 0},        {160, 79, 0},        {160, 80, 0xFFFFFF}, {160, 50, kRed},
-      {121, 21, kRed},     {15, 120, kBlue},    {31, 120, 0xFFFFFF}, {40, 120, kBlue},
-      {50, 198, kGreen},   {50, 202, kGreen},   {50, 205, 0xFFFFFF}, {240, 240, kRed},
-      {269, 269, kRed},    {270, 250, 0xFFFFFF}, {239, 250, 0xFFFFFF},
+      {10, 10, 0},       {99, 10, 0},          {100, 10, 0xFFFFFF},  {50, 11, 0xFFFFFF},
+      {50, 9, 0xFFFFFF}, {120, 50, 0},         {199, 50, 0},         {200, 50, 0xFFFFFF},
+      {160, 20, 0},      {160, 79, 0},         {160, 80, 0xFFFFFF},  {160, 50, kRed},
+      {121, 21, kRed},   {15, 120, kBlue},     {31, 120, 0xFFFFFF},  {40, 120, kBlue},
+      {50, 198, kGreen}, {50, 202, kGreen},    {50, 205, 0xFFFFFF},  {240, 240, kRed},
+      {269, 269, kRed},  {270, 250, 0xFFFFFF}, {239, 250, 0xFFFFFF},
   };
   for (const Case& c : cases)
     EXPECT_EQ(pdffile::Pixel(page, c.x, c.y), Px(c.color)) << c.x << "," << c.y;
@@ -134,7 +134,8 @@ TEST(PrinterDc, LinesAndFillsAreVectorsOnTheirPixels) {
 // A bitmap of 4 x 4 pixels: the left half red, the right half blue.
 HBITMAP TwoColours() {
   std::vector<uint32_t> px(16);
-  for (int i = 0; i < 16; i++) px[static_cast<size_t>(i)] = i % 4 < 2 ? 0xFF0000 : 0x0000FF;
+  for (int i = 0; i < 16; i++)
+    px[static_cast<size_t>(i)] = i % 4 < 2 ? 0xFF0000 : 0x0000FF;
   return CreateBitmap(4, 4, 1, 32, px.data());
 }
 
@@ -156,7 +157,8 @@ TEST(PrinterDc, BitmapsAndRasterOperationsReachThePage) {
   maskPx[5] = maskPx[6] = maskPx[9] = maskPx[10] = 0; // the middle four pixels are the image
   HBITMAP mask = CreateBitmap(4, 4, 1, 1, nullptr);
   HGDIOBJ oldMask = SelectObject(maskDc, mask);
-  for (int i = 0; i < 16; i++) SetPixel(maskDc, i % 4, i / 4, maskPx[static_cast<size_t>(i)]);
+  for (int i = 0; i < 16; i++)
+    SetPixel(maskDc, i % 4, i / 4, maskPx[static_cast<size_t>(i)]);
   SetTextColor(f.dc, 0);
   SetBkColor(f.dc, 0xFFFFFF);
   StretchBlt(f.dc, 120, 10, 40, 40, maskDc, 0, 0, 4, 4, SRCAND);
@@ -207,13 +209,13 @@ TEST(PrinterDc, BitmapsAndRasterOperationsReachThePage) {
     int x, y;
     COLORREF color;
   } cases[] = {
-      {12, 12, kRed},      {48, 48, kBlue},     {50, 30, 0xFFFFFF},  // stretched copy
-      {105, 30, kGreen},   {125, 15, kGreen},   {135, 25, kRed},     // masked image over green
-      {145, 35, kBlue},    {155, 45, kGreen},   {175, 30, kGreen},
-      {15, 110, 0},        {35, 110, 0xFFFFFF}, {65, 110, 0},        // inverted band
-      {35, 95, 0},         {300, 200, kBlue},   {301, 200, 0xFFFFFF}, // the pixel
-      {15, 130, 0xFFFFFF}, {15, 131, 0},        {27, 130, 0xFFFFFF}, // R2_NOT line
-      {205, 120, 0},       {220, 120, 0xFFFFFF}, {220, 95, 0},       // R2_NOT hatched fill
+      {12, 12, kRed},      {48, 48, kBlue},      {50, 30, 0xFFFFFF}, // stretched copy
+      {105, 30, kGreen},   {125, 15, kGreen},    {135, 25, kRed},    // masked image over green
+      {145, 35, kBlue},    {155, 45, kGreen},    {175, 30, kGreen},
+      {15, 110, 0},        {35, 110, 0xFFFFFF},  {65, 110, 0},         // inverted band
+      {35, 95, 0},         {300, 200, kBlue},    {301, 200, 0xFFFFFF}, // the pixel
+      {15, 130, 0xFFFFFF}, {15, 131, 0},         {27, 130, 0xFFFFFF},  // R2_NOT line
+      {205, 120, 0},       {220, 120, 0xFFFFFF}, {220, 95, 0},         // R2_NOT hatched fill
   };
   for (const Case& c : cases)
     EXPECT_EQ(pdffile::Pixel(page, c.x, c.y), Px(c.color)) << c.x << "," << c.y;
@@ -225,16 +227,19 @@ TEST(PrinterDc, DocumentStepsGoInOrderAndAbortLeavesNoFile) {
   // The printer's measures, the same before and during the document.
   struct Cap {
     int index, value;
-  } caps[] = {{HORZRES, 400},      {VERTRES, 300},       {PHYSICALWIDTH, 400},
-              {PHYSICALHEIGHT, 300}, {LOGPIXELSX, 96},   {LOGPIXELSY, 96},
-              {TECHNOLOGY, DT_RASPRINTER}, {PHYSICALOFFSETX, 0}, {HORZSIZE, 106}};
-  for (const Cap& c : caps) EXPECT_EQ(GetDeviceCaps(f.dc, c.index), c.value) << c.index;
+  } caps[] = {
+      {HORZRES, 400},   {VERTRES, 300},   {PHYSICALWIDTH, 400},        {PHYSICALHEIGHT, 300},
+      {LOGPIXELSX, 96}, {LOGPIXELSY, 96}, {TECHNOLOGY, DT_RASPRINTER}, {PHYSICALOFFSETX, 0},
+      {HORZSIZE, 106}};
+  for (const Cap& c : caps)
+    EXPECT_EQ(GetDeviceCaps(f.dc, c.index), c.value) << c.index;
   EXPECT_EQ(StartPage(f.dc), 0);
   EXPECT_EQ(EndDoc(f.dc), 0);
   DOCINFOW di{sizeof di, u"Steps", nullptr, nullptr, 0};
   ASSERT_GT(StartDocW(f.dc, &di), 0);
   EXPECT_EQ(StartDocW(f.dc, &di), 0);
-  for (const Cap& c : caps) EXPECT_EQ(GetDeviceCaps(f.dc, c.index), c.value) << c.index;
+  for (const Cap& c : caps)
+    EXPECT_EQ(GetDeviceCaps(f.dc, c.index), c.value) << c.index;
   // Outside a page nothing is drawn and nothing fails.
   EXPECT_EQ(EndPage(f.dc), 0);
   Rectangle(f.dc, 0, 0, 50, 50);

@@ -138,8 +138,8 @@ TEST(SdlBackend, WindowManagerStatesAndFocusBecomeMessagesAndActivationFollowsOw
   EXPECT_EQ(gStates.front(), (std::pair<HWND, UINT>{top, WM_ACTIVATEAPP}));
 
   // A window shown without activation stays inactive when the window manager focuses it.
-  HWND tip = CreateWindowExW(WS_EX_TOOLWINDOW, u"SdlStates", u"Tip", WS_POPUP, 50, 50, 80, 20,
-                             top, nullptr, nullptr, nullptr);
+  HWND tip = CreateWindowExW(WS_EX_TOOLWINDOW, u"SdlStates", u"Tip", WS_POPUP, 50, 50, 80, 20, top,
+                             nullptr, nullptr, nullptr);
   ShowWindow(tip, SW_SHOWNA);
   SDL_Window* tipSw = SdlWindowTitled("Tip");
   ASSERT_NE(tipSw, nullptr);
@@ -150,8 +150,8 @@ TEST(SdlBackend, WindowManagerStatesAndFocusBecomeMessagesAndActivationFollowsOw
 
   // A modal window: focusing its disabled owner activates it; closed, it gives activation
   // and the focus back to its owner, not to the hint still shown.
-  HWND modal = CreateWindowExW(0, u"SdlStates", u"Modal", WS_OVERLAPPEDWINDOW, 60, 60, 100, 80,
-                               top, nullptr, nullptr, nullptr);
+  HWND modal = CreateWindowExW(0, u"SdlStates", u"Modal", WS_OVERLAPPEDWINDOW, 60, 60, 100, 80, top,
+                               nullptr, nullptr, nullptr);
   EnableWindow(top, FALSE);
   ShowWindow(modal, SW_SHOW);
   EXPECT_EQ(GetActiveWindow(), modal);
@@ -206,8 +206,8 @@ TEST(SdlX11, ADropDownListStaysOpenInactiveAndPicksAnItem) {
   c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
   c.lpszClassName = u"SdlHost";
   RegisterClassW(&c);
-  HWND top = CreateWindowExW(0, u"SdlHost", u"Combo host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20,
-                             20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND top = CreateWindowExW(0, u"SdlHost", u"Combo host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                             300, 200, nullptr, nullptr, nullptr, nullptr);
   HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10,
                                10, 150, 24, top, nullptr, nullptr, nullptr);
   for (const char16_t* item : {u"Red", u"Green", u"Blue"})

@@ -26,8 +26,8 @@ TEST(ShellTest, OpenHandsTheTargetToTheOpenerAsOneArgument) {
   setenv("PATH", (dir.Path().string() + ":" + old).c_str(), 1);
 
   const char* url = "http://example.org/wiki/A b?x=\"1\"&y=$HOME;rm";
-  auto r = reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", url, nullptr, nullptr,
-                                                    SW_SHOWDEFAULT));
+  auto r = reinterpret_cast<intptr_t>(
+      ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWDEFAULT));
   EXPECT_GT(r, 32);
   for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -40,14 +40,14 @@ TEST(ShellTest, OpenHandsTheTargetToTheOpenerAsOneArgument) {
     intptr_t result;
   };
   for (const Case& c : {Case{u"print", u"x", SE_ERR_NOASSOC}, Case{nullptr, u"", SE_ERR_FNF}})
-    EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, c.verb, c.file, nullptr, nullptr,
-                                                       SW_SHOWDEFAULT)),
+    EXPECT_EQ(reinterpret_cast<intptr_t>(
+                  ShellExecuteW(nullptr, c.verb, c.file, nullptr, nullptr, SW_SHOWDEFAULT)),
               c.result);
   // Without an opener on the path.
   setenv("PATH", (dir.Path() / "empty").string().c_str(), 1);
   std::filesystem::remove(dir.Path() / "xdg-open");
-  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, nullptr, "file.txt", nullptr,
-                                                     nullptr, SW_SHOWDEFAULT)),
+  EXPECT_EQ(reinterpret_cast<intptr_t>(
+                ShellExecuteA(nullptr, nullptr, "file.txt", nullptr, nullptr, SW_SHOWDEFAULT)),
             SE_ERR_FNF);
   setenv("PATH", old.c_str(), 1);
 }

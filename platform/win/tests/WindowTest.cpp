@@ -1,8 +1,8 @@
 // Windows and messages driven off-screen: ANSI/Unicode text at the boundary, subclassing
 // and hooks, timers on the virtual clock, painting and invalidation, input routing, scroll
 // bars and messages between threads.
-#include "platform/win/WinDialogs.h"
 #include "platform/win/WinCtrls.h"
+#include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 
@@ -399,8 +399,8 @@ TEST_F(WindowTest, ThousandsOfSiblingsStillClipAndRepaintEachOther) {
   auto at = [&](int x, int y) { return PixelAt(top, x, y); };
   const uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGrey = 0xC8C8C8;
   EXPECT_EQ(at(3, 3), kBlue);
-  EXPECT_EQ(at(205, 3), kRed);   // the red child is above the blue ones
-  EXPECT_EQ(at(3, 7), kGrey);    // between rows
+  EXPECT_EQ(at(205, 3), kRed); // the red child is above the blue ones
+  EXPECT_EQ(at(3, 7), kGrey);  // between rows
   EXPECT_EQ(at(395, 290), kBlue);
   // A blue child moved half under the red one shows only beside it; the place it left is
   // painted by the parent again.
@@ -729,14 +729,16 @@ TEST_F(WindowTest, ThunksAreMadeAsLongAsTheyAreNeeded) {
     ASSERT_NE(t, nullptr) << i;
     thunks.push_back(t);
   }
-  for (int i = 0; i < kCount; ++i) ASSERT_EQ(thunks[i](nullptr, 3, 4, 0), i * 10 + 7) << i;
+  for (int i = 0; i < kCount; ++i)
+    ASSERT_EQ(thunks[i](nullptr, 3, 4, 0), i * 10 + 7) << i;
   // As window procedures of windows.
   HWND h = Make(u"TestW", WS_OVERLAPPED, 0, 0, 10, 10);
   WNDPROC old = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(thunks[kCount - 1])));
   EXPECT_EQ(SendMessageW(h, WM_USER, 1, 0), (kCount - 1) * 10 + WM_USER + 1);
   SetWindowLongPtrW(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-  for (WNDPROC t : thunks) FreeWndProcThunk(t);
+  for (WNDPROC t : thunks)
+    FreeWndProcThunk(t);
   // Freed ones are used again, and something that is no thunk is left alone.
   FreeWndProcThunk(reinterpret_cast<WNDPROC>(&ColumnsProc));
   WNDPROC again = CreateWndProcThunk([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });

@@ -34,12 +34,15 @@ TToolRun RunTool(const std::string& Dump, const std::string& Database) {
   TTempFile out(".out"), err(".err");
   std::string args[] = {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"};
   std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, out.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   TToolRun run;
   pid_t pid = 0;
   int status = 0;
@@ -59,7 +62,8 @@ public:
   TRunningTool(const std::string& Dump, const std::string& Database) : FErr(".err") {
     std::string args[] = {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"};
     std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
     argv.push_back(nullptr);
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
@@ -67,7 +71,8 @@ public:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, FErr.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, FErr.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     EXPECT_EQ(posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
@@ -154,7 +159,8 @@ TEST(ImportTool, StopSignalsCancelCleanlyAndKeepTheOldDatabase) {
     EXPECT_EQ(tool.Wait(), 1);
     EXPECT_EQ(tool.Err(), "Error: Terminated by user\n");
     EXPECT_EQ(db.Read(), "an earlier database");
-    EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
   }
 }
 
@@ -169,11 +175,13 @@ TEST(ImportTool, TheWorkFileOfAKilledImportGoesWithTheNextImport) {
   }
   const std::vector<std::string> left = FilesBeside(db.Path());
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_TRUE(left[0].starts_with(std::filesystem::path(db.Path()).filename().string() + ".import-"));
+  EXPECT_TRUE(
+      left[0].starts_with(std::filesystem::path(db.Path()).filename().string() + ".import-"));
   TTempFile small(".xml.bz2");
   small.Write(Bzip2(RandomTextDumpXml(20)));
   EXPECT_EQ(RunTool(small.Path(), db.Path()).Status, 0);
-  EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  EXPECT_EQ(FilesBeside(db.Path()),
+            std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
 }
 
 TEST(ImportTool, AFolderIsRefusedAtOnce) {

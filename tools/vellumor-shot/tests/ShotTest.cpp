@@ -104,9 +104,11 @@ TEST(Shot, CommandLineMistakesAreReported) {
       {{"--html", "a.htm", "--width", "300", "--out"}, 2, "--out needs a value"},
       {{"--html", "a.htm", "extra", "--width", "300", "--out", "a.png"}, 2, "usage:"},
       {{"db.dorv", "--width", "300", "--out", "a.png"}, 2, "usage:"},
-      {{"db.dorv", "Title", "--size", "3", "--width", "300", "--out", "a.png"}, 2,
+      {{"db.dorv", "Title", "--size", "3", "--width", "300", "--out", "a.png"},
+       2,
        "unexpected argument --size"},
-      {{"--html", "/nonexistent/a.htm", "--width", "300", "--out", "a.png"}, 1,
+      {{"--html", "/nonexistent/a.htm", "--width", "300", "--out", "a.png"},
+       1,
        "cannot read /nonexistent/a.htm"},
       {{"/nonexistent/db.dorv", "Title", "--width", "300", "--out", "a.png"}, 1, "vellumor-shot:"},
   };
@@ -121,7 +123,8 @@ TEST(Shot, AnHtmlFileIsDrawnDownItsWholeHeight) {
   const TempFolder temp;
   // Taller than one band of the view: the picture is put together from several.
   std::string html = "<html><body bgcolor=\"#ffffff\">";
-  for (int i = 0; i < 120; ++i) html += "<p>Paragraph number " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 120; ++i)
+    html += "<p>Paragraph number " + std::to_string(i) + "</p>";
   html += "<p style=\"color:#ff0000\">The last paragraph</p></body></html>";
   const std::string page = (temp.Path() / "page.htm").string();
   const std::string png = (temp.Path() / "page.png").string();
@@ -255,7 +258,8 @@ TEST(Shot, RelativeImagesOfAnHtmlFileAreTakenFromItsFolder) {
       << Header(40, 30, {0xFF0000, 0x00C000, 0x0000FF, 0xFFFFFF}) + ImageBlock(frame) + ";";
   std::ofstream(folder / "sub" / "page.htm", std::ios::binary)
       << "<p>Pictures:</p><p><img src=\"../green.gif\"> and "
-         "<img src=\"file:" << (folder / "green.gif").string() << "\"></p>";
+         "<img src=\"file:"
+      << (folder / "green.gif").string() << "\"></p>";
   std::ofstream(folder / "page.htm", std::ios::binary)
       << "<p>Picture:</p><p><img src=\"green.gif\" width=40 height=30></p>";
   ASSERT_NE(std::filesystem::current_path(), folder);
@@ -264,8 +268,8 @@ TEST(Shot, RelativeImagesOfAnHtmlFileAreTakenFromItsFolder) {
     std::string file;
     int32_t pictures;
   };
-  for (const Case& c : {Case{(folder / "page.htm").string(), 1},
-                        Case{(folder / "sub" / "page.htm").string(), 2}}) {
+  for (const Case& c :
+       {Case{(folder / "page.htm").string(), 1}, Case{(folder / "sub" / "page.htm").string(), 2}}) {
     const TPageShot shot = ShotHtmlFile(c.file, 300);
     int32_t green = 0;
     for (uint32_t p : shot.Pixels)
@@ -299,7 +303,7 @@ TEST(Shot, EveryArticleOfTheSampleIsDrawnWithText) {
   const TReaderFonts fonts = ReadReaderFonts(none);
   int32_t articles = 0;
   for (const TestWikiPage& page : pages) {
-    if (page.Title.find(':') != std::string::npos) continue;  // templates and other pages
+    if (page.Title.find(':') != std::string::npos) continue; // templates and other pages
     ++articles;
     bool found = false;
     const std::string html = ArticlePageHtml(db, page.Title, found);
@@ -324,7 +328,8 @@ TEST(Shot, AnArticleIsDrawnWithTheReadersFontSettings) {
   const TempFolder temp;
   TestWikiSite site;
   const std::string db = (temp.Path() / "fonts.dorv").string();
-  WriteTestWikiFile(db, site, {{1, "Fonts", "Plain words in the text font.\n\n Preformatted words\n", {}}});
+  WriteTestWikiFile(db, site,
+                    {{1, "Fonts", "Plain words in the text font.\n\n Preformatted words\n", {}}});
   bool found = false;
   const std::string html = ArticlePageHtml(db, "Fonts", found);
   ASSERT_TRUE(found);
@@ -341,7 +346,8 @@ TEST(Shot, AnArticleIsDrawnWithTheReadersFontSettings) {
     int32_t w = 0, h = 0;
     EXPECT_TRUE(ReadPngRows(png, w, h, [&](int32_t, const png_byte* row) {
       for (int32_t x = 0; x < w; ++x)
-        pixels.push_back(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+        pixels.push_back(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 |
+                         row[3 * x + 2]);
     }));
     return pixels;
   };
@@ -363,7 +369,9 @@ TEST(Shot, AnArticleIsDrawnWithTheReadersFontSettings) {
   }
   EXPECT_TRUE(drawn(ini) == expected(times));
   std::ostringstream out, err;
-  EXPECT_EQ(ShotMain({db, "Fonts", "--width", "400", "--out", png, "--settings", ini + ".gone"}, out, err), 1);
+  EXPECT_EQ(ShotMain({db, "Fonts", "--width", "400", "--out", png, "--settings", ini + ".gone"},
+                     out, err),
+            1);
   EXPECT_NE(err.str().find("cannot read"), std::string::npos) << err.str();
 }
 

@@ -29,7 +29,8 @@ inline std::vector<std::vector<std::string>> ReadTestRecords(const std::string& 
     if (eol == std::string::npos) break;
     std::vector<std::string> fields;
     std::istringstream head(data.substr(pos, eol - pos));
-    for (std::string field; std::getline(head, field, '\t');) fields.push_back(field);
+    for (std::string field; std::getline(head, field, '\t');)
+      fields.push_back(field);
     const size_t len = std::stoul(fields.back());
     fields.back() = data.substr(eol + 1, len);
     records.push_back(fields);

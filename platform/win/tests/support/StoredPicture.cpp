@@ -39,8 +39,7 @@
         differing += (row[x] & 0xFFFFFF) != (now[size_t(y) * w + x] & 0xFFFFFF);
     }
     if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << differing << " pixels differ from " << stored;
+    return ::testing::AssertionFailure() << differing << " pixels differ from " << stored;
   }();
   cairo_surface_destroy(png);
   if (!result)

@@ -6,13 +6,13 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <SDL.h>
-#include <cairo.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,8 +79,9 @@ struct TXScreen::TImpl {
     bool found = false;
     for (unsigned int i = 0; i < n && !found; ++i) {
       XWindowAttributes a;
-      found = children[i] == target ? XGetWindowAttributes(Dpy, target, &a) && a.map_state == IsViewable
-                                    : Holds(children[i], target);
+      found = children[i] == target
+                  ? XGetWindowAttributes(Dpy, target, &a) && a.map_state == IsViewable
+                  : Holds(children[i], target);
     }
     if (children) XFree(children);
     return found;
@@ -106,8 +107,8 @@ struct TXScreen::TImpl {
     unsigned long got = 0, after;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, count, False,
-                           AnyPropertyType, &type, &format, &got, &after, &data) == Success &&
+    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, count, False, AnyPropertyType,
+                           &type, &format, &got, &after, &data) == Success &&
         data) {
       if (format == 32) {
         const auto* v = reinterpret_cast<unsigned long*>(data);
@@ -181,8 +182,8 @@ bool TXScreen::IsOpen() const {
 }
 
 bool TXScreen::WindowRect(const std::string& title, RECT& r) {
-  return F->Settled([&](RECT& found) { return F->FindMapped(DefaultRootWindow(F->Dpy), title, found); },
-                    r);
+  return F->Settled(
+      [&](RECT& found) { return F->FindMapped(DefaultRootWindow(F->Dpy), title, found); }, r);
 }
 
 bool TXScreen::WindowRect(uintptr_t window, RECT& r) {
@@ -222,7 +223,8 @@ void TXScreen::Settle() {
 }
 
 void TXScreen::SettleFor(int ms) {
-  for (int t = 0; t < ms; t += kSettleMs) Settle();
+  for (int t = 0; t < ms; t += kSettleMs)
+    Settle();
 }
 
 void TXScreen::Click(int x, int y, unsigned button) {
@@ -287,7 +289,8 @@ bool TXScreen::SaveScreenPng(const std::string& fileName) {
       reinterpret_cast<uint32_t*>(data + y * stride)[x] =
           static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
   cairo_surface_mark_dirty(surface);
-  const bool written = cairo_surface_write_to_png(surface, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
+  const bool written =
+      cairo_surface_write_to_png(surface, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   XDestroyImage(image);
   return written;
@@ -360,8 +363,10 @@ void TXScreen::Drag(int x, int y, int toX, int toY) {
 
 void TXScreen::SendChord(std::initializer_list<unsigned long> keySyms) {
   std::vector<KeyCode> codes;
-  for (unsigned long k : keySyms) codes.push_back(XKeysymToKeycode(F->Dpy, k));
-  for (KeyCode c : codes) XTestFakeKeyEvent(F->Dpy, c, True, CurrentTime);
+  for (unsigned long k : keySyms)
+    codes.push_back(XKeysymToKeycode(F->Dpy, k));
+  for (KeyCode c : codes)
+    XTestFakeKeyEvent(F->Dpy, c, True, CurrentTime);
   for (auto c = codes.rbegin(); c != codes.rend(); ++c)
     XTestFakeKeyEvent(F->Dpy, *c, False, CurrentTime);
   XSync(F->Dpy, False);
@@ -378,10 +383,9 @@ bool TXScreen::TitleBarPoint(uintptr_t window, POINT& p) {
 }
 
 uintptr_t TXScreen::OpenOtherProgram(const std::string& title, const RECT& r) {
-  Window w = XCreateSimpleWindow(F->Dpy, DefaultRootWindow(F->Dpy), r.left, r.top,
-                                 static_cast<unsigned>(r.right - r.left),
-                                 static_cast<unsigned>(r.bottom - r.top), 0, 0,
-                                 WhitePixel(F->Dpy, DefaultScreen(F->Dpy)));
+  Window w = XCreateSimpleWindow(
+      F->Dpy, DefaultRootWindow(F->Dpy), r.left, r.top, static_cast<unsigned>(r.right - r.left),
+      static_cast<unsigned>(r.bottom - r.top), 0, 0, WhitePixel(F->Dpy, DefaultScreen(F->Dpy)));
   if (!w) return 0;
   XStoreName(F->Dpy, w, title.c_str());
   XChangeProperty(F->Dpy, w, XInternAtom(F->Dpy, "_NET_WM_NAME", False),
@@ -414,7 +418,8 @@ void TXScreen::FocusOtherProgram(uintptr_t window) {
 bool TXScreen::Rect(uintptr_t window, RECT& r) {
   XSync(F->Dpy, False);
   XWindowAttributes a;
-  if (!window || !XGetWindowAttributes(F->Dpy, window, &a) || a.map_state != IsViewable) return false;
+  if (!window || !XGetWindowAttributes(F->Dpy, window, &a) || a.map_state != IsViewable)
+    return false;
   int x = 0, y = 0;
   Window child;
   XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
