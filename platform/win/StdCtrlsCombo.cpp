@@ -320,25 +320,40 @@ void DropDown(HWND wnd, ComboState& s) {
   SetCapture(s.drop);
 }
 
+// Moves item index i of a list of count items, vis of them shown, by an arrow or page key:
+// whether vk is one of those keys.
+bool StepByKey(WPARAM vk, int& i, int count, int vis) {
+  switch (vk) {
+  case VK_UP:
+    i = std::max(0, i - 1);
+    return true;
+  case VK_DOWN:
+    i = std::min(count - 1, i + 1);
+    return true;
+  case VK_PRIOR:
+    i = std::max(0, i - vis);
+    return true;
+  case VK_NEXT:
+    i = std::min(count - 1, i + vis);
+    return true;
+  default:
+    return false;
+  }
+}
+
 // Keys of the combo box (and of its edit): true when handled.
 bool ComboKey(HWND wnd, ComboState& s, WPARAM vk) {
   bool alt = GetKeyState(VK_MENU) < 0;
   int vis = VisibleItems(wnd, s);
   if (s.drop) {
     int i = s.hot;
+    if (StepByKey(vk, i, Count(s), vis)) {
+      s.hot = i;
+      EnsureVisible(s, i, vis);
+      InvalidateRect(s.drop, nullptr, TRUE);
+      return true;
+    }
     switch (vk) {
-    case VK_UP:
-      i = std::max(0, i - 1);
-      break;
-    case VK_DOWN:
-      i = std::min(Count(s) - 1, i + 1);
-      break;
-    case VK_PRIOR:
-      i = std::max(0, i - vis);
-      break;
-    case VK_NEXT:
-      i = std::min(Count(s) - 1, i + vis);
-      break;
     case VK_RETURN:
       CloseUp(wnd, s, true);
       return true;
@@ -351,29 +366,17 @@ bool ComboKey(HWND wnd, ComboState& s, WPARAM vk) {
     default:
       return false;
     }
-    s.hot = i;
-    EnsureVisible(s, i, vis);
-    InvalidateRect(s.drop, nullptr, TRUE);
-    return true;
   }
   if (vk == VK_F4 || ((vk == VK_DOWN || vk == VK_UP) && alt)) {
     DropDown(wnd, s);
     return true;
   }
   int i = s.cur;
+  if (StepByKey(vk, i, Count(s), vis)) {
+    UserSelect(wnd, s, i);
+    return true;
+  }
   switch (vk) {
-  case VK_UP:
-    i = std::max(0, i - 1);
-    break;
-  case VK_DOWN:
-    i = std::min(Count(s) - 1, i + 1);
-    break;
-  case VK_PRIOR:
-    i = std::max(0, i - vis);
-    break;
-  case VK_NEXT:
-    i = std::min(Count(s) - 1, i + vis);
-    break;
   case VK_HOME:
     if (s.edit) return false;
     i = 0;
