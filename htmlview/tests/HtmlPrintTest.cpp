@@ -91,7 +91,7 @@ protected:
   static std::string LongPage(int n) {
     std::string html = "<html><head><title>Long page</title></head><body><p>";
     for (int i = 1; i <= n; ++i) {
-      char number[8];
+      char number[12]; // room for any int
       std::snprintf(number, sizeof number, "%03d", i);
       html += std::string("Line ") + number + " of the long page<br>";
     }
@@ -491,7 +491,7 @@ TEST_F(HtmlPrint, TableSplitOverPagesRepeatsItsHeaderAndFooter) {
   std::string html = "<html><body><table border=1><thead><tr><td>Head of the table</td></tr>"
                      "</thead><tfoot><tr><td>Foot of the table</td></tr></tfoot><tbody>";
   for (int i = 1; i <= 150; ++i) {
-    char number[8];
+    char number[12]; // room for any int
     std::snprintf(number, sizeof number, "%03d", i);
     html += std::string("<tr><td>Line ") + number + " of the long page</td></tr>";
   }
