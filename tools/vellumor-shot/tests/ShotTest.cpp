@@ -176,10 +176,10 @@ TEST(Shot, APageTallerThanAPictureSurfaceIsWrittenWithTheMemoryOfOneBand) {
   ASSERT_GT(before, 0);
   std::ostringstream out, err;
   ASSERT_EQ(ShotMain({"--html", page, "--width", "900", "--out", png}, out, err), 0) << err.str();
-  const int64_t peak = StatusKb("VmHWM");
 #if !defined(__SANITIZE_ADDRESS__)
   // (The address sanitizer keeps freed memory aside and adds its own: the peak says nothing
   // of the program's memory there.)
+  const int64_t peak = StatusKb("VmHWM");
   EXPECT_LT(peak - before, 48 * 1024) << "peak " << peak << " KB, before " << before << " KB";
 #endif
 
