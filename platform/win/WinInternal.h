@@ -103,6 +103,13 @@ struct Window {
   // Top-level windows: the pixels of the whole window and the backend's companion.
   cairo_surface_t* surface = nullptr;
   void* backendData = nullptr;
+
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  // Frees the update region and the surface: windows still alive when the program ends
+  // (such as hidden ones kept for reuse) go with the window table.
+  ~Window();
 };
 
 // A rectangle as Cairo's integer rectangle (an inverted one: empty).

@@ -530,6 +530,11 @@ LRESULT CallProcConverted(WNDPROC proc, bool procUnicode, bool callerUnicode, HW
   return proc(wnd, msg, wParam, lParam);
 }
 
+Window::~Window() {
+  if (update) cairo_region_destroy(update);
+  if (surface) cairo_surface_destroy(surface);
+}
+
 } // namespace vwin
 
 using namespace vwin;
@@ -819,8 +824,6 @@ void FreeWindow(Window* w) {
   auto& sib = SiblingsOf(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
   if (!w->parent) CurrentBackend().TopDestroyed(w);
-  if (w->update) cairo_region_destroy(w->update);
-  if (w->surface) cairo_surface_destroy(w->surface);
   std::unique_ptr<Window> keep;
   std::lock_guard lock(gTableMutex);
   auto it = gWindows.find(h);
