@@ -398,6 +398,21 @@ private:
     return static_cast<SDL_Window*>(owner->backendData);
   }
 
+  // The window system's index of a mouse button (0 left, 1 right, 2 middle; -1 for any
+  // other), from SDL's button number, which is also the X server's.
+  static int ButtonIndex(unsigned button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+    }
+  }
+
   // SDL's connection to the X server that shows the window; nullptr when it shows on none.
   static Display* DisplayOf(SDL_Window* win) {
     SDL_SysWMinfo info;
@@ -456,10 +471,7 @@ private:
       return;
     }
     if (x.type != ButtonPress && x.type != ButtonRelease) return;
-    const int b = x.xbutton.button == Button1   ? 0
-                  : x.xbutton.button == Button3 ? 1
-                  : x.xbutton.button == Button2 ? 2
-                                                : -1;
+    const int b = ButtonIndex(x.xbutton.button);
     if (b >= 0)
       InputMouseButton(FHolder, x.xbutton.x_root - holder->rect.left,
                        x.xbutton.y_root - holder->rect.top, b, x.type == ButtonPress, true);
@@ -563,10 +575,7 @@ private:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       HWND h = WindowOf(e.button.windowID);
-      int b = e.button.button == SDL_BUTTON_LEFT     ? 0
-              : e.button.button == SDL_BUTTON_RIGHT  ? 1
-              : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                     : -1;
+      const int b = ButtonIndex(e.button.button);
       if (h && b >= 0)
         InputMouseButton(h, e.button.x, e.button.y, b, e.type == SDL_MOUSEBUTTONDOWN);
       FollowDragGrab();
