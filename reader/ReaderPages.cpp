@@ -285,6 +285,21 @@ std::string SearchResultsPage(const std::string& text, const std::string& fragme
   return writer.GetAsString();
 }
 
+std::string ErrorPage(const std::string& title, const std::string& message) {
+  TmwWriter writer(-4096);
+  writer.AddStr(ReaderHtmlHead);
+  AddEscaped(writer, title);
+  AddBuiltInStyleBlock(writer);
+  writer.AddStr("</head><body><h1>");
+  AddEscaped(writer, title);
+  writer.AddStr("</h1>");
+  writer.AddStr(MessageBoxTag);
+  writer.AddStr("<b>Error:</b> ");
+  AddEscaped(writer, message);
+  writer.AddStr("</p></body></html>");
+  return writer.GetAsString();
+}
+
 std::vector<std::u16string> ListDatabaseFiles(const std::u16string& folder) {
   std::vector<std::u16string> files;
   TFileListing listing(folder + u"*", 0x3F);

@@ -62,6 +62,11 @@ std::string RenderArticlePage(TmwWikiDB& wiki, const TmwArticle& article,
 // as title, the built-in style block, and Fragment (the engine's results) as body.
 std::string SearchResultsPage(const std::string& text, const std::string& fragment);
 
+// The page shown in place of an article that cannot be shown: Title as its title, the
+// built-in style block, the title as heading and Message (HTML-escaped) in the message
+// box after "Error:".
+std::string ErrorPage(const std::string& title, const std::string& message);
+
 // The database files of Folder (which ends with a path delimiter): the entries matching
 // "*.dorv" with the extension in any letter case, in the order the file system lists
 // them. None when the folder does not exist.

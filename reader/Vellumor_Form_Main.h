@@ -172,6 +172,9 @@ public:
                  bool Reload);
   void ShowArticleById(int64_t Id);
   void RenderArticle(TmwArticle* Article, const std::string& RedirectedFrom);
+  // Shows, for the page Title, the error page of a page text that does not inflate (the
+  // article's own or a template's, named in Error) in place of the article.
+  void ShowDamagedText(const std::string& Title, const EmwDamagedText& Error);
   void Reload();
   void SubmitSearch(const std::u16string& Text, bool FullText);
   void OpenExternal(const std::string& Url);

@@ -87,18 +87,24 @@ bool TfrmMain::GoToTitle(const std::string& TitlePart, const std::string& Fragme
   std::string fragment = Fragment;
   // Another place of the page shown only scrolls: the page is not rendered again.
   if (DecodeURL(shownBase) != "/wiki/" + TitlePart || Reload) {
-    std::string redirectedFrom, redirectTarget;
-    TmwArticle* article = WikiDb->FetchArticleByTitle(TitlePart, redirectedFrom, redirectTarget);
-    if (!article) {
-      const std::string shown = Fragment.empty() ? TitlePart : TitlePart + "#" + Fragment;
-      SetStatusText(0, Utf8ToWide(shown) + u" not found");
-      return false;
-    }
-    TArticleHold hold(*WikiDb, article);
-    RenderArticle(article, redirectedFrom);
-    if (!redirectTarget.empty()) {
-      std::string targetTitle;
-      SplitUrlFragment(redirectTarget, targetTitle, fragment);
+    try {
+      std::string redirectedFrom, redirectTarget;
+      TmwArticle* article = WikiDb->FetchArticleByTitle(TitlePart, redirectedFrom, redirectTarget);
+      if (!article) {
+        const std::string shown = Fragment.empty() ? TitlePart : TitlePart + "#" + Fragment;
+        SetStatusText(0, Utf8ToWide(shown) + u" not found");
+        return false;
+      }
+      TArticleHold hold(*WikiDb, article);
+      RenderArticle(article, redirectedFrom);
+      if (!redirectTarget.empty()) {
+        std::string targetTitle;
+        SplitUrlFragment(redirectTarget, targetTitle, fragment);
+      }
+    } catch (const EmwDamagedText& e) {
+      // The place asked for is kept in the history, so that Reload tries it again.
+      ShowDamagedText(TitlePart, e);
+      fragment.clear();
     }
   }
   if (Position >= 0)
@@ -111,11 +117,23 @@ bool TfrmMain::GoToTitle(const std::string& TitlePart, const std::string& Fragme
 
 void TfrmMain::ShowArticleById(int64_t Id) {
   std::string redirectedFrom, redirectTarget;
-  TmwArticle* article = WikiDb->FetchArticleById(Id, redirectedFrom, redirectTarget);
+  TmwArticle* article = nullptr;
+  try {
+    article = WikiDb->FetchArticleById(Id, redirectedFrom, redirectTarget);
+  } catch (const EmwDamagedText& e) {
+    SaveHistoryPosition();
+    ShowDamagedText(e.Title, e);
+    AddHistory(ArticleUrl(e.Title, ""), true, true);
+    return;
+  }
   if (!article) return;
   TArticleHold hold(*WikiDb, article);
   SaveHistoryPosition();
-  RenderArticle(article, redirectedFrom);
+  try {
+    RenderArticle(article, redirectedFrom);
+  } catch (const EmwDamagedText& e) {
+    ShowDamagedText(article->Title, e);
+  }
   AddHistory(ArticleUrl(article->Title, ""), true, true);
 }
 
@@ -135,6 +153,13 @@ void TfrmMain::RenderArticle(TmwArticle* Article, const std::string& RedirectedF
   edtSourceTitleUnicode->SetWideText(title);
   ShowSource(Article->Text);
   SetActiveControl(HtmlControl);
+}
+
+void TfrmMain::ShowDamagedText(const std::string& Title, const EmwDamagedText& Error) {
+  UpdateCaption(Utf8ToWide(Title));
+  ShowHtml(ErrorPage(Title, Error.GetMessage()));
+  ClearSourceView();
+  SetStatusText(0, Utf8ToWide(Error.GetMessage()));
 }
 
 void TfrmMain::ShowHtml(const std::string& Html) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 namespace {
 
@@ -83,7 +84,7 @@ std::string InflateText(const void* data, int32_t len) {
   if (len <= 0 || !data) return std::string();
   const size_t chunk = (static_cast<size_t>(len) + 255) & ~size_t(255);
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::string();
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   struct TInflateEnd {
     z_stream& Stream;
     ~TInflateEnd() { inflateEnd(&Stream); }
@@ -93,19 +94,19 @@ std::string InflateText(const void* data, int32_t len) {
   stream.avail_in = static_cast<uInt>(len);
   std::string out(std::min(chunk, mwInflateLimit), '\0');
   size_t total = 0;
+  int rc = Z_OK;
   for (;;) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data() + total);
     stream.avail_out = static_cast<uInt>(out.size() - total);
-    const int rc = inflate(&stream, Z_NO_FLUSH);
+    rc = inflate(&stream, Z_NO_FLUSH);
     total = out.size() - stream.avail_out;
-    if (rc != Z_OK) break; // the end of the stream, damaged or truncated data
-    if (stream.avail_out != 0) continue;
+    if (rc != Z_OK || stream.avail_out != 0) break;
     if (out.size() == mwInflateLimit) {
       // Full at the limit: the text fits only when the stream ends without another byte.
       Bytef probe;
       stream.next_out = &probe;
       stream.avail_out = 1;
-      if (inflate(&stream, Z_NO_FLUSH) == Z_STREAM_END && stream.avail_out == 1) break;
+      rc = inflate(&stream, Z_NO_FLUSH);
       if (stream.avail_out == 0)
         throw EmwError("Article text longer than " + std::to_string(mwInflateLimit) + " bytes");
       break;
@@ -113,6 +114,10 @@ std::string InflateText(const void* data, int32_t len) {
     // Geometric growth keeps the copying linear in the text's length.
     out.resize(std::min(std::max(out.size() * 2, out.size() + chunk), mwInflateLimit));
   }
+  // Room was left, so the stream either ended or stopped: at a fault, or for want of
+  // input. Only an end that used up the data exactly is the whole text.
+  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+  if (rc != Z_STREAM_END || stream.avail_in != 0) throw EmwDamagedText("Damaged page text");
   out.resize(total);
   return out;
 }
@@ -248,7 +253,13 @@ TmwArticleForCache* TmwWikiDB::FetchArticle(TKySQLite3Statement& statement) {
   article->Title = statement.ColumnStr(1);
   article->Timestamp = statement.ColumnDouble(2);
   const void* blob = statement.ColumnBlob(3);
-  article->Text = InflateText(blob, statement.ColumnBytes(3));
+  try {
+    article->Text = InflateText(blob, statement.ColumnBytes(3));
+  } catch (const EmwDamagedText&) {
+    throw EmwDamagedText(
+        Format(SDamagedPageText, {article->Title, WideToUtf8(Database->GetDatabaseName())}),
+        article->Title);
+  }
   TmwArticleForCache* result = article.release();
   CacheAdd(result);
   return result;

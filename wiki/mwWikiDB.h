@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 // The largest text InflateText produces: 64 MiB.
 inline constexpr size_t mwInflateLimit = size_t(64) << 20;
@@ -25,9 +26,22 @@ inline constexpr size_t mwInflateLimit = size_t(64) << 20;
 // The number of articles the store keeps cached while nobody holds them.
 inline constexpr int32_t mwArticleCacheCapacity = 256;
 
-// Inflates Len bytes of raw deflate data (no header). Len <= 0 gives the empty string;
-// damaged or truncated data gives the text inflated up to the damage. Raises EmwError
-// when the text would pass mwInflateLimit.
+// A page text that does not inflate whole: the stream fails to decode, is cut before its
+// end or has bytes after it. Raised by InflateText with a bare message and no title, and
+// by the store with SDamagedPageText and the page's title.
+class EmwDamagedText : public EmwError {
+public:
+  explicit EmwDamagedText(std::string message, std::string title = std::string())
+      : EmwError(std::move(message)), Title(std::move(title)) {}
+  // The title of the page whose text is damaged.
+  std::string Title;
+};
+
+// Inflates Len bytes of raw deflate data (no header). Len <= 0 gives the empty string.
+// Page texts carry no check sum, so damage is what the stream itself shows: raises
+// EmwDamagedText for data that fails to decode, ends before the stream's end or goes on
+// after it, and EmwError when the text would pass mwInflateLimit. Never returns part of
+// a text.
 std::string InflateText(const void* data, int32_t len);
 
 // An article of the store's cache: a link in the most-recently-used chain and the number
@@ -45,6 +59,8 @@ public:
 // Failure texts that name the database file.
 inline constexpr const char* SNotAWikiDatabase = "The file %s is not a Vellumor database";
 inline constexpr const char* SCannotReadDatabase = "Cannot read the database file %s: %s";
+// The page title, then the database file.
+inline constexpr const char* SDamagedPageText = "The text of page %s in %s is damaged";
 
 // Raises Error again, naming FileName when it is a fault of the file itself (damaged, not
 // a database, unreadable): ESQLite3 with SNotAWikiDatabase or SCannotReadDatabase and the
@@ -72,6 +88,8 @@ public:
   // Exact lookups: the title's bytes must equal the stored title. The hooks of TmwWiki
   // are asked first. A returned article holds one more reference; hand it back with
   // ReleaseArticle. None when the title or id is not stored or the store is closed.
+  // Raises EmwDamagedText with SDamagedPageText (the title and the database file) for a
+  // stored text that does not inflate whole; nothing is cached then.
   bool TitleExists(const char* title, int32_t len) override;
   TmwArticle* GetArticleByTitle(const char* title, int32_t len) override;
   TmwArticle* GetArticleById(int64_t id) override;

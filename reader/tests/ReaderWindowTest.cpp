@@ -518,6 +518,71 @@ TEST_F(ReaderWindow, AnEmptyDatabaseHasNoRandomPage) {
   EXPECT_EQ(Reader().HistoryUrls(), std::vector<std::string>{"help://help"});
 }
 
+// A page text with bytes inverted in the file, or a template's: the reader shows an error
+// page naming the page and the file in place of an empty, partial or garbled article,
+// keeps the place in the history, and every other page still shows.
+TEST_F(ReaderWindow, ADamagedPageTextShowsAnErrorPage) {
+  const std::string database = Folder() + "damaged.dorv";
+  std::vector<TestWikiPage> pages = TestWikiPages(300);
+  pages.push_back(
+      {301, "Template:Box",
+       "The box template: a frame of some words around its argument, {{{1|nothing}}}, long "
+       "enough to be damaged in the middle."});
+  pages.push_back({302, "Boxed", "Before {{Box}} after."});
+  WriteTestWikiFile(database, TestWikiSite(), pages);
+  DamageStoredText(database, pages[30].Text);
+  DamageStoredText(database, pages[300].Text);
+  const std::string message = "The text of page P31 in " + database + " is damaged";
+  const std::string errorBox =
+      "<p style=\"background-color:#ffe888;border:1px solid #999999;padding:0.3em\">"
+      "<b>Error:</b> ";
+
+  Start({SystemNameToWide(database), u"P31"});
+  EXPECT_TRUE(Form().DatabaseOpen());
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | damaged.dorv | P31");
+  EXPECT_TRUE(Shows("<h1>P31</h1>" + errorBox + message + "</p>"))
+      << Reader().ViewerHtml().substr(0, 2000);
+  EXPECT_EQ(UTF8Encode(Panel(0)), message);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/P31");
+  EXPECT_TRUE(Errors.empty());
+
+  Go(u"P30");
+  EXPECT_TRUE(Shows("<h1>P30</h1>"));
+  EXPECT_TRUE(Shows("The first section of page 30"));
+  // A link, Back and Reload reach the damaged page again and say so again.
+  Form().Navigate("/wiki/P31", -1, false);
+  EXPECT_TRUE(Shows(errorBox + message));
+  EXPECT_EQ(Driver().Text("edtSourceTitleUnicode"), u"");
+  Driver().PressKey(VK_LEFT, ssAlt);
+  EXPECT_TRUE(Shows("<h1>P30</h1>"));
+  Driver().PressKey(VK_RIGHT, ssAlt);
+  EXPECT_TRUE(Shows(errorBox + message));
+  Form().Reload();
+  EXPECT_TRUE(Shows(errorBox + message));
+  EXPECT_EQ(Reader().HistoryUrls(),
+            (std::vector<std::string>{"/wiki/P31", "/wiki/P30", "/wiki/P31"}));
+
+  // A page whose template's text is damaged names the template.
+  Go(u"Boxed");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | damaged.dorv | Boxed");
+  EXPECT_TRUE(Shows("<h1>Boxed</h1>" + errorBox + "The text of page Template:Box in " + database +
+                    " is damaged</p>"))
+      << Reader().ViewerHtml().substr(0, 2000);
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Boxed");
+
+  // The random page of a database whose only page is damaged, as it opens.
+  const std::string single = Folder() + "single.dorv";
+  WriteTestWikiFile(single, TestWikiSite(), {{1, "P31", pages[30].Text}});
+  DamageStoredText(single, pages[30].Text);
+  Form().Navigate("openFile://" + single, -1, false);
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | single.dorv | P31");
+  EXPECT_TRUE(
+      Shows("<h1>P31</h1>" + errorBox + "The text of page P31 in " + single + " is damaged</p>"))
+      << Reader().ViewerHtml().substr(0, 2000);
+  EXPECT_EQ(Reader().HistoryUrls(), std::vector<std::string>{"/wiki/P31"});
+  EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(ReaderWindow, ATitleWithAFragmentAtStartScrollsToIt) {
   Start({Sample(), u"Albert Einstein#External links"});
   EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");

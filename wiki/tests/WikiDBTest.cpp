@@ -379,7 +379,6 @@ TEST(InflateText, TextsDamageAndTheLimit) {
       {"incompressible", TestDeflate(Repeat("\x01\x9f\x33\xc4\x7e", 5000)),
        Repeat("\x01\x9f\x33\xc4\x7e", 5000)},
       {"large", packed, text},
-      {"not deflate", "\xff\xff\xff\xff", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,31 +386,79 @@ TEST(InflateText, TextsDamageAndTheLimit) {
   }
   EXPECT_EQ(InflateText(packed.data(), -5), "");
   EXPECT_EQ(InflateText(nullptr, 5), "");
-  // Truncated data gives a prefix of the text.
-  const std::string cut = InflateText(packed.data(), int32_t(packed.size() / 2));
-  EXPECT_FALSE(cut.empty());
-  EXPECT_LT(cut.size(), text.size());
-  EXPECT_EQ(text.compare(0, cut.size(), cut), 0);
+
+  // Damage is never part of a text: a stream that fails to decode, is cut before its end
+  // (anywhere, even in its last byte) or has bytes after its end.
+  const std::string page = TestWikiPages(31)[30].Text;
+  std::string inverted = TestDeflate(page);
+  for (size_t i = inverted.size() / 2 - 4; i < inverted.size() / 2 + 4; ++i)
+    inverted[i] = static_cast<char>(~inverted[i]);
+  const std::pair<std::string, std::string> damaged[] = {
+      {"not deflate", "\xff\xff\xff\xff"},
+      {"cut in half", packed.substr(0, packed.size() / 2)},
+      {"last byte lost", packed.substr(0, packed.size() - 1)},
+      {"a byte after the end", TestDeflate("abc") + "x"},
+      {"two texts", TestDeflate("abc") + TestDeflate("def")},
+      {"8 bytes inverted", inverted},
+  };
+  for (const auto& [name, data] : damaged) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(InflateText(data.data(), int32_t(data.size())), EmwDamagedText);
+  }
 
   // The limit: exactly 64 MiB inflates, one byte more is refused.
   const std::string atLimit = TestDeflate(std::string(mwInflateLimit, 'z'), 1);
   EXPECT_EQ(InflateText(atLimit.data(), int32_t(atLimit.size())).size(), mwInflateLimit);
   EXPECT_THROW(InflateText(OversizedBlob().data(), int32_t(OversizedBlob().size())), EmwError);
+  // Cut inside the limit's last block: damaged, however full the text already is.
+  const std::string atLimitCut = atLimit.substr(0, atLimit.size() - 1);
+  EXPECT_THROW(InflateText(atLimitCut.data(), int32_t(atLimitCut.size())), EmwDamagedText);
 }
 
 TEST_F(StoreTest, TooLongTextRaisesAndLeavesTheStoreUsable) {
   std::vector<TestWikiPage> pages = Pages();
   pages.push_back({20, "Bomb", "\x01RAW:" + OversizedBlob()});
-  pages.push_back({21, "Cut", "\x01RAW:" + TestDeflate("Cut short text").substr(0, 5)});
   Open(pages);
   EXPECT_THROW(Store.GetArticleByTitle("Bomb", 4), EmwError);
   EXPECT_THROW(Store.GetArticleById(20), EmwError);
   EXPECT_EQ(Store.GetCacheCount(), 0);
-  TmwArticle* a = Store.GetArticleByTitle("Cut", 3);
+  TmwArticle* a = Store.GetArticleByTitle("Apple", 5);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(std::string("Cut short text").compare(0, a->Text.size(), a->Text), 0);
   Store.ReleaseArticle(a);
   EXPECT_TRUE(Store.TitleExists("Bomb", 4));
+}
+
+// A database of 300 pages with 8 bytes inverted inside the stored text of one page, and a
+// page whose stored text was cut: each is refused with a message naming it and the file,
+// by title and by id, is not cached, and every other page reads as it was written.
+TEST_F(StoreTest, DamagedPageTextsAreNamedNeverShownInPart) {
+  std::vector<TestWikiPage> pages = TestWikiPages(300);
+  pages.push_back({301, "Cut", "\x01RAW:" + TestDeflate(pages[0].Text).substr(0, 40)});
+  WriteTestWikiFile(Path, TestWikiSite(), pages);
+  DamageStoredText(Path, pages[30].Text);
+  Store.Open(UTF8Decode(Path));
+  for (const auto& [title, id] : {std::pair<std::string, int64_t>{"P31", 31}, {"Cut", 301}}) {
+    SCOPED_TRACE(title);
+    const std::string message = "The text of page " + title + " in " + Path + " is damaged";
+    for (int byId = 0; byId < 2; ++byId) {
+      try {
+        byId ? Store.GetArticleById(id)
+             : Store.GetArticleByTitle(title.data(), int32_t(title.size()));
+        ADD_FAILURE() << "the damaged text was handed out";
+      } catch (const EmwDamagedText& e) {
+        EXPECT_EQ(e.GetMessage(), message);
+      }
+    }
+    EXPECT_TRUE(Store.TitleExists(title.data(), int32_t(title.size())));
+  }
+  EXPECT_EQ(Store.GetCacheCount(), 0);
+  for (const TestWikiPage& page : pages) {
+    if (page.Id == 31 || page.Id == 301) continue;
+    TmwArticle* a = Store.GetArticleById(page.Id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Text, page.Text);
+    Store.ReleaseArticle(a);
+  }
 }
 
 TEST_F(StoreTest, RandomPagesComeFromTheMainNameSpace) {

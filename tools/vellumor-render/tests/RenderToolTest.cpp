@@ -93,6 +93,38 @@ TEST(RenderTool, CommandLines) {
   }
 }
 
+// 8 bytes inverted inside one page text of 300, and a template's: every stage of that page
+// (and of a page using the template) fails with the message naming the page and the file,
+// never printing an empty or partial text; the other pages print as written.
+TEST(RenderTool, ADamagedPageTextFailsWithItsName) {
+  const TempFolder temp;
+  const std::string db = (temp.Path() / "render-text.dorv").string();
+  std::vector<TestWikiPage> pages = TestWikiPages(300);
+  pages.push_back(
+      {301, "Template:Box",
+       "The box template: a frame of some words around its argument, {{{1|nothing}}}, long "
+       "enough to be damaged in the middle."});
+  pages.push_back({302, "Boxed", "Before {{Box}} after."});
+  WriteTestWikiFile(db, TestWikiSite(), pages);
+  DamageStoredText(db, pages[30].Text);
+  DamageStoredText(db, pages[300].Text);
+  for (const auto& [title, damaged] :
+       {std::pair<std::string, std::string>{"P31", "P31"}, {"Boxed", "Template:Box"}}) {
+    for (const TRenderStage& stage : RenderStages()) {
+      if (title == "Boxed" && stage.Name == std::string("fetch")) continue;
+      SCOPED_TRACE(title + " " + stage.Name);
+      std::ostringstream out, err;
+      EXPECT_EQ(RenderMain({db, title, "--stage", stage.Name}, out, err), 1);
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(err.str(),
+                "vellumor-render: The text of page " + damaged + " in " + db + " is damaged\n");
+    }
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RenderMain({db, "P30", "--fetch"}, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), pages[29].Text + "\n");
+}
+
 TEST(RenderTool, AFileDamagedBehindItsFirstPagesIsNamedWhenAPageFails) {
   // Pages of text that deflates little, so that they fill many pages of the file; the
   // middle of the file is overwritten. The file opens; reading a page from the damaged part

@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -99,4 +101,34 @@ void WriteTestWikiFile(const std::string& path, const TestWikiSite& site,
   }
   Exec(db, "COMMIT");
   Exec(db, "CREATE INDEX n_value_idx ON n_content(c0n_value COLLATE UNIFOLD)");
+}
+
+std::vector<TestWikiPage> TestWikiPages(int count) {
+  std::vector<TestWikiPage> pages;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    pages.push_back({i, "P" + n,
+                     "'''P" + n + "''' is page " + n + " of the sample.\n\n== Section ==\n" +
+                         "The first section of page " + n + " tells of [[P" +
+                         std::to_string(i % count + 1) + "]] and its neighbours.\n\n" +
+                         "== History ==\nPage " + n + " was written for the tests, " +
+                         "one sentence after another, so that it has some length.\n"});
+  }
+  return pages;
+}
+
+void DamageStoredText(const std::string& path, const std::string& text, size_t count) {
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string blob = TestDeflate(text);
+  const size_t at = file.find(blob);
+  if (at == std::string::npos || file.find(blob, at + 1) != std::string::npos ||
+      blob.size() < count + 2)
+    throw std::runtime_error("the stored text is not found once in " + path);
+  for (size_t i = (blob.size() - count) / 2, end = i + count; i < end; ++i)
+    file[at + i] = static_cast<char>(~file[at + i]);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
 }

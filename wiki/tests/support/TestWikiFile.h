@@ -37,3 +37,14 @@ std::string TestDeflate(const std::string& text, int level = 9);
 // the blob (for damaged data). Raises the binding's exceptions on failure.
 void WriteTestWikiFile(const std::string& path, const TestWikiSite& site,
                        const std::vector<TestWikiPage>& pages);
+
+// Pages "P1" .. "PCount", each a few paragraphs under section headings, as a database of
+// some size holds them.
+std::vector<TestWikiPage> TestWikiPages(int count);
+
+// Inverts Count bytes in the middle of the stored (deflated) Text inside the file at
+// Path, as a disk fault would, leaving the file's own structure whole. Raises when the
+// file does not hold Text's deflated bytes once. Page texts carry no check sum, so some
+// such damage still inflates (to another text of the right end): tests pick texts whose
+// damage the stream shows.
+void DamageStoredText(const std::string& path, const std::string& text, size_t count = 8);
