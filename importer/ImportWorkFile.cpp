@@ -7,7 +7,9 @@
 #include "platform/rtl/WinBase.h"
 #include "widgets/UcSysUtils.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,7 +20,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,27 +70,34 @@ std::string WorkStem(const std::string& Name, size_t Limit) {
   return Name.substr(0, cut);
 }
 
-// The process id of the work file FileName of a target whose work names begin with Stem;
-// 0 when FileName is no such work file.
-pid_t WorkFileProcess(const std::string& FileName, const std::string& Stem) {
+// True for the name of a work file of a target whose work names begin with Stem.
+bool IsWorkFileName(const std::string& FileName, const std::string& Stem) {
   const std::string head = Stem + std::string(WorkMark);
-  if (!FileName.starts_with(head)) return 0;
+  if (!FileName.starts_with(head)) return false;
   const std::string_view rest = std::string_view(FileName).substr(head.size());
   const size_t dash = rest.find('-');
   const auto digits = [](std::string_view Text) {
     return !Text.empty() && Text.size() <= 20 &&
            Text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) ||
-      !digits(rest.substr(dash + 1)))
-    return 0;
-  const long long pid = std::stoll(std::string(rest.substr(0, dash)));
-  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+         digits(rest.substr(dash + 1));
 }
 
-// True while a process of that id exists (one we may not signal exists too).
-bool ProcessExists(pid_t Process) {
-  return kill(Process, 0) == 0 || errno != ESRCH;
+// Locks the open file Fd without waiting: 0, EWOULDBLOCK when another open file holds the
+// lock, or the error of a file system that cannot lock.
+int LockNow(int Fd) {
+  while (flock(Fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+// True while Path names the file open as Fd.
+bool NamesOpenFile(const std::string& Path, int Fd) {
+  struct stat named {
+  }, open{};
+  return stat(Path.c_str(), &named) == 0 && fstat(Fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
 }
 
 [[noreturn]] void RaiseWriteError(const std::u16string& Target, int Error) {
@@ -106,12 +116,8 @@ int RenameWithoutReplacing(const std::string& From, const std::string& To) {
 
 } // namespace
 
-bool InMemoryDatabase(const std::u16string& Name) {
-  return Name == u":memory:";
-}
-
 std::string ImportTargetProblem(const std::u16string& Dump, const std::u16string& Target) {
-  if (InMemoryDatabase(Target)) return std::string();
+  if (IsMemoryName(Target)) return Format(SDatabaseInMemory, {WideToUtf8(Target)});
   if (WideDirectoryExists(Target)) return Format(SDatabaseIsFolder, {WideToUtf8(Target)});
   const std::u16string dump = WideExpandFileName(Dump), target = WideExpandFileName(Target);
   std::error_code error;
@@ -119,6 +125,20 @@ std::string ImportTargetProblem(const std::u16string& Dump, const std::u16string
       (std::filesystem::equivalent(WideNameToSystem(Dump), WideNameToSystem(Target), error) &&
        !error))
     return Format(SDumpIsDatabase, {WideToUtf8(Target)});
+  // What the last steps would meet after all the work: a folder that cannot take the files
+  // (missing, not a folder, not writable, read-only), or a name longer than the folder's
+  // file system allows, for the target or for the work file's whole path.
+  const std::string system = WideNameToSystem(Target);
+  const auto [folder, name] = SplitPath(system);
+  const char* const folderPath = folder.empty() ? "." : folder.c_str();
+  if (faccessat(AT_FDCWD, folderPath, W_OK | X_OK, AT_EACCESS) != 0)
+    return Format(SCannotWriteDatabase, {WideToUtf8(Target), std::strerror(errno)});
+  const size_t nameLimit = NameLimit(folder);
+  const long pathLimit = pathconf(folderPath, _PC_PATH_MAX);
+  const size_t pathMax = pathLimit > 0 ? static_cast<size_t>(pathLimit) : PATH_MAX;
+  const size_t workPath = folder.size() + WorkStem(name, nameLimit).size() + MaxWorkSuffix;
+  if (name.size() > nameLimit || std::max(system.size(), workPath) >= pathMax)
+    return Format(SCannotWriteDatabase, {WideToUtf8(Target), std::strerror(ENAMETOOLONG)});
   return std::string();
 }
 
@@ -129,14 +149,44 @@ std::u16string ImportWorkName(const std::u16string& Target) {
                           std::to_string(getpid()) + "-" + std::to_string(++imports));
 }
 
+TWorkFileLock::~TWorkFileLock() {
+  if (FFd >= 0) close(FFd);
+}
+
+bool TWorkFileLock::Take(const std::u16string& WorkName, const std::u16string& Target) {
+  assert(FFd < 0 && "one file per lock");
+  const std::string work = WideNameToSystem(WorkName);
+  const int fd = open(work.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    RaiseWriteError(Target, errno);
+  }
+  if (const int error = LockNow(fd); error != 0) {
+    close(fd);
+    if (error == EWOULDBLOCK) return false;
+    RaiseWriteError(Target, error);
+  }
+  if (!NamesOpenFile(work, fd)) {
+    close(fd);
+    return false;
+  }
+  FFd = fd;
+  return true;
+}
+
 void RemoveAbandonedWorkFiles(const std::u16string& Target) {
   const auto [folder, name] = SplitPath(WideNameToSystem(Target));
   const std::string stem = WorkStem(name, NameLimit(folder));
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
-    const pid_t process = WorkFileProcess(entry->d_name, stem);
-    if (process != 0 && !ProcessExists(process)) unlink((folder + entry->d_name).c_str());
+    if (!IsWorkFileName(entry->d_name, stem)) continue;
+    const std::string path = folder + entry->d_name;
+    const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    // Removed while this lock is held, the file cannot be taken by its import meanwhile: an
+    // import that locks it afterwards finds its name gone and writes under another.
+    if (file.Get() >= 0 && LockNow(file.Get()) == 0 && NamesOpenFile(path, file.Get()))
+      unlink(path.c_str());
   }
   closedir(dir);
 }

@@ -9,6 +9,7 @@
 // one transaction; the title index is built after the last page.
 #include "importer/ImporterThread.h"
 
+#include "database/KySQLite3Api.h"
 #include "database/KySQLite3Tokenizer.h"
 #include "importer/KyXmlBZip2.h"
 #include "importer/PageBatch.h"
@@ -632,10 +633,16 @@ void TImporterThread::Execute() {
     // Once the file exists, every engine failure is one of writing it (a full disk, a page
     // id stored twice, a damaged file): the text names the file. An interrupt asked for by
     // a cancel is the user's cancel.
-    if (Terminated() && (e.ErrorCode & 0xff) == SQLITE_INTERRUPT)
+    if (Terminated() && (e.ErrorCode & 0xff) == SQLITE_INTERRUPT) {
       ErrorText = STerminatedByUser;
-    else
-      ErrorText = Format(SCannotWriteDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()});
+    } else {
+      // The engine's "disk I/O error" alone cannot tell a file size limit (EFBIG) or a lost
+      // device from a damaged disk: the system's reason follows it.
+      std::string reason = e.GetMessage();
+      if ((e.ErrorCode & 0xff) == SQLITE_IOERR && EngineSystemError != 0)
+        reason += " (" + std::string(std::strerror(EngineSystemError)) + ")";
+      ErrorText = Format(SCannotWriteDatabase, {WideToUtf8(DatabaseFileName), reason});
+    }
   } catch (...) {
     ErrorText = CurrentExceptionMessage();
   }
@@ -654,8 +661,13 @@ std::string TImporterThread::ReadFailure(const std::string& RootName, bool RootE
   if (!RootEnded && context != nullptr && context->InputEnded &&
       XmlErrorCode != XML_ERR_TAG_NAME_MISMATCH && Consumed >= 0 &&
       context->BytesDelivered - Consumed <= CutDocumentSlack &&
-      !EndsWithEndTag(context->Tail, RootName))
-    return Format(SDumpEndsEarly, {DumpName}) + ": " + XmlErrorText;
+      !EndsWithEndTag(context->Tail, RootName)) {
+    // The library's own text follows only where it tells the same (and which element was
+    // open); at the end of a cut document it often speaks of extra content after its end,
+    // the opposite of what happened.
+    const std::string cut = Format(SDumpEndsEarly, {DumpName});
+    return XmlErrorCode == XML_ERR_TAG_NOT_FINISHED ? cut + ": " + XmlErrorText : cut;
+  }
   return XmlErrorText;
 }
 
@@ -663,17 +675,24 @@ void TImporterThread::Import() {
   DumpName = WideToUtf8(XmlFileName);
   const std::string& dumpName = DumpName;
   if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
-  // A target that can never take the database is refused before any work.
-  if (const std::string problem = ImportTargetProblem(XmlFileName, DatabaseFileName);
-      !problem.empty())
-    throw Exception(problem);
+  // A database kept in memory (the programs refuse such a target; a check of a dump
+  // imports into one) is written as it is. A file that can never take the database is
+  // refused before any work.
+  const bool inMemory = IsMemoryName(DatabaseFileName);
+  if (!inMemory) {
+    if (const std::string problem = ImportTargetProblem(XmlFileName, DatabaseFileName);
+        !problem.empty())
+      throw Exception(problem);
+  }
 
   // The database is written under a name of its own beside DatabaseFileName and takes
   // that name only once the import has succeeded: a failed or cancelled import leaves an
-  // existing file as it was. A database kept in memory is written as it is.
-  const bool inMemory = InMemoryDatabase(DatabaseFileName);
+  // existing file as it was.
   if (!inMemory) RemoveAbandonedWorkFiles(DatabaseFileName);
-  const std::u16string workName = inMemory ? DatabaseFileName : ImportWorkName(DatabaseFileName);
+  std::u16string workName = inMemory ? DatabaseFileName : ImportWorkName(DatabaseFileName);
+  // Held while the work file is written, and let go only after it is closed and deleted
+  // or placed (made before the cleanup below, so released after it).
+  TWorkFileLock workLock;
   // Whatever happens, the reader, the input (which closes the dump) and the database
   // (which finalizes its statements and closes the file) are freed in this order; then the
   // work file is deleted unless it has taken its place (a database in memory has none).
@@ -694,11 +713,19 @@ void TImporterThread::Import() {
   } cleanup{*this, reader, workName, inMemory};
 
   Database = std::make_unique<TWikiDb>();
-  Database->SetDatabaseName(workName);
-  try {
-    Database->CreateDatabase();
-  } catch (const ESQLite3& e) {
-    throw Exception(Format(SCannotCreateDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()}));
+  for (;;) {
+    Database->SetDatabaseName(workName);
+    try {
+      Database->CreateDatabase();
+    } catch (const ESQLite3& e) {
+      throw Exception(
+          Format(SCannotCreateDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()}));
+    }
+    // Another import that met the new file before it was locked has removed it as
+    // abandoned: the database is written anew under another name.
+    if (inMemory || workLock.Take(workName, DatabaseFileName)) break;
+    Database->SetConnected(false);
+    workName = ImportWorkName(DatabaseFileName);
   }
   Database->ApplyImportPragmas();
   Database->SetMemoryLimit(
@@ -779,6 +806,9 @@ void TImporterThread::Import() {
     Report();
     runInterruptible([this] { Database->Commit(); });
   } catch (...) {
+    // The file's own record: the connection's is overwritten by every later statement
+    // that fails on the broken file, on whichever thread.
+    sqlite3_file_control(Database->Handle, "main", SQLITE_FCNTL_LAST_ERRNO, &EngineSystemError);
     // The first failure is the one reported: a failing rollback does not replace it.
     try {
       Database->Rollback();

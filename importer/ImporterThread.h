@@ -187,10 +187,10 @@ private:
   // The import proper (Execute catches what it raises).
   void Import();
   // The text of a read loop that ended with an error: the input's failure, a dump without
-  // any XML element, a document cut off (with the XML library's message after it), or the
-  // XML library's message. RootName: the root element's name, empty when none began;
-  // RootEnded: whether it ended; Consumed: the dump's bytes the parser had consumed (-1
-  // when unknown).
+  // any XML element, a document cut off (with the XML library's message after it only
+  // when that tells of data ending inside an element), or the XML library's message. RootName: the
+  // root element's name, empty when none began; RootEnded: whether it ended; Consumed: the dump's
+  // bytes the parser had consumed (-1 when unknown).
   std::string ReadFailure(const std::string& RootName, bool RootEnded, int64_t Consumed) const;
   // Runs DoProgress on the user-interface thread, when a handler is assigned; while the
   // import is paused it waits, and the report is shown once the import goes on.
@@ -213,6 +213,9 @@ private:
   // An exception of a report made from the engine's progress handler, raised again once
   // the engine has given up the interrupted statement.
   std::exception_ptr EngineReportError;
+  // The system's error number behind the engine's failure in the import's transaction (0
+  // for none), taken before the rollback: an I/O error's text names its reason with it.
+  int EngineSystemError = 0;
 };
 
 // The engine's progress handler during the index build and the commit: a report at most

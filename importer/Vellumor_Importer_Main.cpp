@@ -249,7 +249,10 @@ void TfrmMain::ThreadTerminate(TThread* Sender) {
   btnPause->SetCaption(u"Pause");
   btnPause->SetEnabled(false);
   UpdateImportButton();
-  if (std::exchange(FCloseAfterImport, false)) Close();
+  if (std::exchange(FCloseAfterImport, false)) {
+    if (!thread->ErrorText.empty()) FExitCode = 1;
+    Close();
+  }
 }
 
 void TfrmMain::StopRequested() {

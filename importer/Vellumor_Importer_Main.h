@@ -80,6 +80,10 @@ public:
   // cancelled and the window closes once its end has been shown; without an import the
   // window closes at once, as on a close request.
   void StopRequested();
+  // The program's exit status: 1 once an import that a stop request cancelled has ended
+  // without its database (as the command line's "Terminated by user" ends), so that a
+  // script that stops the program can tell; 0 otherwise.
+  int GetExitCode() const { return FExitCode; }
 
 protected:
   void WndProc(TMessage& Message) override;
@@ -87,6 +91,7 @@ protected:
 private:
   // The window closes when the running import has ended.
   bool FCloseAfterImport = false;
+  int FExitCode = 0;
   // The question whether to overwrite the database file is open.
   bool FAsking = false;
 };

@@ -1,7 +1,8 @@
 // The importer program: starts (the default font, the application's title and the main
 // window) and runs the message loop until the window closes; the window then writes its
 // settings. Asked to stop by a signal (Ctrl+C, SIGTERM, SIGHUP), the program cancels a
-// running import cleanly and closes as on a close request.
+// running import cleanly and closes as on a close request, with exit status 1 when it
+// cancelled an import.
 #include "importer/StopSignals.h"
 #include "importer/VellumorImporterStart.h"
 
@@ -12,6 +13,7 @@ int main() {
     const TStopSignals stopSignals([window](int) { PostMessageW(window, WM_IMPORTER_STOP, 0, 0); });
     Application->Run();
   }
+  const int exitCode = frmMain->GetExitCode();
   delete frmMain;
-  return 0;
+  return exitCode;
 }

@@ -130,7 +130,36 @@ TEST(ImportWorkFile, AFolderAsTargetIsRefusedBeforeAnyWork) {
     EXPECT_FALSE(file.starts_with(folder.Path().filename().string() + ".import-")) << file;
 }
 
-TEST(ImportWorkFile, WorkFilesOfEndedProcessesAreRemovedByTheNextImport) {
+TEST(ImportWorkFile, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
+  // A name longer than the file system allows, a path longer than the system allows, a
+  // folder that is missing, is a file or cannot be written: each is refused before the
+  // dump is read, with the system's reason, and nothing is left behind.
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  TempFolder folder;
+  folder.Write("file", "a file, not a folder");
+  const std::string base = folder.Path().string() + "/";
+  std::string deep = base;
+  while (deep.size() < PATH_MAX)
+    deep += std::string(200, 'd') + "/";
+  const std::pair<std::string, std::string> cases[] = {
+      {base + std::string(256, 'n'), "File name too long"},
+      {base + std::string(251, 'n') + ".dorv", "File name too long"},
+      {deep + "x.dorv", "File name too long"},
+      {base + "missing/x.dorv", "No such file or directory"},
+      {base + "file/x.dorv", "Not a directory"},
+      {"/proc/sys/x.dorv", "Permission denied"},
+  };
+  for (const auto& [target, reason] : cases) {
+    SCOPED_TRACE(target.substr(0, 300));
+    const TImportRun run = RunImport(dump.WidePath(), SystemNameToWide(target));
+    EXPECT_EQ(run.ErrorText, "Cannot write the database file " + target + ": " + reason);
+    EXPECT_TRUE(run.Reports.empty());
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"file"});
+  }
+}
+
+TEST(ImportWorkFile, WorkFilesNobodyHoldsAreRemovedByTheNextImport) {
   TTempFile dump(".xml.bz2");
   dump.Write(OnePageDump());
   const std::string ended = std::to_string(EndedProcess());
@@ -143,19 +172,57 @@ TEST(ImportWorkFile, WorkFilesOfEndedProcessesAreRemovedByTheNextImport) {
     const std::string stem =
         WideToUtf8(ImportWorkName(target)).substr(folder.Path().string().size() + 1);
     const std::string mark = stem.substr(0, stem.find(".import-") + 8);
+    // A live import whose process id names no process here (it runs in another PID
+    // namespace, or on another machine sharing the folder): its lock is held.
+    const std::string live = mark + ended + "-7";
     const std::set<std::string> kept = {
-        mark + running + "-999",             // an import of a running process
+        live,
         "other.dorv.import-" + ended + "-1", // another target's
         mark + "x-1",                        // not a work name
     };
     for (const std::string& file : kept)
       folder.Write(file, "kept");
+    TWorkFileLock liveLock;
+    ASSERT_TRUE(liveLock.Take(SystemNameToWide((folder.Path() / live).string()), target));
+    // Nobody holds these, whatever process their ids name (this one's included).
     folder.Write(mark + ended + "-1", "abandoned");
     folder.Write(mark + ended + "-12", "abandoned");
+    folder.Write(mark + running + "-999", "abandoned");
     ASSERT_EQ(RunImport(dump.WidePath(), target).ErrorText, "");
     std::set<std::string> expected = kept;
     expected.insert(name);
     EXPECT_EQ(FilesIn(folder.Path()), expected);
+  }
+}
+
+TEST(ImportWorkFile, ALockIsTakenOnlyOnTheFileUnderTheName) {
+  TempFolder folder;
+  const std::u16string target = SystemNameToWide((folder.Path() / "t.dorv").string());
+  const std::u16string work = ImportWorkName(target);
+  const std::string path = WideNameToSystem(work);
+  // Gone before it was locked: taken for abandoned by another import.
+  TWorkFileLock gone;
+  EXPECT_FALSE(gone.Take(work, target));
+  folder.Write(std::filesystem::path(path).filename().string(), "work");
+  {
+    TWorkFileLock first, second;
+    EXPECT_TRUE(first.Take(work, target));
+    EXPECT_FALSE(second.Take(work, target));
+    RemoveAbandonedWorkFiles(target);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  RemoveAbandonedWorkFiles(target);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // A name that cannot be opened as the file (a link put in its place) says why.
+  const std::u16string linked = ImportWorkName(target);
+  std::filesystem::create_symlink("elsewhere", WideNameToSystem(linked));
+  TWorkFileLock denied;
+  try {
+    denied.Take(linked, target);
+    ADD_FAILURE() << "a link was locked";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.GetMessage(), "Cannot write the database file " + WideToUtf8(target) +
+                                  ": Too many levels of symbolic links");
   }
 }
 
@@ -212,15 +279,27 @@ TEST(ImportWorkFile, NamesAsLongAsTheFileSystemAllowsAreImported) {
   }
 }
 
-TEST(ImportWorkFile, AnInMemoryDatabaseStaysInMemory) {
+TEST(ImportWorkFile, InMemoryNamesFollowTheBindingsRule) {
+  // Every spelling the database binding keeps in memory is one for the import too: the
+  // worker imports into memory and writes no file, and the programs' check refuses it as a
+  // target that nothing of the import would outlive.
   TTempFile dump(".xml.bz2");
   dump.Write(OnePageDump());
-  TempFolder folder;
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder.Path());
-  const TImportRun run = RunImport(dump.WidePath(), u":memory:");
-  std::filesystem::current_path(before);
-  EXPECT_EQ(run.ErrorText, "");
-  EXPECT_EQ(run.PageCount, 2u);
-  EXPECT_TRUE(FilesIn(folder.Path()).empty());
+  for (const std::u16string name : {u":memory:", u":MEMORY:", u":Memory:"}) {
+    SCOPED_TRACE(WideToUtf8(name));
+    TempFolder folder;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const TImportRun run = RunImport(dump.WidePath(), name);
+    const std::string problem = ImportTargetProblem(dump.WidePath(), name);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(run.ErrorText, "");
+    EXPECT_EQ(run.PageCount, 2u);
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+    EXPECT_EQ(problem, "The database " + WideToUtf8(name) +
+                           " is kept in memory only and would be lost when the import ends: "
+                           "name a file");
+  }
+  // Names that only look alike are files.
+  EXPECT_EQ(ImportTargetProblem(dump.WidePath(), u":memory:x"), "");
 }

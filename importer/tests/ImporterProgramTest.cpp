@@ -32,6 +32,8 @@ namespace {
 constexpr const char* ProgramTitle = "Vellumor Importer 1.1.0";
 // "Import Now!" in the window's client area (its place in the form file).
 constexpr POINT ImportButton{409 + 75 / 2, 158 + 25 / 2};
+// "Pause" beside it.
+constexpr POINT PauseButton{328 + 75 / 2, 158 + 25 / 2};
 // The longest any step of the program may take on a busy machine.
 constexpr auto StepLimit = std::chrono::seconds(90);
 
@@ -128,25 +130,33 @@ protected:
 };
 
 TEST_F(SdlX11ImporterProgram, AStopSignalDuringAnImportCancelsItAndEndsTheProgram) {
+  // Running or paused: the import is cancelled and the program ends with a non-zero
+  // status, so that whoever stopped it can tell that the import did not finish.
   TTempFile dump(".xml.bz2");
   dump.Write(Bzip2(RandomTextDumpXml(40000)));
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal));
-    TTempFile database(".dorv");
-    database.Write("an earlier database");
-    TImporterProgram program(SettingsOf(dump.Path(), database.Path()));
-    StartTheImport();
-    // The import runs once its work file lies beside the database.
-    ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
-        << "the import did not start";
-    program.Signal(signal);
-    EXPECT_EQ(program.WaitForEnd(), 0);
-    EXPECT_EQ(database.Read(), "an earlier database");
-    EXPECT_EQ(FilesBeside(database.Path()),
-              std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
-    // The window wrote its settings as it closed.
-    EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
-  }
+  for (const bool paused : {false, true})
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + (paused ? ", paused" : ""));
+      TTempFile database(".dorv");
+      database.Write("an earlier database");
+      TImporterProgram program(SettingsOf(dump.Path(), database.Path()));
+      StartTheImport();
+      // The import runs once its work file lies beside the database.
+      ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
+          << "the import did not start";
+      if (paused) {
+        RECT window;
+        ASSERT_TRUE(ShownRect(ProgramTitle, window));
+        FScreen.Click(window.left + PauseButton.x, window.top + PauseButton.y);
+      }
+      program.Signal(signal);
+      EXPECT_EQ(program.WaitForEnd(), 1);
+      EXPECT_EQ(database.Read(), "an earlier database");
+      EXPECT_EQ(FilesBeside(database.Path()),
+                std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
+      // The window wrote its settings as it closed.
+      EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
+    }
 }
 
 TEST_F(SdlX11ImporterProgram, AStopSignalWhileIdleClosesTheProgramAsAClose) {

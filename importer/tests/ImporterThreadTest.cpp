@@ -305,6 +305,9 @@ std::string ManyPages(int Count) {
   return DumpXml(pages);
 }
 
+// The text of a dump cut off before its document ends ("%s" for the dump's path).
+const std::string CutDocument = "XML Parser Error -1: The dump %s ends before the document does";
+
 TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
   const std::string good = DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b"));
   const std::string compressed = Bzip2(good);
@@ -334,13 +337,11 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
       {"bad XML", Bzip2(DumpXml(PageXml(1, "A", "a") + "<page><title>B</titel></page>")),
        "XML Parser Error -1: Opening and ending tag mismatch: title line 23 and titel in file %s "
        "line 23 column 23 title titel"},
-      {"document cut short", Bzip2(good.substr(0, good.size() / 2)),
-       "XML Parser Error -1: The dump %s ends before the document does: "
-       "Extra content at the end of the document in file %s line"},
-      {"document cut inside a tag", Bzip2(good.substr(0, good.find("<title>B") + 4)),
-       "XML Parser Error -1: The dump %s ends before the document does: "},
+      {"document cut short", Bzip2(good.substr(0, good.size() / 2)), CutDocument},
+      {"document cut inside a tag", Bzip2(good.substr(0, good.find("<title>B") + 4)), CutDocument},
       {"document cut right after a page", Bzip2(good.substr(0, good.rfind("</page>") + 8)),
-       "XML Parser Error -1: The dump %s ends before the document does: "},
+       CutDocument},
+      {"document cut inside a text", Bzip2(good.substr(0, good.rfind(">b<") + 2)), CutDocument},
       {"a fault in the last bytes of a whole document",
        Bzip2(DumpXml(PageXml(1, "A", "a") + PageXml(2, "B", "b&#0;"))),
        "XML Parser Error -1: xmlParseCharRef: invalid xmlChar value 0 in file %s line"},
@@ -377,6 +378,13 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
       error.replace(at, 2, db.Path());
     const TImportRun run = RunImport(dump.WidePath(), db.WidePath(), 64 << 20, 1);
     EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
+    // A cut document is said to end early, and nothing after that says otherwise: the XML
+    // library's text follows only where it tells of data ending inside an element.
+    if (c.error == CutDocument) {
+      EXPECT_TRUE(run.ErrorText == error ||
+                  run.ErrorText.starts_with(error + ": Premature end of data in tag "))
+          << run.ErrorText;
+    }
     EXPECT_TRUE(FilesBeside(db.Path()).empty());
   }
 }
@@ -437,10 +445,11 @@ TEST(ImporterThread, FilesThatCannotBeImported) {
     EXPECT_TRUE(dump.Read() == bytes);
   }
 
-  // A database in a folder that does not exist.
+  // A database in a folder that does not exist: refused before any work, with the reason.
   run = RunImport(dump.WidePath(), SystemNameToWide("/nonexistent-folder/x.dorv"));
-  EXPECT_EQ(run.ErrorText, "Cannot create the database file /nonexistent-folder/x.dorv: "
-                           "SQLite Error 14 - unable to open database file");
+  EXPECT_EQ(run.ErrorText,
+            "Cannot write the database file /nonexistent-folder/x.dorv: No such file or directory");
+  EXPECT_TRUE(run.Reports.empty());
 
   // An existing database is replaced.
   run = RunImport(dump.WidePath(), db.WidePath());

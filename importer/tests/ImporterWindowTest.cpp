@@ -543,6 +543,7 @@ TEST_F(ImporterWindow, AStopRequestCancelsTheImportAndThenClosesTheWindow) {
     ++closes;
     Action = TCloseAction::caNone;
   };
+  EXPECT_EQ(Form().GetExitCode(), 0);
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "running");
     closes = 0;
@@ -556,6 +557,8 @@ TEST_F(ImporterWindow, AStopRequestCancelsTheImportAndThenClosesTheWindow) {
     WaitUntil([this] { return Form().ImportThread == nullptr; });
     EXPECT_EQ(Driver().Text("lblProgress"), u"Error: Terminated by user");
     EXPECT_EQ(closes, 1);
+    // The program that ends now tells that its import was cancelled.
+    EXPECT_EQ(Form().GetExitCode(), 1);
     EXPECT_EQ(database.Read(), "an earlier database");
   }
   // An import that ends after the refused close does not close the window again.

@@ -2,7 +2,9 @@
 // the database file OUT the way the importer's window does: the same worker, the same
 // memory limit (half the available physical memory), one line per progress report, and
 // the window's texts (shared with it). Ctrl+C, SIGTERM and SIGHUP cancel the import cleanly
-// (the work file is deleted, an existing OUT kept). An existing OUT is replaced only with
+// (the work file is deleted, an existing OUT kept); so do a standard output that can no
+// longer be written (SIGPIPE) and the file size limit (SIGXFSZ), with an error. An existing OUT is
+// replaced only with
 // --force, and only by an import that succeeds; without it, a file that appears under OUT
 // during the import is kept and the import fails. A folder as OUT is refused at once.
 // Exit status 0 with the completion text on success; 1 with "Error: " and the error text
@@ -16,7 +18,10 @@
 #include "wiki/mwUtils.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,7 @@ namespace {
 
 constexpr uint64_t MiB = 1048576;
 constexpr uint64_t MinimumMemoryLimit = 32 * MiB;
+const char* const SCannotWriteOutput = "Cannot write the progress to the standard output: ";
 
 // Half the available physical memory in whole MiB, at least 32 MiB, at most the total.
 uint64_t DefaultMemoryLimit() {
@@ -50,15 +56,26 @@ public:
       FLastPages = Details.PageCount;
     }
     line += u" - " + ProgressMemoryText(Details.MemoryUsed, Details.MemoryHighwater);
-    std::printf("%s\n", WideToUtf8(line).c_str());
-    std::fflush(stdout);
+    Print(WideToUtf8(line) + "\n");
   }
+
+  // Writes Text to the standard output at once. A failure (the reading end of a pipe
+  // closed, a full disk) is kept as the error number of the first one.
+  void Print(const std::string& Text) {
+    if (FOutputError != 0) return;
+    errno = 0;
+    if (std::fputs(Text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+      FOutputError = errno != 0 ? errno : EIO;
+  }
+  // The error number of the first failed write to the standard output; 0 while none failed.
+  int OutputError() const { return FOutputError; }
 
   std::string Completion(uint32_t PageCount) const {
     return WideToUtf8(CompletionText(PageCount, TickDiff(FStart, GetTickCount())));
   }
 
 private:
+  int FOutputError = 0;
   uint32_t FStart;
   uint32_t FLast;
   uint32_t FLastPages = 0;
@@ -115,20 +132,29 @@ int main(int argc, char** argv) {
   };
   std::atomic<bool> interrupted{false};
   const TStopSignals stopSignals([&](int) { interrupted = true; });
+  // A closed output (its pipe's reader gone) and the file size limit do not kill the
+  // program halfway: the writes fail with EPIPE and EFBIG instead, and the import stops
+  // with an error, as on a full disk.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   thread->Resume();
   // The thread frees itself after its termination handler: it is touched only until then.
   bool cancelled = false;
   while (!done) {
     CheckSynchronize(100);
-    if (interrupted && !cancelled && !done) {
+    if ((interrupted || printer.OutputError() != 0) && !cancelled && !done) {
       cancelled = true;
       thread->Terminate();
     }
   }
+  if (errorText.empty())
+    printer.Print("Import finished successfully!\n" + printer.Completion(pageCount) + "\n");
+  // An output that could not be written is the failure, whatever the import made of it.
+  if (printer.OutputError() != 0)
+    errorText = std::string(SCannotWriteOutput) + std::strerror(printer.OutputError());
   if (!errorText.empty()) {
     std::fprintf(stderr, "Error: %s\n", errorText.c_str());
     return 1;
   }
-  std::printf("Import finished successfully!\n%s\n", printer.Completion(pageCount).c_str());
   return 0;
 }

@@ -29,10 +29,13 @@ struct TToolRun {
   std::string Out, Err;
 };
 
-// Runs the tool with Dump and Database (and --force) and waits for it to end.
-TToolRun RunTool(const std::string& Dump, const std::string& Database) {
+// Runs the tool with Dump and Database (and --force) and waits for it to end; started by
+// the program Launcher (its arguments before the tool's) when one is given.
+TToolRun RunTool(const std::string& Dump, const std::string& Database,
+                 std::vector<std::string> Launcher = {}) {
   TTempFile out(".out"), err(".err");
-  std::string args[] = {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"};
+  std::vector<std::string> args = std::move(Launcher);
+  args.insert(args.end(), {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"});
   std::vector<char*> argv;
   for (std::string& arg : args)
     argv.push_back(arg.data());
@@ -46,7 +49,7 @@ TToolRun RunTool(const std::string& Dump, const std::string& Database) {
   TToolRun run;
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
       waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     run.Status = WEXITSTATUS(status);
   posix_spawn_file_actions_destroy(&actions);
@@ -96,6 +99,11 @@ public:
     return false;
   }
   void Signal(int Number) { kill(FPid, Number); }
+  // Closes the reading end of the output pipe, as "| head -1" does once it has its line.
+  void CloseOutput() {
+    fclose(FOut);
+    FOut = nullptr;
+  }
   // Waits for the end; the exit status, or 128 + the signal that ended it.
   int Wait() {
     int status = 0;
@@ -164,6 +172,38 @@ TEST(ImportTool, StopSignalsCancelCleanlyAndKeepTheOldDatabase) {
   }
 }
 
+TEST(ImportTool, AClosedOutputOrAFileSizeLimitIsAnErrorThatKeepsTheOldDatabase) {
+  // Neither SIGPIPE nor SIGXFSZ ends the tool halfway: it stops with a message, as on a
+  // full disk, removes its work file and leaves the earlier database as it was.
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(40000)));
+  {
+    SCOPED_TRACE("output closed");
+    TTempFile db(".dorv");
+    db.Write("an earlier database");
+    TRunningTool tool(dump.Path(), db.Path());
+    ASSERT_TRUE(tool.WaitForLine("Inserting page: "));
+    tool.CloseOutput();
+    EXPECT_EQ(tool.Wait(), 1);
+    EXPECT_EQ(tool.Err(), "Error: Cannot write the progress to the standard output: Broken pipe\n");
+    EXPECT_EQ(db.Read(), "an earlier database");
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+  {
+    SCOPED_TRACE("file size limit");
+    TTempFile db(".dorv");
+    db.Write("an earlier database");
+    const TToolRun run = RunTool(dump.Path(), db.Path(), {"prlimit", "--fsize=2097152"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Error: Cannot write the database file " + db.Path() +
+                           ": SQLite Error 10 - disk I/O error (File too large)\n");
+    EXPECT_EQ(db.Read(), "an earlier database");
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+}
+
 TEST(ImportTool, TheWorkFileOfAKilledImportGoesWithTheNextImport) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(RandomTextDumpXml(40000)));
@@ -184,6 +224,32 @@ TEST(ImportTool, TheWorkFileOfAKilledImportGoesWithTheNextImport) {
             std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
 }
 
+TEST(ImportTool, ALiveImportInAnotherPidNamespaceKeepsItsWorkFile) {
+  // An import into the same target started in a PID namespace of its own, where the live
+  // import's process id names no process: it must leave the live import's work file alone
+  // (the live one is held stopped meanwhile), and both imports end well.
+  if (RunTool("", "", {"unshare", "--pid", "--fork", "--kill-child", "true"}).Status != 0)
+    GTEST_SKIP() << "no PID namespace can be made here";
+  TTempFile dump(".xml.bz2"), small(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(RandomTextDumpXml(40000)));
+  small.Write(Bzip2(RandomTextDumpXml(20)));
+  const std::string name = std::filesystem::path(db.Path()).filename();
+  TRunningTool tool(dump.Path(), db.Path());
+  ASSERT_TRUE(tool.WaitForLine("Inserting page: "));
+  tool.Signal(SIGSTOP);
+  const std::vector<std::string> live = FilesBeside(db.Path());
+  ASSERT_EQ(live.size(), 1u);
+  const TToolRun other =
+      RunTool(small.Path(), db.Path(), {"unshare", "--pid", "--fork", "--kill-child"});
+  EXPECT_EQ(other.Status, 0) << other.Err;
+  EXPECT_EQ(FilesBeside(db.Path()), (std::vector<std::string>{name, live[0]}));
+  EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), 20);
+  tool.Signal(SIGCONT);
+  EXPECT_EQ(tool.Wait(), 0) << tool.Err();
+  EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{name});
+  EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), 40000);
+}
+
 TEST(ImportTool, AFolderIsRefusedAtOnce) {
   TTempFile dump(".xml.bz2");
   dump.Write(Bzip2(RandomTextDumpXml(20)));
@@ -193,6 +259,23 @@ TEST(ImportTool, AFolderIsRefusedAtOnce) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "Error: The database file " + folder + " is a folder\n");
   EXPECT_EQ(run.Out, "");
+}
+
+TEST(ImportTool, AnInMemoryTargetIsRefusedAtOnce) {
+  // In any letter case: no import whose result would vanish with it reports success, and
+  // no file of that name is written.
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(20)));
+  for (const std::string name : {":memory:", ":MEMORY:"}) {
+    SCOPED_TRACE(name);
+    const TToolRun run = RunTool(dump.Path(), name);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Error: The database " + name +
+                           " is kept in memory only and would be lost when the import ends: "
+                           "name a file\n");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_FALSE(std::filesystem::exists(name));
+  }
 }
 
 } // namespace
