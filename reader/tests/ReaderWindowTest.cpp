@@ -523,15 +523,7 @@ TEST_F(ReaderWindow, AnEmptyDatabaseHasNoRandomPage) {
 // keeps the place in the history, and every other page still shows.
 TEST_F(ReaderWindow, ADamagedPageTextShowsAnErrorPage) {
   const std::string database = Folder() + "damaged.dorv";
-  std::vector<TestWikiPage> pages = TestWikiPages(300);
-  pages.push_back(
-      {301, "Template:Box",
-       "The box template: a frame of some words around its argument, {{{1|nothing}}}, long "
-       "enough to be damaged in the middle."});
-  pages.push_back({302, "Boxed", "Before {{Box}} after."});
-  WriteTestWikiFile(database, TestWikiSite(), pages);
-  DamageStoredText(database, pages[30].Text);
-  DamageStoredText(database, pages[300].Text);
+  const std::vector<TestWikiPage> pages = WriteDamagedTestWikiFile(database);
   const std::string message = "The text of page P31 in " + database + " is damaged";
   const std::string errorBox =
       "<p style=\"background-color:#ffe888;border:1px solid #999999;padding:0.3em\">"

@@ -99,15 +99,7 @@ TEST(RenderTool, CommandLines) {
 TEST(RenderTool, ADamagedPageTextFailsWithItsName) {
   const TempFolder temp;
   const std::string db = (temp.Path() / "render-text.dorv").string();
-  std::vector<TestWikiPage> pages = TestWikiPages(300);
-  pages.push_back(
-      {301, "Template:Box",
-       "The box template: a frame of some words around its argument, {{{1|nothing}}}, long "
-       "enough to be damaged in the middle."});
-  pages.push_back({302, "Boxed", "Before {{Box}} after."});
-  WriteTestWikiFile(db, TestWikiSite(), pages);
-  DamageStoredText(db, pages[30].Text);
-  DamageStoredText(db, pages[300].Text);
+  const std::vector<TestWikiPage> pages = WriteDamagedTestWikiFile(db);
   for (const auto& [title, damaged] :
        {std::pair<std::string, std::string>{"P31", "P31"}, {"Boxed", "Template:Box"}}) {
     for (const TRenderStage& stage : RenderStages()) {

@@ -132,3 +132,16 @@ void DamageStoredText(const std::string& path, const std::string& text, size_t c
     file[at + i] = static_cast<char>(~file[at + i]);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
 }
+
+std::vector<TestWikiPage> WriteDamagedTestWikiFile(const std::string& path) {
+  std::vector<TestWikiPage> pages = TestWikiPages(300);
+  pages.push_back(
+      {301, "Template:Box",
+       "The box template: a frame of some words around its argument, {{{1|nothing}}}, long "
+       "enough to be damaged in the middle."});
+  pages.push_back({302, "Boxed", "Before {{Box}} after."});
+  WriteTestWikiFile(path, TestWikiSite(), pages);
+  DamageStoredText(path, pages[30].Text);
+  DamageStoredText(path, pages[300].Text);
+  return pages;
+}

@@ -48,3 +48,8 @@ std::vector<TestWikiPage> TestWikiPages(int count);
 // such damage still inflates (to another text of the right end): tests pick texts whose
 // damage the stream shows.
 void DamageStoredText(const std::string& path, const std::string& text, size_t count = 8);
+
+// Writes a database file at Path holding TestWikiPages(300), "Template:Box" and "Boxed"
+// (a page that uses the template), with the stored texts of "P31" and "Template:Box"
+// damaged by DamageStoredText (damage that their streams show); the pages written.
+std::vector<TestWikiPage> WriteDamagedTestWikiFile(const std::string& path);
