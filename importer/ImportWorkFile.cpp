@@ -94,8 +94,8 @@ int LockNow(int Fd) {
 
 // True while Path names the file open as Fd.
 bool NamesOpenFile(const std::string& Path, int Fd) {
-  struct stat named {
-  }, open{};
+  struct stat named {};
+  struct stat open {};
   return stat(Path.c_str(), &named) == 0 && fstat(Fd, &open) == 0 && named.st_dev == open.st_dev &&
          named.st_ino == open.st_ino;
 }

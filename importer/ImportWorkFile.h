@@ -25,10 +25,10 @@ inline constexpr const char* SDatabaseInMemory =
 // Why an import of Dump cannot write Target (the text of the failure), or empty: Target is
 // a name the database binding keeps in memory (IsMemoryName, in any letter case), so that
 // nothing would outlive the import; or a folder, or the dump itself (under its name or
-// through a link), or (SCannotWriteDatabase
-// with the system's reason) its folder cannot take new files or its name, or the path of
-// its work file, is longer than the folder's file system allows. Checked before any work,
-// so that no import runs to its end only to fail at the name.
+// through a link); or (SCannotWriteDatabase with the system's reason) its folder cannot
+// take new files, or its name or the path of its work file is longer than the folder's
+// file system allows. Checked before any work, so that no import runs to its end only to
+// fail at the name.
 std::string ImportTargetProblem(const std::u16string& Dump, const std::u16string& Target);
 
 // The name an import into Target writes under: beside Target, unique to the process and

@@ -3,10 +3,10 @@
 // memory limit (half the available physical memory), one line per progress report, and
 // the window's texts (shared with it). Ctrl+C, SIGTERM and SIGHUP cancel the import cleanly
 // (the work file is deleted, an existing OUT kept); so do a standard output that can no
-// longer be written (SIGPIPE) and the file size limit (SIGXFSZ), with an error. An existing OUT is
-// replaced only with
-// --force, and only by an import that succeeds; without it, a file that appears under OUT
-// during the import is kept and the import fails. A folder as OUT is refused at once.
+// longer be written (SIGPIPE) and the file size limit (SIGXFSZ), with an error. An existing
+// OUT is replaced only with --force, and only by an import that succeeds; without it, a
+// file that appears under OUT during the import is kept and the import fails. A folder, a
+// name that cannot be written and an in-memory name as OUT are refused at once.
 // Exit status 0 with the completion text on success; 1 with "Error: " and the error text
 // on failure; 2 for wrong use.
 #include "database/KySQLite3Api.h"
