@@ -228,6 +228,7 @@ TEST(ImportTool, ALiveImportInAnotherPidNamespaceKeepsItsWorkFile) {
   // An import into the same target started in a PID namespace of its own, where the live
   // import's process id names no process: it must leave the live import's work file alone
   // (the live one is held stopped meanwhile), and both imports end well.
+  // The probe runs "true" in a new namespace (which ignores the tool's line after it).
   if (RunTool("", "", {"unshare", "--pid", "--fork", "--kill-child", "true"}).Status != 0)
     GTEST_SKIP() << "no PID namespace can be made here";
   TTempFile dump(".xml.bz2"), small(".xml.bz2"), db(".dorv");
