@@ -242,6 +242,38 @@ TEST_F(EditTest, AnEditReadingRightToLeftLaysItsTextOutFromTheRight) {
   EXPECT_FALSE(a == c);
 }
 
+// Arabic typed letter by letter into a right-aligned edit: each letter typed changes the
+// shape (and width) of the one before it, which joins it. The edit shows what an edit given
+// the whole word at once shows, text and caret in the same place.
+TEST_F(EditTest, ArabicTypedLetterByLetterStandsAsTheWholeWordDoes) {
+  const std::u16string word = u"\u0643\u062A\u0627\u0628 \u0645\u0643\u062A\u0628\u0629";
+  HWND typed = Make(ES_RIGHT);
+  for (char16_t letter : word) {
+    WinDriver::Text(std::u16string(1, letter));
+    WinDriver::ProcessMessages();
+  }
+  // The caret put at the end as in the other edit (after typing it stands after the letter
+  // typed, at the word's left).
+  SendMessageW(typed, EM_SETSEL, word.size(), static_cast<LPARAM>(word.size()));
+  WinDriver::ProcessMessages();
+  POINT typedCaret{};
+  GetCaretPos(&typedCaret);
+  HWND whole = Make(ES_RIGHT);
+  SetWindowTextW(whole, word.c_str());
+  SendMessageW(whole, EM_SETSEL, word.size(), static_cast<LPARAM>(word.size()));
+  WinDriver::ProcessMessages();
+  POINT wholeCaret{};
+  GetCaretPos(&wholeCaret);
+  SetFocus(nullptr);
+  WinDriver::ProcessMessages();
+  ASSERT_EQ(Text(typed), word);
+  EXPECT_EQ(typedCaret.x, wholeCaret.x);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  const auto a = WinDriver::Capture(typed, w1, h1);
+  const auto b = WinDriver::Capture(whole, w2, h2);
+  EXPECT_TRUE(a == b);
+}
+
 // Pixels of an edit (a pop-up without a frame, so that client and window columns agree)
 // with the columns around each of the carets at Columns made white: the text of two
 // pictures whose carets stand in different places, to compare.
