@@ -72,6 +72,15 @@ std::vector<BYTE> LineLevels(const TSection& s, const LineRec* line) {
 } // namespace
 
 void ShapeBeside(HDC dc, const TSection& s, int32_t start, int32_t end) {
+  // Most text shapes alone: letters whose shapes never depend on their neighbours on both
+  // sides of both ends need none.
+  const auto alone = [&s](int32_t k) {
+    return k < 0 || k >= s.PosCount || IsContextFreeChar(s.Text[static_cast<size_t>(k)]);
+  };
+  if (alone(start - 1) && alone(start) && alone(end - 1) && alone(end)) {
+    EndShaping(dc);
+    return;
+  }
   const auto joins = [&s](int32_t k) {
     const char16_t ch = s.Text[static_cast<size_t>(k)];
     return !IsPlaceholder(ch) && ch != BrkChar;
