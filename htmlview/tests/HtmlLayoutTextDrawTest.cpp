@@ -395,12 +395,18 @@ TEST_P(JoiningTest, LettersJoinAcrossTheStyleAndKeepTheirPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, JoiningTest, ::testing::ValuesIn(kJoiningCases));
 
-// The joining cases in one picture, to be looked at beside Chromium's of the same page.
+// The joining cases in one picture, then the paragraph the wiki engine writes for
+// "زار ب[[مصر]] و ال[[قاهرة]] ومعه [[كتاب]]ين و '''ك'''تاب.", to be looked at beside
+// Chromium's picture of the same page.
 TEST_F(DrawFixture, ArabicWordsCutByStylesPaintJoined) {
   std::string html = std::string(kUtf8Head) + kJoiningStyle;
   for (const JoiningCase& c : kJoiningCases)
     html += std::string(c.styled) + " · ";
-  auto bitmap = Render(html + "</p>", 420, 110);
+  html += std::string("</p>") + kJoiningStyle +
+          "زار ب<a href=\"/wiki/%D9%85%D8%B5%D8%B1\">مصر</a> و ال<a "
+          "href=\"/wiki/%D9%82%D8%A7%D9%87%D8%B1%D8%A9\">قاهرة</a> ومعه <a "
+          "href=\"/wiki/%D9%83%D8%AA%D8%A7%D8%A8\">كتاب</a>ين و <b>ك</b>تاب.";
+  auto bitmap = Render(html + "</p>", 420, 220);
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-arabic-joining.png"));
 }
 
