@@ -1,7 +1,8 @@
 // Text as paragraphs and image boxes paint it: right-to-left sentences in the word order
 // of the bidirectional algorithm (with selection, search and hit testing on such lines),
-// an unbroken word far wider than the page, and a missing picture's very long
-// alternative text, of which only what its box shows is laid out and drawn.
+// wrapped right-to-left paragraphs whose lines keep the paragraph's levels, Arabic words cut
+// by styles drawn joined, an unbroken word far wider than the page, and a missing picture's
+// very long alternative text, of which only what its box shows is laid out and drawn.
 #include "HtmlDrawFixture.h"
 
 #include "htmlview/HtmlLayoutImages.h"

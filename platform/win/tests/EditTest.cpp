@@ -3,7 +3,8 @@
 // what is in view after typing, the lines of a wrapping edit kept from change to change
 // (always those of the same text laid out afresh), and undo of the last change (undo again
 // makes it again), the clipboard keys, which ask the control through its messages, and
-// the text, caret and hit testing of right and centred alignment and right-to-left reading.
+// the text, caret and hit testing of right and centred alignment and right-to-left reading,
+// and Arabic typed letter by letter, whose letters change shape as the next one is typed.
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
