@@ -917,6 +917,11 @@ public:
   bool WordWrapBreak = false;
 
   LineRec* Line(int32_t index) const { return LineList.Get(index); }
+  // The bidirectional level of each of the PosCount characters, resolved over the whole
+  // paragraph read left to right (images and controls read as objects, the forced break
+  // that may end it as white space); empty when every level is 0. Resolved once for the
+  // closed text.
+  const std::vector<uint8_t>& ParagraphLevels() const;
   // Forgets the widths measured of the text, whose fonts changed.
   void DropMeasuredWidths();
   // True for preformatted text, whose lines are not wrapped at the room.
@@ -952,6 +957,8 @@ private:
   // Measures the closed text into FWidths (MeasuredWidths, the first time).
   void MeasureText(TCanvas* canvas) const;
   mutable TSectionWidths FWidths;
+  // ParagraphLevels' answer for the closed text; null before it is first asked for.
+  mutable std::unique_ptr<std::vector<uint8_t>> FLevels;
   mutable bool FWidthsTried = false;
   mutable bool FWidthsKept = false; // FWidths holds the widths of the closed text
   // What the last layout was given and what it gave, for a paragraph without images or

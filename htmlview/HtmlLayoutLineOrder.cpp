@@ -1,8 +1,9 @@
 // The order in which a laid-out line's pieces stand from left to right. A line is cut where
-// its font runs, placeholders and bidirectional levels change; the levels are those of the
-// whole line read left to right, so that a right-to-left sentence keeps its word order
-// whatever links, bold words, coloured spans or highlights it holds, and the pieces are
-// reordered as the bidirectional algorithm reorders a line.
+// its font runs, placeholders and bidirectional levels change; the levels are resolved once
+// over the whole paragraph, so that a line read alone gets the levels its characters have in
+// the paragraph (a number, bracket or quotation mark that starts a wrapped line belongs to
+// the right-to-left words before it), and each line's pieces are reordered as the
+// bidirectional algorithm reorders a line, its trailing blanks back at the paragraph's level.
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutLines.h"
 
@@ -10,35 +11,93 @@
 
 #include <vector>
 
-namespace htmllines {
-
 namespace {
 
 // What the bidirectional algorithm reads for a character of the paragraph: images and
-// controls are objects (neutral, as the object replacement character), a forced break is
-// white space at the line's end.
+// controls are objects (neutral, as the object replacement character), a forced break
+// (which ends the paragraph) is white space at the line's end.
 constexpr char16_t ObjectReplacement = u'\uFFFC';
 
 char16_t BidiCharOf(char16_t ch) {
-  if (IsPlaceholder(ch)) return ObjectReplacement;
+  if (htmllines::IsPlaceholder(ch)) return ObjectReplacement;
   if (ch == BrkChar) return u' ';
   return ch;
 }
 
-// The bidirectional level of each character of Line; empty when all read left to right.
-std::vector<BYTE> LineLevels(const TSection& s, const LineRec* line) {
-  const auto* first = s.Text.data() + line->FirstChar;
-  std::u16string text(first, first + line->CharCount);
+// Whether the algorithm takes the character for white space at a line's end, which goes
+// back to the paragraph's level: a blank, a forced break, the other spaces of the white
+// space class and the isolate marks.
+bool IsTrailingBlank(char16_t ch) {
+  return ch == u' ' || ch == BrkChar || ch == u'\f' || ch == u'\u1680' ||
+         (ch >= u'\u2000' && ch <= u'\u200A') || ch == u'\u2028' || ch == u'\u205F' ||
+         ch == u'\u3000' || (ch >= u'\u2066' && ch <= u'\u2069');
+}
+
+} // namespace
+
+const std::vector<uint8_t>& TSection::ParagraphLevels() const {
+  if (FLevels && !FBuilding) return *FLevels;
+  const auto count = static_cast<size_t>(std::min(PosCount, static_cast<int32_t>(Text.size())));
+  std::u16string text(Text, 0, count);
   for (char16_t& ch : text)
     ch = BidiCharOf(ch);
-  std::vector<BYTE> levels(text.size());
-  GetBidiLevels(text.data(), static_cast<int>(text.size()), false, levels.data());
+  auto levels = std::make_unique<std::vector<uint8_t>>(count, 0);
+  GetBidiLevels(reinterpret_cast<LPCWSTR>(text.data()), static_cast<int>(count), false,
+                levels->data());
+  if (std::all_of(levels->begin(), levels->end(), [](uint8_t level) { return level == 0; }))
+    levels->clear();
+  FLevels = std::move(levels);
+  return *FLevels;
+}
+
+namespace htmllines {
+
+namespace {
+
+// The bidirectional level of each character of Line: its slice of the paragraph's levels,
+// with the blanks that end it at the paragraph's level; empty when all read left to right.
+std::vector<BYTE> LineLevels(const TSection& s, const LineRec* line) {
+  const std::vector<uint8_t>& paragraph = s.ParagraphLevels();
+  if (paragraph.empty()) return {};
+  const auto first = paragraph.begin() + line->FirstChar;
+  std::vector<BYTE> levels(first, first + line->CharCount);
+  for (size_t k = levels.size();
+       k-- > 0 && IsTrailingBlank(s.Text[static_cast<size_t>(line->FirstChar) + k]);)
+    levels[k] = 0;
   if (std::all_of(levels.begin(), levels.end(), [](BYTE level) { return level == 0; }))
     levels.clear();
   return levels;
 }
 
 } // namespace
+
+void ShapeBeside(HDC dc, const TSection& s, int32_t start, int32_t end) {
+  // Most text shapes alone: letters whose shapes never depend on their neighbours on both
+  // sides of both ends need none.
+  const auto alone = [&s](int32_t k) {
+    return k < 0 || k >= s.PosCount || IsContextFreeChar(s.Text[static_cast<size_t>(k)]);
+  };
+  if (alone(start - 1) && alone(start) && alone(end - 1) && alone(end)) {
+    EndShaping(dc);
+    return;
+  }
+  const auto joins = [&s](int32_t k) {
+    const char16_t ch = s.Text[static_cast<size_t>(k)];
+    return !IsPlaceholder(ch) && ch != BrkChar;
+  };
+  int32_t from = start;
+  while (from > 0 && start - from < TextContextUnits && joins(from - 1))
+    --from;
+  int32_t to = end;
+  while (to < s.PosCount && to - end < TextContextUnits && joins(to))
+    ++to;
+  const auto* text = reinterpret_cast<LPCWSTR>(s.Text.data());
+  SetTextContext(dc, text + from, start - from, text + end, to - end);
+}
+
+void EndShaping(HDC dc) {
+  SetTextContext(dc, nullptr, 0, nullptr, 0);
+}
 
 HDC BeginPiece(TCanvas* canvas, const TSection& s, const LineRec* line, const LinePiece& piece) {
   int32_t runIndex;
@@ -47,11 +106,13 @@ HDC BeginPiece(TCanvas* canvas, const TSection& s, const LineRec* line, const Li
   JustifyPiece(dc, s, line, piece.start, piece.end - piece.start, blank);
   const UINT align = GetTextAlign(dc);
   SetTextAlign(dc, piece.rtl ? align | TA_RTLREADING : align & ~TA_RTLREADING);
+  ShapeBeside(dc, s, piece.start, piece.end);
   return dc;
 }
 
 void EndReading(HDC dc) {
   SetTextAlign(dc, GetTextAlign(dc) & ~TA_RTLREADING);
+  EndShaping(dc);
 }
 
 std::vector<int32_t> PieceExtents(TCanvas* canvas, const TSection& s, const LineRec* line,
@@ -120,7 +181,10 @@ VisualLine OrderLine(TCanvas* canvas, const TSection& s, const LineRec* line) {
       HDC dc = BeginPiece(canvas, s, line, piece);
       const auto* text = reinterpret_cast<LPCWSTR>(s.Text.data() + i);
       piece.width = ::TextWidth(dc, text, stop - i);
-      if (drawn < stop - i) undrawn = piece.width - ::TextWidth(dc, text, drawn);
+      if (drawn < stop - i) {
+        ShapeBeside(dc, s, i, i + drawn);
+        undrawn = piece.width - ::TextWidth(dc, text, drawn);
+      }
       if (last && line->EndsWithHyphen) piece.width += ::TextWidth(dc, u"-", 1);
       EndReading(dc);
       blank += static_cast<int32_t>(std::count(text, text + (stop - i), u' '));

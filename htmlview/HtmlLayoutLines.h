@@ -89,8 +89,17 @@ struct VisualLine {
 };
 VisualLine OrderLine(TCanvas* canvas, const TSection& s, const LineRec* line);
 
-// Selects Piece's font, justification and reading order into Canvas, as it is measured and
-// drawn; answers the device context. EndReading puts the context's reading order back.
+// Tells DC which characters of the paragraph stand around its characters [Start, End), so
+// that the letters at their ends (Arabic letters cut by a link, a bold letter or a coloured
+// span inside a word) are measured and drawn joined with their neighbours, as in the whole
+// text. Nothing joins across an image, a control or a forced break. EndShaping makes DC
+// forget the neighbours again.
+void ShapeBeside(HDC dc, const TSection& s, int32_t start, int32_t end);
+void EndShaping(HDC dc);
+
+// Selects Piece's font, justification, reading order and neighbours (ShapeBeside) into
+// Canvas, as it is measured and drawn; answers the device context. EndReading puts the
+// context's reading order back and forgets the neighbours.
 HDC BeginPiece(TCanvas* canvas, const TSection& s, const LineRec* line, const LinePiece& piece);
 void EndReading(HDC dc);
 

@@ -4,6 +4,7 @@
 // justification. Preformatted lines are laid out without wrapping.
 #include "htmlview/HtmlLayout.h"
 #include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutLines.h"
 
 #include "platform/framework/Graphics.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,9 +37,7 @@ constexpr size_t InitialTextRoom = 64;
 bool IsCjk(char16_t ch) {
   return ch > 0x2FFF;
 }
-bool IsPlaceholder(char16_t ch) {
-  return ch == FmCtlChar || ch == ImgPanChar;
-}
+using htmllines::IsPlaceholder;
 
 // Selects Font into Canvas and answers the device context to measure with.
 HDC SelectForMeasuring(TCanvas* canvas, TMyFont* font) {
@@ -540,6 +539,7 @@ void TSection::FinishText() {
   PosCount = static_cast<int32_t>(Text.size());
   BreakFlags += 'y';
   FBuilding = false;
+  FLevels.reset();
   if (!Text.empty() && Document) ParagraphNumber = ++Document->ParagraphCount;
 }
 
@@ -904,7 +904,9 @@ int32_t TSection::TextRangeWidth(TCanvas* canvas, int32_t start, int32_t count,
     int32_t overhang;
     TMyFont* font = FontRuns.FontAtPos(i, overhang);
     HDC dc = SelectForMeasuring(canvas, font);
+    htmllines::ShapeBeside(dc, *this, i, i + piece);
     width += ::TextWidth(dc, Text.data() + i, piece) + overhang;
+    htmllines::EndShaping(dc);
     i += piece;
   }
   return width;
@@ -1194,8 +1196,10 @@ int32_t TSection::FitCount(TCanvas* canvas, int32_t start, int32_t count, int32_
       dc = SelectForMeasuring(canvas, font);
       fit = FitChunked(piece, room - used, font->averageCharWidth, extent,
                        [&](int32_t done, int32_t chunk, int32_t left, int32_t& chunkExtent) {
+                         htmllines::ShapeBeside(dc, *this, i + done, i + done + chunk);
                          return FitText(dc, Text.data() + i + done, chunk, left, chunkExtent);
                        });
+      htmllines::EndShaping(dc);
     }
     if (fit > 0 && BreakFlags[static_cast<size_t>(i + fit - 1)] == 's' &&
         used + extent + ::TextWidth(dc ? dc : SelectForMeasuring(canvas, font), u"-", 1) > room)

@@ -151,6 +151,8 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
       }
     };
     HDC dc = BeginPiece(canvas, s, line, piece);
+    // Shaped beside what follows the drawn characters: the blank that ends the line.
+    ShapeBeside(dc, s, i, i + std::max(count, 0));
     if (hasBackground) {
       SetBkMode(dc, OPAQUE);
       SetBkColor(dc, ColorToRGB(font->textBackground));

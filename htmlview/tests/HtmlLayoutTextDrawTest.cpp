@@ -1,10 +1,12 @@
 // Text as paragraphs and image boxes paint it: right-to-left sentences in the word order
 // of the bidirectional algorithm (with selection, search and hit testing on such lines),
-// an unbroken word far wider than the page, and a missing picture's very long
-// alternative text, of which only what its box shows is laid out and drawn.
+// wrapped right-to-left paragraphs whose lines keep the paragraph's levels, Arabic words cut
+// by styles drawn joined, an unbroken word far wider than the page, and a missing picture's
+// very long alternative text, of which only what its box shows is laid out and drawn.
 #include "HtmlDrawFixture.h"
 
 #include "htmlview/HtmlLayoutImages.h"
+#include "htmlview/HtmlLayoutLines.h"
 #include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +209,208 @@ TEST_F(DrawFixture, MixedStyleRightToLeftLinesPaintAsTheStoredPicture) {
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-bidi-styles.png"));
 }
 
+// Right-to-left paragraphs wrapped at 190 pixels (DejaVu Sans, 24 pixels), each line with
+// its words from left to right as Chromium draws them: a number, bracket, quotation mark or
+// Latin word that starts a wrapped line takes its place from the right-to-left words before
+// it in the paragraph, not from the line alone. A token is a piece of the paragraph's text,
+// found by its first occurrence.
+struct WrappedCase {
+  const char* html;
+  std::vector<std::vector<std::u16string>> lines; // each line's tokens, left to right
+};
+
+const WrappedCase kWrappedCases[] = {
+    {"אאאא בבבב גגגג 1948 דדדד", {{u"גגגג", u"בבבב", u"אאאא"}, {u"דדדד", u"1948"}}},
+    // Brackets are drawn mirrored: the opening one, the word's first character, at the right.
+    {"אאאא בבבב גגגג (דדדד) הההה", {{u"גגגג", u"בבבב", u"אאאא"}, {u"הההה", u")", u"דדדד", u"("}}},
+    {"אאאא בבבב גגגג “דדדד” הההה", {{u"גגגג", u"בבבב", u"אאאא"}, {u"הההה", u"”", u"דדדד", u"“"}}},
+    // Straight quotation marks: the closing one with the word, then the opening one.
+    {"אאאא בבבב גגגג \"דדדד\" הההה", {{u"גגגג", u"בבבב", u"אאאא"}, {u"הההה", u"דדדד\"", u"\""}}},
+    {"אאאא בבבב גגגג \"ד\" הההה", {{u"גגגג", u"בבבב", u"אאאא"}, {u"הההה", u"ד\"", u"\""}}},
+    // Arabic-Indic digits, a year with its full stop, guillemets.
+    {"كتب علم درس ١٩٤٨ قلم", {{u"درس", u"علم", u"كتب"}, {u"قلم", u"١٩٤٨"}}},
+    {"كتب علم درس 2021. قلم", {{u"درس", u"علم", u"كتب"}, {u"قلم", u".", u"2021"}}},
+    {"كتب علم درس «قلم» باب", {{u"درس", u"علم", u"كتب"}, {u"باب", u"»", u"قلم", u"«"}}},
+    // Latin words at a line's start and at a line's end.
+    {"אאאא בבבב גגגג Wiki דדדד", {{u"גגגג", u"בבבב", u"אאאא"}, {u"Wiki", u"דדדד"}}},
+    {"كتب علم درس Wiki قلم", {{u"درس", u"علم", u"كتب"}, {u"Wiki", u"قلم"}}},
+    {"אאאא בבבב Wiki גגגג דדדד", {{u"בבבב", u"אאאא", u"Wiki"}, {u"דדדד", u"גגגג"}}},
+    // Styles and a link: a footnote mark starts the second line.
+    {"אאאא <b>בבבב</b> גגגג <a href=\"x\">[1]</a> דדדד",
+     {{u"גגגג", u"בבבב", u"אאאא"}, {u"דדדד", u"]", u"1", u"["}}},
+};
+
+const char kWrappedStyle[] = "<p style=\"width:190px;font-family:'DejaVu Sans';font-size:24px\">";
+
+class WrappedOrderTest : public DrawFixture, public ::testing::WithParamInterface<WrappedCase> {};
+
+TEST_P(WrappedOrderTest, EachLineReadsAsChromiumDrawsIt) {
+  const WrappedCase& c = GetParam();
+  Render(std::string(kUtf8Head) + kWrappedStyle + c.html + "</p>", 220, 90);
+  TSection* para = Paragraphs().empty() ? nullptr : Paragraphs().front();
+  ASSERT_NE(para, nullptr);
+  ASSERT_EQ(para->LineList.GetCount(), static_cast<int32_t>(c.lines.size()));
+  for (size_t l = 0; l < c.lines.size(); ++l) {
+    const LineRec* line = para->Line(static_cast<int32_t>(l));
+    // The place of each character of the line counted from the left, as drawn.
+    std::vector<int32_t> slot(static_cast<size_t>(line->CharCount));
+    int32_t next = 0;
+    for (const htmllines::LinePiece& piece : htmllines::OrderLine(Measure(), *para, line).pieces)
+      for (int32_t k = 0; k < piece.end - piece.start; ++k)
+        slot[static_cast<size_t>((piece.rtl ? piece.end - 1 - k : piece.start + k) -
+                                 line->FirstChar)] = next++;
+    int32_t previous = -1;
+    for (const std::u16string& token : c.lines[l]) {
+      const size_t at = para->Text.find(token);
+      ASSERT_NE(at, std::u16string::npos) << Narrow(token);
+      const auto first = static_cast<int32_t>(at) - line->FirstChar;
+      ASSERT_GE(first, 0) << Narrow(token) << " is not on line " << l;
+      ASSERT_LE(first + static_cast<int32_t>(token.size()), line->CharCount)
+          << Narrow(token) << " is not on line " << l;
+      int32_t leftmost = INT32_MAX;
+      for (size_t k = 0; k < token.size(); ++k)
+        leftmost = std::min(leftmost, slot[static_cast<size_t>(first) + k]);
+      EXPECT_GT(leftmost, previous) << Narrow(token) << " stands too far left on line " << l;
+      previous = leftmost;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, WrappedOrderTest, ::testing::ValuesIn(kWrappedCases));
+
+// The wrapped paragraphs in one picture, to be looked at beside Chromium's of the same page.
+TEST_F(DrawFixture, WrappedRightToLeftParagraphsPaintAsTheStoredPicture) {
+  std::string html = kUtf8Head;
+  for (const WrappedCase& c : kWrappedCases)
+    html += std::string(kWrappedStyle) + c.html + "</p>";
+  auto bitmap = Render(html, 220, 860);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-bidi-wrapped.png"));
+}
+
+// Arabic words cut inside by a style: a bold first letter, a link and its trail, a coloured
+// span, an italic end, and the links the wiki engine writes with their prefix letters and
+// trail outside the link. The letters on both sides of each cut are drawn joined, as in
+// the word without styles: where the style changes no glyph (colour, a link's colour and
+// underline) the letters' ink above the baseline and every character's place are the plain
+// word's; in any style the line is as wide as laid out, a point on each character finds
+// it, and the word is found and highlighted over its whole width.
+struct JoiningCase {
+  const char* styled;
+  const char* plain;
+  bool sameGlyphs; // the style changes no glyph: the ink and places are the plain word's
+};
+
+const JoiningCase kJoiningCases[] = {
+    {"<b>ك</b>تاب", "كتاب", false},
+    {"<a href=\"x\">كتا</a>ب", "كتاب", true},
+    {"ك<span style=\"color:red\">تا</span>ب", "كتاب", true},
+    {"مك<i>تبة</i>", "مكتبة", false},
+    {"ب<a href=\"x\">مصر</a>", "بمصر", true},
+    {"ال<a href=\"x\">قاهرة</a>", "القاهرة", true},
+    {"<a href=\"x\">كتاب</a>ين", "كتابين", true},
+};
+
+const char kJoiningStyle[] = "<p style=\"font-family:'DejaVu Sans';font-size:32px\">";
+
+class JoiningTest : public DrawFixture, public ::testing::WithParamInterface<JoiningCase> {
+protected:
+  struct Drawn {
+    std::vector<uint32_t> pixels;
+    int32_t top = 0, baseline = 0;
+    std::vector<int32_t> places; // each character's leading edge
+  };
+  Drawn Draw(const char* body) {
+    Reset();
+    auto bitmap = Render(std::string(kUtf8Head) + kJoiningStyle + body + "</p>", kWidth, kHeight);
+    Drawn d;
+    d.pixels = bitmap->ReadPixels();
+    TSection* para = Paragraphs().front();
+    const LineRec* line = para->Line(0);
+    d.top = line->PaintY;
+    d.baseline = line->PaintY + line->TextHeight - line->MaxDescent;
+    for (int32_t i = 0; i < line->CharCount - 1; ++i) {
+      int32_t x = 0, y = 0;
+      EXPECT_TRUE(para->PointOfPosition(Measure(), para->FirstPos + i, x, y));
+      d.places.push_back(x);
+    }
+    return d;
+  }
+  static constexpr int32_t kWidth = 300, kHeight = 60;
+};
+
+TEST_P(JoiningTest, LettersJoinAcrossTheStyleAndKeepTheirPlaces) {
+  const JoiningCase& c = GetParam();
+  const Drawn plain = Draw(c.plain);
+  const Drawn styled = Draw(c.styled);
+  TSection* para = Paragraphs().front();
+  ASSERT_EQ(para->LineList.GetCount(), 1);
+  const LineRec* line = para->Line(0);
+  const int32_t length = line->CharCount - 1;
+  if (c.sameGlyphs) {
+    EXPECT_EQ(styled.places, plain.places);
+    ASSERT_EQ(styled.baseline, plain.baseline);
+    const uint32_t page = plain.pixels.front(); // the page's background, in the margin
+    int32_t differ = 0, ink = 0;
+    for (int32_t y = styled.top; y < styled.baseline - 1; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const auto at = static_cast<size_t>(y * kWidth + x);
+        ink += plain.pixels[at] != page;
+        differ += (styled.pixels[at] != page) != (plain.pixels[at] != page);
+      }
+    EXPECT_GT(ink, 100);
+    EXPECT_EQ(differ, 0) << "the letters' ink differs from the plain word's";
+  }
+  // Drawn as wide as laid out (where layout leaves an italic run its overhang): the word's
+  // right end is its first letter's leading edge.
+  const int32_t drawn = styled.places.front() - line->PaintX;
+  int32_t overhangs = 0;
+  for (int32_t k = 0; k < para->FontRuns.GetCount(); ++k)
+    if (para->FontRuns.Items(k)->StartPos < length)
+      overhangs += para->FontRuns.Items(k)->ItalicOverhang;
+  EXPECT_EQ(drawn + overhangs, para->TextRangeWidth(Measure(), 0, length, true));
+  for (int32_t i = 0; i < length; ++i) {
+    int32_t xr = 0, yr = 0, caret = 0;
+    bool inText = false;
+    EXPECT_EQ(doc->PositionAtPoint(Measure(), styled.places[static_cast<size_t>(i)] - 2,
+                                   styled.top + 2, xr, yr, caret, inText),
+              para->FirstPos + i)
+        << i;
+  }
+  // Found over the cut, and highlighted over the word's whole width.
+  std::u16string word;
+  for (int32_t i = 0; i < length; ++i)
+    word += para->Text[static_cast<size_t>(i)];
+  ASSERT_EQ(doc->SearchForward(0, word, false), para->FirstPos);
+  doc->SelStart = para->FirstPos;
+  doc->SelEnd = para->FirstPos + length;
+  auto bitmap = std::make_unique<TBitmap>();
+  std::vector<uint32_t> white(static_cast<size_t>(kWidth * kHeight), 0xFFFFFF);
+  bitmap->SetPixels(kWidth, kHeight, white.data());
+  Paint(bitmap.get(), 0);
+  const std::vector<uint32_t> selected = bitmap->ReadPixels();
+  const int32_t y = line->PaintY + 1;
+  EXPECT_NE(selected[static_cast<size_t>(y * kWidth + line->PaintX + 1)], 0xFFFFFFu);
+  EXPECT_NE(selected[static_cast<size_t>(y * kWidth + line->PaintX + drawn - 2)], 0xFFFFFFu);
+  EXPECT_EQ(selected[static_cast<size_t>(y * kWidth + line->PaintX + drawn + 2)], 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, JoiningTest, ::testing::ValuesIn(kJoiningCases));
+
+// The joining cases in one picture, then the paragraph the wiki engine writes for
+// "زار ب[[مصر]] و ال[[قاهرة]] ومعه [[كتاب]]ين و '''ك'''تاب.", to be looked at beside
+// Chromium's picture of the same page.
+TEST_F(DrawFixture, ArabicWordsCutByStylesPaintJoined) {
+  std::string html = std::string(kUtf8Head) + kJoiningStyle;
+  for (const JoiningCase& c : kJoiningCases)
+    html += std::string(c.styled) + " · ";
+  html += std::string("</p>") + kJoiningStyle +
+          "زار ب<a href=\"/wiki/%D9%85%D8%B5%D8%B1\">مصر</a> و ال<a "
+          "href=\"/wiki/%D9%82%D8%A7%D9%87%D8%B1%D8%A9\">قاهرة</a> ومعه <a "
+          "href=\"/wiki/%D9%83%D8%AA%D8%A7%D8%A8\">كتاب</a>ين و <b>ك</b>تاب.";
+  auto bitmap = Render(html + "</p>", 420, 220);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-arabic-joining.png"));
+}
+
 // An unbroken word of 2 MB starts at the page's margin and reads as a word of 100 KB does:
 // only the part the paint shows is shaped and drawn.
 TEST_F(DrawFixture, AWordOfMegabytesPaintsAsAShortOneDoes) {
@@ -218,6 +422,7 @@ TEST_F(DrawFixture, AWordOfMegabytesPaintsAsAShortOneDoes) {
   };
   auto shortWord = Render(page(100 * 1024), 300, 60);
   const std::vector<uint32_t> expected = shortWord->ReadPixels();
+  Reset();
   auto longWord = Render(page(2 * 1024 * 1024), 300, 60);
   EXPECT_TRUE(longWord->ReadPixels() == expected);
   EXPECT_TRUE(MatchesPicture(longWord.get(), "draw-long-word.png"));

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -112,6 +113,9 @@ struct DCState {
   int breakExtra = 0;
   int breakCount = 0;
   int charExtra = 0;
+  // SetTextContext's units around the text measured and drawn next (logical order).
+  std::u16string contextBefore;
+  std::u16string contextAfter;
   int stretchMode = BLACKONWHITE;
   POINT brushOrg{};
   int mapMode = MM_TEXT;

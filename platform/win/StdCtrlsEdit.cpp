@@ -130,17 +130,25 @@ int LineHeight(HDC dc) {
 }
 
 // x of position pos from the start of the text (dc holds the control's font): what was
-// measured before is kept, the rest of the text measured at once.
+// measured before is kept, the rest of the text measured at once. Letters that join their
+// neighbours (Arabic) change their shapes with the text after them: the ones just before
+// the change are measured again, beside the units before them.
 int Extent(HDC dc, EditState& s, size_t pos) {
   if (pos == 0) return 0;
   if (s.extentsValid < pos) {
-    const size_t from = s.extentsValid;
+    size_t from = s.extentsValid;
+    for (int k = 0; from > 0 && k < TextContextUnits && !IsContextFreeChar(s.text[from - 1]); ++k)
+      --from;
     s.extents.resize(s.text.size());
     std::u16string rest = Shown(s, s.text.substr(from));
+    const size_t beside = std::min<size_t>(from, TextContextUnits);
+    const std::u16string before = Shown(s, s.text.substr(from - beside, beside));
+    SetTextContext(dc, before.c_str(), static_cast<int>(before.size()), nullptr, 0);
     std::vector<int> dx(rest.size());
     SIZE sz;
     GetTextExtentExPointW(dc, rest.c_str(), static_cast<int>(rest.size()), 0, nullptr, dx.data(),
                           &sz);
+    SetTextContext(dc, nullptr, 0, nullptr, 0);
     const int base = from == 0 ? 0 : s.extents[from - 1];
     for (size_t i = 0; i < rest.size(); ++i)
       s.extents[from + i] = base + dx[i];

@@ -416,6 +416,28 @@ void ForEachChunk(const char16_t* text, int n, int from, int to, Use use) {
   }
 }
 
+// The units a stretch of text is shaped beside, in logical order: those that precede it and
+// those that follow it, which give joining letters at its ends their joined forms.
+struct Beside {
+  std::u16string before;
+  std::u16string after;
+};
+
+// The units the stretch text[c, d) of a text of n units is shaped beside: the text's own
+// around it, then Outer's beyond the text's ends, as far as TextContextUnits each way.
+Beside BesideOf(const char16_t* text, int n, int c, int d, const Beside& outer) {
+  Beside b;
+  const int own = std::min(c, TextContextUnits);
+  const size_t more = std::min(outer.before.size(), static_cast<size_t>(TextContextUnits - own));
+  b.before.assign(outer.before, outer.before.size() - more, more);
+  b.before.append(text + c - own, static_cast<size_t>(own));
+  const int ownAfter = std::min(n - d, TextContextUnits);
+  b.after.assign(text + d, static_cast<size_t>(ownAfter));
+  b.after.append(outer.after, 0,
+                 std::min(outer.after.size(), static_cast<size_t>(TextContextUnits - ownAfter)));
+  return b;
+}
+
 struct ShapedRun {
   PangoFont* font = nullptr; // owned reference
   PangoGlyphString* glyphs = nullptr;
@@ -446,17 +468,20 @@ PangoFont* FontForChar(FontFace& f, char32_t cp) {
 }
 
 // Shapes text with a font per character, kerning and ligatures off and rounded positions;
-// each cluster's width goes to its first unit. A text that starts with a combining mark is
-// shaped behind a word joiner so that no placeholder circle is measured.
+// each cluster's width goes to its first unit. The text is shaped beside the units Around
+// (when given), which are not shaped themselves: letters at its ends join with them. A text
+// that starts with a combining mark and has nothing before it is shaped behind a word
+// joiner so that no placeholder circle is measured.
 // The whole text is at one bidirectional level (odd: read right to left); runs change
 // only with the font.
-void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0) {
+void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
+           const Beside* around = nullptr) {
   std::lock_guard lock(gTextMutex);
   out.widths.assign(static_cast<size_t>(n), 0);
   if (n <= 0 || !f.font) return;
   std::u16string s(text, static_cast<size_t>(n));
   int prefix = 0;
-  {
+  if (!around || around->before.empty()) {
     char32_t c0 = s[0];
     if (c0 >= 0xD800 && c0 < 0xDC00 && n > 1)
       c0 = 0x10000 + ((c0 - 0xD800) << 10) + (s[1] - 0xDC00);
@@ -491,6 +516,20 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0)
   for (size_t i = cps.size(); i-- > 0;)
     if (!cps[i].font)
       cps[i].font = PANGO_FONT(g_object_ref(i + 1 < cps.size() ? cps[i + 1].font : f.font));
+  // The text of the paragraph the shaper is given: the text between the units around it.
+  std::string context;
+  size_t lead = 0;
+  if (around && (!around->before.empty() || !around->after.empty())) {
+    const auto appendUnits = [&context](const std::u16string& units) {
+      for (size_t k = 0, len; k < units.size(); k += len)
+        AppendUtf8(context, CodePointAt(units.data(), units.size(), k, len));
+    };
+    appendUnits(around->before);
+    lead = context.size();
+    context += utf8;
+    appendUnits(around->after);
+  }
+  const std::string& paragraph = context.empty() ? utf8 : context;
   std::vector<int> unitWidths(s.size(), 0);
   size_t i = 0;
   while (i < cps.size()) {
@@ -520,8 +559,8 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0)
     }
     GSList attrs{gFeatures, nullptr};
     a.extra_attrs = &attrs;
-    pango_shape_with_flags(utf8.data() + run.byteStart, byteEnd - run.byteStart, utf8.data(),
-                           static_cast<int>(utf8.size()), &a, run.glyphs,
+    pango_shape_with_flags(paragraph.data() + lead + run.byteStart, byteEnd - run.byteStart,
+                           paragraph.data(), static_cast<int>(paragraph.size()), &a, run.glyphs,
                            PANGO_SHAPE_ROUND_POSITIONS);
     // Byte offset (run-relative) to unit.
     // The unit of the character that holds each byte of the run.
@@ -568,14 +607,15 @@ struct LastMeasured {
   uint64_t facesFreed = 0;
   bool rtl = false;
   std::u16string text;
+  Beside around;
   std::vector<int> widths;
 };
 thread_local LastMeasured gLastMeasured;
 
 // Widths of every unit of the text in pixels of the font, the text taken as a paragraph read
-// left to right or (rtl) right to left.
+// left to right or (rtl) right to left and shaped beside the units Around it.
 void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& widths,
-                  bool rtl = false) {
+                  bool rtl = false, const Beside& around = Beside{}) {
   widths.assign(static_cast<size_t>(std::max(0, n)), 0);
   g_measuredUnits.fetch_add(static_cast<uint64_t>(std::max(0, n)), std::memory_order_relaxed);
   bool simple = true;
@@ -607,14 +647,16 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
   const uint64_t facesFreed = gFacesFreed.load(std::memory_order_acquire);
   const bool isLong = n >= ChunkUnits;
   if (isLong && last.face == &f && last.facesFreed == facesFreed && last.rtl == rtl &&
-      last.text.size() == static_cast<size_t>(n) && std::equal(text, text + n, last.text.begin())) {
+      last.text.size() == static_cast<size_t>(n) && std::equal(text, text + n, last.text.begin()) &&
+      last.around.before == around.before && last.around.after == around.after) {
     widths = last.widths;
     return;
   }
   for (const LevelRun& run : LevelRuns(BidiLevels(text, n, rtl), n))
     ForEachChunk(text, n, run.start, run.end, [&](int c, int d) {
       Shaped sh;
-      Shape(f, text + c, d - c, sh, run.level);
+      const Beside beside = BesideOf(text, n, c, d, around);
+      Shape(f, text + c, d - c, sh, run.level, &beside);
       for (int i = c; i < d; i++)
         widths[static_cast<size_t>(i)] = text[i] < 0x20 ? 0 : sh.widths[static_cast<size_t>(i - c)];
     });
@@ -623,8 +665,14 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
     last.facesFreed = facesFreed;
     last.rtl = rtl;
     last.text.assign(text, static_cast<size_t>(n));
+    last.around = around;
     last.widths = widths;
   }
+}
+
+// What the DC's text is shaped beside (SetTextContext).
+Beside ContextOf(const DCObj* dc) {
+  return Beside{dc->s.contextBefore, dc->s.contextAfter};
 }
 
 // Adds the DC's character extra and justification to measured widths.
@@ -729,8 +777,9 @@ void DrawChunk(DCObj* dc, cairo_t* cr, Shaped& sh, const std::vector<int64_t>& p
 
 // Draws the text with the given per-unit advances, its left end at x and its baseline at y
 // (logical coordinates), in the visual order the bidirectional algorithm gives a paragraph
-// read left to right or (rtl) right to left. Only the units that can show inside the clip
-// are shaped, chunk by chunk, each where it stands in the whole line; underline and
+// read left to right or (rtl) right to left, shaped beside the DC's text context. Only the
+// units that can show inside the clip are shaped, chunk by chunk, each where it stands in
+// the whole line and beside the units around it; underline and
 // strike-out are drawn over the visible part of the line.
 void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, int n,
                  const std::vector<int>& adv, bool rtl, double x, double y) {
@@ -744,6 +793,7 @@ void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, i
   const double visibleLeft = clipLeft - reach, visibleRight = clipRight + reach;
   if (clipRight <= clipLeft || clipBottom <= clipTop) return;
   SetSourceColor(cr, dc->s.text);
+  const Beside around = ContextOf(dc);
   std::lock_guard lock(gTextMutex);
   for (const LevelRun& run : LevelRuns(BidiLevels(text, n, rtl), n, &pos)) {
     const bool odd = run.level % 2 != 0;
@@ -768,7 +818,8 @@ void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, i
     b = CutAfter(text, n, b, run.end);
     ForEachChunk(text, n, a, b, [&](int c, int d) {
       Shaped sh;
-      Shape(face, text + c, d - c, sh, run.level);
+      const Beside beside = BesideOf(text, n, c, d, around);
+      Shape(face, text + c, d - c, sh, run.level, &beside);
       std::vector<int64_t> local(static_cast<size_t>(d - c) + 1);
       for (int k = c; k <= d; k++)
         local[static_cast<size_t>(k - c)] =
@@ -802,7 +853,7 @@ BOOL TextOutCommon(HDC h, int x, int y, UINT options, const RECT* rect, const ch
   if (dx) {
     adv.assign(dx, dx + n);
   } else {
-    MeasureUnits(*face, text, n, adv, rtl);
+    MeasureUnits(*face, text, n, adv, rtl, ContextOf(dc));
     AddSpacing(dc, text, adv);
   }
   int64_t sum = 0;
@@ -914,7 +965,7 @@ BOOL GetTextExtentExPointW(HDC h, LPCWSTR text, int count, int maxExtent, int* f
   const auto& face = FaceOf(dc);
   // Measuring is frequent and short: the widths go into one buffer per thread.
   thread_local std::vector<int> w;
-  MeasureUnits(*face, text, count, w, (dc->s.align & TA_RTLREADING) != 0);
+  MeasureUnits(*face, text, count, w, (dc->s.align & TA_RTLREADING) != 0, ContextOf(dc));
   AddSpacing(dc, text, w);
   int total = 0, n = 0;
   for (int i = 0; i < count; i++) {
@@ -936,7 +987,7 @@ DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent, GCP_
   const auto& face = FaceOf(dc);
   const bool rtl = (dc->s.align & TA_RTLREADING) != 0;
   std::vector<int> w;
-  MeasureUnits(*face, text, count, w, rtl);
+  MeasureUnits(*face, text, count, w, rtl, ContextOf(dc));
   AddSpacing(dc, text, w);
   std::vector<int64_t> pos(static_cast<size_t>(count) + 1, 0);
   int total = 0, fit = 0;
@@ -969,6 +1020,18 @@ DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent, GCP_
   results->nGlyphs = static_cast<UINT>(count);
   if (flags & GCP_MAXEXTENT) results->nMaxFit = fit;
   return (static_cast<DWORD>(face->tm.tmHeight) << 16) | (static_cast<DWORD>(total) & 0xFFFF);
+}
+
+void SetTextContext(HDC h, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount) {
+  DCObj* dc = GetDC_(h);
+  if (!dc) return;
+  const int b = before ? std::clamp(beforeCount, 0, TextContextUnits) : 0;
+  const int a = after ? std::clamp(afterCount, 0, TextContextUnits) : 0;
+  if (b > 0)
+    dc->s.contextBefore.assign(before + beforeCount - b, static_cast<size_t>(b));
+  else
+    dc->s.contextBefore.clear();
+  dc->s.contextAfter.assign(after ? after : u"", static_cast<size_t>(a));
 }
 
 void GetBidiLevels(LPCWSTR text, int count, bool rtl, BYTE* levels) {
@@ -1164,8 +1227,21 @@ int DrawTextW(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
       x = rect->right - w;
     ExtTextOutW(h, x, y, readingOrder, nullptr, s.c_str(), static_cast<UINT>(s.size()), nullptr);
     if (prefixUnit >= 0 && prefixUnit < static_cast<int>(s.size())) {
-      int ux = x + WidthOf(h, s.substr(0, static_cast<size_t>(prefixUnit)));
-      int uw = WidthOf(h, s.substr(static_cast<size_t>(prefixUnit), 1));
+      // Under the accelerator's glyph, wherever the line's visual order puts it: its
+      // leading edge is its right edge when it reads right to left.
+      const int n = static_cast<int>(s.size());
+      const auto k = static_cast<size_t>(prefixUnit);
+      std::vector<int> dx(s.size()), caret(s.size());
+      std::vector<BYTE> levels(s.size());
+      const UINT align = GetTextAlign(h);
+      SetTextAlign(h, readingOrder ? align | TA_RTLREADING : align & ~TA_RTLREADING);
+      GCP_RESULTSW placed{
+          sizeof(GCP_RESULTSW), nullptr, nullptr, dx.data(), caret.data(), nullptr, nullptr, 0, 0};
+      GetCharacterPlacementW(h, s.c_str(), n, 0, &placed, GCP_REORDER);
+      SetTextAlign(h, align);
+      GetBidiLevels(s.c_str(), n, readingOrder != 0, levels.data());
+      const int uw = dx[k];
+      const int ux = x + caret[k] - (levels[k] % 2 != 0 ? uw : 0);
       RECT u{ux, y + tm.tmAscent + 1, ux + uw, y + tm.tmAscent + 2};
       HBRUSH b = CreateSolidBrush(GetTextColor(h));
       FillRect(h, &u, b);

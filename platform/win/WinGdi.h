@@ -705,6 +705,14 @@ struct GCP_RESULTSW {
 // the high word, 0 on failure.
 DWORD GetCharacterPlacementW(HDC dc, LPCWSTR text, int count, int maxExtent, GCP_RESULTSW* results,
                              DWORD flags);
+// The text that stands around the text the context measures and draws next, for the shapes
+// that join across its ends (Arabic letters, which take their joined forms from the letters
+// beside them): Before precedes it, After follows it, both in logical order; neither is
+// measured or drawn. A piece of a line drawn in a style of its own measures and draws as it
+// does inside the whole line. The units nearest the text count, as far as TextContextUnits;
+// counts of 0 (or null texts) forget that side.
+constexpr int TextContextUnits = 32;
+void SetTextContext(HDC dc, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount);
 // The bidirectional embedding level (an odd one reads right to left) of each of count
 // units of text, resolved by the Unicode bidirectional algorithm for one paragraph read left
 // to right, or right to left when rtl; levels receives count values.

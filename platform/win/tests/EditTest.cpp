@@ -3,7 +3,8 @@
 // what is in view after typing, the lines of a wrapping edit kept from change to change
 // (always those of the same text laid out afresh), and undo of the last change (undo again
 // makes it again), the clipboard keys, which ask the control through its messages, and
-// the text, caret and hit testing of right and centred alignment and right-to-left reading.
+// the text, caret and hit testing of right and centred alignment and right-to-left reading,
+// and Arabic typed letter by letter, whose letters change shape as the next one is typed.
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
@@ -240,6 +241,38 @@ TEST_F(EditTest, AnEditReadingRightToLeftLaysItsTextOutFromTheRight) {
   const auto c = WinDriver::Capture(plain, w3, h3);
   EXPECT_TRUE(a == b);
   EXPECT_FALSE(a == c);
+}
+
+// Arabic typed letter by letter into a right-aligned edit: each letter typed changes the
+// shape (and width) of the one before it, which joins it. The edit shows what an edit given
+// the whole word at once shows, text and caret in the same place.
+TEST_F(EditTest, ArabicTypedLetterByLetterStandsAsTheWholeWordDoes) {
+  const std::u16string word = u"\u0643\u062A\u0627\u0628 \u0645\u0643\u062A\u0628\u0629";
+  HWND typed = Make(ES_RIGHT);
+  for (char16_t letter : word) {
+    WinDriver::Text(std::u16string(1, letter));
+    WinDriver::ProcessMessages();
+  }
+  // The caret put at the end as in the other edit (after typing it stands after the letter
+  // typed, at the word's left).
+  SendMessageW(typed, EM_SETSEL, word.size(), static_cast<LPARAM>(word.size()));
+  WinDriver::ProcessMessages();
+  POINT typedCaret{};
+  GetCaretPos(&typedCaret);
+  HWND whole = Make(ES_RIGHT);
+  SetWindowTextW(whole, word.c_str());
+  SendMessageW(whole, EM_SETSEL, word.size(), static_cast<LPARAM>(word.size()));
+  WinDriver::ProcessMessages();
+  POINT wholeCaret{};
+  GetCaretPos(&wholeCaret);
+  SetFocus(nullptr);
+  WinDriver::ProcessMessages();
+  ASSERT_EQ(Text(typed), word);
+  EXPECT_EQ(typedCaret.x, wholeCaret.x);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  const auto a = WinDriver::Capture(typed, w1, h1);
+  const auto b = WinDriver::Capture(whole, w2, h2);
+  EXPECT_TRUE(a == b);
 }
 
 // Pixels of an edit (a pop-up without a frame, so that client and window columns agree)

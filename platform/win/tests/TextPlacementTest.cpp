@@ -1,7 +1,10 @@
 // Where the characters of a drawn text stand: the bidirectional levels of a text, the visual
 // order of runs of given levels, and each character's cell, advance and caret position as
-// GetCharacterPlacementW reports them, checked against what TextOutW draws.
+// GetCharacterPlacementW reports them, checked against what TextOutW draws; pieces of a word
+// shaped beside their neighbours; the accelerator's underline under its glyph.
 #include "platform/win/WinGdi.h"
+#include "platform/win/WinUser.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +32,17 @@ const PlacementCase kCases[] = {
     {u"\u05D0 ab \u05D1", true, u"\u05D1 ab \u05D0", "112211"},
 };
 
-HFONT MakeFont() {
-  return CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+HFONT MakeFont(LPCWSTR face = u"Tahoma", int height = -16) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
 }
 
 // A memory context with a white bitmap and the test font.
 struct Surface {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap;
-  HFONT font = MakeFont();
+  HFONT font;
   HGDIOBJ oldBitmap, oldFont;
-  Surface(int w, int h) {
+  Surface(int w, int h, HFONT f = MakeFont()) : font(f) {
     HDC screen = GetDC(nullptr);
     bitmap = CreateCompatibleBitmap(screen, w, h);
     ReleaseDC(nullptr, screen);
@@ -149,6 +152,123 @@ TEST(Text, RunsOfLevelsAreOrderedForDisplay) {
     OrderBidiRuns(static_cast<int>(c.levels.size()), c.levels.data(), order.data());
     EXPECT_EQ(order, c.order);
   }
+}
+
+int Width(HDC dc, const std::u16string& text) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// The pixels a text drew on, which glyphs drawn one call or two apart share (where two
+// glyphs' edges meet, their shades add up differently).
+std::vector<bool> Ink(const std::vector<COLORREF>& pixels) {
+  std::vector<bool> ink;
+  for (const COLORREF c : pixels)
+    ink.push_back(c != RGB(255, 255, 255));
+  return ink;
+}
+
+// Arabic words cut at every place inside them, as a link, a bold letter or a coloured span
+// cuts them: each piece measured and drawn alone, beside the units the other piece holds,
+// takes the width it has in the whole word and draws the glyphs the whole word draws there,
+// joined across the cut (the marks of the last word stay with their letters). Without its
+// neighbours the pieces draw the word broken apart wherever the cut parts two joined letters.
+TEST(Text, PiecesShapedBesideTheirNeighboursMeasureAndDrawAsTheWholeWord) {
+  const std::u16string words[] = {u"\u0643\u062A\u0627\u0628",              // kitab
+                                  u"\u0645\u0643\u062A\u0628\u0629",        // maktaba
+                                  u"\u0628\u0645\u0635\u0631",              // bi-misr
+                                  u"\u0643\u064E\u062A\u064E\u0628\u064E"}; // with marks
+  constexpr int kWidth = 160, kHeight = 40, kX = 20, kY = 2;
+  for (const std::u16string& word : words) {
+    SCOPED_TRACE(static_cast<int>(&word - words));
+    Surface whole(kWidth, kHeight, MakeFont(u"DejaVu Sans", -28));
+    const int total = Width(whole.dc, word);
+    TextOutW(whole.dc, kX, kY, word.c_str(), static_cast<int>(word.size()));
+    const std::vector<bool> expected = Ink(whole.Pixels(kWidth, kHeight));
+    int broken = 0; // cuts that draw otherwise without the neighbours
+    for (size_t cut = 1; cut < word.size(); ++cut) {
+      if (word[cut] == u'\u064E') continue; // a style starts between letters, not at a mark
+      const std::u16string first = word.substr(0, cut), rest = word.substr(cut);
+      for (const bool beside : {true, false}) {
+        Surface pieces(kWidth, kHeight, MakeFont(u"DejaVu Sans", -28));
+        // The first piece reads from the right end; the rest stands left of it.
+        if (beside)
+          SetTextContext(pieces.dc, nullptr, 0, rest.c_str(), static_cast<int>(rest.size()));
+        const int firstWidth = Width(pieces.dc, first);
+        TextOutW(pieces.dc, kX + total - firstWidth, kY, first.c_str(),
+                 static_cast<int>(first.size()));
+        if (beside)
+          SetTextContext(pieces.dc, first.c_str(), static_cast<int>(first.size()), nullptr, 0);
+        const int restWidth = Width(pieces.dc, rest);
+        TextOutW(pieces.dc, kX + total - firstWidth - restWidth, kY, rest.c_str(),
+                 static_cast<int>(rest.size()));
+        const bool same = Ink(pieces.Pixels(kWidth, kHeight)) == expected;
+        if (!beside) {
+          broken += same ? 0 : 1;
+          continue;
+        }
+        EXPECT_EQ(firstWidth + restWidth, total) << "cut " << cut;
+        EXPECT_TRUE(same) << "cut " << cut;
+        // Forgotten: the next text is shaped alone.
+        SetTextContext(pieces.dc, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(Width(pieces.dc, first), Width(whole.dc, first));
+      }
+    }
+    EXPECT_GT(broken, 0);
+  }
+}
+
+// The accelerator's underline stands under its glyph wherever the caption's visual order
+// puts it: under the rightmost glyph of a Hebrew menu title whose first letter is the
+// accelerator, under the Latin word at the left end of a caption read right to left.
+struct AcceleratorCase {
+  std::u16string caption;
+  UINT format;
+  std::u16string leftOfIt; // the characters drawn left of the accelerator
+  std::u16string key;      // the accelerator character
+};
+
+const AcceleratorCase kAccelerators[] = {
+    {u"&\u05E2\u05E8\u05D9\u05DB\u05D4", 0, u"\u05E8\u05D9\u05DB\u05D4", u"\u05E2"},
+    {u"ab&c", 0, u"ab", u"c"},
+    {u"\u05E2\u05E8\u05D9\u05DB\u05D4 &File", DT_RTLREADING, u"", u"F"},
+    {u"x &\u05E2\u05D1 y", 0, u"x \u05D1", u"\u05E2"},
+    {u"\u05D0\u05D1 &\u05D2\u05D3", 0, u"\u05D3", u"\u05D2"},
+};
+
+TEST(Text, TheAcceleratorsUnderlineStandsUnderItsGlyph) {
+  constexpr int kWidth = 160, kHeight = 24, kX = 10;
+  Surface board(kWidth, kHeight * static_cast<int>(std::size(kAccelerators)));
+  int top = 0;
+  for (const AcceleratorCase& c : kAccelerators) {
+    Surface plain(kWidth, kHeight), marked(kWidth, kHeight);
+    for (HDC dc : {plain.dc, marked.dc, board.dc}) {
+      RECT r{kX, dc == board.dc ? top : 0, kWidth, (dc == board.dc ? top : 0) + kHeight};
+      DrawTextW(dc, c.caption.c_str(), -1, &r,
+                DT_SINGLELINE | c.format | (dc == plain.dc ? DT_HIDEPREFIX : 0));
+    }
+    top += kHeight;
+    // The underline: the pixels the prefix adds.
+    const std::vector<COLORREF> a = plain.Pixels(kWidth, kHeight),
+                                b = marked.Pixels(kWidth, kHeight);
+    int left = kWidth, right = -1;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (a[static_cast<size_t>(y * kWidth + x)] != b[static_cast<size_t>(y * kWidth + x)]) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    const int from = kX + Width(plain.dc, c.leftOfIt);
+    EXPECT_EQ(left, from) << c.format;
+    EXPECT_EQ(right + 1, from + Width(plain.dc, c.key)) << c.format;
+  }
+  std::vector<uint32_t> picture;
+  for (const COLORREF c : board.Pixels(kWidth, top))
+    picture.push_back(static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  EXPECT_TRUE(MatchesStoredPicture(picture, kWidth, top,
+                                   std::string(VELLUMOR_SOURCE_DIR) +
+                                       "/platform/win/tests/data/accelerator-underline.png"));
 }
 
 } // namespace
