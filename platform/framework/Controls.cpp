@@ -1525,6 +1525,8 @@ void TWinControl::WndProc(TMessage& m) {
       GetCursorPos(&p);
       TControl* c = ControlAtPos(ScreenToClient(p), false);
       TCursor cur = c && c->FCursor != crDefault ? c->FCursor : FCursor;
+      // The dock manager's splitters show their own cursor.
+      if (TCursor zone; FDockManager && FDockManager->CursorAt(ScreenToClient(p), zone)) cur = zone;
       if (reinterpret_cast<HWND>(m.WParam) == FHandle && cur != crDefault) {
         ::SetCursor(CursorHandle(cur));
         m.Result = TRUE;

@@ -1,7 +1,8 @@
 // A dock site with a dock manager: clients docked beside each other split the site into
-// zones under grabbers; the close button hides a client and the others take its room; a
-// grabber dragged out floats its client in a host window, which goes once the client is
-// dragged back.
+// zones under grabbers, with splitters between them that share the room anew when
+// dragged; the close button hides a client and the others take its room; a grabber
+// dragged out floats its client in a host window, which goes once the client is dragged
+// back.
 #include "platform/framework/tests/FormFixture.h"
 
 #include "platform/framework/DockTree.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kGrab = TDockTree::kGrabberSize;
+constexpr int kSplit = TDockTree::kSplitterSize;
 
 class DockTree : public TFormFixture {
 protected:
@@ -53,9 +55,11 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,200");
   ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
   ASSERT_TRUE(panels[2]->ManualDock(FForm.get(), panels[1], TAlign::alRight));
-  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,100");
-  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(100 + kGrab) + ",150,200");
-  EXPECT_EQ(Bounds(panels[2]), "150," + std::to_string(100 + kGrab) + ",300,200");
+  // The splitters take their room out of the middle of each split.
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",148,200");
+  EXPECT_EQ(Bounds(panels[2]),
+            std::to_string(148 + kSplit) + "," + std::to_string(98 + kSplit + kGrab) + ",300,200");
   EXPECT_EQ(FForm->GetDockClientCount(), 3);
   for (TPanel* p : panels)
     EXPECT_EQ(p->GetHostDockSite(), FForm.get());
@@ -70,7 +74,7 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
                    (close.top + close.bottom) / 2);
   Pump();
   EXPECT_FALSE(panels[2]->GetVisible());
-  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(100 + kGrab) + ",300,200");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
 
   // The first one's grabber dragged out floats it in a host window of its own.
   RECT grab{};
@@ -110,7 +114,89 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   EXPECT_EQ(panels[0]->GetHostDockSite(), FForm.get());
   EXPECT_EQ(panels[0]->GetParent(), FForm.get());
   EXPECT_EQ(Screen->GetFormCount(), forms - 1);
-  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,100");
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+}
+
+// Drags of the splitters of a site split in three (the first client above, the second and
+// the third side by side below it), each from the middle of its splitter by a distance
+// along its axis; the zones on both sides share their room anew, the others stay, and a
+// zone keeps its least size however far the splitter goes.
+TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
+  constexpr int kMin = TDockTree::kMinZoneSize;
+  struct TCase {
+    int Before;   // the client whose zone lies before the splitter
+    int Distance; // along the splitter's axis
+    RECT Zones[3];
+  };
+  const TCase cases[] = {
+      {0, 40, {{0, 0, 300, 138}, {0, 142, 148, 200}, {152, 142, 300, 200}}},
+      {0, -30, {{0, 0, 300, 68}, {0, 72, 148, 200}, {152, 72, 300, 200}}},
+      {1, -60, {{0, 0, 300, 98}, {0, 102, 88, 200}, {92, 102, 300, 200}}},
+      {1, 100, {{0, 0, 300, 98}, {0, 102, 248, 200}, {252, 102, 300, 200}}},
+      {0, -500, {{0, 0, 300, kMin}, {0, kMin + kSplit, 148, 200}, {152, kMin + kSplit, 300, 200}}},
+      {0,
+       500,
+       {{0, 0, 300, 200 - kSplit - kMin}, {0, 200 - kMin, 148, 200}, {152, 200 - kMin, 300, 200}}},
+      {1, -500, {{0, 0, 300, 98}, {0, 102, kMin, 200}, {kMin + kSplit, 102, 300, 200}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Before) + " by " + std::to_string(c.Distance));
+    for (TPanel* p : panels)
+      p->ManualFloat(RECT{500, 500, 580, 560});
+    ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
+    ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+    ASSERT_TRUE(panels[2]->ManualDock(FForm.get(), panels[1], TAlign::alRight));
+    Pump();
+    RECT splitter{};
+    ASSERT_TRUE(Tree()->SplitterRect(panels[c.Before], splitter));
+    const bool across = c.Before == 0; // the splitter lies across the site, moving up and down
+    POINT at{(splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2};
+    WinDriver::MouseMove(FForm->GetHandle(), at.x, at.y);
+    Pump();
+    EXPECT_EQ(WinDriver::ShownCursor(), LoadCursorW(nullptr, across ? IDC_SIZENS : IDC_SIZEWE));
+    WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y, 0, true);
+    Pump();
+    for (int step = 1; step <= 4; ++step) {
+      const int d = c.Distance * step / 4;
+      WinDriver::MouseMove(FForm->GetHandle(), at.x + (across ? 0 : d), at.y + (across ? d : 0));
+      Pump();
+    }
+    WinDriver::MouseButton(FForm->GetHandle(), at.x + (across ? 0 : c.Distance),
+                           at.y + (across ? c.Distance : 0), 0, false);
+    Pump();
+    for (int i = 0; i < 3; ++i) {
+      RECT zone{};
+      ASSERT_TRUE(Tree()->ZoneRect(panels[i], zone));
+      EXPECT_TRUE(EqualRect(&zone, &c.Zones[i]))
+          << i << ": " << zone.left << "," << zone.top << "," << zone.right << "," << zone.bottom;
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+// The shares a splitter set are kept: the site resized, the zones keep their proportions.
+TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
+  ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
+  ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+  Pump();
+  RECT splitter{};
+  ASSERT_TRUE(Tree()->SplitterRect(panels[0], splitter));
+  const int x = 150, y = splitter.top + 1;
+  WinDriver::MouseMove(FForm->GetHandle(), x, y);
+  WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
+  Pump();
+  WinDriver::MouseMove(FForm->GetHandle(), x, y + 49);
+  Pump();
+  WinDriver::MouseButton(FForm->GetHandle(), x, y + 49, 0, false);
+  Pump();
+  // 147 of the 196 pixels the splitter leaves: three quarters.
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
+  FForm->SetBounds(0, 0, 300, 404);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,300");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(304 + kGrab) + ",300,404");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/dock-splitter.png");
 }
 
 } // namespace
