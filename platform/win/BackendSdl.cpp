@@ -538,8 +538,9 @@ private:
     return true;
   }
 
-  // While the left button is held, a captioned window that the X server shows elsewhere
-  // than the program put it is being moved by its title bar.
+  // While the left button is held outside the window (on its frame), a captioned window
+  // that the X server shows elsewhere than the program put it is being moved by its title
+  // bar.
   void DetectMove() {
     if (GetCapture()) return;
     for (const auto& [id, h] : FWindows) {
@@ -550,6 +551,9 @@ private:
       bool held = false;
       if (!QueryPointer(win, p, held) || !held) return;
       if (!ShownPlace(win, at) || (at.x == w->rect.left && at.y == w->rect.top)) continue;
+      const RECT shown{at.x, at.y, at.x + w->rect.right - w->rect.left,
+                       at.y + w->rect.bottom - w->rect.top};
+      if (PtInRect(&shown, p)) continue;
       NoticeMove(w, win);
       return;
     }
