@@ -12,6 +12,7 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -204,6 +205,7 @@ protected:
     FForm->Update();
     TXScreen::Settle();
   }
+  TPanel* FloatBesideASite(TPanel*& docked, POINT& title);
   static void Picture(const std::string& name, TXScreen& x) {
     if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
       x.SaveScreenPng(std::string(dir) + "/" + name);
@@ -240,22 +242,33 @@ TEST_F(SdlX11Dock, TheSplitterBetweenTwoDockedZonesMovesTheirBorder) {
   Picture("dock-splitter-released.png", *FX);
 }
 
-TEST_F(SdlX11Dock, AFloatingPanelDraggedByItsTitleBarOntoASiteDocksThere) {
+// A site holding one docked panel, and a panel floating in its host at the right of it,
+// whose title bar is grabbed at Title; nullptr (the test skipped) without a window manager.
+TPanel* SdlX11Dock::FloatBesideASite(TPanel*& docked, POINT& title) {
   FForm->SetDockSite(true);
   FForm->SetUseDockManager(true);
-  TPanel* docked = DockedPanel(FForm.get(), "Docked", static_cast<TColor>(RGB(230, 210, 170)));
+  docked = DockedPanel(FForm.get(), "Docked", static_cast<TColor>(RGB(230, 210, 170)));
   Show();
-  if (!FX->WindowManaged()) GTEST_SKIP() << "the title bar comes with a window manager";
+  if (!FX->WindowManaged()) return nullptr;
   auto* floating = new TPanel(FForm.get());
   floating->SetCaption("Floating");
   floating->SetColor(static_cast<TColor>(RGB(190, 210, 240)));
   floating->SetDragKind(TDragKind::dkDock);
-  ASSERT_TRUE(floating->ManualFloat(RECT{700, 200, 900, 340}));
+  EXPECT_TRUE(floating->ManualFloat(RECT{700, 200, 900, 340}));
   TXScreen::SettleFor(600);
   auto* host = dynamic_cast<TCustomDockForm*>(floating->GetHostDockSite());
-  ASSERT_NE(host, nullptr);
+  if (!host || !FX->TitleBarPoint(WinDriver::NativeWindow(host->GetHandle()), title)) {
+    ADD_FAILURE() << "no floating host with a title bar";
+    return nullptr;
+  }
+  return floating;
+}
+
+TEST_F(SdlX11Dock, AFloatingPanelDraggedByItsTitleBarOntoASiteDocksThere) {
+  TPanel* docked = nullptr;
   POINT title{};
-  ASSERT_TRUE(FX->TitleBarPoint(WinDriver::NativeWindow(host->GetHandle()), title));
+  TPanel* floating = FloatBesideASite(docked, title);
+  if (!floating) GTEST_SKIP() << "the title bar comes with a window manager";
   // Onto the upper part of the docked panel's zone: the client is to dock above it.
   const POINT target = FForm->ClientToScreen(POINT{210, 40});
   FX->ButtonDown(title.x, title.y);
@@ -275,6 +288,31 @@ TEST_F(SdlX11Dock, AFloatingPanelDraggedByItsTitleBarOntoASiteDocksThere) {
   EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0");
   EXPECT_LT(floating->GetTop(), docked->GetTop()) << "it docked above the docked panel";
   Picture("dock-title-bar-docked.png", *FX);
+}
+
+// Escape during the move: the window manager puts the window back, and it docks nowhere.
+TEST_F(SdlX11Dock, AMoveByTheTitleBarGivenUpWithEscapeDocksNothing) {
+  TPanel* docked = nullptr;
+  POINT title{};
+  TPanel* floating = FloatBesideASite(docked, title);
+  if (!floating) GTEST_SKIP() << "the title bar comes with a window manager";
+  RECT before{};
+  ASSERT_TRUE(FX->Rect(WinDriver::NativeWindow(floating->GetHostDockSite()->GetHandle()), before));
+  const POINT target = FForm->ClientToScreen(POINT{210, 40});
+  FX->ButtonDown(title.x, title.y);
+  FX->DragTo(target.x, target.y);
+  TXScreen::Settle();
+  EXPECT_NE(Text(ShownDockFrame()), "0,0,0,0") << "no dock rectangle over the site";
+  FX->PressKey(XK_Escape);
+  FX->ButtonUp(target.x, target.y);
+  TXScreen::SettleFor(600);
+  auto* host = dynamic_cast<TCustomDockForm*>(floating->GetHostDockSite());
+  ASSERT_NE(host, nullptr) << "it docked";
+  RECT after{};
+  ASSERT_TRUE(FX->Rect(WinDriver::NativeWindow(host->GetHandle()), after));
+  EXPECT_EQ(Text(after), Text(before)) << "the window is not back where it was";
+  EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0");
+  EXPECT_EQ(FForm->GetDockClientCount(), 1);
 }
 
 } // namespace
