@@ -550,6 +550,7 @@ void TCustomForm::WndProc(TMessage& m) {
   case WM_ENTERSIZEMOVE:
   case WM_MOVING:
   case WM_EXITSIZEMOVE:
+  case WM_DESTROY:
     FollowTitleBarMove(m);
     break;
   case WM_MDIACTIVATE:

@@ -187,7 +187,7 @@ private:
   // docks what floats in it: the control docked by it (TitleBarDockClient: a floating
   // host's client or the form floating itself, when it docks by dragging; else nullptr)
   // follows the pointer as in a dock drag, and docks where the move ends over a dock site
-  // that takes it.
+  // that takes it; the window's WM_DESTROY during the move ends it without docking.
   void FollowTitleBarMove(TMessage& message);
   TControl* TitleBarDockClient();
 
@@ -207,6 +207,7 @@ private:
   TControlCanvas FCanvas{this};
   HWND FClientHandle = nullptr;
   RECT FMoveStart{0, 0, 0, 0}; // where a move by the title bar began
+  bool FFollowingMove = false; // a dock drag follows that move
   TMenuItem* FWindowMenu = nullptr;
   TTileMode FTileMode = TTileMode::tbHorizontal;
 };

@@ -50,13 +50,16 @@ void TCustomForm::FollowTitleBarMove(TMessage& m) {
   case WM_ENTERSIZEMOVE:
     if (TControl* client = TitleBarDockClient()) {
       GetWindowRect(FHandle, &FMoveStart);
+      FFollowingMove = true;
       BeginTitleBarDock(client);
     }
     return;
   case WM_MOVING:
-    MoveTitleBarDock(p);
+    if (FFollowingMove) MoveTitleBarDock(p);
     return;
-  default: {
+  case WM_EXITSIZEMOVE: {
+    if (!FFollowingMove) return;
+    FFollowingMove = false;
     // A move given up (Escape to the window manager) puts the window back where it began:
     // it docks nowhere then.
     RECT r;
@@ -64,5 +67,10 @@ void TCustomForm::FollowTitleBarMove(TMessage& m) {
     EndTitleBarDock(p, !EqualRect(&r, &FMoveStart));
     return;
   }
+  default:
+    // The window goes while it moves: the drag ends without a drop.
+    if (FFollowingMove) EndTitleBarDock(p, false);
+    FFollowingMove = false;
+    return;
   }
 }

@@ -286,16 +286,7 @@ public:
   }
   void Pump(int timeoutMs) override {
     SDL_Event e;
-    // Whether the window manager moves a window by its title bar is read from the X server
-    // now and then while a captioned window shows: window managers may report the new place
-    // only once the move is over, and the program hears of neither the pointer's motion nor
-    // its release meanwhile.
-    const bool watching = FMoving || WatchesMoves();
-    if (watching && (timeoutMs < 0 || timeoutMs > kFollowMoveMs)) timeoutMs = kFollowMoveMs;
-    if (timeoutMs != 0) {
-      if (!SDL_WaitEventTimeout(&e, timeoutMs < 0 ? 1000 : timeoutMs)) return;
-      Handle(e);
-    }
+    if (timeoutMs != 0 && !WaitForEvent(timeoutMs < 0 ? 1000 : timeoutMs)) return;
     while (SDL_PollEvent(&e))
       Handle(e);
     for (auto it = FPlacing.begin(); it != FPlacing.end();) {
@@ -309,8 +300,7 @@ public:
     // Focus that left one of the windows and reached none of them went to another program.
     if (FFocusLost && !SDL_GetKeyboardFocus()) InputDeactivateApp();
     FFocusLost = false;
-    if (watching && !FMoving) DetectMove();
-    FollowMove();
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), FNextWatch)) WatchMoves();
   }
   void Wake() override {
     SDL_Event e{};
@@ -507,9 +497,40 @@ private:
   }
 
   bool WatchesMoves() const {
+    if (FMoving) return true;
     for (const auto& [id, h] : FWindows)
       if (Captioned(FindWindowRec(h))) return true;
     return false;
+  }
+
+  // Waits up to ms milliseconds for an event and handles it; false when none came. Whether
+  // the window manager moves a window by its title bar is read from the X server every
+  // kFollowMoveMs meanwhile, while a captioned window shows: window managers may report the
+  // new place only once the move is over, and the program hears of neither the pointer's
+  // motion nor its release meanwhile. The wait ends early (true) when a window heard of
+  // such a move.
+  bool WaitForEvent(int ms) {
+    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(ms);
+    for (;;) {
+      const int left = static_cast<int>(end - SDL_GetTicks());
+      if (left <= 0) return false;
+      const bool watching = WatchesMoves();
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, watching ? std::min(left, kFollowMoveMs) : left)) {
+        Handle(e);
+        return true;
+      }
+      if (watching && WatchMoves()) return true;
+    }
+  }
+
+  // Reads the pointer for a move by a title bar: one that begins or goes on is told to its
+  // window (true).
+  bool WatchMoves() {
+    FNextWatch = SDL_GetTicks() + kFollowMoveMs;
+    const bool moving = FMoving != nullptr;
+    if (!moving && WatchesMoves()) DetectMove();
+    return FollowMove() || (!moving && FMoving);
   }
 
   // Where the X server has the window's client area now (screen coordinates).
@@ -575,8 +596,8 @@ private:
 
   // The window being moved has moved or the pointer has: the window hears where it is
   // (WM_MOVING) and, once the button is let go, that its move ended (WM_EXITSIZEMOVE).
-  void FollowMove(bool moved = false) {
-    if (!FMoving) return;
+  bool FollowMove(bool moved = false) {
+    if (!FMoving) return false;
     const HWND h = FMoving;
     Window* w = FindWindowRec(h);
     auto* win = w ? static_cast<SDL_Window*>(w->backendData) : nullptr;
@@ -584,19 +605,20 @@ private:
     bool held = false;
     if (!win || !QueryPointer(win, p, held)) {
       FMoving = nullptr;
-      return;
+      return false;
     }
     SetCursorPos(p.x, p.y);
     if (FollowPlace(w, win)) moved = true;
     if (!held) {
       FMoving = nullptr;
       SendMessageW(h, WM_EXITSIZEMOVE, 0, 0);
-      return;
+      return true;
     }
-    if (!moved && p.x == FMovePointer.x && p.y == FMovePointer.y) return;
+    if (!moved && p.x == FMovePointer.x && p.y == FMovePointer.y) return false;
     FMovePointer = p;
     RECT r = w->rect;
     SendMessageW(h, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+    return true;
   }
 
   // Has the window manager minimize, maximize or restore the window as its style says.
@@ -796,6 +818,7 @@ private:
   static constexpr int kFollowMoveMs = 40;
   HWND FMoving = nullptr;
   POINT FMovePointer{0, 0};
+  Uint32 FNextWatch = 0; // the tick count when the pointer is read next
   std::map<Uint32, HWND> FWindows;
   // Windows just created, with the place of their client area on the screen, until the
   // window manager's first placement is known.
