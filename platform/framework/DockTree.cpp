@@ -10,6 +10,9 @@
 
 namespace {
 
+// The dock tree whose splitter is being dragged (one at a time: it holds the mouse).
+TDockTree* gSizingTree = nullptr;
+
 // The close button's size and its distance from the grabber's right end.
 constexpr int kCloseSize = 12;
 constexpr int kCloseMargin = 3;
@@ -50,7 +53,9 @@ struct TDockTree::TZone {
 
 TDockTree::TDockTree(TWinControl* site) : FSite(site), FRoot(std::make_unique<TZone>()) {}
 
-TDockTree::~TDockTree() = default;
+TDockTree::~TDockTree() {
+  if (gSizingTree == this) gSizingTree = nullptr;
+}
 
 TDockTree::TZone* TDockTree::FindZone(TZone* zone, TControl* control) const {
   if (zone->Control == control) return zone;
@@ -252,9 +257,20 @@ void TDockTree::MoveSplitter(POINT p) {
   ResetBounds(true);
 }
 
+bool CancelSplitterOnEscape(WPARAM key) {
+  TDockTree* tree = gSizingTree;
+  if (!tree || key != VK_ESCAPE) return false;
+  tree->FSizing.Before->Share = tree->FSizingShares[0];
+  tree->FSizing.After->Share = tree->FSizingShares[1];
+  tree->EndSizing();
+  tree->ResetBounds(true);
+  return true;
+}
+
 void TDockTree::EndSizing() {
   if (!FSizing.Split) return;
   FSizing = {};
+  gSizingTree = nullptr;
   if (FSite->HandleAllocated() && GetCapture() == FSite->GetHandle()) ReleaseCapture();
 }
 
@@ -427,6 +443,9 @@ bool TDockTree::MouseMessage(TMessage& m) {
       const RECT r = SplitterBounds(s);
       FSizing = s;
       FSizingGrab = s.Split->Vertical ? p.y - r.top : p.x - r.left;
+      FSizingShares[0] = s.Before->Share;
+      FSizingShares[1] = s.After->Share;
+      gSizingTree = this;
       SetCapture(FSite->GetHandle());
       return true;
     }

@@ -77,7 +77,9 @@ private:
   TWinControl* FSite;
   std::unique_ptr<TZone> FRoot;
   TControl* FPressedClose = nullptr;
-  TSplitter FSizing;   // the splitter being dragged
-  int FSizingGrab = 0; // where along the splitter's axis it was grabbed, from its start
+  TSplitter FSizing;         // the splitter being dragged
+  int FSizingGrab = 0;       // where along the splitter's axis it was grabbed, from its start
+  double FSizingShares[2]{}; // the shares of the zones beside it when it was grabbed
+  friend bool CancelSplitterOnEscape(WPARAM key);
   bool FResetting = false;
 };

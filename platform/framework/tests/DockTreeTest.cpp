@@ -255,6 +255,33 @@ TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
     WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/dock-splitter.png");
 }
 
+// Esc while a splitter is dragged puts it back where it was grabbed; the release after it
+// moves nothing.
+TEST_F(DockTree, EscapePutsADraggedSplitterBack) {
+  ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
+  ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+  Pump();
+  RECT splitter{};
+  ASSERT_TRUE(Tree()->SplitterRect(panels[0], splitter));
+  const int x = 150, y = splitter.top + 1;
+  WinDriver::MouseMove(FForm->GetHandle(), x, y);
+  WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
+  Pump();
+  WinDriver::MouseMove(FForm->GetHandle(), x, y + 49);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
+  WinDriver::Key(VK_ESCAPE, true);
+  WinDriver::Key(VK_ESCAPE, false);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+  EXPECT_EQ(GetCapture(), nullptr);
+  WinDriver::MouseMove(FForm->GetHandle(), x, y + 60);
+  WinDriver::MouseButton(FForm->GetHandle(), x, y + 60, 0, false);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
+}
+
 // A floating client moved by its title bar (a panel in its floating host, or a form
 // floating by itself) beside the site's one client. Where the move ends: over the upper or
 // the lower part of that client's zone (the dock rectangle is that half of the zone, where
