@@ -74,6 +74,23 @@ protected:
   }
   static std::string Bounds(TControl* c) { return Text(c->GetBoundsRect()); }
   TDockTree* Tree() { return dynamic_cast<TDockTree*>(FForm->GetDockManager()); }
+  // The first client docked above the second, and the splitter between them grabbed one
+  // pixel below its top and dragged down by distance, the button still held: where the
+  // mouse is.
+  POINT DragSplitterOfTwo(int distance) {
+    EXPECT_TRUE(panels[0]->ManualDock(FForm.get()));
+    EXPECT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+    Pump();
+    RECT splitter{};
+    EXPECT_TRUE(Tree()->SplitterRect(panels[0], splitter));
+    const int x = 150, y = splitter.top + 1;
+    WinDriver::MouseMove(FForm->GetHandle(), x, y);
+    WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
+    Pump();
+    WinDriver::MouseMove(FForm->GetHandle(), x, y + distance);
+    Pump();
+    return POINT{x, y + distance};
+  }
   // The window manager's move of window by its title bar (the pointer pressed 10 pixels
   // above its client area) to screen point `to` in steps, each told to the window; back
   // where it began before the button is let go when putBack (the move given up). Gives the
@@ -232,18 +249,8 @@ TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
 
 // The shares a splitter set are kept: the site resized, the zones keep their proportions.
 TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
-  ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
-  ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
-  Pump();
-  RECT splitter{};
-  ASSERT_TRUE(Tree()->SplitterRect(panels[0], splitter));
-  const int x = 150, y = splitter.top + 1;
-  WinDriver::MouseMove(FForm->GetHandle(), x, y);
-  WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
-  Pump();
-  WinDriver::MouseMove(FForm->GetHandle(), x, y + 49);
-  Pump();
-  WinDriver::MouseButton(FForm->GetHandle(), x, y + 49, 0, false);
+  const POINT at = DragSplitterOfTwo(49);
+  WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y, 0, false);
   Pump();
   // 147 of the 196 pixels the splitter leaves: three quarters.
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
@@ -258,25 +265,15 @@ TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
 // Esc while a splitter is dragged puts it back where it was grabbed; the release after it
 // moves nothing.
 TEST_F(DockTree, EscapePutsADraggedSplitterBack) {
-  ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
-  ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
-  Pump();
-  RECT splitter{};
-  ASSERT_TRUE(Tree()->SplitterRect(panels[0], splitter));
-  const int x = 150, y = splitter.top + 1;
-  WinDriver::MouseMove(FForm->GetHandle(), x, y);
-  WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
-  Pump();
-  WinDriver::MouseMove(FForm->GetHandle(), x, y + 49);
-  Pump();
+  const POINT at = DragSplitterOfTwo(49);
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
   WinDriver::Key(VK_ESCAPE, true);
   WinDriver::Key(VK_ESCAPE, false);
   Pump();
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
   EXPECT_EQ(GetCapture(), nullptr);
-  WinDriver::MouseMove(FForm->GetHandle(), x, y + 60);
-  WinDriver::MouseButton(FForm->GetHandle(), x, y + 60, 0, false);
+  WinDriver::MouseMove(FForm->GetHandle(), at.x, at.y + 11);
+  WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y + 11, 0, false);
   Pump();
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
   EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
