@@ -19,6 +19,8 @@
 
 // Esc while a drag runs ends it without a drop (ControlsDrag.cpp); true when it did.
 bool CancelDragOnEscape(WPARAM key);
+// Esc while a dock site's splitter is dragged puts it back (DockTree.cpp); true when it did.
+bool CancelSplitterOnEscape(WPARAM key);
 
 namespace {
 
@@ -1433,7 +1435,7 @@ void TWinControl::WndProc(TMessage& m) {
     break;
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
-    if (CancelDragOnEscape(m.WParam) || DoKeyDown(m)) return;
+    if (CancelDragOnEscape(m.WParam) || CancelSplitterOnEscape(m.WParam) || DoKeyDown(m)) return;
     break;
   case WM_KEYUP:
   case WM_SYSKEYUP:
@@ -1525,6 +1527,8 @@ void TWinControl::WndProc(TMessage& m) {
       GetCursorPos(&p);
       TControl* c = ControlAtPos(ScreenToClient(p), false);
       TCursor cur = c && c->FCursor != crDefault ? c->FCursor : FCursor;
+      // The dock manager's splitters show their own cursor.
+      if (TCursor zone; FDockManager && FDockManager->CursorAt(ScreenToClient(p), zone)) cur = zone;
       if (reinterpret_cast<HWND>(m.WParam) == FHandle && cur != crDefault) {
         ::SetCursor(CursorHandle(cur));
         m.Result = TRUE;

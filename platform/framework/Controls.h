@@ -281,6 +281,9 @@ public:
   virtual void PaintSite(HDC dc) = 0;
   // A mouse message of the site (grabbers and close buttons); true when it took it.
   virtual bool MouseMessage(TMessage& message) = 0;
+  // The cursor the site shows at client point p (over a splitter, the sizing one); false
+  // when the site's own cursor shows there.
+  virtual bool CursorAt(POINT, TCursor&) { return false; }
 };
 
 // A kind of windowed control, made with its owner: the floating host of a control, the
@@ -293,6 +296,17 @@ TWinControl* NewWinControl(TComponent* owner) {
 using TDockManagerClass = TDockManager* (*)(TWinControl* site);
 // The dock manager a dock site makes (the framework's zone tree).
 extern TDockManagerClass DefaultDockTreeClass;
+
+// A dock drag that follows the move of a floating window by its title bar, which the
+// window manager carries out: it takes no mouse capture and moves nothing itself, shows
+// the dock rectangle only over a dock site that takes the control, and at its end (P, the
+// pointer's screen point) docks the control there when Drop is set, else leaves it
+// floating where the window was moved. One drag runs at a time: Begin does nothing while
+// another runs, Move and End nothing unless this kind runs. The end is carried out from
+// the message loop, after the window's own handling of the move's end.
+void BeginTitleBarDock(TControl* control);
+void MoveTitleBarDock(POINT p);
+void EndTitleBarDock(POINT p, bool drop);
 
 // The framework's mouse settings: how an automatic drag begins.
 class TMouse {

@@ -5,7 +5,9 @@
 // answer. Esc, a lost capture, or the source going away end the drag without a drop.
 // A dock drag (DragKind dkDock) asks the dock sites under the mouse instead and shows the
 // rectangle where the control would land as a frame of four thin windows above all
-// others; dropped, the control docks in the site that took it or floats there.
+// others; dropped, the control docks in the site that took it or floats there. A dock drag
+// may also follow the window manager's move of a floating window by its title bar: the
+// window manager holds the mouse then, and the window itself shows where it floats.
 #include "platform/framework/Controls.h"
 
 #include "platform/framework/Forms.h"
@@ -107,19 +109,25 @@ public:
   }
 
   TControl* Source() const { return FSource; }
+  bool Following() const { return FSource && FFollowing; }
 
-  void Begin(TControl* source, bool immediate, int32_t threshold) {
+  // Begins a drag of source; Following: a dock drag that follows a window's move by its
+  // title bar (see BeginTitleBarDock).
+  void Begin(TControl* source, bool immediate, int32_t threshold, bool following = false) {
     Hold(FSource, source);
     FObject = nullptr;
-    FActive = false;
+    FActive = following;
+    FFollowing = following;
     FThreshold = threshold < 0 ? Mouse->DragThreshold : threshold;
     GetCursorPos(&FStart);
-    // A graphic control's parent forwards the mouse to it until a release it will not
-    // see: the drag takes the mouse from here on.
-    if (TWinControl* parent = source->GetParent(); parent && parent->FMouseControl == source)
-      parent->FMouseControl = nullptr;
-    SetCapture(CaptureWindow());
-    FDocking = source->FDragKind == TDragKind::dkDock;
+    if (!following) {
+      // A graphic control's parent forwards the mouse to it until a release it will not
+      // see: the drag takes the mouse from here on.
+      if (TWinControl* parent = source->GetParent(); parent && parent->FMouseControl == source)
+        parent->FMouseControl = nullptr;
+      SetCapture(CaptureWindow());
+    }
+    FDocking = following || source->FDragKind == TDragKind::dkDock;
     if (FDocking) {
       TDragDockObject* given = nullptr;
       source->DoStartDock(given);
@@ -134,6 +142,13 @@ public:
       source->DoStartDrag(FObject);
     }
     if (immediate && FSource == source) MoveTo(FStart);
+  }
+
+  // The move that a following drag follows ended at screen point P: the drag ends from the
+  // message loop, once the window that moved has handled the end of its move.
+  void PostEnd(POINT p, bool drop) {
+    FEndAt = p;
+    PostMessageA(CaptureWindow(), kEndFollowing, drop, 0);
   }
 
   // The mouse is at screen point P.
@@ -208,6 +223,7 @@ protected:
       FObject = nullptr;
       FDock = nullptr;
       FOwnedDock.reset();
+      FFollowing = false;
       FFrame.Hide();
       if (FTarget) Hold(FTarget, nullptr);
       if (GetCapture() == FCapture) ReleaseCapture();
@@ -218,10 +234,15 @@ protected:
   }
 
 private:
+  static constexpr UINT kEndFollowing = WM_USER;
+
   static LRESULT CaptureProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TDragManager& m = Get();
     POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (msg) {
+    case kEndFollowing:
+      if (m.Following()) m.Done(m.FEndAt, wParam != 0);
+      return 0;
     case WM_MOUSEMOVE:
       ClientToScreen(wnd, &p);
       m.MoveTo(p);
@@ -298,6 +319,14 @@ private:
     if (!FSource) return; // a handler freed the source
     const bool accepted = FTarget && FAccepted;
     FDock->DragTarget = accepted ? static_cast<TWinControl*>(FTarget) : nullptr;
+    if (FFollowing) {
+      // The moving window shows where it floats; the window manager shows the cursor.
+      if (accepted)
+        FFrame.Show(FDock->DockRect);
+      else
+        FFrame.Hide();
+      return;
+    }
     if (!accepted) FDock->DockRect = FloatRect(p);
     FFrame.Show(FDock->DockRect);
     const POINT local = FTarget ? FTarget->ScreenToClient(p) : p;
@@ -312,6 +341,8 @@ private:
     FDock = nullptr;
     FObject = nullptr;
     const bool moved = drop && FActive;
+    const bool following = FFollowing;
+    FFollowing = false;
     Hold(FEnding, FSource);
     Hold(FSource, nullptr);
     Hold(FDropTarget, FAccepted ? FTarget : nullptr);
@@ -326,7 +357,7 @@ private:
           const POINT local = site->ScreenToClient(p);
           site->DockDrop(object, local.x, local.y);
           docked = FDropTarget;
-        } else if (FEnding) {
+        } else if (FEnding && !following) {
           FEnding->Perform(CM_FLOAT, 0, reinterpret_cast<LPARAM>(object));
         }
       } catch (...) {
@@ -383,6 +414,8 @@ private:
   HWND FCapture = nullptr;
   TDockFrame FFrame;
   bool FDocking = false;
+  bool FFollowing = false;          // the drag follows a window's move by its title bar
+  POINT FEndAt{0, 0};               // where that move ended
   TDragDockObject* FDock = nullptr; // what a dock drag carries
   std::unique_ptr<TDragDockObject> FOwnedDock;
   POINT FGrab{0, 0};               // where the source was grabbed, in its client area
@@ -429,6 +462,21 @@ void TControl::DragDrop(TObject* source, int x, int y) {
 
 void TControl::DoEndDrag(TObject* target, int x, int y) {
   if (OnEndDrag) OnEndDrag(this, target, x, y);
+}
+
+void BeginTitleBarDock(TControl* control) {
+  TDragManager& m = TDragManager::Get();
+  if (!m.Source()) m.Begin(control, false, 0, true);
+}
+
+void MoveTitleBarDock(POINT p) {
+  TDragManager& m = TDragManager::Get();
+  if (m.Following()) m.MoveTo(p);
+}
+
+void EndTitleBarDock(POINT p, bool drop) {
+  TDragManager& m = TDragManager::Get();
+  if (m.Following()) m.PostEnd(p, drop);
 }
 
 bool CancelDragOnEscape(WPARAM key) {

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The dock tree whose splitter is being dragged (one at a time: it holds the mouse).
+TDockTree* gSizingTree = nullptr;
+
 // The close button's size and its distance from the grabber's right end.
 constexpr int kCloseSize = 12;
 constexpr int kCloseMargin = 3;
@@ -50,7 +53,9 @@ struct TDockTree::TZone {
 
 TDockTree::TDockTree(TWinControl* site) : FSite(site), FRoot(std::make_unique<TZone>()) {}
 
-TDockTree::~TDockTree() = default;
+TDockTree::~TDockTree() {
+  if (gSizingTree == this) gSizingTree = nullptr;
+}
 
 TDockTree::TZone* TDockTree::FindZone(TZone* zone, TControl* control) const {
   if (zone->Control == control) return zone;
@@ -67,6 +72,7 @@ bool TDockTree::Shows(const TZone* zone) const {
 
 void TDockTree::InsertControl(TControl* control, TAlign align, TControl* dropOnControl) {
   if (!control || FindZone(FRoot.get(), control)) return;
+  EndSizing();
   control->SetAlign(TAlign::alNone);
   if (!FRoot->Control && FRoot->Children.empty()) {
     FRoot->Control = control;
@@ -119,6 +125,7 @@ void TDockTree::RemoveControl(TControl* control) {
   if (FPressedClose == control) FPressedClose = nullptr;
   TZone* zone = FindZone(FRoot.get(), control);
   if (!zone) return;
+  EndSizing();
   TZone* parent = zone->Parent;
   if (!parent) {
     zone->Control = nullptr;
@@ -151,6 +158,21 @@ void TDockTree::ResetBounds(bool force) {
   FSite->Invalidate();
 }
 
+TDockTree::TRoom TDockTree::RoomOf(const TZone* split) const {
+  TRoom room;
+  int shown = 0;
+  for (auto& c : split->Children)
+    if (Shows(c.get())) {
+      room.Total += c->Share;
+      ++shown;
+    }
+  const RECT& r = split->Bounds;
+  room.Origin = split->Vertical ? r.top : r.left;
+  const int extent = split->Vertical ? r.bottom - r.top : r.right - r.left;
+  room.Length = std::max(0, extent - std::max(0, shown - 1) * kSplitterSize);
+  return room;
+}
+
 void TDockTree::Layout(TZone* zone, RECT r) {
   zone->Bounds = r;
   if (zone->Control) {
@@ -159,23 +181,97 @@ void TDockTree::Layout(TZone* zone, RECT r) {
                                std::max<int>(0, r.bottom - r.top - kGrabberSize));
     return;
   }
-  double total = 0;
-  for (auto& c : zone->Children)
-    if (Shows(c.get())) total += c->Share;
-  const int room = zone->Vertical ? r.bottom - r.top : r.right - r.left;
-  int at = zone->Vertical ? r.top : r.left;
+  // The k-th shown child begins where the shares before it end, after k splitters.
+  const TRoom room = RoomOf(zone);
+  const auto at = [&room](double used, int k) {
+    return room.Origin + static_cast<int>(room.Length * used / room.Total + 0.5) +
+           k * kSplitterSize;
+  };
   double used = 0;
+  int k = 0;
   for (auto& c : zone->Children) {
     if (!Shows(c.get())) {
       Layout(c.get(), RECT{0, 0, 0, 0});
       continue;
     }
+    const int begin = at(used, k);
     used += c->Share;
-    const int end = (zone->Vertical ? r.top : r.left) + static_cast<int>(room * used / total + 0.5);
+    const int end = at(used, k);
+    ++k;
     Layout(c.get(),
-           zone->Vertical ? RECT{r.left, at, r.right, end} : RECT{at, r.top, end, r.bottom});
-    at = end;
+           zone->Vertical ? RECT{r.left, begin, r.right, end} : RECT{begin, r.top, end, r.bottom});
   }
+}
+
+TDockTree::TSplitter TDockTree::SplitterAt(TZone* zone, POINT p) const {
+  if (zone->Control || !PtInRect(&zone->Bounds, p)) return {};
+  TZone* before = nullptr;
+  for (auto& c : zone->Children) {
+    if (!Shows(c.get())) continue;
+    if (before) {
+      const TSplitter s{zone, before, c.get()};
+      const RECT r = SplitterBounds(s);
+      if (PtInRect(&r, p)) return s;
+    }
+    before = c.get();
+  }
+  for (auto& c : zone->Children)
+    if (const TSplitter s = SplitterAt(c.get(), p); s.Split) return s;
+  return {};
+}
+
+RECT TDockTree::SplitterBounds(const TSplitter& s) {
+  const RECT& r = s.Split->Bounds;
+  return s.Split->Vertical ? RECT{r.left, s.Before->Bounds.bottom, r.right, s.After->Bounds.top}
+                           : RECT{s.Before->Bounds.right, r.top, s.After->Bounds.left, r.bottom};
+}
+
+void TDockTree::MoveSplitter(POINT p) {
+  TZone* split = FSizing.Split;
+  TZone* before = FSizing.Before;
+  TZone* after = FSizing.After;
+  const bool vertical = split->Vertical;
+  // The splitter's new start, leaving both zones their least size where they can have it.
+  const int first = vertical ? before->Bounds.top : before->Bounds.left;
+  const int last = vertical ? after->Bounds.bottom : after->Bounds.right;
+  const int low = first + kMinZoneSize, high = last - kSplitterSize - kMinZoneSize;
+  int pos = (vertical ? p.y : p.x) - FSizingGrab;
+  pos = low <= high ? std::clamp(pos, low, high) : (first + last - kSplitterSize) / 2;
+  // The share that ends the zone before it there; the zone after it keeps the rest of
+  // their two shares, so the zones beyond them stay where they are.
+  const TRoom room = RoomOf(split);
+  if (room.Length <= 0) return;
+  double used = 0;
+  int k = 0;
+  for (auto& c : split->Children) {
+    if (c.get() == before) break;
+    if (!Shows(c.get())) continue;
+    used += c->Share;
+    ++k;
+  }
+  const double pair = before->Share + after->Share;
+  const double share =
+      static_cast<double>(pos - room.Origin - k * kSplitterSize) * room.Total / room.Length - used;
+  before->Share = std::clamp(share, 0.0, pair);
+  after->Share = pair - before->Share;
+  ResetBounds(true);
+}
+
+bool CancelSplitterOnEscape(WPARAM key) {
+  TDockTree* tree = gSizingTree;
+  if (!tree || key != VK_ESCAPE) return false;
+  tree->FSizing.Before->Share = tree->FSizingShares[0];
+  tree->FSizing.After->Share = tree->FSizingShares[1];
+  tree->EndSizing();
+  tree->ResetBounds(true);
+  return true;
+}
+
+void TDockTree::EndSizing() {
+  if (!FSizing.Split) return;
+  FSizing = {};
+  gSizingTree = nullptr;
+  if (FSite->HandleAllocated() && GetCapture() == FSite->GetHandle()) ReleaseCapture();
 }
 
 TDockTree::TZone* TDockTree::LeafAt(TZone* zone, POINT p) const {
@@ -248,6 +344,39 @@ bool TDockTree::CloseButtonRect(TControl* control, RECT& button) const {
   return true;
 }
 
+bool TDockTree::SplitterRect(TControl* control, RECT& splitter) const {
+  TZone* z = FindZone(FRoot.get(), control);
+  if (!z || !z->Parent || !Shows(z)) return false;
+  auto& siblings = z->Parent->Children;
+  auto it = std::find_if(siblings.begin(), siblings.end(),
+                         [z](const std::unique_ptr<TZone>& c) { return c.get() == z; });
+  it = std::find_if(std::next(it), siblings.end(),
+                    [this](const std::unique_ptr<TZone>& c) { return Shows(c.get()); });
+  if (it == siblings.end()) return false;
+  splitter = SplitterBounds(TSplitter{z->Parent, z, it->get()});
+  return true;
+}
+
+bool TDockTree::CursorAt(POINT p, TCursor& cursor) {
+  const TSplitter s = FSizing.Split ? FSizing : SplitterAt(FRoot.get(), p);
+  if (!s.Split) return false;
+  cursor = s.Split->Vertical ? crSizeNS : crSizeWE;
+  return true;
+}
+
+void TDockTree::PaintSplitters(HDC dc, TZone* zone, HBRUSH face) {
+  TZone* before = nullptr;
+  for (auto& c : zone->Children) {
+    if (!Shows(c.get())) continue;
+    if (before) {
+      const RECT r = SplitterBounds(TSplitter{zone, before, c.get()});
+      FillRect(dc, &r, face);
+    }
+    before = c.get();
+    PaintSplitters(dc, c.get(), face);
+  }
+}
+
 void TDockTree::PaintSite(HDC dc) {
   const int saved = SaveDC(dc);
   HGDIOBJ oldFont = SelectObject(dc, FSite->GetFont()->GetHandle());
@@ -256,6 +385,7 @@ void TDockTree::PaintSite(HDC dc) {
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
   HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clBtnText));
   HGDIOBJ oldPen = SelectObject(dc, pen);
+  PaintSplitters(dc, FRoot.get(), face);
   for (int32_t i = 0; i < FSite->GetDockClientCount(); ++i) {
     TControl* client = FSite->GetDockClients(i);
     RECT g, close;
@@ -286,6 +416,15 @@ void TDockTree::PaintSite(HDC dc) {
 
 bool TDockTree::MouseMessage(TMessage& m) {
   const POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  if (FSizing.Split) {
+    // A splitter follows the mouse until the button is let go (a move without the button
+    // held: the capture went elsewhere meanwhile).
+    if (m.Msg == WM_MOUSEMOVE || m.Msg == WM_LBUTTONUP) {
+      if (m.Msg == WM_LBUTTONUP || (m.WParam & MK_LBUTTON)) MoveSplitter(p);
+      if (m.Msg == WM_LBUTTONUP || !(m.WParam & MK_LBUTTON)) EndSizing();
+    }
+    return true;
+  }
   TControl* over = nullptr;
   bool onClose = false;
   for (int32_t i = 0; i < FSite->GetDockClientCount() && !over; ++i) {
@@ -298,7 +437,18 @@ bool TDockTree::MouseMessage(TMessage& m) {
   switch (m.Msg) {
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
-    if (!over) return false;
+    if (!over) {
+      const TSplitter s = SplitterAt(FRoot.get(), p);
+      if (!s.Split) return false;
+      const RECT r = SplitterBounds(s);
+      FSizing = s;
+      FSizingGrab = s.Split->Vertical ? p.y - r.top : p.x - r.left;
+      FSizingShares[0] = s.Before->Share;
+      FSizingShares[1] = s.After->Share;
+      gSizingTree = this;
+      SetCapture(FSite->GetHandle());
+      return true;
+    }
     if (onClose) {
       FPressedClose = over;
       SetCapture(FSite->GetHandle());

@@ -547,6 +547,12 @@ void TCustomForm::WndProc(TMessage& m) {
   case CM_RELEASE:
     delete this;
     return;
+  case WM_ENTERSIZEMOVE:
+  case WM_MOVING:
+  case WM_EXITSIZEMOVE:
+  case WM_DESTROY:
+    FollowTitleBarMove(m);
+    break;
   case WM_MDIACTIVATE:
     if (FFormStyle == TFormStyle::fsMDIChild) {
       MDIActivated(reinterpret_cast<HWND>(m.LParam) == FHandle);

@@ -183,6 +183,13 @@ private:
   void MergeMenu(bool merge);
   // The main form's MDI client; raises EInvalidOperation when there is none.
   static HWND MDIClientOfMainForm();
+  // A move of the form by its title bar (WM_ENTERSIZEMOVE, WM_MOVING, WM_EXITSIZEMOVE) that
+  // docks what floats in it: the control docked by it (TitleBarDockClient: a floating
+  // host's client or the form floating itself, when it docks by dragging; else nullptr)
+  // follows the pointer as in a dock drag, and docks where the move ends over a dock site
+  // that takes it; the window's WM_DESTROY during the move ends it without docking.
+  void FollowTitleBarMove(TMessage& message);
+  TControl* TitleBarDockClient();
 
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
@@ -199,6 +206,8 @@ private:
   TMenuBar* FMenuBar = nullptr;
   TControlCanvas FCanvas{this};
   HWND FClientHandle = nullptr;
+  RECT FMoveStart{0, 0, 0, 0}; // where a move by the title bar began
+  bool FFollowingMove = false; // a dock drag follows that move
   TMenuItem* FWindowMenu = nullptr;
   TTileMode FTileMode = TTileMode::tbHorizontal;
 };

@@ -227,6 +227,7 @@ public:
     SDL_SetWindowSize(win, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
   }
   void TopDestroyed(Window* top) override {
+    if (FMoving == top->handle) FMoving = nullptr;
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win) return;
     FWindows.erase(SDL_GetWindowID(win));
@@ -285,10 +286,7 @@ public:
   }
   void Pump(int timeoutMs) override {
     SDL_Event e;
-    if (timeoutMs != 0) {
-      if (!SDL_WaitEventTimeout(&e, timeoutMs < 0 ? 1000 : timeoutMs)) return;
-      Handle(e);
-    }
+    if (timeoutMs != 0 && !WaitForEvent(timeoutMs < 0 ? 1000 : timeoutMs)) return;
     while (SDL_PollEvent(&e))
       Handle(e);
     for (auto it = FPlacing.begin(); it != FPlacing.end();) {
@@ -302,6 +300,7 @@ public:
     // Focus that left one of the windows and reached none of them went to another program.
     if (FFocusLost && !SDL_GetKeyboardFocus()) InputDeactivateApp();
     FFocusLost = false;
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), FNextWatch)) WatchMoves();
   }
   void Wake() override {
     SDL_Event e{};
@@ -477,6 +476,151 @@ private:
                        x.xbutton.y_root - holder->rect.top, b, x.type == ButtonPress, true);
   }
 
+  // The pointer as the X server has it (screen point, left button held) on the window's
+  // display; false when the window shows on none.
+  static bool QueryPointer(SDL_Window* win, POINT& p, bool& held) {
+    Display* dpy = DisplayOf(win);
+    if (!dpy) return false;
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask))
+      return false;
+    p = POINT{rx, ry};
+    held = (mask & Button1Mask) != 0;
+    return true;
+  }
+
+  // A shown window of the program that the window manager frames with a title bar.
+  static bool Captioned(const Window* w) {
+    return w && (w->style & WS_VISIBLE) && (w->style & WS_CAPTION) == WS_CAPTION && w->backendData;
+  }
+
+  bool WatchesMoves() const {
+    if (FMoving) return true;
+    for (const auto& [id, h] : FWindows)
+      if (Captioned(FindWindowRec(h))) return true;
+    return false;
+  }
+
+  // Waits up to ms milliseconds for an event and handles it; false when none came. Whether
+  // the window manager moves a window by its title bar is read from the X server every
+  // kFollowMoveMs meanwhile, while a captioned window shows: window managers may report the
+  // new place only once the move is over, and the program hears of neither the pointer's
+  // motion nor its release meanwhile. The wait ends early (true) when a window heard of
+  // such a move.
+  bool WaitForEvent(int ms) {
+    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(ms);
+    for (;;) {
+      const int left = static_cast<int>(end - SDL_GetTicks());
+      if (left <= 0) return false;
+      const bool watching = WatchesMoves();
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, watching ? std::min(left, kFollowMoveMs) : left)) {
+        Handle(e);
+        return true;
+      }
+      if (watching && WatchMoves()) return true;
+    }
+  }
+
+  // Reads the pointer for a move by a title bar: one that begins or goes on is told to its
+  // window (true).
+  bool WatchMoves() {
+    FNextWatch = SDL_GetTicks() + kFollowMoveMs;
+    const bool moving = FMoving != nullptr;
+    if (!moving && WatchesMoves()) DetectMove();
+    return FollowMove() || (!moving && FMoving);
+  }
+
+  // Where the X server has the window's client area now (screen coordinates).
+  static bool ShownPlace(SDL_Window* win, POINT& p) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* dpy = info.info.x11.display;
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(dpy, info.info.x11.window, DefaultRootWindow(dpy), 0, 0, &x, &y,
+                               &child))
+      return false;
+    p = POINT{x, y};
+    return true;
+  }
+
+  // The window's place follows where the X server shows it; true when it moved.
+  bool FollowPlace(Window* w, SDL_Window* win) {
+    POINT at;
+    if (!ShownPlace(win, at) || (at.x == w->rect.left && at.y == w->rect.top)) return false;
+    const bool fromEvent = FFromEvent;
+    FFromEvent = true;
+    SetWindowPos(w->handle, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FFromEvent = fromEvent;
+    return true;
+  }
+
+  // While the left button is held outside the window (on its frame), a captioned window
+  // that the X server shows elsewhere than the program put it is being moved by its title
+  // bar.
+  void DetectMove() {
+    if (GetCapture()) return;
+    for (const auto& [id, h] : FWindows) {
+      Window* w = FindWindowRec(h);
+      if (!Captioned(w) || FPlacing.count(id)) continue;
+      auto* win = static_cast<SDL_Window*>(w->backendData);
+      POINT p, at;
+      bool held = false;
+      if (!QueryPointer(win, p, held) || !held) return;
+      if (!ShownPlace(win, at) || (at.x == w->rect.left && at.y == w->rect.top)) continue;
+      const RECT shown{at.x, at.y, at.x + w->rect.right - w->rect.left,
+                       at.y + w->rect.bottom - w->rect.top};
+      if (PtInRect(&shown, p)) continue;
+      NoticeMove(w, win);
+      return;
+    }
+  }
+
+  // The window manager put the window at a new place: while the left button is held and
+  // the program holds no capture, that is the person moving it by its title bar, which
+  // begins (WM_ENTERSIZEMOVE) a move that lasts until the button is let go.
+  void NoticeMove(Window* w, SDL_Window* win) {
+    if (FMoving || GetCapture() || !WindowManaged(win)) return;
+    POINT p;
+    bool held = false;
+    if (!QueryPointer(win, p, held) || !held) return;
+    FMoving = w->handle;
+    FMovePointer = p;
+    SetCursorPos(p.x, p.y);
+    SendMessageW(w->handle, WM_ENTERSIZEMOVE, 0, 0);
+  }
+
+  // The window being moved has moved or the pointer has: the window hears where it is
+  // (WM_MOVING) and, once the button is let go, that its move ended (WM_EXITSIZEMOVE).
+  bool FollowMove(bool moved = false) {
+    if (!FMoving) return false;
+    const HWND h = FMoving;
+    Window* w = FindWindowRec(h);
+    auto* win = w ? static_cast<SDL_Window*>(w->backendData) : nullptr;
+    POINT p{};
+    bool held = false;
+    if (!win || !QueryPointer(win, p, held)) {
+      FMoving = nullptr;
+      return false;
+    }
+    SetCursorPos(p.x, p.y);
+    if (FollowPlace(w, win)) moved = true;
+    if (!held) {
+      FMoving = nullptr;
+      SendMessageW(h, WM_EXITSIZEMOVE, 0, 0);
+      return true;
+    }
+    if (!moved && p.x == FMovePointer.x && p.y == FMovePointer.y) return false;
+    FMovePointer = p;
+    RECT r = w->rect;
+    SendMessageW(h, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+    return true;
+  }
+
   // Has the window manager minimize, maximize or restore the window as its style says.
   static void ApplyState(const Window* top, SDL_Window* win) {
     const Uint32 flags = SDL_GetWindowFlags(win);
@@ -623,8 +767,10 @@ private:
         // A window just created counts as moved only once it is in its own place.
         if (FPlacing.count(e.window.windowID) && !Place(e.window.windowID)) break;
         FollowMaximized(w, win);
+        if (e.window.data1 != w->rect.left || e.window.data2 != w->rect.top) NoticeMove(w, win);
         SetWindowPos(h, nullptr, e.window.data1, e.window.data2, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (FMoving == h) FollowMove(true);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
         Present(w, RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
@@ -667,6 +813,12 @@ private:
   ::Window FPointerCatcher = 0;
   bool FFocusLost = false;
   bool FDragGrab = false; // the pointer is grabbed for a drag (see FollowDragGrab)
+  // The window the window manager moves by its title bar, and the pointer's place last
+  // read; how often the pointer is read meanwhile.
+  static constexpr int kFollowMoveMs = 40;
+  HWND FMoving = nullptr;
+  POINT FMovePointer{0, 0};
+  Uint32 FNextWatch = 0; // the tick count when the pointer is read next
   std::map<Uint32, HWND> FWindows;
   // Windows just created, with the place of their client area on the screen, until the
   // window manager's first placement is known.

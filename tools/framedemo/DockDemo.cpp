@@ -1,9 +1,10 @@
 // framedemo --dock: docking to try by hand. The main window holds, on the left, a panel
 // whose dock manager splits it among two docked panels (grabbers with their captions and
-// close buttons), and on the right a page control that takes docked controls as tabs. Two
-// wide forms float beside it; drag one by its client area onto the page control to make
-// it a tab, drag a tab out to float it again, drag a grabber to undock a panel. Esc during
-// a drag leaves everything where it was.
+// close buttons, a splitter between them that moves their border), and on the right a page
+// control that takes docked controls as tabs. Two wide forms float beside it; drag one by
+// its title bar or its client area onto the page control to make it a tab, drag a tab out
+// to float it again, drag a grabber to undock a panel. Esc during a drag by a client area
+// or a grabber leaves everything where it was.
 #include "tools/framedemo/DemoRun.h"
 #include "tools/windemo/DemoOptions.h"
 #include "widgets/UcComCtrls.h"

@@ -1,19 +1,53 @@
 // A dock site with a dock manager: clients docked beside each other split the site into
-// zones under grabbers; the close button hides a client and the others take its room; a
-// grabber dragged out floats its client in a host window, which goes once the client is
-// dragged back.
-#include "platform/framework/tests/FormFixture.h"
+// zones under grabbers, with splitters between them that share the room anew when
+// dragged; the close button hides a client and the others take its room; a grabber
+// dragged out floats its client in a host window, which goes once the client is dragged
+// back. A floating client docks when its window is moved by its title bar onto a dock site
+// (the window manager's move, told to the window as WM_ENTERSIZEMOVE, WM_MOVING and
+// WM_EXITSIZEMOVE). Then docking as a person does it on an X server (the SdlX11 tests,
+// which CTest runs on the SDL2 backend under Xvfb, without and with a window manager; skipped
+// elsewhere), with real input through the X server and pauses between the moves: the
+// splitter between two docked zones moves their border, and a floating panel dragged by its
+// title bar docks.
+#include "platform/framework/tests/XFormFixture.h"
 
 #include "platform/framework/DockTree.h"
 #include "platform/framework/ExtCtrls.h"
 #include "platform/win/WinDriver.h"
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kGrab = TDockTree::kGrabberSize;
+constexpr int kSplit = TDockTree::kSplitterSize;
+
+// The dock rectangle shown: the union of the dock frame's visible edges (empty when none
+// shows).
+RECT ShownDockFrame() {
+  RECT shown{0, 0, 0, 0};
+  EnumWindows(
+      [](HWND w, LPARAM param) -> BOOL {
+        char name[32] = {};
+        GetClassNameA(w, name, sizeof name);
+        RECT r;
+        if (std::strcmp(name, "TDockFrame") == 0 && IsWindowVisible(w) && GetWindowRect(w, &r))
+          UnionRect(reinterpret_cast<RECT*>(param), reinterpret_cast<RECT*>(param), &r);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&shown));
+  return shown;
+}
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
 
 class DockTree : public TFormFixture {
 protected:
@@ -38,12 +72,53 @@ protected:
     for (int i = 0; i < 3; ++i)
       Application->ProcessMessages();
   }
-  static std::string Bounds(TControl* c) {
-    const RECT r = c->GetBoundsRect();
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-           "," + std::to_string(r.bottom);
-  }
+  static std::string Bounds(TControl* c) { return Text(c->GetBoundsRect()); }
   TDockTree* Tree() { return dynamic_cast<TDockTree*>(FForm->GetDockManager()); }
+  // The first client docked above the second, and the splitter between them grabbed one
+  // pixel below its top and dragged down by distance, the button still held: where the
+  // mouse is.
+  POINT DragSplitterOfTwo(int distance) {
+    EXPECT_TRUE(panels[0]->ManualDock(FForm.get()));
+    EXPECT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+    Pump();
+    RECT splitter{};
+    EXPECT_TRUE(Tree()->SplitterRect(panels[0], splitter));
+    const int x = 150, y = splitter.top + 1;
+    WinDriver::MouseMove(FForm->GetHandle(), x, y);
+    WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
+    Pump();
+    WinDriver::MouseMove(FForm->GetHandle(), x, y + distance);
+    Pump();
+    return POINT{x, y + distance};
+  }
+  // The window manager's move of window by its title bar (the pointer pressed 10 pixels
+  // above its client area) to screen point `to` in steps, each told to the window; back
+  // where it began before the button is let go when putBack (the move given up). Gives the
+  // dock rectangle shown at the last step.
+  static RECT MoveByTitleBar(HWND window, POINT to, bool putBack) {
+    RECT start;
+    GetWindowRect(window, &start);
+    const POINT from{start.left + 30, start.top - 10};
+    SetCursorPos(from.x, from.y);
+    SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
+    for (int step = 1; step <= 4; ++step) {
+      const int dx = (to.x - from.x) * step / 4, dy = (to.y - from.y) * step / 4;
+      SetCursorPos(from.x + dx, from.y + dy);
+      SetWindowPos(window, nullptr, start.left + dx, start.top + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT now;
+      GetWindowRect(window, &now);
+      SendMessageW(window, WM_MOVING, 0, reinterpret_cast<LPARAM>(&now));
+      Pump();
+    }
+    const RECT shown = ShownDockFrame();
+    if (putBack)
+      SetWindowPos(window, nullptr, start.left, start.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(window, WM_EXITSIZEMOVE, 0, 0);
+    Pump();
+    return shown;
+  }
   TPanel* panels[3]{};
 };
 
@@ -53,9 +128,11 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,200");
   ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
   ASSERT_TRUE(panels[2]->ManualDock(FForm.get(), panels[1], TAlign::alRight));
-  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,100");
-  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(100 + kGrab) + ",150,200");
-  EXPECT_EQ(Bounds(panels[2]), "150," + std::to_string(100 + kGrab) + ",300,200");
+  // The splitters take their room out of the middle of each split.
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",148,200");
+  EXPECT_EQ(Bounds(panels[2]),
+            std::to_string(148 + kSplit) + "," + std::to_string(98 + kSplit + kGrab) + ",300,200");
   EXPECT_EQ(FForm->GetDockClientCount(), 3);
   for (TPanel* p : panels)
     EXPECT_EQ(p->GetHostDockSite(), FForm.get());
@@ -70,7 +147,7 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
                    (close.top + close.bottom) / 2);
   Pump();
   EXPECT_FALSE(panels[2]->GetVisible());
-  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(100 + kGrab) + ",300,200");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
 
   // The first one's grabber dragged out floats it in a host window of its own.
   RECT grab{};
@@ -110,7 +187,160 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   EXPECT_EQ(panels[0]->GetHostDockSite(), FForm.get());
   EXPECT_EQ(panels[0]->GetParent(), FForm.get());
   EXPECT_EQ(Screen->GetFormCount(), forms - 1);
-  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,100");
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+}
+
+// Drags of the splitters of a site split in three (the first client above, the second and
+// the third side by side below it), each from the middle of its splitter by a distance
+// along its axis; the zones on both sides share their room anew, the others stay, and a
+// zone keeps its least size however far the splitter goes.
+TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
+  constexpr int kMin = TDockTree::kMinZoneSize;
+  struct TCase {
+    int Before;   // the client whose zone lies before the splitter
+    int Distance; // along the splitter's axis
+    RECT Zones[3];
+  };
+  const TCase cases[] = {
+      {0, 40, {{0, 0, 300, 138}, {0, 142, 148, 200}, {152, 142, 300, 200}}},
+      {0, -30, {{0, 0, 300, 68}, {0, 72, 148, 200}, {152, 72, 300, 200}}},
+      {1, -60, {{0, 0, 300, 98}, {0, 102, 88, 200}, {92, 102, 300, 200}}},
+      {1, 100, {{0, 0, 300, 98}, {0, 102, 248, 200}, {252, 102, 300, 200}}},
+      {0, -500, {{0, 0, 300, kMin}, {0, kMin + kSplit, 148, 200}, {152, kMin + kSplit, 300, 200}}},
+      {0,
+       500,
+       {{0, 0, 300, 200 - kSplit - kMin}, {0, 200 - kMin, 148, 200}, {152, 200 - kMin, 300, 200}}},
+      {1, -500, {{0, 0, 300, 98}, {0, 102, kMin, 200}, {kMin + kSplit, 102, 300, 200}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Before) + " by " + std::to_string(c.Distance));
+    for (TPanel* p : panels)
+      p->ManualFloat(RECT{500, 500, 580, 560});
+    ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
+    ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+    ASSERT_TRUE(panels[2]->ManualDock(FForm.get(), panels[1], TAlign::alRight));
+    Pump();
+    RECT splitter{};
+    ASSERT_TRUE(Tree()->SplitterRect(panels[c.Before], splitter));
+    const bool across = c.Before == 0; // the splitter lies across the site, moving up and down
+    POINT at{(splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2};
+    WinDriver::MouseMove(FForm->GetHandle(), at.x, at.y);
+    Pump();
+    EXPECT_EQ(WinDriver::ShownCursor(), LoadCursorW(nullptr, across ? IDC_SIZENS : IDC_SIZEWE));
+    WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y, 0, true);
+    Pump();
+    for (int step = 1; step <= 4; ++step) {
+      const int d = c.Distance * step / 4;
+      WinDriver::MouseMove(FForm->GetHandle(), at.x + (across ? 0 : d), at.y + (across ? d : 0));
+      Pump();
+    }
+    WinDriver::MouseButton(FForm->GetHandle(), at.x + (across ? 0 : c.Distance),
+                           at.y + (across ? c.Distance : 0), 0, false);
+    Pump();
+    for (int i = 0; i < 3; ++i) {
+      RECT zone{};
+      ASSERT_TRUE(Tree()->ZoneRect(panels[i], zone));
+      EXPECT_TRUE(EqualRect(&zone, &c.Zones[i]))
+          << i << ": " << zone.left << "," << zone.top << "," << zone.right << "," << zone.bottom;
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+// The shares a splitter set are kept: the site resized, the zones keep their proportions.
+TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
+  const POINT at = DragSplitterOfTwo(49);
+  WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y, 0, false);
+  Pump();
+  // 147 of the 196 pixels the splitter leaves: three quarters.
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
+  FForm->SetBounds(0, 0, 300, 404);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,300");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(304 + kGrab) + ",300,404");
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/dock-splitter.png");
+}
+
+// Esc while a splitter is dragged puts it back where it was grabbed; the release after it
+// moves nothing.
+TEST_F(DockTree, EscapePutsADraggedSplitterBack) {
+  const POINT at = DragSplitterOfTwo(49);
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
+  WinDriver::Key(VK_ESCAPE, true);
+  WinDriver::Key(VK_ESCAPE, false);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+  EXPECT_EQ(GetCapture(), nullptr);
+  WinDriver::MouseMove(FForm->GetHandle(), at.x, at.y + 11);
+  WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y + 11, 0, false);
+  Pump();
+  EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
+  EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
+}
+
+// A floating client moved by its title bar (a panel in its floating host, or a form
+// floating by itself) beside the site's one client. Where the move ends: over the upper or
+// the lower part of that client's zone (the dock rectangle is that half of the zone, where
+// the client docks), outside every site (it floats where the window was moved), or over
+// the site but given up (it stays floating where it was).
+TEST_F(DockTree, AFloatingClientMovedByItsTitleBarDocksWhereTheMoveEnds) {
+  ASSERT_TRUE(panels[1]->ManualDock(FForm.get()));
+  struct TCase {
+    bool AsForm;
+    POINT To;
+    bool PutBack;
+    bool Docks;
+    const char* Frame; // the dock rectangle shown at the end of the move
+  } const cases[] = {
+      {false, {150, 40}, false, true, "0,0,300,100"},
+      {true, {150, 40}, false, true, "0,0,300,100"},
+      {false, {150, 170}, false, true, "0,100,300,200"},
+      {false, {700, 500}, false, false, "0,0,0,0"},
+      {true, {700, 500}, false, false, "0,0,0,0"},
+      {false, {150, 40}, true, false, "0,0,300,100"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.AsForm ? "form" : "panel") + " to " + std::to_string(c.To.x) + "," +
+                 std::to_string(c.To.y) + (c.PutBack ? " given up" : ""));
+    // The panel floats (out of the way when the form is the one moved).
+    const RECT panelAt = c.AsForm ? RECT{900, 700, 1060, 820} : RECT{400, 300, 560, 420};
+    ASSERT_TRUE(panels[0]->ManualFloat(panelAt));
+    std::unique_ptr<TForm> form;
+    TControl* client = panels[0];
+    HWND window = panels[0]->GetHostDockSite()->GetHandle();
+    if (c.AsForm) {
+      form = std::make_unique<TForm>(nullptr);
+      form->SetBounds(400, 300, 160, 120);
+      form->SetDragKind(TDragKind::dkDock);
+      form->Show();
+      client = form.get();
+      window = form->GetHandle();
+    }
+    Pump();
+    RECT before;
+    GetWindowRect(window, &before);
+    EXPECT_EQ(Text(MoveByTitleBar(window, c.To, c.PutBack)), c.Frame);
+    EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0") << "the frame stays after the move";
+    if (c.Docks) {
+      EXPECT_EQ(client->GetHostDockSite(), FForm.get());
+      EXPECT_EQ(client->GetParent(), FForm.get());
+      EXPECT_EQ(FForm->GetDockClientCount(), 2);
+      RECT zone{};
+      ASSERT_TRUE(Tree()->ZoneRect(client, zone));
+      EXPECT_EQ(Text(zone), c.To.y < 100 ? "0,0,300,98" : "0,102,300,200");
+    } else {
+      EXPECT_TRUE(client->Floating());
+      EXPECT_EQ(FForm->GetDockClientCount(), 1);
+      RECT after;
+      GetWindowRect(window, &after);
+      if (!c.PutBack) OffsetRect(&before, c.To.x - (before.left + 30), c.To.y - (before.top - 10));
+      EXPECT_EQ(Text(after), Text(before)) << "the window is not where the move left it";
+    }
+    // The next case begins with the site holding its one client.
+    form.reset();
+    Pump();
+  }
 }
 
 } // namespace
@@ -231,6 +461,134 @@ TEST_F(DockEvents, ASiteThatWillNotLetTheClientGoKeepsIt) {
   EXPECT_EQ(right->GetDockClientCount(), 0);
   EXPECT_FALSE(client->ManualFloat(RECT{500, 500, 580, 560}));
   EXPECT_EQ(client->GetHostDockSite(), left);
+}
+
+} // namespace
+
+namespace {
+
+class SdlX11Dock : public TXFormFixture {
+protected:
+  SdlX11Dock() : TXFormFixture("Dock site") {}
+  // A panel that docks when dragged, docked into site (beside dropOn on side).
+  TPanel* DockedPanel(TWinControl* site, const char* caption, TColor color,
+                      TControl* dropOn = nullptr, TAlign side = TAlign::alNone) {
+    auto* p = new TPanel(FForm.get());
+    p->SetCaption(caption);
+    p->SetColor(color);
+    p->SetBounds(0, 0, 160, 100);
+    p->SetDragKind(TDragKind::dkDock);
+    p->SetDragMode(TDragMode::dmAutomatic);
+    EXPECT_TRUE(p->ManualDock(site, dropOn, side));
+    return p;
+  }
+  TPanel* FloatBesideASite(TPanel*& docked, POINT& title);
+  static void Picture(const std::string& name, TXScreen& x) {
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      x.SaveScreenPng(std::string(dir) + "/" + name);
+  }
+};
+
+TEST_F(SdlX11Dock, TheSplitterBetweenTwoDockedZonesMovesTheirBorder) {
+  FForm->SetDockSite(true);
+  FForm->SetUseDockManager(true);
+  TPanel* top = DockedPanel(FForm.get(), "Top", static_cast<TColor>(RGB(230, 210, 170)));
+  TPanel* bottom = DockedPanel(FForm.get(), "Bottom", static_cast<TColor>(RGB(190, 210, 240)), top,
+                               TAlign::alBottom);
+  Show();
+  auto* tree = dynamic_cast<TDockTree*>(FForm->GetDockManager());
+  ASSERT_NE(tree, nullptr);
+  RECT splitter{}, before{};
+  ASSERT_TRUE(tree->SplitterRect(top, splitter));
+  ASSERT_TRUE(tree->ZoneRect(top, before));
+  const POINT grab = FForm->ClientToScreen(POINT{200, (splitter.top + splitter.bottom) / 2});
+  FX->ButtonDown(grab.x, grab.y);
+  FX->DragTo(grab.x, grab.y + 70);
+  Picture("dock-splitter-dragged.png", *FX);
+  FX->ButtonUp(grab.x, grab.y + 70);
+  TXScreen::Settle();
+  RECT after{};
+  ASSERT_TRUE(tree->ZoneRect(top, after));
+  EXPECT_EQ(after.bottom, before.bottom + 70) << "the border between the zones did not move";
+  EXPECT_EQ(bottom->GetTop(), after.bottom + TDockTree::kSplitterSize + TDockTree::kGrabberSize);
+  EXPECT_EQ(bottom->GetTop() + bottom->GetHeight(), FForm->GetClientHeight());
+  // Both are still docked: the press on the splitter dragged neither of them.
+  EXPECT_EQ(top->GetHostDockSite(), FForm.get());
+  EXPECT_EQ(bottom->GetHostDockSite(), FForm.get());
+  Picture("dock-splitter-released.png", *FX);
+}
+
+// A site holding one docked panel, and a panel floating in its host at the right of it,
+// whose title bar is grabbed at Title; nullptr (the test skipped) without a window manager.
+TPanel* SdlX11Dock::FloatBesideASite(TPanel*& docked, POINT& title) {
+  FForm->SetDockSite(true);
+  FForm->SetUseDockManager(true);
+  docked = DockedPanel(FForm.get(), "Docked", static_cast<TColor>(RGB(230, 210, 170)));
+  Show();
+  if (!FX->WindowManaged()) return nullptr;
+  auto* floating = new TPanel(FForm.get());
+  floating->SetCaption("Floating");
+  floating->SetColor(static_cast<TColor>(RGB(190, 210, 240)));
+  floating->SetDragKind(TDragKind::dkDock);
+  EXPECT_TRUE(floating->ManualFloat(RECT{700, 200, 900, 340}));
+  TXScreen::SettleFor(600);
+  auto* host = dynamic_cast<TCustomDockForm*>(floating->GetHostDockSite());
+  if (!host || !FX->TitleBarPoint(WinDriver::NativeWindow(host->GetHandle()), title)) {
+    ADD_FAILURE() << "no floating host with a title bar";
+    return nullptr;
+  }
+  return floating;
+}
+
+TEST_F(SdlX11Dock, AFloatingPanelDraggedByItsTitleBarOntoASiteDocksThere) {
+  TPanel* docked = nullptr;
+  POINT title{};
+  TPanel* floating = FloatBesideASite(docked, title);
+  if (!floating) GTEST_SKIP() << "the title bar comes with a window manager";
+  // Onto the upper part of the docked panel's zone: the client is to dock above it.
+  const POINT target = FForm->ClientToScreen(POINT{210, 40});
+  FX->ButtonDown(title.x, title.y);
+  FX->DragTo(target.x, target.y);
+  TXScreen::Settle();
+  const RECT frame = ShownDockFrame();
+  Picture("dock-title-bar-over-site.png", *FX);
+  RECT upper = FForm->GetClientRect();
+  upper.bottom /= 2;
+  OffsetRect(&upper, FForm->ClientToScreen(POINT{0, 0}).x, FForm->ClientToScreen(POINT{0, 0}).y);
+  EXPECT_EQ(Text(frame), Text(upper)) << "the dock rectangle over the site";
+  FX->ButtonUp(target.x, target.y);
+  TXScreen::SettleFor(600);
+  EXPECT_EQ(floating->GetHostDockSite(), FForm.get()) << "it did not dock";
+  EXPECT_EQ(floating->GetParent(), FForm.get());
+  EXPECT_EQ(docked->GetHostDockSite(), FForm.get());
+  EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0");
+  EXPECT_LT(floating->GetTop(), docked->GetTop()) << "it docked above the docked panel";
+  Picture("dock-title-bar-docked.png", *FX);
+}
+
+// Escape during the move: the window manager puts the window back, and it docks nowhere.
+TEST_F(SdlX11Dock, AMoveByTheTitleBarGivenUpWithEscapeDocksNothing) {
+  TPanel* docked = nullptr;
+  POINT title{};
+  TPanel* floating = FloatBesideASite(docked, title);
+  if (!floating) GTEST_SKIP() << "the title bar comes with a window manager";
+  RECT before{};
+  ASSERT_TRUE(FX->Rect(WinDriver::NativeWindow(floating->GetHostDockSite()->GetHandle()), before));
+  const POINT target = FForm->ClientToScreen(POINT{210, 40});
+  FX->ButtonDown(title.x, title.y);
+  FX->DragTo(target.x, target.y);
+  TXScreen::Settle();
+  EXPECT_NE(Text(ShownDockFrame()), "0,0,0,0") << "no dock rectangle over the site";
+  FX->PressKey(XK_Escape);
+  FX->ButtonUp(target.x, target.y);
+  TXScreen::SettleFor(600);
+  auto* host = dynamic_cast<TCustomDockForm*>(floating->GetHostDockSite());
+  ASSERT_NE(host, nullptr) << "it docked";
+  RECT after{};
+  ASSERT_TRUE(FX->Rect(WinDriver::NativeWindow(host->GetHandle()), after));
+  EXPECT_EQ(Text(after), Text(before)) << "the window is not back where it was";
+  EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0");
+  EXPECT_EQ(FForm->GetDockClientCount(), 1);
 }
 
 } // namespace

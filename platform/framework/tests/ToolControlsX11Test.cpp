@@ -5,7 +5,7 @@
 // chooses it; a click on a column header of a report sorts it. Skipped elsewhere.
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/ToolBar.h"
-#include "platform/framework/tests/FormFixture.h"
+#include "platform/framework/tests/XFormFixture.h"
 
 #include "platform/win/CommCtrlListView.h"
 #include "platform/win/WinDialogs.h"
@@ -22,31 +22,18 @@
 
 namespace {
 
-class SdlX11ToolControls : public TFormFixture {
+class SdlX11ToolControls : public TXFormFixture {
 protected:
-  void SetUp() override {
-    if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
-    FX = std::make_unique<TXScreen>();
-    if (!FX->IsOpen()) GTEST_SKIP() << "the X server has no XFIXES";
-    FForm = std::make_unique<TForm>(nullptr);
-    FForm->SetCaption("Tool controls");
-    FForm->SetBounds(100, 100, 420, 300);
-  }
+  SdlX11ToolControls() : TXFormFixture("Tool controls") {}
   void TearDown() override {
     SetDialogHook({});
-    TFormFixture::TearDown();
-  }
-  void Show() {
-    FForm->Show();
-    FForm->Update();
-    TXScreen::Settle();
+    TXFormFixture::TearDown();
   }
   // Clicks point p of control's client area through the X server.
   void ClickAt(TControl* control, POINT p) {
     const POINT s = control->ClientToScreen(p);
     FX->Click(s.x, s.y);
   }
-  std::unique_ptr<TXScreen> FX;
 };
 
 // A point of the bare desktop: right of and below the form and any frame around it.
