@@ -60,18 +60,26 @@ void UpdateSyncKeys(const MSG& m) {
     if (m.wParam != VK_PACKET)
       SetKeyBit(gSyncKeys, m.wParam & 0xFF, m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
     break;
+  // A press on the non-client area holds the button down as one on the client area does:
+  // the loops that a caption or frame press starts (moving, sizing, caption buttons) read
+  // the button's state.
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
+  case WM_NCLBUTTONDOWN:
+  case WM_NCLBUTTONDBLCLK:
     SetKeyBit(gSyncKeys, VK_LBUTTON, true);
     break;
   case WM_LBUTTONUP:
+  case WM_NCLBUTTONUP:
     SetKeyBit(gSyncKeys, VK_LBUTTON, false);
     break;
   case WM_RBUTTONDOWN:
   case WM_RBUTTONDBLCLK:
+  case WM_NCRBUTTONDOWN:
     SetKeyBit(gSyncKeys, VK_RBUTTON, true);
     break;
   case WM_RBUTTONUP:
+  case WM_NCRBUTTONUP:
     SetKeyBit(gSyncKeys, VK_RBUTTON, false);
     break;
   case WM_MBUTTONDOWN:
