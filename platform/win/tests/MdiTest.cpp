@@ -363,4 +363,20 @@ TEST_F(Mdi, CascadeAndTileArrangeTheShownChildren) {
     EXPECT_LE(RectInParent(h).left, top.left);
 }
 
+// Cascading, as tiling, fills the part of the client above the minimized children's icons.
+TEST_F(Mdi, CascadeAndTileLeaveTheIconsFree) {
+  SendMessageW(FChildren[0], WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(IsIconic(FChildren[0]));
+  const RECT icon = RectInParent(FChildren[0]);
+  for (const UINT msg : {WM_MDICASCADE, WM_MDITILE}) {
+    SCOPED_TRACE(msg == WM_MDICASCADE ? "cascade" : "tile");
+    EXPECT_EQ(SendMessageW(gClient, msg, 0, 0), 2);
+    for (HWND h : {FChildren[1], FChildren[2]})
+      EXPECT_LE(RectInParent(h).bottom, icon.top) << "a document covers the icons";
+    EXPECT_TRUE(IsIconic(FChildren[0]));
+    SavePicture(FFrame,
+                msg == WM_MDICASCADE ? "mdi-cascaded-above-icons" : "mdi-tiled-above-icons");
+  }
+}
+
 } // namespace
