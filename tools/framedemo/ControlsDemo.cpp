@@ -9,6 +9,7 @@
 // backend at (x, y), and --ready names a file made once it is on the screen.
 #include "platform/framework/Buttons.h"
 #include "platform/framework/ComCtrls.h"
+#include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/ToolBar.h"
 

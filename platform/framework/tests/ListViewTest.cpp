@@ -2,7 +2,8 @@
 // report through OnColumnClick and OnCompare, Shift and Ctrl make ranges and toggle, the
 // arrows, Home, End and Page keys move the focus, letters find items, F2 and a second click
 // edit a caption, check boxes, wheel scrolling, owner data from OnData, the selection events,
-// and the four view styles compared with a stored picture.
+// the selected item's icon drawn selected, and the four view styles compared with a stored
+// picture.
 #include "platform/framework/ComCtrlsListView.h"
 
 #include "platform/framework/tests/FormFixture.h"

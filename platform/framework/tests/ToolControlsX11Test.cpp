@@ -2,7 +2,10 @@
 // (CTest runs them on the SDL2 backend under Xvfb, without and with a window manager): a
 // click on the bare desktop ends a pop-up menu, and the next click counts; a click on a
 // tool button's arrow opens its menu right below the button, where a click on an item
-// chooses it; a click on a column header of a report sorts it. Skipped elsewhere.
+// chooses it, and after a menu ended by a key the next click on the bar counts; the
+// extended combo box drops its list right under its field; a click on a column header of a
+// report sorts it. Skipped elsewhere.
+#include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/ToolBar.h"
 #include "platform/framework/tests/FormFixture.h"
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +50,26 @@ protected:
   void ClickAt(TControl* control, POINT p) {
     const POINT s = control->ClientToScreen(p);
     FX->Click(s.x, s.y);
+  }
+  // A tool bar with captions on the form, holding a drop-down button "Open" whose menu has
+  // the items captions; choosing one puts its caption in chosen.
+  TToolButton* AddDropDownButton(std::initializer_list<const char*> captions, std::string& chosen) {
+    auto* bar = new TToolBar(FForm.get());
+    bar->SetParent(FForm.get());
+    bar->SetShowCaptions(true);
+    auto* menu = new TPopupMenu(FForm.get());
+    for (const char* caption : captions) {
+      auto* item = new TMenuItem(FForm.get());
+      item->SetCaption(caption);
+      item->OnClick = [&chosen, caption](TObject*) { chosen = caption; };
+      menu->GetItems()->Add(item);
+    }
+    auto* button = new TToolButton(FForm.get());
+    button->SetParent(bar);
+    button->SetStyle(TToolButtonStyle::tbsDropDown);
+    button->SetCaption("Open");
+    button->SetDropdownMenu(menu);
+    return button;
   }
   std::unique_ptr<TXScreen> FX;
 };
@@ -108,22 +132,8 @@ TEST_F(SdlX11ToolControls, AClickOnTheDesktopEndsAPopUpMenuAndTheNextClickCounts
 }
 
 TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChooses) {
-  auto* bar = new TToolBar(FForm.get());
-  bar->SetParent(FForm.get());
-  bar->SetShowCaptions(true);
-  auto* menu = new TPopupMenu(FForm.get());
   std::string chosen;
-  for (const char* caption : {"First", "Second", "Third"}) {
-    auto* item = new TMenuItem(FForm.get());
-    item->SetCaption(caption);
-    item->OnClick = [&chosen, caption](TObject*) { chosen = caption; };
-    menu->GetItems()->Add(item);
-  }
-  auto* button = new TToolButton(FForm.get());
-  button->SetParent(bar);
-  button->SetStyle(TToolButtonStyle::tbsDropDown);
-  button->SetCaption("Open");
-  button->SetDropdownMenu(menu);
+  TToolButton* button = AddDropDownButton({"First", "Second", "Third"}, chosen);
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   Show();
@@ -163,26 +173,12 @@ TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChoose
 // A drop-down menu ended by a key (Escape, or Down and Return to choose): the next click
 // on the bar reaches the button clicked.
 TEST_F(SdlX11ToolControls, AfterADropDownMenuEndedByAKeyTheNextClickOnTheBarCounts) {
-  auto* bar = new TToolBar(FForm.get());
-  bar->SetParent(FForm.get());
-  bar->SetShowCaptions(true);
-  auto* menu = new TPopupMenu(FForm.get());
   std::string chosen;
-  for (const char* caption : {"First", "Second"}) {
-    auto* item = new TMenuItem(FForm.get());
-    item->SetCaption(caption);
-    item->OnClick = [&chosen, caption](TObject*) { chosen = caption; };
-    menu->GetItems()->Add(item);
-  }
-  auto* drop = new TToolButton(FForm.get());
-  drop->SetParent(bar);
-  drop->SetStyle(TToolButtonStyle::tbsDropDown);
-  drop->SetCaption("Open");
-  drop->SetDropdownMenu(menu);
+  TToolButton* drop = AddDropDownButton({"First", "Second"}, chosen);
   auto* push = new TToolButton(FForm.get());
-  push->SetParent(bar);
+  push->SetParent(drop->GetToolBar());
   push->SetCaption("Push");
-  bar->ArrangeButtons();
+  drop->GetToolBar()->ArrangeButtons();
   int dropClicks = 0, pushClicks = 0;
   drop->OnClick = [&](TObject*) { ++dropClicks; };
   push->OnClick = [&](TObject*) { ++pushClicks; };
