@@ -451,7 +451,7 @@ void PostInput(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode) {
   DWORD owner = GetWindowThreadProcessId(wnd, nullptr);
   if (!owner) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   if (owner == GetCurrentThreadId()) {
@@ -698,7 +698,7 @@ BOOL PostMessageW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!wnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
   DWORD t = GetWindowThreadProcessId(wnd, nullptr);
   if (!t) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   ThreadQueue* q = QueueOf(t);
@@ -853,7 +853,7 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   if (wnd && !IsWindow(wnd)) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   elapse = std::max(elapse, USER_TIMER_MINIMUM);
