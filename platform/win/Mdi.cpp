@@ -661,6 +661,13 @@ Edges EdgesOf(int edge) {
                edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT};
 }
 
+// Whether the left button is still held, for a loop of the mouse whose queue is empty:
+// the button as it is now (a release the loop will not see, taken outside every window,
+// ends it too), not as the messages handled so far left it.
+bool LeftButtonHeld() {
+  return GetAsyncKeyState(VK_LBUTTON) < 0;
+}
+
 // The modal loop that moves (edge 0) or sizes (from a WMSZ_ edge) a child inside its
 // client until the button is released (byMouse) or, from the keyboard, until Enter or a
 // click; arrows move it by steps, Escape puts it back.
@@ -695,7 +702,7 @@ void MoveSizeLoop(HWND child, int edge, bool byMouse, POINT start) {
   MSG m;
   while (!done && IsWindow(child)) {
     if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if ((byMouse && GetKeyState(VK_LBUTTON) >= 0) || GetCapture() != child) break;
+      if ((byMouse && !LeftButtonHeld()) || GetCapture() != child) break;
       WaitMessage();
       continue;
     }
@@ -776,7 +783,7 @@ void TrackButton(Window* w, LRESULT hit) {
   MSG m;
   for (;;) {
     if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (GetKeyState(VK_LBUTTON) >= 0 || GetCapture() != child) break;
+      if (!LeftButtonHeld() || GetCapture() != child) break;
       WaitMessage();
       continue;
     }
