@@ -6,6 +6,7 @@
 
 #include "platform/framework/ActnList.h"
 #include "platform/framework/Buttons.h"
+#include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/ExtCtrls.h"

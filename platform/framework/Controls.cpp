@@ -1517,6 +1517,11 @@ void TWinControl::WndProc(TMessage& m) {
     }
     break;
   }
+  case WM_CAPTURECHANGED:
+    // Another window took the mouse (a menu opened by the press, say): the release will
+    // not come here, and the drawn child that took the press holds the mouse no longer.
+    if (reinterpret_cast<HWND>(m.LParam) != FHandle) FMouseControl = nullptr;
+    break;
   case WM_SIZE:
   case WM_MOVE:
     if (!FUpdatingBounds && FHandle) UpdateBounds();

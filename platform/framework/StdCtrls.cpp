@@ -1065,7 +1065,7 @@ void TCustomListBox::WndProc(TMessage& m) {
 // Combo box
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner),
+    : TCustomCombo(owner),
       FItems(this,
              {CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETITEMDATA},
              &FSorted) {
@@ -1134,22 +1134,41 @@ void TCustomComboBox::CreateWnd() {
     SetWindowTextA(FHandle, text.c_str());
 }
 
-void TCustomComboBox::DestroyWnd() {
+void TCustomCombo::DestroyWnd() {
   if (FHandle) FSavedIndex = GetItemIndex();
   TWinControl::DestroyWnd();
 }
 
-int32_t TCustomComboBox::GetItemIndex() {
+int32_t TCustomCombo::GetItemIndex() {
   if (!FHandle) return FSavedIndex;
   return static_cast<int32_t>(SendMessageA(FHandle, CB_GETCURSEL, 0, 0));
 }
 
-void TCustomComboBox::SetItemIndex(int32_t value) {
+void TCustomCombo::SetItemIndex(int32_t value) {
   if (!FHandle) {
     FSavedIndex = value;
     return;
   }
   SendMessageA(FHandle, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
+bool TCustomCombo::GetDroppedDown() {
+  return FHandle && SendMessageA(FHandle, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+void TCustomCombo::SetDroppedDown(bool value) {
+  SendMessageA(GetHandle(), CB_SHOWDROPDOWN, value, 0);
+}
+
+void TCustomCombo::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomCombo::Select() {
+  if (OnSelect)
+    OnSelect(this);
+  else
+    Change();
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle value) {
@@ -1164,14 +1183,6 @@ void TCustomComboBox::SetSorted(bool value) {
   // The window keeps the items in order with the style of a sorted list.
   if (value) FItems.Sort();
   RecreateWnd();
-}
-
-bool TCustomComboBox::GetDroppedDown() {
-  return FHandle && SendMessageA(FHandle, CB_GETDROPPEDSTATE, 0, 0) != 0;
-}
-
-void TCustomComboBox::SetDroppedDown(bool value) {
-  SendMessageA(GetHandle(), CB_SHOWDROPDOWN, value, 0);
 }
 
 void TCustomComboBox::SetMaxLength(int32_t value) {
@@ -1203,8 +1214,9 @@ void TCustomComboBox::Clear() {
   SetText("");
 }
 
-void TCustomComboBox::Change() {
-  if (OnChange) OnChange(this);
+void TCustomComboBox::Select() {
+  if (OnSelect) OnSelect(this);
+  Change();
 }
 
 int32_t TCustomComboBox::GetItemHeight() {
@@ -1255,13 +1267,12 @@ void HandleComboNotification(WORD code, TObject* sender, const std::function<voi
   }
 }
 
-void TCustomComboBox::CNCommand(TMessage& m) {
+void TCustomCombo::CNCommand(TMessage& m) {
   HandleComboNotification(
       HIWORD(m.WParam), this,
       [this] {
         Click();
-        if (OnSelect) OnSelect(this);
-        Change();
+        Select();
       },
       [this] { Change(); }, OnDropDown, OnCloseUp);
 }

@@ -423,7 +423,34 @@ void HandleComboNotification(WORD code, TObject* sender, const std::function<voi
                              const std::function<void()>& edited, const TNotifyEvent& onDropDown,
                              const TNotifyEvent& onCloseUp);
 
-class TCustomComboBox : public TWinControl {
+// What the combo box and the extended combo box share over their windows: the current
+// item (kept while the window is away), the dropped list, and the events of a choice, an
+// edit, and the list dropping and closing.
+class TCustomCombo : public TWinControl {
+public:
+  explicit TCustomCombo(TComponent* owner) : TWinControl(owner) {}
+  int32_t GetItemIndex();
+  void SetItemIndex(int32_t value);
+  bool GetDroppedDown();
+  void SetDroppedDown(bool value);
+  // OnChange: the text was edited or another item chosen; OnSelect: an item was chosen.
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+protected:
+  void DestroyWnd() override;
+  // The window's notifications: a choice calls Click and Select, an edit Change, the list
+  // dropping and closing OnDropDown and OnCloseUp.
+  void CNCommand(TMessage& message) override;
+  virtual void Change();
+  // An item was chosen: OnSelect when assigned, else Change.
+  virtual void Select();
+  int32_t FSavedIndex = -1;
+};
+
+class TCustomComboBox : public TCustomCombo {
 public:
   explicit TCustomComboBox(TComponent* owner);
   ~TCustomComboBox() override;
@@ -431,14 +458,10 @@ public:
   HWND GetEditHandle() const { return FEditHandle; }
   TStrings* GetItems() { return &FItems; }
   void SetItems(TStrings* value) { FItems.Assign(value); }
-  int32_t GetItemIndex();
-  void SetItemIndex(int32_t value);
   TComboBoxStyle GetStyle() const { return FStyle; }
   void SetStyle(TComboBoxStyle value);
   bool GetSorted() const { return FSorted; }
   void SetSorted(bool value);
-  bool GetDroppedDown();
-  void SetDroppedDown(bool value);
   int32_t DropDownCount = 8;
   // The height of the items (and the selection field) of the owner-drawn styles; 0 takes
   // the window's own, from the font.
@@ -456,19 +479,13 @@ public:
   int32_t GetSelLength();
   void SelectAll();
   void Clear();
-  // OnChange: the text was edited or another item chosen; OnSelect: an item was chosen.
-  TNotifyEvent OnChange;
-  TNotifyEvent OnSelect;
-  TNotifyEvent OnDropDown;
-  TNotifyEvent OnCloseUp;
 
 protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
-  void DestroyWnd() override;
-  void CNCommand(TMessage& message) override;
   void WndProc(TMessage& message) override;
-  virtual void Change();
+  // A chosen item fires OnSelect when assigned, then Change.
+  void Select() override;
   // OnDrawItem when assigned; else the rectangle filled and the item's text drawn 2
   // pixels in from its left edge.
   virtual void DrawItem(int32_t index, RECT rect, TOwnerDrawState state);
@@ -492,7 +509,6 @@ private:
   TListBoxStrings FItems;
   TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;
   int32_t FMaxLength = 0;
-  int32_t FSavedIndex = -1;
   int32_t FItemHeight = 0;
   TControlCanvas FCanvas{this};
 };

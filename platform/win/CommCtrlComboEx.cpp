@@ -20,7 +20,6 @@ constexpr LPCWSTR kComboProcProp = u"VellumorComboExComboProc";
 constexpr int kComboId = 1000;
 constexpr int kImageGap = 4;
 constexpr int kTextPad = 2;
-constexpr int kDefaultDropHeight = 150;
 
 struct ExItem {
   int image = -1;
@@ -241,8 +240,8 @@ LRESULT ComboExProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     const DWORD own = static_cast<DWORD>(cs->style);
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | Kind(wnd) | CBS_OWNERDRAWFIXED |
                         CBS_HASSTRINGS | CBS_AUTOHSCROLL | (own & WS_DISABLED);
-    const int height = Kind(wnd) == CBS_SIMPLE ? cs->cy : std::max(cs->cy, kDefaultDropHeight);
-    s->combo = CreateWindowExW(0, u"COMBOBOX", u"", style, 0, 0, cs->cx, height, wnd,
+    // The child is as high as the box: its list drops right under the selection field.
+    s->combo = CreateWindowExW(0, u"COMBOBOX", u"", style, 0, 0, cs->cx, cs->cy, wnd,
                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(kComboId)), nullptr,
                                nullptr);
     if (!s->combo) return -1;
@@ -253,13 +252,7 @@ LRESULT ComboExProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   case WM_SIZE:
-    if (s->combo) {
-      RECT r;
-      GetWindowRect(s->combo, &r);
-      const int height =
-          Kind(wnd) == CBS_SIMPLE ? HIWORD(lp) : std::max<int>(r.bottom - r.top, HIWORD(lp));
-      MoveWindow(s->combo, 0, 0, LOWORD(lp), height, TRUE);
-    }
+    if (s->combo) MoveWindow(s->combo, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
     return 0;
   case WM_ERASEBKGND:
     return 1;

@@ -15,6 +15,7 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 void RegisterHeaderClass();
@@ -607,8 +608,11 @@ void PaintItem(HWND wnd, ListViewState& s, HDC dc, int i) {
   if (Checkboxes(s)) DrawCheck(dc, p.check, Checked(item));
   HIMAGELIST images = View(wnd) == LVS_ICON ? s.large : s.small;
   int image = ItemImage(wnd, s, i);
+  // A selected item's icon shows selected as its label does, in the label's colour.
   if (images && image >= 0)
-    ImageList_Draw(images, image, dc, p.icon.left, p.icon.top, ILD_TRANSPARENT);
+    ImageList_DrawEx(images, image, dc, p.icon.left, p.icon.top, 0, 0, CLR_NONE,
+                     selected ? GetSysColor(s.focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE) : CLR_NONE,
+                     ILD_TRANSPARENT | (selected ? ILD_SELECTED : 0));
   const std::u16string text = ItemText(wnd, s, i);
   RECT label = p.label;
   const bool fullRow = View(wnd) == LVS_REPORT && (s.exStyle & LVS_EX_FULLROWSELECT);
@@ -828,6 +832,17 @@ BOOL GetItem(HWND wnd, ListViewState& s, LVITEMT<Char>& li) {
   return TRUE;
 }
 
+// LVM_GETITEMTEXT: item index's text (the parent asked once, for owner data) copied into
+// the caller's buffer in its character set; the units copied, without the ending zero.
+template <class Char>
+LRESULT GetItemText(HWND wnd, const ListViewState& s, int index, LVITEMT<Char>& li) {
+  const std::u16string text = ItemText(wnd, s, index, li.iSubItem);
+  vctl::CopyMessageText(text, li.pszText, li.cchTextMax);
+  size_t units = text.size();
+  if constexpr (sizeof(Char) == 1) units = WideToAnsi(text).size();
+  return static_cast<LRESULT>(std::min<size_t>(units, li.cchTextMax > 0 ? li.cchTextMax - 1 : 0));
+}
+
 template <class Char>
 int InsertItem(HWND wnd, ListViewState& s, const LVITEMT<Char>& li) {
   if (OwnerData(wnd)) return -1;
@@ -884,50 +899,39 @@ void SetColumnWidth(HWND wnd, ListViewState& s, int index, int width) {
   Redraw(wnd, s);
 }
 
-LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  ListViewState* s = vctl::AttachState<ListViewState>(wnd, msg, kProp);
-  if (!s) return DefWindowProcW(wnd, msg, wp, lp);
-  const int index = static_cast<int>(wp);
-  const bool valid = index >= 0 && index < Count(*s);
-  const bool validColumn = index >= 0 && index < static_cast<int>(s->columns.size());
-  LRESULT answered = 0;
-  const auto fontSet = [&] {
-    if (s->header) SendMessageW(s->header, WM_SETFONT, wp, lp);
-    Redraw(wnd, *s);
-  };
-  if (vctl::PaintAndFontMessage(
-          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered, fontSet))
-    return answered;
+// The window's own messages: creation and destruction, focus, keys, the mouse, the label
+// edit's timer, scrolling and the header's notifications.
+std::optional<LRESULT> WindowMessage(HWND wnd, ListViewState& s, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case WM_CREATE:
-    s->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS, 0, 0, 0, 0, wnd,
-                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(kHeaderId)), nullptr,
-                                nullptr);
-    if (Style(wnd) & LVS_NOSORTHEADER) SetWindowLongPtrW(s->header, GWL_STYLE, WS_CHILD);
-    Redraw(wnd, *s);
+    s.header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS, 0, 0, 0, 0, wnd,
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(kHeaderId)), nullptr,
+                               nullptr);
+    if (Style(wnd) & LVS_NOSORTHEADER) SetWindowLongPtrW(s.header, GWL_STYLE, WS_CHILD);
+    Redraw(wnd, s);
     return 0;
   case WM_DESTROY:
-    if (s->edit) DestroyWindow(s->edit);
-    s->edit = nullptr;
+    if (s.edit) DestroyWindow(s.edit);
+    s.edit = nullptr;
     KillTimer(wnd, kEditTimer);
-    if (!s->items.empty()) NotifyItem(wnd, LVN_DELETEALLITEMS, -1);
+    if (!s.items.empty()) NotifyItem(wnd, LVN_DELETEALLITEMS, -1);
     return 0;
   case WM_STYLECHANGED:
   case WM_SIZE:
-    Redraw(wnd, *s);
+    Redraw(wnd, s);
     return 0;
   case WM_ENABLE:
     InvalidateRect(wnd, nullptr, TRUE);
     return 0;
   case WM_SETFOCUS: {
-    s->focused = true;
+    s.focused = true;
     InvalidateRect(wnd, nullptr, TRUE);
     NMHDR hdr{};
     Notify(wnd, hdr, NM_SETFOCUS);
     return 0;
   }
   case WM_KILLFOCUS: {
-    s->focused = false;
+    s.focused = false;
     InvalidateRect(wnd, nullptr, TRUE);
     NMHDR hdr{};
     Notify(wnd, hdr, NM_KILLFOCUS);
@@ -935,29 +939,29 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_GETDLGCODE:
     // While a caption is edited, Enter and Escape are the edit's.
-    return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->edit ? DLGC_WANTALLKEYS : 0);
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (s.edit ? DLGC_WANTALLKEYS : 0);
   case WM_KEYDOWN:
-    KeyDown(wnd, *s, static_cast<WORD>(wp));
+    KeyDown(wnd, s, static_cast<WORD>(wp));
     return 0;
   case WM_CHAR:
-    TypeAhead(wnd, *s, static_cast<char16_t>(wp));
+    TypeAhead(wnd, s, static_cast<char16_t>(wp));
     return 0;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
     KillTimer(wnd, kEditTimer);
-    s->pendingEdit = -1;
-    ButtonDown(wnd, *s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp, msg == WM_RBUTTONDOWN);
+    s.pendingEdit = -1;
+    ButtonDown(wnd, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp, msg == WM_RBUTTONDOWN);
     return 0;
   case WM_LBUTTONUP: {
     NMHDR hdr{};
     Notify(wnd, hdr, NM_CLICK);
     // A click on the label of the item that was already the one selected edits it, once no
     // double click follows.
-    if (s->pressedItem >= 0 && (Style(wnd) & LVS_EDITLABELS)) {
-      s->pendingEdit = s->pressedItem;
+    if (s.pressedItem >= 0 && (Style(wnd) & LVS_EDITLABELS)) {
+      s.pendingEdit = s.pressedItem;
       SetTimer(wnd, kEditTimer, GetDoubleClickTime(), nullptr);
     }
-    s->pressedItem = -1;
+    s.pressedItem = -1;
     return 0;
   }
   case WM_RBUTTONUP: {
@@ -967,11 +971,11 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_LBUTTONDBLCLK: {
     KillTimer(wnd, kEditTimer);
-    s->pendingEdit = -1;
+    s.pendingEdit = -1;
     UINT flags = 0;
-    int i = HitTest(wnd, *s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, flags);
+    int i = HitTest(wnd, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, flags);
     if (i >= 0 && flags == LVHT_ONITEMSTATEICON) {
-      ToggleCheck(wnd, *s, i);
+      ToggleCheck(wnd, s, i);
       return 0;
     }
     NMHDR hdr{};
@@ -982,16 +986,16 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_TIMER:
     if (wp == kEditTimer) {
       KillTimer(wnd, kEditTimer);
-      int i = s->pendingEdit;
-      s->pendingEdit = -1;
-      if (i >= 0) BeginEdit(wnd, *s, i);
+      int i = s.pendingEdit;
+      s.pendingEdit = -1;
+      if (i >= 0) BeginEdit(wnd, s, i);
     }
     return 0;
   case WM_MOUSEWHEEL: {
     const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
     const bool across = View(wnd) == LVS_LIST;
     for (int k = 0; k < std::abs(notches) * (across ? 1 : kWheelLines); ++k)
-      Scroll(wnd, *s, across ? SB_HORZ : SB_VERT, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+      Scroll(wnd, s, across ? SB_HORZ : SB_VERT, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
     return 0;
   }
   case WM_VSCROLL:
@@ -999,69 +1003,61 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
     const int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
     GetScrollInfo(wnd, bar, &si);
-    Scroll(wnd, *s, bar, LOWORD(wp), si.nTrackPos);
+    Scroll(wnd, s, bar, LOWORD(wp), si.nTrackPos);
     return 0;
   }
   case WM_NOTIFY: {
     auto* nm = reinterpret_cast<NMHEADERW*>(lp);
-    if (nm->hdr.hwndFrom != s->header) break;
+    if (nm->hdr.hwndFrom != s.header) break;
     if (nm->hdr.code == HDN_ITEMCLICKW) {
       NotifyItem(wnd, LVN_COLUMNCLICK, -1, nm->iItem);
     } else if ((nm->hdr.code == HDN_ITEMCHANGEDW || nm->hdr.code == HDN_ENDTRACKW) && nm->pitem &&
-               nm->iItem >= 0 && nm->iItem < static_cast<int>(s->columns.size())) {
-      s->columns[static_cast<size_t>(nm->iItem)].width = nm->pitem->cxy;
-      UpdateScrollBars(wnd, *s);
+               nm->iItem >= 0 && nm->iItem < static_cast<int>(s.columns.size())) {
+      s.columns[static_cast<size_t>(nm->iItem)].width = nm->pitem->cxy;
+      UpdateScrollBars(wnd, s);
       InvalidateRect(wnd, nullptr, TRUE);
     } else if (nm->hdr.code == HDN_DIVIDERDBLCLICKW && nm->iItem >= 0 &&
-               nm->iItem < static_cast<int>(s->columns.size())) {
-      SetColumnWidth(wnd, *s, nm->iItem, LVSCW_AUTOSIZE_USEHEADER);
+               nm->iItem < static_cast<int>(s.columns.size())) {
+      SetColumnWidth(wnd, s, nm->iItem, LVSCW_AUTOSIZE_USEHEADER);
     }
     return 0;
   }
   case kEndEdit:
-    EndEdit(wnd, *s, wp != 0);
+    EndEdit(wnd, s, wp != 0);
     return 0;
-
-  case LVM_GETBKCOLOR:
-    return s->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s->bk;
-  case LVM_SETBKCOLOR:
-    s->bk = static_cast<COLORREF>(lp);
-    InvalidateRect(wnd, nullptr, TRUE);
-    return TRUE;
-  case LVM_GETIMAGELIST:
-    return reinterpret_cast<LRESULT>(wp == LVSIL_NORMAL  ? s->large
-                                     : wp == LVSIL_SMALL ? s->small
-                                                         : s->stateImages);
-  case LVM_SETIMAGELIST: {
-    HIMAGELIST& list = wp == LVSIL_NORMAL  ? s->large
-                       : wp == LVSIL_SMALL ? s->small
-                                           : s->stateImages;
-    HIMAGELIST old = list;
-    list = reinterpret_cast<HIMAGELIST>(lp);
-    Redraw(wnd, *s);
-    return reinterpret_cast<LRESULT>(old);
+  default:
+    break;
   }
+  return std::nullopt;
+}
+
+// The item messages: the count, inserting, setting, reading and deleting items, their
+// states, finding and sorting them.
+std::optional<LRESULT> ItemMessage(HWND wnd, ListViewState& s, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(wp);
+  const bool valid = index >= 0 && index < Count(s);
+  switch (msg) {
   case LVM_GETITEMCOUNT:
-    return Count(*s);
+    return Count(s);
   case LVM_SETITEMCOUNT: {
     if (!OwnerData(wnd)) return FALSE;
-    s->items.resize(static_cast<size_t>(std::max(0, index)));
-    if (s->anchor >= Count(*s)) s->anchor = -1;
-    Redraw(wnd, *s);
+    s.items.resize(static_cast<size_t>(std::max(0, index)));
+    if (s.anchor >= Count(s)) s.anchor = -1;
+    Redraw(wnd, s);
     return TRUE;
   }
   case LVM_INSERTITEMA:
-    return InsertItem(wnd, *s, *reinterpret_cast<const LVITEMA*>(lp));
+    return InsertItem(wnd, s, *reinterpret_cast<const LVITEMA*>(lp));
   case LVM_INSERTITEMW:
-    return InsertItem(wnd, *s, *reinterpret_cast<const LVITEMW*>(lp));
+    return InsertItem(wnd, s, *reinterpret_cast<const LVITEMW*>(lp));
   case LVM_SETITEMA:
-    return SetItem(wnd, *s, *reinterpret_cast<const LVITEMA*>(lp));
+    return SetItem(wnd, s, *reinterpret_cast<const LVITEMA*>(lp));
   case LVM_SETITEMW:
-    return SetItem(wnd, *s, *reinterpret_cast<const LVITEMW*>(lp));
+    return SetItem(wnd, s, *reinterpret_cast<const LVITEMW*>(lp));
   case LVM_GETITEMA:
-    return GetItem(wnd, *s, *reinterpret_cast<LVITEMA*>(lp));
+    return GetItem(wnd, s, *reinterpret_cast<LVITEMA*>(lp));
   case LVM_GETITEMW:
-    return GetItem(wnd, *s, *reinterpret_cast<LVITEMW*>(lp));
+    return GetItem(wnd, s, *reinterpret_cast<LVITEMW*>(lp));
   case LVM_SETITEMTEXTA:
   case LVM_SETITEMTEXTW: {
     if (!valid) return FALSE;
@@ -1069,52 +1065,42 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       auto li = given;
       li.iItem = index;
       li.mask = LVIF_TEXT;
-      return SetItem(wnd, *s, li);
+      return SetItem(wnd, s, li);
     });
   }
   case LVM_GETITEMTEXTA:
   case LVM_GETITEMTEXTW: {
     if (!valid) return 0;
-    if (msg == LVM_GETITEMTEXTA) {
-      auto* li = reinterpret_cast<LVITEMA*>(lp);
-      std::string text = WideToAnsi(ItemText(wnd, *s, index, li->iSubItem));
-      vctl::CopyMessageText(ItemText(wnd, *s, index, li->iSubItem), li->pszText, li->cchTextMax);
-      return static_cast<LRESULT>(
-          std::min<size_t>(text.size(), li->cchTextMax > 0 ? li->cchTextMax - 1 : 0));
-    }
-    auto* li = reinterpret_cast<LVITEMW*>(lp);
-    std::u16string text = ItemText(wnd, *s, index, li->iSubItem);
-    vctl::CopyMessageText(text, li->pszText, li->cchTextMax);
-    return static_cast<LRESULT>(
-        std::min<size_t>(text.size(), li->cchTextMax > 0 ? li->cchTextMax - 1 : 0));
+    if (msg == LVM_GETITEMTEXTA) return GetItemText(wnd, s, index, *reinterpret_cast<LVITEMA*>(lp));
+    return GetItemText(wnd, s, index, *reinterpret_cast<LVITEMW*>(lp));
   }
   case LVM_DELETEITEM: {
     if (!valid) return FALSE;
-    if (s->edit && s->editItem == index) EndEdit(wnd, *s, false);
-    NotifyItem(wnd, LVN_DELETEITEM, index, 0, 0, 0, 0, s->items[static_cast<size_t>(index)].data);
-    s->items.erase(s->items.begin() + index);
-    if (s->anchor == index)
-      s->anchor = -1;
-    else if (s->anchor > index)
-      --s->anchor;
-    Redraw(wnd, *s);
+    if (s.edit && s.editItem == index) EndEdit(wnd, s, false);
+    NotifyItem(wnd, LVN_DELETEITEM, index, 0, 0, 0, 0, s.items[static_cast<size_t>(index)].data);
+    s.items.erase(s.items.begin() + index);
+    if (s.anchor == index)
+      s.anchor = -1;
+    else if (s.anchor > index)
+      --s.anchor;
+    Redraw(wnd, s);
     return TRUE;
   }
   case LVM_DELETEALLITEMS:
-    if (s->edit) EndEdit(wnd, *s, false);
+    if (s.edit) EndEdit(wnd, s, false);
     // Without a veto of LVN_DELETEALLITEMS each item is announced too.
     if (!NotifyItem(wnd, LVN_DELETEALLITEMS, -1))
-      for (int i = 0; i < Count(*s); ++i)
-        NotifyItem(wnd, LVN_DELETEITEM, i, 0, 0, 0, 0, s->items[static_cast<size_t>(i)].data);
-    s->items.clear();
-    s->anchor = -1;
-    s->scrollX = s->scrollY = 0;
-    Redraw(wnd, *s);
+      for (int i = 0; i < Count(s); ++i)
+        NotifyItem(wnd, LVN_DELETEITEM, i, 0, 0, 0, 0, s.items[static_cast<size_t>(i)].data);
+    s.items.clear();
+    s.anchor = -1;
+    s.scrollX = s.scrollY = 0;
+    Redraw(wnd, s);
     return TRUE;
   case LVM_GETNEXTITEM: {
     const UINT want = static_cast<UINT>(LOWORD(lp));
-    for (int i = std::max(0, index + 1); i < Count(*s); ++i) {
-      const UINT st = s->items[static_cast<size_t>(i)].state;
+    for (int i = std::max(0, index + 1); i < Count(s); ++i) {
+      const UINT st = s.items[static_cast<size_t>(i)].state;
       if ((!(want & LVNI_FOCUSED) || (st & LVIS_FOCUSED)) &&
           (!(want & LVNI_SELECTED) || (st & LVIS_SELECTED)))
         return i;
@@ -1122,116 +1108,96 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     return -1;
   }
   case LVM_GETSELECTEDCOUNT:
-    return std::count_if(s->items.begin(), s->items.end(),
+    return std::count_if(s.items.begin(), s.items.end(),
                          [](const Item& i) { return (i.state & LVIS_SELECTED) != 0; });
   case LVM_SETITEMSTATE: {
     const auto* li = reinterpret_cast<const LVITEMW*>(lp);
     if (index == -1) {
-      for (int i = 0; i < Count(*s); ++i)
-        SetState(wnd, *s, i, li->state, li->stateMask);
+      for (int i = 0; i < Count(s); ++i)
+        SetState(wnd, s, i, li->state, li->stateMask);
       return TRUE;
     }
     if (!valid) return FALSE;
-    SetState(wnd, *s, index, li->state, li->stateMask);
-    if ((li->stateMask & LVIS_SELECTED) && (li->state & LVIS_SELECTED)) s->anchor = index;
+    SetState(wnd, s, index, li->state, li->stateMask);
+    if ((li->stateMask & LVIS_SELECTED) && (li->state & LVIS_SELECTED)) s.anchor = index;
     return TRUE;
   }
   case LVM_GETITEMSTATE:
-    return valid ? s->items[static_cast<size_t>(index)].state & static_cast<UINT>(lp) : 0;
-  case LVM_GETITEMRECT: {
-    if (!valid) return FALSE;
-    auto* r = reinterpret_cast<RECT*>(lp);
-    ItemParts p = PartsOf(wnd, *s, index);
-    *r = r->left == LVIR_ICON ? p.icon : r->left == LVIR_LABEL ? p.label : p.bounds;
-    return TRUE;
-  }
-  case LVM_HITTEST: {
-    auto* hi = reinterpret_cast<LVHITTESTINFO*>(lp);
-    hi->iItem = HitTest(wnd, *s, hi->pt, hi->flags);
-    hi->iSubItem = 0;
-    return hi->iItem;
-  }
+    return valid ? s.items[static_cast<size_t>(index)].state & static_cast<UINT>(lp) : 0;
   case LVM_FINDITEMW: {
     const auto* fi = reinterpret_cast<const LVFINDINFOW*>(lp);
     if (!(fi->flags & LVFI_STRING) || !fi->psz) return -1;
     const std::u16string wanted = fi->psz;
-    for (int k = 0; k < Count(*s); ++k) {
+    for (int k = 0; k < Count(s); ++k) {
       int i = index + 1 + k;
-      if (i >= Count(*s)) {
+      if (i >= Count(s)) {
         if (!(fi->flags & LVFI_WRAP)) return -1;
-        i -= Count(*s);
+        i -= Count(s);
       }
-      if (MatchesNoCase(ItemText(wnd, *s, i), wanted, !(fi->flags & LVFI_PARTIAL))) return i;
+      if (MatchesNoCase(ItemText(wnd, s, i), wanted, !(fi->flags & LVFI_PARTIAL))) return i;
     }
     return -1;
   }
-  case LVM_ENSUREVISIBLE:
-    EnsureVisible(wnd, *s, index);
-    return TRUE;
-  case LVM_SCROLL: {
-    SIZE cell = CellSize(wnd, *s);
-    if (View(wnd) == LVS_REPORT) {
-      s->scrollX += index;
-      s->scrollY += static_cast<int>(lp) / std::max<int>(1, cell.cy);
-    } else if (View(wnd) == LVS_LIST) {
-      s->scrollX += index / std::max<int>(1, cell.cx);
-    } else {
-      s->scrollY += static_cast<int>(lp) / std::max<int>(1, cell.cy);
-    }
-    Redraw(wnd, *s);
+  case LVM_SORTITEMS: {
+    if (OwnerData(wnd) || !lp) return FALSE;
+    auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
+    LPARAM anchorData =
+        s.anchor >= 0 && s.anchor < Count(s) ? s.items[static_cast<size_t>(s.anchor)].data : 0;
+    const bool hadAnchor = s.anchor >= 0 && s.anchor < Count(s);
+    std::stable_sort(s.items.begin(), s.items.end(), [&](const Item& a, const Item& b) {
+      return compare(a.data, b.data, static_cast<LPARAM>(wp)) < 0;
+    });
+    if (hadAnchor)
+      for (int i = 0; i < Count(s); ++i)
+        if (s.items[static_cast<size_t>(i)].data == anchorData) s.anchor = i;
+    Redraw(wnd, s);
     return TRUE;
   }
-  case LVM_REDRAWITEMS:
-    InvalidateRect(wnd, nullptr, TRUE);
-    return TRUE;
-  case LVM_GETTOPINDEX:
-    return View(wnd) == LVS_LIST ? s->scrollX * PerLine(wnd, *s) : s->scrollY * PerLine(wnd, *s);
-  case LVM_GETCOUNTPERPAGE:
-    return CountPerPage(wnd, *s);
-  case LVM_EDITLABELA:
-  case LVM_EDITLABELW:
-    if (index < 0) {
-      if (s->edit) EndEdit(wnd, *s, false);
-      return 0;
-    }
-    return reinterpret_cast<LRESULT>(BeginEdit(wnd, *s, index));
-  case LVM_GETEDITCONTROL:
-    return reinterpret_cast<LRESULT>(s->edit);
+  default:
+    break;
+  }
+  return std::nullopt;
+}
+
+// The column messages, and the header that shows the columns.
+std::optional<LRESULT> ColumnMessage(HWND wnd, ListViewState& s, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(wp);
+  const bool validColumn = index >= 0 && index < static_cast<int>(s.columns.size());
+  switch (msg) {
   case LVM_INSERTCOLUMNA:
   case LVM_INSERTCOLUMNW: {
     Column c;
     vctl::WithMessageStruct<LVCOLUMNT>(msg == LVM_INSERTCOLUMNA, lp,
                                        [&](const auto& lc) { TakeColumn(c, lc); });
     // The first column's text is always on the left.
-    const int at = std::clamp(index, 0, static_cast<int>(s->columns.size()));
+    const int at = std::clamp(index, 0, static_cast<int>(s.columns.size()));
     if (at == 0) c.fmt = (c.fmt & ~LVCFMT_JUSTIFYMASK) | LVCFMT_LEFT;
-    s->columns.insert(s->columns.begin() + at, c);
+    s.columns.insert(s.columns.begin() + at, c);
     HDITEMW hi{};
     hi.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
     hi.pszText = c.text.data();
     hi.cxy = c.width;
     hi.fmt = c.fmt & LVCFMT_JUSTIFYMASK;
-    SendMessageW(s->header, HDM_INSERTITEMW, static_cast<WPARAM>(at),
-                 reinterpret_cast<LPARAM>(&hi));
-    for (Item& item : s->items)
+    SendMessageW(s.header, HDM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&hi));
+    for (Item& item : s.items)
       if (at > 0 && static_cast<size_t>(at) <= item.subItems.size())
         item.subItems.insert(item.subItems.begin() + (at - 1), std::u16string());
-    Redraw(wnd, *s);
+    Redraw(wnd, s);
     return at;
   }
   case LVM_SETCOLUMNA:
   case LVM_SETCOLUMNW:
     if (!validColumn) return FALSE;
     vctl::WithMessageStruct<LVCOLUMNT>(msg == LVM_SETCOLUMNA, lp, [&](const auto& lc) {
-      TakeColumn(s->columns[static_cast<size_t>(index)], lc);
+      TakeColumn(s.columns[static_cast<size_t>(index)], lc);
     });
-    SyncHeader(*s, index);
-    Redraw(wnd, *s);
+    SyncHeader(s, index);
+    Redraw(wnd, s);
     return TRUE;
   case LVM_GETCOLUMNA:
   case LVM_GETCOLUMNW: {
     if (!validColumn) return FALSE;
-    const Column& c = s->columns[static_cast<size_t>(index)];
+    const Column& c = s.columns[static_cast<size_t>(index)];
     vctl::WithMessageStruct<LVCOLUMNT>(msg == LVM_GETCOLUMNA, lp, [&](auto& lc) {
       if (lc.mask & LVCF_FMT) lc.fmt = c.fmt;
       if (lc.mask & LVCF_WIDTH) lc.cx = c.width;
@@ -1242,53 +1208,128 @@ LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case LVM_DELETECOLUMN:
     if (!validColumn) return FALSE;
-    s->columns.erase(s->columns.begin() + index);
-    SendMessageW(s->header, HDM_DELETEITEM, wp, 0);
-    for (Item& item : s->items)
+    s.columns.erase(s.columns.begin() + index);
+    SendMessageW(s.header, HDM_DELETEITEM, wp, 0);
+    for (Item& item : s.items)
       if (index > 0 && static_cast<size_t>(index) <= item.subItems.size())
         item.subItems.erase(item.subItems.begin() + (index - 1));
-    Redraw(wnd, *s);
+    Redraw(wnd, s);
     return TRUE;
   case LVM_GETCOLUMNWIDTH:
     if (!validColumn) return 0;
-    return s->columns[static_cast<size_t>(index)].width;
+    return s.columns[static_cast<size_t>(index)].width;
   case LVM_SETCOLUMNWIDTH:
     if (!validColumn) return FALSE;
-    SetColumnWidth(wnd, *s, index, static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
+    SetColumnWidth(wnd, s, index, static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
     return TRUE;
   case LVM_GETHEADER:
-    return reinterpret_cast<LRESULT>(s->header);
-  case LVM_SORTITEMS: {
-    if (OwnerData(wnd) || !lp) return FALSE;
-    auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
-    LPARAM anchorData =
-        s->anchor >= 0 && s->anchor < Count(*s) ? s->items[static_cast<size_t>(s->anchor)].data : 0;
-    const bool hadAnchor = s->anchor >= 0 && s->anchor < Count(*s);
-    std::stable_sort(s->items.begin(), s->items.end(), [&](const Item& a, const Item& b) {
-      return compare(a.data, b.data, static_cast<LPARAM>(wp)) < 0;
-    });
-    if (hadAnchor)
-      for (int i = 0; i < Count(*s); ++i)
-        if (s->items[static_cast<size_t>(i)].data == anchorData) s->anchor = i;
-    Redraw(wnd, *s);
-    return TRUE;
-  }
-  case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-    const DWORD old = s->exStyle;
-    const DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;
-    s->exStyle = (old & ~mask) | (static_cast<DWORD>(lp) & mask);
-    // Check boxes give every item the unchecked state image.
-    if ((s->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
-      for (Item& item : s->items)
-        if (!(item.state & LVIS_STATEIMAGEMASK)) item.state |= INDEXTOSTATEIMAGEMASK(1);
-    Redraw(wnd, *s);
-    return old;
-  }
-  case LVM_GETEXTENDEDLISTVIEWSTYLE:
-    return s->exStyle;
+    return reinterpret_cast<LRESULT>(s.header);
   default:
     break;
   }
+  return std::nullopt;
+}
+
+// The messages of the view: colours, image lists, item rectangles and hit tests, scrolling,
+// label editing and the extended styles.
+std::optional<LRESULT> ViewMessage(HWND wnd, ListViewState& s, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(wp);
+  const bool valid = index >= 0 && index < Count(s);
+  switch (msg) {
+  case LVM_GETBKCOLOR:
+    return s.bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s.bk;
+  case LVM_SETBKCOLOR:
+    s.bk = static_cast<COLORREF>(lp);
+    InvalidateRect(wnd, nullptr, TRUE);
+    return TRUE;
+  case LVM_GETIMAGELIST:
+    return reinterpret_cast<LRESULT>(wp == LVSIL_NORMAL  ? s.large
+                                     : wp == LVSIL_SMALL ? s.small
+                                                         : s.stateImages);
+  case LVM_SETIMAGELIST: {
+    HIMAGELIST& list = wp == LVSIL_NORMAL ? s.large : wp == LVSIL_SMALL ? s.small : s.stateImages;
+    HIMAGELIST old = list;
+    list = reinterpret_cast<HIMAGELIST>(lp);
+    Redraw(wnd, s);
+    return reinterpret_cast<LRESULT>(old);
+  }
+  case LVM_GETITEMRECT: {
+    if (!valid) return FALSE;
+    auto* r = reinterpret_cast<RECT*>(lp);
+    ItemParts p = PartsOf(wnd, s, index);
+    *r = r->left == LVIR_ICON ? p.icon : r->left == LVIR_LABEL ? p.label : p.bounds;
+    return TRUE;
+  }
+  case LVM_HITTEST: {
+    auto* hi = reinterpret_cast<LVHITTESTINFO*>(lp);
+    hi->iItem = HitTest(wnd, s, hi->pt, hi->flags);
+    hi->iSubItem = 0;
+    return hi->iItem;
+  }
+  case LVM_ENSUREVISIBLE:
+    EnsureVisible(wnd, s, index);
+    return TRUE;
+  case LVM_SCROLL: {
+    SIZE cell = CellSize(wnd, s);
+    if (View(wnd) == LVS_REPORT) {
+      s.scrollX += index;
+      s.scrollY += static_cast<int>(lp) / std::max<int>(1, cell.cy);
+    } else if (View(wnd) == LVS_LIST) {
+      s.scrollX += index / std::max<int>(1, cell.cx);
+    } else {
+      s.scrollY += static_cast<int>(lp) / std::max<int>(1, cell.cy);
+    }
+    Redraw(wnd, s);
+    return TRUE;
+  }
+  case LVM_REDRAWITEMS:
+    InvalidateRect(wnd, nullptr, TRUE);
+    return TRUE;
+  case LVM_GETTOPINDEX:
+    return View(wnd) == LVS_LIST ? s.scrollX * PerLine(wnd, s) : s.scrollY * PerLine(wnd, s);
+  case LVM_GETCOUNTPERPAGE:
+    return CountPerPage(wnd, s);
+  case LVM_EDITLABELA:
+  case LVM_EDITLABELW:
+    if (index < 0) {
+      if (s.edit) EndEdit(wnd, s, false);
+      return 0;
+    }
+    return reinterpret_cast<LRESULT>(BeginEdit(wnd, s, index));
+  case LVM_GETEDITCONTROL:
+    return reinterpret_cast<LRESULT>(s.edit);
+  case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+    const DWORD old = s.exStyle;
+    const DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;
+    s.exStyle = (old & ~mask) | (static_cast<DWORD>(lp) & mask);
+    // Check boxes give every item the unchecked state image.
+    if ((s.exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+      for (Item& item : s.items)
+        if (!(item.state & LVIS_STATEIMAGEMASK)) item.state |= INDEXTOSTATEIMAGEMASK(1);
+    Redraw(wnd, s);
+    return old;
+  }
+  case LVM_GETEXTENDEDLISTVIEWSTYLE:
+    return s.exStyle;
+  default:
+    break;
+  }
+  return std::nullopt;
+}
+
+LRESULT ListViewProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  ListViewState* s = vctl::AttachState<ListViewState>(wnd, msg, kProp);
+  if (!s) return DefWindowProcW(wnd, msg, wp, lp);
+  LRESULT answered = 0;
+  const auto fontSet = [&] {
+    if (s->header) SendMessageW(s->header, WM_SETFONT, wp, lp);
+    Redraw(wnd, *s);
+  };
+  if (vctl::PaintAndFontMessage(
+          wnd, msg, wp, lp, s->font, [&] { Paint(wnd, *s); }, answered, fontSet))
+    return answered;
+  for (auto topic : {WindowMessage, ItemMessage, ColumnMessage, ViewMessage})
+    if (const std::optional<LRESULT> r = topic(wnd, *s, msg, wp, lp)) return *r;
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 

@@ -134,13 +134,18 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
 }
 
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                      COLORREF background, COLORREF, UINT style) {
+                      COLORREF background, COLORREF foreground, UINT style) {
   if (!Valid(list) || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
   const auto& img = list->images[static_cast<size_t>(index)];
   int w = dx > 0 ? std::min(dx, list->cx) : list->cx,
       h = dy > 0 ? std::min(dy, list->cy) : list->cy;
   bool fill = !(style & ILD_TRANSPARENT) && background != CLR_NONE;
   COLORREF bg = background == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background;
+  const COLORREF fg = foreground == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : foreground;
+  const uint32_t share = foreground == CLR_NONE  ? 0
+                         : (style & ILD_BLEND50) ? 2
+                         : (style & ILD_BLEND25) ? 1
+                                                 : 0;
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col) {
       size_t i =
@@ -149,8 +154,14 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
         if (fill) SetPixel(dc, x + col, y + row, bg);
         continue;
       }
-      uint32_t p = img.pixels[i];
-      SetPixel(dc, x + col, y + row, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+      const uint32_t p = img.pixels[i];
+      // Each channel: the image's (4 - share) quarters and the foreground's share.
+      const auto mix = [share](uint32_t image, uint32_t fore) {
+        return static_cast<BYTE>((image * (4 - share) + fore * share) / 4);
+      };
+      SetPixel(dc, x + col, y + row,
+               RGB(mix((p >> 16) & 0xFF, GetRValue(fg)), mix((p >> 8) & 0xFF, GetGValue(fg)),
+                   mix(p & 0xFF, GetBValue(fg))));
     }
   return TRUE;
 }

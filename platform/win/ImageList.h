@@ -11,6 +11,12 @@ constexpr UINT ILC_MASK = 0x0001;
 constexpr UINT ILC_COLOR32 = 0x0020;
 constexpr UINT ILD_NORMAL = 0x0000;
 constexpr UINT ILD_TRANSPARENT = 0x0001;
+// The image blended with the foreground colour, a quarter or a half of it: an item with
+// the focus, or a selected one.
+constexpr UINT ILD_BLEND25 = 0x0002;
+constexpr UINT ILD_FOCUS = ILD_BLEND25;
+constexpr UINT ILD_BLEND50 = 0x0004;
+constexpr UINT ILD_SELECTED = ILD_BLEND50;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
 
@@ -25,7 +31,9 @@ int ImageList_Add(HIMAGELIST list, HBITMAP bitmap, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
 BOOL ImageList_Remove(HIMAGELIST list, int index); // -1: all
 // Draws image index at (x, y) (dx, dy 0: its own size). With ILD_NORMAL the transparent
-// pixels get background (CLR_NONE leaves them out, as ILD_TRANSPARENT does).
+// pixels get background (CLR_NONE leaves them out, as ILD_TRANSPARENT does). With
+// ILD_BLEND25 or ILD_BLEND50 the image's pixels are blended with foreground (CLR_DEFAULT:
+// the highlight colour; CLR_NONE: no blending).
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
                       COLORREF background, COLORREF foreground, UINT style);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);

@@ -38,6 +38,11 @@ struct Client {
   int nextDefault = 0;       // where the next child placed by default goes
 };
 
+// The tables below are shared by the windows of every thread, as the window system's other
+// tables are: gMutex guards them (lookups, insertions, removals). A client's own record is
+// used only by the thread of its window, which handles every message sent to it, and stays
+// where it is while other clients come and go (a map's nodes do not move).
+std::recursive_mutex gMutex;
 std::map<HWND, Client> gClients;
 std::map<HWND, HMENU> gSystemMenus;
 // The children whose caption shows active (WM_NCACTIVATE with TRUE).
@@ -45,10 +50,46 @@ std::vector<HWND> gActiveCaptions;
 // The caption button held down with the mouse.
 HWND gPressedWnd = nullptr;
 LRESULT gPressedHit = HTNOWHERE;
+// The last press on a caption, for telling a double click.
+struct CaptionPress {
+  HWND wnd = nullptr;
+  DWORD time = 0;
+  POINT at{};
+} gLastCaptionPress;
 
 Client* ClientOf(HWND client) {
+  std::lock_guard lock(gMutex);
   auto it = gClients.find(client);
   return it == gClients.end() ? nullptr : &it->second;
+}
+
+void SetCaptionActive(HWND wnd, bool active) {
+  std::lock_guard lock(gMutex);
+  gActiveCaptions.erase(std::remove(gActiveCaptions.begin(), gActiveCaptions.end(), wnd),
+                        gActiveCaptions.end());
+  if (active) gActiveCaptions.push_back(wnd);
+}
+
+// Shows caption button hit of wnd held down (wnd nullptr: none).
+void SetPressedButton(HWND wnd, LRESULT hit) {
+  std::lock_guard lock(gMutex);
+  gPressedWnd = wnd;
+  gPressedHit = hit;
+}
+
+bool ButtonPressed(HWND wnd, LRESULT hit) {
+  std::lock_guard lock(gMutex);
+  return gPressedWnd == wnd && gPressedHit == hit;
+}
+
+// Takes the child's system menu out of the table; nullptr when it has none.
+HMENU TakeSystemMenu(HWND child) {
+  std::lock_guard lock(gMutex);
+  auto it = gSystemMenus.find(child);
+  if (it == gSystemMenus.end()) return nullptr;
+  HMENU menu = it->second;
+  gSystemMenus.erase(it);
+  return menu;
 }
 
 // The client of an MDI child window, or nullptr.
@@ -179,13 +220,33 @@ void PlaceMaximized(HWND client, HWND child) {
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// How many icons a row along the client's bottom edge holds.
+int IconsPerRow(const RECT& client) {
+  return std::max(1, static_cast<int>(client.right) / kIconWidth);
+}
+
 // Where icon slot number slot lies: along the client's bottom edge, left to right, rows
 // upward.
 POINT IconSlot(HWND client, int slot) {
   RECT cr;
   GetClientRect(client, &cr);
-  const int perRow = std::max(1, static_cast<int>(cr.right) / kIconWidth);
+  const int perRow = IconsPerRow(cr);
   return POINT{(slot % perRow) * kIconWidth, cr.bottom - (slot / perRow + 1) * IconHeight()};
+}
+
+// The part of the client that cascading and tiling fill: above the rows of icons that the
+// minimized children take along the bottom edge.
+RECT ArrangeArea(HWND client, const Client& c) {
+  RECT area;
+  GetClientRect(client, &area);
+  const auto icons = static_cast<int>(
+      std::count_if(c.children.begin(), c.children.end(), [](HWND h) { return IsIconic(h); }));
+  if (icons) {
+    const int perRow = IconsPerRow(area);
+    const int rows = (icons + perRow - 1) / perRow;
+    area.bottom = std::max<LONG>(0, area.bottom - rows * IconHeight());
+  }
+  return area;
 }
 
 // An icon at p; its place is the child's minimized position (GetWindowPlacement).
@@ -327,8 +388,7 @@ std::vector<HWND> Arrangeable(HWND client, Client& c, WPARAM flags) {
 
 LRESULT Cascade(HWND client, Client& c, WPARAM flags) {
   std::vector<HWND> list = Arrangeable(client, c, flags);
-  RECT cr;
-  GetClientRect(client, &cr);
+  const RECT cr = ArrangeArea(client, c);
   const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
   const int n = static_cast<int>(list.size());
   const int w = std::max<int>(cr.right / 2, cr.right - step * (n - 1));
@@ -345,10 +405,7 @@ LRESULT Cascade(HWND client, Client& c, WPARAM flags) {
 
 LRESULT Tile(HWND client, Client& c, WPARAM flags) {
   std::vector<HWND> list = Arrangeable(client, c, flags);
-  RECT area;
-  GetClientRect(client, &area);
-  if (std::any_of(c.children.begin(), c.children.end(), [](HWND h) { return IsIconic(h); }))
-    area.bottom = std::max<LONG>(0, area.bottom - IconHeight());
+  const RECT area = ArrangeArea(client, c);
   const int n = static_cast<int>(list.size());
   for (int i = 0; i < n; ++i) {
     RECT r = area;
@@ -368,7 +425,7 @@ LRESULT Tile(HWND client, Client& c, WPARAM flags) {
 HWND CreateChild(HWND client, const MDICREATESTRUCTW& m) {
   Client* c = ClientOf(client);
   if (!c) {
-    SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   RECT cr;
@@ -415,12 +472,8 @@ void ChildGone(HWND client, Client& c, HWND child) {
   auto it = std::find(c.children.begin(), c.children.end(), child);
   if (it == c.children.end()) return;
   c.children.erase(it);
-  gActiveCaptions.erase(std::remove(gActiveCaptions.begin(), gActiveCaptions.end(), child),
-                        gActiveCaptions.end());
-  if (auto menu = gSystemMenus.find(child); menu != gSystemMenus.end()) {
-    DestroyMenu(menu->second);
-    gSystemMenus.erase(menu);
-  }
+  SetCaptionActive(child, false);
+  if (HMENU menu = TakeSystemMenu(child)) DestroyMenu(menu);
   // Going with the client: nothing to rearrange.
   if (Window* cw = FindWindowRec(client); !cw || cw->destroying) {
     if (c.active == child) c.active = nullptr;
@@ -464,11 +517,15 @@ LRESULT MdiClientProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       c.windowMenu = ccs->hWindowMenu;
       c.firstId = ccs->idFirstChild;
     }
+    std::lock_guard lock(gMutex);
     gClients[wnd] = c;
     return 0;
   }
   if (msg == WM_NCDESTROY) {
-    gClients.erase(wnd);
+    {
+      std::lock_guard lock(gMutex);
+      gClients.erase(wnd);
+    }
     return DefWindowProcW(wnd, msg, wp, lp);
   }
   Client* c = ClientOf(wnd);
@@ -545,6 +602,7 @@ HFONT CaptionFont() {
 }
 
 bool CaptionActive(HWND wnd) {
+  std::lock_guard lock(gMutex);
   return std::find(gActiveCaptions.begin(), gActiveCaptions.end(), wnd) != gActiveCaptions.end();
 }
 
@@ -592,21 +650,27 @@ RECT KeepInside(RECT r, const RECT& orig, const RECT& area, int edge) {
   return r;
 }
 
-// Which edges an SC_SIZE edge number (the hit-test code less 9) moves.
+// Which sides a WMSZ_ edge moves.
 struct Edges {
   bool left, right, top, bottom;
 };
 Edges EdgesOf(int edge) {
-  const LRESULT hit = edge + 9;
-  return Edges{hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT,
-               hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT,
-               hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT,
-               hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT};
+  return Edges{edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT,
+               edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT,
+               edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT,
+               edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT};
 }
 
-// The modal loop that moves (edge 0) or sizes a child inside its client until the button
-// is released (byMouse) or, from the keyboard, until Enter or a click; arrows move it by
-// steps, Escape puts it back.
+// Whether the left button is still held, for a loop of the mouse whose queue is empty:
+// the button as it is now (a release the loop will not see, taken outside every window,
+// ends it too), not as the messages handled so far left it.
+bool LeftButtonHeld() {
+  return GetAsyncKeyState(VK_LBUTTON) < 0;
+}
+
+// The modal loop that moves (edge 0) or sizes (from a WMSZ_ edge) a child inside its
+// client until the button is released (byMouse) or, from the keyboard, until Enter or a
+// click; arrows move it by steps, Escape puts it back.
 void MoveSizeLoop(HWND child, int edge, bool byMouse, POINT start) {
   Window* w = FindWindowRec(child);
   if (!w || !w->parent) return;
@@ -638,7 +702,7 @@ void MoveSizeLoop(HWND child, int edge, bool byMouse, POINT start) {
   MSG m;
   while (!done && IsWindow(child)) {
     if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if ((byMouse && GetKeyState(VK_LBUTTON) >= 0) || GetCapture() != child) break;
+      if ((byMouse && !LeftButtonHeld()) || GetCapture() != child) break;
       WaitMessage();
       continue;
     }
@@ -712,22 +776,21 @@ WPARAM ButtonCommand(HWND child, LRESULT hit) {
 // mouse is let go over it.
 void TrackButton(Window* w, LRESULT hit) {
   HWND child = w->handle;
-  gPressedWnd = child;
-  gPressedHit = hit;
+  SetPressedButton(child, hit);
   RedrawFrameOf(child);
   SetCapture(child);
   bool over = true;
   MSG m;
   for (;;) {
     if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (GetKeyState(VK_LBUTTON) >= 0 || GetCapture() != child) break;
+      if (!LeftButtonHeld() || GetCapture() != child) break;
       WaitMessage();
       continue;
     }
     if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE || m.message == WM_LBUTTONUP ||
         m.message == WM_NCLBUTTONUP) {
       over = IsWindow(child) && HitTestChild(w, m.pt) == hit;
-      gPressedHit = over ? hit : HTNOWHERE;
+      SetPressedButton(child, over ? hit : HTNOWHERE);
       RedrawFrameOf(child);
       if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) break;
       continue;
@@ -741,8 +804,7 @@ void TrackButton(Window* w, LRESULT hit) {
     DispatchMessageW(&m);
     if (!IsWindow(child)) return;
   }
-  gPressedWnd = nullptr;
-  gPressedHit = HTNOWHERE;
+  SetPressedButton(nullptr, HTNOWHERE);
   if (!IsWindow(child)) return;
   if (GetCapture() == child) ReleaseCapture();
   RedrawFrameOf(child);
@@ -763,16 +825,13 @@ void ShowSystemMenu(Window* w) {
 
 // A press on the caption: a second one soon after and close by is a double click.
 bool CaptionDoubleClick(HWND wnd, POINT p) {
-  static HWND last = nullptr;
-  static DWORD time = 0;
-  static POINT at{};
+  std::lock_guard lock(gMutex);
+  CaptionPress& last = gLastCaptionPress;
   const DWORD now = GetTickCount();
-  const bool dbl = last == wnd && now - time <= GetDoubleClickTime() &&
-                   std::abs(p.x - at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
-                   std::abs(p.y - at.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
-  last = dbl ? nullptr : wnd;
-  time = now;
-  at = p;
+  const bool dbl = last.wnd == wnd && now - last.time <= GetDoubleClickTime() &&
+                   std::abs(p.x - last.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+                   std::abs(p.y - last.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+  last = CaptionPress{dbl ? nullptr : wnd, now, p};
   return dbl;
 }
 
@@ -827,7 +886,8 @@ LRESULT ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       return 0;
     default:
       if (static_cast<LRESULT>(wp) >= HTLEFT && static_cast<LRESULT>(wp) <= HTBOTTOMRIGHT) {
-        SendMessageW(wnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(wp - 9), lp);
+        SendMessageW(wnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(wp - WMSZ_HITTEST_OFFSET),
+                     lp);
         return 0;
       }
       return fallback();
@@ -852,7 +912,7 @@ LRESULT ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     else if (cmd == SC_MOVE && !IsZoomed(wnd))
       MoveSizeLoop(wnd, 0, low != 0, start);
     else if (cmd == SC_SIZE && !IsZoomed(wnd) && !IsIconic(wnd))
-      MoveSizeLoop(wnd, low ? low : static_cast<int>(HTBOTTOMRIGHT - 9), low != 0, start);
+      MoveSizeLoop(wnd, low ? low : WMSZ_BOTTOMRIGHT, low != 0, start);
     else
       return fallback();
     return 0;
@@ -862,9 +922,7 @@ LRESULT ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     return 0;
   case WM_NCACTIVATE: {
     const bool was = CaptionActive(wnd);
-    gActiveCaptions.erase(std::remove(gActiveCaptions.begin(), gActiveCaptions.end(), wnd),
-                          gActiveCaptions.end());
-    if (wp) gActiveCaptions.push_back(wnd);
+    SetCaptionActive(wnd, wp != 0);
     if (was != (wp != 0)) RedrawFrameOf(wnd);
     return TRUE;
   }
@@ -979,7 +1037,7 @@ void DrawMdiChildFrame(HDC dc, Window* w) {
   SelectObject(dc, old);
   auto button = [&](RECT r, UINT kind, LRESULT hit) {
     if (IsRectEmpty(&r)) return;
-    const UINT pushed = gPressedWnd == w->handle && gPressedHit == hit ? DFCS_PUSHED : 0;
+    const UINT pushed = ButtonPressed(w->handle, hit) ? DFCS_PUSHED : 0;
     DrawFrameControl(dc, &r, DFC_CAPTION, kind | pushed);
   };
   const bool iconic = w->style & WS_MINIMIZE, zoomed = w->style & WS_MAXIMIZE;
@@ -1011,7 +1069,7 @@ HWND CreateMDIWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                       int height, HWND parent, HINSTANCE instance, LPARAM param) {
   MDICREATESTRUCTW m{className, windowName, instance, x, y, width, height, style, param};
   if (!ClientOf(parent)) {
-    SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   return reinterpret_cast<HWND>(
@@ -1061,6 +1119,7 @@ BOOL TranslateMDISysAccel(HWND client, MSG* msg) {
 HMENU GetSystemMenu(HWND wnd, BOOL) {
   Window* w = FindWindowRec(wnd);
   if (!ClientOfChild(w) || !(w->style & WS_SYSMENU)) return nullptr;
+  std::lock_guard lock(gMutex);
   HMENU& menu = gSystemMenus[wnd];
   if (!menu) {
     menu = CreatePopupMenu();

@@ -60,18 +60,26 @@ void UpdateSyncKeys(const MSG& m) {
     if (m.wParam != VK_PACKET)
       SetKeyBit(gSyncKeys, m.wParam & 0xFF, m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
     break;
+  // A press on the non-client area holds the button down as one on the client area does:
+  // the loops that a caption or frame press starts (moving, sizing, caption buttons) read
+  // the button's state.
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
+  case WM_NCLBUTTONDOWN:
+  case WM_NCLBUTTONDBLCLK:
     SetKeyBit(gSyncKeys, VK_LBUTTON, true);
     break;
   case WM_LBUTTONUP:
+  case WM_NCLBUTTONUP:
     SetKeyBit(gSyncKeys, VK_LBUTTON, false);
     break;
   case WM_RBUTTONDOWN:
   case WM_RBUTTONDBLCLK:
+  case WM_NCRBUTTONDOWN:
     SetKeyBit(gSyncKeys, VK_RBUTTON, true);
     break;
   case WM_RBUTTONUP:
+  case WM_NCRBUTTONUP:
     SetKeyBit(gSyncKeys, VK_RBUTTON, false);
     break;
   case WM_MBUTTONDOWN:
@@ -443,7 +451,7 @@ void PostInput(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode) {
   DWORD owner = GetWindowThreadProcessId(wnd, nullptr);
   if (!owner) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   if (owner == GetCurrentThreadId()) {
@@ -690,7 +698,7 @@ BOOL PostMessageW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!wnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
   DWORD t = GetWindowThreadProcessId(wnd, nullptr);
   if (!t) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   ThreadQueue* q = QueueOf(t);
@@ -845,7 +853,7 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   if (wnd && !IsWindow(wnd)) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   elapse = std::max(elapse, USER_TIMER_MINIMUM);

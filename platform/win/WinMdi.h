@@ -50,9 +50,20 @@ constexpr LRESULT HTBOTTOMLEFT = 16;
 constexpr LRESULT HTBOTTOMRIGHT = 17;
 constexpr LRESULT HTCLOSE = 20;
 
+// The edges a window is sized by (the low bits of SC_SIZE, the edge of WM_SIZING): each
+// is its hit-test code (HTLEFT ... HTBOTTOMRIGHT) less WMSZ_HITTEST_OFFSET.
+constexpr int WMSZ_LEFT = 1;
+constexpr int WMSZ_RIGHT = 2;
+constexpr int WMSZ_TOP = 3;
+constexpr int WMSZ_TOPLEFT = 4;
+constexpr int WMSZ_TOPRIGHT = 5;
+constexpr int WMSZ_BOTTOM = 6;
+constexpr int WMSZ_BOTTOMLEFT = 7;
+constexpr int WMSZ_BOTTOMRIGHT = 8;
+constexpr LRESULT WMSZ_HITTEST_OFFSET = HTLEFT - WMSZ_LEFT;
+
 // System commands (WM_SYSCOMMAND; the low four bits are the system's own). SC_SIZE plus
-// 1 to 8 sizes from the left, right, top, top-left, top-right, bottom, bottom-left and
-// bottom-right edge (the hit-test code less 9).
+// a WMSZ_ edge sizes from that edge.
 constexpr WPARAM SC_SIZE = 0xF000;
 constexpr WPARAM SC_MOVE = 0xF010;
 constexpr WPARAM SC_MINIMIZE = 0xF020;

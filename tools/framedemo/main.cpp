@@ -2,8 +2,9 @@
 // pages, shown through the SDL2 backend until it is closed (or for --seconds seconds).
 // With --png FILE the form is drawn off-screen and written as a PNG file instead.
 // framedemo --wide shows the Unicode widget layer's demo instead (WideDemo.cpp), framedemo
-// --dock its docking demo (DockDemo.cpp) and framedemo --mdi its multiple-document windows
-// (MdiDemo.cpp).
+// --dock its docking demo (DockDemo.cpp), framedemo --mdi its multiple-document windows
+// (MdiDemo.cpp) and framedemo --controls its tool bar, speed buttons, list view and
+// extended combo box (ControlsDemo.cpp).
 // With --script DIR the demo drives itself through SDL events (Script.cpp) and stops at
 // checkpoints where the X server's screen is compared with what the windows drew.
 #include "platform/framework/ComCtrls.h"
@@ -173,11 +174,14 @@ int RunWideDemo(int argc, char** argv);
 int RunDockDemo(int argc, char** argv);
 // The multiple-document windows' demo (MdiDemo.cpp).
 int RunMdiDemo(int argc, char** argv);
+// The tool controls' demo (ControlsDemo.cpp).
+int RunControlsDemo(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--wide") == 0) return RunWideDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--dock") == 0) return RunDockDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--mdi") == 0) return RunMdiDemo(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) return RunControlsDemo(argc, argv);
   const char* png = nullptr;
   const char* script = nullptr;
   int seconds = 0;

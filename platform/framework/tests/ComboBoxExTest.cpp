@@ -2,7 +2,7 @@
 // indents in the three styles, the list dropped by the button and an item chosen in it,
 // the arrows stepping through the items, the edit field behind the current item's image,
 // and pictures of the box and its open list compared with stored ones.
-#include "platform/framework/ComCtrlsListView.h"
+#include "platform/framework/ComCtrlsComboBoxEx.h"
 
 #include "platform/framework/tests/FormFixture.h"
 

@@ -2,7 +2,8 @@
 // report through OnColumnClick and OnCompare, Shift and Ctrl make ranges and toggle, the
 // arrows, Home, End and Page keys move the focus, letters find items, F2 and a second click
 // edit a caption, check boxes, wheel scrolling, owner data from OnData, the selection events,
-// and the four view styles compared with a stored picture.
+// the selected item's icon drawn selected, and the four view styles compared with a stored
+// picture.
 #include "platform/framework/ComCtrlsListView.h"
 
 #include "platform/framework/tests/FormFixture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,36 @@ TEST_F(ListViews, OwnerDataComesFromOnDataAndTheWheelScrolls) {
   PressAndHandle(VK_END);
   EXPECT_EQ(FList->GetItemIndex(), 999);
   EXPECT_GT(SendMessageA(FList->GetHandle(), LVM_GETTOPINDEX, 0, 0), 900);
+}
+
+// The selected item of the icon view shows selected in its icon as in its label: the icon
+// blended with the selection colour, the others' icons as they are.
+TEST_F(ListViews, TheIconViewDrawsTheSelectedIconSelected) {
+  FList->SetVisible(false);
+  TListView* icons = Make(10, 10, 400, 200, TViewStyle::vsIcon);
+  icons->SetFocus();
+  ClickItem(icons, 1);
+  ASSERT_EQ(SelectedIndexes(icons), (std::vector<int>{1}));
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = WinDriver::Capture(icons->GetHandle(), width, height);
+  // The middle of an item's icon (0x00RRGGBB).
+  auto iconMiddle = [&](int index) {
+    const RECT r = icons->GetItems()->GetItem(index)->DisplayRect(LVIR_ICON);
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height);
+    return pixels.at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+  };
+  auto rgb = [](COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); };
+  // Item 0 is red, item 1 green, as the images were added.
+  EXPECT_EQ(iconMiddle(0), rgb(clRed));
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const COLORREF green = static_cast<COLORREF>(clGreen);
+  const uint32_t blended = (((GetRValue(green) + GetRValue(highlight)) / 2) << 16) |
+                           (((GetGValue(green) + GetGValue(highlight)) / 2) << 8) |
+                           ((GetBValue(green) + GetBValue(highlight)) / 2);
+  EXPECT_EQ(iconMiddle(1), blended) << "the selected item's icon is drawn as it is";
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    WinDriver::SaveWindowPng(icons->GetHandle(), std::string(dir) + "/listview-icon-selected.png");
 }
 
 TEST_F(ListViews, TheFourViewStylesLookAsStored) {

@@ -2,7 +2,10 @@
 // (CTest runs them on the SDL2 backend under Xvfb, without and with a window manager): a
 // click on the bare desktop ends a pop-up menu, and the next click counts; a click on a
 // tool button's arrow opens its menu right below the button, where a click on an item
-// chooses it; a click on a column header of a report sorts it. Skipped elsewhere.
+// chooses it, and after a menu ended by a key the next click on the bar counts; the
+// extended combo box drops its list right under its field; a click on a column header of a
+// report sorts it. Skipped elsewhere.
+#include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/ToolBar.h"
 #include "platform/framework/tests/XFormFixture.h"
@@ -12,10 +15,12 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +38,26 @@ protected:
   void ClickAt(TControl* control, POINT p) {
     const POINT s = control->ClientToScreen(p);
     FX->Click(s.x, s.y);
+  }
+  // A tool bar with captions on the form, holding a drop-down button "Open" whose menu has
+  // the items captions; choosing one puts its caption in chosen.
+  TToolButton* AddDropDownButton(std::initializer_list<const char*> captions, std::string& chosen) {
+    auto* bar = new TToolBar(FForm.get());
+    bar->SetParent(FForm.get());
+    bar->SetShowCaptions(true);
+    auto* menu = new TPopupMenu(FForm.get());
+    for (const char* caption : captions) {
+      auto* item = new TMenuItem(FForm.get());
+      item->SetCaption(caption);
+      item->OnClick = [&chosen, caption](TObject*) { chosen = caption; };
+      menu->GetItems()->Add(item);
+    }
+    auto* button = new TToolButton(FForm.get());
+    button->SetParent(bar);
+    button->SetStyle(TToolButtonStyle::tbsDropDown);
+    button->SetCaption("Open");
+    button->SetDropdownMenu(menu);
+    return button;
   }
 };
 
@@ -94,22 +119,8 @@ TEST_F(SdlX11ToolControls, AClickOnTheDesktopEndsAPopUpMenuAndTheNextClickCounts
 }
 
 TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChooses) {
-  auto* bar = new TToolBar(FForm.get());
-  bar->SetParent(FForm.get());
-  bar->SetShowCaptions(true);
-  auto* menu = new TPopupMenu(FForm.get());
   std::string chosen;
-  for (const char* caption : {"First", "Second", "Third"}) {
-    auto* item = new TMenuItem(FForm.get());
-    item->SetCaption(caption);
-    item->OnClick = [&chosen, caption](TObject*) { chosen = caption; };
-    menu->GetItems()->Add(item);
-  }
-  auto* button = new TToolButton(FForm.get());
-  button->SetParent(bar);
-  button->SetStyle(TToolButtonStyle::tbsDropDown);
-  button->SetCaption("Open");
-  button->SetDropdownMenu(menu);
+  TToolButton* button = AddDropDownButton({"First", "Second", "Third"}, chosen);
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   Show();
@@ -144,6 +155,90 @@ TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChoose
   ClickAt(button, POINT{6, button->GetHeight() / 2});
   TXScreen::Settle();
   EXPECT_EQ(clicks, 1);
+}
+
+// A drop-down menu ended by a key (Escape, or Down and Return to choose): the next click
+// on the bar reaches the button clicked.
+TEST_F(SdlX11ToolControls, AfterADropDownMenuEndedByAKeyTheNextClickOnTheBarCounts) {
+  std::string chosen;
+  TToolButton* drop = AddDropDownButton({"First", "Second"}, chosen);
+  auto* push = new TToolButton(FForm.get());
+  push->SetParent(drop->GetToolBar());
+  push->SetCaption("Push");
+  drop->GetToolBar()->ArrangeButtons();
+  int dropClicks = 0, pushClicks = 0;
+  drop->OnClick = [&](TObject*) { ++dropClicks; };
+  push->OnClick = [&](TObject*) { ++pushClicks; };
+  Show();
+  const struct {
+    const char* name;
+    std::vector<unsigned long> keys;
+    const char* chosen;
+  } cases[] = {{"Escape", {XK_Escape}, ""}, {"Down and Return", {XK_Down, XK_Return}, "First"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chosen.clear();
+    pushClicks = dropClicks = 0;
+    bool opened = false;
+    std::chrono::steady_clock::time_point first{};
+    SetDialogHook([&](HWND) {
+      if (opened) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (first == std::chrono::steady_clock::time_point{}) first = now;
+      if (now - first < kSettle) return;
+      opened = true;
+      for (unsigned long key : c.keys)
+        FX->SendChord({key});
+    });
+    ClickAt(drop,
+            POINT{drop->GetWidth() - TToolButton::DropDownArrowWidth / 2, drop->GetHeight() / 2});
+    SetDialogHook({});
+    TXScreen::Settle();
+    ASSERT_TRUE(opened) << "no menu opened";
+    EXPECT_EQ(chosen, c.chosen);
+    ClickAt(push, POINT{push->GetWidth() / 2, push->GetHeight() / 2});
+    TXScreen::Settle();
+    EXPECT_EQ(pushClicks, 1) << "the click after the menu was lost";
+    EXPECT_EQ(dropClicks, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+// The extended combo box drops its list right under its selection field, as the plain
+// combo box does, where a click chooses an item.
+TEST_F(SdlX11ToolControls, AnExtendedComboBoxDropsItsListRightUnderItsField) {
+  auto* images = new TImageList(FForm.get());
+  AddSquareImages(images, 16, 2, {clNavy, clTeal, clMaroon});
+  for (const TComboBoxExStyle style :
+       {TComboBoxExStyle::csExDropDownList, TComboBoxExStyle::csExDropDown}) {
+    SCOPED_TRACE(style == TComboBoxExStyle::csExDropDown ? "drop-down" : "drop-down list");
+    auto* box = Add<TComboBoxEx>(20, 40, 200, 24);
+    box->SetStyle(style);
+    box->SetImages(images);
+    for (const char* caption : {"Library", "Books", "Maps"})
+      box->GetItemsEx()->AddItem(caption, 0, 1, -1, 0, nullptr);
+    Show();
+    ClickAt(box, POINT{box->GetWidth() - 6, box->GetHeight() / 2});
+    TXScreen::SettleFor(400);
+    ASSERT_TRUE(box->GetDroppedDown());
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr);
+    RECT shown{};
+    ASSERT_TRUE(ShownWindowRect(list, shown));
+    const POINT below = box->ClientToScreen(POINT{0, box->GetHeight()});
+    EXPECT_NEAR(shown.left, below.x, 2);
+    EXPECT_NEAR(shown.top, below.y, 2) << "the list is detached from the box";
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      FX->SaveScreenPng(std::string(dir) + "/combo-ex-dropped.png");
+    // The second item, in the middle of the list's second row.
+    const int itemHeight =
+        static_cast<int>(SendMessageA(box->GetComboHandle(), CB_GETITEMHEIGHT, 0, 0));
+    FX->Click(shown.left + 40, shown.top + 1 + itemHeight + itemHeight / 2);
+    TXScreen::Settle();
+    EXPECT_FALSE(box->GetDroppedDown());
+    EXPECT_EQ(box->GetItemIndex(), 1);
+    delete box;
+  }
 }
 
 TEST_F(SdlX11ToolControls, AClickOnAColumnHeaderSortsTheReport) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -143,6 +144,47 @@ TEST_F(CommCtrlItems, AnItemTextSetInAnsiReadsWide) {
   EXPECT_EQ((SendText<LVITEMT>(list, LVM_GETITEMTEXTW, 0, 0, read)),
             static_cast<LRESULT>(kWide.size()));
   EXPECT_EQ(std::u16string(read.c_str()), kWide);
+}
+
+// The parent of an owner-data list view: gives "Größe" for every text asked, counting.
+int gTextsAsked = 0;
+LRESULT OwnerDataParentProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_GETDISPINFOW) {
+    auto* di = reinterpret_cast<NMLVDISPINFOW*>(lp);
+    if (di->item.mask & LVIF_TEXT) {
+      ++gTextsAsked;
+      const size_t n = std::min(kWide.size(), static_cast<size_t>(di->item.cchTextMax - 1));
+      kWide.copy(di->item.pszText, n);
+      di->item.pszText[n] = 0;
+    }
+    return 0;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+// An owner-data list view asks its parent once for a text read in either form.
+TEST_F(CommCtrlItems, AnOwnerDataTextIsAskedOnceInEitherForm) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = OwnerDataParentProc;
+  c.lpszClassName = u"OwnerDataParent";
+  RegisterClassW(&c);
+  HWND parent = CreateWindowExW(0, u"OwnerDataParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | LVS_REPORT | LVS_OWNERDATA, 0, 0,
+                              300, 200, parent, nullptr, nullptr, nullptr);
+  SendMessageW(list, LVM_SETITEMCOUNT, 3, 0);
+  gTextsAsked = 0;
+  std::string ansi(16, '?');
+  EXPECT_EQ((SendText<LVITEMT>(list, LVM_GETITEMTEXTA, 1, 0, ansi)),
+            static_cast<LRESULT>(kAnsi.size()));
+  EXPECT_EQ(std::string(ansi.c_str()), kAnsi);
+  EXPECT_EQ(gTextsAsked, 1);
+  std::u16string wide(16, u'?');
+  EXPECT_EQ((SendText<LVITEMT>(list, LVM_GETITEMTEXTW, 1, 0, wide)),
+            static_cast<LRESULT>(kWide.size()));
+  EXPECT_EQ(std::u16string(wide.c_str()), kWide);
+  EXPECT_EQ(gTextsAsked, 2);
+  DestroyWindow(parent);
 }
 
 // Each control keeps the font it is given; the list view's header takes it too.

@@ -361,6 +361,27 @@ void TXScreen::Drag(int x, int y, int toX, int toY) {
   Settle();
 }
 
+void TXScreen::HandDrag(const std::vector<POINT>& path, int pauseMs) {
+  if (path.empty()) return;
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return;
+  const auto pause = [&] {
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  };
+  XTestFakeMotionEvent(dpy, -1, path.front().x, path.front().y, CurrentTime);
+  pause();
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  pause();
+  for (size_t i = 1; i < path.size(); ++i) {
+    XTestFakeMotionEvent(dpy, -1, path[i].x, path[i].y, CurrentTime);
+    pause();
+  }
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  pause();
+  XCloseDisplay(dpy);
+}
+
 void TXScreen::SendChord(std::initializer_list<unsigned long> keySyms) {
   std::vector<KeyCode> codes;
   for (unsigned long k : keySyms)

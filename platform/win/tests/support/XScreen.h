@@ -73,6 +73,12 @@ public:
   // in a few steps, as the user moves a window by its title bar.
   void DoubleClick(int x, int y);
   void Drag(int x, int y, int toX, int toY);
+  // A drag as a person's hand gives it, for a thread of the test while the program's
+  // thread runs (a loop of its own included): the left button pressed at the path's first
+  // point, the pointer moved through the others and the button let go at the last, with a
+  // pause of pauseMs after each event, in which the program can catch up and find its queue
+  // empty. It talks to the X server through a connection of its own.
+  static void HandDrag(const std::vector<POINT>& path, int pauseMs);
   // Keys pressed together (such as XK_Alt_L, XK_F4) and released in reverse order, sent
   // without waiting for the program: for input that the program's own message loop is to
   // handle.
