@@ -9,10 +9,39 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace vwin {
 namespace {
+
+// The core protocol's SetInputFocus request (X11/Xproto.h, whose types clash with the
+// window system's, names it X_SetInputFocus).
+constexpr unsigned char kXSetInputFocus = 42;
+
+// The X error handler in force before the program's own (SDL's, or Xlib's default, which
+// ends the process).
+std::atomic<XErrorHandler> gPreviousXErrorHandler{nullptr};
+
+// Whether an X error is one that a window which has just gone meets: SDL talks to the X
+// server on two connections (its wake-up of a waiting event loop is a client message sent
+// on the second one to the window it last made) and the window manager destroys its frames
+// on its own, so a request may reach the server after the window it names was destroyed,
+// and focus may be asked for a window that was just hidden. Nothing is lost when such a
+// request fails.
+bool IsErrorOfGoneWindow(const XErrorEvent& e) {
+  if (e.error_code == BadWindow || e.error_code == BadDrawable) return true;
+  return e.error_code == BadMatch && e.request_code == kXSetInputFocus;
+}
+
+// The program's X error handler, for every connection of the process (Xlib has one for
+// all): errors of windows that have gone are ignored, every other goes on to the handler
+// in force before.
+int HandleXError(Display* display, XErrorEvent* e) {
+  if (IsErrorOfGoneWindow(*e)) return 0;
+  const XErrorHandler previous = gPreviousXErrorHandler.load();
+  return previous ? previous(display, e) : 0;
+}
 
 WORD VirtualKeyOf(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<WORD>('A' + (k - SDLK_a));
@@ -700,6 +729,12 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides, if it is set.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  // A window that has just gone never ends the program (see HandleXError); installed once
+  // SDL has installed its own handler, which it chains to.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    const XErrorHandler previous = XSetErrorHandler(HandleXError);
+    if (previous != HandleXError) gPreviousXErrorHandler = previous;
+  }
   return std::make_unique<SdlBackend>();
 }
 

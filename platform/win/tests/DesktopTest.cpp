@@ -219,6 +219,33 @@ TEST_F(SdlX11Desktop, PopUpsShowUndecoratedAboveTheirOwnerWhichStaysActive) {
   WinDriver::ProcessMessages();
 }
 
+class SdlX11DesktopDeathTest : public SdlX11Desktop {};
+
+TEST_F(SdlX11DesktopDeathTest, RequestsThatMeetAWindowJustGoneEndNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HWND top = NewOwner(u"Owner of a pop-up that goes");
+        // A pop-up as menus and hints are, destroyed while requests to it are on their way:
+        // each fails, and the program goes on.
+        HWND pop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"DesktopPopUp", u"",
+                                   WS_POPUP | WS_BORDER, 150, 160, 160, 90, top, nullptr, nullptr,
+                                   nullptr);
+        SetWindowPos(pop, HWND_TOPMOST, 150, 160, 160, 90, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        SettleFor(300);
+        const uintptr_t popX = WinDriver::NativeWindow(pop);
+        if (!popX) std::exit(2);
+        DestroyWindow(pop);
+        WinDriver::ProcessMessages();
+        FScreen.SendRequestsTo(popX);
+        SettleFor(200);
+        DestroyWindow(top);
+        WinDriver::ProcessMessages();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 enum class TDialogKind { MessageBox, Open, Folder, Font };
 
 class SdlX11Dialog : public SdlX11Desktop, public ::testing::WithParamInterface<TDialogKind> {};
@@ -334,6 +361,35 @@ TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
   WinDriver::ProcessMessages();
 }
 
+// Where another program's window lies: away from the program's own windows.
+constexpr RECT kOtherProgram{900, 620, 1200, 820};
+
+TEST_P(SdlX11Dialog, KeepsItsFocusedControlWhenThePersonComesBack) {
+  HWND owner = NewOwner(u"Dialog owner");
+  const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
+  ASSERT_NE(otherX, 0u);
+  RECT other{};
+  ASSERT_TRUE(FScreen.Rect(otherX, other));
+  const RECT ownerShown = XRectOf(FScreen, owner);
+  RunDialog(GetParam(), owner, [&](HWND dialog) {
+    SettleFor(300);
+    const HWND focused = GetFocus();
+    ASSERT_TRUE(IsChild(dialog, focused));
+    // The person turns to another program and comes back by clicking the window behind
+    // the dialog: the keys go where they went before.
+    FScreen.Click(other.left + 50, other.top + 50);
+    SettleFor(300);
+    EXPECT_EQ(GetFocus(), nullptr);
+    FScreen.Click(ownerShown.left + 40, ownerShown.top + 40);
+    SettleFor(300);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EXPECT_EQ(GetFocus(), focused);
+  });
+  FScreen.CloseOtherProgram(otherX);
+  DestroyWindow(owner);
+  WinDriver::ProcessMessages();
+}
+
 std::string DialogKindName(const ::testing::TestParamInfo<TDialogKind>& info) {
   static const char* names[] = {"MessageBox", "Open", "Folder", "Font"};
   return names[static_cast<int>(info.param)];
@@ -343,9 +399,6 @@ INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11Dialog,
                          ::testing::Values(TDialogKind::MessageBox, TDialogKind::Open,
                                            TDialogKind::Folder, TDialogKind::Font),
                          DialogKindName);
-
-// Where another program's window lies: away from the program's own windows.
-constexpr RECT kOtherProgram{900, 620, 1200, 820};
 
 TEST_F(SdlX11Desktop, TheClickThatActivatesAWindowAlsoReachesIt) {
   HWND top = NewOwner(u"Clicked window");

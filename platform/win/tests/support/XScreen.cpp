@@ -427,6 +427,21 @@ bool TXScreen::Rect(uintptr_t window, RECT& r) {
   return true;
 }
 
+void TXScreen::SendRequestsTo(uintptr_t window) {
+  XEvent wake{};
+  wake.xclient.type = ClientMessage;
+  wake.xclient.window = window;
+  wake.xclient.format = 32;
+  XSendEvent(F->Dpy, window, False, NoEventMask, &wake);
+  XSync(F->Dpy, False);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
+  XSync(F->Dpy, False);
+  XSetInputFocus(F->Dpy, window, RevertToNone, CurrentTime);
+  XSync(F->Dpy, False);
+}
+
 bool TXScreen::Shows(uintptr_t window) {
   XSync(F->Dpy, False);
   return window && F->Holds(DefaultRootWindow(F->Dpy), window);

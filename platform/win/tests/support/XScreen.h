@@ -81,6 +81,14 @@ public:
   // X window id); false when the window has no frame.
   bool TitleBarPoint(uintptr_t window, POINT& p);
 
+  // Requests a window that has just gone may still meet from the program, made on this
+  // connection of the program's process (whose X error handler, one for the whole process,
+  // sees their errors as it sees those of the window system's connections): a client
+  // message sent to the window, as SDL's wake-up of its waiting event loop is, its place
+  // translated to the screen's and the keyboard focus given to it; each waits for the X
+  // server's answer.
+  void SendRequestsTo(uintptr_t window);
+
   // Another program's window: a plain X window of the size and title given, mapped, which
   // the window manager frames and focuses on a click as any program's; 0 when it cannot
   // be made. It goes away with CloseOtherProgram or with this object.
