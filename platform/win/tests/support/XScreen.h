@@ -61,7 +61,7 @@ public:
   bool SaveScreenPng(const std::string& fileName);
   // The same click sent without handling what it causes: for a modal loop of the program
   // (a menu's, from its idle hook), which then handles it itself.
-  void SendClick(int x, int y);
+  void SendClick(int x, int y, unsigned button = 1);
   // A drag with the left button: pressed at (x0, y0), moved in steps to (x1, y1) and let
   // go there; all of it reaches the X server before the program handles any, as it does
   // while a program runs a loop of its own (moving a window).
@@ -104,6 +104,9 @@ public:
   // for (0 when none); whether it shows above the other window (frames included); and
   // whether it has the keyboard focus.
   bool Rect(uintptr_t window, RECT& r);
+  // A text property of the window ("WM_NAME", "_NET_WM_NAME") as its bytes, with the name of
+  // its type ("STRING", "UTF8_STRING"; empty when the window has no such property).
+  std::string TextProperty(uintptr_t window, const std::string& name, std::string& type);
   // Whether the X server's window tree holds the window, mapped and viewable.
   bool Shows(uintptr_t window);
   bool OverrideRedirect(uintptr_t window);
