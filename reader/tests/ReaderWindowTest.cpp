@@ -257,9 +257,14 @@ TEST_F(ReaderWindow, BackAndForwardRestoreThePositions) {
 
 TEST_F(ReaderWindow, TheHistorysKeysLeaveTheViewerWhereItIs) {
   Start({Sample(), u"Albert Einstein"});
+  // A window narrower than the page's widest parts: the page can move sideways.
+  Form().SetBounds(0, 0, 240, 500);
   Form().Navigate("/wiki/Paris", -1, false);
   THtmlControl* viewer = Form().HtmlControl;
   viewer->SetFocus();
+  Driver().PressKey(VK_RIGHT);
+  ASSERT_GT(viewer->GetHScrollPos(), 0) << "the page does not move sideways";
+  viewer->SetHScrollPos(0);
   // Back, forward, and forward again at the end of the history: the page stays where it
   // is sideways (the arrows alone move it).
   for (WORD key : {VK_LEFT, VK_RIGHT, VK_RIGHT, VK_RIGHT}) {
