@@ -408,6 +408,8 @@ TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
 }
 
 TEST_P(SdlX11Dialog, KeepsItsFocusedControlWhenThePersonComesBack) {
+  // Without a window manager a click gives no other window the focus.
+  if (!FScreen.WindowManaged()) GTEST_SKIP() << "needs a window manager";
   HWND owner = NewOwner(u"Dialog owner");
   RECT other{};
   const uintptr_t otherX = OpenOtherProgram(other);
