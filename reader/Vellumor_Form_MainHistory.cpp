@@ -66,10 +66,14 @@ void TfrmMain::btnBrowseOriginal_Click(TObject*) {
 }
 
 void TfrmMain::frmMain_KeyDown(TObject*, WORD& Key, TShiftState Shift) {
+  // The history's keys go no further: the control with the focus would act on the arrow
+  // too (the viewer scrolls sideways).
   if (Shift == ssAlt && Key == VK_LEFT) {
     GoBack();
+    Key = 0;
   } else if (Shift == ssAlt && Key == VK_RIGHT) {
     GoForward();
+    Key = 0;
   } else if (Shift == ssCtrl && Key == 'L') {
     edtSearch->SelectAll();
     edtSearch->SetFocus();

@@ -247,10 +247,16 @@ TEST_F(HtmlControlInput, KeysScrollByTheirSteps) {
   }
   viewer->SetHScrollPos(0);
   Press(VK_RIGHT);
-  Press(VK_RIGHT, VK_SHIFT);
+  Press(VK_RIGHT);
   EXPECT_EQ(viewer->GetHScrollPos(), 30);
   Press(VK_LEFT);
   EXPECT_EQ(viewer->GetHScrollPos(), 15);
+  // Arrows with a modifier are other keys' business (Alt+Left is the history's back).
+  for (WORD modifier : {VK_SHIFT, VK_CONTROL, VK_MENU})
+    for (WORD key : {VK_LEFT, VK_RIGHT}) {
+      Press(key, modifier);
+      EXPECT_EQ(viewer->GetHScrollPos(), 15) << key << " " << modifier;
+    }
 }
 
 TEST_F(HtmlControlInput, TheWheelScrollsThreeLinesAnyDelta) {

@@ -1433,6 +1433,10 @@ void TWinControl::WndProc(TMessage& m) {
   case WM_SETFOCUS:
     HandleFocus(m);
     break;
+  case CM_FOCUSCHANGED:
+    // The form's news of its focused control reaches every control on it.
+    Broadcast(m);
+    return;
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
     if (CancelDragOnEscape(m.WParam) || CancelSplitterOnEscape(m.WParam) || DoKeyDown(m)) return;

@@ -437,6 +437,8 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
   FFocusedControl = control;
   FActiveControl = control;
   if (control) control->FreeNotification(this);
+  TMessage changed{CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control), 0};
+  Broadcast(changed);
   if (old) old->DoExit();
   if (control && control == FFocusedControl) control->DoEnter();
 }

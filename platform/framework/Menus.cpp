@@ -731,10 +731,15 @@ void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
   }
 }
 
+// The frame around a menu's items: the classic raised edge (two pixels) and one pixel of
+// the menu's colour inside it.
+constexpr int kMenuFrame = 3;
+
 void PaintLevel(Level& l, HDC dc) {
   RECT cr;
   GetClientRect(l.wnd, &cr);
   FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
+  DrawEdge(dc, &cr, EDGE_RAISED, BF_RECT);
   HGDIOBJ old = SelectObject(dc, MenuFont());
   SetBkMode(dc, TRANSPARENT);
   TMenu* menu = l.item->GetMenu();
@@ -848,12 +853,12 @@ public:
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    int y0 = 0;
+    int y0 = kMenuFrame;
     for (int h : heights) {
-      l->rects.push_back(RECT{0, y0, width, y0 + h});
+      l->rects.push_back(RECT{kMenuFrame, y0, kMenuFrame + width, y0 + h});
       y0 += h;
     }
-    RECT wr{0, 0, width, y0};
+    RECT wr{0, 0, width + 2 * kMenuFrame, y0 + kMenuFrame};
     AdjustWindowRectEx(&wr, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
     int w = wr.right - wr.left, h = wr.bottom - wr.top;
     if (align == TPopupAlignment::paRight)
@@ -914,7 +919,8 @@ public:
     TMenuItem* it = l.items[static_cast<size_t>(l.selected)];
     if (it->GetCount() == 0 || !it->GetEnabled()) return false;
     RECT r = l.rects[static_cast<size_t>(l.selected)];
-    POINT p{l.rtl ? r.left : r.right, r.top};
+    // The submenu's frame lies beside the menu's, its first item level with this one.
+    POINT p{l.rtl ? r.left - kMenuFrame : r.right + kMenuFrame, r.top - kMenuFrame};
     ClientToScreen(l.wnd, &p);
     return OpenLevel(it, p.x, p.y, selectFirst,
                      l.rtl ? TPopupAlignment::paRight : TPopupAlignment::paLeft);

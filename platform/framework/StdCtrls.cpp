@@ -408,6 +408,15 @@ void TButton::WndProc(TMessage& m) {
     }
     return;
   }
+  if (m.Msg == CM_FOCUSCHANGED && FHandle) {
+    // The default frame follows the focused push button; with the focus elsewhere it is
+    // the default button's. (A button that draws itself shows its own.)
+    const LONG_PTR type = GetWindowLongPtrA(FHandle, GWL_STYLE) & BS_TYPEMASK;
+    const auto* focused = reinterpret_cast<TWinControl*>(m.LParam);
+    const bool active = dynamic_cast<const TButton*>(focused) ? focused == this : FDefault;
+    if ((type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) && active != (type == BS_DEFPUSHBUTTON))
+      SendMessageA(FHandle, BM_SETSTYLE, active ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
   if (m.Msg == CM_DIALOGCHAR && IsAccel(m.WParam, GetCaption()) && CanFocus()) {
     Click();
     m.Result = 1;

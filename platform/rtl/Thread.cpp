@@ -2,6 +2,7 @@
 #include "platform/rtl/Thread.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -28,7 +29,7 @@ struct ThreadState {
   std::function<void()> wake;
   int waking = 0;                 // calls of wake in progress
   bool closed = false;            // no more synchronised calls: the program is ending
-  bool atExit = false;            // EndThreads is registered to run at exit
+  bool atExit = false;            // EndThreadsAtExit is registered to run at exit
   std::vector<TThread*> running;  // started threads whose Run has not ended
   size_t live = 0;                // threads whose Run has not returned
   std::vector<std::thread> freed; // system threads of objects that freed themselves
@@ -38,9 +39,6 @@ ThreadState& State() {
   static ThreadState* state = new ThreadState;
   return *state;
 }
-
-// The TThread whose Run is on the calling thread, if any.
-thread_local TThread* tCurrentThread = nullptr;
 
 // Joins the system threads of objects that freed themselves (taking them from the list
 // under the lock, which their last step still needs); the calling thread's own is kept.
@@ -56,8 +54,40 @@ void JoinFreed(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void EndThreadsAtExit() {
-  EndThreads();
+// Stops delivering synchronised calls (those queued fail) and asks every running thread
+// to terminate, resuming suspended ones; called with the state's lock held.
+void CloseThreads(ThreadState& s) {
+  s.closed = true;
+  for (SyncCall* call : s.queue) {
+    call->error = std::make_exception_ptr(EThread(SThreadCallAfterEnd));
+    call->done = true;
+  }
+  s.queue.clear();
+  s.done.notify_all();
+  for (TThread* thread : s.running) {
+    thread->Terminate();
+    thread->Resume(); // a suspended thread goes on to its end
+  }
+}
+
+// The program exits with status. On the user-interface thread it ends its threads first.
+// Anywhere else the exit is a thread's own (a library's fatal error handler calls exit on
+// whichever thread met the error): the user-interface thread and the other threads go on
+// running meanwhile and may wait for locks that the exiting thread holds, so nothing
+// waits for them, and nothing the program's static objects own is torn down under them:
+// the threads are told to end, buffered output is written and the process ends at once.
+void EndThreadsAtExit(int status, void*) {
+  if (IsMainThread()) {
+    EndThreads();
+    return;
+  }
+  ThreadState& s = State();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    CloseThreads(s);
+  }
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 } // namespace
@@ -131,23 +161,11 @@ bool CheckSynchronize(int timeoutMs) {
 void EndThreads() {
   ThreadState& s = State();
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.closed = true;
-  // Calls that were queued and will never run fail, as later ones do.
-  for (SyncCall* call : s.queue) {
-    call->error = std::make_exception_ptr(EThread(SThreadCallAfterEnd));
-    call->done = true;
-  }
-  s.queue.clear();
-  s.done.notify_all();
-  for (TThread* thread : s.running) {
-    std::lock_guard<std::mutex> threadLock(thread->FMutex);
-    thread->FTerminated = true;
-    thread->FSuspended = false;
-    thread->FCond.notify_all();
-  }
-  // A thread that ends the program itself does not wait for itself.
-  const size_t self = tCurrentThread != nullptr ? 1 : 0;
-  s.ended.wait(lock, [&] { return s.live <= self; });
+  CloseThreads(s);
+  // Only the user-interface thread waits: another thread that ends the program may hold
+  // what the others need to finish (see EndThreadsAtExit).
+  if (!IsMainThread()) return;
+  s.ended.wait(lock, [&] { return s.live == 0; });
   JoinFreed(lock);
 }
 
@@ -194,7 +212,7 @@ void TThread::Resume() {
     JoinFreed(lock);
     s.running.push_back(this);
     ++s.live;
-    if (!s.atExit) s.atExit = std::atexit(EndThreadsAtExit) == 0;
+    if (!s.atExit) s.atExit = on_exit(EndThreadsAtExit, nullptr) == 0;
   }
   try {
     // The new thread waits for FMutex before it runs, so FThread is set before Run can
@@ -265,7 +283,6 @@ void TThread::Synchronize(const std::function<void()>& method) {
 }
 
 void TThread::Run() {
-  tCurrentThread = this;
   try {
     Execute();
   } catch (...) {

@@ -14,7 +14,10 @@
 // libraries' clean-up call before they tear themselves down), stops delivering synchronised
 // calls, asks every running thread to terminate and waits until each has ended; a thread
 // whose call can no longer be delivered gets EThread from Synchronize, and its termination
-// event is dropped, so it ends without touching the window system.
+// event is dropped, so it ends without touching the window system. A program that exits
+// from any other thread than the user-interface thread ends at once: its threads are told
+// to end, but nothing waits for them, since they may wait for what the exiting thread
+// holds.
 #pragma once
 
 #include "platform/rtl/SysUtils.h"
@@ -75,7 +78,6 @@ protected:
   void Synchronize(const std::function<void()>& method);
 
 private:
-  friend void EndThreads();
   void Run();
 
   mutable std::mutex FMutex;
@@ -115,7 +117,8 @@ bool IsMainThread();
 
 // Ends the program's threads before the program ends: from now on synchronised calls are
 // refused (calls already queued and not yet run fail with EThread, later ones too), every
-// running TThread is asked to terminate and resumed when suspended, and the caller waits
-// until every one has ended and its system thread is gone. Runs by itself when the program
-// exits once a thread has been started; calling it again does nothing more.
+// running TThread is asked to terminate and resumed when suspended, and the caller, when
+// it is the user-interface thread, waits until every one has ended and its system thread is
+// gone (any other caller waits for nothing). Runs by itself when the program exits on the
+// user-interface thread once a thread has been started; calling it again does nothing more.
 void EndThreads();

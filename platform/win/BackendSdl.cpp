@@ -9,10 +9,39 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace vwin {
 namespace {
+
+// The core protocol's SetInputFocus request (X11/Xproto.h, whose types clash with the
+// window system's, names it X_SetInputFocus).
+constexpr unsigned char kXSetInputFocus = 42;
+
+// The X error handler in force before the program's own (SDL's, or Xlib's default, which
+// ends the process).
+std::atomic<XErrorHandler> gPreviousXErrorHandler{nullptr};
+
+// Whether an X error is one that a window which has just gone meets: SDL talks to the X
+// server on two connections (its wake-up of a waiting event loop is a client message sent
+// on the second one to the window it last made) and the window manager destroys its frames
+// on its own, so a request may reach the server after the window it names was destroyed,
+// and focus may be asked for a window that was just hidden. Nothing is lost when such a
+// request fails.
+bool IsErrorOfGoneWindow(const XErrorEvent& e) {
+  if (e.error_code == BadWindow || e.error_code == BadDrawable) return true;
+  return e.error_code == BadMatch && e.request_code == kXSetInputFocus;
+}
+
+// The program's X error handler, for every connection of the process (Xlib has one for
+// all): errors of windows that have gone are ignored, every other goes on to the handler
+// in force before.
+int HandleXError(Display* display, XErrorEvent* e) {
+  if (IsErrorOfGoneWindow(*e)) return 0;
+  const XErrorHandler previous = gPreviousXErrorHandler.load();
+  return previous ? previous(display, e) : 0;
+}
 
 WORD VirtualKeyOf(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<WORD>('A' + (k - SDLK_a));
@@ -163,14 +192,15 @@ public:
       // The window manager puts the frame where the window is created: the frame's size,
       // once known, sets it off so that the client area lands in its place.
       const RECT frame = captioned ? FFrame[FrameKind(flags)] : RECT{};
-      win = SDL_CreateWindow(UTF8Encode(top->text).c_str(), top->rect.left - frame.left,
-                             top->rect.top - frame.top,
+      const std::string title = TitleOf(top);
+      win = SDL_CreateWindow(title.c_str(), top->rect.left - frame.left, top->rect.top - frame.top,
                              std::max<int>(1, top->rect.right - top->rect.left),
                              std::max<int>(1, top->rect.bottom - top->rect.top), flags);
       SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
       if (!win) return;
       top->backendData = win;
       FWindows[SDL_GetWindowID(win)] = top->handle;
+      TellTitle(win, title);
       // Until the frame's size is known, the client area (what the window system calls the
       // window) lands further right and down; the first place the window manager reports
       // is put right (see Handle).
@@ -258,8 +288,11 @@ public:
     return static_cast<uintptr_t>(info.info.x11.window);
   }
   void TopTitle(Window* top) override {
-    if (auto* win = static_cast<SDL_Window*>(top->backendData))
-      SDL_SetWindowTitle(win, UTF8Encode(top->text).c_str());
+    if (auto* win = static_cast<SDL_Window*>(top->backendData)) {
+      const std::string title = TitleOf(top);
+      SDL_SetWindowTitle(win, title.c_str());
+      TellTitle(win, title);
+    }
   }
   void Present(Window* top, const RECT& rect) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
@@ -410,6 +443,36 @@ private:
     default:
       return -1;
     }
+  }
+
+  // The window's text as a title bar shows it, in UTF-8: a line break (CR, LF or both)
+  // is a space there.
+  static std::string TitleOf(const Window* top) {
+    std::u16string t;
+    for (size_t i = 0; i < top->text.size(); ++i) {
+      const char16_t c = top->text[i];
+      if (c == u'\r' && i + 1 < top->text.size() && top->text[i + 1] == u'\n') continue;
+      t += c == u'\r' || c == u'\n' ? u' ' : c;
+    }
+    return UTF8Encode(t);
+  }
+
+  // Gives the window manager the title in UTF-8 whatever its characters: SDL names it in
+  // the locale's character set besides, and leaves the UTF-8 name out when its conversion
+  // to that character set fails (as it does in the C locale for many characters). Both
+  // names are set to the UTF-8 text, typed as such.
+  static void TellTitle(SDL_Window* win, const std::string& title) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* dpy = info.info.x11.display;
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int size = static_cast<int>(title.size());
+    for (const char* name : {"_NET_WM_NAME", "WM_NAME"})
+      XChangeProperty(dpy, info.info.x11.window, XInternAtom(dpy, name, False), utf8, 8,
+                      PropModeReplace, bytes, size);
+    XFlush(dpy);
   }
 
   // SDL's connection to the X server that shows the window; nullptr when it shows on none.
@@ -852,6 +915,12 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides, if it is set.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  // A window that has just gone never ends the program (see HandleXError); installed once
+  // SDL has installed its own handler, which it chains to.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    const XErrorHandler previous = XSetErrorHandler(HandleXError);
+    if (previous != HandleXError) gPreviousXErrorHandler = previous;
+  }
   return std::make_unique<SdlBackend>();
 }
 

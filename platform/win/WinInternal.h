@@ -100,6 +100,9 @@ struct Window {
   POINT minPos{-1, -1};
   POINT maxPos{-1, -1};
   bool restoreToMax = false;
+  // Top-level windows: the control that had the keyboard focus when the program lost
+  // activation, which gets it back when the program is activated again.
+  HWND focusWhenInactive = nullptr;
   // Top-level windows: the pixels of the whole window and the backend's companion.
   cairo_surface_t* surface = nullptr;
   void* backendData = nullptr;

@@ -1568,7 +1568,10 @@ HWND SetActiveWindow(HWND wnd) {
     if (!w) return nullptr;
     wnd = TopLevelOf(w)->handle;
   }
-  if (old && IsWindow(old)) {
+  if (Window* o = FindWindowRec(old)) {
+    // Another window of the program is activated: the one active before keeps no focus
+    // from the time the program was inactive.
+    o->focusWhenInactive = nullptr;
     SendMessageInternal(old, WM_NCACTIVATE, FALSE, 0, true);
     SendMessageInternal(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(wnd),
                         true);
@@ -1717,8 +1720,17 @@ void InputActivate(HWND top) {
   if (w->style & WS_DISABLED) w = ModalWindowOf(w);
   if (!w) return;
   if (gActive == w->handle) {
-    // Back from another program: the window takes its focus again.
-    if (!gFocus) SendMessageInternal(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
+    // Back from another program: the window is active again and takes its focus again.
+    // What its own handling of the activation chose stands, but the window itself (the
+    // default handling's choice) gives way to the control that had the focus before.
+    if (gFocus) return;
+    const HWND remembered = w->focusWhenInactive;
+    w->focusWhenInactive = nullptr;
+    SendMessageInternal(w->handle, WM_NCACTIVATE, TRUE, 0, true);
+    SendMessageInternal(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, true);
+    if ((!gFocus || gFocus == w->handle) && gActive == w->handle &&
+        IsChild(w->handle, remembered) && IsWindowVisible(remembered) && TakesInput(remembered))
+      SetFocus(remembered);
     return;
   }
   SetActiveWindow(w->handle);
@@ -1728,6 +1740,7 @@ void InputDeactivateApp() {
   if (!gActive) return;
   HWND old = gActive;
   HWND focus = gFocus;
+  if (Window* active = FindWindowRec(old)) active->focusWhenInactive = focus;
   gFocus = nullptr;
   if (focus && IsWindow(focus)) SendMessageInternal(focus, WM_KILLFOCUS, 0, 0, true);
   if (IsWindow(old)) {

@@ -1,6 +1,7 @@
 // The reader's window on a desktop: a real X server with a window manager (CTest runs these
 // under openbox in Xvfb) and real X input. A pop-up menu ends when the person clicks the
-// bare desktop, turns to another program or moves the window away; the window's placement
+// bare desktop, turns to another program or moves the window away; pop-up menus come and
+// go hundreds of times and the program lives on; the window's placement
 // survives being closed the program's own way (Alt+F4, the message loop ending, the window
 // destroyed), from a start without a settings file, after a move and when closed maximized.
 #include "platform/win/WinDialogs.h"
@@ -19,12 +20,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -128,6 +132,61 @@ TEST_F(SdlX11ReaderDesktop, APopUpMenuEndsWhenThePersonClicksTheDesktopTurnsAway
     }
   }
   FScreen.CloseOtherProgram(otherX);
+}
+
+// Handles the program's messages as its own loop does until done says so; false when it
+// does not within ten seconds.
+bool HandleUntil(const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + 10000;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
+  // Each pop-up's window goes when it ends, while X requests that name it may still be on
+  // their way (SDL wakes its waiting event loop with a message to the window it made
+  // last): none of them may end the program.
+  const TempFolder temp;
+  TReaderDriver reader({SystemNameToWide((temp.Path() / "Vellumor").string())});
+  reader.Form().SetBounds(200, 120, 750, 550);
+  TXScreen::SettleFor(600);
+  const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
+  ASSERT_NE(formX, 0u);
+  RECT shown{};
+  ASSERT_TRUE(FScreen.Rect(formX, shown));
+  const POINT options = ScreenPointOf(reader, shown, "btnOptions");
+  const POINT search = ScreenPointOf(reader, shown, "edtSearch");
+  constexpr int kRounds = 220;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    // The Options menu opened with a click, or the search box's edit menu with a right
+    // click, and ended with Escape as soon as it shows.
+    bool opened = false;
+    SetDialogHook([&](HWND) {
+      if (opened) return;
+      opened = true;
+      // The first menu of each kind as the person sees it, where pictures are asked for.
+      if (const char* folder = std::getenv("VELLUMOR_PICTURES"); folder && round < 2)
+        FScreen.SaveScreenPng(std::string(folder) + "/reader-menu-" + std::to_string(round) +
+                              ".png");
+      FScreen.SendChord({XK_Escape});
+    });
+    if (round % 2)
+      FScreen.SendClick(search.x, search.y, 3);
+    else
+      FScreen.SendClick(options.x, options.y);
+    // The menu's own loop runs inside the handling of the click and ends with the key.
+    const bool ended = HandleUntil([&] { return opened; });
+    SetDialogHook({});
+    ASSERT_TRUE(ended) << "the menu did not open";
+  }
+  TXScreen::Settle();
+  EXPECT_TRUE(IsWindowVisible(reader.Form().GetHandle()));
+  EXPECT_TRUE(FScreen.Shows(formX));
 }
 
 // One start of the reader, as the program runs: from its start routine, through its

@@ -255,6 +255,25 @@ TEST_F(ReaderWindow, BackAndForwardRestoreThePositions) {
   EXPECT_EQ(Reader().HistoryIndex(), 1u);
 }
 
+TEST_F(ReaderWindow, TheHistorysKeysLeaveTheViewerWhereItIs) {
+  Start({Sample(), u"Albert Einstein"});
+  // A window narrower than the page's widest parts: the page can move sideways.
+  Form().SetBounds(0, 0, 240, 500);
+  Form().Navigate("/wiki/Paris", -1, false);
+  THtmlControl* viewer = Form().HtmlControl;
+  viewer->SetFocus();
+  Driver().PressKey(VK_RIGHT);
+  ASSERT_GT(viewer->GetHScrollPos(), 0) << "the page does not move sideways";
+  viewer->SetHScrollPos(0);
+  // Back, forward, and forward again at the end of the history: the page stays where it
+  // is sideways (the arrows alone move it).
+  for (WORD key : {VK_LEFT, VK_RIGHT, VK_RIGHT, VK_RIGHT}) {
+    Driver().PressKey(key, ssAlt);
+    EXPECT_EQ(viewer->GetHScrollPos(), 0) << key;
+  }
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Paris");
+}
+
 TEST_F(ReaderWindow, HistoryKeepsTheNewest51AndDropsForwardEntries) {
   Start({Sample(), u"Paris"});
   for (int i = 0; i < 60; ++i)
@@ -352,11 +371,17 @@ TEST_F(ReaderWindow, RandomPageFromTheMenu) {
   Driver().PickMenuItem("mnuRandomPage");
   EXPECT_EQ(Reader().HistoryUrls().size(), 2u);
   EXPECT_TRUE(Reader().CurrentUrl().starts_with("/wiki/"));
+  const std::u16string random = Caption();
+  ASSERT_TRUE(random.starts_with(u"Vellumor 1.1.0 | sample.dorv | "));
   Driver().PickMenuItem("mnuHelp");
   EXPECT_EQ(Reader().CurrentUrl(), "help://help");
-  // The welcome page keeps the caption of the page before it.
-  EXPECT_TRUE(Caption().starts_with(u"Vellumor 1.1.0 | sample.dorv | "));
+  // The caption names what is shown: the welcome page is no article.
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv");
+  EXPECT_EQ(UnicodeApplication()->GetTitle(), Caption());
   EXPECT_FALSE(Driver().Enabled("btnBrowseOriginal"));
+  // Back on the article, the caption names it again.
+  Driver().PressKey(VK_LEFT, ssAlt);
+  EXPECT_EQ(Caption(), random);
 }
 
 TEST_F(ReaderWindow, StyleSheetBesideTheDatabaseOrByLanguage) {

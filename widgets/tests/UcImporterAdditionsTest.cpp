@@ -8,6 +8,7 @@
 #include "widgets/UcStdCtrlsGroupBox.h"
 
 #include "platform/win/CommCtrl.h"
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,36 @@ TEST(UcMessageDialog, ConfirmationWithDefaultCancelAnswersEnterAndEscWithCancel)
                            WinDriver::Key(VK_RETURN, false);
                          }),
             mrOk);
+}
+
+TEST(UcMessageDialog, TheDefaultFrameFollowsTheFocusedButton) {
+  TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel,
+                                              TMsgDlgBtn::mbCancel);
+  auto* ok = static_cast<TUcButton*>(form->FindComponent("OK"));
+  auto* cancel = static_cast<TUcButton*>(form->FindComponent("Cancel"));
+  ASSERT_TRUE(ok && cancel);
+  // Which buttons show the default frame after each key.
+  const auto framed = [&] {
+    const auto has = [](TUcButton* b) {
+      return (GetWindowLongPtrW(b->GetHandle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    return std::string(has(ok) ? "OK" : "") + (has(cancel) ? "Cancel" : "");
+  };
+  std::vector<std::string> seen;
+  const int32_t answer = RunWithInput(form, [&] {
+    seen.push_back(framed());
+    for (WORD key : {VK_LEFT, VK_RIGHT, VK_LEFT}) {
+      WinDriver::Key(key, true);
+      WinDriver::Key(key, false);
+      Pump();
+      seen.push_back(framed());
+    }
+    WinDriver::Key(VK_RETURN, true);
+    WinDriver::Key(VK_RETURN, false);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"Cancel", "OK", "Cancel", "OK"}));
+  // Return clicks the button with the frame.
+  EXPECT_EQ(answer, mrOk);
 }
 
 // The clipboard's Unicode text.

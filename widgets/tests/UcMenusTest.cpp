@@ -373,21 +373,24 @@ TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment
     const int column = MenuGlyphColumnWidth(popup);
     EXPECT_EQ(column, (c.imageSize ? c.imageSize : 16) + 4);
     int rowHeight = height / 2;
+    // The items lie inside the menu's frame of kFrame pixels.
+    constexpr int kFrame = 3;
     auto [first, last] = WinDriver::DarkColumns(pixels, width, 0, rowHeight);
     ASSERT_GE(first, 0);
     if (c.rightToLeft) {
       // The glyph column is on the right; the caption ends just before it.
-      EXPECT_LE(last, width - column - 1);
-      EXPECT_GE(last, width - column - 4);
-      EXPECT_NE(pixels[static_cast<size_t>(rowHeight / 2 * width + width - column / 2)] & 0xFFFFFF,
+      EXPECT_LE(last, width - kFrame - column - 1);
+      EXPECT_GE(last, width - kFrame - column - 4);
+      EXPECT_NE(pixels[static_cast<size_t>(rowHeight / 2 * width + width - kFrame - column / 2)] &
+                    0xFFFFFF,
                 0xFF0000u)
           << "no image was given to the item";
     } else if (c.alignment == TPopupAlignment::paLeft) {
-      EXPECT_GE(first, column);
-      EXPECT_LE(first, column + 3);
+      EXPECT_GE(first, kFrame + column);
+      EXPECT_LE(first, kFrame + column + 3);
     } else if (c.alignment == TPopupAlignment::paRight) {
-      EXPECT_LE(last, width - 10);
-      EXPECT_GE(last, width - 14);
+      EXPECT_LE(last, width - kFrame - 10);
+      EXPECT_GE(last, width - kFrame - 14);
     } else {
       int middle = (column + width - 10) / 2;
       EXPECT_NEAR((first + last) / 2, middle, 3);
@@ -452,8 +455,9 @@ TEST_F(WideMenus, AnOwnerDrawnWideItemWithOnDrawItemIsDrawnByItsHandler) {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels = CapturePopup(popup, width, height, "wide-on-draw-item.png");
   ASSERT_FALSE(rects.empty());
-  EXPECT_EQ(rects.back().left, 0);
-  EXPECT_EQ(rects.back().right, width); // the popup's whole client area
+  // The popup's whole client area inside its frame of 3 pixels.
+  EXPECT_EQ(rects.back().left, 3);
+  EXPECT_EQ(rects.back().right, width - 3);
   EXPECT_EQ(WinDriver::DarkColumns(pixels, width, 1, rects.back().bottom).first, -1)
       << "the wide caption was drawn";
 }

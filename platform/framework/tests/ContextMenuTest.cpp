@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -214,6 +216,48 @@ TEST_F(TFormFixture, APressOutsideEveryWindowOfTheProgramEndsAPopUpMenu) {
       EXPECT_EQ(clicks, 1) << "the next click did not count";
     }
   }
+}
+
+TEST_F(TFormFixture, APopUpMenuHasTheClassicRaisedFrameAndItsItemsInside) {
+  FForm = std::make_unique<TForm>(nullptr);
+  FForm->SetBounds(100, 100, 300, 200);
+  bool chosen = false;
+  TPopupMenu* menu = AddOneItemMenu(chosen);
+  FForm->Show();
+  Application->ProcessMessages();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  SetDialogHook([&](HWND window) {
+    if (pixels.empty()) {
+      pixels = WinDriver::Capture(window, width, height);
+      if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
+        WinDriver::SaveWindowPng(window, std::string(folder) + "/popup-menu.png");
+    }
+    WinDriver::Key(VK_ESCAPE, true);
+    WinDriver::Key(VK_ESCAPE, false);
+  });
+  menu->Popup(150, 150);
+  SetDialogHook({});
+  ASSERT_GT(width, 8);
+  ASSERT_GT(height, 8);
+  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * width + x)]; };
+  const auto color = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
+  // The outer edge light above and left, darkest below and right; the inner one white and
+  // shadowed; then the menu's colour.
+  const int mx = width / 2, my = height / 2, r = width - 1, b = height - 1;
+  EXPECT_EQ(at(mx, 0), color(COLOR_3DLIGHT));
+  EXPECT_EQ(at(0, my), color(COLOR_3DLIGHT));
+  EXPECT_EQ(at(mx, b), color(COLOR_3DDKSHADOW));
+  EXPECT_EQ(at(r, my), color(COLOR_3DDKSHADOW));
+  EXPECT_EQ(at(mx, 1), color(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(at(1, my), color(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(at(mx, b - 1), color(COLOR_BTNSHADOW));
+  EXPECT_EQ(at(r - 1, my), color(COLOR_BTNSHADOW));
+  EXPECT_EQ(at(2, 2), color(COLOR_MENU));
+  EXPECT_EQ(at(r - 2, b - 2), color(COLOR_MENU));
 }
 
 INSTANTIATE_TEST_SUITE_P(Asks, ContextMenu,

@@ -242,10 +242,9 @@ TEST_F(EditContextMenu, IsDrawnWithItsSeparatorsAndGrayedItems) {
   WinDriver::MouseButton(FEdit->GetHandle(), 10, 10, 1, true);
   WinDriver::MouseButton(FEdit->GetHandle(), 10, 10, 1, false);
   Application->ProcessMessages();
-  // Six items of 20 pixels and two separators of 8 (inside a border where the backend
-  // draws one).
+  // Six items of 20 pixels and two separators of 8 inside the menu's frame of 3 pixels.
   const int items = 6 * 20 + 2 * 8, border = (height - items) / 2;
-  ASSERT_TRUE(border == 0 || border == 1) << height;
+  ASSERT_EQ(border, 3) << height;
   // "&Copy" (the third item, after a separator) shows dark ink, "&Undo" grayed ink only.
   const int copy = border + 20 + 8 + 20;
   EXPECT_GE(WinDriver::DarkColumns(pixels, width, copy, copy + 20).first, 0);

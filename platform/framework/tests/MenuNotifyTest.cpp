@@ -155,11 +155,12 @@ TEST_F(MenuNotify, AnItemsOnDrawItemDrawsItInItsRectangleWithItsSelection) {
   ASSERT_GE(calls.size(), 2u);
   EXPECT_FALSE(calls.front().selected);
   EXPECT_TRUE(calls.back().selected);
-  // The whole first row of the popup, across its client width.
+  // The whole first row of the popup, across its client width inside the menu's frame of
+  // 3 pixels.
   const RECT& r = calls.back().rect;
-  EXPECT_EQ(r.left, 0);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.right, client.right);
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.top, 3);
+  EXPECT_EQ(r.right, client.right - 3);
   EXPECT_GT(r.bottom, 10);
   EXPECT_EQ(pixels[static_cast<size_t>(5 * width + width / 2)] & 0xFFFFFF, 0x0000FFu);
 }
@@ -191,12 +192,13 @@ TEST_F(MenuNotify, ItemTextsBeginAfterTheColumnOfTheMenusImagesOrCheckMarks) {
       WinDriver::SaveWindowPng(menu, std::string(dir) + "/menu-with-images.png");
   });
   ASSERT_GT(height, 36);
-  // The image fills the glyph column of the first row (36 high), the text begins after it.
-  EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 2)] & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(pixels[static_cast<size_t>(18 * width + 33)] & 0xFFFFFF, 0xFF0000u);
-  auto [first, last] = WinDriver::DarkColumns(pixels, width, 0, 36);
-  EXPECT_GE(first, 36);
-  EXPECT_LE(first, 39);
+  // The image fills the glyph column of the first row (36 high, inside the menu's frame
+  // of 3 pixels), the text begins after it.
+  EXPECT_EQ(pixels[static_cast<size_t>(21 * width + 5)] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pixels[static_cast<size_t>(21 * width + 36)] & 0xFFFFFF, 0xFF0000u);
+  auto [first, last] = WinDriver::DarkColumns(pixels, width, 3, 39);
+  EXPECT_GE(first, 39);
+  EXPECT_LE(first, 42);
   // Freeing the image list leaves the menu without images.
   delete images;
   EXPECT_EQ(FPopup->GetImages(), nullptr);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -178,6 +180,51 @@ TEST(ThreadDeathTest, TheProgramEndsOnlyAfterItsThreads) {
     // which nobody could run any more, was dropped, and it freed itself.
     EXPECT_EQ(marker.Read(), "ended;freed;");
   }
+}
+
+namespace {
+
+// Runs its work and ends, whatever the terminate flag says.
+class WorkThread : public TThread {
+public:
+  explicit WorkThread(std::function<void()> work) : TThread(true), FWork(std::move(work)) {}
+
+protected:
+  void Execute() override { FWork(); }
+
+private:
+  std::function<void()> FWork;
+};
+
+} // namespace
+
+TEST(ThreadDeathTest, AProgramThatExitsOnAnotherThreadEndsThoughItsThreadsCannot) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MarkerFile marker("exit_elsewhere");
+  EXPECT_EXIT(
+      {
+        // A hang is a death by this signal, not a test that never ends.
+        alarm(60);
+        // The exiting thread holds what the user-interface thread and another thread
+        // wait for: neither can ever finish.
+        std::mutex held;
+        std::atomic<bool> holding{false};
+        WorkThread waiting([&] { std::lock_guard<std::mutex> lock(held); });
+        WorkThread exiting([&] {
+          held.lock();
+          holding = true;
+          waiting.Resume();
+          // Output still in its buffer at the exit is written all the same.
+          std::fputs("written", std::fopen(marker.path.c_str(), "w"));
+          std::exit(3);
+        });
+        exiting.Resume();
+        while (!holding)
+          std::this_thread::yield();
+        std::lock_guard<std::mutex> lock(held);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(marker.Read(), "written");
 }
 
 TEST(Thread, RemovingTheWakeUpWaitsForOneInProgress) {

@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +131,9 @@ RECT XRectOf(TXScreen& screen, HWND wnd) {
   return r;
 }
 
+// Where another program's window lies: away from the program's own windows.
+constexpr RECT kOtherProgram{900, 620, 1200, 820};
+
 class SdlX11Desktop : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -160,6 +164,12 @@ protected:
     EXPECT_EQ(FScreen.TransientFor(dialogX), ownerX);
     EXPECT_EQ(FScreen.WindowType(dialogX), "_NET_WM_WINDOW_TYPE_DIALOG");
     return dialogX;
+  }
+  // Opens another program's window where kOtherProgram says; its X window id (0 when it
+  // could not be opened) and where it shows.
+  uintptr_t OpenOtherProgram(RECT& shown) {
+    const uintptr_t x = FScreen.OpenOtherProgram("Other program", kOtherProgram);
+    return x && FScreen.Rect(x, shown) ? x : 0;
   }
   TXScreen FScreen;
 };
@@ -217,6 +227,69 @@ TEST_F(SdlX11Desktop, PopUpsShowUndecoratedAboveTheirOwnerWhichStaysActive) {
   }
   DestroyWindow(top);
   WinDriver::ProcessMessages();
+}
+
+TEST_F(SdlX11Desktop, TitlesReachTheWindowManagerInUtf8WithLineBreaksAsSpaces) {
+  struct TCase {
+    const char16_t* Text;
+    const char* Shown; // UTF-8
+  } const cases[] = {
+      {u"Alanine\u2014oxo-acid transaminase \u2013 en dash", "Alanine\xE2\x80\x94oxo-acid "
+                                                             "transaminase \xE2\x80\x93 en dash"},
+      {u"Plain Latin-1: caf\u00E9", "Plain Latin-1: caf\xC3\xA9"},
+      {u"\u65E5\u672C\u8A9E\r\nform\rtwo\nlines",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E form two lines"},
+  };
+  HWND top = NewOwner(u"First");
+  const uintptr_t topX = WinDriver::NativeWindow(top);
+  ASSERT_NE(topX, 0u);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    // Set on the shown window, and given to a window as it is made.
+    SetWindowTextW(top, c.Text);
+    HWND made = CreateWindowExW(0, u"DesktopRecorder", c.Text, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                300, 300, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    SettleFor(300);
+    if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
+      FScreen.SaveScreenPng(std::string(folder) + "/titles-" + std::to_string(&c - cases) + ".png");
+    for (const uintptr_t x : {topX, WinDriver::NativeWindow(made)}) {
+      for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+        std::string type;
+        EXPECT_EQ(FScreen.TextProperty(x, property, type), c.Shown) << property;
+        EXPECT_EQ(type, "UTF8_STRING") << property;
+      }
+    }
+    DestroyWindow(made);
+  }
+  DestroyWindow(top);
+  WinDriver::ProcessMessages();
+}
+
+class SdlX11DesktopDeathTest : public SdlX11Desktop {};
+
+TEST_F(SdlX11DesktopDeathTest, RequestsThatMeetAWindowJustGoneEndNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HWND top = NewOwner(u"Owner of a pop-up that goes");
+        // A pop-up as menus and hints are, destroyed while requests to it are on their way:
+        // each fails, and the program goes on.
+        HWND pop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"DesktopPopUp", u"",
+                                   WS_POPUP | WS_BORDER, 150, 160, 160, 90, top, nullptr, nullptr,
+                                   nullptr);
+        SetWindowPos(pop, HWND_TOPMOST, 150, 160, 160, 90, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        SettleFor(300);
+        const uintptr_t popX = WinDriver::NativeWindow(pop);
+        if (!popX) std::exit(2);
+        DestroyWindow(pop);
+        WinDriver::ProcessMessages();
+        FScreen.SendRequestsTo(popX);
+        SettleFor(200);
+        DestroyWindow(top);
+        WinDriver::ProcessMessages();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 enum class TDialogKind { MessageBox, Open, Folder, Font };
@@ -334,6 +407,33 @@ TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
   WinDriver::ProcessMessages();
 }
 
+TEST_P(SdlX11Dialog, KeepsItsFocusedControlWhenThePersonComesBack) {
+  // Without a window manager a click gives no other window the focus.
+  if (!FScreen.WindowManaged()) GTEST_SKIP() << "needs a window manager";
+  HWND owner = NewOwner(u"Dialog owner");
+  RECT other{};
+  const uintptr_t otherX = OpenOtherProgram(other);
+  ASSERT_NE(otherX, 0u);
+  const RECT ownerShown = XRectOf(FScreen, owner);
+  RunDialog(GetParam(), owner, [&](HWND dialog) {
+    SettleFor(300);
+    const HWND focused = GetFocus();
+    ASSERT_TRUE(IsChild(dialog, focused));
+    // The person turns to another program and comes back by clicking the window behind
+    // the dialog: the keys go where they went before.
+    FScreen.Click(other.left + 50, other.top + 50);
+    SettleFor(300);
+    EXPECT_EQ(GetFocus(), nullptr);
+    FScreen.Click(ownerShown.left + 40, ownerShown.top + 40);
+    SettleFor(300);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EXPECT_EQ(GetFocus(), focused);
+  });
+  FScreen.CloseOtherProgram(otherX);
+  DestroyWindow(owner);
+  WinDriver::ProcessMessages();
+}
+
 std::string DialogKindName(const ::testing::TestParamInfo<TDialogKind>& info) {
   static const char* names[] = {"MessageBox", "Open", "Folder", "Font"};
   return names[static_cast<int>(info.param)];
@@ -343,9 +443,6 @@ INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11Dialog,
                          ::testing::Values(TDialogKind::MessageBox, TDialogKind::Open,
                                            TDialogKind::Folder, TDialogKind::Font),
                          DialogKindName);
-
-// Where another program's window lies: away from the program's own windows.
-constexpr RECT kOtherProgram{900, 620, 1200, 820};
 
 TEST_F(SdlX11Desktop, TheClickThatActivatesAWindowAlsoReachesIt) {
   HWND top = NewOwner(u"Clicked window");
@@ -407,10 +504,9 @@ TEST_F(SdlX11Desktop, TextSelectedPastTheWindowsEdgeEndsWhereTheButtonIsReleased
 
 TEST_F(SdlX11Desktop, AModalDialogTakesKeysAgainWhenThePersonComesBack) {
   HWND owner = NewOwner(u"Font dialog owner");
-  const uintptr_t otherX = FScreen.OpenOtherProgram("Other program", kOtherProgram);
-  ASSERT_NE(otherX, 0u);
   RECT other{};
-  ASSERT_TRUE(FScreen.Rect(otherX, other));
+  const uintptr_t otherX = OpenOtherProgram(other);
+  ASSERT_NE(otherX, 0u);
   const RECT ownerShown = XRectOf(FScreen, owner);
   enum { Shown, EscapeSent, Stuck } step = Shown;
   ULONGLONG sent = 0;

@@ -31,20 +31,32 @@ struct TXScreen::TImpl {
   Display* Dpy = nullptr;
   std::map<std::string, std::vector<unsigned long>> Looks;
 
-  std::string TitleOf(Window w) {
-    Atom type;
-    int format;
-    unsigned long count, after;
+  // The bytes of an 8-bit property of w and the name of their type (empty when w has no
+  // such property).
+  std::string TextProperty(Window w, const char* name, std::string& typeName) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string t;
-    Atom name = XInternAtom(Dpy, "_NET_WM_NAME", False);
-    if (XGetWindowProperty(Dpy, w, name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
+    typeName.clear();
+    if (XGetWindowProperty(Dpy, w, XInternAtom(Dpy, name, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
         data) {
-      t.assign(reinterpret_cast<char*>(data), count);
+      if (format == 8) t.assign(reinterpret_cast<char*>(data), count);
       XFree(data);
     }
+    if (type != None) {
+      char* n = XGetAtomName(Dpy, type);
+      typeName = n ? n : "";
+      if (n) XFree(n);
+    }
     return t;
+  }
+
+  std::string TitleOf(Window w) {
+    std::string type;
+    return TextProperty(w, "_NET_WM_NAME", type);
   }
 
   // Waits up to two seconds (handling the program's messages) for find to give the same
@@ -296,10 +308,10 @@ bool TXScreen::SaveScreenPng(const std::string& fileName) {
   return written;
 }
 
-void TXScreen::SendClick(int x, int y) {
+void TXScreen::SendClick(int x, int y, unsigned button) {
   XTestFakeMotionEvent(F->Dpy, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(F->Dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(F->Dpy, 1, False, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, button, True, CurrentTime);
+  XTestFakeButtonEvent(F->Dpy, button, False, CurrentTime);
   XSync(F->Dpy, False);
 }
 
@@ -446,6 +458,26 @@ bool TXScreen::Rect(uintptr_t window, RECT& r) {
   XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
   r = RECT{x, y, x + a.width, y + a.height};
   return true;
+}
+
+void TXScreen::SendRequestsTo(uintptr_t window) {
+  XEvent wake{};
+  wake.xclient.type = ClientMessage;
+  wake.xclient.window = window;
+  wake.xclient.format = 32;
+  XSendEvent(F->Dpy, window, False, NoEventMask, &wake);
+  XSync(F->Dpy, False);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
+  XSync(F->Dpy, False);
+  XSetInputFocus(F->Dpy, window, RevertToNone, CurrentTime);
+  XSync(F->Dpy, False);
+}
+
+std::string TXScreen::TextProperty(uintptr_t window, const std::string& name, std::string& type) {
+  XSync(F->Dpy, False);
+  return F->TextProperty(window, name.c_str(), type);
 }
 
 bool TXScreen::Shows(uintptr_t window) {

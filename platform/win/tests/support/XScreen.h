@@ -61,7 +61,7 @@ public:
   bool SaveScreenPng(const std::string& fileName);
   // The same click sent without handling what it causes: for a modal loop of the program
   // (a menu's, from its idle hook), which then handles it itself.
-  void SendClick(int x, int y);
+  void SendClick(int x, int y, unsigned button = 1);
   // A drag with the left button: pressed at (x0, y0), moved in steps to (x1, y1) and let
   // go there; all of it reaches the X server before the program handles any, as it does
   // while a program runs a loop of its own (moving a window).
@@ -87,6 +87,14 @@ public:
   // X window id); false when the window has no frame.
   bool TitleBarPoint(uintptr_t window, POINT& p);
 
+  // Requests a window that has just gone may still meet from the program, made on this
+  // connection of the program's process (whose X error handler, one for the whole process,
+  // sees their errors as it sees those of the window system's connections): a client
+  // message sent to the window, as SDL's wake-up of its waiting event loop is, its place
+  // translated to the screen's and the keyboard focus given to it; each waits for the X
+  // server's answer.
+  void SendRequestsTo(uintptr_t window);
+
   // Another program's window: a plain X window of the size and title given, mapped, which
   // the window manager frames and focuses on a click as any program's; 0 when it cannot
   // be made. It goes away with CloseOtherProgram or with this object.
@@ -102,6 +110,9 @@ public:
   // for (0 when none); whether it shows above the other window (frames included); and
   // whether it has the keyboard focus.
   bool Rect(uintptr_t window, RECT& r);
+  // A text property of the window ("WM_NAME", "_NET_WM_NAME") as its bytes, with the name of
+  // its type ("STRING", "UTF8_STRING"; empty when the window has no such property).
+  std::string TextProperty(uintptr_t window, const std::string& name, std::string& type);
   // Whether the X server's window tree holds the window, mapped and viewable.
   bool Shows(uintptr_t window);
   bool OverrideRedirect(uintptr_t window);
