@@ -38,7 +38,9 @@ std::vector<std::string> Items(TStrings* list) {
 class TEventForm : public TForm {
 public:
   explicit TEventForm(TComponent* owner) : TForm(owner) {}
-  int32_t FindData(TWinControl*, const std::string& text) { return static_cast<int32_t>(text.size()); }
+  int32_t FindData(TWinControl*, const std::string& text) {
+    return static_cast<int32_t>(text.size());
+  }
   void MouseDown(TObject*, TMouseButton, TShiftState, int x, int) { LastX = x; }
   int LastX = 0;
 };
@@ -79,7 +81,8 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
       {"TPanel",
        "Alignment = taRightJustify\n BevelInner = bvLowered\n BevelOuter = bvNone\n"
        " BevelWidth = 2\n BorderWidth = 3\n BorderStyle = bsSingle\n"
-       " object Second: TButton\n  TabOrder = 1\n end\n object First: TButton\n  TabOrder = 0\n end",
+       " object Second: TButton\n  TabOrder = 1\n end\n object First: TButton\n  TabOrder = 0\n "
+       "end",
        [](TComponent* c) {
          auto* p = As<TPanel>(c);
          EXPECT_EQ(p->GetAlignment(), TAlignment::taRightJustify);
