@@ -184,7 +184,13 @@ void RegisterComponents() {
           .Event("OnShow", &TCustomForm::OnShow)
           .Event("OnCloseQuery", &TCustomForm::OnCloseQuery)
           .Register(false);
-  TClassBuilder<TForm>("TForm", customForm).Register(false);
+  TClassBuilder<TForm>("TForm", customForm)
+      .Boolean("AlphaBlend", &TForm::GetAlphaBlend, &TForm::SetAlphaBlend)
+      .Integer("AlphaBlendValue", &TForm::GetAlphaBlendValue, &TForm::SetAlphaBlendValue)
+      .Boolean("TransparentColor", &TForm::GetTransparentColor, &TForm::SetTransparentColor)
+      .NamedInteger("TransparentColorValue", ColorNames, &TForm::GetTransparentColorValue,
+                    &TForm::SetTransparentColorValue)
+      .Register(false);
 
   TClassBuilder<TButton>("TButton", winControl)
       .Creatable()

@@ -27,20 +27,6 @@
 
 namespace {
 
-template <class T>
-T* As(TComponent* c) {
-  auto* typed = dynamic_cast<T*>(c);
-  EXPECT_NE(typed, nullptr);
-  return typed;
-}
-
-std::vector<std::u16string> Items(TUcStrings* list) {
-  std::vector<std::u16string> items;
-  for (int32_t i = 0; i < list->GetCount(); ++i)
-    items.push_back(list->Get(i));
-  return items;
-}
-
 // "Ключ" and "中文" as form-file strings, and as wide strings.
 const std::string Key = "#1050#1083#1102#1095";
 const std::u16string WideKey = u"\u041a\u043b\u044e\u0447";
@@ -65,7 +51,7 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
       {"TUcMemo", "Lines.Strings = (\n " + Key + "\n 'two')\n ScrollBars = ssVertical",
        [](TComponent* c) {
          auto* m = As<TUcMemo>(c);
-         EXPECT_EQ(Items(m->GetLines()), (std::vector<std::u16string>{WideKey, u"two"}));
+         EXPECT_EQ(ListItems(m->GetLines()), (std::vector<std::u16string>{WideKey, u"two"}));
          EXPECT_EQ(m->GetScrollBars(), TScrollStyle::ssVertical);
        }},
       {"TUcComboBox",
@@ -73,7 +59,7 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
            "\n AutoComplete = False\n AutoDropDown = True\n AutoCloseUp = True\n Sorted = True",
        [](TComponent* c) {
          auto* b = As<TUcComboBox>(c);
-         EXPECT_EQ(Items(b->GetItems()), (std::vector<std::u16string>{u"b", WideChinese}));
+         EXPECT_EQ(ListItems(b->GetItems()), (std::vector<std::u16string>{u"b", WideChinese}));
          EXPECT_EQ(b->GetWideText(), WideChinese);
          EXPECT_FALSE(b->AutoComplete);
          EXPECT_TRUE(b->AutoDropDown);
@@ -83,7 +69,7 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
       {"TUcListBox", "Items.Strings = (" + Key + " " + Chinese + ")\n MultiSelect = True",
        [](TComponent* c) {
          auto* l = As<TUcListBox>(c);
-         EXPECT_EQ(Items(l->GetItems()), (std::vector<std::u16string>{WideKey, WideChinese}));
+         EXPECT_EQ(ListItems(l->GetItems()), (std::vector<std::u16string>{WideKey, WideChinese}));
          EXPECT_TRUE(l->GetMultiSelect());
        }},
       {"TUcLabel",
@@ -158,8 +144,8 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
          EXPECT_EQ(s->GetPanels()->GetItem(0)->GetWidth(), 90);
        }},
       {"TUcPageControl",
-       "Hint = " + Key + "\n object Sheet: TUcTabSheet\n  Caption = " + Chinese + "\n  Hint = " +
-           Key + "\n end",
+       "Hint = " + Key + "\n object Sheet: TUcTabSheet\n  Caption = " + Chinese +
+           "\n  Hint = " + Key + "\n end",
        [](TComponent* c) {
          auto* p = As<TUcPageControl>(c);
          EXPECT_EQ(p->GetHint(), WideKey);

@@ -20,20 +20,6 @@
 
 namespace {
 
-template <class T>
-T* As(TComponent* c) {
-  auto* typed = dynamic_cast<T*>(c);
-  EXPECT_NE(typed, nullptr);
-  return typed;
-}
-
-std::vector<std::string> Items(TStrings* list) {
-  std::vector<std::string> items;
-  for (int32_t i = 0; i < list->GetCount(); ++i)
-    items.push_back(list->Get(i));
-  return items;
-}
-
 // A form whose published methods answer the events of a list box and of the mouse.
 class TEventForm : public TForm {
 public:
@@ -109,7 +95,7 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
       {"TMemo", "Lines.Strings = (\n 'one'\n 'two')\n ScrollBars = ssBoth",
        [](TComponent* c) {
          auto* m = As<TMemo>(c);
-         EXPECT_EQ(Items(m->GetLines()), (std::vector<std::string>{"one", "two"}));
+         EXPECT_EQ(ListItems(m->GetLines()), (std::vector<std::string>{"one", "two"}));
          EXPECT_EQ(m->GetScrollBars(), TScrollStyle::ssBoth);
        }},
       {"TLabel",
@@ -131,7 +117,7 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
        " Sorted = True",
        [](TComponent* c) {
          auto* l = As<TListBox>(c);
-         EXPECT_EQ(Items(l->GetItems()), (std::vector<std::string>{"a", "b"}));
+         EXPECT_EQ(ListItems(l->GetItems()), (std::vector<std::string>{"a", "b"}));
          EXPECT_EQ(l->GetStyle(), TListBoxStyle::lbOwnerDrawFixed);
          EXPECT_TRUE(l->GetMultiSelect());
          EXPECT_TRUE(l->GetSorted());
@@ -139,7 +125,7 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
       {"TComboBox", "Items.Strings = ('x' 'y')\n Text = 'y'\n MaxLength = 5",
        [](TComponent* c) {
          auto* b = As<TComboBox>(c);
-         EXPECT_EQ(Items(b->GetItems()), (std::vector<std::string>{"x", "y"}));
+         EXPECT_EQ(ListItems(b->GetItems()), (std::vector<std::string>{"x", "y"}));
          EXPECT_EQ(b->GetText(), "y");
          EXPECT_EQ(b->GetMaxLength(), 5);
        }},

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One class's published properties: the class, the lines of a form file that set them
 // (children of the component may follow as nested objects) and the check of a component
@@ -19,6 +20,23 @@ struct TPropertyCase {
   std::string Lines;
   std::function<void(TComponent* probe)> Check;
 };
+
+// The component as a T (a test failure when it is none).
+template <class T>
+T* As(TComponent* c) {
+  auto* typed = dynamic_cast<T*>(c);
+  EXPECT_NE(typed, nullptr);
+  return typed;
+}
+
+// The items of a string list, byte or wide.
+template <class L>
+std::vector<typename L::StringType> ListItems(L* list) {
+  std::vector<typename L::StringType> items;
+  for (int32_t i = 0; i < list->GetCount(); ++i)
+    items.push_back(list->Get(i));
+  return items;
+}
 
 inline std::string ComponentStreamBytes(TComponent* root) {
   TMemoryStream stream;
