@@ -1,6 +1,7 @@
 // Flat scroll bars: a window's standard scroll bars lose their raised edges while flat
 // scroll bars are initialised for it, and get them back when they end.
 #include "platform/win/FlatSB.h"
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
@@ -16,6 +17,7 @@ namespace {
 class FlatScrollBar : public ::testing::Test {
 protected:
   void SetUp() override {
+    RegisterStandardControls();
     FWnd = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 10,
                            10, 240, 160, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(FWnd, nullptr);
