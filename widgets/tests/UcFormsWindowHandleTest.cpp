@@ -1,11 +1,14 @@
 // The wide form's window handle: a new window (made again after a change that needs one)
 // gets the form's layered attributes (AlphaBlend and TransparentColor), and flat scroll
-// bars end before the window is destroyed.
+// bars end before the window is destroyed. On an X server (SdlX11Layered, under Xvfb) the
+// colour key cuts its pixels out of the window's shape.
 #include "widgets/UcForms.h"
 
+#include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Forms.h"
 #include "platform/win/FlatSB.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,39 @@ TEST(UcFormsWindowHandle, FlatScrollBarsEndBeforeTheWindowGoes) {
   EXPECT_EQ(wide.FlatAtDestroy, FALSE);
   // The framework's form leaves them to the window's end.
   EXPECT_EQ(plain.FlatAtDestroy, TRUE);
+}
+
+TEST(SdlX11Layered, TheColourKeyCutsItsPixelsOutOfTheWindowsShape) {
+  if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
+  TXScreen screen;
+  ASSERT_TRUE(screen.IsOpen());
+  TUcForm form(nullptr);
+  form.SetBorderStyle(TFormBorderStyle::bsNone);
+  form.SetBounds(40, 40, 200, 100);
+  form.SetColor(clRed);
+  auto* hole = new TPanel(&form);
+  hole->SetParent(&form);
+  hole->SetBevelOuter(TBevelCut::bvNone);
+  hole->SetBounds(80, 30, 40, 40);
+  hole->SetColor(clBlue);
+  form.SetTransparentColorValue(clBlue);
+  form.SetTransparentColor(true);
+  form.Show();
+  TXScreen::Settle();
+  const uintptr_t window = WinDriver::NativeWindow(form.GetHandle());
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(screen.ShapeHolds(window, 10, 10));
+  EXPECT_FALSE(screen.ShapeHolds(window, 100, 50));
+  // A window made again keeps the hole; without the colour key the window is whole.
+  form.RecreateWnd();
+  form.Show();
+  TXScreen::Settle();
+  const uintptr_t again = WinDriver::NativeWindow(form.GetHandle());
+  ASSERT_NE(again, 0u);
+  EXPECT_FALSE(screen.ShapeHolds(again, 100, 50));
+  form.SetTransparentColor(false);
+  TXScreen::Settle();
+  EXPECT_TRUE(screen.ShapeHolds(again, 100, 50));
 }
 
 } // namespace

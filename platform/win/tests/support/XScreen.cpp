@@ -12,6 +12,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -425,6 +426,18 @@ bool TXScreen::Rect(uintptr_t window, RECT& r) {
   XTranslateCoordinates(F->Dpy, window, DefaultRootWindow(F->Dpy), 0, 0, &x, &y, &child);
   r = RECT{x, y, x + a.width, y + a.height};
   return true;
+}
+
+bool TXScreen::ShapeHolds(uintptr_t window, int x, int y) {
+  XSync(F->Dpy, False);
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(F->Dpy, window, ShapeBounding, &count, &ordering);
+  bool holds = false;
+  for (int i = 0; i < count; ++i)
+    holds = holds || (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                      y < rects[i].y + rects[i].height);
+  if (rects) XFree(rects);
+  return holds;
 }
 
 bool TXScreen::Shows(uintptr_t window) {

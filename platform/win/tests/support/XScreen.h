@@ -96,6 +96,9 @@ public:
   // for (0 when none); whether it shows above the other window (frames included); and
   // whether it has the keyboard focus.
   bool Rect(uintptr_t window, RECT& r);
+  // Whether the shape of the X window holds its point (x, y) (a window shaped by a colour
+  // key leaves the key's pixels out).
+  bool ShapeHolds(uintptr_t window, int x, int y);
   // Whether the X server's window tree holds the window, mapped and viewable.
   bool Shows(uintptr_t window);
   bool OverrideRedirect(uintptr_t window);
