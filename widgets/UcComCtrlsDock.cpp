@@ -1,5 +1,5 @@
-// Docking into the wide page control: a docked client gets a wide sheet of its own that
-// shows the client's wide caption (its first line) on the tab; and the wide form's dock
+// Docking into the wide page control: a docked client gets a wide sheet of its own; a
+// docked form's wide caption (its first line) shows on the tab; and the wide form's dock
 // manager, made once the form has its window.
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcForms.h"
@@ -25,7 +25,10 @@ void TUcPageControl::DockMessage(TMessage& message) {
       ~TClearNewSheet() { Slot = nullptr; }
     } clear{FNewDockSheet};
     FNewDockSheet = new TUcTabSheet(this);
-    FNewDockSheet->SetCaption(FirstLine(GetControlWideText(source->GetControl())));
+    // A docked form names its tab; any other control's tab takes the text a caption
+    // change of the control sends later (CM_DOCKNOTIFICATION).
+    if (auto* form = dynamic_cast<TCustomForm*>(source->GetControl()))
+      FNewDockSheet->SetCaption(FirstLine(GetControlWideText(form)));
     DockClientOnNewSheet(source, FNewDockSheet);
     message.Result = 0;
     return;

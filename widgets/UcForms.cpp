@@ -4,6 +4,7 @@
 #include "platform/framework/ActnList.h"
 #include "platform/framework/FormFiles.h"
 #include "platform/framework/Menus.h"
+#include "platform/win/FlatSB.h"
 #include "platform/win/WinMdi.h"
 #include "platform/win/WinMenu.h"
 #include "widgets/UcActnList.h"
@@ -131,11 +132,24 @@ void TUcForm::CreateWindowHandle(const TCreateParams& params) {
     SetCreationControl(nullptr);
     if (!wnd) RaiseLastOSError();
     SubClassUnicodeControl(this, params.Caption);
-    return;
+  } else {
+    TCreateParams p = params;
+    p.ExStyle &= ~WS_EX_LAYERED;
+    CreateUnicodeWindowHandle(this, p, u"");
   }
-  TCreateParams p = params;
-  p.ExStyle &= ~WS_EX_LAYERED;
-  CreateUnicodeWindowHandle(this, p, u"");
+  // Switching the property off and on again gives the new window its layered attributes.
+  if (GetAlphaBlend()) {
+    SetAlphaBlend(false);
+    SetAlphaBlend(true);
+  } else if (GetTransparentColor()) {
+    SetTransparentColor(false);
+    SetTransparentColor(true);
+  }
+}
+
+void TUcForm::DestroyWindowHandle() {
+  if (WideApiAvailable) UninitializeFlatSB(GetHandle());
+  TForm::DestroyWindowHandle();
 }
 
 void TUcForm::DefaultHandler(TMessage& m) {

@@ -36,11 +36,14 @@ protected:
   // and cleared on every way out; with OldCreateOrder, OnCreate (DoCreate) runs after.
   // The global name-space lock is released on every way out.
   void ReadFormResources();
-  // A Unicode window (without the layered style). An MDI child's is made through the
-  // main form's MDI client (CreateMDIWindowW with the form's Unicode class) with
+  // A Unicode window (without the layered style; AlphaBlend or else TransparentColor is
+  // then switched off and on, which gives the window its layered attributes). An MDI child's is
+  // made through the main form's MDI client (CreateMDIWindowW with the form's Unicode class) with
   // DefMDIChildProcW as its default procedure; without an MDI main form EInvalidOperation
   // "Cannot create form. No MDI forms are currently active" is raised.
   void CreateWindowHandle(const TCreateParams& params) override;
+  // Flat scroll bars end with the window (UninitializeFlatSB), then the window goes.
+  void DestroyWindowHandle() override;
   // An MDI frame's default handling: WM_SIZE to DefWindowProcW, everything else to
   // DefFrameProcW with its client; after WM_DESTROY the trap lets go of the window (the
   // frame's default procedure never reaches it).

@@ -915,13 +915,16 @@ void TWinControl::DestroyWnd() {
     t.resize(static_cast<size_t>(GetWindowTextA(FHandle, t.data(), n + 1)));
     FText = t;
   }
-  HWND h = FHandle;
-  if (h) {
+  if (FHandle) {
     FDestroyingHandle = true;
-    DestroyWindow(h);
+    DestroyWindowHandle();
     FDestroyingHandle = false;
   }
   FHandle = nullptr;
+}
+
+void TWinControl::DestroyWindowHandle() {
+  DestroyWindow(FHandle);
 }
 
 void TWinControl::DestroyHandle() {

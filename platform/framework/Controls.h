@@ -769,6 +769,8 @@ protected:
   virtual void CreateWnd();
   virtual void CreateHandle();
   virtual void DestroyWnd();
+  // Destroys the window (DestroyWnd's last step, after the children's windows went).
+  virtual void DestroyWindowHandle();
   // Adds the extended styles of the reading order: WS_EX_RTLREADING for right-to-left
   // reading, WS_EX_LEFTSCROLLBAR for a scroll bar on the left, and with right-to-left
   // alignment WS_EX_RIGHT for contents aligned to the left (GetControlsAlignment), none

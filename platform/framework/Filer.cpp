@@ -5,6 +5,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <bit>
+
 namespace {
 [[noreturn]] void InvalidValue() {
   throw EReadError(SInvalidPropertyValue);
@@ -106,6 +108,17 @@ int32_t TReader::ReadInteger() {
   }
 }
 
+double TReader::ReadFloat() {
+  if (NextValue() != TValueType::vaDouble) return ReadInteger();
+  ReadValue();
+  uint8_t bytes[8] = {};
+  FStream->ReadBuffer(bytes, 8);
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i)
+    bits = bits << 8 | bytes[i];
+  return std::bit_cast<double>(bits);
+}
+
 bool TReader::ReadBoolean() {
   TValueType t = ReadValue();
   if (t != TValueType::vaTrue && t != TValueType::vaFalse) InvalidValue();
@@ -160,6 +173,9 @@ void TReader::SkipValue() {
       break;
     case TValueType::vaInt32:
       ReadBytes(4);
+      break;
+    case TValueType::vaDouble:
+      ReadBytes(8);
       break;
     case TValueType::vaFalse:
     case TValueType::vaTrue:
@@ -278,6 +294,17 @@ void TWriter::WriteInteger(int32_t value) {
     WriteValue(TValueType::vaInt32);
     WriteLength(static_cast<uint32_t>(value));
   }
+}
+
+void TWriter::WriteFloat(double value) {
+  WriteValue(TValueType::vaDouble);
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  uint8_t bytes[8] = {};
+  for (uint8_t& b : bytes) {
+    b = static_cast<uint8_t>(bits);
+    bits >>= 8;
+  }
+  FStream->WriteBuffer(bytes, 8);
 }
 
 void TWriter::WriteBoolean(bool value) {

@@ -31,6 +31,7 @@ enum class TValueType : uint8_t {
   vaCollection = 14,
   vaWString = 18,
   vaUTF8String = 20,
+  vaDouble = 21,
 };
 
 inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
@@ -90,6 +91,8 @@ public:
   // A wide string (vaWString; a byte string widened from ANSI, UTF-8 decoded).
   std::u16string ReadWideString();
   int32_t ReadInteger();
+  // A floating-point number (vaDouble: 8 bytes IEEE, little-endian; an integer value too).
+  double ReadFloat();
   bool ReadBoolean();
   // An identifier (vaIdent; vaFalse, vaTrue and vaNil give "False", "True" and "nil").
   std::string ReadIdent();
@@ -122,6 +125,7 @@ public:
   void WriteString(const std::string& value);
   void WriteWideString(const std::u16string& value);
   void WriteInteger(int32_t value);
+  void WriteFloat(double value);
   void WriteBoolean(bool value);
   void WriteIdent(const std::string& value);
   // Bytes that another writer made (a whole value), unchanged.

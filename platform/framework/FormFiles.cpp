@@ -314,6 +314,21 @@ size_t IdentIndex(const TIdentNames& names, const std::string& ident) {
   throw EReadError(SInvalidPropertyValue);
 }
 
+uint32_t FlagOf(const std::vector<std::pair<std::string, uint32_t>>& flags,
+                const std::string& member) {
+  for (const auto& [name, bit] : flags)
+    if (SameText(name, member)) return bit;
+  throw EReadError(SInvalidPropertyValue);
+}
+
+TCollectionAccess CollectionItems(TCollection* collection) {
+  return TCollectionAccess{
+      [collection] { return collection->GetCount(); },
+      [collection](int32_t i) -> TPersistent* { return collection->GetItem(i); },
+      [collection]() -> TPersistent* { return collection->Add(); },
+      [collection] { collection->Clear(); }};
+}
+
 int32_t ReadNamedInteger(TReader& reader,
                          const std::vector<std::pair<std::string, int32_t>>& constants) {
   if (reader.NextValue() != TValueType::vaIdent) return reader.ReadInteger();

@@ -29,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -155,6 +156,10 @@ std::string StreamClassName(const TObject* instance);
 // common controls, dialogs); registered once, by the first caller.
 void RegisterFrameworkClasses();
 
+// The names a colour or a cursor property may be written with (clWindow, crIBeam).
+const std::vector<std::pair<std::string, int32_t>>& ColorIdents();
+const std::vector<std::pair<std::string, int32_t>>& CursorIdents();
+
 // ---------------------------------------------------------------------------
 // Building class descriptions
 
@@ -173,6 +178,10 @@ using TIdentNames = std::vector<std::string>;
 // The position of ident among names (without case); EReadError "Invalid property value"
 // when it is none of them.
 size_t IdentIndex(const TIdentNames& names, const std::string& ident);
+// The bit of the flag named member (without case); EReadError "Invalid property value"
+// when it is none of them.
+uint32_t FlagOf(const std::vector<std::pair<std::string, uint32_t>>& flags,
+                const std::string& member);
 int32_t ReadNamedInteger(TReader& reader,
                          const std::vector<std::pair<std::string, int32_t>>& constants);
 void WriteNamedInteger(TWriter& writer,
@@ -193,19 +202,42 @@ void ReadCollection(TReader& reader, TFormReadContext& context, const TCollectio
 void WriteCollection(TWriter& writer, TFormWriteContext& context, const TCollectionAccess& items,
                      const TClassInfo* itemClass);
 
+// The items of a collection, as the stream sees them.
+TCollectionAccess CollectionItems(TCollection* collection);
+
 // Event handlers bound to a published method remember the method's name, so that a
 // writer can name it again.
 template <class F>
 struct TMethodThunk;
-template <class... A>
-struct TMethodThunk<std::function<void(A...)>> {
-  std::function<void(A...)> Call;
+template <class R, class... A>
+struct TMethodThunk<std::function<R(A...)>> {
+  std::function<R(A...)> Call;
   std::string Name;
   const TComponent* Form = nullptr;
-  void operator()(A... args) const { Call(std::forward<A>(args)...); }
+  R operator()(A... args) const { return Call(std::forward<A>(args)...); }
 };
 
-// Fills a TClassInfo for class T.
+// How a class description reaches a property of an instance o: get and set are member
+// functions, data members or callables taking o, so that a property is one line
+// (Integer("Left", &TControl::GetLeft, &TControl::SetLeft), Boolean("Tag", &T::Field)).
+namespace FormFilesAccess {
+template <class G, class T>
+using TValue = std::decay_t<std::invoke_result_t<const G&, T*>>;
+template <class G, class T>
+decltype(auto) Get(const G& get, T* o) {
+  return std::invoke(get, o);
+}
+template <class S, class T, class V>
+void Put(const S& set, T* o, V&& value) {
+  if constexpr (std::is_member_object_pointer_v<S>)
+    o->*set = std::forward<V>(value);
+  else
+    std::invoke(set, o, std::forward<V>(value));
+}
+} // namespace FormFilesAccess
+
+// Fills a TClassInfo for class T. A property's value read from a stream is converted to
+// the type its getter answers (an enumeration, a set, a colour).
 template <class T>
 class TClassBuilder {
 public:
@@ -220,38 +252,117 @@ public:
   }
   template <class G, class S>
   TClassBuilder& Integer(const std::string& name, G get, S set) {
+    using V = FormFilesAccess::TValue<G, T>;
     return Add(
-        name, [set](T* o, TReader& r, TFormReadContext&) { set(o, r.ReadInteger()); },
-        [get](T* o, TWriter& w, TFormWriteContext&) { w.WriteInteger(get(o)); });
+        name,
+        [set](T* o, TReader& r, TFormReadContext&) {
+          FormFilesAccess::Put(set, o, static_cast<V>(r.ReadInteger()));
+        },
+        [get](T* o, TWriter& w, TFormWriteContext&) {
+          w.WriteInteger(static_cast<int32_t>(FormFilesAccess::Get(get, o)));
+        });
   }
   template <class G, class S>
   TClassBuilder& Boolean(const std::string& name, G get, S set) {
     return Add(
-        name, [set](T* o, TReader& r, TFormReadContext&) { set(o, r.ReadBoolean()); },
-        [get](T* o, TWriter& w, TFormWriteContext&) { w.WriteBoolean(get(o)); });
+        name,
+        [set](T* o, TReader& r, TFormReadContext&) {
+          FormFilesAccess::Put(set, o, r.ReadBoolean());
+        },
+        [get](T* o, TWriter& w, TFormWriteContext&) {
+          w.WriteBoolean(FormFilesAccess::Get(get, o));
+        });
   }
   template <class G, class S>
   TClassBuilder& String(const std::string& name, G get, S set) {
     return Add(
-        name, [set](T* o, TReader& r, TFormReadContext&) { set(o, r.ReadString()); },
-        [get](T* o, TWriter& w, TFormWriteContext&) { w.WriteString(get(o)); });
+        name,
+        [set](T* o, TReader& r, TFormReadContext&) {
+          FormFilesAccess::Put(set, o, r.ReadString());
+        },
+        [get](T* o, TWriter& w, TFormWriteContext&) {
+          w.WriteString(FormFilesAccess::Get(get, o));
+        });
   }
   template <class G, class S>
   TClassBuilder& WideString(const std::string& name, G get, S set) {
     return Add(
-        name, [set](T* o, TReader& r, TFormReadContext&) { set(o, r.ReadWideString()); },
-        [get](T* o, TWriter& w, TFormWriteContext&) { w.WriteWideString(get(o)); });
+        name,
+        [set](T* o, TReader& r, TFormReadContext&) {
+          FormFilesAccess::Put(set, o, r.ReadWideString());
+        },
+        [get](T* o, TWriter& w, TFormWriteContext&) {
+          w.WriteWideString(FormFilesAccess::Get(get, o));
+        });
+  }
+  template <class G, class S>
+  TClassBuilder& Float(const std::string& name, G get, S set) {
+    return Add(
+        name,
+        [set](T* o, TReader& r, TFormReadContext&) { FormFilesAccess::Put(set, o, r.ReadFloat()); },
+        [get](T* o, TWriter& w, TFormWriteContext&) {
+          w.WriteFloat(FormFilesAccess::Get(get, o));
+        });
+  }
+  // The items of T, a string list, written as a list of strings ("Lines.Strings").
+  TClassBuilder& ListItems(const std::string& name) {
+    using S = typename T::StringType;
+    return Add(
+        name,
+        [](T* o, TReader& r, TFormReadContext&) {
+          r.ReadListBegin();
+          o->BeginUpdate();
+          struct TEnd {
+            T* List;
+            ~TEnd() { List->EndUpdate(); }
+          } end{o};
+          o->Clear();
+          while (!r.EndOfList()) {
+            if constexpr (std::is_same_v<S, std::u16string>)
+              o->Add(r.ReadWideString());
+            else
+              o->Add(r.ReadString());
+          }
+          r.ReadListEnd();
+        },
+        [](T* o, TWriter& w, TFormWriteContext&) {
+          w.WriteListBegin();
+          for (int32_t i = 0; i < o->GetCount(); ++i) {
+            if constexpr (std::is_same_v<S, std::u16string>)
+              w.WriteWideString(o->Get(i));
+            else
+              w.WriteString(o->Get(i));
+          }
+          w.WriteListEnd();
+        });
+  }
+  // One wide character, written as a wide string of one character (none: the empty
+  // string); a longer string raises EReadError "Invalid property value".
+  template <class G, class S>
+  TClassBuilder& WideChar(const std::string& name, G get, S set) {
+    return Add(
+        name,
+        [set](T* o, TReader& r, TFormReadContext&) {
+          const std::u16string value = r.ReadWideString();
+          if (value.size() > 1) throw EReadError(SInvalidPropertyValue);
+          FormFilesAccess::Put(set, o, value.empty() ? u'\0' : value[0]);
+        },
+        [get](T* o, TWriter& w, TFormWriteContext&) {
+          const char16_t c = FormFilesAccess::Get(get, o);
+          w.WriteWideString(c ? std::u16string(1, c) : std::u16string());
+        });
   }
   // An enumeration written by the names of its values.
-  template <class E, class G, class S>
+  template <class G, class S>
   TClassBuilder& Enum(const std::string& name, TIdentNames names, G get, S set) {
+    using E = FormFilesAccess::TValue<G, T>;
     return Add(
         name,
         [names, set](T* o, TReader& r, TFormReadContext&) {
-          set(o, static_cast<E>(IdentIndex(names, r.ReadIdent())));
+          FormFilesAccess::Put(set, o, static_cast<E>(IdentIndex(names, r.ReadIdent())));
         },
         [names, get](T* o, TWriter& w, TFormWriteContext&) {
-          w.WriteIdent(names.at(static_cast<size_t>(get(o))));
+          w.WriteIdent(names.at(static_cast<size_t>(FormFilesAccess::Get(get, o))));
         });
   }
   // An integer that may also be written as one of the named constants (colours, cursors).
@@ -259,72 +370,116 @@ public:
   TClassBuilder& NamedInteger(const std::string& name,
                               std::vector<std::pair<std::string, int32_t>> constants, G get,
                               S set) {
+    using V = FormFilesAccess::TValue<G, T>;
     return Add(
         name,
         [constants, set](T* o, TReader& r, TFormReadContext&) {
-          set(o, ReadNamedInteger(r, constants));
+          FormFilesAccess::Put(set, o, static_cast<V>(ReadNamedInteger(r, constants)));
         },
         [constants, get](T* o, TWriter& w, TFormWriteContext&) {
-          WriteNamedInteger(w, constants, static_cast<int32_t>(get(o)));
+          WriteNamedInteger(w, constants, static_cast<int32_t>(FormFilesAccess::Get(get, o)));
+        });
+  }
+  // A set of flags, written by the names of its members (each name with its bit).
+  template <class G, class S>
+  TClassBuilder& Flags(const std::string& name, std::vector<std::pair<std::string, uint32_t>> flags,
+                       G get, S set) {
+    using V = FormFilesAccess::TValue<G, T>;
+    return Add(
+        name,
+        [flags, set](T* o, TReader& r, TFormReadContext&) {
+          uint32_t bits = 0;
+          for (const std::string& member : r.ReadSet())
+            bits |= FlagOf(flags, member);
+          FormFilesAccess::Put(set, o, static_cast<V>(bits));
+        },
+        [flags, get](T* o, TWriter& w, TFormWriteContext&) {
+          std::vector<std::string> members;
+          const uint32_t bits = static_cast<uint32_t>(FormFilesAccess::Get(get, o));
+          for (const auto& [member, bit] : flags)
+            if (bits & bit) members.push_back(member);
+          w.WriteSet(members);
         });
   }
   // A set of bits, written by the names of its members (bit i is names[i]).
   template <class G, class S>
-  TClassBuilder& Set(const std::string& name, TIdentNames names, G get, S set) {
-    return Add(
-        name,
-        [names, set](T* o, TReader& r, TFormReadContext&) {
-          uint32_t bits = 0;
-          for (const std::string& member : r.ReadSet())
-            bits |= 1u << IdentIndex(names, member);
-          set(o, bits);
-        },
-        [names, get](T* o, TWriter& w, TFormWriteContext&) {
-          std::vector<std::string> members;
-          const uint32_t bits = static_cast<uint32_t>(get(o));
-          for (size_t i = 0; i < names.size(); ++i)
-            if (bits & (1u << i)) members.push_back(names[i]);
-          w.WriteSet(members);
-        });
+  TClassBuilder& Set(const std::string& name, const TIdentNames& names, G get, S set) {
+    std::vector<std::pair<std::string, uint32_t>> flags;
+    for (size_t i = 0; i < names.size(); ++i)
+      flags.emplace_back(names[i], 1u << i);
+    return Flags(name, std::move(flags), get, set);
   }
-  // A reference to another component of the form, resolved once the form is read.
-  template <class U, class G, class S>
+  template <class M>
+  TClassBuilder& Flags(const std::string& name, std::vector<std::pair<std::string, uint32_t>> flags,
+                       M member) {
+    return Flags(name, std::move(flags), member, member);
+  }
+  // A reference to another component of the form, resolved once the form is read; its
+  // class is the one the getter answers.
+  template <class G, class S>
   TClassBuilder& Component(const std::string& name, G get, S set) {
+    using U = std::remove_pointer_t<FormFilesAccess::TValue<G, T>>;
     return Add(
         name,
         [set](T* o, TReader& r, TFormReadContext& c) {
           AddFixup(c, r.ReadIdent(), [o, set](TComponent* target) {
             auto* typed = dynamic_cast<U*>(target);
             if (target && !typed) return false;
-            set(o, typed);
+            FormFilesAccess::Put(set, o, typed);
             return true;
           });
         },
         [get](T* o, TWriter& w, TFormWriteContext& c) {
-          w.WriteIdent(ComponentReferenceName(c, get(o)));
+          w.WriteIdent(ComponentReferenceName(c, FormFilesAccess::Get(get, o)));
         });
   }
   // An event, bound by name to a published method of the form being read.
-  template <class F, class G, class S>
+  template <class G, class S>
   TClassBuilder& Event(const std::string& name, G get, S set) {
+    using F = FormFilesAccess::TValue<G, T>;
     FInfo.Properties.push_back(
         TPropInfo{name,
                   [set](TPersistent* p, TReader& r, TFormReadContext& c) {
                     std::any handler = BindMethod(c, r.ReadIdent());
                     auto* typed = std::any_cast<F>(&handler);
                     if (!typed) throw EReadError(SInvalidPropertyValue);
-                    set(static_cast<T*>(p), std::move(*typed));
+                    FormFilesAccess::Put(set, static_cast<T*>(p), std::move(*typed));
                   },
                   [get](TPersistent* p, TWriter& w, TFormWriteContext&) {
-                    F handler = get(static_cast<T*>(p));
+                    F handler = FormFilesAccess::Get(get, static_cast<T*>(p));
                     w.WriteIdent(handler.template target<TMethodThunk<F>>()->Name);
                   },
                   [get](TPersistent* p) {
-                    F handler = get(static_cast<T*>(p));
+                    F handler = FormFilesAccess::Get(get, static_cast<T*>(p));
                     return handler && handler.template target<TMethodThunk<F>>() != nullptr;
                   },
                   nullptr, nullptr});
     return *this;
+  }
+  // The same kinds for a property kept in a data member, which is read and written.
+  template <class M>
+  TClassBuilder& Integer(const std::string& name, M member) {
+    return Integer(name, member, member);
+  }
+  template <class M>
+  TClassBuilder& Boolean(const std::string& name, M member) {
+    return Boolean(name, member, member);
+  }
+  template <class M>
+  TClassBuilder& Float(const std::string& name, M member) {
+    return Float(name, member, member);
+  }
+  template <class M>
+  TClassBuilder& String(const std::string& name, M member) {
+    return String(name, member, member);
+  }
+  template <class M>
+  TClassBuilder& Component(const std::string& name, M member) {
+    return Component(name, member, member);
+  }
+  template <class M>
+  TClassBuilder& Event(const std::string& name, M member) {
+    return Event(name, member, member);
   }
   // An object whose own properties are written with dotted names ("Font.Name").
   template <class G>
@@ -332,7 +487,9 @@ public:
                         std::function<bool(T*)> stored = nullptr) {
     TPropInfo info;
     info.Name = name;
-    info.Nested = [get](TPersistent* p) -> TPersistent* { return get(static_cast<T*>(p)); };
+    info.Nested = [get](TPersistent* p) -> TPersistent* {
+      return FormFilesAccess::Get(get, static_cast<T*>(p));
+    };
     info.NestedClass = nestedClass;
     if (stored) info.Stored = [stored](TPersistent* p) { return stored(static_cast<T*>(p)); };
     FInfo.Properties.push_back(std::move(info));
@@ -382,16 +539,16 @@ public:
     return *this;
   }
   // A published method of a form class, the handler of events of its signature.
-  template <class... A>
-  TClassBuilder& Method(const std::string& name, void (T::*method)(A...)) {
-    FInfo.Methods.push_back(
-        TMethodInfo{name, [name, method](TComponent* form) {
-                      auto* self = static_cast<T*>(form);
-                      using F = std::function<void(A...)>;
-                      return std::any(F(TMethodThunk<F>{
-                          [self, method](A... args) { (self->*method)(std::forward<A>(args)...); },
-                          name, form}));
-                    }});
+  template <class R, class... A>
+  TClassBuilder& Method(const std::string& name, R (T::*method)(A...)) {
+    FInfo.Methods.push_back(TMethodInfo{
+        name, [name, method](TComponent* form) {
+          auto* self = static_cast<T*>(form);
+          using F = std::function<R(A...)>;
+          return std::any(F(TMethodThunk<F>{
+              [self, method](A... args) { return (self->*method)(std::forward<A>(args)...); }, name,
+              form}));
+        }});
     return *this;
   }
   TClassBuilder& Resources(TResourceModule* module) {

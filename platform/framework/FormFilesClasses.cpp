@@ -1,5 +1,6 @@
 // Form files: the published properties of the framework's own classes, and their
 // registration by name so that form streams can make them.
+#include "platform/framework/ActnList.h"
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
@@ -11,99 +12,133 @@
 namespace {
 
 const std::vector<std::pair<std::string, int32_t>> ColorNames = {
-    {"clBlack", clBlack},           {"clWhite", clWhite},     {"clWindow", clWindow},
-    {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clInfoBk", clInfoBk},
+    {"clBlack", clBlack},
+    {"clMaroon", clMaroon},
+    {"clGreen", clGreen},
+    {"clOlive", clOlive},
+    {"clNavy", clNavy},
+    {"clPurple", clPurple},
+    {"clTeal", clTeal},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clRed", clRed},
+    {"clLime", clLime},
+    {"clYellow", clYellow},
+    {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia},
+    {"clAqua", clAqua},
+    {"clWhite", clWhite},
+    {"clNone", clNone},
+    {"clDefault", clDefault},
+    {"clScrollBar", clScrollBar},
+    {"clBackground", clBackground},
+    {"clActiveCaption", clActiveCaption},
+    {"clMenu", clMenu},
+    {"clWindow", clWindow},
+    {"clWindowFrame", clWindowFrame},
+    {"clMenuText", clMenuText},
+    {"clWindowText", clWindowText},
+    {"clCaptionText", clCaptionText},
+    {"clHighlight", clHighlight},
+    {"clHighlightText", clHighlightText},
+    {"clBtnFace", clBtnFace},
+    {"clBtnShadow", clBtnShadow},
+    {"clGrayText", clGrayText},
+    {"clBtnText", clBtnText},
+    {"clBtnHighlight", clBtnHighlight},
+    {"clInfoText", clInfoText},
+    {"clInfoBk", clInfoBk},
 };
 
 const std::vector<std::pair<std::string, int32_t>> CursorNames = {
-    {"crDefault", crDefault},     {"crArrow", crArrow},         {"crIBeam", crIBeam},
-    {"crHandPoint", crHandPoint}, {"crHourGlass", crHourGlass},
+    {"crDefault", crDefault},     {"crArrow", crArrow},         {"crCross", crCross},
+    {"crIBeam", crIBeam},         {"crHourGlass", crHourGlass}, {"crNo", crNo},
+    {"crHandPoint", crHandPoint}, {"crSizeAll", crSizeAll},
 };
 
+const std::vector<std::pair<std::string, uint32_t>> OpenOptionNames = {
+    {"ofReadOnly", ofReadOnly},
+    {"ofOverwritePrompt", ofOverwritePrompt},
+    {"ofHideReadOnly", ofHideReadOnly},
+    {"ofNoChangeDir", ofNoChangeDir},
+    {"ofNoValidate", ofNoValidate},
+    {"ofAllowMultiSelect", ofAllowMultiSelect},
+    {"ofExtensionDifferent", ofExtensionDifferent},
+    {"ofPathMustExist", ofPathMustExist},
+    {"ofFileMustExist", ofFileMustExist},
+    {"ofCreatePrompt", ofCreatePrompt},
+    {"ofShareAware", ofShareAware},
+    {"ofNoReadOnlyReturn", ofNoReadOnlyReturn},
+    {"ofNoTestFileCreate", ofNoTestFileCreate},
+    {"ofNoDereferenceLinks", ofNoDereferenceLinks},
+    {"ofEnableIncludeNotify", ofEnableIncludeNotify},
+    {"ofEnableSizing", ofEnableSizing},
+    {"ofDontAddToRecent", ofDontAddToRecent},
+    {"ofForceShowHidden", ofForceShowHidden},
+    {"ofOldStyleDialog", ofOldStyleDialog},
+};
+
+const TIdentNames BitBtnKindNames = {"bkCustom", "bkOK",    "bkCancel", "bkHelp",   "bkYes", "bkNo",
+                                     "bkClose",  "bkAbort", "bkRetry",  "bkIgnore", "bkAll"};
+const TIdentNames BiDiModeNames = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
+                                   "bdRightToLeftReadingOnly"};
+const TIdentNames AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
 const TIdentNames AlignNames = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 const TIdentNames FontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
 void RegisterComponents() {
   const TClassInfo* font =
       TClassBuilder<TFont>("TFont", nullptr)
-          .String(
-              "Name", [](TFont* f) { return f->GetName(); },
-              [](TFont* f, const std::string& v) { f->SetName(v); })
-          .Integer(
-              "Height", [](TFont* f) { return f->GetHeight(); },
-              [](TFont* f, int32_t v) { f->SetHeight(v); })
-          .NamedInteger(
-              "Color", ColorNames, [](TFont* f) { return f->GetColor(); },
-              [](TFont* f, int32_t v) { f->SetColor(v); })
-          .Set(
-              "Style", FontStyleNames, [](TFont* f) { return f->GetStyle(); },
-              [](TFont* f, uint32_t v) { f->SetStyle(static_cast<TFontStyles>(v)); })
+          .String("Name", &TFont::GetName, &TFont::SetName)
+          .Integer("Height", &TFont::GetHeight, &TFont::SetHeight)
+          .NamedInteger("Color", ColorNames, &TFont::GetColor, &TFont::SetColor)
+          .Set("Style", FontStyleNames, &TFont::GetStyle, &TFont::SetStyle)
           .Register(false);
 
-  const TClassInfo* component =
-      TClassBuilder<TComponent>("TComponent", nullptr)
-          .Integer(
-              "Tag", [](TComponent* c) { return static_cast<int32_t>(c->Tag); },
-              [](TComponent* c, int32_t v) { c->Tag = v; })
-          .Register(false);
+  const TClassInfo* component = TClassBuilder<TComponent>("TComponent", nullptr)
+                                    .Integer("Tag", &TComponent::Tag)
+                                    .Register(false);
 
   const TClassInfo* control =
       TClassBuilder<TControl>("TControl", component)
-          .Integer(
-              "Left", [](TControl* c) { return c->GetLeft(); },
-              [](TControl* c, int32_t v) { c->SetLeft(v); })
-          .Integer(
-              "Top", [](TControl* c) { return c->GetTop(); },
-              [](TControl* c, int32_t v) { c->SetTop(v); })
-          .Integer(
-              "Width", [](TControl* c) { return c->GetWidth(); },
-              [](TControl* c, int32_t v) { c->SetWidth(v); })
-          .Integer(
-              "Height", [](TControl* c) { return c->GetHeight(); },
-              [](TControl* c, int32_t v) { c->SetHeight(v); })
-          .Enum<TAlign>(
-              "Align", AlignNames, [](TControl* c) { return c->GetAlign(); },
-              [](TControl* c, TAlign v) { c->SetAlign(v); })
-          .String(
-              "Caption", [](TControl* c) { return c->GetCaption(); },
-              [](TControl* c, const std::string& v) { c->SetCaption(v); })
-          .String(
-              "Hint", [](TControl* c) { return c->GetHint(); },
-              [](TControl* c, const std::string& v) { c->SetHint(v); })
-          .Boolean(
-              "ShowHint", [](TControl* c) { return c->GetShowHint(); },
-              [](TControl* c, bool v) { c->SetShowHint(v); })
-          .Boolean(
-              "Enabled", [](TControl* c) { return c->GetEnabled(); },
-              [](TControl* c, bool v) { c->SetEnabled(v); })
-          .Boolean(
-              "Visible", [](TControl* c) { return c->GetVisible(); },
-              [](TControl* c, bool v) { c->SetVisible(v); })
-          .NamedInteger(
-              "Color", ColorNames, [](TControl* c) { return c->GetColor(); },
-              [](TControl* c, int32_t v) { c->SetColor(v); })
+          .Integer("Left", &TControl::GetLeft, &TControl::SetLeft)
+          .Integer("Top", &TControl::GetTop, &TControl::SetTop)
+          .Integer("Width", &TControl::GetWidth, &TControl::SetWidth)
+          .Integer("Height", &TControl::GetHeight, &TControl::SetHeight)
+          .Enum("Align", AlignNames, &TControl::GetAlign, &TControl::SetAlign)
+          .String("Caption", &TControl::GetCaption, &TControl::SetCaption)
+          .String("Hint", &TControl::GetHint, &TControl::SetHint)
+          .Boolean("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint)
+          .Boolean("Enabled", &TControl::GetEnabled, &TControl::SetEnabled)
+          .Boolean("Visible", &TControl::GetVisible, &TControl::SetVisible)
+          .NamedInteger("Color", ColorNames, &TControl::GetColor, &TControl::SetColor)
           .StoredWhen([](TControl* c) { return !c->GetParentColor(); })
-          .NamedInteger(
-              "Cursor", CursorNames, [](TControl* c) { return c->GetCursor(); },
-              [](TControl* c, int32_t v) { c->SetCursor(static_cast<TCursor>(v)); })
-          .Nested(
-              "Font", font, [](TControl* c) { return c->GetFont(); },
-              [](TControl* c) { return !c->GetParentFont(); })
-          .Boolean(
-              "ParentFont", [](TControl* c) { return c->GetParentFont(); },
-              [](TControl* c, bool v) { c->SetParentFont(v); })
-          .Component<TPopupMenu>(
-              "PopupMenu", [](TControl* c) { return c->GetPopupMenu(); },
-              [](TControl* c, TPopupMenu* v) { c->SetPopupMenu(v); })
-          .Event<TNotifyEvent>(
-              "OnClick", [](TControl* c) { return c->OnClick; },
-              [](TControl* c, TNotifyEvent v) { c->OnClick = std::move(v); })
-          .Event<TNotifyEvent>(
-              "OnDblClick", [](TControl* c) { return c->OnDblClick; },
-              [](TControl* c, TNotifyEvent v) { c->OnDblClick = std::move(v); })
-          .Event<TNotifyEvent>(
-              "OnResize", [](TControl* c) { return c->OnResize; },
-              [](TControl* c, TNotifyEvent v) { c->OnResize = std::move(v); })
+          .NamedInteger("Cursor", CursorNames, &TControl::GetCursor, &TControl::SetCursor)
+          .Nested("Font", font, &TControl::GetFont, [](TControl* c) { return !c->GetParentFont(); })
+          .Boolean("ParentFont", &TControl::GetParentFont, &TControl::SetParentFont)
+          .Boolean("ParentColor", &TControl::GetParentColor, &TControl::SetParentColor)
+          .Boolean("ParentShowHint", &TControl::GetParentShowHint, &TControl::SetParentShowHint)
+          .Enum("BiDiMode", BiDiModeNames, &TControl::GetBiDiMode, &TControl::SetBiDiMode)
+          .StoredWhen([](TControl* c) { return !c->GetParentBiDiMode(); })
+          .Boolean("ParentBiDiMode", &TControl::GetParentBiDiMode, &TControl::SetParentBiDiMode)
+          .Enum("DragKind", {"dkDrag", "dkDock"}, &TControl::GetDragKind, &TControl::SetDragKind)
+          .Enum("DragMode", {"dmManual", "dmAutomatic"}, &TControl::GetDragMode,
+                &TControl::SetDragMode)
+          .Component("PopupMenu", &TControl::GetPopupMenu, &TControl::SetPopupMenu)
+          .Component("Action", &TControl::GetAction, &TControl::SetAction)
+          .Event("OnClick", &TControl::OnClick)
+          .Event("OnDblClick", &TControl::OnDblClick)
+          .Event("OnResize", &TControl::OnResize)
+          .Event("OnMouseDown", &TControl::OnMouseDown)
+          .Event("OnMouseUp", &TControl::OnMouseUp)
+          .Event("OnMouseMove", &TControl::OnMouseMove)
+          .Event("OnMouseWheel", &TControl::OnMouseWheel)
+          .Event("OnStartDrag", &TControl::OnStartDrag)
+          .Event("OnDragOver", &TControl::OnDragOver)
+          .Event("OnDragDrop", &TControl::OnDragDrop)
+          .Event("OnEndDrag", &TControl::OnEndDrag)
+          .Event("OnStartDock", &TControl::OnStartDock)
+          .Event("OnEndDock", &TControl::OnEndDock)
           .ParentComponent(
               [](TControl* c, TComponent* parent) {
                 if (auto* p = dynamic_cast<TWinControl*>(parent)) c->SetParent(p);
@@ -113,162 +148,202 @@ void RegisterComponents() {
 
   const TClassInfo* winControl =
       TClassBuilder<TWinControl>("TWinControl", control)
-          .Boolean(
-              "TabStop", [](TWinControl* c) { return c->GetTabStop(); },
-              [](TWinControl* c, bool v) { c->SetTabStop(v); })
-          .Event<TKeyEvent>(
-              "OnKeyDown", [](TWinControl* c) { return c->OnKeyDown; },
-              [](TWinControl* c, TKeyEvent v) { c->OnKeyDown = std::move(v); })
-          .Event<TKeyEvent>(
-              "OnKeyUp", [](TWinControl* c) { return c->OnKeyUp; },
-              [](TWinControl* c, TKeyEvent v) { c->OnKeyUp = std::move(v); })
-          .Event<TNotifyEvent>(
-              "OnEnter", [](TWinControl* c) { return c->OnEnter; },
-              [](TWinControl* c, TNotifyEvent v) { c->OnEnter = std::move(v); })
-          .Event<TNotifyEvent>(
-              "OnExit", [](TWinControl* c) { return c->OnExit; },
-              [](TWinControl* c, TNotifyEvent v) { c->OnExit = std::move(v); })
+          .Boolean("TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop)
+          .Integer("TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder)
+          .Boolean("DockSite", &TWinControl::GetDockSite, &TWinControl::SetDockSite)
+          .Boolean("UseDockManager", &TWinControl::GetUseDockManager,
+                   &TWinControl::SetUseDockManager)
+          .Event("OnKeyDown", &TWinControl::OnKeyDown)
+          .Event("OnKeyUp", &TWinControl::OnKeyUp)
+          .Event("OnKeyPress", &TWinControl::OnKeyPress)
+          .Event("OnDockOver", &TWinControl::OnDockOver)
+          .Event("OnDockDrop", &TWinControl::OnDockDrop)
+          .Event("OnUnDock", &TWinControl::OnUnDock)
+          .Event("OnGetSiteInfo", &TWinControl::OnGetSiteInfo)
+          .Event("OnEnter", &TWinControl::OnEnter)
+          .Event("OnExit", &TWinControl::OnExit)
           .Register(false);
 
   const TClassInfo* customForm =
       TClassBuilder<TCustomForm>("TCustomForm", winControl)
-          .Integer(
-              "ClientWidth", [](TCustomForm* f) { return f->GetClientWidth(); },
-              [](TCustomForm* f, int32_t v) { f->SetClientWidth(v); })
-          .Integer(
-              "ClientHeight", [](TCustomForm* f) { return f->GetClientHeight(); },
-              [](TCustomForm* f, int32_t v) { f->SetClientHeight(v); })
-          .Enum<TFormBorderStyle>(
-              "BorderStyle",
-              {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"},
-              [](TCustomForm* f) { return f->GetBorderStyle(); },
-              [](TCustomForm* f, TFormBorderStyle v) { f->SetBorderStyle(v); })
-          .Enum<TPosition>(
-              "Position",
-              {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-               "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"},
-              [](TCustomForm* f) { return f->GetPosition(); },
-              [](TCustomForm* f, TPosition v) { f->SetPosition(v); })
-          .Boolean(
-              "KeyPreview", [](TCustomForm* f) { return f->GetKeyPreview(); },
-              [](TCustomForm* f, bool v) { f->SetKeyPreview(v); })
-          .Boolean(
-              "OldCreateOrder", [](TCustomForm* f) { return f->OldCreateOrder; },
-              [](TCustomForm* f, bool v) { f->OldCreateOrder = v; })
-          .Component<TWinControl>(
-              "ActiveControl", [](TCustomForm* f) { return f->GetActiveControl(); },
-              [](TCustomForm* f, TWinControl* v) { f->SetActiveControl(v); })
-          .Event<TNotifyEvent>(
-              "OnCreate", [](TCustomForm* f) { return f->OnCreate; },
-              [](TCustomForm* f, TNotifyEvent v) { f->OnCreate = std::move(v); })
-          .Event<TNotifyEvent>(
-              "OnDestroy", [](TCustomForm* f) { return f->OnDestroy; },
-              [](TCustomForm* f, TNotifyEvent v) { f->OnDestroy = std::move(v); })
-          .Event<TNotifyEvent>(
-              "OnShow", [](TCustomForm* f) { return f->OnShow; },
-              [](TCustomForm* f, TNotifyEvent v) { f->OnShow = std::move(v); })
-          .Event<TCloseQueryEvent>(
-              "OnCloseQuery", [](TCustomForm* f) { return f->OnCloseQuery; },
-              [](TCustomForm* f, TCloseQueryEvent v) { f->OnCloseQuery = std::move(v); })
+          .Integer("ClientWidth", &TCustomForm::GetClientWidth, &TCustomForm::SetClientWidth)
+          .Integer("ClientHeight", &TCustomForm::GetClientHeight, &TCustomForm::SetClientHeight)
+          .Enum("BorderStyle",
+                {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"},
+                &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle)
+          .Enum("Position",
+                {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                 "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"},
+                &TCustomForm::GetPosition, &TCustomForm::SetPosition)
+          .Boolean("KeyPreview", &TCustomForm::GetKeyPreview, &TCustomForm::SetKeyPreview)
+          .Boolean("OldCreateOrder", &TCustomForm::OldCreateOrder)
+          .Component("ActiveControl", &TCustomForm::GetActiveControl,
+                     &TCustomForm::SetActiveControl)
+          .Event("OnCreate", &TCustomForm::OnCreate)
+          .Event("OnDestroy", &TCustomForm::OnDestroy)
+          .Event("OnShow", &TCustomForm::OnShow)
+          .Event("OnCloseQuery", &TCustomForm::OnCloseQuery)
           .Register(false);
-  TClassBuilder<TForm>("TForm", customForm).Register(false);
+  TClassBuilder<TForm>("TForm", customForm)
+      .Boolean("AlphaBlend", &TForm::GetAlphaBlend, &TForm::SetAlphaBlend)
+      .Integer("AlphaBlendValue", &TForm::GetAlphaBlendValue, &TForm::SetAlphaBlendValue)
+      .Boolean("TransparentColor", &TForm::GetTransparentColor, &TForm::SetTransparentColor)
+      .NamedInteger("TransparentColorValue", ColorNames, &TForm::GetTransparentColorValue,
+                    &TForm::SetTransparentColorValue)
+      .Register(false);
 
   TClassBuilder<TButton>("TButton", winControl)
       .Creatable()
-      .Boolean(
-          "Default", [](TButton* b) { return b->GetDefault(); },
-          [](TButton* b, bool v) { b->SetDefault(v); })
-      .Boolean(
-          "Cancel", [](TButton* b) { return b->GetCancel(); },
-          [](TButton* b, bool v) { b->SetCancel(v); })
-      .Integer(
-          "ModalResult", [](TButton* b) { return b->ModalResult; },
-          [](TButton* b, int32_t v) { b->ModalResult = v; })
+      .Boolean("Default", &TButton::GetDefault, &TButton::SetDefault)
+      .Boolean("Cancel", &TButton::GetCancel, &TButton::SetCancel)
+      .Integer("ModalResult", &TButton::ModalResult)
       .Register(true);
 
-  TClassBuilder<TCustomEdit>("TCustomEdit", winControl)
-      .Boolean(
-          "ReadOnly", [](TCustomEdit* e) { return e->GetReadOnly(); },
-          [](TCustomEdit* e, bool v) { e->SetReadOnly(v); })
-      .Event<TNotifyEvent>(
-          "OnChange", [](TCustomEdit* e) { return e->OnChange; },
-          [](TCustomEdit* e, TNotifyEvent v) { e->OnChange = std::move(v); })
-      .Register(false);
+  const TClassInfo* strings =
+      TClassBuilder<TStrings>("TStrings", nullptr).ListItems("Strings").Register(false);
 
-  TClassBuilder<TMemo>("TMemo", ClassInfoOfType<TCustomEdit>())
+  const TClassInfo* customEdit =
+      TClassBuilder<TCustomEdit>("TCustomEdit", winControl)
+          .Boolean("ReadOnly", &TCustomEdit::GetReadOnly, &TCustomEdit::SetReadOnly)
+          .Integer("MaxLength", &TCustomEdit::GetMaxLength, &TCustomEdit::SetMaxLength)
+          .Enum("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}, &TCustomEdit::GetCharCase,
+                &TCustomEdit::SetCharCase)
+          .Enum("BorderStyle", {"bsNone", "bsSingle"}, &TCustomEdit::GetBorderStyle,
+                &TCustomEdit::SetBorderStyle)
+          .Event("OnChange", &TCustomEdit::OnChange)
+          .Register(false);
+  TClassBuilder<TEdit>("TEdit", customEdit)
       .Creatable()
-      .Enum<TScrollStyle>(
-          "ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"},
-          [](TMemo* m) { return m->GetScrollBars(); },
-          [](TMemo* m, TScrollStyle v) { m->SetScrollBars(v); })
+      .String("Text", &TEdit::GetText, &TEdit::SetText)
+      .Register(true);
+
+  TClassBuilder<TMemo>("TMemo", customEdit)
+      .Creatable()
+      .Nested("Lines", strings, &TMemo::GetLines,
+              [](TMemo* m) { return m->GetLines()->GetCount() > 0; })
+      .Enum("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, &TMemo::GetScrollBars,
+            &TMemo::SetScrollBars)
       .Register(true);
 
   TClassBuilder<TLabel>("TLabel", control)
       .Creatable()
-      .Boolean(
-          "AutoSize", [](TLabel* l) { return l->GetAutoSize(); },
-          [](TLabel* l, bool v) { l->SetAutoSize(v); })
-      .Component<TWinControl>(
-          "FocusControl", [](TLabel* l) { return l->FocusControl; },
-          [](TLabel* l, TWinControl* v) { l->FocusControl = v; })
+      .Enum("Alignment", AlignmentNames, &TLabel::GetAlignment, &TLabel::SetAlignment)
+      .Boolean("AutoSize", &TLabel::GetAutoSize, &TLabel::SetAutoSize)
+      .Boolean("WordWrap", &TLabel::GetWordWrap, &TLabel::SetWordWrap)
+      .Boolean("ShowAccelChar", &TLabel::ShowAccelChar)
+      .Boolean("Transparent", &TLabel::Transparent)
+      .Enum("Layout", {"tlTop", "tlCenter", "tlBottom"}, &TLabel::Layout, &TLabel::Layout)
+      .Component("FocusControl", &TLabel::FocusControl)
       .Register(true);
 
   TClassBuilder<TCheckBox>("TCheckBox", winControl)
       .Creatable()
-      .Boolean(
-          "Checked", [](TCheckBox* c) { return c->GetChecked(); },
-          [](TCheckBox* c, bool v) { c->SetChecked(v); })
+      .Boolean("Checked", &TCheckBox::GetChecked, &TCheckBox::SetChecked)
       .Register(true);
 
-  TClassBuilder<TCustomPanel>("TCustomPanel", winControl)
-      .Enum<TBevelCut>(
-          "BevelOuter", {"bvNone", "bvLowered", "bvRaised", "bvSpace"},
-          [](TCustomPanel* p) { return p->GetBevelOuter(); },
-          [](TCustomPanel* p, TBevelCut v) { p->SetBevelOuter(v); })
-      .Register(false);
+  TClassBuilder<TRadioButton>("TRadioButton", winControl)
+      .Creatable()
+      .Boolean("Checked", &TRadioButton::GetChecked, &TRadioButton::SetChecked)
+      .Register(true);
+
+  const TClassInfo* customListBox =
+      TClassBuilder<TCustomListBox>("TCustomListBox", winControl)
+          .Enum("Style", {"lbStandard", "lbOwnerDrawFixed", "lbVirtual", "lbVirtualOwnerDraw"},
+                &TCustomListBox::GetStyle, &TCustomListBox::SetStyle)
+          .Boolean("MultiSelect", &TCustomListBox::GetMultiSelect, &TCustomListBox::SetMultiSelect)
+          .Boolean("Sorted", &TCustomListBox::GetSorted, &TCustomListBox::SetSorted)
+          .Event("OnDrawItem", &TCustomListBox::OnDrawItem)
+          .Event("OnDataObject", &TCustomListBox::OnDataObject)
+          .Event("OnDataFind", &TCustomListBox::OnDataFind)
+          .Register(false);
+  TClassBuilder<TListBox>("TListBox", customListBox)
+      .Creatable()
+      .Nested("Items", strings, &TListBox::GetItems,
+              [](TListBox* l) { return l->GetItems()->GetCount() > 0; })
+      .Event("OnData", &TListBox::OnData)
+      .Register(true);
+
+  const TClassInfo* customComboBox =
+      TClassBuilder<TCustomComboBox>("TCustomComboBox", winControl)
+          .Enum("Style",
+                {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed",
+                 "csOwnerDrawVariable"},
+                &TCustomComboBox::GetStyle, &TCustomComboBox::SetStyle)
+          .Boolean("Sorted", &TCustomComboBox::GetSorted, &TCustomComboBox::SetSorted)
+          .Integer("MaxLength", &TCustomComboBox::GetMaxLength, &TCustomComboBox::SetMaxLength)
+          .Event("OnChange", &TCustomComboBox::OnChange)
+          .Event("OnSelect", &TCustomComboBox::OnSelect)
+          .Event("OnDropDown", &TCustomComboBox::OnDropDown)
+          .Event("OnCloseUp", &TCustomComboBox::OnCloseUp)
+          .Event("OnDrawItem", &TCustomComboBox::OnDrawItem)
+          .Event("OnMeasureItem", &TCustomComboBox::OnMeasureItem)
+          .Register(false);
+  TClassBuilder<TComboBox>("TComboBox", customComboBox)
+      .Creatable()
+      .Nested("Items", strings, &TComboBox::GetItems,
+              [](TComboBox* c) { return c->GetItems()->GetCount() > 0; })
+      .String("Text", &TComboBox::GetText, &TComboBox::SetText)
+      .Register(true);
+
+  const TIdentNames bevelNames = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+  const TClassInfo* customPanel =
+      TClassBuilder<TCustomPanel>("TCustomPanel", winControl)
+          .Enum("Alignment", AlignmentNames, &TCustomPanel::GetAlignment,
+                &TCustomPanel::SetAlignment)
+          .Enum("BevelInner", bevelNames, &TCustomPanel::GetBevelInner,
+                &TCustomPanel::SetBevelInner)
+          .Enum("BevelOuter", bevelNames, &TCustomPanel::GetBevelOuter,
+                &TCustomPanel::SetBevelOuter)
+          .Integer("BevelWidth", &TCustomPanel::GetBevelWidth, &TCustomPanel::SetBevelWidth)
+          .Integer("BorderWidth", &TCustomPanel::GetBorderWidth, &TCustomPanel::SetBorderWidth)
+          .Enum("BorderStyle", {"bsNone", "bsSingle"}, &TCustomPanel::GetBorderStyle,
+                &TCustomPanel::SetBorderStyle)
+          .Register(false);
+  TClassBuilder<TPanel>("TPanel", customPanel).Creatable().Register(true);
+
+  TClassBuilder<TImage>("TImage", control)
+      .Creatable()
+      .Boolean("AutoSize", &TImage::GetAutoSize, &TImage::SetAutoSize)
+      .Boolean("Center", &TImage::GetCenter, &TImage::SetCenter)
+      .Boolean("Proportional", &TImage::GetProportional, &TImage::SetProportional)
+      .Boolean("Stretch", &TImage::GetStretch, &TImage::SetStretch)
+      .Boolean("Transparent", &TImage::Transparent)
+      .Register(true);
 
   TClassBuilder<TTrackBar>("TTrackBar", winControl)
       .Creatable()
-      .Integer(
-          "Max", [](TTrackBar* t) { return t->GetMax(); },
-          [](TTrackBar* t, int32_t v) { t->SetMax(v); })
-      .Integer(
-          "Min", [](TTrackBar* t) { return t->GetMin(); },
-          [](TTrackBar* t, int32_t v) { t->SetMin(v); })
-      .Integer(
-          "Position", [](TTrackBar* t) { return t->GetPosition(); },
-          [](TTrackBar* t, int32_t v) { t->SetPosition(v); })
-      .Integer(
-          "PageSize", [](TTrackBar* t) { return t->GetPageSize(); },
-          [](TTrackBar* t, int32_t v) { t->SetPageSize(v); })
-      .Integer(
-          "Frequency", [](TTrackBar* t) { return t->Frequency; },
-          [](TTrackBar* t, int32_t v) { t->Frequency = v; })
-      .Event<TNotifyEvent>(
-          "OnChange", [](TTrackBar* t) { return t->OnChange; },
-          [](TTrackBar* t, TNotifyEvent v) { t->OnChange = std::move(v); })
+      .Integer("Max", &TTrackBar::GetMax, &TTrackBar::SetMax)
+      .Integer("Min", &TTrackBar::GetMin, &TTrackBar::SetMin)
+      .Integer("Position", &TTrackBar::GetPosition, &TTrackBar::SetPosition)
+      .Integer("PageSize", &TTrackBar::GetPageSize, &TTrackBar::SetPageSize)
+      .Integer("Frequency", &TTrackBar::Frequency)
+      .Event("OnChange", &TTrackBar::OnChange)
       .Register(true);
 
   TClassBuilder<TProgressBar>("TProgressBar", winControl)
       .Creatable()
-      .Integer(
-          "Max", [](TProgressBar* p) { return p->GetMax(); },
-          [](TProgressBar* p, int32_t v) { p->SetMax(v); })
-      .Integer(
-          "Min", [](TProgressBar* p) { return p->GetMin(); },
-          [](TProgressBar* p, int32_t v) { p->SetMin(v); })
+      .Integer("Max", &TProgressBar::GetMax, &TProgressBar::SetMax)
+      .Integer("Min", &TProgressBar::GetMin, &TProgressBar::SetMin)
       .Register(true);
 
   const TClassInfo* panel = TClassBuilder<TStatusPanel>("TStatusPanel", nullptr)
-                                .Integer(
-                                    "Width", [](TStatusPanel* p) { return p->GetWidth(); },
-                                    [](TStatusPanel* p, int32_t v) { p->SetWidth(v); })
-                                .String(
-                                    "Text", [](TStatusPanel* p) { return p->GetText(); },
-                                    [](TStatusPanel* p, const std::string& v) { p->SetText(v); })
+                                .Integer("Width", &TStatusPanel::GetWidth, &TStatusPanel::SetWidth)
+                                .String("Text", &TStatusPanel::GetText, &TStatusPanel::SetText)
+                                .Enum("Alignment", AlignmentNames, &TStatusPanel::GetAlignment,
+                                      &TStatusPanel::SetAlignment)
+                                .Enum("Style", {"psText", "psOwnerDraw"}, &TStatusPanel::GetStyle,
+                                      &TStatusPanel::SetStyle)
+                                .Enum("Bevel", {"pbNone", "pbLowered", "pbRaised"},
+                                      &TStatusPanel::GetBevel, &TStatusPanel::SetBevel)
                                 .Register(false);
   TClassBuilder<TStatusBar>("TStatusBar", winControl)
       .Creatable()
+      .Boolean("AutoHint", &TStatusBar::AutoHint)
+      .Boolean("SimplePanel", &TStatusBar::GetSimplePanel, &TStatusBar::SetSimplePanel)
+      .String("SimpleText", &TStatusBar::GetSimpleText, &TStatusBar::SetSimpleText)
+      .Boolean("SizeGrip", &TStatusBar::GetSizeGrip, &TStatusBar::SetSizeGrip)
+      .Event("OnDrawPanel", &TStatusBar::OnDrawPanel)
+      .Event("OnHint", &TStatusBar::OnHint)
       .Collection("Panels", panel,
                   [](TStatusBar* s) {
                     TStatusPanels* panels = s->GetPanels();
@@ -282,16 +357,12 @@ void RegisterComponents() {
 
   TClassBuilder<TPageControl>("TPageControl", winControl)
       .Creatable()
-      .Component<TTabSheet>(
-          "ActivePage", [](TPageControl* p) { return p->GetActivePage(); },
-          [](TPageControl* p, TTabSheet* v) { p->SetActivePage(v); })
+      .Component("ActivePage", &TPageControl::GetActivePage, &TPageControl::SetActivePage)
       .Register(true);
 
   TClassBuilder<TTabSheet>("TTabSheet", winControl)
       .Creatable()
-      .Event<TNotifyEvent>(
-          "OnShow", [](TTabSheet* t) { return t->OnShow; },
-          [](TTabSheet* t, TNotifyEvent v) { t->OnShow = std::move(v); })
+      .Event("OnShow", &TTabSheet::OnShow)
       .ParentComponent(
           [](TTabSheet* t, TComponent* parent) {
             if (auto* p = dynamic_cast<TPageControl*>(parent)) t->SetPageControl(p);
@@ -302,32 +373,18 @@ void RegisterComponents() {
   const TClassInfo* menu = TClassBuilder<TMenu>("TMenu", component).Register(false);
   TClassBuilder<TPopupMenu>("TPopupMenu", menu)
       .Creatable()
-      .Event<TNotifyEvent>(
-          "OnPopup", [](TPopupMenu* m) { return m->OnPopup; },
-          [](TPopupMenu* m, TNotifyEvent v) { m->OnPopup = std::move(v); })
+      .Event("OnPopup", &TPopupMenu::OnPopup)
       .Register(true);
   TClassBuilder<TMainMenu>("TMainMenu", menu).Creatable().Register(true);
 
   TClassBuilder<TMenuItem>("TMenuItem", component)
       .Creatable()
-      .String(
-          "Caption", [](TMenuItem* m) { return m->GetCaption(); },
-          [](TMenuItem* m, const std::string& v) { m->SetCaption(v); })
-      .String(
-          "Hint", [](TMenuItem* m) { return m->GetHint(); },
-          [](TMenuItem* m, const std::string& v) { m->SetHint(v); })
-      .Boolean(
-          "Checked", [](TMenuItem* m) { return m->GetChecked(); },
-          [](TMenuItem* m, bool v) { m->SetChecked(v); })
-      .Boolean(
-          "Enabled", [](TMenuItem* m) { return m->GetEnabled(); },
-          [](TMenuItem* m, bool v) { m->SetEnabled(v); })
-      .Boolean(
-          "Visible", [](TMenuItem* m) { return m->GetVisible(); },
-          [](TMenuItem* m, bool v) { m->SetVisible(v); })
-      .Event<TNotifyEvent>(
-          "OnClick", [](TMenuItem* m) { return m->OnClick; },
-          [](TMenuItem* m, TNotifyEvent v) { m->OnClick = std::move(v); })
+      .String("Caption", &TMenuItem::GetCaption, &TMenuItem::SetCaption)
+      .String("Hint", &TMenuItem::GetHint, &TMenuItem::SetHint)
+      .Boolean("Checked", &TMenuItem::GetChecked, &TMenuItem::SetChecked)
+      .Boolean("Enabled", &TMenuItem::GetEnabled, &TMenuItem::SetEnabled)
+      .Boolean("Visible", &TMenuItem::GetVisible, &TMenuItem::SetVisible)
+      .Event("OnClick", &TMenuItem::OnClick)
       .ParentComponent(
           [](TMenuItem* m, TComponent* parent) {
             if (auto* item = dynamic_cast<TMenuItem*>(parent))
@@ -344,9 +401,75 @@ void RegisterComponents() {
       .Register(true);
 
   TClassBuilder<TFontDialog>("TFontDialog", component).Creatable().Register(true);
+
+  const TClassInfo* commonDialog = TClassBuilder<TCommonDialog>("TCommonDialog", component)
+                                       .Event("OnShow", &TCommonDialog::OnShow)
+                                       .Event("OnClose", &TCommonDialog::OnClose)
+                                       .Register(false);
+  TClassBuilder<TOpenDialog>("TOpenDialog", commonDialog)
+      .Creatable()
+      .String("DefaultExt", &TOpenDialog::DefaultExt)
+      .String("FileName", &TOpenDialog::FileName)
+      .String("Filter", &TOpenDialog::Filter)
+      .Integer("FilterIndex", &TOpenDialog::FilterIndex)
+      .String("InitialDir", &TOpenDialog::GetInitialDir, &TOpenDialog::SetInitialDir)
+      .Flags("Options", OpenOptionNames, &TOpenDialog::Options)
+      .Flags("OptionsEx", {{"ofExNoPlacesBar", ofExNoPlacesBar}}, &TOpenDialog::OptionsEx)
+      .String("Template", &TOpenDialog::Template)
+      .String("Title", &TOpenDialog::Title)
+      .Event("OnCanClose", &TOpenDialog::OnCanClose)
+      .Event("OnFolderChange", &TOpenDialog::OnFolderChange)
+      .Event("OnSelectionChange", &TOpenDialog::OnSelectionChange)
+      .Event("OnTypeChange", &TOpenDialog::OnTypeChange)
+      .Event("OnIncludeItem", &TOpenDialog::OnIncludeItem)
+      .Register(true);
+
+  TClassBuilder<TBitBtn>("TBitBtn", ClassInfoOfType<TButton>())
+      .Creatable()
+      .Enum("Kind", BitBtnKindNames, &TBitBtn::GetKind, &TBitBtn::SetKind)
+      .Enum("Layout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
+            &TBitBtn::GetLayout, &TBitBtn::SetLayout)
+      .Integer("Margin", &TBitBtn::GetMargin, &TBitBtn::SetMargin)
+      .Integer("NumGlyphs", &TBitBtn::GetNumGlyphs, &TBitBtn::SetNumGlyphs)
+      .Integer("Spacing", &TBitBtn::GetSpacing, &TBitBtn::SetSpacing)
+      .Register(true);
+
+  const TClassInfo* actionList = TClassBuilder<TCustomActionList>("TCustomActionList", component)
+                                     .Event("OnExecute", &TCustomActionList::OnExecute)
+                                     .Event("OnUpdate", &TCustomActionList::OnUpdate)
+                                     .Register(false);
+  TClassBuilder<TActionList>("TActionList", actionList).Creatable().Register(true);
+  const TClassInfo* basicAction = TClassBuilder<TBasicAction>("TBasicAction", component)
+                                      .Event("OnExecute", &TBasicAction::OnExecute)
+                                      .Event("OnUpdate", &TBasicAction::OnUpdate)
+                                      .Register(false);
+  const TClassInfo* customAction =
+      TClassBuilder<TCustomAction>("TCustomAction", basicAction)
+          .String("Caption", &TCustomAction::GetCaption, &TCustomAction::SetCaption)
+          .String("Hint", &TCustomAction::GetHint, &TCustomAction::SetHint)
+          .Boolean("Checked", &TCustomAction::GetChecked, &TCustomAction::SetChecked)
+          .Boolean("Enabled", &TCustomAction::GetEnabled, &TCustomAction::SetEnabled)
+          .Boolean("Visible", &TCustomAction::GetVisible, &TCustomAction::SetVisible)
+          .Integer("ShortCut", &TCustomAction::GetShortCut, &TCustomAction::SetShortCut)
+          .Integer("ImageIndex", &TCustomAction::GetImageIndex, &TCustomAction::SetImageIndex)
+          .ParentComponent(
+              [](TCustomAction* a, TComponent* parent) {
+                if (auto* list = dynamic_cast<TCustomActionList*>(parent)) a->SetActionList(list);
+              },
+              [](TCustomAction* a) -> TComponent* { return a->GetActionList(); })
+          .Register(false);
+  TClassBuilder<TAction>("TAction", customAction).Creatable().Register(true);
 }
 
 } // namespace
+
+const std::vector<std::pair<std::string, int32_t>>& ColorIdents() {
+  return ColorNames;
+}
+
+const std::vector<std::pair<std::string, int32_t>>& CursorIdents() {
+  return CursorNames;
+}
 
 void RegisterFrameworkClasses() {
   static std::once_flag once;

@@ -3,6 +3,8 @@
 #include "platform/framework/FormFiles.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int SurrogateBits = 10;
 constexpr char32_t SurrogateMask = 0x3FF;
 constexpr char16_t LastAscii = 0x7F;
 
-enum class TToken { End, Ident, Integer, String, Symbol };
+enum class TToken { End, Ident, Integer, Float, String, Symbol };
 
 class TFormTextParser {
 public:
@@ -86,6 +88,11 @@ private:
     switch (FToken) {
     case TToken::Integer: {
       writer.WriteInteger(FInteger);
+      Next();
+      return;
+    }
+    case TToken::Float: {
+      writer.WriteFloat(FFloat);
       Next();
       return;
     }
@@ -196,6 +203,43 @@ private:
     return value;
   }
 
+  bool IsDigitAt(size_t i) const {
+    return i < FText.size() && std::isdigit(static_cast<unsigned char>(FText[i]));
+  }
+
+  // Whether the number at FPos has a fraction ("1.5", "-0.25").
+  bool FractionAhead() const {
+    size_t i = FPos + (FText[FPos] == '-' || FText[FPos] == '+' ? 1 : 0);
+    while (IsDigitAt(i))
+      ++i;
+    return i < FText.size() && FText[i] == '.' && IsDigitAt(i + 1);
+  }
+
+  // A number with a fraction and an optional exponent at FPos, written with "." whatever
+  // the locale.
+  void ReadFloat() {
+    if (FText[FPos] == '+') ++FPos;
+    const size_t start = FPos;
+    if (FText[FPos] == '-') ++FPos;
+    while (IsDigitAt(FPos))
+      ++FPos;
+    ++FPos; // the "." that FractionAhead found
+    while (IsDigitAt(FPos))
+      ++FPos;
+    if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
+      ++FPos;
+      if (FPos < FText.size() && (FText[FPos] == '-' || FText[FPos] == '+')) ++FPos;
+      if (!IsDigitAt(FPos)) Error("Number expected");
+      while (IsDigitAt(FPos))
+        ++FPos;
+    }
+    const char* first = FText.data() + start;
+    const char* last = FText.data() + FPos;
+    const std::from_chars_result result = std::from_chars(first, last, FFloat);
+    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(FFloat))
+      Error("Number out of range");
+  }
+
   void ReadString() {
     FWide.clear();
     for (;;) {
@@ -241,6 +285,10 @@ private:
         ++FPos;
       FValue = FText.substr(start, FPos - start);
       FToken = TToken::Ident;
+    } else if ((std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') &&
+               FractionAhead()) {
+      ReadFloat();
+      FToken = TToken::Float;
     } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') {
       const bool negative = c == '-';
       if (c == '-' || c == '+') ++FPos;
@@ -267,6 +315,7 @@ private:
   std::string FValue;
   std::u16string FWide;
   int32_t FInteger = 0;
+  double FFloat = 0;
 };
 
 } // namespace

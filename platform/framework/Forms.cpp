@@ -127,8 +127,49 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   if (FFormStyle == TFormStyle::fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
   if (this == Application->GetMainForm() && Application->MainFormOnTaskBar)
     p.ExStyle |= WS_EX_APPWINDOW;
+  if (FAlphaBlend || FTransparentColor) p.ExStyle |= WS_EX_LAYERED;
   if (auto* owner = dynamic_cast<TCustomForm*>(GetOwner()); owner && owner->HandleAllocated())
     p.WndParent = owner->GetHandle();
+}
+
+void TCustomForm::SetAlphaBlend(bool value) {
+  if (value == FAlphaBlend) return;
+  FAlphaBlend = value;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetAlphaBlendValue(BYTE value) {
+  if (value == FAlphaBlendValue) return;
+  FAlphaBlendValue = value;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetTransparentColor(bool value) {
+  if (value == FTransparentColor) return;
+  FTransparentColor = value;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor value) {
+  if (value == FTransparentColorValue) return;
+  FTransparentColorValue = value;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetLayeredAttribs() {
+  if (!HandleAllocated() || FParent) return;
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(FHandle, GWL_EXSTYLE));
+  if (FAlphaBlend || FTransparentColor) {
+    if (!(exStyle & WS_EX_LAYERED))
+      SetWindowLongPtrA(FHandle, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(FHandle, ColorToRGB(FTransparentColorValue), FAlphaBlendValue,
+                               (FAlphaBlend ? LWA_ALPHA : 0) |
+                                   (FTransparentColor ? LWA_COLORKEY : 0));
+  } else if (exStyle & WS_EX_LAYERED) {
+    SetWindowLongPtrA(FHandle, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+    RedrawWindow(FHandle, nullptr, nullptr,
+                 RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
 }
 
 void TCustomForm::CreateWnd() {

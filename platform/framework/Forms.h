@@ -137,6 +137,18 @@ public:
   void SetTileMode(TTileMode value) { FTileMode = value; }
   TMenuItem* GetWindowMenu() const { return FWindowMenu; }
   void SetWindowMenu(TMenuItem* value);
+  // A layered window: with AlphaBlend the form shows with the opacity AlphaBlendValue
+  // (0 transparent to 255 opaque); with TransparentColor its pixels of the colour
+  // TransparentColorValue are left out, so that what lies below shows and takes the mouse.
+  // A change applies to the form's window at once; a new window gets them when made.
+  bool GetAlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(bool value);
+  BYTE GetAlphaBlendValue() const { return FAlphaBlendValue; }
+  void SetAlphaBlendValue(BYTE value);
+  bool GetTransparentColor() const { return FTransparentColor; }
+  void SetTransparentColor(bool value);
+  TColor GetTransparentColorValue() const { return FTransparentColorValue; }
+  void SetTransparentColorValue(TColor value);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -190,6 +202,13 @@ private:
   // that takes it; the window's WM_DESTROY during the move ends it without docking.
   void FollowTitleBarMove(TMessage& message);
   TControl* TitleBarDockClient();
+  // Gives the window WS_EX_LAYERED and the attributes of AlphaBlend and TransparentColor,
+  // or, when neither is set, takes WS_EX_LAYERED away (the window shows opaque again).
+  void SetLayeredAttribs();
+  bool FAlphaBlend = false;
+  BYTE FAlphaBlendValue = 255;
+  bool FTransparentColor = false;
+  TColor FTransparentColorValue = clBlack;
 
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;

@@ -28,6 +28,7 @@ HWND TCustomForm::MDIClientOfMainForm() {
 void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
   if (FFormStyle != TFormStyle::fsMDIChild) {
     TWinControl::CreateWindowHandle(params);
+    SetLayeredAttribs();
     return;
   }
   HWND client = MDIClientOfMainForm();

@@ -211,11 +211,14 @@ std::vector<uint32_t> Capture(HWND wnd, int& width, int& height) {
   auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
   int st = cairo_image_surface_get_stride(s) / 4;
   int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+  // A layered window shows over the desktop's colour.
+  const uint32_t desktop = ColorKeyPixel(GetSysColor(COLOR_BACKGROUND));
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       int sx = o.x + x, sy = o.y + y;
       if (sx >= 0 && sy >= 0 && sx < sw && sy < sh)
-        px[static_cast<size_t>(y) * width + x] = d[static_cast<size_t>(sy) * st + sx] & 0xFFFFFF;
+        px[static_cast<size_t>(y) * width + x] =
+            LayeredPixel(top, d[static_cast<size_t>(sy) * st + sx], desktop);
     }
   return px;
 }

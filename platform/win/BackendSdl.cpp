@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <atomic>
@@ -218,6 +219,16 @@ public:
     if (top->noActivate && active && active != top && active->backendData)
       SDL_SetWindowInputFocus(static_cast<SDL_Window*>(active->backendData));
     Present(top, RECT{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top});
+    if (top->layeredFlags) TopLayered(top);
+  }
+  // The opacity goes to SDL (a compositing window manager shows it); the colour key cuts
+  // the key's pixels out of the window's X shape, so what lies below shows through and
+  // the pointer reaches it.
+  void TopLayered(Window* top) override {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    if (!win) return; // applied when the window is made
+    SDL_SetWindowOpacity(win, (top->layeredFlags & LWA_ALPHA) ? top->layeredAlpha / 255.0f : 1.0f);
+    ShapeByColorKey(top);
   }
   void TopHidden(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
@@ -316,6 +327,7 @@ public:
                       ws->pitch);
     SDL_UnlockSurface(ws);
     SDL_UpdateWindowSurfaceRects(win, &r, 1);
+    if (top->layeredFlags & LWA_COLORKEY) ShapeByColorKey(top);
   }
   void Pump(int timeoutMs) override {
     SDL_Event e;
@@ -472,6 +484,44 @@ private:
     for (const char* name : {"_NET_WM_NAME", "WM_NAME"})
       XChangeProperty(dpy, info.info.x11.window, XInternAtom(dpy, name, False), utf8, 8,
                       PropModeReplace, bytes, size);
+    XFlush(dpy);
+  }
+
+  // The window's X shape: the rows' runs of pixels other than the colour key with
+  // LWA_COLORKEY, else the whole window.
+  void ShapeByColorKey(Window* top) {
+    auto* win = static_cast<SDL_Window*>(top->backendData);
+    Display* dpy = DisplayOf(win);
+    const auto xwin = static_cast<::Window>(NativeWindow(top));
+    if (!dpy || !xwin) return;
+    if (!(top->layeredFlags & LWA_COLORKEY) || !top->surface) {
+      XShapeCombineMask(dpy, xwin, ShapeBounding, 0, 0, None, ShapeSet);
+      XFlush(dpy);
+      return;
+    }
+    cairo_surface_flush(top->surface);
+    const uint32_t key = ColorKeyPixel(top->layeredKey);
+    const auto* data = cairo_image_surface_get_data(top->surface);
+    const int stride = cairo_image_surface_get_stride(top->surface);
+    const int width = cairo_image_surface_get_width(top->surface);
+    const int height = cairo_image_surface_get_height(top->surface);
+    std::vector<XRectangle> runs;
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+      for (int x = 0; x < width;) {
+        if ((row[x] & 0xFFFFFF) == key) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < width && (row[x] & 0xFFFFFF) != key)
+          ++x;
+        runs.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                  static_cast<unsigned short>(x - start), 1});
+      }
+    }
+    XShapeCombineRectangles(dpy, xwin, ShapeBounding, 0, 0, runs.data(),
+                            static_cast<int>(runs.size()), ShapeSet, YXBanded);
     XFlush(dpy);
   }
 

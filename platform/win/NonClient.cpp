@@ -46,10 +46,17 @@ void FillBox(HDC dc, RECT r, int color) {
   FillRect(dc, &r, GetSysColorBrush(color));
 }
 
-void DrawArrowButton(HDC dc, RECT r, int dir) { // 0 up 1 down 2 left 3 right
+// A button face of a scroll bar: raised, or flat in a frame of the button shadow colour.
+void DrawBarButton(HDC dc, RECT r, bool flat) {
   FillBox(dc, r, COLOR_BTNFACE);
-  RECT e = r;
-  DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
+  if (flat)
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  else
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+}
+
+void DrawArrowButton(HDC dc, RECT r, int dir, bool flat) { // 0 up 1 down 2 left 3 right
+  DrawBarButton(dc, r, flat);
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   int n = std::max<int>(1, std::min(r.right - r.left, r.bottom - r.top) / 4);
   HBRUSH b = GetSysColorBrush(COLOR_BTNTEXT);
@@ -89,8 +96,8 @@ void DrawScrollBar(HDC dc, Window* w, int bar) {
     track.left = a1.right;
     track.right = a2.left;
   }
-  DrawArrowButton(dc, a1, vert ? 0 : 2);
-  DrawArrowButton(dc, a2, vert ? 1 : 3);
+  DrawArrowButton(dc, a1, vert ? 0 : 2, w->flatScrollBars);
+  DrawArrowButton(dc, a2, vert ? 1 : 3, w->flatScrollBars);
   FillBox(dc, track, COLOR_SCROLLBAR);
   if (g.thumbLen) {
     RECT t = g.bar;
@@ -101,8 +108,7 @@ void DrawScrollBar(HDC dc, Window* w, int bar) {
       t.left = g.bar.left + g.thumbStart;
       t.right = t.left + g.thumbLen;
     }
-    FillBox(dc, t, COLOR_BTNFACE);
-    DrawEdge(dc, &t, EDGE_RAISED, BF_RECT);
+    DrawBarButton(dc, t, w->flatScrollBars);
   }
 }
 

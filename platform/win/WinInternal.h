@@ -103,6 +103,13 @@ struct Window {
   // Top-level windows: the control that had the keyboard focus when the program lost
   // activation, which gets it back when the program is activated again.
   HWND focusWhenInactive = nullptr;
+  // Flat scroll bars (InitializeFlatSB): the standard scroll bars are drawn flat.
+  bool flatScrollBars = false;
+  // Layered-window attributes (SetLayeredWindowAttributes), kept while the window has
+  // WS_EX_LAYERED: the LWA_ flags in force, the opacity and the colour key.
+  DWORD layeredFlags = 0;
+  BYTE layeredAlpha = 255;
+  COLORREF layeredKey = 0;
   // Top-level windows: the pixels of the whole window and the backend's companion.
   cairo_surface_t* surface = nullptr;
   void* backendData = nullptr;
@@ -165,6 +172,15 @@ LRESULT SendMessageInternal(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
 // differs from the caller's.
 LRESULT CallProcConverted(WNDPROC proc, bool procUnicode, bool callerUnicode, HWND wnd, UINT msg,
                           WPARAM wParam, LPARAM lParam);
+// The extended style of a window changed from oldExStyle: a window that lost WS_EX_LAYERED
+// loses its layered attributes and shows opaque again.
+void LayeredStyleChanged(Window* w, DWORD oldExStyle);
+// The colour key as a surface pixel (0x00RRGGBB).
+uint32_t ColorKeyPixel(COLORREF key);
+// A pixel (0x00RRGGBB) of the top-level window top as its layered attributes show it over
+// background: the colour key's pixels are background, the others blended with it by the
+// opacity.
+uint32_t LayeredPixel(const Window* top, uint32_t pixel, uint32_t background);
 void KillWindowTimers(HWND wnd);
 void RemoveWindowMessages(HWND wnd);
 // Default scroll-bar behaviour for the non-client mouse messages.
@@ -271,6 +287,8 @@ public:
   virtual void TopMoved(Window* top) = 0;
   virtual void TopDestroyed(Window* top) = 0;
   virtual void TopTitle(Window* top) = 0;
+  // The top-level window's layered attributes changed (its opacity and colour key).
+  virtual void TopLayered(Window*) {}
   // The program made a top-level window the active one.
   virtual void TopActivated(Window*) {}
   // The mouse capture (SetCapture, ReleaseCapture) went to another window or to none.

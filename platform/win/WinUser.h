@@ -395,6 +395,17 @@ constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD WS_EX_LAYERED = 0x00080000;
 
+// Layered windows: a top-level window with WS_EX_LAYERED shows with an opacity (LWA_ALPHA,
+// 0 transparent to 255 opaque) and without the pixels of one colour (LWA_COLORKEY), through
+// which what lies below shows and the mouse reaches. SetLayeredWindowAttributes fails with
+// ERROR_INVALID_PARAMETER for a window without WS_EX_LAYERED or a child window;
+// GetLayeredWindowAttributes answers what was set (fails likewise). Taking WS_EX_LAYERED
+// away clears them.
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(HWND wnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND wnd, COLORREF* key, BYTE* alpha, DWORD* flags);
+
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;

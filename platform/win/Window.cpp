@@ -1046,10 +1046,13 @@ LONG_PTR SetWindowLongCommon(HWND wnd, int index, LONG_PTR value, bool unicode) 
     }
     break;
   }
-  case GWL_EXSTYLE:
+  case GWL_EXSTYLE: {
+    const DWORD old = w->exStyle;
     w->exStyle = static_cast<DWORD>(value);
     w->ncDirty = true;
+    LayeredStyleChanged(w, old);
     break;
+  }
   case GWL_USERDATA:
     w->userData = value;
     break;

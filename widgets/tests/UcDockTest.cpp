@@ -164,15 +164,22 @@ TEST_F(UcDock, AFailureWhileDockingFreesTheNewSheetAndIsPassedOn) {
   EXPECT_EQ(CountSheets(FPages), 1);
 }
 
-TEST_F(UcDock, AnOrdinaryWindowedControlDocksWithItsWideCaption) {
+TEST_F(UcDock, OnlyADockedFormNamesItsNewTabAnotherControlsCaptionComesWithItsNextChange) {
   auto* panel = new TUcPanel(FHost.get());
   panel->SetParent(FHost.get());
   panel->SetBounds(0, 0, 100, 60);
   panel->SetCaption(u"Ǆ panel");
   ASSERT_TRUE(panel->ManualDock(FPages));
   ASSERT_EQ(FPages->GetPageCount(), 1);
-  EXPECT_EQ(dynamic_cast<TUcTabSheet*>(FPages->GetPage(0))->GetCaption(), u"Ǆ panel");
+  auto* sheet = dynamic_cast<TUcTabSheet*>(FPages->GetPage(0));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->GetCaption(), u"");
+  EXPECT_EQ(TabText(FPages, 0), u"");
   EXPECT_EQ(panel->GetAlign(), TAlign::alClient);
+  // The panel's next caption reaches its tab, up to the first line break.
+  panel->SetCaption(u"Ǆ panel\nsecond line");
+  EXPECT_EQ(sheet->GetCaption(), u"Ǆ panel");
+  EXPECT_EQ(TabText(FPages, 0), u"Ǆ panel");
 }
 
 // ---------------------------------------------------------------------------

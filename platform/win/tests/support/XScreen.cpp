@@ -12,6 +12,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -478,6 +479,18 @@ void TXScreen::SendRequestsTo(uintptr_t window) {
 std::string TXScreen::TextProperty(uintptr_t window, const std::string& name, std::string& type) {
   XSync(F->Dpy, False);
   return F->TextProperty(window, name.c_str(), type);
+}
+
+bool TXScreen::ShapeHolds(uintptr_t window, int x, int y) {
+  XSync(F->Dpy, False);
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(F->Dpy, window, ShapeBounding, &count, &ordering);
+  bool holds = false;
+  for (int i = 0; i < count; ++i)
+    holds = holds || (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                      y < rects[i].y + rects[i].height);
+  if (rects) XFree(rects);
+  return holds;
 }
 
 bool TXScreen::Shows(uintptr_t window) {

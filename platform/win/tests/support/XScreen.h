@@ -113,6 +113,9 @@ public:
   // A text property of the window ("WM_NAME", "_NET_WM_NAME") as its bytes, with the name of
   // its type ("STRING", "UTF8_STRING"; empty when the window has no such property).
   std::string TextProperty(uintptr_t window, const std::string& name, std::string& type);
+  // Whether the shape of the X window holds its point (x, y) (a window shaped by a colour
+  // key leaves the key's pixels out).
+  bool ShapeHolds(uintptr_t window, int x, int y);
   // Whether the X server's window tree holds the window, mapped and viewable.
   bool Shows(uintptr_t window);
   bool OverrideRedirect(uintptr_t window);
