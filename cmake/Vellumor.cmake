@@ -321,10 +321,12 @@ function(vellumor_tests label)
 endfunction()
 
 function(vellumor_fuzzer name)
+  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  # the libraries the fuzz build compiles, for a syntax-only build that leaves them out
+  set_property(GLOBAL APPEND PROPERTY VELLUMOR_FUZZED_LIBRARIES ${A_DEPS})
   if(NOT VELLUMOR_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCE})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
