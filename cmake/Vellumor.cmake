@@ -1,9 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   vellumor_library(NAME [SOURCES files...] [EXCLUDE files...] [DEPS libs...])
+#   vellumor_library(NAME [SOURCES files...] [EXCLUDE files...] [HEADERS files...]
+#                    [DEPS libs...])
 #       A static library of every *.cpp directly in the calling folder (or of the SOURCES
-#       given, for a folder split into two libraries; EXCLUDE leaves files out). Headers
-#       are included by their path from the project root ("wiki/mwWriter.h").
+#       given, for a folder split into two libraries; EXCLUDE leaves files out), or with
+#       HEADERS a header-only library of those headers. Headers are included by their path
+#       from the project root ("wiki/mwWriter.h").
 #   vellumor_tests(LABEL [DEPS libs...] [ENV VAR=VALUE...])
 #       One GoogleTest executable <LABEL>_tests of every tests/*.cpp of the calling
 #       folder, registered with CTest under the label LABEL. Skipped in fuzz builds.
@@ -43,8 +45,10 @@ function(vellumor_sdl_x11_tests label target)
 endfunction()
 
 function(vellumor_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
-  if(A_SOURCES)
+  cmake_parse_arguments(A "" "" "SOURCES;EXCLUDE;HEADERS;DEPS" ${ARGN})
+  if(A_HEADERS)
+    set(srcs "")
+  elseif(A_SOURCES)
     list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -55,7 +59,9 @@ function(vellumor_library name)
   # The headers the library owns, for the layering check: those of its sources, or for a
   # whole folder every header but those of the sources left out.
   set(headers "")
-  if(A_SOURCES)
+  if(A_HEADERS)
+    list(TRANSFORM A_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE headers)
+  elseif(A_SOURCES)
     foreach(src ${srcs})
       string(REGEX REPLACE "\\.(cpp|c)$" ".h" header ${src})
       if(EXISTS ${header})
@@ -74,12 +80,18 @@ function(vellumor_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   else()
-    # a folder whose first sources are still to come
+    # a header-only library, or a folder whose first sources are still to come
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
   set_target_properties(${name} PROPERTIES VELLUMOR_HEADERS "${headers}")
+  # The folder's first library is its main one: it owns the folder's headers that no
+  # target claims (header-only helpers of its tests, for one).
+  get_property(main DIRECTORY PROPERTY VELLUMOR_FOLDER_LIBRARY)
+  if(NOT main)
+    set_property(DIRECTORY PROPERTY VELLUMOR_FOLDER_LIBRARY ${name})
+  endif()
 endfunction()
 
 # The libraries Target links, directly or through others (targets of this project only).
@@ -104,29 +116,108 @@ function(vellumor_link_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# The owner of every header of the project, as lines "header=owner" (paths from the root)
+# in the file Out; a header without an owner stops the configuration. Owners, in this order:
+# the library made with vellumor_library that lists it; the target (library or program)
+# built from the source file of the same name beside it; the main library of its folder
+# (see vellumor_library); the folder's only target.
+function(vellumor_header_owners out dirs targets)
+  foreach(target ${targets})
+    get_property(headers TARGET ${target} PROPERTY VELLUMOR_HEADERS)
+    foreach(header ${headers})
+      file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${header})
+      set("owner_${header}" ${target})
+    endforeach()
+  endforeach()
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${sourceDir})
+      string(REGEX REPLACE "\\.(cpp|c)$" ".h" header ${source})
+      if(NOT header STREQUAL source AND EXISTS ${header})
+        file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${header})
+        if(NOT DEFINED "owner_${header}")
+          set("owner_${header}" ${target})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(map "")
+  set(unowned "")
+  foreach(dir ${dirs})
+    if(dir STREQUAL CMAKE_SOURCE_DIR)
+      continue()
+    endif()
+    get_property(main DIRECTORY ${dir} PROPERTY VELLUMOR_FOLDER_LIBRARY)
+    get_property(dirTargets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    set(built "")
+    foreach(target ${dirTargets})
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|INTERFACE_LIBRARY)$")
+        list(APPEND built ${target})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h)
+    foreach(header ${headers})
+      # a header of a folder with a CMakeLists.txt of its own belongs to that folder
+      set(nested FALSE)
+      foreach(subdir ${subdirs})
+        string(FIND "${header}" "${subdir}/" at)
+        if(at EQUAL 0)
+          set(nested TRUE)
+        endif()
+      endforeach()
+      if(nested)
+        continue()
+      endif()
+      file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${header})
+      if(NOT DEFINED "owner_${header}")
+        list(LENGTH built count)
+        if(main)
+          set("owner_${header}" ${main})
+        elseif(count EQUAL 1)
+          set("owner_${header}" ${built})
+        else()
+          list(APPEND unowned ${header})
+          continue()
+        endif()
+      endif()
+      string(APPEND map "${header}=${owner_${header}}\n")
+    endforeach()
+  endforeach()
+  # (a fuzz build leaves out the programs and tests that own the rest)
+  if(unowned AND NOT VELLUMOR_FUZZ)
+    list(JOIN unowned "\n  " unowned)
+    message(FATAL_ERROR "Headers without an owner (a library or program whose sources they "
+      "belong to):\n  ${unowned}")
+  endif()
+  file(CONFIGURE OUTPUT ${out} CONTENT "${map}")
+endfunction()
+
 # The layering, checked by the build: every program and library of the project gets a step,
-# run before it is built and again whenever one of its files changes, that fails on an
-# include of a header owned by a library the target does not link (cmake/CheckLayers.cmake).
+# run before it is built and again whenever one of the files it reads changes, that fails on
+# an include, direct or through other headers, of a header owned by a library the target
+# does not link (cmake/CheckLayers.cmake).
 function(vellumor_check_layers)
   set(dirs ${CMAKE_SOURCE_DIR})
+  set(allDirs "")
   set(targets "")
   while(dirs)
     list(POP_FRONT dirs dir)
+    list(APPEND allDirs ${dir})
     get_property(dirTargets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     list(APPEND targets ${dirTargets})
     list(APPEND dirs ${subdirs})
   endwhile()
-  set(map "")
-  foreach(target ${targets})
-    get_property(headers TARGET ${target} PROPERTY VELLUMOR_HEADERS)
-    foreach(header ${headers})
-      file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${header})
-      string(APPEND map "${header}=${target}\n")
-    endforeach()
-  endforeach()
   set(layers ${CMAKE_BINARY_DIR}/layers)
-  file(CONFIGURE OUTPUT ${layers}/headers.txt CONTENT "${map}")
+  vellumor_header_owners(${layers}/headers.txt "${allDirs}" "${targets}")
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
@@ -156,28 +247,44 @@ function(vellumor_check_layers)
         endif()
       endif()
     endforeach()
-    file(CONFIGURE OUTPUT ${layers}/${target}.cmake CONTENT
-      "set(CHECK_TARGET ${target})\nset(CHECK_ALLOWED ${target} ${allowed})\nset(CHECK_FILES ${files})\n")
+    vellumor_layers_list(${layers}/${target}.cmake ${target} "${target};${allowed}" "${files}")
     add_custom_command(OUTPUT ${layers}/${target}.stamp
       COMMAND ${CMAKE_COMMAND} -DLIST=${layers}/${target}.cmake -DMAP=${layers}/headers.txt
-        -DSTAMP=${layers}/${target}.stamp -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+        -DSTAMP=${layers}/${target}.stamp -DDEPFILE=${layers}/${target}.d
+        -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
       DEPENDS ${files} ${layers}/${target}.cmake ${layers}/headers.txt
         ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+      DEPFILE ${layers}/${target}.d
       COMMENT "Checking the layering of ${target}" VERBATIM)
     add_custom_target(${target}_layers DEPENDS ${layers}/${target}.stamp)
     add_dependencies(${target} ${target}_layers)
   endforeach()
-  # The check itself: a target that links only the run-time and includes the widget layer
-  # is refused, and only for that include.
-  file(CONFIGURE OUTPUT ${layers}/fixture.cmake CONTENT
-    "set(CHECK_TARGET layers_fixture)\nset(CHECK_ALLOWED layers_fixture vellumor_rtl)\nset(CHECK_FILES ${CMAKE_SOURCE_DIR}/cmake/tests/WrongWayInclude.cpp)\n")
-  add_test(NAME layers_refuse_a_wrong_way_include
-    COMMAND ${CMAKE_COMMAND} -DLIST=${layers}/fixture.cmake -DMAP=${layers}/headers.txt
-      -DSTAMP=${layers}/fixture.stamp -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
-  set_tests_properties(layers_refuse_a_wrong_way_include PROPERTIES LABELS layers
+  # The check itself, on a target that links only the run-time: an include of the widget
+  # layer is refused, made directly or through a header of the project, and only that one.
+  foreach(case direct indirect)
+    vellumor_layers_list(${layers}/fixture-${case}.cmake layers_fixture
+      "layers_fixture;vellumor_rtl" ${CMAKE_SOURCE_DIR}/cmake/tests/WrongWayInclude-${case}.cpp)
+    add_test(NAME layers_refuse_a_wrong_way_include_${case}
+      COMMAND ${CMAKE_COMMAND} -DLIST=${layers}/fixture-${case}.cmake
+        -DMAP=${layers}/headers.txt -DSTAMP=${layers}/fixture-${case}.stamp
+        -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  endforeach()
+  set(fixture "cmake/tests/WrongWayInclude")
+  set_tests_properties(layers_refuse_a_wrong_way_include_direct PROPERTIES LABELS layers
     PASS_REGULAR_EXPRESSION
-      "WrongWayInclude.cpp includes widgets/UcForms.h of vellumor_widgets, which layers_fixture does not link"
+      "${fixture}-direct.cpp includes widgets/UcForms.h of vellumor_widgets, which layers_fixture does not link"
+    FAIL_REGULAR_EXPRESSION "SysUtils|through")
+  set_tests_properties(layers_refuse_a_wrong_way_include_indirect PROPERTIES LABELS layers
+    PASS_REGULAR_EXPRESSION
+      "${fixture}-indirect.cpp includes widgets/UcForms.h of vellumor_widgets \\(through ${fixture}.h\\), which layers_fixture does not link"
     FAIL_REGULAR_EXPRESSION "SysUtils")
+endfunction()
+
+# Writes the list file of one target's layering check: the target, the libraries it may
+# include from, and its files.
+function(vellumor_layers_list out target allowed files)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+    "set(CHECK_TARGET ${target})\nset(CHECK_ALLOWED ${allowed})\nset(CHECK_FILES ${files})\nset(CHECK_ROOT ${CMAKE_SOURCE_DIR})\n")
 endfunction()
 
 function(vellumor_tests label)
@@ -214,10 +321,12 @@ function(vellumor_tests label)
 endfunction()
 
 function(vellumor_fuzzer name)
+  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  # the libraries the fuzz build compiles, for a syntax-only build that leaves them out
+  set_property(GLOBAL APPEND PROPERTY VELLUMOR_FUZZED_LIBRARIES ${A_DEPS})
   if(NOT VELLUMOR_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCE})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -234,13 +343,17 @@ function(vellumor_bench name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} vellumor_bench_reference Threads::Threads)
 endfunction()
 
 # Compiles form files into target: vellumor-formres converts them at build time into one
 # source file that defines FUNCTION, which returns the resource module holding each form's
 # component stream under its class name.
+# A syntax-only build (VELLUMOR_SYNTAX_ONLY) has no converter to run and leaves them out.
 function(vellumor_form_resources target function)
+  if(VELLUMOR_SYNTAX_ONLY)
+    return()
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND vellumor-formres ${out} ${function} ${ARGN}

@@ -157,9 +157,8 @@ TDecodeResult DecodeBlock(const uint8_t* Raw, int Offset, int64_t Bits, int Leve
   Out.clear();
   if (Bits < MagicAndCrcBits) return drDamaged;
   const uint32_t crc = uint32_t(BitsAt(Raw, Offset + 48, 32));
-  Framed.clear();
+  Framed.assign({'B', 'Z', 'h', uint8_t('0' + Level)});
   Framed.reserve(size_t(Bits / 8) + 16);
-  Framed.insert(Framed.end(), {'B', 'Z', 'h', uint8_t('0' + Level)});
   // The block's bits moved to the byte boundary after the header, a byte at a time.
   const int64_t whole = Bits / 8;
   if (Offset == 0) {

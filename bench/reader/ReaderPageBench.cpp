@@ -18,9 +18,9 @@
 // VELLUMOR_BENCH_RUNS sets the number of runs per page (15 by default; 1-3 under a
 // profiler) and VELLUMOR_BENCH_HTML names a file that receives the generated article's HTML
 // as the viewer gets it.
+#include "reader/ReaderDriver.h"
 #include "reader/ReaderNavigation.h"
 #include "reader/ReaderPages.h"
-#include "tools/vellumor-drive/ReaderDriver.h"
 
 #include "database/KySQLite3Api.h"
 #include "htmlview/HtmlControl.h"

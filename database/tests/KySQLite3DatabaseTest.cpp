@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -413,15 +412,27 @@ TEST_F(KySQLite3DatabaseTest, BusyStepIsRetriedThenRaised) {
   } catch (const ESQLite3& e) {
     EXPECT_EQ(e.ErrorCode, SQLITE_BUSY);
   }
-  // A lock that goes away during the retries is waited for.
-  std::thread release([locker] {
-    Sleep(15);
-    sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
-  });
+  // A lock that goes away during the retries is waited for: the locker commits when the
+  // engine first meets its lock (the engine's busy handler, which then gives up at once), so
+  // the step that met it is refused and the statement's retry must read the row.
+  int refusals = 0;
+  struct TRelease {
+    sqlite3* locker;
+    int* refusals;
+  } releaseOnBusy{locker, &refusals};
+  sqlite3_busy_handler(
+      db.Handle,
+      [](void* data, int) {
+        auto* r = static_cast<TRelease*>(data);
+        if ((*r->refusals)++ == 0) sqlite3_exec(r->locker, "COMMIT", nullptr, nullptr, nullptr);
+        return 0;
+      },
+      &releaseOnBusy);
   select->Reset();
   EXPECT_EQ(select->Step(), SQLITE_ROW);
   EXPECT_EQ(select->ColumnInt(0), 1);
-  release.join();
+  EXPECT_EQ(refusals, 1);
+  sqlite3_busy_handler(db.Handle, nullptr, nullptr);
   sqlite3_close(locker);
 }
 

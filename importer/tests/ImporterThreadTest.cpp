@@ -19,9 +19,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -722,11 +727,36 @@ TEST(ImporterThread, PausedImportWaitsAndContinues) {
   EXPECT_EQ(run.PageCount, 2000u);
 }
 
-// The CPU time the whole process has used so far, in microseconds.
-int64_t ProcessCpuMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+// What each thread of the process is doing, by thread id: its state ('R' running or ready
+// to run, 'S' waiting, ...) and the processor time it has had in nanoseconds.
+struct TThreadActivity {
+  char state = '?';
+  uint64_t cpu = 0;
+  bool operator==(const TThreadActivity&) const = default;
+};
+
+std::map<pid_t, TThreadActivity> ThreadActivity(const std::set<pid_t>& leftOut) {
+  std::map<pid_t, TThreadActivity> threads;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    if (leftOut.count(tid) != 0) continue;
+    std::ifstream stat(task.path() / "stat"), schedstat(task.path() / "schedstat");
+    std::string line;
+    TThreadActivity a;
+    // "tid (name) state ...": the name may hold spaces, the state follows its last ')'
+    if (!std::getline(stat, line) || !(schedstat >> a.cpu)) continue; // the thread ended
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    a.state = line[close + 2];
+    threads[tid] = a;
+  }
+  return threads;
+}
+
+// Whether every thread of the activity waits.
+bool AllWait(const std::map<pid_t, TThreadActivity>& threads) {
+  return std::all_of(threads.begin(), threads.end(),
+                     [](const auto& t) { return t.second.state == 'S'; });
 }
 
 TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
@@ -739,10 +769,14 @@ TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
     SCOPED_TRACE(threads);
     TTempFile paused(".dorv"), straight(".dorv");
     std::atomic<bool> isPaused{false};
-    std::atomic<int64_t> cpuWhilePaused{-1};
+    bool settled = false, heldStill = false;
     size_t reportsWhilePaused = 0;
     uint32_t pausedAt = 0;
     std::thread resumer;
+    // the threads there are before the import starts (the test's own, a sanitizer's)
+    std::set<pid_t> others;
+    for (const auto& t : ThreadActivity({}))
+      others.insert(t.first);
     const TImportRun run = RunImport(
         dump.WidePath(), paused.WidePath(), 64 << 20, 1,
         [&](TImporterThread& t, const TProgressDetails& d, size_t n) {
@@ -751,13 +785,22 @@ TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
           t.Suspend();
           isPaused = true;
           pausedAt = d.PageCount;
-          // The threads reach their pause points; then a wait during which the test thread
-          // serves every synchronised call, as a window does.
-          resumer = std::thread([&t, &isPaused, &cpuWhilePaused] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const int64_t before = ProcessCpuMicroseconds();
+          // The import's threads (those started since, but this one) finish what they are
+          // at and wait at their pause points: all wait and have had no processor time
+          // between two looks; meanwhile the test thread serves every synchronised call, as
+          // a window does. Then none of them runs at all for a while.
+          resumer = std::thread([&] {
+            std::set<pid_t> leftOut = others;
+            leftOut.insert(gettid());
+            std::map<pid_t, TThreadActivity> before = ThreadActivity(leftOut);
+            for (int look = 0; look < 600 && !settled; ++look) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              const std::map<pid_t, TThreadActivity> now = ThreadActivity(leftOut);
+              settled = AllWait(now) && now == before;
+              before = now;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            cpuWhilePaused = ProcessCpuMicroseconds() - before;
+            heldStill = settled && ThreadActivity(leftOut) == before;
             isPaused = false;
             t.Resume();
           });
@@ -766,10 +809,10 @@ TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
     resumer.join();
     ASSERT_EQ(run.ErrorText, "");
     EXPECT_EQ(pausedAt, 301u);
-    // Nothing was stored or reported while paused, and nothing kept a processor busy.
+    // Nothing was stored or reported while paused, and no thread of the import ran.
     EXPECT_EQ(reportsWhilePaused, 0u);
-    EXPECT_GE(cpuWhilePaused, 0);
-    EXPECT_LT(cpuWhilePaused, 50000);
+    EXPECT_TRUE(settled) << "the import's threads never all stopped";
+    EXPECT_TRUE(heldStill) << "a thread of the import ran while paused";
     // The import went on where it stood: every page reported once, in order.
     EXPECT_EQ(run.PageCount, 3000u);
     for (size_t i = 0; i < 3000 && i < run.Reports.size(); ++i)

@@ -342,6 +342,17 @@ void JpegFail(j_common_ptr info) {
 
 void JpegSilent(j_common_ptr, int) {}
 
+// Runs step, a run of libjpeg calls; false when libjpeg gave up on the way (its error exit
+// jumps back here). This frame is the only one that calls setjmp and changes nothing after
+// it, and step may hold no object with a destructor, since the jump leaves its frame without
+// unwinding it: every C++ object lives in the callers, made and resized between the steps.
+template <class Step>
+bool JpegStep(JpegError& err, Step&& step) {
+  if (setjmp(err.jump)) return false;
+  step();
+  return true;
+}
+
 // The pixels a JPEG file may declare for each of its bytes: every 8 x 8 block of a scan
 // takes at least one bit, so data stands for at most 512 pixels a byte; twice that leaves
 // room. Any file may declare a megapixel, so that a picture cut short still shows.
@@ -357,28 +368,34 @@ struct DecodedJpeg {
   std::vector<RGBQUAD> colors;
 };
 
-// Decodes JPEG data, to 8 bits per pixel when eightBit; false for data libjpeg refuses.
-// No C++ object with a destructor is made between setjmp and the decoding calls.
-bool DecodeJpeg(const std::vector<unsigned char>& d, bool eightBit, DecodedJpeg& out) {
+// The decompressor of one picture, destroyed with this object however decoding ends.
+struct JpegDecompressor {
   jpeg_decompress_struct info{};
   JpegError err{};
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegSilent;
-  std::vector<unsigned char> row;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
+  JpegDecompressor() {
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegSilent;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
-  jpeg_read_header(&info, TRUE);
+  ~JpegDecompressor() { jpeg_destroy_decompress(&info); }
+  JpegDecompressor(const JpegDecompressor&) = delete;
+  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+};
+
+// Decodes JPEG data, to 8 bits per pixel when eightBit; false for data libjpeg refuses.
+bool DecodeJpeg(const std::vector<unsigned char>& d, bool eightBit, DecodedJpeg& out) {
+  JpegDecompressor jpeg;
+  jpeg_decompress_struct& info = jpeg.info;
+  if (!JpegStep(jpeg.err, [&] {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
+        jpeg_read_header(&info, TRUE);
+      }))
+    return false;
   // a picture larger than the data can fill is refused before it is decoded
   if (static_cast<uint64_t>(info.image_width) * info.image_height >
-      std::max(kMinJpegPixels, kJpegPixelsPerByte * d.size())) {
-    jpeg_destroy_decompress(&info);
+      std::max(kMinJpegPixels, kJpegPixelsPerByte * d.size()))
     return false;
-  }
   out.grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
   if (eightBit && out.grayscale) {
     info.out_color_space = JCS_GRAYSCALE;
@@ -391,15 +408,13 @@ bool DecodeJpeg(const std::vector<unsigned char>& d, bool eightBit, DecodedJpeg&
       info.dither_mode = JDITHER_FS;
     }
   }
-  jpeg_start_decompress(&info);
+  if (!JpegStep(jpeg.err, [&] { jpeg_start_decompress(&info); })) return false;
   out.w = static_cast<int>(info.output_width);
   out.h = static_cast<int>(info.output_height);
   const int components = eightBit ? 1 : 3;
   if (out.w <= 0 || out.h <= 0 || out.w > 32768 || out.h > 32768 ||
-      info.output_components != components) {
-    jpeg_destroy_decompress(&info);
+      info.output_components != components)
     return false;
-  }
   const size_t w = static_cast<size_t>(out.w);
   if (eightBit) {
     out.indexes.assign(w * static_cast<size_t>(out.h), 0);
@@ -411,68 +426,80 @@ bool DecodeJpeg(const std::vector<unsigned char>& d, bool eightBit, DecodedJpeg&
   } else {
     out.pixels.assign(w * static_cast<size_t>(out.h), 0);
   }
-  row.resize(w * static_cast<size_t>(components));
-  while (info.output_scanline < info.output_height) {
-    unsigned char* p = row.data();
-    size_t y = info.output_scanline;
-    jpeg_read_scanlines(&info, &p, 1);
-    if (eightBit) {
-      std::memcpy(&out.indexes[y * w], row.data(), w);
-      continue;
-    }
-    for (size_t x = 0; x < w; ++x)
-      out.pixels[y * w + x] = (static_cast<uint32_t>(row[x * 3]) << 16) |
-                              (static_cast<uint32_t>(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
-  }
+  std::vector<unsigned char> row(w * static_cast<size_t>(components));
+  if (!JpegStep(jpeg.err, [&] {
+        while (info.output_scanline < info.output_height) {
+          unsigned char* p = row.data();
+          size_t y = info.output_scanline;
+          jpeg_read_scanlines(&info, &p, 1);
+          if (eightBit) {
+            std::memcpy(&out.indexes[y * w], row.data(), w);
+            continue;
+          }
+          for (size_t x = 0; x < w; ++x)
+            out.pixels[y * w + x] = (static_cast<uint32_t>(row[x * 3]) << 16) |
+                                    (static_cast<uint32_t>(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
+        }
+      }))
+    return false;
   if (eightBit && !out.grayscale) {
     // the colours libjpeg chose, one row of the colour map per channel
     for (int i = 0; i < info.actual_number_of_colors; ++i)
       out.colors.push_back(
           RGBQUAD{info.colormap[2][i], info.colormap[1][i], info.colormap[0][i], 0});
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+  return JpegStep(jpeg.err, [&] { jpeg_finish_decompress(&info); });
 }
 
-bool EncodeJpeg(TBitmap* bmp, int quality, std::vector<unsigned char>& out) {
+// The compressor of one picture into memory, destroyed with this object however encoding
+// ends, with the memory libjpeg wrote into.
+struct JpegCompressor {
   jpeg_compress_struct info{};
   JpegError err{};
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
   unsigned char* mem = nullptr;
   unsigned long size = 0;
-  std::vector<unsigned char> row(static_cast<size_t>(bmp->GetWidth()) * 3);
-  std::vector<uint32_t> pixels = bmp->ReadPixels();
-  if (setjmp(err.jump)) {
+  JpegCompressor() {
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+  }
+  ~JpegCompressor() {
     jpeg_destroy_compress(&info);
     free(mem);
+  }
+  JpegCompressor(const JpegCompressor&) = delete;
+  JpegCompressor& operator=(const JpegCompressor&) = delete;
+};
+
+bool EncodeJpeg(TBitmap* bmp, int quality, std::vector<unsigned char>& out) {
+  JpegCompressor jpeg;
+  jpeg_compress_struct& info = jpeg.info;
+  std::vector<unsigned char> row(static_cast<size_t>(bmp->GetWidth()) * 3);
+  std::vector<uint32_t> pixels = bmp->ReadPixels();
+  if (!JpegStep(jpeg.err, [&] {
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &jpeg.mem, &jpeg.size);
+        info.image_width = static_cast<JDIMENSION>(bmp->GetWidth());
+        info.image_height = static_cast<JDIMENSION>(bmp->GetHeight());
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+          const uint32_t* src = &pixels[static_cast<size_t>(info.next_scanline) *
+                                        static_cast<size_t>(bmp->GetWidth())];
+          for (size_t x = 0; x < row.size() / 3; ++x) {
+            row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
+          }
+          unsigned char* p = row.data();
+          jpeg_write_scanlines(&info, &p, 1);
+        }
+        jpeg_finish_compress(&info);
+      }))
     return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &mem, &size);
-  info.image_width = static_cast<JDIMENSION>(bmp->GetWidth());
-  info.image_height = static_cast<JDIMENSION>(bmp->GetHeight());
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    const uint32_t* src =
-        &pixels[static_cast<size_t>(info.next_scanline) * static_cast<size_t>(bmp->GetWidth())];
-    for (size_t x = 0; x < row.size() / 3; ++x) {
-      row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
-      row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
-      row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
-    }
-    unsigned char* p = row.data();
-    jpeg_write_scanlines(&info, &p, 1);
-  }
-  jpeg_finish_compress(&info);
-  out.assign(mem, mem + size);
-  jpeg_destroy_compress(&info);
-  free(mem);
+  out.assign(jpeg.mem, jpeg.mem + jpeg.size);
   return true;
 }
 

@@ -4,7 +4,7 @@
 // status bar's texts (the link under the mouse, the drawing progress of a long page), a
 // form of the page submitted, long text in the search box, and the mouse on the page: the
 // wheel's steps, a drag that selects nothing, a right click that follows no link.
-#include "tools/vellumor-drive/ReaderDriver.h"
+#include "reader/ReaderDriver.h"
 
 #include "platform/framework/Clipbrd.h"
 #include "platform/rtl/IniFiles.h"

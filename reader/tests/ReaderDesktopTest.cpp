@@ -8,8 +8,8 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/tests/support/XScreen.h"
 #include "reader/KyAppUtils.h"
+#include "reader/ReaderDriver.h"
 #include "reader/VellumorStart.h"
-#include "tools/vellumor-drive/ReaderDriver.h"
 #include "widgets/UcSysUtils.h"
 
 #include "platform/rtl/IniFiles.h"

@@ -1,7 +1,7 @@
 // Formula images in the reader's window: the renderer found in the program's folder (a
 // recording stand-in) and the real one on the sample's formula page, the options menu's
 // switch, and the process runner the images come from.
-#include "tools/vellumor-drive/ReaderDriver.h"
+#include "reader/ReaderDriver.h"
 
 #include "importer/tests/support/ImportTestSupport.h"
 #include "platform/rtl/tests/TempFolder.h"

@@ -3,7 +3,7 @@
 // without a database and a title, links and anchors, back and forward with their
 // positions, the history's limit, Go and Search, rejected queries, the random page,
 // external links, style sheets, and the settings and placement kept between starts.
-#include "tools/vellumor-drive/ReaderDriver.h"
+#include "reader/ReaderDriver.h"
 
 #include "database/KySQLite3Api.h"
 #include "importer/tests/support/ImportTestSupport.h"

@@ -48,7 +48,7 @@
 #include "driver/ProgramDriver.h"
 #include "importer/VellumorImporterStart.h"
 #include "platform/win/WinDriver.h"
-#include "tools/vellumor-drive/ReaderDriver.h"
+#include "reader/ReaderDriver.h"
 #include "widgets/UcSysUtils.h"
 
 #include <cstdio>

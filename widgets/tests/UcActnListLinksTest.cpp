@@ -185,7 +185,8 @@ TEST(WideControlLinksOrder, WideActionLinkClassForAnswersEachKindInItsOrder) {
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TControlActionLink> link(WideActionLinkClassFor(c.control)(c.control));
-    EXPECT_EQ(typeid(*link), c.link) << typeid(*c.control).name();
+    const TControlActionLink& made = *link;
+    EXPECT_EQ(typeid(made), c.link) << typeid(*c.control).name();
   }
 }
 

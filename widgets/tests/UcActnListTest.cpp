@@ -113,11 +113,13 @@ TEST_F(WideActions, EveryWideControlKindGetsItsWideLink) {
   };
   for (const auto& c : cases) {
     c.control->SetAction(FAction);
-    EXPECT_EQ(typeid(*c.control->GetActionLink()), c.link) << typeid(*c.control).name();
+    const TActionLink& link = *c.control->GetActionLink();
+    EXPECT_EQ(typeid(link), c.link) << typeid(*c.control).name();
   }
   auto* item = new TUcMenuItem(FForm.get());
   item->SetAction(FAction);
-  EXPECT_EQ(typeid(*item->GetActionLink()), typeid(TUcMenuActionLink));
+  const TActionLink& itemLink = *item->GetActionLink();
+  EXPECT_EQ(typeid(itemLink), typeid(TUcMenuActionLink));
 }
 
 TEST_F(WideActions, AWideBitButtonKeepsItsGlyphWhenTheActionsImageChanges) {

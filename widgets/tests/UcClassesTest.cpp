@@ -156,7 +156,7 @@ TEST(StringList, SortsLargeListsInLogarithmicDepthAndNLogNSteps) {
     std::function<int(int)> key;
   } orders[] = {
       {"ascending", [](int i) { return i; }},
-      {"descending", [n](int i) { return n - i; }},
+      {"descending", [](int i) { return n - i; }},
       {"equal", [](int) { return 7; }},
       {"saw", [](int i) { return i % 100; }},
   };

@@ -74,13 +74,15 @@ TEST(Thread, SuspendPausesAtTheSafePoint) {
   t.Resume();
   PumpUntil([&] { return t.rounds > 0; });
   t.Suspend();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the worker reach it
-  int frozen = t.rounds;
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(t.rounds, frozen);
+  // The worker may finish the round it is in, then waits at its safe point: however long
+  // it is watched (and however busy the machine), it counts at most one more round.
+  const int atSuspend = t.rounds;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int frozen = t.rounds;
+  EXPECT_LE(frozen, atSuspend + 1);
   t.Resume();
-  PumpUntil([&] { return t.rounds > frozen; });
-  EXPECT_GT(t.rounds, frozen);
+  PumpUntil([&] { return t.rounds > frozen + 1; });
+  EXPECT_GT(t.rounds, frozen + 1);
 }
 
 TEST(Thread, FreeOnTerminateDeliversTerminationOnTheMainThread) {

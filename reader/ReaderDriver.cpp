@@ -1,5 +1,5 @@
 // The reader's additions to the program driver.
-#include "tools/vellumor-drive/ReaderDriver.h"
+#include "reader/ReaderDriver.h"
 
 #include "htmlview/HtmlBase.h"
 #include "platform/win/WinDriver.h"
