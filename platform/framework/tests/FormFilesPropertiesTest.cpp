@@ -27,7 +27,7 @@ public:
   int32_t FindData(TWinControl*, const std::string& text) {
     return static_cast<int32_t>(text.size());
   }
-  void MouseDown(TObject*, TMouseButton, TShiftState, int x, int) { LastX = x; }
+  void ListMouseDown(TObject*, TMouseButton, TShiftState, int x, int) { LastX = x; }
   int LastX = 0;
 };
 
@@ -37,7 +37,7 @@ protected:
     RegisterFrameworkClasses();
     TClassBuilder<TEventForm>("TEventForm", ClassInfoOfType<TForm>())
         .Method("FindData", &TEventForm::FindData)
-        .Method("MouseDown", &TEventForm::MouseDown)
+        .Method("ListMouseDown", &TEventForm::ListMouseDown)
         .Register(false);
   }
   static std::unique_ptr<TComponent> NewForm() { return std::make_unique<TForm>(nullptr); }
@@ -242,7 +242,7 @@ TEST_F(FormFilesProperties, FloatingPointValuesKeepEveryBit) {
 TEST_F(FormFilesProperties, EventsBindToMethodsThatAnswerAValue) {
   TMemoryStream text;
   ObjectTextToBinary("object Root: TEventForm\n object Probe: TListBox\n OnDataFind = FindData\n"
-                     " OnMouseDown = MouseDown\n end\nend",
+                     " OnMouseDown = ListMouseDown\n end\nend",
                      &text);
   text.Seek(0, TSeekOrigin::soBeginning);
   TEventForm form(nullptr);
