@@ -8,6 +8,7 @@
 #include "htmlview/HtmlParser.h"
 
 #include "platform/rtl/HtmlEntities.h"
+#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -575,12 +576,9 @@ char32_t FindEntity(const std::string& name) {
 // The wide form of a code: a supplementary character becomes a surrogate pair; a surrogate
 // or a code beyond Unicode becomes U+FFFD.
 std::u16string WideOfCode(char32_t code) {
-  if (code >= 0xD800 && code <= 0xDFFF) return u"\uFFFD";
-  if (code > 0x10FFFF) return u"\uFFFD";
-  if (code < 0x10000) return std::u16string(1, static_cast<char16_t>(code));
-  code -= 0x10000;
-  return {static_cast<char16_t>(0xD800 + (code >> 10)),
-          static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+  std::u16string wide;
+  AppendUtf16(wide, code);
+  return wide;
 }
 
 // A character reference read after its "&": the forms "&#x" hex, "&#" decimal and "&" name.

@@ -7,6 +7,7 @@
 #include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -182,11 +183,11 @@ ProcHandle ResolveProc(LONG_PTR value, bool callerUnicode) {
 std::string CharToAnsi(WCHAR unit) {
   auto& q = CurrentQueue();
   std::u16string w;
-  if (unit >= 0xD800 && unit < 0xDC00) {
+  if (IsHighSurrogate(unit)) {
     q.pendingHighSurrogate = unit;
     return {};
   }
-  if (unit >= 0xDC00 && unit < 0xE000 && q.pendingHighSurrogate) {
+  if (IsLowSurrogate(unit) && q.pendingHighSurrogate) {
     w = {q.pendingHighSurrogate, unit};
   } else {
     w = {unit};
