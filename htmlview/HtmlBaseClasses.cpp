@@ -6,6 +6,7 @@
 
 #include "htmlview/CssParser.h"
 #include "htmlview/HtmlParser.h"
+#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -591,10 +592,9 @@ bool TokenObj::AddUtf8Collection(const TCharCollection& collection) {
     // decides how its bytes and positions pair up.
     if (code == 0xFFFD) return false;
     if (code >= 0x10000) {
-      code -= 0x10000;
-      out[o] = static_cast<char16_t>(0xD800 + (code >> 10));
+      out[o] = HighSurrogateOf(code);
       outPos[o++] = from[i];
-      out[o] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      out[o] = LowSurrogateOf(code);
     } else {
       out[o] = static_cast<char16_t>(code);
     }
@@ -630,8 +630,7 @@ void TokenObj::AddCollection(const TCharCollection& collection, int32_t codePage
   int32_t pos = collection.positions[0];
   for (size_t i = 0; i < w.size(); ++i) {
     char16_t ch = w[i];
-    bool lowHalf =
-        ch >= 0xDC00 && ch <= 0xDFFF && i > 0 && w[i - 1] >= 0xD800 && w[i - 1] <= 0xDBFF;
+    bool lowHalf = IsLowSurrogate(ch) && i > 0 && IsHighSurrogate(w[i - 1]);
     if (!lowHalf && byte < n) {
       pos = collection.positions[static_cast<size_t>(byte)];
       int32_t length = CharLengthInCodePage(codePage, collection.chars.data() + byte, n - byte);

@@ -43,13 +43,7 @@ TfrmMain::~TfrmMain() {
       CheckSynchronize(50);
   }
   // The settings are written while the controls still exist.
-  if (auto handler = std::exchange(OnDestroy, nullptr)) {
-    try {
-      handler(this);
-    } catch (...) {
-      Application->HandleException(this);
-    }
-  }
+  DoDestroy();
 }
 
 void TfrmMain::UcFormCreate(TObject*) {

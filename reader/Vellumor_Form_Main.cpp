@@ -10,8 +10,6 @@
 #include "reader/Vellumor_Form_MainClass.h"
 #include "widgets/UcSysUtils.h"
 
-#include <utility>
-
 namespace Vellumor_Form_Main {
 
 TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner, TFromResources{}) {
@@ -26,13 +24,7 @@ TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner, TFromResources{}) {
 
 TfrmMain::~TfrmMain() {
   // The settings are written while the controls still exist.
-  if (auto handler = std::exchange(OnDestroy, nullptr)) {
-    try {
-      handler(this);
-    } catch (...) {
-      Application->HandleException(this);
-    }
-  }
+  DoDestroy();
 }
 
 void TfrmMain::pnlTop_Resize(TObject*) {

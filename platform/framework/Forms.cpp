@@ -12,6 +12,7 @@
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -53,19 +54,24 @@ void TCustomForm::BiDiModeChanged() {
 }
 
 TCustomForm::~TCustomForm() {
-  if (FCreated && OnDestroy) {
-    try {
-      OnDestroy(this);
-    } catch (...) {
-      Application->HandleException(this);
-    }
-  }
+  DoDestroy();
   MergeMenu(false);
   auto& f = Screen->FForms;
   f.erase(std::remove(f.begin(), f.end(), this), f.end());
   if (Application->FMainForm == this) Application->FMainForm = nullptr;
   // The menu bar is owned by the form; it goes with the other components.
   FMenuBar = nullptr;
+}
+
+void TCustomForm::DoDestroy() {
+  if (!FCreated) return;
+  if (auto handler = std::exchange(OnDestroy, nullptr)) {
+    try {
+      handler(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
 }
 
 void TCustomForm::AfterConstruction() {

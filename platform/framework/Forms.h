@@ -162,6 +162,10 @@ public:
   std::function<void(WORD key, TShiftState shift, bool& handled)> OnShortCut;
 
 protected:
+  // Calls OnDestroy once, for a form whose OnCreate has run; an exception it raises goes to
+  // Application->HandleException. The form's destructor calls it; a form whose handler
+  // uses its own members calls it first from its own destructor, while they still exist.
+  void DoDestroy();
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   // An MDI child's window is made by the main form's client (CreateMDIWindowA) with
@@ -265,6 +269,10 @@ public:
   void ReleaseHandle() { DestroyHandle(); }
 
 protected:
+  // Calls OnDestroy once, for a form whose OnCreate has run; an exception it raises goes to
+  // Application->HandleException. The form's destructor calls it; a form whose handler
+  // uses its own members calls it first from its own destructor, while they still exist.
+  void DoDestroy();
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
 };

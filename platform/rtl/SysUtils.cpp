@@ -1,6 +1,7 @@
 // Run-time core: Format, number and string helpers, UTF conversions, files, dates.
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -369,42 +370,45 @@ std::string StringReplaceAll(const std::string& s, const std::string& from, cons
 
 size_t Utf8Next(const char* p, size_t n, char32_t& cp) {
   auto b = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
-  unsigned char c = b(0);
+  const unsigned char c = b(0);
   if (c < 0x80) {
     cp = c;
     return 1;
   }
+  // The sequence's length, the bits of its lead byte, and the range its second byte must
+  // be in: narrower after E0 and F0 (no overlong form), ED (no surrogate) and F4 (nothing
+  // beyond U+10FFFF).
   size_t len;
   char32_t v;
-  char32_t min;
+  unsigned char low = 0x80, high = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
-    len = 2, v = c & 0x1F, min = 0x80;
+    len = 2, v = c & 0x1F;
   } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3, v = c & 0x0F, min = 0x800;
+    len = 3, v = c & 0x0F;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
   } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4, v = c & 0x07, min = 0x10000;
+    len = 4, v = c & 0x07;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
   } else {
     cp = 0xFFFD;
     return 1;
   }
-  size_t i = 1;
-  for (; i < len; ++i) {
-    if (i >= n || (b(i) & 0xC0) != 0x80) {
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= n || b(i) < low || b(i) > high) {
       cp = 0xFFFD;
       return i;
     }
     v = (v << 6) | (b(i) & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    cp = 0xFFFD;
-    return len;
+    low = 0x80, high = 0xBF;
   }
   cp = v;
   return len;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (IsSurrogate(cp) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -429,13 +433,7 @@ WideString UTF8Decode(std::string_view s) {
   while (i < s.size()) {
     char32_t cp;
     i += Utf8Next(s.data() + i, s.size() - i, cp);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      w += static_cast<char16_t>(0xD800 + (cp >> 10));
-      w += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      w += static_cast<char16_t>(cp);
-    }
+    AppendUtf16(w, cp);
   }
   return w;
 }
@@ -443,14 +441,11 @@ WideString UTF8Decode(std::string_view s) {
 std::string UTF8Encode(std::u16string_view w) {
   std::string s;
   s.reserve(w.size() * 3);
-  for (size_t i = 0; i < w.size(); ++i) {
-    char32_t c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
-        w[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    }
-    AppendUtf8(s, c);
+  size_t i = 0;
+  while (i < w.size()) {
+    char32_t cp;
+    i += Utf16Next(w.data() + i, w.size() - i, cp);
+    AppendUtf8(s, cp);
   }
   return s;
 }

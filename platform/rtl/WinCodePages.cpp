@@ -3,6 +3,7 @@
 #include "platform/rtl/WinBase.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf16.h"
 
 #include <array>
 #include <atomic>
@@ -151,11 +152,11 @@ std::u16string Decode(UINT cp, std::string_view s, bool* invalid) {
   std::u16string w;
   if (cp == CP_UTF8) {
     // No character takes more units than it has bytes.
-    w.resize(s.size());
-    size_t i = 0, o = 0;
+    w.reserve(s.size());
+    size_t i = 0;
     while (i < s.size()) {
       if (static_cast<unsigned char>(s[i]) < 0x80) {
-        w[o++] = static_cast<char16_t>(s[i++]);
+        w += static_cast<char16_t>(s[i++]);
         continue;
       }
       char32_t c;
@@ -163,15 +164,8 @@ std::u16string Decode(UINT cp, std::string_view s, bool* invalid) {
       if (c == 0xFFFD && !(used == 3 && std::memcmp(s.data() + i, "\xEF\xBF\xBD", 3) == 0))
         *invalid = true;
       i += used;
-      if (c >= 0x10000) {
-        c -= 0x10000;
-        w[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
-        w[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-      } else {
-        w[o++] = static_cast<char16_t>(c);
-      }
+      AppendUtf16(w, c);
     }
-    w.resize(o);
     return w;
   }
   if (IsSingleByteName(cp)) {
@@ -216,15 +210,12 @@ std::string Encode(UINT cp, std::u16string_view w, char def, bool* usedDefault) 
   std::string s;
   if (cp == CP_UTF8) {
     s.reserve(w.size() * 3);
-    for (size_t i = 0; i < w.size(); ++i) {
-      char32_t c = w[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
-          w[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-        ++i;
-      } else if (c >= 0xD800 && c <= 0xDFFF) {
-        *usedDefault = true;
-      }
+    size_t i = 0;
+    while (i < w.size()) {
+      char32_t c;
+      const size_t units = Utf16Next(w.data() + i, w.size() - i, c);
+      if (units == 1 && IsSurrogate(w[i])) *usedDefault = true;
+      i += units;
       AppendUtf8(s, c);
     }
     return s;
@@ -250,10 +241,8 @@ std::string Encode(UINT cp, std::u16string_view w, char def, bool* usedDefault) 
     return std::string(w.size(), def);
   }
   for (size_t i = 0; i < w.size(); ++i) {
-    size_t units = 1;
-    if (w[i] >= 0xD800 && w[i] <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
-        w[i + 1] <= 0xDFFF)
-      units = 2;
+    char32_t c;
+    const size_t units = Utf16Next(w.data() + i, w.size() - i, c);
     char in[4];
     for (size_t k = 0; k < units; ++k) {
       in[2 * k] = static_cast<char>(w[i + k] & 0xFF);

@@ -4,12 +4,14 @@
 #include "platform/rtl/WinBaseInternal.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf16.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
 #include <locale.h>
+#include <string>
 #include <vector>
 
 using namespace winbase_detail;
@@ -116,9 +118,12 @@ locale_t Utf8Locale() {
 
 // One character of a UTF-16 text at i (a surrogate pair counts as one); i moves past it.
 char32_t NextChar(const char16_t* s, size_t n, size_t& i) {
-  char32_t c = s[i++];
-  if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
-    c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+  char32_t c = s[i];
+  if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
+    c = CombineSurrogates(s[i], s[i + 1]);
+    ++i;
+  }
+  ++i;
   return c;
 }
 
@@ -171,12 +176,10 @@ DWORD MapCase(LPWSTR text, DWORD length, char32_t (*map)(char32_t)) {
     size_t start = i;
     char32_t c = NextChar(text, length, i);
     char32_t m = map(c);
-    if (i - start == 1 && m < 0x10000 && !(m >= 0xD800 && m <= 0xDFFF))
-      text[start] = static_cast<char16_t>(m);
-    else if (i - start == 2 && m >= 0x10000) {
-      text[start] = static_cast<char16_t>(0xD800 + ((m - 0x10000) >> 10));
-      text[start + 1] = static_cast<char16_t>(0xDC00 + ((m - 0x10000) & 0x3FF));
-    }
+    if (IsSurrogate(m) || m > 0x10FFFF) continue;
+    std::u16string units;
+    AppendUtf16(units, m);
+    if (units.size() == i - start) std::copy(units.begin(), units.end(), text + start);
   }
   return length;
 }

@@ -165,7 +165,7 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
   std::lock_guard lock(gMutex);
   Item* it = Locate(menu, item, byPosition);
   if (!it || !info) {
-    SetLastError(1456); // ERROR_MENU_ITEM_NOT_FOUND
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
     return FALSE;
   }
   if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) info->fType = it->type;
@@ -188,7 +188,7 @@ BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
   std::lock_guard lock(gMutex);
   Item* it = Locate(menu, item, byPosition);
   if (!it || !info) {
-    SetLastError(1456);
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
     return FALSE;
   }
   Apply(*it, *info);

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
+#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -349,12 +350,12 @@ bool ConvertForAnsi(ThreadQueue& q, MSG* msg, UINT removeMsg) {
   if (!isChar || msg->wParam < 0x80) return true;
   std::string bytes;
   auto w = static_cast<WCHAR>(msg->wParam);
-  if (w >= 0xD800 && w < 0xDC00) {
+  if (IsHighSurrogate(w)) {
     if (removeMsg & PM_REMOVE) q.pendingHighSurrogate = w;
     return false;
   }
   std::u16string s;
-  if (w >= 0xDC00 && w < 0xE000 && q.pendingHighSurrogate)
+  if (IsLowSurrogate(w) && q.pendingHighSurrogate)
     s = {q.pendingHighSurrogate, w};
   else
     s = {w};

@@ -8,6 +8,7 @@
 #include "platform/win/WinDriver.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf16.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
@@ -251,13 +252,8 @@ bool MayReadRightToLeft(char16_t c) {
 // text[i], with the number of units it takes: lone surrogates become U+FFFD and control
 // characters U+200B (they take no room, show nothing and end no paragraph).
 char32_t CodePointAt(const char16_t* text, size_t size, size_t i, size_t& len) {
-  char32_t c = text[i];
-  len = 1;
-  if (c >= 0xD800 && c < 0xDC00 && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-    len = 2;
-    return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-  }
-  if (c >= 0xD800 && c < 0xE000) return 0xFFFD;
+  char32_t c;
+  len = Utf16Next(text + i, size - i, c);
   if (c < 0x20) return 0x200B;
   return c;
 }
@@ -298,7 +294,7 @@ constexpr int CutReach = 128;
 // a joiner or a variation selector.
 bool ContinuesCluster(const char16_t* text, int n, int k) {
   const char16_t c = text[k];
-  if (c >= 0xDC00 && c < 0xE000) return true;
+  if (IsLowSurrogate(c)) return true;
   if (text[k - 1] == 0x200D || text[k - 1] == 0x2060) return true;
   if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return true;
   size_t len;
@@ -482,9 +478,8 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
   std::u16string s(text, static_cast<size_t>(n));
   int prefix = 0;
   if (!around || around->before.empty()) {
-    char32_t c0 = s[0];
-    if (c0 >= 0xD800 && c0 < 0xDC00 && n > 1)
-      c0 = 0x10000 + ((c0 - 0xD800) << 10) + (s[1] - 0xDC00);
+    char32_t c0;
+    Utf16Next(s.data(), s.size(), c0);
     if (IsMark(c0)) {
       s.insert(0, 1, u'\u2060');
       prefix = 1;

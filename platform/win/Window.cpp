@@ -7,6 +7,7 @@
 #include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ ATOM RegisterClassCommon(std::unique_ptr<WndClass> c) {
   }
   std::lock_guard lock(gTableMutex);
   if (FindClassW(c->name.c_str())) {
-    SetLastError(1410); // ERROR_CLASS_ALREADY_EXISTS
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
   c->atom = AddAtom(c->name, true);
@@ -182,11 +183,11 @@ ProcHandle ResolveProc(LONG_PTR value, bool callerUnicode) {
 std::string CharToAnsi(WCHAR unit) {
   auto& q = CurrentQueue();
   std::u16string w;
-  if (unit >= 0xD800 && unit < 0xDC00) {
+  if (IsHighSurrogate(unit)) {
     q.pendingHighSurrogate = unit;
     return {};
   }
-  if (unit >= 0xDC00 && unit < 0xE000 && q.pendingHighSurrogate) {
+  if (IsLowSurrogate(unit) && q.pendingHighSurrogate) {
     w = {q.pendingHighSurrogate, unit};
   } else {
     w = {unit};
@@ -245,7 +246,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
                         HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
                         bool callerUnicode) {
   if (!cls) {
-    SetLastError(1407); // ERROR_CANNOT_FIND_WND_CLASS
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
   Window* parentRec = nullptr;
@@ -253,12 +254,12 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
   if (parent && !messageOnly) {
     parentRec = FindWindowRec(parent);
     if (!parentRec) {
-      SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
   }
   if ((style & WS_CHILD) && !parentRec) {
-    SetLastError(1406); // ERROR_TLW_WITH_WSCHILD
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
   }
   auto w = std::make_unique<Window>();
@@ -323,7 +324,7 @@ HWND CreateWindowCommon(DWORD exStyle, WndClass* cls, const void* callerName,
   if (!SendMessageInternal(h, WM_NCCREATE, 0, lp, callerUnicode) ||
       SendMessageInternal(h, WM_CREATE, 0, lp, callerUnicode) == -1) {
     DestroyWindow(h);
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   if (!IsWindow(h)) return nullptr;
@@ -647,12 +648,12 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   std::lock_guard lock(gTableMutex);
   WndClass* c = FindClassW(className);
   if (!c) {
-    SetLastError(1411); // ERROR_CLASS_DOES_NOT_EXIST
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
   for (auto& [h, w] : gWindows)
     if (w->cls == c) {
-      SetLastError(1412); // ERROR_CLASS_HAS_WINDOWS
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
       return FALSE;
     }
   GlobalDeleteAtom(c->atom);
@@ -671,7 +672,7 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* wc) {
   std::lock_guard lock(gTableMutex);
   WndClass* c = FindClassW(className);
   if (!c || !wc) {
-    SetLastError(1411);
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
   wc->style = c->style;
@@ -691,7 +692,7 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* wc) {
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* wc) {
   WndClass* c = FindClassA(className);
   if (!c || !wc) {
-    SetLastError(1411);
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
   WNDCLASSW w;
@@ -747,7 +748,7 @@ ULONG_PTR GetClassLongPtrW(HWND wnd, int index) {
       std::memcpy(&v, c->extra.data() + index, sizeof v);
       return static_cast<ULONG_PTR>(v);
     }
-    SetLastError(1413); // ERROR_INVALID_INDEX
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
 }
@@ -838,7 +839,7 @@ void FreeWindow(Window* w) {
 BOOL DestroyWindow(HWND wnd) {
   Window* w = FindWindowRec(wnd);
   if (!w || w->thread != GetCurrentThreadId()) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   if (w->destroying) return TRUE;
@@ -979,7 +980,7 @@ namespace {
 LONG_PTR GetWindowLongCommon(HWND wnd, int index, bool unicode) {
   Window* w = FindWindowRec(wnd);
   if (!w) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   switch (index) {
@@ -1003,7 +1004,7 @@ LONG_PTR GetWindowLongCommon(HWND wnd, int index, bool unicode) {
       std::memcpy(&v, w->extra.data() + index, sizeof v);
       return v;
     }
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
 }
@@ -1011,7 +1012,7 @@ LONG_PTR GetWindowLongCommon(HWND wnd, int index, bool unicode) {
 LONG_PTR SetWindowLongCommon(HWND wnd, int index, LONG_PTR value, bool unicode) {
   Window* w = FindWindowRec(wnd);
   if (!w) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   LONG_PTR old = GetWindowLongCommon(wnd, index, unicode);
@@ -1064,7 +1065,7 @@ LONG_PTR SetWindowLongCommon(HWND wnd, int index, LONG_PTR value, bool unicode) 
       std::memcpy(w->extra.data() + index, &value, sizeof value);
       break;
     }
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
   return old;
@@ -1366,7 +1367,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   Window* w = FindWindowRec(wnd);
   if (!w) {
-    SetLastError(1400);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   WINDOWPOS wp{wnd, insertAfter, x, y, cx, cy, flags};

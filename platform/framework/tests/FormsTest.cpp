@@ -329,6 +329,33 @@ TEST_F(FormsTest, MemosWrapWordsAndTheirLinesAreTheWrappedOnes) {
   EXPECT_NE(FForm->GetActiveControl(), memo);
 }
 
+// A form whose OnDestroy reads its own members calls DoDestroy from its destructor: the
+// handler runs there, once, and the base destructor does not run it again; a form whose
+// OnCreate never ran does not run it at all.
+TEST(FormDestroyTest, OnDestroyRunsOnceFromTheFormsOwnDestructor) {
+  struct TSavingForm : public TForm {
+    explicit TSavingForm(std::vector<std::string>& saved) : TForm(nullptr), Saved(saved) {
+      Field = new TEdit(this);
+      Field->SetParent(this);
+      Field->SetText("kept");
+      OnDestroy = [this](TObject*) { Saved.push_back(Field->GetText()); };
+    }
+    ~TSavingForm() override { DoDestroy(); }
+    std::vector<std::string>& Saved;
+    TEdit* Field;
+  };
+  std::vector<std::string> saved;
+  auto form = std::make_unique<TSavingForm>(saved);
+  form->AfterConstruction();
+  form.reset();
+  EXPECT_EQ(saved, std::vector<std::string>{"kept"});
+
+  saved.clear();
+  form = std::make_unique<TSavingForm>(saved);
+  form.reset();
+  EXPECT_TRUE(saved.empty());
+}
+
 TEST(ComponentTest, OwnerFreesNamesAreUniqueAndFreeNotificationArrives) {
   struct TWatcher : public TComponent {
     using TComponent::TComponent;

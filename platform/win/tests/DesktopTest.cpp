@@ -6,11 +6,10 @@
 // no input meanwhile, and their title bars offer what their styles have; a window shows
 // where it was placed; a drag that leaves a window still reaches it, release included.
 // Input there is real X input.
-#include "platform/win/CommDlg.h"
-#include "platform/win/ShellApi.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/ModalDialog.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include "platform/rtl/WinBase.h"
@@ -292,57 +291,19 @@ TEST_F(SdlX11DesktopDeathTest, RequestsThatMeetAWindowJustGoneEndNothing) {
       ::testing::ExitedWithCode(0), "");
 }
 
-enum class TDialogKind { MessageBox, Open, Folder, Font };
-
-class SdlX11Dialog : public SdlX11Desktop, public ::testing::WithParamInterface<TDialogKind> {};
+class SdlX11Dialog : public SdlX11Desktop, public ::testing::WithParamInterface<TModalDialog> {};
 
 // Runs the dialog of the kind owned by owner; check runs once, while it shows, with its
 // window; then the dialog is cancelled.
-void RunDialog(TDialogKind kind, HWND owner, const std::function<void(HWND)>& check) {
+void RunDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& check) {
   bool checked = false;
-  SetDialogHook([&](HWND dialog) {
+  RunModalDialog(kind, owner, [&](HWND dialog) {
     if (checked) return;
     checked = true;
     check(dialog);
     WinDriver::Key(VK_ESCAPE, true);
     WinDriver::Key(VK_ESCAPE, false);
   });
-  switch (kind) {
-  case TDialogKind::MessageBox:
-    MessageBoxW(owner, u"Modal message", u"Modal box", MB_OKCANCEL);
-    break;
-  case TDialogKind::Open: {
-    char16_t file[260] = {0};
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 260;
-    ofn.lpstrTitle = u"Modal open";
-    ofn.Flags = OFN_EXPLORER;
-    GetOpenFileNameW(&ofn);
-    break;
-  }
-  case TDialogKind::Folder: {
-    BROWSEINFOW info{};
-    char16_t name[260];
-    info.hwndOwner = owner;
-    info.pszDisplayName = name;
-    info.lpszTitle = u"Modal folder";
-    SHBrowseForFolderW(&info);
-    break;
-  }
-  case TDialogKind::Font: {
-    LOGFONTW font{};
-    CHOOSEFONTW cf{};
-    cf.lStructSize = sizeof cf;
-    cf.hwndOwner = owner;
-    cf.lpLogFont = &font;
-    ChooseFontW(&cf);
-    break;
-  }
-  }
-  SetDialogHook({});
   EXPECT_TRUE(checked) << "the dialog did not show";
 }
 
@@ -434,14 +395,14 @@ TEST_P(SdlX11Dialog, KeepsItsFocusedControlWhenThePersonComesBack) {
   WinDriver::ProcessMessages();
 }
 
-std::string DialogKindName(const ::testing::TestParamInfo<TDialogKind>& info) {
-  static const char* names[] = {"MessageBox", "Open", "Folder", "Font"};
+std::string DialogKindName(const ::testing::TestParamInfo<TModalDialog>& info) {
+  static const char* names[] = {"Open", "Save", "Folder", "MessageBox", "Font"};
   return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11Dialog,
-                         ::testing::Values(TDialogKind::MessageBox, TDialogKind::Open,
-                                           TDialogKind::Folder, TDialogKind::Font),
+                         ::testing::Values(TModalDialog::MessageBox, TModalDialog::Open,
+                                           TModalDialog::Folder, TModalDialog::Font),
                          DialogKindName);
 
 TEST_F(SdlX11Desktop, TheClickThatActivatesAWindowAlsoReachesIt) {
@@ -510,7 +471,7 @@ TEST_F(SdlX11Desktop, AModalDialogTakesKeysAgainWhenThePersonComesBack) {
   const RECT ownerShown = XRectOf(FScreen, owner);
   enum { Shown, EscapeSent, Stuck } step = Shown;
   ULONGLONG sent = 0;
-  SetDialogHook([&](HWND dialog) {
+  RunModalDialog(TModalDialog::Font, owner, [&](HWND dialog) {
     if (step == Shown) {
       SettleFor(300);
       // The person turns to another program, comes back by clicking the window behind
@@ -532,13 +493,6 @@ TEST_F(SdlX11Desktop, AModalDialogTakesKeysAgainWhenThePersonComesBack) {
       PostMessageW(dialog, WM_CLOSE, 0, 0);
     }
   });
-  LOGFONTW font{};
-  CHOOSEFONTW cf{};
-  cf.lStructSize = sizeof cf;
-  cf.hwndOwner = owner;
-  cf.lpLogFont = &font;
-  ChooseFontW(&cf);
-  SetDialogHook({});
   EXPECT_EQ(step, EscapeSent) << "Escape did not reach the dialog";
   FScreen.CloseOtherProgram(otherX);
   DestroyWindow(owner);

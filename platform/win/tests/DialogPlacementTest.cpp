@@ -2,10 +2,10 @@
 // the owner is a shown window, else on the screen, and always fully inside the screen's
 // work area. Each case runs off-screen (the window system's placement) and, in the run
 // CTest makes under Xvfb on the SDL2 backend, where the X server shows the window.
-#include "platform/win/CommDlg.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/ModalDialog.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,10 @@ void Press(WORD vk) {
 bool ShowAndMeasure(TKind kind, HWND owner, RECT& shown, RECT& chooserShown) {
   bool measured = false;
   HWND chooser = nullptr;
-  SetDialogHook([&](HWND dialog) {
+  static const TModalDialog dialogs[] = {TModalDialog::Open,   TModalDialog::Save,
+                                         TModalDialog::Folder, TModalDialog::MessageBox,
+                                         TModalDialog::Open,   TModalDialog::Font};
+  RunModalDialog(dialogs[static_cast<int>(kind)], owner, [&](HWND dialog) {
     if (kind == TKind::MustExistBox && !chooser) {
       chooser = dialog;
       if (!ShownWindowRect(dialog, chooserShown)) chooserShown = RECT{};
@@ -58,45 +61,6 @@ bool ShowAndMeasure(TKind kind, HWND owner, RECT& shown, RECT& chooserShown) {
     }
     Press(VK_ESCAPE);
   });
-  char16_t file[260] = {0};
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = 260;
-  ofn.lpstrTitle = u"Placed dialog";
-  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
-  switch (kind) {
-  case TKind::Open:
-  case TKind::MustExistBox:
-    GetOpenFileNameW(&ofn);
-    break;
-  case TKind::Save:
-    GetSaveFileNameW(&ofn);
-    break;
-  case TKind::Folder: {
-    BROWSEINFOW info{};
-    char16_t name[260];
-    info.hwndOwner = owner;
-    info.pszDisplayName = name;
-    info.lpszTitle = u"Placed folder dialog";
-    SHBrowseForFolderW(&info);
-    break;
-  }
-  case TKind::MessageBox:
-    MessageBoxW(owner, u"Placed message", u"Placed box", MB_OK);
-    break;
-  case TKind::Font: {
-    LOGFONTW font{};
-    CHOOSEFONTW cf{};
-    cf.lStructSize = sizeof cf;
-    cf.hwndOwner = owner;
-    cf.lpLogFont = &font;
-    ChooseFontW(&cf);
-    break;
-  }
-  }
-  SetDialogHook({});
   return measured && shown.right > shown.left;
 }
 

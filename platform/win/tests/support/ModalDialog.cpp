@@ -1,0 +1,48 @@
+// The window system's modal dialogs opened by kind, for the tests of where they land and
+// how they take their owner's input.
+#include "platform/win/tests/support/ModalDialog.h"
+
+#include "platform/win/CommDlg.h"
+#include "platform/win/WinDialogs.h"
+
+void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& onShown) {
+  SetDialogHook(onShown);
+  char16_t file[260] = {0};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = 260;
+  ofn.lpstrTitle = u"Modal file dialog";
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
+  switch (kind) {
+  case TModalDialog::Open:
+    GetOpenFileNameW(&ofn);
+    break;
+  case TModalDialog::Save:
+    GetSaveFileNameW(&ofn);
+    break;
+  case TModalDialog::Folder: {
+    BROWSEINFOW info{};
+    char16_t name[260];
+    info.hwndOwner = owner;
+    info.pszDisplayName = name;
+    info.lpszTitle = u"Modal folder dialog";
+    SHBrowseForFolderW(&info);
+    break;
+  }
+  case TModalDialog::MessageBox:
+    MessageBoxW(owner, u"Modal message", u"Modal box", MB_OKCANCEL);
+    break;
+  case TModalDialog::Font: {
+    LOGFONTW font{};
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = owner;
+    cf.lpLogFont = &font;
+    ChooseFontW(&cf);
+    break;
+  }
+  }
+  SetDialogHook({});
+}

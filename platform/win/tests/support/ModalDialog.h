@@ -1,0 +1,15 @@
+// The window system's modal dialogs shown from a test: the dialog of a kind is opened with
+// an owner, and the test sees each dialog window as it shows and ends it by input.
+#pragma once
+
+#include "platform/win/WinUser.h"
+
+#include <functional>
+
+enum class TModalDialog { Open, Save, Folder, MessageBox, Font };
+
+// Shows the dialog of Kind owned by Owner (nullptr: none) and returns when it has closed.
+// OnShown runs each time a dialog window shows while it runs (the dialog itself, and a
+// message box it opens), with that window; it must end the dialog, e.g. by pressing
+// Escape. The open and save dialogs ask for an existing file.
+void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& onShown);
