@@ -1,7 +1,7 @@
 // The reader's window on a desktop: a real X server with a window manager (CTest runs these
 // under openbox in Xvfb) and real X input. A pop-up menu ends when the person clicks the
 // bare desktop, turns to another program or moves the window away; pop-up menus come and
-// go hundreds of times and the program lives on; Alt+Left and Alt+Right go through the
+// go hundreds of times, hints too, and the program lives on; Alt+Left and Alt+Right go through the
 // history and leave the page where it is sideways; the welcome page chosen from the Options
 // menu names no article in the title bar; the window's placement
 // survives being closed the program's own way (Alt+F4, the message loop ending, the window
@@ -149,10 +149,16 @@ bool HandleUntil(const std::function<bool()>& done) {
   return true;
 }
 
-TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
+// Whether the application shows a hint now.
+bool HintShows() {
+  const THintWindow* hint = Application->GetHintWindow();
+  return hint && hint->HandleAllocated() && hint->GetVisible();
+}
+
+TEST_F(SdlX11ReaderDesktop, PopUpMenusAndHintsComeAndGoHundredsOfTimes) {
   // Each pop-up's window goes when it ends, while X requests that name it may still be on
   // their way (SDL wakes its waiting event loop with a message to the window it made
-  // last): none of them may end the program.
+  // last): none of them may end the program. Pop-ups are menus and hints.
   const TempFolder temp;
   TReaderDriver reader({SystemNameToWide((temp.Path() / "Vellumor").string())});
   reader.Form().SetBounds(200, 120, 750, 550);
@@ -163,6 +169,16 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
   ASSERT_TRUE(FScreen.Rect(formX, shown));
   const POINT options = ScreenPointOf(reader, shown, "btnOptions");
   const POINT search = ScreenPointOf(reader, shown, "edtSearch");
+  const POINT hinted[] = {ScreenPointOf(reader, shown, "btnGo"),
+                          ScreenPointOf(reader, shown, "btnSearch")};
+  const POINT page = ScreenPointOf(reader, shown, "HtmlControl");
+  // A hint shows once the pointer rests on its control for the hint pause; a shorter one
+  // than a person's keeps the rounds quick.
+  struct TPause {
+    int Kept = Application->HintPause;
+    ~TPause() { Application->HintPause = Kept; }
+  } pause;
+  Application->HintPause = 100;
   constexpr int kRounds = 220;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
@@ -186,6 +202,16 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
     const bool ended = HandleUntil([&] { return opened; });
     SetDialogHook({});
     ASSERT_TRUE(ended) << "the menu did not open";
+    // The pointer rests on a button with a hint, which shows, and moves on to the page,
+    // where the hint goes. The program's own loop handles the moves: its hints follow the
+    // mouse messages that pass through it.
+    const POINT& at = hinted[round % 2];
+    FScreen.SendMove(at.x, at.y);
+    ASSERT_TRUE(HandleUntil(HintShows)) << "no hint showed";
+    if (const char* folder = std::getenv("VELLUMOR_PICTURES"); folder && round < 2)
+      FScreen.SaveScreenPng(std::string(folder) + "/reader-hint-" + std::to_string(round) + ".png");
+    FScreen.SendMove(page.x, page.y);
+    ASSERT_TRUE(HandleUntil([] { return !HintShows(); })) << "the hint stayed";
   }
   TXScreen::Settle();
   EXPECT_TRUE(IsWindowVisible(reader.Form().GetHandle()));

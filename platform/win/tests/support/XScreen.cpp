@@ -222,9 +222,13 @@ bool TXScreen::TImpl::Settled(const std::function<bool(RECT&)>& find, RECT& r) {
 }
 
 void TXScreen::MovePointer(int x, int y) {
+  SendMove(x, y);
+  Settle();
+}
+
+void TXScreen::SendMove(int x, int y) {
   XWarpPointer(F->Dpy, None, DefaultRootWindow(F->Dpy), 0, 0, 0, 0, x, y);
   XSync(F->Dpy, False);
-  Settle();
 }
 
 void TXScreen::Settle() {

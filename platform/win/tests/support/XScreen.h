@@ -38,6 +38,9 @@ public:
   // Moves the X pointer to (x, y) of the screen, as the user moves the mouse, and lets the
   // program handle what the move caused.
   void MovePointer(int x, int y);
+  // The same move sent without handling what it causes: for the program's own loop, whose
+  // handling of the mouse (its hints) the window system's loop of Settle leaves out.
+  void SendMove(int x, int y);
 
   // Handles the program's messages for a while (kSettleMs), so that events the X server
   // sent it come in; SettleFor does so for about ms milliseconds, long enough for the X
