@@ -271,7 +271,23 @@ protected:
   void SetUp() override {
     if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
     ImporterWindow::SetUp();
+    ASSERT_TRUE(FScreen.IsOpen());
   }
+  // The window started on the sample dump and a database file the user already has: the
+  // import asks first.
+  void StartOverTheUsersFile() {
+    FDatabase.Write("the user's file");
+    Start();
+    FillNames(SampleDump, FDatabase.WidePath());
+  }
+  // The import ends and the file holds the sample's pages.
+  void ExpectTheSampleImported() {
+    Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+    TReadConnection db(FDatabase.Path());
+    EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+  }
+  TTempFile FDatabase{".dorv"};
+  TXScreen FScreen;
 };
 
 // The shown windows of the program titled title.
@@ -295,12 +311,8 @@ int ShownWindowsTitled(const std::u16string& title) {
 }
 
 TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoClick) {
-  TTempFile database(".dorv");
-  database.Write("the user's file");
-  Start();
-  FillNames(SampleDump, database.WidePath());
-  TXScreen screen;
-  ASSERT_TRUE(screen.IsOpen());
+  StartOverTheUsersFile();
+  TXScreen& screen = FScreen;
   const uintptr_t mainX = WinDriver::NativeWindow(Form().GetHandle());
   RunFromTheNextLoop([&] {
     for (int i = 0; i < 5; ++i)
@@ -328,18 +340,12 @@ TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoCl
   });
   Driver().Click("btnExecute");
   EXPECT_EQ(Driver().ShownDialogs().size(), 1u);
-  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
-  TReadConnection db(database.Path());
-  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+  ExpectTheSampleImported();
 }
 
 TEST_F(SdlX11ImporterWindow, TheDefaultFrameOfTheOverwriteQuestionFollowsTheKeysFocus) {
-  TTempFile database(".dorv");
-  database.Write("the user's file");
-  Start();
-  FillNames(SampleDump, database.WidePath());
-  TXScreen screen;
-  ASSERT_TRUE(screen.IsOpen());
+  StartOverTheUsersFile();
+  TXScreen& screen = FScreen;
   // Which of the question's buttons show the default frame (the dark line around the
   // button) on the X server's screen, after each key the person presses.
   std::vector<std::string> framed;
@@ -387,9 +393,7 @@ TEST_F(SdlX11ImporterWindow, TheDefaultFrameOfTheOverwriteQuestionFollowsTheKeys
   Driver().Click("btnExecute");
   EXPECT_EQ(framed, (std::vector<std::string>{"Cancel", "OK", "Cancel", "OK"}));
   ASSERT_NE(Form().ImportThread, nullptr) << "Return did not answer OK";
-  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
-  TReadConnection db(database.Path());
-  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+  ExpectTheSampleImported();
 }
 
 TEST_F(ImporterWindow, TheDumpItselfAndAFolderAreRefusedAsDatabase) {
