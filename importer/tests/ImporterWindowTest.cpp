@@ -13,12 +13,14 @@
 #include "platform/win/tests/support/XScreen.h"
 #include "widgets/UcSysUtils.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -269,7 +271,23 @@ protected:
   void SetUp() override {
     if (!OnXServer()) GTEST_SKIP() << "needs the SDL backend on an X server";
     ImporterWindow::SetUp();
+    ASSERT_TRUE(FScreen.IsOpen());
   }
+  // The window started on the sample dump and a database file the user already has: the
+  // import asks first.
+  void StartOverTheUsersFile() {
+    FDatabase.Write("the user's file");
+    Start();
+    FillNames(SampleDump, FDatabase.WidePath());
+  }
+  // The import ends and the file holds the sample's pages.
+  void ExpectTheSampleImported() {
+    Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
+    TReadConnection db(FDatabase.Path());
+    EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+  }
+  TTempFile FDatabase{".dorv"};
+  TXScreen FScreen;
 };
 
 // The shown windows of the program titled title.
@@ -293,12 +311,8 @@ int ShownWindowsTitled(const std::u16string& title) {
 }
 
 TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoClick) {
-  TTempFile database(".dorv");
-  database.Write("the user's file");
-  Start();
-  FillNames(SampleDump, database.WidePath());
-  TXScreen screen;
-  ASSERT_TRUE(screen.IsOpen());
+  StartOverTheUsersFile();
+  TXScreen& screen = FScreen;
   const uintptr_t mainX = WinDriver::NativeWindow(Form().GetHandle());
   RunFromTheNextLoop([&] {
     for (int i = 0; i < 5; ++i)
@@ -326,9 +340,60 @@ TEST_F(SdlX11ImporterWindow, TheOverwriteQuestionStaysAboveAndTheWindowTakesNoCl
   });
   Driver().Click("btnExecute");
   EXPECT_EQ(Driver().ShownDialogs().size(), 1u);
-  Driver().WaitForText("lblProgress", u"Import finished successfully!", 60000);
-  TReadConnection db(database.Path());
-  EXPECT_EQ(db.Int("SELECT count(*) FROM t"), 46);
+  ExpectTheSampleImported();
+}
+
+TEST_F(SdlX11ImporterWindow, TheDefaultFrameOfTheOverwriteQuestionFollowsTheKeysFocus) {
+  StartOverTheUsersFile();
+  TXScreen& screen = FScreen;
+  // Which of the question's buttons show the default frame (the dark line around the
+  // button) on the X server's screen, after each key the person presses.
+  std::vector<std::string> framed;
+  RunFromTheNextLoop([&] {
+    for (int i = 0; i < 5; ++i)
+      TXScreen::Settle();
+    auto* question = dynamic_cast<TCustomForm*>(FindControl(GetActiveWindow()));
+    ASSERT_NE(question, nullptr);
+    ASSERT_NE(question, &Form());
+    const auto framedNow = [&] {
+      std::string names;
+      for (const char* name : {"OK", "Cancel"}) {
+        auto* button = dynamic_cast<TWinControl*>(question->FindComponent(name));
+        if (!button) return std::string("no ") + name;
+        RECT r;
+        GetWindowRect(button->GetHandle(), &r);
+        // The middle of the button's top line, as the screen shows it.
+        const int x = (r.left + r.right) / 2;
+        const std::vector<uint32_t> top = screen.Pixels(RECT{x, r.top, x + 1, r.top + 1});
+        const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+        if (top.size() == 1 &&
+            top[0] == static_cast<uint32_t>(GetRValue(frame) << 16 | GetGValue(frame) << 8 |
+                                            GetBValue(frame)))
+          names += names.empty() ? name : std::string(" ") + name;
+      }
+      return names;
+    };
+    framed.push_back(framedNow());
+    for (unsigned long key : {XK_Left, XK_Right, XK_Left}) {
+      // The key goes through the program's own handling (the form's arrows move the focus
+      // between its buttons); then the question is painted again.
+      const HWND before = GetFocus();
+      screen.SendChord({key});
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (GetFocus() == before && std::chrono::steady_clock::now() < end)
+        Driver().PumpFor(20);
+      Driver().PumpFor(200);
+      framed.push_back(framedNow());
+    }
+    if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
+      screen.SaveScreenPng(std::string(folder) + "/importer-question-ok-framed.png");
+    // Return, for the question's own loop: the framed button answers.
+    screen.SendChord({XK_Return});
+  });
+  Driver().Click("btnExecute");
+  EXPECT_EQ(framed, (std::vector<std::string>{"Cancel", "OK", "Cancel", "OK"}));
+  ASSERT_NE(Form().ImportThread, nullptr) << "Return did not answer OK";
+  ExpectTheSampleImported();
 }
 
 TEST_F(ImporterWindow, TheDumpItselfAndAFolderAreRefusedAsDatabase) {

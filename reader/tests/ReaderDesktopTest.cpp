@@ -1,7 +1,9 @@
 // The reader's window on a desktop: a real X server with a window manager (CTest runs these
 // under openbox in Xvfb) and real X input. A pop-up menu ends when the person clicks the
 // bare desktop, turns to another program or moves the window away; pop-up menus come and
-// go hundreds of times and the program lives on; the window's placement
+// go hundreds of times, hints too, and the program lives on; Alt+Left and Alt+Right go through the
+// history and leave the page where it is sideways; the welcome page chosen from the Options
+// menu names no article in the title bar; the window's placement
 // survives being closed the program's own way (Alt+F4, the message loop ending, the window
 // destroyed), from a start without a settings file, after a move and when closed maximized.
 #include "platform/win/WinDialogs.h"
@@ -11,6 +13,7 @@
 #include "reader/ReaderDriver.h"
 #include "reader/VellumorStart.h"
 #include "widgets/UcSysUtils.h"
+#include "wiki/tests/support/TestWikiFile.h"
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/WinBase.h"
@@ -146,10 +149,16 @@ bool HandleUntil(const std::function<bool()>& done) {
   return true;
 }
 
-TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
+// Whether the application shows a hint now.
+bool HintShows() {
+  const THintWindow* hint = Application->GetHintWindow();
+  return hint && hint->HandleAllocated() && hint->GetVisible();
+}
+
+TEST_F(SdlX11ReaderDesktop, PopUpMenusAndHintsComeAndGoHundredsOfTimes) {
   // Each pop-up's window goes when it ends, while X requests that name it may still be on
   // their way (SDL wakes its waiting event loop with a message to the window it made
-  // last): none of them may end the program.
+  // last): none of them may end the program. Pop-ups are menus and hints.
   const TempFolder temp;
   TReaderDriver reader({SystemNameToWide((temp.Path() / "Vellumor").string())});
   reader.Form().SetBounds(200, 120, 750, 550);
@@ -160,6 +169,16 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
   ASSERT_TRUE(FScreen.Rect(formX, shown));
   const POINT options = ScreenPointOf(reader, shown, "btnOptions");
   const POINT search = ScreenPointOf(reader, shown, "edtSearch");
+  const POINT hinted[] = {ScreenPointOf(reader, shown, "btnGo"),
+                          ScreenPointOf(reader, shown, "btnSearch")};
+  const POINT page = ScreenPointOf(reader, shown, "HtmlControl");
+  // A hint shows once the pointer rests on its control for the hint pause; a shorter one
+  // than a person's keeps the rounds quick.
+  struct TPause {
+    int Kept = Application->HintPause;
+    ~TPause() { Application->HintPause = Kept; }
+  } pause;
+  Application->HintPause = 100;
   constexpr int kRounds = 220;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
@@ -183,10 +202,143 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusComeAndGoHundredsOfTimes) {
     const bool ended = HandleUntil([&] { return opened; });
     SetDialogHook({});
     ASSERT_TRUE(ended) << "the menu did not open";
+    // The pointer rests on a button with a hint, which shows, and moves on to the page,
+    // where the hint goes. The program's own loop handles the moves: its hints follow the
+    // mouse messages that pass through it.
+    const POINT& at = hinted[round % 2];
+    FScreen.SendMove(at.x, at.y);
+    ASSERT_TRUE(HandleUntil(HintShows)) << "no hint showed";
+    if (const char* folder = std::getenv("VELLUMOR_PICTURES"); folder && round < 2)
+      FScreen.SaveScreenPng(std::string(folder) + "/reader-hint-" + std::to_string(round) + ".png");
+    FScreen.SendMove(page.x, page.y);
+    ASSERT_TRUE(HandleUntil([] { return !HintShows(); })) << "the hint stayed";
   }
   TXScreen::Settle();
   EXPECT_TRUE(IsWindowVisible(reader.Form().GetHandle()));
   EXPECT_TRUE(FScreen.Shows(formX));
+}
+
+// A database of two articles: "Alpha", a line of text, and "France", whose preformatted
+// line is wider than the window, so that the page can move sideways.
+std::u16string WriteArticles(const fs::path& folder) {
+  std::string wide = " ";
+  for (int i = 0; i < 40; ++i)
+    wide += "Wide" + std::to_string(i) + " ";
+  const std::string path = (folder / "articles.dorv").string();
+  WriteTestWikiFile(
+      path, TestWikiSite{},
+      {{1, "Alpha", "Alpha is the first letter.", "2010-04-30T17:05:00Z"},
+       {2, "France", "France is a country.\n\n" + wide + "\n\nThe end.", "2010-04-30T17:05:00Z"}});
+  return SystemNameToWide(path);
+}
+
+// The rectangle of the screen where the control shows its client area.
+RECT ScreenRectOf(TReaderDriver& reader, const RECT& shown, TWinControl& control) {
+  RECT r{0, 0, control.GetClientWidth(), control.GetClientHeight()};
+  MapWindowPoints(control.GetHandle(), reader.Form().GetHandle(), reinterpret_cast<POINT*>(&r), 2);
+  OffsetRect(&r, shown.left, shown.top);
+  return r;
+}
+
+TEST_F(SdlX11ReaderDesktop, AltLeftAndAltRightGoThroughTheHistoryAndLeaveThePageWhereItIs) {
+  const TempFolder temp;
+  const std::u16string database = WriteArticles(temp.Path());
+  TReaderDriver reader({SystemNameToWide((temp.Path() / "Vellumor").string()), database, u"Alpha"});
+  reader.Form().SetBounds(200, 120, 500, 450);
+  reader.Form().Navigate("/wiki/France", -1, false);
+  TXScreen::SettleFor(600);
+  const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
+  ASSERT_NE(formX, 0u);
+  RECT shown{};
+  ASSERT_TRUE(FScreen.Rect(formX, shown));
+  THtmlControl& viewer = *reader.Form().HtmlControl;
+  const RECT page = ScreenRectOf(reader, shown, viewer);
+  // The person clicks into the page, which takes the keys.
+  FScreen.Click((page.left + page.right) / 2, page.bottom - 20);
+  TXScreen::Settle();
+  ASSERT_TRUE(viewer.Focused());
+  const std::vector<uint32_t> seen = FScreen.Pixels(page);
+  ASSERT_FALSE(seen.empty());
+  const auto save = [&](const std::string& name) {
+    if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
+      FScreen.SaveScreenPng(std::string(folder) + "/reader-history-keys-" + name + ".png");
+  };
+  save("before");
+  // The right arrow alone moves the page sideways, and the left one brings it back: the
+  // picture shows a move.
+  FScreen.PressKey(XK_Right);
+  TXScreen::Settle();
+  EXPECT_GT(viewer.GetHScrollPos(), 0);
+  EXPECT_NE(FScreen.Pixels(page), seen) << "the page did not move sideways";
+  FScreen.PressKey(XK_Left);
+  TXScreen::Settle();
+  ASSERT_EQ(viewer.GetHScrollPos(), 0);
+  ASSERT_EQ(FScreen.Pixels(page), seen);
+  // Back, forward, and forward again at the end of the history: each time France shows,
+  // it shows as it did, the first letters of its lines whole.
+  struct TStep {
+    unsigned long Key;
+    const char* Url;
+  } const steps[] = {{XK_Left, "/wiki/Alpha"},
+                     {XK_Right, "/wiki/France"},
+                     {XK_Right, "/wiki/France"},
+                     {XK_Right, "/wiki/France"}};
+  int n = 0;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(n);
+    FScreen.PressKeys({XK_Alt_L, step.Key});
+    TXScreen::Settle();
+    EXPECT_EQ(reader.CurrentUrl(), step.Url);
+    EXPECT_EQ(viewer.GetHScrollPos(), 0);
+    if (reader.CurrentUrl() == "/wiki/France") {
+      const bool same = FScreen.Pixels(page) == seen;
+      EXPECT_TRUE(same) << "the page moved sideways";
+      if (!same) save("moved-" + std::to_string(n));
+    }
+    ++n;
+  }
+}
+
+// The window's name as the window manager reads it, once it is name; false when it is not
+// within ten seconds.
+bool NamedWithin(TXScreen& screen, uintptr_t window, const std::string& name, std::string& read) {
+  std::string type;
+  return HandleUntil([&] {
+    read = screen.TextProperty(window, "_NET_WM_NAME", type);
+    return read == name && type == "UTF8_STRING";
+  });
+}
+
+TEST_F(SdlX11ReaderDesktop, TheWelcomePageFromTheOptionsMenuNamesNoArticleInTheTitleBar) {
+  const TempFolder temp;
+  const std::u16string database = WriteArticles(temp.Path());
+  TReaderDriver reader(
+      {SystemNameToWide((temp.Path() / "Vellumor").string()), database, u"France"});
+  reader.Form().SetBounds(200, 120, 750, 550);
+  TXScreen::SettleFor(600);
+  const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
+  ASSERT_NE(formX, 0u);
+  std::string read;
+  EXPECT_TRUE(NamedWithin(FScreen, formX, "Vellumor 1.1.0 | articles.dorv | France", read)) << read;
+  RECT shown{};
+  ASSERT_TRUE(FScreen.Rect(formX, shown));
+  // Options, then its first item, Help, chosen with the keys while the menu shows.
+  bool chosen = false;
+  SetDialogHook([&](HWND) {
+    if (chosen) return;
+    chosen = true;
+    FScreen.SendChord({XK_Down});
+    FScreen.SendChord({XK_Return});
+  });
+  const POINT options = ScreenPointOf(reader, shown, "btnOptions");
+  FScreen.SendClick(options.x, options.y);
+  const bool welcome = HandleUntil([&] { return reader.CurrentUrl() == "help://help"; });
+  SetDialogHook({});
+  ASSERT_TRUE(welcome) << "Help was not chosen";
+  EXPECT_TRUE(NamedWithin(FScreen, formX, "Vellumor 1.1.0 | articles.dorv", read)) << read;
+  // Back on the article, the title bar names it again.
+  FScreen.PressKeys({XK_Alt_L, XK_Left});
+  EXPECT_TRUE(NamedWithin(FScreen, formX, "Vellumor 1.1.0 | articles.dorv | France", read)) << read;
 }
 
 // One start of the reader, as the program runs: from its start routine, through its

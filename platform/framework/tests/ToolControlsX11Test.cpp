@@ -2,9 +2,9 @@
 // (CTest runs them on the SDL2 backend under Xvfb, without and with a window manager): a
 // click on the bare desktop ends a pop-up menu, and the next click counts; a click on a
 // tool button's arrow opens its menu right below the button, where a click on an item
-// chooses it, and after a menu ended by a key the next click on the bar counts; the
-// extended combo box drops its list right under its field; a click on a column header of a
-// report sorts it. Skipped elsewhere.
+// chooses it, its outermost pixels the raised frame over the grey form, and after a menu
+// ended by a key the next click on the bar counts; the extended combo box drops its list
+// right under its field; a click on a column header of a report sorts it. Skipped elsewhere.
 #include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
 #include "platform/framework/ToolBar.h"
@@ -155,6 +155,63 @@ TEST_F(SdlX11ToolControls, AToolButtonsArrowOpensItsMenuBelowItWhereAClickChoose
   ClickAt(button, POINT{6, button->GetHeight() / 2});
   TXScreen::Settle();
   EXPECT_EQ(clicks, 1);
+}
+
+// The pixel colour the screen shows for the system colour index.
+uint32_t ShownColor(int index) {
+  const COLORREF c = GetSysColor(index);
+  return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+}
+
+// The tool button's menu over the grey bar and form: its outermost pixels on the X server's
+// screen are the raised frame, light above and left, dark below and right, not the grey
+// of the menu or of what lies behind it.
+TEST_F(SdlX11ToolControls, ADropDownMenuShowsItsRaisedFrameOverTheGreyForm) {
+  std::string chosen;
+  TToolButton* button = AddDropDownButton({"First", "Second", "Third"}, chosen);
+  Show();
+  RECT shown{};
+  std::vector<uint32_t> pixels;
+  std::chrono::steady_clock::time_point first{};
+  SetDialogHook([&](HWND window) {
+    if (!pixels.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (first == std::chrono::steady_clock::time_point{}) first = now;
+    if (now - first < kSettle) return;
+    if (ShownWindowRect(window, shown)) pixels = FX->Pixels(shown);
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      FX->SaveScreenPng(std::string(dir) + "/tool-button-menu-frame.png");
+    FX->SendChord({XK_Escape});
+  });
+  ClickAt(button,
+          POINT{button->GetWidth() - TToolButton::DropDownArrowWidth / 2, button->GetHeight() / 2});
+  SetDialogHook({});
+  TXScreen::Settle();
+  const int width = shown.right - shown.left, height = shown.bottom - shown.top;
+  ASSERT_GT(width, 8) << "no menu showed";
+  ASSERT_GT(height, 8);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
+  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * width + x)]; };
+  const int mx = width / 2, my = height / 2, r = width - 1, b = height - 1;
+  struct TEdge {
+    const char* Name;
+    int X, Y, Color;
+  } const edges[] = {
+      {"outer top", mx, 0, COLOR_3DLIGHT},
+      {"outer left", 0, my, COLOR_3DLIGHT},
+      {"outer bottom", mx, b, COLOR_3DDKSHADOW},
+      {"outer right", r, my, COLOR_3DDKSHADOW},
+      {"inner top", mx, 1, COLOR_BTNHIGHLIGHT},
+      {"inner left", 1, my, COLOR_BTNHIGHLIGHT},
+      {"inner bottom", mx, b - 1, COLOR_BTNSHADOW},
+      {"inner right", r - 1, my, COLOR_BTNSHADOW},
+      {"inside", 2, 2, COLOR_MENU},
+  };
+  for (const TEdge& e : edges)
+    EXPECT_EQ(at(e.X, e.Y), ShownColor(e.Color)) << e.Name;
+  // The bottom and right lines set the menu off from the grey behind it.
+  EXPECT_NE(at(mx, b), ShownColor(COLOR_BTNFACE));
+  EXPECT_NE(at(r, my), ShownColor(COLOR_BTNFACE));
 }
 
 // A drop-down menu ended by a key (Escape, or Down and Return to choose): the next click

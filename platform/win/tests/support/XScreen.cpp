@@ -222,9 +222,13 @@ bool TXScreen::TImpl::Settled(const std::function<bool(RECT&)>& find, RECT& r) {
 }
 
 void TXScreen::MovePointer(int x, int y) {
+  SendMove(x, y);
+  Settle();
+}
+
+void TXScreen::SendMove(int x, int y) {
   XWarpPointer(F->Dpy, None, DefaultRootWindow(F->Dpy), 0, 0, 0, 0, x, y);
   XSync(F->Dpy, False);
-  Settle();
 }
 
 void TXScreen::Settle() {
@@ -287,25 +291,37 @@ void TXScreen::ButtonUp(int x, int y) {
   LeftButtonAt(F->Dpy, x, y, false);
 }
 
+std::vector<uint32_t> TXScreen::Pixels(const RECT& r) {
+  std::vector<uint32_t> pixels;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return pixels;
+  XImage* image =
+      XGetImage(F->Dpy, DefaultRootWindow(F->Dpy), r.left, r.top, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+  XDestroyImage(image);
+  return pixels;
+}
+
 bool TXScreen::SaveScreenPng(const std::string& fileName) {
-  Window root = DefaultRootWindow(F->Dpy);
   XWindowAttributes a;
-  if (!XGetWindowAttributes(F->Dpy, root, &a)) return false;
-  XImage* image = XGetImage(F->Dpy, root, 0, 0, static_cast<unsigned>(a.width),
-                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  if (!image) return false;
+  if (!XGetWindowAttributes(F->Dpy, DefaultRootWindow(F->Dpy), &a)) return false;
+  const std::vector<uint32_t> pixels = Pixels(RECT{0, 0, a.width, a.height});
+  if (pixels.empty()) return false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-          static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(y) * a.width, a.width,
+                reinterpret_cast<uint32_t*>(data + y * stride));
   cairo_surface_mark_dirty(surface);
   const bool written =
       cairo_surface_write_to_png(surface, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  XDestroyImage(image);
   return written;
 }
 

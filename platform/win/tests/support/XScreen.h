@@ -8,6 +8,7 @@
 
 #include "platform/win/WinUser.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
   // Moves the X pointer to (x, y) of the screen, as the user moves the mouse, and lets the
   // program handle what the move caused.
   void MovePointer(int x, int y);
+  // The same move sent without handling what it causes: for the program's own loop, whose
+  // handling of the mouse (its hints) the window system's loop of Settle leaves out.
+  void SendMove(int x, int y);
 
   // Handles the program's messages for a while (kSettleMs), so that events the X server
   // sent it come in; SettleFor does so for about ms milliseconds, long enough for the X
@@ -56,8 +60,10 @@ public:
   void ButtonDown(int x, int y);
   void DragTo(int x, int y);
   void ButtonUp(int x, int y);
-  // The whole screen as the X server shows it, written as a PNG file; false when it
-  // cannot.
+  // The pixels of the screen's rectangle r as the X server shows them (0xRRGGBB, row by
+  // row; empty when it cannot read them), and the whole screen written as a PNG file
+  // (false when it cannot).
+  std::vector<uint32_t> Pixels(const RECT& r);
   bool SaveScreenPng(const std::string& fileName);
   // The same click sent without handling what it causes: for a modal loop of the program
   // (a menu's, from its idle hook), which then handles it itself.
