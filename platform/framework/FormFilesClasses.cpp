@@ -1,6 +1,7 @@
 // Form files: the published properties of the framework's own classes, and their
 // registration by name so that form streams can make them.
 #include "platform/framework/ActnList.h"
+#include "platform/framework/Buttons.h"
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
@@ -80,6 +81,8 @@ const std::vector<std::pair<std::string, uint32_t>> OpenOptionNames = {
 
 const TIdentNames BitBtnKindNames = {"bkCustom", "bkOK",    "bkCancel", "bkHelp",   "bkYes", "bkNo",
                                      "bkClose",  "bkAbort", "bkRetry",  "bkIgnore", "bkAll"};
+const TIdentNames ButtonLayoutNames = {"blGlyphLeft", "blGlyphRight", "blGlyphTop",
+                                       "blGlyphBottom"};
 const TIdentNames BiDiModeNames = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
                                    "bdRightToLeftReadingOnly"};
 const TIdentNames AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
@@ -94,6 +97,14 @@ void RegisterComponents() {
           .NamedInteger("Color", ColorNames, &TFont::GetColor, &TFont::SetColor)
           .Set("Style", FontStyleNames, &TFont::GetStyle, &TFont::SetStyle)
           .Register(false);
+
+  // A bitmap (a button's glyph) is its BMP file, a picture its graphic's class and data.
+  const TClassInfo* bitmap = TClassBuilder<TBitmap>("TBitmap", nullptr)
+                                 .Binary("Data", &TBitmap::LoadFromStream, &TBitmap::SaveToStream)
+                                 .Register(false);
+  const TClassInfo* picture = TClassBuilder<TPicture>("TPicture", nullptr)
+                                  .Binary("Data", &TPicture::ReadData, &TPicture::WriteData)
+                                  .Register(false);
 
   const TClassInfo* component = TClassBuilder<TComponent>("TComponent", nullptr)
                                     .Integer("Tag", &TComponent::Tag)
@@ -308,6 +319,11 @@ void RegisterComponents() {
       .Boolean("Proportional", &TImage::GetProportional, &TImage::SetProportional)
       .Boolean("Stretch", &TImage::GetStretch, &TImage::SetStretch)
       .Boolean("Transparent", &TImage::Transparent)
+      .Nested("Picture", picture, &TImage::GetPicture,
+              [](TImage* i) {
+                const TGraphic* graphic = i->GetPicture()->GetGraphic();
+                return graphic && !graphic->Empty();
+              })
       .Register(true);
 
   TClassBuilder<TTrackBar>("TTrackBar", winControl)
@@ -427,11 +443,26 @@ void RegisterComponents() {
   TClassBuilder<TBitBtn>("TBitBtn", ClassInfoOfType<TButton>())
       .Creatable()
       .Enum("Kind", BitBtnKindNames, &TBitBtn::GetKind, &TBitBtn::SetKind)
-      .Enum("Layout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
-            &TBitBtn::GetLayout, &TBitBtn::SetLayout)
+      .Enum("Layout", ButtonLayoutNames, &TBitBtn::GetLayout, &TBitBtn::SetLayout)
       .Integer("Margin", &TBitBtn::GetMargin, &TBitBtn::SetMargin)
       .Integer("NumGlyphs", &TBitBtn::GetNumGlyphs, &TBitBtn::SetNumGlyphs)
       .Integer("Spacing", &TBitBtn::GetSpacing, &TBitBtn::SetSpacing)
+      .Nested("Glyph", bitmap, &TBitBtn::GetGlyph,
+              [](TBitBtn* b) { return !b->GetGlyph()->Empty(); })
+      .Register(true);
+
+  TClassBuilder<TSpeedButton>("TSpeedButton", control)
+      .Creatable()
+      .Boolean("AllowAllUp", &TSpeedButton::GetAllowAllUp, &TSpeedButton::SetAllowAllUp)
+      .Integer("GroupIndex", &TSpeedButton::GetGroupIndex, &TSpeedButton::SetGroupIndex)
+      .Boolean("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown)
+      .Boolean("Flat", &TSpeedButton::GetFlat, &TSpeedButton::SetFlat)
+      .Enum("Layout", ButtonLayoutNames, &TSpeedButton::GetLayout, &TSpeedButton::SetLayout)
+      .Integer("Margin", &TSpeedButton::GetMargin, &TSpeedButton::SetMargin)
+      .Integer("NumGlyphs", &TSpeedButton::GetNumGlyphs, &TSpeedButton::SetNumGlyphs)
+      .Integer("Spacing", &TSpeedButton::GetSpacing, &TSpeedButton::SetSpacing)
+      .Nested("Glyph", bitmap, &TSpeedButton::GetGlyph,
+              [](TSpeedButton* b) { return !b->GetGlyph()->Empty(); })
       .Register(true);
 
   const TClassInfo* actionList = TClassBuilder<TCustomActionList>("TCustomActionList", component)
