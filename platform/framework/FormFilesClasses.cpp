@@ -81,13 +81,23 @@ const std::vector<std::pair<std::string, uint32_t>> OpenOptionNames = {
 
 const TIdentNames BitBtnKindNames = {"bkCustom", "bkOK",    "bkCancel", "bkHelp",   "bkYes", "bkNo",
                                      "bkClose",  "bkAbort", "bkRetry",  "bkIgnore", "bkAll"};
-const TIdentNames ButtonLayoutNames = {"blGlyphLeft", "blGlyphRight", "blGlyphTop",
-                                       "blGlyphBottom"};
 const TIdentNames BiDiModeNames = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
                                    "bdRightToLeftReadingOnly"};
 const TIdentNames AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
 const TIdentNames AlignNames = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 const TIdentNames FontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+
+// The glyph and its placement, which bit buttons and speed buttons publish alike.
+template <class T>
+TClassBuilder<T>& GlyphButton(TClassBuilder<T>& builder, const TClassInfo* bitmap) {
+  return builder
+      .Enum("Layout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}, &T::GetLayout,
+            &T::SetLayout)
+      .Integer("Margin", &T::GetMargin, &T::SetMargin)
+      .Integer("NumGlyphs", &T::GetNumGlyphs, &T::SetNumGlyphs)
+      .Integer("Spacing", &T::GetSpacing, &T::SetSpacing)
+      .Nested("Glyph", bitmap, &T::GetGlyph, [](T* b) { return !b->GetGlyph()->Empty(); });
+}
 
 void RegisterComponents() {
   const TClassInfo* font =
@@ -440,29 +450,19 @@ void RegisterComponents() {
       .Event("OnIncludeItem", &TOpenDialog::OnIncludeItem)
       .Register(true);
 
-  TClassBuilder<TBitBtn>("TBitBtn", ClassInfoOfType<TButton>())
-      .Creatable()
-      .Enum("Kind", BitBtnKindNames, &TBitBtn::GetKind, &TBitBtn::SetKind)
-      .Enum("Layout", ButtonLayoutNames, &TBitBtn::GetLayout, &TBitBtn::SetLayout)
-      .Integer("Margin", &TBitBtn::GetMargin, &TBitBtn::SetMargin)
-      .Integer("NumGlyphs", &TBitBtn::GetNumGlyphs, &TBitBtn::SetNumGlyphs)
-      .Integer("Spacing", &TBitBtn::GetSpacing, &TBitBtn::SetSpacing)
-      .Nested("Glyph", bitmap, &TBitBtn::GetGlyph,
-              [](TBitBtn* b) { return !b->GetGlyph()->Empty(); })
+  GlyphButton(TClassBuilder<TBitBtn>("TBitBtn", ClassInfoOfType<TButton>())
+                  .Creatable()
+                  .Enum("Kind", BitBtnKindNames, &TBitBtn::GetKind, &TBitBtn::SetKind),
+              bitmap)
       .Register(true);
 
-  TClassBuilder<TSpeedButton>("TSpeedButton", control)
-      .Creatable()
-      .Boolean("AllowAllUp", &TSpeedButton::GetAllowAllUp, &TSpeedButton::SetAllowAllUp)
-      .Integer("GroupIndex", &TSpeedButton::GetGroupIndex, &TSpeedButton::SetGroupIndex)
-      .Boolean("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown)
-      .Boolean("Flat", &TSpeedButton::GetFlat, &TSpeedButton::SetFlat)
-      .Enum("Layout", ButtonLayoutNames, &TSpeedButton::GetLayout, &TSpeedButton::SetLayout)
-      .Integer("Margin", &TSpeedButton::GetMargin, &TSpeedButton::SetMargin)
-      .Integer("NumGlyphs", &TSpeedButton::GetNumGlyphs, &TSpeedButton::SetNumGlyphs)
-      .Integer("Spacing", &TSpeedButton::GetSpacing, &TSpeedButton::SetSpacing)
-      .Nested("Glyph", bitmap, &TSpeedButton::GetGlyph,
-              [](TSpeedButton* b) { return !b->GetGlyph()->Empty(); })
+  GlyphButton(TClassBuilder<TSpeedButton>("TSpeedButton", control)
+                  .Creatable()
+                  .Boolean("AllowAllUp", &TSpeedButton::GetAllowAllUp, &TSpeedButton::SetAllowAllUp)
+                  .Integer("GroupIndex", &TSpeedButton::GetGroupIndex, &TSpeedButton::SetGroupIndex)
+                  .Boolean("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown)
+                  .Boolean("Flat", &TSpeedButton::GetFlat, &TSpeedButton::SetFlat),
+              bitmap)
       .Register(true);
 
   const TClassInfo* actionList = TClassBuilder<TCustomActionList>("TCustomActionList", component)
