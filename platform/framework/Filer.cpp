@@ -148,6 +148,11 @@ std::vector<std::string> TReader::ReadSet() {
   return names;
 }
 
+std::string TReader::ReadBinary() {
+  if (ReadValue() != TValueType::vaBinary) InvalidValue();
+  return ReadBytes(ReadLength());
+}
+
 void TReader::ReadListBegin() {
   if (ReadValue() != TValueType::vaList) InvalidValue();
 }
@@ -196,6 +201,7 @@ void TReader::SkipValue() {
     }
     case TValueType::vaLString:
     case TValueType::vaUTF8String:
+    case TValueType::vaBinary:
       ReadBytes(ReadLength());
       break;
     case TValueType::vaWString: {
@@ -340,6 +346,13 @@ void TWriter::WriteSet(const std::vector<std::string>& names) {
     WriteShortBytes(name);
   }
   WriteShortBytes("");
+}
+
+void TWriter::WriteBinary(const std::string& bytes) {
+  if (bytes.size() > UINT32_MAX) throw EWriteError(SWriteError);
+  WriteValue(TValueType::vaBinary);
+  WriteLength(static_cast<uint32_t>(bytes.size()));
+  WriteRawBytes(bytes);
 }
 
 void TWriter::WriteCollectionBegin() {

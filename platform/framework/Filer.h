@@ -7,6 +7,8 @@
 // The stream format is the framework's own: a name is a byte with its length and its
 // bytes; a value is a one-byte kind and its data (32-bit little-endian lengths and
 // integers, UTF-16 little-endian wide strings); a list is its values up to a null value.
+// Binary data (a bitmap's pixels, a picture) is a value of its own: a 32-bit length and
+// the bytes.
 #pragma once
 
 #include "platform/rtl/Classes.h"
@@ -25,6 +27,7 @@ enum class TValueType : uint8_t {
   vaIdent = 7,
   vaFalse = 8,
   vaTrue = 9,
+  vaBinary = 10,
   vaSet = 11,
   vaLString = 12,
   vaNil = 13,
@@ -98,6 +101,8 @@ public:
   std::string ReadIdent();
   // The names of a set value (vaSet: names up to an empty one).
   std::vector<std::string> ReadSet();
+  // The bytes of a binary value (vaBinary).
+  std::string ReadBinary();
   void ReadListBegin();
   void ReadListEnd();
   bool EndOfList() { return NextValue() == TValueType::vaNull; }
@@ -131,6 +136,7 @@ public:
   // Bytes that another writer made (a whole value), unchanged.
   void WriteRawBytes(const std::string& bytes);
   void WriteSet(const std::vector<std::string>& names);
+  void WriteBinary(const std::string& bytes);
   // A collection: WriteCollectionBegin, each item as a list (WriteListBegin, its
   // properties, WriteName("")), then WriteListEnd.
   void WriteCollectionBegin();

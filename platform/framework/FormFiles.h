@@ -352,6 +352,34 @@ public:
           w.WriteWideString(c ? std::u16string(1, c) : std::u16string());
         });
   }
+  // Binary data (a bitmap's pixels, a picture): load reads the instance from a stream of
+  // the value's bytes, save writes them (member functions or callables taking the instance
+  // and the stream). Data that load refuses (a damaged bitmap) raises EReadError with the
+  // refusal's message, which the reader then names with the component and property.
+  template <class L, class S>
+  TClassBuilder& Binary(const std::string& name, L load, S save) {
+    return Add(
+        name,
+        [load](T* o, TReader& r, TFormReadContext&) {
+          const std::string bytes = r.ReadBinary();
+          TMemoryStream data;
+          data.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+          data.Seek(0, TSeekOrigin::soBeginning);
+          try {
+            std::invoke(load, o, &data);
+          } catch (const EReadError&) {
+            throw;
+          } catch (const Exception& e) {
+            throw EReadError(e.GetMessage());
+          }
+        },
+        [save](T* o, TWriter& w, TFormWriteContext&) {
+          TMemoryStream data;
+          std::invoke(save, o, &data);
+          w.WriteBinary(std::string(static_cast<const char*>(data.GetMemory()),
+                                    static_cast<size_t>(data.GetSize())));
+        });
+  }
   // An enumeration written by the names of its values.
   template <class G, class S>
   TClassBuilder& Enum(const std::string& name, TIdentNames names, G get, S set) {
@@ -604,9 +632,10 @@ void WriteComponentStream(TStream* stream, TComponent* root);
 //   end
 // Values: integers (with a sign), 'strings' ('' for a quote, #nnn for a character code,
 // pieces joined without a space; UTF-8 text), identifiers (True, False, nil, enumeration
-// values, component and method names), [sets, of, names], (lists of values) and
-// collections <item ... end item ... end>. "//" starts a comment to the end of the line.
-// Strings with characters beyond ASCII become wide strings. A syntax error raises
-// EParserError "%s on line %d".
+// values, component and method names), [sets, of, names], (lists of values),
+// collections <item ... end item ... end> and binary data {4D5A 00FF ...} (pairs of
+// hexadecimal digits, one byte each, spread over as many lines as needed). "//" starts a comment to
+// the end of the line. Strings with characters beyond ASCII become wide strings. A syntax error
+// raises EParserError "%s on line %d".
 VELLUMOR_DECLARE_EXCEPTION(EParserError, Exception);
 void ObjectTextToBinary(const std::string& text, TStream* output);

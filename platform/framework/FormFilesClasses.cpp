@@ -1,6 +1,7 @@
 // Form files: the published properties of the framework's own classes, and their
 // registration by name so that form streams can make them.
 #include "platform/framework/ActnList.h"
+#include "platform/framework/Buttons.h"
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
@@ -86,6 +87,18 @@ const TIdentNames AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter
 const TIdentNames AlignNames = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 const TIdentNames FontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
+// The glyph and its placement, which bit buttons and speed buttons publish alike.
+template <class T>
+TClassBuilder<T>& GlyphButton(TClassBuilder<T>& builder, const TClassInfo* bitmap) {
+  return builder
+      .Enum("Layout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}, &T::GetLayout,
+            &T::SetLayout)
+      .Integer("Margin", &T::GetMargin, &T::SetMargin)
+      .Integer("NumGlyphs", &T::GetNumGlyphs, &T::SetNumGlyphs)
+      .Integer("Spacing", &T::GetSpacing, &T::SetSpacing)
+      .Nested("Glyph", bitmap, &T::GetGlyph, [](T* b) { return !b->GetGlyph()->Empty(); });
+}
+
 void RegisterComponents() {
   const TClassInfo* font =
       TClassBuilder<TFont>("TFont", nullptr)
@@ -94,6 +107,14 @@ void RegisterComponents() {
           .NamedInteger("Color", ColorNames, &TFont::GetColor, &TFont::SetColor)
           .Set("Style", FontStyleNames, &TFont::GetStyle, &TFont::SetStyle)
           .Register(false);
+
+  // A bitmap (a button's glyph) is its BMP file, a picture its graphic's class and data.
+  const TClassInfo* bitmap = TClassBuilder<TBitmap>("TBitmap", nullptr)
+                                 .Binary("Data", &TBitmap::LoadFromStream, &TBitmap::SaveToStream)
+                                 .Register(false);
+  const TClassInfo* picture = TClassBuilder<TPicture>("TPicture", nullptr)
+                                  .Binary("Data", &TPicture::ReadData, &TPicture::WriteData)
+                                  .Register(false);
 
   const TClassInfo* component = TClassBuilder<TComponent>("TComponent", nullptr)
                                     .Integer("Tag", &TComponent::Tag)
@@ -308,6 +329,11 @@ void RegisterComponents() {
       .Boolean("Proportional", &TImage::GetProportional, &TImage::SetProportional)
       .Boolean("Stretch", &TImage::GetStretch, &TImage::SetStretch)
       .Boolean("Transparent", &TImage::Transparent)
+      .Nested("Picture", picture, &TImage::GetPicture,
+              [](TImage* i) {
+                const TGraphic* graphic = i->GetPicture()->GetGraphic();
+                return graphic && !graphic->Empty();
+              })
       .Register(true);
 
   TClassBuilder<TTrackBar>("TTrackBar", winControl)
@@ -424,14 +450,19 @@ void RegisterComponents() {
       .Event("OnIncludeItem", &TOpenDialog::OnIncludeItem)
       .Register(true);
 
-  TClassBuilder<TBitBtn>("TBitBtn", ClassInfoOfType<TButton>())
-      .Creatable()
-      .Enum("Kind", BitBtnKindNames, &TBitBtn::GetKind, &TBitBtn::SetKind)
-      .Enum("Layout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
-            &TBitBtn::GetLayout, &TBitBtn::SetLayout)
-      .Integer("Margin", &TBitBtn::GetMargin, &TBitBtn::SetMargin)
-      .Integer("NumGlyphs", &TBitBtn::GetNumGlyphs, &TBitBtn::SetNumGlyphs)
-      .Integer("Spacing", &TBitBtn::GetSpacing, &TBitBtn::SetSpacing)
+  GlyphButton(TClassBuilder<TBitBtn>("TBitBtn", ClassInfoOfType<TButton>())
+                  .Creatable()
+                  .Enum("Kind", BitBtnKindNames, &TBitBtn::GetKind, &TBitBtn::SetKind),
+              bitmap)
+      .Register(true);
+
+  GlyphButton(TClassBuilder<TSpeedButton>("TSpeedButton", control)
+                  .Creatable()
+                  .Boolean("AllowAllUp", &TSpeedButton::GetAllowAllUp, &TSpeedButton::SetAllowAllUp)
+                  .Integer("GroupIndex", &TSpeedButton::GetGroupIndex, &TSpeedButton::SetGroupIndex)
+                  .Boolean("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown)
+                  .Boolean("Flat", &TSpeedButton::GetFlat, &TSpeedButton::SetFlat),
+              bitmap)
       .Register(true);
 
   const TClassInfo* actionList = TClassBuilder<TCustomActionList>("TCustomActionList", component)

@@ -19,7 +19,7 @@ constexpr int SurrogateBits = 10;
 constexpr char32_t SurrogateMask = 0x3FF;
 constexpr char16_t LastAscii = 0x7F;
 
-enum class TToken { End, Ident, Integer, Float, String, Symbol };
+enum class TToken { End, Ident, Integer, Float, String, Binary, Symbol };
 
 class TFormTextParser {
 public:
@@ -107,6 +107,10 @@ private:
       Next();
       return;
     }
+    case TToken::Binary:
+      writer.WriteBinary(FBinary);
+      Next();
+      return;
     case TToken::Ident:
       writer.WriteIdent(FValue);
       Next();
@@ -271,6 +275,24 @@ private:
     }
   }
 
+  // Binary data at FPos: "{", pairs of hexadecimal digits (one byte each, high digit
+  // first) with blanks, line ends and comments between the pairs, "}".
+  void ReadBinary() {
+    FBinary.clear();
+    ++FPos;
+    for (;;) {
+      SkipSpace();
+      if (FPos >= FText.size()) Error("'}' expected");
+      if (FText[FPos] == '}') break;
+      const int high = HexDigitValue(FText[FPos]);
+      const int low = FPos + 1 < FText.size() ? HexDigitValue(FText[FPos + 1]) : -1;
+      if (high < 0 || low < 0) Error("Invalid binary value");
+      FBinary += static_cast<char>(high << 4 | low);
+      FPos += 2;
+    }
+    ++FPos;
+  }
+
   void Next() {
     SkipSpace();
     FValue.clear();
@@ -299,6 +321,9 @@ private:
     } else if (c == '\'' || c == '#') {
       ReadString();
       FToken = TToken::String;
+    } else if (c == '{') {
+      ReadBinary();
+      FToken = TToken::Binary;
     } else if (std::string("=:[](),<>").find(c) != std::string::npos) {
       FValue = std::string(1, c);
       ++FPos;
@@ -314,6 +339,7 @@ private:
   TToken FToken = TToken::End;
   std::string FValue;
   std::u16string FWide;
+  std::string FBinary;
   int32_t FInteger = 0;
   double FFloat = 0;
 };

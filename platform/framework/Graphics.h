@@ -566,6 +566,14 @@ public:
   // "Unknown picture file extension (.%s)".
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName);
+  // The picture as form streams hold it: the class name of its graphic (a byte with the
+  // name's length, then the name; no graphic: the empty name), then the graphic as its
+  // SaveToStream writes it. ReadData makes a graphic of the class named, of one of the
+  // registered formats (EInvalidGraphic "Unknown picture class %s" for any other), and
+  // loads it from the rest of the stream; data that cannot be read leaves the picture as
+  // it was.
+  void ReadData(TStream* stream);
+  void WriteData(TStream* stream);
   static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                  TGraphicFactory factory);
   static void UnregisterFileFormat(const std::string& extension);

@@ -600,6 +600,20 @@ std::unique_ptr<TGraphic> NewGraphicFor(const std::string& fileName) {
   return factory();
 }
 
+// A new graphic of the registered format whose graphics are of class className.
+std::unique_ptr<TGraphic> NewGraphicOfClass(const std::string& className) {
+  std::vector<TGraphicFactory> factories;
+  {
+    std::lock_guard lock(gFormatsMutex);
+    for (const auto& [extension, entry] : Formats())
+      factories.push_back(entry.factory);
+  }
+  for (const TGraphicFactory& factory : factories)
+    if (std::unique_ptr<TGraphic> graphic = factory(); graphic->ClassName() == className)
+      return graphic;
+  throw EInvalidGraphic(Format("Unknown picture class %s", {className}));
+}
+
 } // namespace
 
 TPicture::~TPicture() = default;
@@ -688,4 +702,28 @@ void TPicture::LoadFromFile(const std::string& fileName) {
 
 void TPicture::SaveToFile(const std::string& fileName) {
   if (FGraphic) FGraphic->SaveToFile(fileName);
+}
+
+void TPicture::ReadData(TStream* stream) {
+  uint8_t length = 0;
+  stream->ReadBuffer(&length, 1);
+  std::string className(length, '\0');
+  stream->ReadBuffer(className.data(), length);
+  if (className.empty()) {
+    Assign(nullptr);
+    return;
+  }
+  std::unique_ptr<TGraphic> graphic = NewGraphicOfClass(className);
+  graphic->LoadFromStream(stream);
+  FGraphic = std::move(graphic);
+  Changed();
+}
+
+void TPicture::WriteData(TStream* stream) {
+  const std::string className = FGraphic ? FGraphic->ClassName() : std::string();
+  if (className.size() > UINT8_MAX) throw EWriteError(SWriteError);
+  const auto length = static_cast<uint8_t>(className.size());
+  stream->WriteBuffer(&length, 1);
+  stream->WriteBuffer(className.data(), length);
+  if (FGraphic) FGraphic->SaveToStream(stream);
 }

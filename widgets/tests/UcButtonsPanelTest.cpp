@@ -1,12 +1,16 @@
 // The wide bit button and panel off-screen: glyph and caption placement for each layout,
 // the first paint made by the framework, accelerators, the panel's bevels and centred
-// caption, and a form holding each wide control compared with its stored picture.
+// caption, a form holding each wide control compared with its stored picture, and buttons
+// and an image drawn with the glyphs and the picture a form file holds.
 #include "platform/win/tests/support/StoredPicture.h"
 #include "widgets/UcButtons.h"
 #include "widgets/UcComCtrls.h"
 #include "widgets/UcExtCtrls.h"
+#include "widgets/UcFormClasses.h"
+#include "widgets/UcForms.h"
 #include "widgets/UcStdCtrls.h"
 
+#include "platform/framework/FormFiles.h"
 #include "platform/win/WinDriver.h"
 
 #include "platform/framework/tests/FormFixture.h"
@@ -14,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -290,6 +296,51 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   Pump();
   EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
                                                            "/widgets/tests/data/ucform.png"));
+}
+
+// The form file's buttons show the images of their glyphs for their states (the enabled
+// globe button the first, the disabled one the second, the speed button staying down the
+// fourth), with the glyph's ground transparent, and the image its picture.
+TEST_F(UcButtonsPanel, GlyphsAndPictureReadFromAFormFileAreDrawn) {
+  RegisterUcClasses();
+  std::ifstream file(std::string(VELLUMOR_SOURCE_DIR) + "/widgets/tests/data/glyphform.vfm",
+                     std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  TMemoryStream stream;
+  ObjectTextToBinary(text.str(), &stream);
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  FForm = std::make_unique<TUcForm>(nullptr);
+  ReadComponentStream(&stream, FForm.get());
+  FForm->Show();
+  Pump();
+  Pump();
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = WinDriver::Capture(FForm->GetHandle(), w, h);
+  ASSERT_EQ(w, 260);
+  ASSERT_EQ(h, 48);
+  // How many pixels of colour the control named shows.
+  auto count = [&](const char* name, uint32_t colour) {
+    auto* c = dynamic_cast<TControl*>(FForm->FindComponent(name));
+    EXPECT_NE(c, nullptr);
+    int n = 0;
+    for (int y = c->GetTop(); y < c->GetTop() + c->GetHeight(); ++y)
+      for (int x = c->GetLeft(); x < c->GetLeft() + c->GetWidth(); ++x)
+        n += pixels[static_cast<size_t>(y * w + x)] == colour;
+    return n;
+  };
+  const uint32_t up = 0x2060D0, disabled = 0xA0A8B0, exclusive = 0x20A040, ground = 0xFF00FF,
+                 walls = 0xE0A020;
+  EXPECT_GT(count("Globe", up), 40);
+  EXPECT_EQ(count("Globe", ground), 0);
+  EXPECT_GT(count("GlobeOff", disabled), 40);
+  EXPECT_EQ(count("GlobeOff", up), 0);
+  EXPECT_GT(count("Open", up), 40);
+  EXPECT_GT(count("Pinned", exclusive), 40);
+  EXPECT_EQ(count("Pinned", up), 0);
+  EXPECT_GT(count("House", walls), 200);
+  EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
+                                                           "/widgets/tests/data/ucglyphform.png"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Tests of the widget layer's published properties in form files: every wide class reads
 // each of its published properties (wide texts beyond any single-byte code page, the wide
-// password character, wide line and item lists, the framework's properties it publishes
-// unchanged) from a form file and writes it back; one row per class.
+// password character, wide line and item lists, events bound to the form's methods, glyphs
+// and pictures, the framework's properties it publishes unchanged) from a form file and
+// writes it back; one row per class.
 #include "widgets/UcFormClasses.h"
 
 #include "platform/framework/FormFiles.h"
@@ -33,12 +34,30 @@ const std::u16string WideKey = u"\u041a\u043b\u044e\u0447";
 const std::string Chinese = "#20013#25991";
 const std::u16string WideChinese = u"\u4e2d\u6587";
 
+// A wide form whose published method gives a virtual list box its items.
+class TUcListForm : public TUcForm {
+public:
+  explicit TUcListForm(TComponent* owner) : TUcForm(owner) {}
+  void ListData(TWinControl*, int32_t index, std::u16string& data) {
+    data = WideKey + u" " + static_cast<char16_t>(u'0' + index);
+  }
+};
+
 std::unique_ptr<TComponent> NewForm() {
-  return std::make_unique<TUcForm>(nullptr);
+  return std::make_unique<TUcListForm>(nullptr);
 }
 
 TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
   RegisterUcClasses();
+  TClassBuilder<TUcListForm>("TUcListForm", ClassInfoOfType<TUcForm>())
+      .Method("ListData", &TUcListForm::ListData)
+      .Register(false);
+  TBitmap glyph;
+  PatternGlyph(&glyph, 4, 10);
+  TUcImage image(nullptr);
+  PatternGlyph(image.GetPicture()->GetBitmap(), 1, 16);
+  const std::vector<uint32_t> glyphPixels = glyph.ReadPixels(),
+                              picturePixels = image.GetPicture()->GetBitmap()->ReadPixels();
   const std::vector<TPropertyCase> cases = {
       {"TUcEdit", "Text = " + Key + "\n PasswordChar = #9679\n MaxLength = 8\n Hint = " + Chinese,
        [](TComponent* c) {
@@ -66,11 +85,16 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
          EXPECT_TRUE(b->AutoCloseUp);
          EXPECT_TRUE(b->GetSorted());
        }},
-      {"TUcListBox", "Items.Strings = (" + Key + " " + Chinese + ")\n MultiSelect = True",
+      {"TUcListBox",
+       "Items.Strings = (" + Key + " " + Chinese + ")\n MultiSelect = True\n OnData = ListData",
        [](TComponent* c) {
          auto* l = As<TUcListBox>(c);
          EXPECT_EQ(ListItems(l->GetItems()), (std::vector<std::u16string>{WideKey, WideChinese}));
          EXPECT_TRUE(l->GetMultiSelect());
+         ASSERT_TRUE(l->OnData);
+         std::u16string data;
+         l->OnData(l, 3, data);
+         EXPECT_EQ(data, WideKey + u" 3");
        }},
       {"TUcLabel",
        "Caption = " + Key +
@@ -91,12 +115,17 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
          EXPECT_EQ(b->GetHint(), WideChinese);
          EXPECT_TRUE(b->GetDefault());
        }},
-      {"TUcBitBtn", "Caption = " + Key + "\n Layout = blGlyphRight\n Spacing = 9",
-       [](TComponent* c) {
+      {"TUcBitBtn",
+       "Caption = " + Key + "\n Layout = blGlyphRight\n Spacing = 9\n NumGlyphs = 4\n" +
+           " Glyph.Data = " + BitmapValue(&glyph),
+       [glyphPixels](TComponent* c) {
          auto* b = As<TUcBitBtn>(c);
          EXPECT_EQ(b->GetCaption(), WideKey);
          EXPECT_EQ(b->GetLayout(), TButtonLayout::blGlyphRight);
          EXPECT_EQ(b->GetSpacing(), 9);
+         EXPECT_EQ(b->GetNumGlyphs(), 4);
+         EXPECT_EQ(b->GetGlyph()->GetWidth(), 40);
+         EXPECT_EQ(b->GetGlyph()->ReadPixels(), glyphPixels);
        }},
       {"TUcCheckBox", "Caption = " + Chinese + "\n Checked = True",
        [](TComponent* c) {
@@ -125,11 +154,18 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
          EXPECT_EQ(p->GetHint(), WideKey);
          EXPECT_EQ(p->GetMax(), 40);
        }},
-      {"TUcImage", "Hint = " + Chinese + "\n Stretch = True",
-       [](TComponent* c) {
+      {"TUcImage",
+       "Hint = " + Chinese +
+           "\n Stretch = True\n Picture.Data = " + PictureValue(image.GetPicture()),
+       [picturePixels](TComponent* c) {
          auto* i = As<TUcImage>(c);
          EXPECT_EQ(i->GetHint(), WideChinese);
          EXPECT_TRUE(i->GetStretch());
+         // The layer's own picture holds what was read.
+         ASSERT_NE(dynamic_cast<TUcPicture*>(i->GetPicture()), nullptr);
+         auto* bitmap = dynamic_cast<TBitmap*>(i->GetPicture()->GetGraphic());
+         ASSERT_NE(bitmap, nullptr);
+         EXPECT_EQ(bitmap->ReadPixels(), picturePixels);
        }},
       {"TUcStatusBar",
        "SimpleText = " + Key + "\n AutoHint = True\n SimplePanel = True\n Panels = <\n item\n" +

@@ -83,6 +83,31 @@ TEST(Filer, SkipsNestedListsWithoutRecursion) {
   EXPECT_TRUE(r.ReadBoolean());
 }
 
+TEST(Filer, BinaryValuesReadBackAndAreSkipped) {
+  const std::string data("BM\x00\xFF\x10", 5);
+  TMemoryStream stream;
+  TWriter w(&stream);
+  w.WriteBinary(data);
+  w.WriteBinary("");
+  w.WriteBinary(data);
+  w.WriteBoolean(true);
+  stream.SetPosition(0);
+  TReader r(&stream);
+  EXPECT_EQ(r.NextValue(), TValueType::vaBinary);
+  EXPECT_EQ(r.ReadBinary(), data);
+  EXPECT_EQ(r.ReadBinary(), "");
+  r.SkipValue();
+  EXPECT_THROW(r.ReadBinary(), EReadError); // a Boolean is no binary value
+  // A length beyond the end of the stream is a damaged stream, not a huge allocation.
+  TMemoryStream cut;
+  const std::string bytes = std::string("\x0A\xFF\xFF\xFF\x7F", 5) + "BM";
+  cut.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  cut.SetPosition(0);
+  EXPECT_THROW(TReader(&cut).ReadBinary(), EReadError);
+  cut.SetPosition(0);
+  EXPECT_THROW(TReader(&cut).SkipValue(), EReadError);
+}
+
 TEST(Filer, DamagedStreamsRaiseReadErrors) {
   auto bytes = [](std::string s) {
     auto stream = std::make_unique<TMemoryStream>();

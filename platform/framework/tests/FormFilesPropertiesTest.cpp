@@ -1,14 +1,17 @@
 // Tests of the framework's published properties in form files: every class a form file can
 // name reads each of its published properties from a form file and writes it back (a
-// table, one row per class), floating-point values in text and stream, sets of flags, and
-// events bound to methods that answer a value.
+// table, one row per class), floating-point values in text and stream, sets of flags,
+// events bound to methods that answer a value, and glyphs and pictures as binary data
+// (damaged data refused with the component and property named).
 #include "platform/framework/FormFiles.h"
 
 #include "platform/framework/ActnList.h"
+#include "platform/framework/Buttons.h"
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Forms.h"
+#include "platform/framework/Graphics.h"
 #include "platform/framework/StdCtrls.h"
 #include "platform/framework/tests/FormPropertiesTestSupport.h"
 
@@ -43,7 +46,25 @@ protected:
   static std::unique_ptr<TComponent> NewForm() { return std::make_unique<TForm>(nullptr); }
 };
 
+// The pixels of a bitmap, and its size.
+struct TPixels {
+  int32_t Width = 0, Height = 0;
+  std::vector<uint32_t> Rows;
+  bool operator==(const TPixels&) const = default;
+};
+TPixels PixelsOf(const TBitmap* bitmap) {
+  return {bitmap->GetWidth(), bitmap->GetHeight(), bitmap->ReadPixels()};
+}
+
 TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
+  TBitmap twoImages, threeImages;
+  PatternGlyph(&twoImages, 2, 12);
+  PatternGlyph(&threeImages, 3, 9);
+  threeImages.SetPixelFormat(TPixelFormat::pf8bit);
+  TPicture picture;
+  PatternGlyph(picture.GetBitmap(), 1, 20);
+  const TPixels bitBtnGlyph = PixelsOf(&twoImages), speedGlyph = PixelsOf(&threeImages),
+                pictureBitmap = PixelsOf(picture.GetBitmap());
   const std::vector<TPropertyCase> cases = {
       {"TButton",
        "Color = clRed\n ParentShowHint = False\n ShowHint = True\n BiDiMode = bdRightToLeft\n"
@@ -147,23 +168,49 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
        }},
       {"TImage",
        "AutoSize = True\n Center = True\n Proportional = True\n Stretch = True\n"
-       " Transparent = True",
-       [](TComponent* c) {
+       " Transparent = True\n Picture.Data = " +
+           PictureValue(&picture),
+       [pictureBitmap](TComponent* c) {
          auto* i = As<TImage>(c);
          EXPECT_TRUE(i->GetAutoSize());
          EXPECT_TRUE(i->GetCenter());
          EXPECT_TRUE(i->GetProportional());
          EXPECT_TRUE(i->GetStretch());
          EXPECT_TRUE(i->Transparent);
+         auto* bitmap = dynamic_cast<TBitmap*>(i->GetPicture()->GetGraphic());
+         ASSERT_NE(bitmap, nullptr);
+         EXPECT_EQ(PixelsOf(bitmap), pictureBitmap);
+         EXPECT_EQ(i->GetWidth(), 20); // an image of AutoSize takes the picture's size
        }},
-      {"TBitBtn", "Kind = bkClose\n Layout = blGlyphTop\n Margin = 4\n NumGlyphs = 2\n Spacing = 6",
-       [](TComponent* c) {
+      {"TBitBtn",
+       "Kind = bkClose\n Layout = blGlyphTop\n Margin = 4\n NumGlyphs = 2\n Spacing = 6\n"
+       " Glyph.Data = " +
+           BitmapValue(&twoImages),
+       [bitBtnGlyph](TComponent* c) {
          auto* b = As<TBitBtn>(c);
          EXPECT_EQ(b->GetKind(), TBitBtnKind::bkClose);
          EXPECT_EQ(b->GetLayout(), TButtonLayout::blGlyphTop);
          EXPECT_EQ(b->GetMargin(), 4);
          EXPECT_EQ(b->GetNumGlyphs(), 2);
          EXPECT_EQ(b->GetSpacing(), 6);
+         EXPECT_EQ(PixelsOf(b->GetGlyph()), bitBtnGlyph);
+       }},
+      {"TSpeedButton",
+       "AllowAllUp = True\n GroupIndex = 3\n Down = True\n Flat = True\n"
+       " Layout = blGlyphBottom\n Margin = 2\n NumGlyphs = 3\n Spacing = 1\n Glyph.Data = " +
+           BitmapValue(&threeImages),
+       [speedGlyph](TComponent* c) {
+         auto* b = As<TSpeedButton>(c);
+         EXPECT_TRUE(b->GetAllowAllUp());
+         EXPECT_EQ(b->GetGroupIndex(), 3);
+         EXPECT_TRUE(b->GetDown());
+         EXPECT_TRUE(b->GetFlat());
+         EXPECT_EQ(b->GetLayout(), TButtonLayout::blGlyphBottom);
+         EXPECT_EQ(b->GetMargin(), 2);
+         EXPECT_EQ(b->GetNumGlyphs(), 3);
+         EXPECT_EQ(b->GetSpacing(), 1);
+         EXPECT_EQ(b->GetGlyph()->GetPixelFormat(), TPixelFormat::pf8bit);
+         EXPECT_EQ(PixelsOf(b->GetGlyph()), speedGlyph);
        }},
       {"TOpenDialog",
        "DefaultExt = 'txt'\n FileName = 'a.txt'\n Filter = 'Text|*.txt'\n FilterIndex = 2\n"
@@ -200,6 +247,126 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
   };
   for (const TPropertyCase& c : cases)
     ExpectPropertiesRoundTrip("TForm", NewForm, c);
+}
+
+TEST_F(FormFilesProperties, APictureKeepsTheClassOfItsGraphic) {
+  TBitmap pixels;
+  PatternGlyph(&pixels, 1, 14);
+  TPngImage png;
+  png.Assign(&pixels);
+  TMemoryStream data;
+  const std::string className = png.ClassName();
+  data.WriteBuffer(std::string(1, static_cast<char>(className.size())).data(), 1);
+  data.WriteBuffer(className.data(), static_cast<int64_t>(className.size()));
+  png.SaveToStream(&data);
+  const TPixels expected = PixelsOf(&pixels);
+  ExpectPropertiesRoundTrip(
+      "TForm", NewForm,
+      {"TImage", "Picture.Data = " + BinaryValue(BytesOf(data)), [expected](TComponent* c) {
+         auto* graphic = dynamic_cast<TPngImage*>(As<TImage>(c)->GetPicture()->GetGraphic());
+         ASSERT_NE(graphic, nullptr);
+         TBitmap read;
+         read.Assign(graphic);
+         EXPECT_EQ(PixelsOf(&read).Rows, expected.Rows);
+       }});
+}
+
+TEST_F(FormFilesProperties, DamagedGlyphOrPictureDataIsRefusedByName) {
+  TBitmap glyph;
+  PatternGlyph(&glyph, 1, 8);
+  TMemoryStream bmp;
+  glyph.SaveToStream(&bmp);
+  const std::string bytes = BytesOf(bmp);
+  const std::string bad = "Bitmap image is not valid";
+  struct Case {
+    std::string Class, Lines, Message;
+  };
+  const std::vector<Case> cases = {
+      {"TBitBtn", "Glyph.Data = {424D0000}", "Error reading Root.Probe.Glyph.Data: " + bad},
+      {"TBitBtn", "Glyph.Data = " + BinaryValue(bytes.substr(0, bytes.size() - 10)),
+       "Error reading Root.Probe.Glyph.Data: " + bad},
+      {"TSpeedButton", "Glyph.Data = " + BinaryValue("XY" + bytes.substr(2)),
+       "Error reading Root.Probe.Glyph.Data: " + bad},
+      {"TSpeedButton", "Glyph.Data = {}", "Error reading Root.Probe.Glyph.Data: " + bad},
+      {"TBitBtn", "Glyph.Data = 'BM'",
+       "Error reading Root.Probe.Glyph.Data: " + std::string(SInvalidPropertyValue)},
+      {"TBitBtn", "Glyph = {424D}", "Error reading Root.Probe: Property Glyph does not exist"},
+      {"TImage", "Picture.Data = " + BinaryValue("\x04TFoo" + bytes),
+       "Error reading Root.Probe.Picture.Data: Unknown picture class TFoo"},
+      {"TImage", "Picture.Data = {07}", "Error reading Root.Probe.Picture.Data: Stream read error"},
+      {"TImage", "Picture.Data = " + BinaryValue("\x07TBitmap" + bytes.substr(0, 60)),
+       "Error reading Root.Probe.Picture.Data: " + bad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    TMemoryStream text;
+    ObjectTextToBinary(
+        "object Root: TForm\n object Probe: " + c.Class + "\n  " + c.Lines + "\n end\nend", &text);
+    text.Seek(0, TSeekOrigin::soBeginning);
+    TForm form(nullptr);
+    try {
+      ReadComponentStream(&text, &form);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.GetMessage(), c.Message);
+    }
+    // Nothing of the damaged data was taken.
+    TComponent* probe = form.FindComponent("Probe");
+    ASSERT_NE(probe, nullptr);
+    if (auto* b = dynamic_cast<TBitBtn*>(probe)) {
+      EXPECT_TRUE(b->GetGlyph()->Empty());
+    } else if (auto* s = dynamic_cast<TSpeedButton*>(probe)) {
+      EXPECT_TRUE(s->GetGlyph()->Empty());
+    } else {
+      EXPECT_EQ(As<TImage>(probe)->GetPicture()->GetGraphic(), nullptr);
+    }
+  }
+  // A stream that ends inside the binary value.
+  TForm glyphForm(nullptr);
+  glyphForm.SetName("Root");
+  auto* button = new TBitBtn(&glyphForm);
+  button->SetName("Probe");
+  button->SetGlyph(&glyph);
+  std::string written = ComponentStreamBytes(&glyphForm);
+  const size_t data = written.find("BM");
+  ASSERT_NE(data, std::string::npos);
+  TForm cutForm(nullptr);
+  try {
+    ReadComponentBytes(written.substr(0, data + 20), &cutForm);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.GetMessage(), "Error reading Root.Probe.Glyph.Data: Stream read error");
+  }
+}
+
+TEST_F(FormFilesProperties, BinaryDataInTheTextIsPairsOfHexDigits) {
+  // Blanks, line ends and comments may stand between the pairs, in either case of letters.
+  TMemoryStream stream;
+  ObjectTextToBinary("object A: TForm\n Data = {00ff 7E\n  // comment\n  aB}\nend", &stream);
+  stream.Seek(4, TSeekOrigin::soBeginning);
+  TReader reader(&stream);
+  reader.ReadName();
+  reader.ReadName();
+  EXPECT_EQ(reader.ReadName(), "Data");
+  EXPECT_EQ(reader.ReadBinary(), std::string("\x00\xFF\x7E\xAB", 4));
+  struct Case {
+    std::string Value, Message;
+  };
+  const std::vector<Case> cases = {
+      {"{4D5}\nend", "Invalid binary value on line 2"},
+      {"{4D 5G}\nend", "Invalid binary value on line 2"},
+      {"{4D\n 5 D}\nend", "Invalid binary value on line 3"},
+      {"{4D\n 5D\n", "'}' expected on line 4"},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream out;
+    try {
+      ObjectTextToBinary("object A: TForm\n Data = " + c.Value, &out);
+      ADD_FAILURE() << c.Value;
+    } catch (const EParserError& e) {
+      EXPECT_EQ(e.GetMessage(), c.Message) << c.Value;
+    }
+  }
 }
 
 TEST_F(FormFilesProperties, FloatingPointValuesKeepEveryBit) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/framework/FormFiles.h"
+#include "platform/framework/Graphics.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,11 +40,52 @@ std::vector<typename L::StringType> ListItems(L* list) {
   return items;
 }
 
+// The bytes a memory stream holds.
+inline std::string BytesOf(TMemoryStream& stream) {
+  return std::string(static_cast<const char*>(stream.GetMemory()),
+                     static_cast<size_t>(stream.GetSize()));
+}
+
 inline std::string ComponentStreamBytes(TComponent* root) {
   TMemoryStream stream;
   WriteComponentStream(&stream, root);
-  return std::string(static_cast<const char*>(stream.GetMemory()),
-                     static_cast<size_t>(stream.GetSize()));
+  return BytesOf(stream);
+}
+
+// Bytes as a form file's binary value: "{", their hexadecimal digits, 32 bytes a line, "}".
+inline std::string BinaryValue(const std::string& bytes) {
+  std::string text = "{";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 32 == 0) text += "\n  ";
+    text += IntToHex(static_cast<uint8_t>(bytes[i]), 2);
+  }
+  return text + "}";
+}
+
+// A bitmap's data (its BMP file) and a picture's data (its graphic's class and data) as
+// form-file values.
+inline std::string BitmapValue(TBitmap* bitmap) {
+  TMemoryStream stream;
+  bitmap->SaveToStream(&stream);
+  return BinaryValue(BytesOf(stream));
+}
+inline std::string PictureValue(TPicture* picture) {
+  TMemoryStream stream;
+  picture->WriteData(&stream);
+  return BinaryValue(BytesOf(stream));
+}
+
+// A glyph of images side by side, each size x size pixels: a square of the image's own
+// colour on an olive ground, every pixel of the square a little different.
+inline void PatternGlyph(TBitmap* glyph, int images, int size) {
+  const uint32_t colours[] = {0xC00000, 0x00A000, 0x0000C0, 0x808080};
+  std::vector<uint32_t> pixels(static_cast<size_t>(images * size * size), 0x808000);
+  for (int i = 0; i < images; ++i)
+    for (int y = 2; y < size - 2; ++y)
+      for (int x = 2; x < size - 2; ++x)
+        pixels[static_cast<size_t>(y * images * size + i * size + x)] =
+            colours[i % 4] + static_cast<uint32_t>(x + y * 3);
+  glyph->SetPixels(images * size, size, pixels.data());
 }
 
 inline void ReadComponentBytes(const std::string& bytes, TComponent* root) {
