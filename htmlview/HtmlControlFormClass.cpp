@@ -17,6 +17,9 @@ struct Document {
   const E& operator()(THtmlControl* h) const { return h->GetDocument()->*Event; }
   void operator()(THtmlControl* h, E value) const { h->GetDocument()->*Event = std::move(value); }
 };
+// Spelt out for compilers that deduce no aggregate's arguments (clang before 17).
+template <class E>
+Document(E TSectionList::*) -> Document<E>;
 
 void RegisterClass() {
   RegisterFrameworkClasses();
@@ -69,17 +72,17 @@ void RegisterClass() {
       .Event("OnRightClick", &T::OnRightClick)
       .Event("OnMouseDouble", &T::OnMouseDouble)
       .Event("OnScript", &T::OnScript)
-      .Event("OnFileBrowse", Document(&TSectionList::OnFileBrowse), &T::SetOnFileBrowse)
-      .Event("OnObjectClick", Document(&TSectionList::OnObjectClick), &T::SetOnObjectClick)
-      .Event("OnObjectFocus", Document(&TSectionList::OnObjectFocus), &T::SetOnObjectFocus)
-      .Event("OnObjectBlur", Document(&TSectionList::OnObjectBlur), &T::SetOnObjectBlur)
-      .Event("OnObjectChange", Document(&TSectionList::OnObjectChange), &T::SetOnObjectChange)
-      .Event("OnPanelCreate", Document(&TSectionList::OnPanelCreate),
-             Document(&TSectionList::OnPanelCreate))
-      .Event("OnPanelDestroy", Document(&TSectionList::OnPanelDestroy),
-             Document(&TSectionList::OnPanelDestroy))
-      .Event("OnPanelPrint", Document(&TSectionList::OnPanelPrint),
-             Document(&TSectionList::OnPanelPrint))
+      .Event("OnFileBrowse", Document{&TSectionList::OnFileBrowse}, &T::SetOnFileBrowse)
+      .Event("OnObjectClick", Document{&TSectionList::OnObjectClick}, &T::SetOnObjectClick)
+      .Event("OnObjectFocus", Document{&TSectionList::OnObjectFocus}, &T::SetOnObjectFocus)
+      .Event("OnObjectBlur", Document{&TSectionList::OnObjectBlur}, &T::SetOnObjectBlur)
+      .Event("OnObjectChange", Document{&TSectionList::OnObjectChange}, &T::SetOnObjectChange)
+      .Event("OnPanelCreate", Document{&TSectionList::OnPanelCreate},
+             Document{&TSectionList::OnPanelCreate})
+      .Event("OnPanelDestroy", Document{&TSectionList::OnPanelDestroy},
+             Document{&TSectionList::OnPanelDestroy})
+      .Event("OnPanelPrint", Document{&TSectionList::OnPanelPrint},
+             Document{&TSectionList::OnPanelPrint})
       .Event("OnObjectTag", &T::OnObjectTag)
       .Event("OnhtStreamRequest", &T::OnhtStreamRequest)
       .Event("OnDragDrop", &T::GetOnDragDrop, &T::SetOnDragDrop)
