@@ -294,8 +294,7 @@ public:
   uintptr_t NativeWindow(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    if (!X11Info(win, info)) return 0;
     return static_cast<uintptr_t>(info.info.x11.window);
   }
   void TopTitle(Window* top) override {
@@ -475,8 +474,7 @@ private:
   // names are set to the UTF-8 text, typed as such.
   static void TellTitle(SDL_Window* win, const std::string& title) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!X11Info(win, info)) return;
     Display* dpy = info.info.x11.display;
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
@@ -526,11 +524,15 @@ private:
   }
 
   // SDL's connection to the X server that shows the window; nullptr when it shows on none.
+  // The window's X11 connection and window in info; false for no window or another
+  // video driver.
+  static bool X11Info(SDL_Window* win, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return win && SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11;
+  }
   static Display* DisplayOf(SDL_Window* win) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
+    return X11Info(win, info) ? info.info.x11.display : nullptr;
   }
 
   // Whether a window manager runs on the window's X screen (one that says so, as the
@@ -649,8 +651,7 @@ private:
   // Where the X server has the window's client area now (screen coordinates).
   static bool ShownPlace(SDL_Window* win, POINT& p) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!X11Info(win, info)) return false;
     Display* dpy = info.info.x11.display;
     ::Window child = 0;
     int x = 0, y = 0;
