@@ -140,18 +140,12 @@ void TCustomComboBox::SetMaxLength(int32_t value) {
 }
 
 int32_t TCustomComboBox::GetSelStart() {
-  DWORD a = 0, b = 0;
-  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a),
-               reinterpret_cast<LPARAM>(&b));
-  return WideToAnsiPos(WideTextOf(FHandle), a);
+  return AnsiSelectionOf(GetHandle(), CB_GETEDITSEL).Start;
 }
 
 int32_t TCustomComboBox::GetSelLength() {
-  DWORD a = 0, b = 0;
-  SendMessageW(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a),
-               reinterpret_cast<LPARAM>(&b));
-  std::u16string w = WideTextOf(FHandle);
-  return WideToAnsiPos(w, b) - WideToAnsiPos(w, a);
+  TAnsiSelection s = AnsiSelectionOf(GetHandle(), CB_GETEDITSEL);
+  return s.End - s.Start;
 }
 
 void TCustomComboBox::SelectAll() {

@@ -63,16 +63,12 @@ void TCustomEdit::DoEnter() {
 }
 
 int32_t TCustomEdit::GetSelStart() {
-  DWORD a = 0, b = 0;
-  SendMessageW(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
-  return WideToAnsiPos(WideTextOf(FHandle), a);
+  return AnsiSelectionOf(GetHandle(), EM_GETSEL).Start;
 }
 
 int32_t TCustomEdit::GetSelLength() {
-  DWORD a = 0, b = 0;
-  SendMessageW(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
-  std::u16string w = WideTextOf(FHandle);
-  return WideToAnsiPos(w, b) - WideToAnsiPos(w, a);
+  TAnsiSelection s = AnsiSelectionOf(GetHandle(), EM_GETSEL);
+  return s.End - s.Start;
 }
 
 void TCustomEdit::SetSelStart(int32_t value) {

@@ -1,22 +1,24 @@
-// What the standard controls' sources share, not part of the interface: a window's text
-// and positions in it between UTF-16 units and ANSI characters (edits and combo boxes),
-// and the drawing of owner-drawn items (list boxes and combo boxes).
+// What the standard controls' sources share, not part of the interface: the selection of
+// an edit field in ANSI characters (edits and combo boxes), and the drawing of owner-drawn
+// items (list boxes and combo boxes).
 #pragma once
 
 #include "platform/framework/Controls.h"
 #include "platform/win/WinCtrls.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace stdctrls_detail {
 
-// The window's text as UTF-16.
-std::u16string WideTextOf(HWND wnd);
+// A selection as ANSI character positions in a window's text: Start up to End.
+struct TAnsiSelection {
+  int32_t Start;
+  int32_t End;
+};
 
-// A position in UTF-16 units of wide as a position in ANSI characters.
-int32_t WideToAnsiPos(const std::u16string& wide, size_t pos);
+// The selection of Wnd, which GetSelMessage (EM_GETSEL of an edit, CB_GETEDITSEL of a
+// combo box) gives in UTF-16 units, in ANSI characters of the window's text.
+TAnsiSelection AnsiSelectionOf(HWND wnd, UINT getSelMessage);
 
 // The framework's state of an owner-drawn item from the window's ODS_ flags.
 TOwnerDrawState OwnerDrawStateOf(UINT itemState);
