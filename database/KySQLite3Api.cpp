@@ -5,6 +5,8 @@
 // over any buffer always advances and never reads past its end.
 #include "database/KySQLite3Api.h"
 
+#include "platform/rtl/Utf16.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -114,9 +116,12 @@ constexpr unsigned char LeadBytes[6] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
 
 } // namespace
 
-int Utf8DecodeChar(const char* P, int Len, uint32_t& CodePoint) {
+// Not the run-time's Utf8Next, on purpose: stored databases may hold the old five- and
+// six-byte forms, and their "UNIFOLD" full-text index was built with this decoding.
+int Utf8DecodeCharChecked(const char* P, int Len, uint32_t& CodePoint, bool& WellFormed) {
   const auto* s = reinterpret_cast<const unsigned char*>(P);
   const unsigned char lead = s[0];
+  WellFormed = lead < 0x80;
   if (lead < 0x80) {
     CodePoint = lead;
     return 1;
@@ -171,7 +176,13 @@ int Utf8DecodeChar(const char* P, int Len, uint32_t& CodePoint) {
     break;
   }
   CodePoint = valid ? value : ReplacementChar;
+  WellFormed = valid;
   return used;
+}
+
+int Utf8DecodeChar(const char* P, int Len, uint32_t& CodePoint) {
+  bool wellFormed;
+  return Utf8DecodeCharChecked(P, Len, CodePoint, wellFormed);
 }
 
 int Utf8EncodeChar(uint32_t CodePoint, char* Buffer) {
@@ -210,15 +221,9 @@ WideString Utf8BufToWide(const char* P, int ByteLen) {
   while (pos < ByteLen) {
     uint32_t cp;
     pos += Utf8DecodeChar(P + pos, ByteLen - pos, cp);
-    if (cp > 0x10FFFF) {
-      result[out++] = static_cast<char16_t>(ReplacementChar);
-    } else if (cp > 0xFFFF) {
-      cp -= 0x10000;
-      result[out++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      result[out++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      result[out++] = static_cast<char16_t>(cp);
-    }
+    // Values beyond U+10FFFF (the old long forms) become U+FFFD; the decoder gives no
+    // surrogate.
+    out += PutUtf16(cp, &result[out]);
   }
   result.resize(out);
   return result;
@@ -236,8 +241,8 @@ std::string WideBufToUtf8(const char16_t* P, int Count) {
   size_t out = 0;
   for (int i = 0; i < Count; ++i) {
     uint32_t cp = P[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < Count && P[i + 1] >= 0xDC00 && P[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (P[i + 1] - 0xDC00u);
+    if (IsHighSurrogate(P[i]) && i + 1 < Count && IsLowSurrogate(P[i + 1])) {
+      cp = CombineSurrogates(P[i], P[i + 1]);
       ++i;
     }
     out += static_cast<size_t>(Utf8EncodeChar(cp, &result[out]));

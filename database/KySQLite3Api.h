@@ -69,6 +69,9 @@ std::string ColumnString(sqlite3_stmt* Stmt, int Index);
 // (U+FFFD for a malformed, overlong or incomplete sequence, a surrogate, U+FFFE, U+FFFF)
 // and returns the bytes consumed (1 to 6, never more than Len).
 int Utf8DecodeChar(const char* P, int Len, uint32_t& CodePoint);
+// Utf8DecodeChar that also tells a malformed sequence (WellFormed false, CodePoint
+// U+FFFD) from a well-formed one, U+FFFD itself included.
+int Utf8DecodeCharChecked(const char* P, int Len, uint32_t& CodePoint, bool& WellFormed);
 // Writes the UTF-8 form of CodePoint (1 to 6 bytes, surrogates and values above U+10FFFF
 // included) into Buffer and returns its length; 0 and nothing written from 2^31 on.
 int Utf8EncodeChar(uint32_t CodePoint, char* Buffer);

@@ -591,14 +591,9 @@ bool TokenObj::AddUtf8Collection(const TCharCollection& collection) {
     // A malformed sequence (or a written U+FFFD) is left to the general conversion, which
     // decides how its bytes and positions pair up.
     if (code == 0xFFFD) return false;
-    if (code >= 0x10000) {
-      out[o] = HighSurrogateOf(code);
+    // Both units of a pair take the position of the character's first byte.
+    for (size_t units = PutUtf16(code, out + o); units > 0; --units)
       outPos[o++] = from[i];
-      out[o] = LowSurrogateOf(code);
-    } else {
-      out[o] = static_cast<char16_t>(code);
-    }
-    outPos[o++] = from[i];
     i += static_cast<int32_t>(used);
   }
   count += o;

@@ -1,7 +1,8 @@
-// Wide strings and code pages: the layer's UTF-7 and UTF-8 codecs, platform code pages,
-// keyboard characters, byte-order swapping and the wide command line.
+// Wide strings and code pages: the layer's UTF-7 codec, UTF-8 through the run-time,
+// platform code pages, keyboard characters, byte-order swapping and the wide command line.
 #include "widgets/UcSystem.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "widgets/UcSysUtils.h"
 
 #include <array>
@@ -81,57 +82,11 @@ std::string WideToCodePageText(std::u16string_view text, UINT codePage) {
 // UTF-8
 
 std::string EncodeUtf8Text(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char16_t u : text) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
+  return UTF8Encode(text);
 }
 
 std::u16string DecodeUtf8Text(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out += static_cast<char16_t>(lead);
-      ++i;
-    } else if (lead >= 0xC2 && lead <= 0xDF && continuation(i + 1)) {
-      out += static_cast<char16_t>(((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F));
-      i += 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF && continuation(i + 1) && continuation(i + 2) &&
-               (lead != 0xE0 || byte(i + 1) >= 0xA0)) {
-      out += static_cast<char16_t>(((lead & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) |
-                                   (byte(i + 2) & 0x3F));
-      i += 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
-               continuation(i + 3) && (lead != 0xF0 || byte(i + 1) >= 0x90) &&
-               (lead != 0xF4 || byte(i + 1) < 0x90)) {
-      char32_t c = ((lead & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) |
-                   ((byte(i + 2) & 0x3Fu) << 6) | (byte(i + 3) & 0x3Fu);
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-      i += 4;
-    } else {
-      out += u'\uFFFD'; // a byte that begins no well-formed sequence
-      ++i;
-    }
-  }
-  return out;
+  return UTF8Decode(text);
 }
 
 // ---------------------------------------------------------------------------

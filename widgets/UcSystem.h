@@ -1,8 +1,8 @@
 // The widget layer's lowest text routines: conversion between wide strings (UTF-16
-// units) and byte strings of a code page, with the layer's own codecs for UTF-7
-// (65000, after RFC 2152) and UTF-8 (65001) and the platform's for every other code
-// page; the code page of the keyboard; swapping the byte order of UTF-16 text; and the
-// program's command line read as wide text.
+// units) and byte strings of a code page, with the layer's own codec for UTF-7
+// (65000, after RFC 2152), the run-time's for UTF-8 (65001) and the platform's for every
+// other code page; the code page of the keyboard; swapping the byte order of UTF-16 text;
+// and the program's command line read as wide text.
 #pragma once
 
 #include "platform/rtl/WinBase.h"
@@ -18,12 +18,12 @@ std::u16string CodePageTextToWide(std::string_view text, UINT codePage);
 // characters the code page lacks becoming its default character ("?").
 std::string WideToCodePageText(std::u16string_view text, UINT codePage);
 
-// Every UTF-16 unit on its own in one to three bytes, so a surrogate pair becomes two
-// three-byte sequences.
+// The run-time's UTF-8 (UTF8Encode): a surrogate pair becomes one four-byte sequence,
+// a lone surrogate U+FFFD.
 std::string EncodeUtf8Text(std::u16string_view text);
-// One unit per sequence of one to three bytes (an encoded surrogate stays one unit);
-// a four-byte sequence becomes a surrogate pair; each byte of a malformed, overlong or
-// truncated sequence becomes U+FFFD.
+// The run-time's UTF-8 (UTF8Decode): a four-byte sequence becomes a surrogate pair; each
+// maximal ill-formed part (overlong forms, encoded surrogates, a truncated sequence, a
+// stray continuation byte) becomes one U+FFFD.
 std::u16string DecodeUtf8Text(std::string_view text);
 
 // UTF-7 with the optional direct characters written directly; raises EUcInternalError

@@ -1,8 +1,10 @@
 // Slice primitives, TmwList, UTF-8 and the name tables of the wiki engine.
 #include "wiki/mwUtils.h"
 
+#include "database/KySQLite3Api.h"
 #include "wiki/mwIs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -320,72 +322,24 @@ int32_t mwCompareSliceItems(const void* item, const void* key) {
 // ---------------------------------------------------------------------------
 // UTF-8
 
+// The database binding's codec with the old long forms (the one stored titles and their
+// "UNIFOLD" index were read with), under the engine's contracts: a negative length for a
+// malformed sequence, and nothing written from 0x7FFFFFFF up or into too small a buffer.
+
 int32_t mwUtf8Decode(const char* p, uint32_t len, uint32_t& codePoint) {
-  const auto* b = reinterpret_cast<const uint8_t*>(p);
-  auto cont = [&](uint32_t i) { return (b[i] & 0xC0) == 0x80; };
-  uint32_t b0 = b[0];
-  if (b0 < 0x80) {
-    codePoint = b0;
-    return 1;
-  }
-  if (b0 < 0xC0) return -1;
-  if (len < 2 || !cont(1)) return -1;
-  uint32_t v;
-  if (b0 < 0xE0) {
-    v = (b0 & 0x1F) << 6 | (b[1] & 0x3F);
-    codePoint = v;
-    return v >= 0x80 ? 2 : -2;
-  }
-  if (len < 3 || !cont(2)) return -2;
-  if (b0 < 0xF0) {
-    v = (b0 & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F);
-    codePoint = v;
-    return (v >= 0x800 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD) ? 3 : -3;
-  }
-  if (len < 4 || !cont(3)) return -3;
-  if (b0 < 0xF8) {
-    v = (b0 & 0x07) << 18 | (b[1] & 0x3F) << 12 | (b[2] & 0x3F) << 6 | (b[3] & 0x3F);
-    codePoint = v;
-    return v >= 0x10000 ? 4 : -4;
-  }
-  if (len < 5 || !cont(4)) return -4;
-  if (b0 < 0xFC) {
-    v = (b0 & 0x03) << 24 | (b[1] & 0x3F) << 18 | (b[2] & 0x3F) << 12 | (b[3] & 0x3F) << 6 |
-        (b[4] & 0x3F);
-    codePoint = v;
-    return v >= 0x200000 ? 5 : -5;
-  }
-  if (len < 6 || !cont(5)) return -5;
-  if (b0 >= 0xFE) return -6;
-  v = (b0 & 0x01) << 30 | (b[1] & 0x3F) << 24 | (b[2] & 0x3F) << 18 | (b[3] & 0x3F) << 12 |
-      (b[4] & 0x3F) << 6 | (b[5] & 0x3F);
-  codePoint = v;
-  return v >= 0x4000000 ? 6 : -6;
+  bool wellFormed;
+  // No sequence is longer than six bytes, so the count fits the binding's int.
+  const int n =
+      Utf8DecodeCharChecked(p, static_cast<int>(std::min(len, 6u)), codePoint, wellFormed);
+  return wellFormed ? n : -n;
 }
 
 uint32_t mwUtf8Encode(uint32_t codePoint, char* buf, uint32_t size) {
-  static const uint8_t lead[7] = {0, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-  uint32_t n;
-  if (codePoint < 0x80)
-    n = 1;
-  else if (codePoint < 0x800)
-    n = 2;
-  else if (codePoint < 0x10000)
-    n = 3;
-  else if (codePoint < 0x200000)
-    n = 4;
-  else if (codePoint < 0x4000000)
-    n = 5;
-  else if (codePoint < 0x7FFFFFFF)
-    n = 6;
-  else
-    return 0;
+  if (codePoint >= 0x7FFFFFFF) return 0; // the binding would write 0x7FFFFFFF
+  char bytes[6];
+  const auto n = static_cast<uint32_t>(Utf8EncodeChar(codePoint, bytes));
   if (size < n) return 0;
-  for (uint32_t i = n - 1; i > 0; --i) {
-    buf[i] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    codePoint >>= 6;
-  }
-  buf[0] = static_cast<char>(lead[n] | codePoint);
+  std::memcpy(buf, bytes, n);
   return n;
 }
 

@@ -1,6 +1,7 @@
 // TmwWriter: the engine's output buffer and its escaping, number and title writers.
 #include "wiki/mwWriter.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "wiki/mwEntities.h"
 #include "wiki/mwWiki.h"
 
@@ -324,12 +325,11 @@ void TmwWriter::AddHtmlSliceTrimmed(mwSliceRec s, const mwCharSet& set) {
 }
 
 void TmwWriter::AddHtmlCodePoint(uint32_t codePoint) {
-  if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
-    codePoint = 0xFFFD;
-  char buf[6];
-  uint32_t n = mwUtf8Encode(codePoint, buf, sizeof buf);
-  for (uint32_t i = 0; i < n; ++i)
-    AddHtmlChar(buf[i]);
+  // The run-time's encoder writes surrogates and values beyond U+10FFFF as U+FFFD.
+  std::string utf8;
+  AppendUtf8(utf8, codePoint == 0 ? U'\uFFFD' : codePoint);
+  for (char c : utf8)
+    AddHtmlChar(c);
 }
 
 void TmwWriter::AddHtmlLower(const char* text, size_t len) {

@@ -70,6 +70,12 @@ TEST(Utf8DecodeChar, Table) {
     uint32_t cp = 0;
     EXPECT_EQ(Utf8DecodeChar(c.in.data(), c.len, cp), c.used) << testing::PrintToString(c.in);
     EXPECT_EQ(cp, c.cp) << testing::PrintToString(c.in);
+    // The checked form agrees and tells a written U+FFFD from a malformed sequence.
+    bool wellFormed = false;
+    cp = 0;
+    EXPECT_EQ(Utf8DecodeCharChecked(c.in.data(), c.len, cp, wellFormed), c.used);
+    EXPECT_EQ(cp, c.cp);
+    EXPECT_EQ(wellFormed, c.cp != 0xFFFD || c.in == "\xEF\xBF\xBD") << testing::PrintToString(c.in);
   }
 }
 

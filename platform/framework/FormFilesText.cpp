@@ -2,6 +2,8 @@
 // runs on every form file of a program before it compiles the streams in as resources.
 #include "platform/framework/FormFiles.h"
 
+#include "platform/rtl/Utf16.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -12,11 +14,6 @@ namespace {
 // Objects and values nested deeper than this are refused (no stack overflow on bad input).
 constexpr int MaxTextNesting = 64;
 constexpr char32_t MaxCodePoint = 0x10FFFF;
-constexpr char32_t FirstSupplementary = 0x10000;
-constexpr char16_t HighSurrogateBase = 0xD800;
-constexpr char16_t LowSurrogateBase = 0xDC00;
-constexpr int SurrogateBits = 10;
-constexpr char32_t SurrogateMask = 0x3FF;
 constexpr char16_t LastAscii = 0x7F;
 
 enum class TToken { End, Ident, Integer, Float, String, Binary, Symbol };
@@ -184,15 +181,8 @@ private:
   }
 
   void AppendCodePoint(char32_t cp) {
-    if (cp > MaxCodePoint || (cp >= HighSurrogateBase && cp < LowSurrogateBase + 0x400))
-      Error("Invalid character code");
-    if (cp >= FirstSupplementary) {
-      cp -= FirstSupplementary;
-      FWide += static_cast<char16_t>(HighSurrogateBase + (cp >> SurrogateBits));
-      FWide += static_cast<char16_t>(LowSurrogateBase + (cp & SurrogateMask));
-    } else {
-      FWide += static_cast<char16_t>(cp);
-    }
+    if (cp > MaxCodePoint || IsSurrogate(cp)) Error("Invalid character code");
+    AppendUtf16(FWide, cp);
   }
 
   // A decimal number at FPos, at most max.

@@ -10,12 +10,18 @@ size_t Utf16Next(const char16_t* p, size_t n, char32_t& cp) {
   return 1;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
+size_t PutUtf16(char32_t cp, char16_t* out) {
   if (IsSurrogate(cp) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    out += HighSurrogateOf(cp);
-    out += LowSurrogateOf(cp);
+    out[0] = static_cast<char16_t>(cp);
+    return 1;
   }
+  out[0] = HighSurrogateOf(cp);
+  out[1] = LowSurrogateOf(cp);
+  return 2;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  char16_t units[2];
+  out.append(units, PutUtf16(cp, units));
 }

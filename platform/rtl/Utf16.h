@@ -35,5 +35,8 @@ constexpr char16_t LowSurrogateOf(char32_t cp) {
 // Decodes one character at p (n units available, n >= 1): a surrogate pair or one unit;
 // returns the units consumed and sets cp, U+FFFD for a lone surrogate.
 size_t Utf16Next(const char16_t* p, size_t n, char32_t& cp);
-// Appends the UTF-16 form of cp (surrogates and values above U+10FFFF as U+FFFD).
+// Writes the UTF-16 form of cp at out, which has room for two units (surrogates and values
+// above U+10FFFF as U+FFFD); returns the units written, 1 or 2.
+size_t PutUtf16(char32_t cp, char16_t* out);
+// Appends the UTF-16 form of cp, as PutUtf16 writes it.
 void AppendUtf16(std::u16string& out, char32_t cp);

@@ -225,6 +225,20 @@ bool FindPaint(ThreadQueue& q, HWND filter, MSG& out) {
 
 } // namespace
 
+std::string TypedUnitToAnsi(ThreadQueue& q, WCHAR unit, bool take) {
+  if (IsHighSurrogate(unit)) {
+    if (take) q.pendingHighSurrogate = unit;
+    return {};
+  }
+  std::u16string w;
+  if (IsLowSurrogate(unit) && q.pendingHighSurrogate)
+    w = {q.pendingHighSurrogate, unit};
+  else
+    w = {unit};
+  if (take) q.pendingHighSurrogate = 0;
+  return WideToCodePage(GetACP(), w);
+}
+
 ULONGLONG NextTimerDue(DWORD thread) {
   std::lock_guard lock(gTimerMutex);
   ULONGLONG best = UINT64_MAX;
@@ -348,19 +362,8 @@ bool ConvertForAnsi(ThreadQueue& q, MSG* msg, UINT removeMsg) {
   bool isChar = msg->message == WM_CHAR || msg->message == WM_SYSCHAR ||
                 msg->message == WM_DEADCHAR || msg->message == WM_IME_CHAR;
   if (!isChar || msg->wParam < 0x80) return true;
-  std::string bytes;
-  auto w = static_cast<WCHAR>(msg->wParam);
-  if (IsHighSurrogate(w)) {
-    if (removeMsg & PM_REMOVE) q.pendingHighSurrogate = w;
-    return false;
-  }
-  std::u16string s;
-  if (IsLowSurrogate(w) && q.pendingHighSurrogate)
-    s = {q.pendingHighSurrogate, w};
-  else
-    s = {w};
-  if (removeMsg & PM_REMOVE) q.pendingHighSurrogate = 0;
-  bytes = WideToCodePage(GetACP(), s);
+  const std::string bytes =
+      TypedUnitToAnsi(q, static_cast<WCHAR>(msg->wParam), (removeMsg & PM_REMOVE) != 0);
   if (bytes.empty()) return false;
   msg->wParam = static_cast<BYTE>(bytes[0]);
   if ((removeMsg & PM_REMOVE) && bytes.size() > 1) {

@@ -231,6 +231,11 @@ struct ThreadQueue {
 
 ThreadQueue& CurrentQueue();
 ThreadQueue* QueueOf(DWORD thread);
+// The bytes in the ANSI code page of one typed UTF-16 unit, for an ANSI procedure or
+// reader: several for a multi-byte character, none for a high surrogate, which waits in
+// the queue for the low one that the next unit may bring. take records the unit in the
+// queue's wait; without it the queue is only looked at (a message peeked, not removed).
+std::string TypedUnitToAnsi(ThreadQueue& q, WCHAR unit, bool take);
 void PostInput(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void WakeThread(DWORD thread);
 // The earliest due time of the thread's timers (UINT64_MAX without timers).

@@ -7,7 +7,6 @@
 #include "platform/win/WinMenu.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/Utf16.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
@@ -175,25 +174,6 @@ ProcHandle ResolveProc(LONG_PTR value, bool callerUnicode) {
     if (i < gProcHandles.size()) return gProcHandles[i];
   }
   return {reinterpret_cast<WNDPROC>(value), callerUnicode};
-}
-
-// Converts one UTF-16 unit typed into a window for an ANSI procedure: the bytes of the
-// character in the ANSI code page (several for a multi-byte character, none while the
-// first half of a surrogate pair waits for the second).
-std::string CharToAnsi(WCHAR unit) {
-  auto& q = CurrentQueue();
-  std::u16string w;
-  if (IsHighSurrogate(unit)) {
-    q.pendingHighSurrogate = unit;
-    return {};
-  }
-  if (IsLowSurrogate(unit) && q.pendingHighSurrogate) {
-    w = {q.pendingHighSurrogate, unit};
-  } else {
-    w = {unit};
-  }
-  q.pendingHighSurrogate = 0;
-  return WideToCodePage(GetACP(), w);
 }
 
 // Collects ANSI bytes of a character for a Unicode procedure; returns the UTF-16 units
@@ -523,7 +503,7 @@ LRESULT CallProcConverted(WNDPROC proc, bool procUnicode, bool callerUnicode, HW
       for (char16_t u : AnsiCharToWide(static_cast<BYTE>(wParam & 0xFF)))
         r = proc(wnd, msg, u, lParam);
     } else {
-      for (char c : CharToAnsi(static_cast<WCHAR>(wParam & 0xFFFF)))
+      for (char c : TypedUnitToAnsi(CurrentQueue(), static_cast<WCHAR>(wParam & 0xFFFF), true))
         r = proc(wnd, msg, static_cast<BYTE>(c), lParam);
     }
     return r;

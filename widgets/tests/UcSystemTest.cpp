@@ -106,34 +106,42 @@ TEST(Utf7, BufferRoutinesStopAtAFullTarget) {
   EXPECT_EQ(std::u16string(units, 2), u"ab");
 }
 
-TEST(Utf8, EncodesEachUnitAndDecodesWithReplacement) {
+TEST(Utf8, FollowsTheRunTimesRuleForPairsAndMalformedText) {
   struct Case {
     std::u16string wide;
     std::string bytes;
   } both[] = {
       {u"", ""},
       {u"A\u00E9\u20AC\u07FF\u0800\uFFFF", "A\xC3\xA9\xE2\x82\xAC\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
-      // a surrogate pair is two three-byte sequences, and comes back as the same units
-      {u"\U0001F600", "\xED\xA0\xBD\xED\xB8\x80"},
-      {std::u16string(1, char16_t(0xDC00)), "\xED\xB0\x80"},
+      // a surrogate pair is one four-byte sequence
+      {u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+      {u"\uFFFD", "\xEF\xBF\xBD"},
   };
   for (const auto& c : both) {
     EXPECT_EQ(EncodeUtf8Text(c.wide), c.bytes);
     EXPECT_EQ(DecodeUtf8Text(c.bytes), c.wide);
   }
+  // A lone surrogate is written as U+FFFD.
+  EXPECT_EQ(EncodeUtf8Text(std::u16string{0xDC00}), "\xEF\xBF\xBD");
+  EXPECT_EQ(EncodeUtf8Text(std::u16string{0xD83D, u'x'}), "\xEF\xBF\xBDx");
+  // Each maximal ill-formed part is one U+FFFD.
   struct Decode {
     std::string bytes;
     std::u16string wide;
   } decodes[] = {
-      {"\xF0\x9F\x98\x80!", u"\U0001F600!"}, // four bytes become a pair
-      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"\xE2\x82", u"\uFFFD\uFFFD"}, // truncated
-      {"a\x80z", u"a\uFFFDz"},       // lone continuation byte
+      {"\xE2\x82", u"\uFFFD"}, // truncated
+      {"\xE2\x82z", u"\uFFFDz"},
+      {"\xF0\x9F\x98", u"\uFFFD"},
+      {"a\x80z", u"a\uFFFDz"},       // stray continuation byte
+      {"\x80\xBF", u"\uFFFD\uFFFD"}, // one for each stray continuation byte
       {"\xC3(", u"\uFFFD("},         // missing continuation byte
       {"\xC0\xAF", u"\uFFFD\uFFFD"}, // overlong "/"
       {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                    // an encoded surrogate
+      {"\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, u'\uFFFD')}, // a pair encoded unit by unit
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},          // above U+10FFFF
       {"\xFF\xFEx", u"\uFFFD\uFFFDx"},
   };
   for (const auto& c : decodes)

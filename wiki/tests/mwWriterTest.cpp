@@ -197,6 +197,9 @@ TEST(TmwWriter, HtmlWriters) {
       {Written([](TmwWriter& w) { w.AddHtmlStr("&amp"); }), "&amp;amp"},
       {Written([](TmwWriter& w) { w.AddHtmlCodePoint('&'); }), "&amp;"},
       {Written([](TmwWriter& w) { w.AddHtmlCodePoint(0x110000); }), "\xEF\xBF\xBD"},
+      {Written([](TmwWriter& w) { w.AddHtmlCodePoint(0xDFFF); }), "\xEF\xBF\xBD"},
+      {Written([](TmwWriter& w) { w.AddHtmlCodePoint(0xFFFFFFFF); }), "\xEF\xBF\xBD"},
+      {Written([](TmwWriter& w) { w.AddHtmlCodePoint(0x1F600); }), "\xF0\x9F\x98\x80"},
       {Written([](TmwWriter& w) { w.AddHtmlLower("A<B>\"", 5); }), "a&lt;b&gt;&quot;"},
       {Written([](TmwWriter& w) { w.AddHtmlSliceTrimmed(S(" <x> "), mwTrimSet); }), "&lt;x&gt;"},
   });

@@ -161,6 +161,8 @@ TEST_F(FormFiles, TextErrorsNameTheirLine) {
       {"object F: TForm\n  Caption = 'x\nend", "Unterminated string on line 2"},
       {"object F: TForm\n  Width = 99999999999\nend", "Number out of range on line 2"},
       {"object F: TForm\n  Caption = #55296\nend", "Invalid character code on line 2"},
+      {"object F: TForm\n  Caption = #57343\nend", "Invalid character code on line 2"},
+      {"object F: TForm\n  Caption = #1114112\nend", "Number out of range on line 2"},
       {"object F: TForm\n  Width = 1\n", "'end' expected on line 3"},
       {"form F: TForm\nend", "'object' expected on line 1"},
       {"object F: TForm\nend\nend", "End of text expected on line 3"},
@@ -174,6 +176,27 @@ TEST_F(FormFiles, TextErrorsNameTheirLine) {
     } catch (const EParserError& e) {
       EXPECT_EQ(e.GetMessage(), c.message) << c.text;
     }
+  }
+}
+
+TEST_F(FormFiles, CharacterCodesReadAsTheirCharacters) {
+  struct Case {
+    const char* value;
+    const char* caption; // UTF-8, the ANSI code page of the tests
+  };
+  const std::vector<Case> cases = {
+      {"'x'#233", "x\xC3\xA9"},
+      {"#55295#57344", "\xED\x9F\xBF\xEE\x80\x80"}, // either side of the surrogates
+      {"#128512'!'", "\xF0\x9F\x98\x80!"},
+      {"#1114111", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    TForm form(nullptr);
+    ASSERT_EQ(
+        ReadInto(form, Convert("object F: TForm\n  Caption = " + std::string(c.value) + "\nend")),
+        "")
+        << c.value;
+    EXPECT_EQ(form.GetCaption(), c.caption) << c.value;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -86,6 +87,35 @@ TEST(UtfConversion, EachLoneSurrogateIsOneReplacement) {
       AppendUtf16(appended, cp);
     }
     EXPECT_EQ(appended, UTF8Decode(c.Bytes)) << c.Name;
+  }
+}
+
+TEST(UtfConversion, CharactersBecomeOneOrTwoUnits) {
+  const struct {
+    char32_t CodePoint;
+    std::u16string Units;
+  } cases[] = {
+      {U'A', u"A"},
+      {0xFFFF, {0xFFFF}},
+      {0x10000, {0xD800, 0xDC00}},
+      {0x1F600, {0xD83D, 0xDE00}},
+      {0x10FFFF, {0xDBFF, 0xDFFF}},
+      {0xD800, u"\uFFFD"},
+      {0xDFFF, u"\uFFFD"},
+      {0x110000, u"\uFFFD"},
+      {0xFFFFFFFF, u"\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    char16_t units[2] = {};
+    const size_t n = PutUtf16(c.CodePoint, units);
+    EXPECT_EQ(std::u16string(units, n), c.Units) << std::hex << static_cast<uint32_t>(c.CodePoint);
+    std::u16string appended = u"x";
+    AppendUtf16(appended, c.CodePoint);
+    EXPECT_EQ(appended, u"x" + c.Units) << std::hex << static_cast<uint32_t>(c.CodePoint);
+    // The units read back give the character, or the replacement that stood for it.
+    char32_t back;
+    EXPECT_EQ(Utf16Next(units, n, back), n);
+    EXPECT_EQ(back, c.Units == u"\uFFFD" ? U'\uFFFD' : c.CodePoint);
   }
 }
 

@@ -163,6 +163,39 @@ TEST_F(WindowTest, TypedCharactersReachAnsiAndUnicodeProceduresAsTheirOwnUnits) 
   EXPECT_EQ(w[1].wParam, 0xA9u);
 }
 
+TEST_F(WindowTest, APairSplitOverTwoMessagesReachesAnsiCodeAsOneCharacter) {
+  HWND ansi = Make(u"TestA", WS_OVERLAPPED, 0, 0, 100, 100);
+  struct Case {
+    UINT acp;
+    std::u16string units;      // one WM_CHAR each
+    std::vector<WPARAM> bytes; // one WM_CHAR each for ANSI code
+  } cases[] = {
+      {CP_UTF8, {0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}},
+      {CP_UTF8, {0xD83D, 0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}}, // the later high counts
+      {CP_UTF8, {0xDE00, 0xE9}, {0xEF, 0xBF, 0xBD, 0xC3, 0xA9}},     // a lone low surrogate
+      {1252, {0xD834, 0xDD1E, 0xE9}, {'?', '?', 0xE9}}, // a "?" for each unit, as in text
+  };
+  for (const auto& c : cases) {
+    SetACPForTesting(c.acp);
+    // Sent to an ANSI procedure.
+    gMsgs.clear();
+    for (char16_t u : c.units)
+      SendMessageW(ansi, WM_CHAR, u, 0);
+    std::vector<WPARAM> got;
+    for (const MSG& m : Taken(WM_CHAR))
+      got.push_back(m.wParam);
+    EXPECT_EQ(got, c.bytes) << c.acp << " sent";
+    // Posted and read by an ANSI reader.
+    for (char16_t u : c.units)
+      PostMessageW(ansi, WM_CHAR, u, 0);
+    got.clear();
+    MSG m;
+    while (PeekMessageA(&m, ansi, WM_CHAR, WM_CHAR, PM_REMOVE))
+      got.push_back(m.wParam);
+    EXPECT_EQ(got, c.bytes) << c.acp << " posted";
+  }
+}
+
 LRESULT SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 WNDPROC gOldProc = nullptr;
 LRESULT SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
