@@ -3,7 +3,8 @@
 // and Esc), the read-only wiki source view, the options menu, the font choices and the
 // status bar's texts (the link under the mouse, the drawing progress of a long page), a
 // form of the page submitted, long text in the search box, and the mouse on the page: the
-// wheel's steps, a drag that selects nothing, a right click that follows no link.
+// wheel's steps, a drag that selects nothing, a right click that follows no link; and the
+// globe on the button that opens the page on the web, in colour or greyed.
 #include "reader/ReaderDriver.h"
 
 #include "platform/framework/Clipbrd.h"
@@ -22,8 +23,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -722,4 +726,67 @@ TEST_F(ReaderControls, ALongPageShowsTheProgressOfItsDrawingThenAnEmptyPanel) {
     if (percent > 0 && percent < 100) ++between;
   }
   EXPECT_GT(between, 0);
+}
+
+// The button that opens the page on the wiki's site shows a globe of four images and no
+// caption. Enabled on an article, the globe is drawn in colour in the middle of the
+// button; disabled on the welcome page, the button shows greys only, the globe still
+// drawn (embossed).
+TEST_F(ReaderControls, TheWebButtonShowsAGlobeInTheMiddleGreyedWhileNoArticleShows) {
+  Start(u"Cities");
+  TUcBitBtn& button = *Form().btnBrowseOriginal;
+  EXPECT_EQ(button.GetCaption(), u"");
+  EXPECT_EQ(button.GetNumGlyphs(), 4);
+  EXPECT_EQ(button.GetMargin(), 0);
+  EXPECT_EQ(button.GetGlyph()->GetWidth(), 4 * button.GetGlyph()->GetHeight());
+  // The captured pixels are 0xRRGGBB.
+  const auto shown = [](COLORREF c) {
+    return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
+  const uint32_t face = shown(GetSysColor(COLOR_BTNFACE));
+  const uint32_t shadowColour = shown(GetSysColor(COLOR_BTNSHADOW));
+  const auto grey = [](uint32_t p) {
+    return (p >> 16 & 0xFF) == (p >> 8 & 0xFF) && (p >> 8 & 0xFF) == (p & 0xFF);
+  };
+  const auto drawn = [&](const char* name) {
+    Driver().Pump();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = WinDriver::Capture(button.GetHandle(), width, height);
+    EXPECT_EQ(width, 25);
+    EXPECT_EQ(height, 25);
+    for (uint32_t& p : pixels)
+      p &= 0xFFFFFF;
+    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+      WinDriver::SavePixelsPng(pixels, width, height, std::string(dir) + "/" + name);
+    return pixels;
+  };
+  ASSERT_TRUE(Driver().Enabled("btnBrowseOriginal"));
+  const std::vector<uint32_t> enabled = drawn("reader-web-button-enabled.png");
+  // The coloured pixels (the frame is in greys) are the globe's: their bounds stand as
+  // far from the left edge as from the right, and from the top as from the bottom.
+  int left = 25, top = 25, right = -1, bottom = -1;
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 25; ++x)
+      if (const uint32_t p = enabled[static_cast<size_t>(y * 25 + x)]; p != face && !grey(p)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right - left, 12) << "no globe drawn";
+  EXPECT_EQ(left, 24 - right);
+  EXPECT_EQ(top, 24 - bottom);
+
+  Form().Navigate("help://help", -1, false);
+  ASSERT_FALSE(Driver().Enabled("btnBrowseOriginal"));
+  const std::vector<uint32_t> disabled = drawn("reader-web-button-disabled.png");
+  EXPECT_NE(disabled, enabled);
+  EXPECT_TRUE(std::all_of(disabled.begin(), disabled.end(),
+                          [&](uint32_t p) { return p == face || grey(p); }));
+  // Inside the frame (two pixels wide) the globe's lines are in the button shadow colour.
+  size_t shadow = 0;
+  for (int y = 2; y < 23; ++y)
+    for (int x = 2; x < 23; ++x)
+      shadow += disabled[static_cast<size_t>(y * 25 + x)] == shadowColour;
+  EXPECT_GE(shadow, 40u) << "the disabled globe is not drawn";
 }
