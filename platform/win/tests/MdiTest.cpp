@@ -6,6 +6,7 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinMdi.h"
+#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,8 +46,7 @@ void RegisterClasses() {
 // Writes what the window shows, once it has painted, as a picture.
 void SavePicture(HWND wnd, const std::string& name) {
   WinDriver::ProcessMessages();
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
+  SavePictureToLookAt(name, wnd);
 }
 
 std::u16string TextOf(HWND wnd) {
