@@ -6,6 +6,7 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinMdi.h"
+#include "platform/win/tests/support/Keyboard.h"
 #include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/tests/support/XScreen.h"
 
@@ -239,12 +240,7 @@ TEST_F(Mdi, APlacementWithAMinimizedPositionPutsTheIconThere) {
 
 TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesTheActiveChild) {
   auto keys = [&](std::initializer_list<WORD> held, WORD key) {
-    for (WORD k : held)
-      WinDriver::Key(k, true);
-    WinDriver::Key(key, true);
-    WinDriver::Key(key, false);
-    for (WORD k : held)
-      WinDriver::Key(k, false);
+    PressKey(key, held);
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
       if (!TranslateMDISysAccel(gClient, &m)) {
