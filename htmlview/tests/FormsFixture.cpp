@@ -74,14 +74,14 @@ FormsFixture::FormsFixture() {
     submissions.push_back(lines);
   };
   window->Show();
-  Pump();
+  HandleQueued();
 }
 
 FormsFixture::~FormsFixture() {
   panel->Document = nullptr;
   doc.reset();
   window.reset();
-  Pump();
+  HandleQueued();
 }
 
 void FormsFixture::Load(const std::string& body) {
@@ -120,7 +120,7 @@ void FormsFixture::LayoutAndPlace() {
   }
   doc->ShowControlsOffscreen();
   panel->Invalidate();
-  Pump();
+  HandleQueued();
 }
 
 std::vector<TSection*> FormsFixture::Paragraphs() const {
@@ -129,20 +129,7 @@ std::vector<TSection*> FormsFixture::Paragraphs() const {
 
 void FormsFixture::ClickOn(TWinControl* control) {
   WinDriver::Click(control->GetHandle(), control->GetWidth() / 2, control->GetHeight() / 2);
-  Pump();
-}
-
-void FormsFixture::Press(WORD vk, bool shift) {
-  if (shift) WinDriver::Key(VK_SHIFT, true);
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  if (shift) WinDriver::Key(VK_SHIFT, false);
-  Pump();
-}
-
-void FormsFixture::Type(const std::u16string& text) {
-  WinDriver::Text(text);
-  Pump();
+  HandleQueued();
 }
 
 std::vector<std::string> FormsFixture::LastSubmission() const {

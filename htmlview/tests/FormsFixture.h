@@ -9,6 +9,7 @@
 
 #include "platform/framework/Forms.h"
 #include "platform/framework/Graphics.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
 
@@ -33,7 +34,6 @@ protected:
   FormsFixture();
   ~FormsFixture() override;
 
-  static void Pump() { Application->ProcessMessages(); }
   // Parses Html (in a page that declares UTF-8) and lays it out at the panel's width with
   // the controls placed.
   void Load(const std::string& body);
@@ -47,8 +47,6 @@ protected:
   ThtmlForm* Form(int32_t index) const { return static_cast<ThtmlForm*>(doc->FormList.Get(index)); }
   // Clicks the middle of Control's window.
   static void ClickOn(TWinControl* control);
-  static void Press(WORD vk, bool shift = false);
-  static void Type(const std::u16string& text);
   // The lines of the last submission; "(none)" when nothing was submitted.
   std::vector<std::string> LastSubmission() const;
 

@@ -4,10 +4,10 @@
 #include "htmlview/tests/GifDecoderTestFiles.h"
 
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -225,11 +225,8 @@ TEST(GifAnimation, DrawsFramesThroughTheMask) {
   image->Draw(target.GetCanvas(), 24, 0, 24, 24);
   EXPECT_EQ(image->LastRect.left, 24);
   EXPECT_EQ(image->LastRect.right, 48);
-  TPngImage png;
-  png.Assign(&target);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    png.SaveToFile(std::string(dir) + "/gif_animation_frames.png");
   const std::vector<uint32_t> drawn = target.ReadPixels();
+  SavePictureToLookAt("gif_animation_frames", drawn, 48, 24);
   auto at = [&](int x, int y) { return drawn[static_cast<size_t>(y * 48 + x)]; };
   EXPECT_EQ(at(1, 1), 0xFF0000u);   // ring
   EXPECT_EQ(at(12, 12), 0xC0C0C0u); // hole: background shows

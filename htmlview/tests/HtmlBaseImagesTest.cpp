@@ -8,6 +8,7 @@
 
 #include "platform/framework/Forms.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -420,10 +421,7 @@ TEST(HtmlBaseImages, OwnPictures) {
   sheet.GetCanvas()->StretchDraw(RECT{8, 8, 8 + 4 * w, 8 + 4 * h}, PlaceholderBitmap());
   StretchDrawMasked(sheet.GetCanvas()->GetHandle(), ErrorBitmap(), ErrorBitmapMask(), 16 + 4 * w, 8,
                     4 * ErrorBitmap()->GetWidth(), 4 * ErrorBitmap()->GetHeight());
-  TPngImage png;
-  png.Assign(&sheet);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    png.SaveToFile(std::string(dir) + "/own_pictures.png");
+  SavePictureToLookAt("own_pictures", sheet.ReadPixels(), sheet.GetWidth(), sheet.GetHeight());
 }
 
 TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
@@ -472,10 +470,7 @@ TEST(HtmlBaseImages, ViewerCursorsAreInTheScreensCursorList) {
     const int left = 8 + static_cast<int>(i) * 136;
     sheet.GetCanvas()->StretchDraw(RECT{left, 4, left + 128, 132}, &one);
   }
-  TPngImage png;
-  png.Assign(&sheet);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    png.SaveToFile(std::string(dir) + "/viewer_cursors.png");
+  SavePictureToLookAt("viewer_cursors", sheet.ReadPixels(), sheet.GetWidth(), sheet.GetHeight());
 
   // A cursor resource the program has is used as it is.
   HCURSOR own = LoadCursorW(nullptr, IDC_CROSS);

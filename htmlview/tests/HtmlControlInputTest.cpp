@@ -9,6 +9,8 @@
 
 #include "platform/framework/ExtCtrls.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/tests/support/Keyboard.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -41,11 +43,9 @@ protected:
     Pump();
   }
 
+  // Key pressed, with Modifier held around it when not 0, and handled.
   void Press(WORD key, WORD modifier = 0) {
-    if (modifier) WinDriver::Key(modifier, true);
-    WinDriver::Key(key, true);
-    WinDriver::Key(key, false);
-    if (modifier) WinDriver::Key(modifier, false);
+    modifier ? PressKey(key, {modifier}) : PressKey(key);
     Pump();
   }
 
@@ -114,8 +114,7 @@ TEST_F(HtmlControlInput, ALinkUnderTheMouseTakesItsHoverStyleOnEveryLine) {
   const std::vector<uint32_t> before = Pixels(w, h);
   const POINT start = PointOf(u"a long"), end = PointOf(u"lines");
   ASSERT_GT(end.y, start.y); // the link runs on over two lines
-  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-  if (dir) WinDriver::SaveWindowPng(Panel(), std::string(dir) + "/hover-before.png");
+  SavePictureToLookAt("hover-before", Panel());
 
   // The rows that changed, from the top of the panel.
   const auto changedRows = [&](const std::vector<uint32_t>& now) {
@@ -132,8 +131,7 @@ TEST_F(HtmlControlInput, ALinkUnderTheMouseTakesItsHoverStyleOnEveryLine) {
   for (const POINT& p : {start, end}) {
     MoveTo(p);
     const std::vector<uint32_t> hovered = Pixels(w, h);
-    if (dir && p.y == start.y)
-      WinDriver::SaveWindowPng(Panel(), std::string(dir) + "/hover-over.png");
+    if (p.y == start.y) SavePictureToLookAt("hover-over", Panel());
     // An underline under each of the two lines, and nothing else changed.
     const std::vector<int> rows = changedRows(hovered);
     ASSERT_FALSE(rows.empty());

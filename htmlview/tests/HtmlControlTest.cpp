@@ -7,6 +7,7 @@
 #include "htmlview/HtmlLayoutTables.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -264,8 +265,7 @@ TEST_F(HtmlControl, TheHorizontalThumbShowsTheVisibleShareAndReachesTheEnd) {
   thumb(first, last);
   EXPECT_EQ(last + 1, end);
   EXPECT_NEAR(end - first, expected, 1);
-  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-  if (dir) WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/hbar-end.png");
+  SavePictureToLookAt("hbar-end", FForm->GetHandle());
   viewer->SetHScrollPos(0);
   Pump();
   SendMessageA(viewer->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0),
@@ -330,10 +330,7 @@ TEST_F(HtmlControl, TheHostTakesAnObjectWithItsParametersOrLeavesItsFallback) {
   const auto [inkLeft, inkRight] = WinDriver::DarkColumns(px, w, 0, h);
   EXPECT_LT(inkLeft, left - 20);   // "before"
   EXPECT_GT(inkRight, right + 20); // "after"
-  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-  if (dir)
-    WinDriver::SaveWindowPng(viewer->GetPaintPanel()->GetHandle(),
-                             std::string(dir) + "/object-panel.png");
+  SavePictureToLookAt("object-panel", viewer->GetPaintPanel()->GetHandle());
 
   take = false;
   Load(page);

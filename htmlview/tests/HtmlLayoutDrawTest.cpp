@@ -6,12 +6,12 @@
 #include "htmlview/HtmlLayoutImages.h"
 #include "htmlview/HtmlLayoutTables.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -132,12 +132,8 @@ TEST_F(DrawFixture, InlineBordersInALinkTakeTheLinkColour) {
                   "<span style=\"border:1px dotted\">fine</span> <span style=\"border:3px "
                   "dashed\">dashes</span> <span style=\"border:3px solid\">line</span></a></p>",
                   300, 50);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
-    TPngImage png;
-    png.Assign(b.get());
-    png.SaveToFile(std::string(dir) + "/link-borders.png");
-  }
   const std::vector<uint32_t> px = b->ReadPixels();
+  SavePictureToLookAt("link-borders", px, b->GetWidth(), b->GetHeight());
   EXPECT_EQ(std::count(px.begin(), px.end(), 0x000000u), 0);
   EXPECT_GT(std::count(px.begin(), px.end(), 0x0000EEu), 100);
 }

@@ -2,8 +2,8 @@
 
 #include "platform/framework/ExtCtrls.h"
 #include "platform/framework/Graphics.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
-#include <cstdlib>
 #include <typeinfo>
 
 namespace {
@@ -90,26 +90,25 @@ TEST_F(FormPage, EveryControlKindIsBuiltAndPlacedInItsLine) {
   EXPECT_GT(combo->MaxOptionWidth, 10);
   EXPECT_GE(combo->GetControl()->GetWidth(), combo->MaxOptionWidth + 10);
 
-  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-  if (dir) WinDriver::SaveWindowPng(window->GetHandle(), std::string(dir) + "/form-page.png");
+  SavePictureToLookAt("form-page", window->GetHandle());
 }
 
 TEST_F(FormPage, UserInputIsSubmittedAsNameValueTextsWithWideTextIntact) {
   Load(kFullForm);
   // Typing after the text already there.
   FirstFormWindow(0)->SetFocus();
-  Pump();
-  Press(VK_END);
-  Type(u"\u0416\u4E2D");
+  HandleQueued();
+  PressAndHandle(VK_END);
+  TypeAndHandle(u"\u0416\u4E2D");
   FirstFormWindow(1)->SetFocus();
-  Pump();
-  Type(u"pw\u00E9");
+  HandleQueued();
+  TypeAndHandle(u"pw\u00E9");
   ClickOn(FirstFormWindow(2));    // ticks c1
   ClickOn(FirstFormWindow(3));    // unticks c2
   ClickOn(FirstFormWindow(5));    // radio b
   FirstFormWindow(7)->SetFocus(); // the drop-down list: the next option
-  Pump();
-  Press(VK_DOWN);
+  HandleQueued();
+  PressAndHandle(VK_DOWN);
   ClickOn(FirstFormWindow(13)); // submit (12 is the file field's browse button)
   const std::vector<std::string> expected = {"q=Stra\xC3\x9F"
                                              "e\xD0\x96\xE4\xB8\xAD",
@@ -131,13 +130,13 @@ TEST_F(FormPage, UserInputIsSubmittedAsNameValueTextsWithWideTextIntact) {
 TEST_F(FormPage, ResetRestoresEveryControl) {
   Load(kFullForm);
   FirstFormWindow(0)->SetFocus();
-  Pump();
-  Type(u"xyz");
+  HandleQueued();
+  TypeAndHandle(u"xyz");
   ClickOn(FirstFormWindow(2));
   ClickOn(FirstFormWindow(6));
   FirstFormWindow(7)->SetFocus();
-  Pump();
-  Press(VK_UP);
+  HandleQueued();
+  PressAndHandle(VK_UP);
   ClickOn(FirstFormWindow(14)); // reset
   Form(0)->Submit(std::string());
   const std::vector<std::string> expected = {"q=Stra\xC3\x9F"
@@ -159,8 +158,8 @@ TEST_F(FormPage, EnterInATextFieldSubmitsWithoutTheButtonAndSkipsDisabledFields)
   ClickOn(Control(2)->GetControl());
   EXPECT_EQ(LastSubmission(), (std::vector<std::string>{"q=abc", "go=Go"}));
   Control(0)->GetControl()->SetFocus();
-  Pump();
-  Press(VK_RETURN);
+  HandleQueued();
+  PressAndHandle(VK_RETURN);
   ASSERT_EQ(submissions.size(), 2u);
   EXPECT_EQ(LastSubmission(), std::vector<std::string>{"q=abc"});
 }
@@ -205,17 +204,17 @@ TEST_F(FormPage, ARadioGroupKeepsOneCheckedButtonAsItsTabStop) {
   // The arrow keys move the focus within the group only, and check the button they land
   // on; the button left is unchecked and stops being the group's tab stop.
   EXPECT_TRUE(first->Radio()->Focused());
-  Press(VK_RIGHT);
+  PressAndHandle(VK_RIGHT);
   EXPECT_TRUE(second->Radio()->Focused());
   EXPECT_TRUE(second->Radio()->GetChecked());
   EXPECT_FALSE(first->Radio()->GetChecked());
   EXPECT_TRUE(second->Radio()->GetTabStop());
   EXPECT_FALSE(first->Radio()->GetTabStop());
   EXPECT_FALSE(other->Radio()->GetChecked()); // another group
-  Press(VK_DOWN);
+  PressAndHandle(VK_DOWN);
   EXPECT_TRUE(second->Radio()->Focused());
   EXPECT_TRUE(second->Radio()->GetChecked());
-  Press(VK_UP);
+  PressAndHandle(VK_UP);
   EXPECT_TRUE(first->Radio()->Focused());
   EXPECT_TRUE(first->Radio()->GetChecked());
   EXPECT_FALSE(second->Radio()->GetChecked());
@@ -240,9 +239,9 @@ TEST_F(FormPage, TheRadioWindowLeavesGroupsToTheForm) {
   // The focus arriving by Tab does not check the button.
   unchecked->SetTabStop(true);
   Control(0)->GetControl()->SetFocus();
-  Pump();
-  Press(VK_TAB);
-  Press(VK_TAB);
+  HandleQueued();
+  PressAndHandle(VK_TAB);
+  PressAndHandle(VK_TAB);
   EXPECT_TRUE(unchecked->Focused());
   EXPECT_FALSE(unchecked->GetChecked());
   EXPECT_EQ(unchecked->Perform(WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
@@ -266,9 +265,9 @@ TEST_F(FormPage, TabIndexOrdersTheControlsOnceAtTheFirstLayout) {
   EXPECT_EQ(doc->TabOrderQueue.GetCount(), 0);
   // Tab walks the controls in that order.
   order[0]->SetFocus();
-  Pump();
+  HandleQueued();
   for (int i = 1; i < 4; ++i) {
-    Press(VK_TAB);
+    PressAndHandle(VK_TAB);
     EXPECT_EQ(nameOf(FindControl(GetFocus())), nameOf(order[static_cast<size_t>(i)]));
   }
 }
@@ -387,9 +386,9 @@ TEST_F(FormPage, FocusBlurClickAndChangeReachTheDocumentEvents) {
   doc->OnControlEnter = [&](TFormControlObj*) { ++entered; };
   Load("<input name=a onfocus=F1 onblur=B1 onchange=C1><input type=checkbox onclick=K2>");
   Control(0)->GetControl()->SetFocus();
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(Control(0)->Active);
-  Type(u"x");
+  TypeAndHandle(u"x");
   ClickOn(Control(1)->GetControl());
   EXPECT_FALSE(Control(0)->Active);
   EXPECT_EQ(events, (std::vector<std::string>{"focus F1", "change C1", "blur B1", "click K2"}));
@@ -436,8 +435,7 @@ TEST_F(FormPage, APrintCopyPaintsTheLookOfTheControls) {
     for (int32_t x = box->GetLeft() + 2; x < box->GetLeft() + box->GetWidth() - 2; ++x)
       if (at(x, y) == 0) ++dark;
   EXPECT_GT(dark, 4);
-  const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-  if (dir) page.SaveToFile(std::string(dir) + "/form-print.bmp");
+  SavePictureToLookAt("form-print", pixels, page.GetWidth(), page.GetHeight());
 }
 
 TEST_F(FormPage, SavedValuesGoBackIntoTheSamePageLoadedAgain) {

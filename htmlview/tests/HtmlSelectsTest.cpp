@@ -49,8 +49,8 @@ TEST_F(Selects, ADropDownListSubmitsTheChosenOptionsValue) {
   auto* combo = static_cast<TComboFormControlObj*>(Control(0));
   EXPECT_EQ(Submitted(), std::vector<std::string>{"n=1"});
   combo->GetControl()->SetFocus();
-  Pump();
-  Press(VK_DOWN);
+  HandleQueued();
+  PressAndHandle(VK_DOWN);
   EXPECT_EQ(Submitted(), std::vector<std::string>{"n=b"});
   // Saved values come back case-blind; the last matching option wins.
   combo->RestoreValue(0, "1");
@@ -115,9 +115,9 @@ TEST_F(Selects, TextAreasSubmitHardWrappedLinesAndSoftWrappedText) {
   // Reset brings the text back after the user changed it.
   auto* soft = static_cast<TTextAreaFormControlObj*>(Control(1));
   soft->GetControl()->SetFocus();
-  Pump();
+  HandleQueued();
   soft->Memo()->SetWideSelStart(static_cast<int32_t>(text.size()));
-  Type(u"!\r");
+  TypeAndHandle(u"!\r");
   EXPECT_EQ(Submitted()[1], "s=" + text + "!\r\n");
   Form(0)->ResetAll();
   EXPECT_EQ(Submitted()[1], "s=" + text);
@@ -171,22 +171,22 @@ TEST_F(Selects, ChangesAreReportedWhenTheFocusLeaves) {
        "<textarea onchange=T></textarea><input name=z></form>");
   for (int32_t i = 0; i < 3; ++i) {
     Control(i)->GetControl()->SetFocus();
-    Pump();
+    HandleQueued();
     Control(3)->GetControl()->SetFocus();
-    Pump();
+    HandleQueued();
   }
   EXPECT_TRUE(changes.empty());
   Control(0)->GetControl()->SetFocus();
-  Pump();
-  Press(VK_DOWN);
+  HandleQueued();
+  PressAndHandle(VK_DOWN);
   Control(1)->GetControl()->SetFocus();
-  Pump();
-  Press(VK_DOWN);
+  HandleQueued();
+  PressAndHandle(VK_DOWN);
   Control(2)->GetControl()->SetFocus();
-  Pump();
-  Type(u"x");
+  HandleQueued();
+  TypeAndHandle(u"x");
   Control(3)->GetControl()->SetFocus();
-  Pump();
+  HandleQueued();
   EXPECT_EQ(changes, (std::vector<std::string>{"A", "B", "T"}));
 }
 

@@ -385,8 +385,7 @@ TEST_F(SdlX11ImporterWindow, TheDefaultFrameOfTheOverwriteQuestionFollowsTheKeys
       Driver().PumpFor(200);
       framed.push_back(framedNow());
     }
-    if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
-      screen.SaveScreenPng(std::string(folder) + "/importer-question-ok-framed.png");
+    SavePictureToLookAt("importer-question-ok-framed", screen);
     // Return, for the question's own loop: the framed button answers.
     screen.SendChord({XK_Return});
   });

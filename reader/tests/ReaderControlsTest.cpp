@@ -14,13 +14,13 @@
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/tests/support/StoredPicture.h"
 #include "widgets/UcSysUtils.h"
 #include "wiki/mwUriCommand.h"
 #include "wiki/tests/support/TestWikiFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
@@ -496,8 +496,8 @@ TEST_F(ReaderControls, FontDialogsOfferScalableAnsiFontsAndMonospaceOnesForTheMo
   }
   // The real monospace dialog, as the user sees it.
   Form().ExecuteFontDialog = [](TFontDialog& dialog) { return dialog.Execute(); };
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    Driver().SaveNextDialog(std::string(dir) + "/reader-mono-font-dialog.png");
+  SavePictureToLookAt("reader-mono-font-dialog",
+                      [this](const std::string& file) { Driver().SaveNextDialog(file); });
   Driver().AnswerDialog(u"Cancel");
   Driver().PickMenuItem("mnuPopMonoFont");
   EXPECT_EQ(Driver().PendingAnswers(), 0u);

@@ -189,9 +189,7 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusAndHintsComeAndGoHundredsOfTimes) {
       if (opened) return;
       opened = true;
       // The first menu of each kind as the person sees it, where pictures are asked for.
-      if (const char* folder = std::getenv("VELLUMOR_PICTURES"); folder && round < 2)
-        FScreen.SaveScreenPng(std::string(folder) + "/reader-menu-" + std::to_string(round) +
-                              ".png");
+      if (round < 2) SavePictureToLookAt("reader-menu-" + std::to_string(round), FScreen);
       FScreen.SendChord({XK_Escape});
     });
     if (round % 2)
@@ -208,8 +206,7 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusAndHintsComeAndGoHundredsOfTimes) {
     const POINT& at = hinted[round % 2];
     FScreen.SendMove(at.x, at.y);
     ASSERT_TRUE(HandleUntil(HintShows)) << "no hint showed";
-    if (const char* folder = std::getenv("VELLUMOR_PICTURES"); folder && round < 2)
-      FScreen.SaveScreenPng(std::string(folder) + "/reader-hint-" + std::to_string(round) + ".png");
+    if (round < 2) SavePictureToLookAt("reader-hint-" + std::to_string(round), FScreen);
     FScreen.SendMove(page.x, page.y);
     ASSERT_TRUE(HandleUntil([] { return !HintShows(); })) << "the hint stayed";
   }
@@ -260,8 +257,7 @@ TEST_F(SdlX11ReaderDesktop, AltLeftAndAltRightGoThroughTheHistoryAndLeaveThePage
   const std::vector<uint32_t> seen = FScreen.Pixels(page);
   ASSERT_FALSE(seen.empty());
   const auto save = [&](const std::string& name) {
-    if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
-      FScreen.SaveScreenPng(std::string(folder) + "/reader-history-keys-" + name + ".png");
+    SavePictureToLookAt("reader-history-keys-" + name, FScreen);
   };
   save("before");
   // The right arrow alone moves the page sideways, and the left one brings it back: the

@@ -14,6 +14,7 @@
 #include "platform/win/WinDriver.h"
 
 #include "platform/framework/tests/FormFixture.h"
+#include "platform/framework/tests/HandledInput.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,6 @@
 #include <string>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 class UcButtonsPanel : public TFormFixture {
 protected:
@@ -182,8 +179,8 @@ TEST_F(UcButtonsPanel,
   auto* edit = Add<TUcEdit>(10, 60, 100, 24);
   FForm->SetActiveControl(edit);
   FForm->Show();
-  Pump();
-  Pump();
+  HandleQueued();
+  HandleQueued();
   EXPECT_NE(button->GetButtonGlyph()->GetIndex(TButtonState::bsUp), -1);
   int w = 0, h = 0;
   std::vector<uint32_t> pixels = WinDriver::Capture(FForm->GetHandle(), w, h);
@@ -198,7 +195,7 @@ TEST_F(UcButtonsPanel,
   WinDriver::Key(VK_MENU, true);
   WinDriver::Text(u"\u0436");
   WinDriver::Key(VK_MENU, false);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(edit->Focused());
   EXPECT_EQ(edit->GetWideText(), u"");
@@ -210,14 +207,14 @@ TEST_F(UcButtonsPanel, PanelBevelsAndCentredWideCaption) {
   auto* panel = Add<TUcPanel>(10, 10, 200, 60);
   panel->SetCaption(u"\u4E2D\u6587 \u0416");
   FForm->Show();
-  Pump();
+  HandleQueued();
   int w = 0, h = 0;
   auto at = [&](const std::vector<uint32_t>& px, int x, int y) {
     return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF;
   };
   std::vector<uint32_t> raised = WinDriver::Capture(FForm->GetHandle(), w, h);
   panel->SetBevelOuter(TBevelCut::bvLowered);
-  Pump();
+  HandleQueued();
   std::vector<uint32_t> lowered = WinDriver::Capture(FForm->GetHandle(), w, h);
   POINT o = panel->ClientToScreen(POINT{0, 0}), f = FForm->ClientToScreen(POINT{0, 0});
   int x0 = o.x - f.x, y0 = o.y - f.y;
@@ -292,8 +289,8 @@ TEST_F(UcButtonsPanel, FormOfWideControlsMatchesTheStoredPicture) {
   second->SetText(u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1");
   FForm->Show();
   ok->SetFocus();
-  Pump();
-  Pump();
+  HandleQueued();
+  HandleQueued();
   EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), std::string(VELLUMOR_SOURCE_DIR) +
                                                            "/widgets/tests/data/ucform.png"));
 }
@@ -313,8 +310,8 @@ TEST_F(UcButtonsPanel, GlyphsAndPictureReadFromAFormFileAreDrawn) {
   FForm = std::make_unique<TUcForm>(nullptr);
   ReadComponentStream(&stream, FForm.get());
   FForm->Show();
-  Pump();
-  Pump();
+  HandleQueued();
+  HandleQueued();
   int w = 0, h = 0;
   const std::vector<uint32_t> pixels = WinDriver::Capture(FForm->GetHandle(), w, h);
   ASSERT_EQ(w, 260);

@@ -3,6 +3,7 @@
 // of wide and ordinary sheets, and the tabs' accelerators.
 #include "widgets/UcComCtrls.h"
 
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinDriver.h"
 #include "widgets/UcForms.h"
@@ -13,10 +14,6 @@
 #include <string>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 const std::u16string kWide = u"\u0416\u4E2D \U0001F600";
 
@@ -42,11 +39,11 @@ protected:
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(20, 20, 420, 300);
     FForm->Show();
-    Pump();
+    HandleQueued();
   }
   void TearDown() override {
     FForm.reset();
-    Pump();
+    HandleQueued();
   }
   std::unique_ptr<TForm> FForm;
 };
@@ -150,20 +147,16 @@ TEST_F(UcComCtrls, PageControlTabsShowWideCaptionsAndTheirAccelerators) {
   int changes = 0;
   pages->OnChange = [&](TObject*) { ++changes; };
   pages->SetFocus();
-  Pump();
+  HandleQueued();
   WinDriver::Text(u"\u044F");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(pages->GetActivePage(), second);
   EXPECT_EQ(changes, 1);
-  WinDriver::Key(VK_MENU, true);
-  WinDriver::Key('P', true);
-  WinDriver::Key('P', false);
-  WinDriver::Key(VK_MENU, false);
-  Pump();
+  PressAndHandle('P', {VK_MENU});
   EXPECT_EQ(pages->GetActivePage(), plain);
   EXPECT_EQ(changes, 2);
   WinDriver::Text(u"\u4E2D"); // no accelerator matches
-  Pump();
+  HandleQueued();
   EXPECT_EQ(pages->GetActivePage(), plain);
   EXPECT_EQ(changes, 2);
 }

@@ -8,19 +8,16 @@
 #include "platform/win/WinDriver.h"
 
 #include "platform/framework/tests/FormFixture.h"
+#include "platform/framework/tests/HandledInput.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 // A wide edit: the framework's edit in a Unicode window of the standard EDIT class.
 class TTestWideEdit : public TEdit {
@@ -233,7 +230,7 @@ TEST_F(UnicodeWindows, TheApplicationShowsTheWideHintAfterThePause) {
   auto* action = new TAction(FForm.get());
   action->SetShortCut(ShortCut('O', ssCtrl));
   FForm->Show();
-  Pump();
+  HandleQueued();
   struct Case {
     bool withAction;
     bool changeInShowHint;
@@ -251,11 +248,11 @@ TEST_F(UnicodeWindows, TheApplicationShowsTheWideHintAfterThePause) {
       if (c.changeInShowHint) hint = "changed";
     };
     WinDriver::MouseMove(FForm->GetHandle(), 300, 150);
-    Pump();
+    HandleQueued();
     WinDriver::MouseMove(edit->GetHandle(), 10, 10);
-    Pump();
+    HandleQueued();
     WinDriver::AdvanceClock(static_cast<DWORD>(Application->HintPause + 10));
-    Pump();
+    HandleQueued();
     auto* hint = dynamic_cast<TUcCustomHintWindow*>(Application->GetHintWindow());
     ASSERT_NE(hint, nullptr);
     ASSERT_TRUE(hint->HandleAllocated());
@@ -270,16 +267,15 @@ TEST_F(UnicodeWindows, TheApplicationShowsTheWideHintAfterThePause) {
   SetControlWideHint(edit,
                      u"\u0416\u0443\u0440\u043D\u0430\u043B \u03B1\u03B2\u03B3 caf\u00E9|long");
   WinDriver::MouseMove(FForm->GetHandle(), 300, 150);
-  Pump();
+  HandleQueued();
   WinDriver::MouseMove(edit->GetHandle(), 10, 10);
-  Pump();
+  HandleQueued();
   WinDriver::AdvanceClock(static_cast<DWORD>(Application->HintPause + 10));
-  Pump();
+  HandleQueued();
   THintWindow* hint = Application->GetHintWindow();
   ASSERT_NE(hint, nullptr);
   hint->Repaint();
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(hint->GetHandle(), std::string(dir) + "/wide-hint.png");
+  SavePictureToLookAt("wide-hint", hint->GetHandle());
 }
 
 TEST_F(UnicodeWindows, ListItemsGoWholeThroughTheWideInterfaceElseInAnsi) {

@@ -8,6 +8,7 @@
 // server shows the windows.
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/tests/DialogScript.h"
+#include "platform/win/tests/support/Keyboard.h"
 #include "platform/win/tests/support/XScreen.h"
 #include "widgets/UcDialogs.h"
 #include "widgets/UcDialogsMessage.h"
@@ -33,11 +34,6 @@ std::string NameOf(const ::testing::TestParamInfo<TCase>& info) {
   static const char* dialogs[] = {"Open", "OpenMustExistBox", "Save", "Folder", "MessageDialog"};
   return std::string(dialogs[static_cast<int>(info.param.Dialog)]) +
          (info.param.FormShows ? "WithAFormShowing" : "WithoutAForm");
-}
-
-void Press(WORD vk) {
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
 }
 
 class UcDialogPlacement : public ::testing::TestWithParam<TCase> {};
@@ -72,7 +68,7 @@ TEST_P(UcDialogPlacement, LandsFullyOnTheScreenCentredOnItsOwner) {
       if (c.Dialog == TDialog::OpenMustExistBox) {
         SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
         WinDriver::Text(u"no-such-file.xml.bz2");
-        Press(VK_RETURN);
+        PressKey(VK_RETURN);
         return;
       }
       measured = true;
@@ -81,14 +77,14 @@ TEST_P(UcDialogPlacement, LandsFullyOnTheScreenCentredOnItsOwner) {
       measured = true;
       if (!ShownWindowRect(dialog, shown)) shown = RECT{};
     }
-    Press(VK_ESCAPE);
+    PressKey(VK_ESCAPE);
   });
   // Forms of the framework (the wide message dialog) take answers in the idle time.
   Application->OnIdle = [&](TObject*, bool& done) {
     if (Screen->GetActiveForm() && Screen->GetActiveForm() != form.get() && !measured) {
       measured = true;
       if (!ShownWindowRect(Screen->GetActiveForm()->GetHandle(), shown)) shown = RECT{};
-      Press(VK_ESCAPE);
+      PressKey(VK_ESCAPE);
     }
     done = false;
   };

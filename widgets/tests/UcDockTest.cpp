@@ -12,11 +12,11 @@
 #include "widgets/UcForms.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,13 +270,11 @@ protected:
   POINT Local(POINT p) { return FHost->ScreenToClient(p); }
   // The screen as the user sees it, as picture name (with VELLUMOR_PICTURE_DIR).
   void Picture(const std::string& name) {
-    const char* dir = std::getenv("VELLUMOR_PICTURE_DIR");
-    if (!dir) return;
-    const std::string file = std::string(dir) + "/dock-" + (FOnX ? "x11-" : "") + name + ".png";
+    const std::string picture = std::string("dock-") + (FOnX ? "x11-" : "") + name;
     if (FOnX)
-      FScreen.SaveScreenPng(file);
+      SavePictureToLookAt(picture, FScreen);
     else
-      WinDriver::SaveWindowPng(FHost->GetHandle(), file);
+      SavePictureToLookAt(picture, FHost->GetHandle());
   }
   // The middle of the page control's display area, and of the doc form's client area.
   POINT PagesMiddle() {

@@ -7,6 +7,7 @@
 
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/StdCtrls.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 class TTestWideEdit : public TEdit {
 public:
@@ -44,7 +41,7 @@ protected:
   void TearDown() override {
     Application->OnMessage = nullptr;
     FForm.reset();
-    Pump();
+    HandleQueued();
   }
   // An edit of the given class on the shown form, with the focus.
   template <class TEdit>
@@ -53,9 +50,9 @@ protected:
     edit->SetBounds(10, 10, 200, 24);
     edit->SetParent(FForm.get());
     FForm->Show();
-    Pump();
+    HandleQueued();
     edit->SetFocus();
-    Pump();
+    HandleQueued();
     return edit;
   }
   std::unique_ptr<TUcForm> FForm;
@@ -65,7 +62,7 @@ TEST_F(WideForms, WideKeepsTheFormsCaptionInItsUnicodeWindow) {
   const std::u16string caption = u"\u0412\u0438\u043A\u0438 \u4E2D\u6587 \u05E2\u05D1 \u03A9";
   FForm->SetCaption(caption);
   FForm->Show();
-  Pump();
+  HandleQueued();
   HWND wnd = FForm->GetHandle();
   EXPECT_TRUE(IsWindowUnicode(wnd));
   char16_t buffer[64] = {};
@@ -96,7 +93,7 @@ TEST_F(WideForms, TypedCharactersBeyondAnsiReachTheUnicodeWindowWhole) {
       seen.emplace_back(msg.message, msg.wParam);
   };
   WinDriver::Text(u"a\u4E2D\U0001F600");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(GetControlWideText(edit), u"a\u4E2D\U0001F600");
   // The hook hands each wide character to OnMessage and the framework's loop then sees a
   // null message in its place; "a" goes through the framework's loop unchanged.
@@ -125,7 +122,7 @@ TEST_F(WideForms, TypedCharactersBeyondAnsiGoThroughTheDialogWindowsKeyboardInte
   auto* edit = FocusedEdit<TDialogWatchingEdit>();
   Application->SetDialogHandle(FForm->GetHandle());
   WinDriver::Text(u"a\u4E2D");
-  Pump();
+  HandleQueued();
   Application->SetDialogHandle(nullptr);
   EXPECT_EQ(GetControlWideText(edit), u"a\u4E2D");
   EXPECT_EQ(edit->Asked, (std::vector<WPARAM>{'a', 0x4E2D}));
@@ -149,9 +146,9 @@ TEST_F(WideForms, PointingAtAControlMakesItsLongWideHintTheApplications) {
   std::vector<std::u16string> told;
   Application->OnHint = [&](TObject*) { told.push_back(UnicodeApplication()->GetHint()); };
   FForm->Show();
-  Pump();
+  HandleQueued();
   WinDriver::MouseMove(edit->GetHandle(), 5, 5);
-  Pump();
+  HandleQueued();
   Application->OnIdle = [](TObject*, bool& done) { done = false; };
   Application->HandleMessage(); // idle: hints and actions are updated
   Application->OnIdle = nullptr;
@@ -169,7 +166,7 @@ TEST_F(WideForms, StatusBarsGetTheWideHintThroughTheWideHintAction) {
   status->SetSimplePanel(true);
   status->AutoHint = true;
   FForm->Show();
-  Pump();
+  HandleQueued();
   std::vector<std::u16string> wideHints;
   int hook = Application->HookMainWindow([&](TMessage& m) {
     if (m.Msg == CM_ACTIONEXECUTE)

@@ -8,11 +8,11 @@
 #include "platform/framework/Forms.h"
 #include "platform/win/FlatSB.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,10 +81,8 @@ TEST(UcFormsWindowHandle, ANewWindowGetsTheLayeredAttributes) {
         form->RecreateWnd();
         EXPECT_NE(form->GetHandle(), before) << "no new window";
       }
-      if (wide && c.flags == (LWA_ALPHA | LWA_COLORKEY) && std::getenv("VELLUMOR_PICTURE_DIR"))
-        WinDriver::SaveWindowPng(form->GetHandle(),
-                                 std::string(std::getenv("VELLUMOR_PICTURE_DIR")) +
-                                     "/layered-form.png");
+      if (wide && c.flags == (LWA_ALPHA | LWA_COLORKEY))
+        SavePictureToLookAt("layered-form", form->GetHandle());
       // Neither set: an opaque window without the layered style.
       form->SetAlphaBlend(false);
       form->SetTransparentColor(false);

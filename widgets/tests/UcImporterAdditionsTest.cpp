@@ -7,23 +7,20 @@
 #include "widgets/UcExtCtrlsImage.h"
 #include "widgets/UcStdCtrlsGroupBox.h"
 
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 // Runs form modally; input runs once the form shows, from inside its modal loop.
 int32_t RunWithInput(TUcMessageForm* form, const std::function<void()>& input) {
@@ -48,21 +45,11 @@ TEST(UcMessageDialog, ConfirmationWithDefaultCancelAnswersEnterAndEscWithCancel)
     SCOPED_TRACE(key);
     TUcMessageForm* form = BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation,
                                                 OkCancel, TMsgDlgBtn::mbCancel);
-    EXPECT_EQ(RunWithInput(form,
-                           [key] {
-                             WinDriver::Key(key, true);
-                             WinDriver::Key(key, false);
-                           }),
-              mrCancel);
+    EXPECT_EQ(RunWithInput(form, [key] { PressKey(key); }), mrCancel);
   }
   TUcMessageForm* form =
       BuildWideMessageForm(u"Overwrite?", TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbOK);
-  EXPECT_EQ(RunWithInput(form,
-                         [] {
-                           WinDriver::Key(VK_RETURN, true);
-                           WinDriver::Key(VK_RETURN, false);
-                         }),
-            mrOk);
+  EXPECT_EQ(RunWithInput(form, [] { PressKey(VK_RETURN); }), mrOk);
 }
 
 TEST(UcMessageDialog, TheDefaultFrameFollowsTheFocusedButton) {
@@ -82,13 +69,10 @@ TEST(UcMessageDialog, TheDefaultFrameFollowsTheFocusedButton) {
   const int32_t answer = RunWithInput(form, [&] {
     seen.push_back(framed());
     for (WORD key : {VK_LEFT, VK_RIGHT, VK_LEFT}) {
-      WinDriver::Key(key, true);
-      WinDriver::Key(key, false);
-      Pump();
+      PressAndHandle(key);
       seen.push_back(framed());
     }
-    WinDriver::Key(VK_RETURN, true);
-    WinDriver::Key(VK_RETURN, false);
+    PressKey(VK_RETURN);
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"Cancel", "OK", "Cancel", "OK"}));
   // Return clicks the button with the frame.
@@ -112,12 +96,8 @@ TEST(UcMessageDialog, CtrlCCopiesCaptionMessageAndButtons) {
   TUcMessageForm* form =
       BuildWideMessageForm(message, TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbCancel);
   RunWithInput(form, [] {
-    WinDriver::Key(VK_CONTROL, true);
-    WinDriver::Key('C', true);
-    WinDriver::Key('C', false);
-    WinDriver::Key(VK_CONTROL, false);
-    WinDriver::Key(VK_ESCAPE, true);
-    WinDriver::Key(VK_ESCAPE, false);
+    PressKey('C', {VK_CONTROL});
+    PressKey(VK_ESCAPE);
   });
   const std::u16string line = u"---------------------------\r\n";
   EXPECT_EQ(ClipboardWideText(),
@@ -178,12 +158,11 @@ TEST(UcMessageDialog, ShownDialogDrawsIconMessageAndButtons) {
       u"overwrite it?",
       TMsgDlgType::mtConfirmation, OkCancel, TMsgDlgBtn::mbCancel));
   form->Show();
-  Pump();
+  HandleQueued();
   int w = 0, h = 0;
   std::vector<uint32_t> pixels = WinDriver::Capture(form->GetHandle(), w, h);
   ASSERT_GT(w, 0);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(form->GetHandle(), std::string(dir) + "/message-dialog.png");
+  SavePictureToLookAt("message-dialog", form->GetHandle());
   // The question icon is drawn in its 32 x 32 box: some of its pixels are blue.
   RECT box{};
   GetWindowRect(form->GetHandle(), &box);
@@ -246,12 +225,11 @@ TEST(UcMessageDialog, HelpButtonAsksTheApplicationsHelpAndKeepsTheDialogOpen) {
       sent = true;
       auto* help = static_cast<TUcButton*>(form->FindComponent("Help"));
       WinDriver::Click(help->GetHandle(), 5, 5);
-      Pump();
+      HandleQueued();
       askedWhileOpen = asked.size();
       EXPECT_TRUE(form->IsShowing());
       // OK is the cancel button too.
-      WinDriver::Key(VK_ESCAPE, true);
-      WinDriver::Key(VK_ESCAPE, false);
+      PressKey(VK_ESCAPE);
     }
     done = false;
   };
@@ -336,7 +314,7 @@ protected:
   }
   void TearDown() override {
     FForm.reset();
-    Pump();
+    HandleQueued();
   }
   std::unique_ptr<TForm> FForm;
 };
@@ -352,9 +330,9 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
   // The row of the frame's top line: continuous without a caption, broken by the caption's
   // background with one.
   auto frameRowBreaks = [&] {
-    Pump();
+    HandleQueued();
     InvalidateRect(box->GetHandle(), nullptr, TRUE);
-    Pump();
+    HandleQueued();
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
     const int top = FrameTop(box);
@@ -372,15 +350,9 @@ TEST_F(UcImporterControls, GroupBoxDrawsFrameAndCaptionAndFocusesByAccelerator) 
   auto* outside = new TButton(FForm.get());
   outside->SetBounds(220, 10, 60, 25);
   outside->SetParent(FForm.get());
-  auto altKey = [](WORD vk) {
-    WinDriver::Key(VK_MENU, true);
-    WinDriver::Key(vk, true);
-    WinDriver::Key(vk, false);
-    WinDriver::Key(VK_MENU, false);
-    Pump();
-  };
+  auto altKey = [](WORD vk) { PressAndHandle(vk, {VK_MENU}); };
   outside->SetFocus();
-  Pump();
+  HandleQueued();
   altKey('Q');
   EXPECT_EQ(GetFocus(), outside->GetHandle());
   altKey('S');
@@ -419,13 +391,11 @@ TEST_F(UcImporterControls, GroupBoxFrameFollowsThe3DLook) {
     box->SetParent(form.get());
     box->SetCaption(u"Import Status");
     form->Show();
-    Pump();
+    HandleQueued();
     EXPECT_EQ(box->GetCtl3D(), c.drawn3D);
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = WinDriver::Capture(box->GetHandle(), w, h);
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(box->GetHandle(), std::string(dir) + "/group-box-" +
-                                                     (c.drawn3D ? "3d" : "flat") + ".png");
+    SavePictureToLookAt(std::string("group-box-") + (c.drawn3D ? "3d" : "flat"), box->GetHandle());
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
     const int top = FrameTop(box), right = w - 40, bottom = h - 1;
     const uint32_t facePixel = ColorPixel(ColorToRGB(box->GetColor()));
@@ -443,7 +413,7 @@ TEST_F(UcImporterControls, GroupBoxFrameFollowsThe3DLook) {
       EXPECT_EQ(at(50, bottom), SysColorPixel(COLOR_WINDOWFRAME));
     }
     form.reset();
-    Pump();
+    HandleQueued();
   }
 }
 
@@ -454,7 +424,7 @@ TEST_F(UcImporterControls, ProgressBarHasAUnicodeWindowAndWideHint) {
   bar->SetHint(u"\u0416 progress");
   bar->SetPosition(40);
   FForm->Show();
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(IsWindowUnicode(bar->GetHandle()));
   EXPECT_EQ(SendMessageW(bar->GetHandle(), PBM_GETPOS, 0, 0), 40);
   EXPECT_EQ(bar->GetHint(), u"\u0416 progress");
@@ -479,7 +449,7 @@ TEST_F(UcImporterControls, ImageHoldsTheLayersPictureWhichStillSizesAndPaintsIt)
   EXPECT_EQ(image->GetWidth(), 24);
   EXPECT_EQ(image->GetHeight(), 16);
   FForm->Show();
-  Pump();
+  HandleQueued();
   int w = 0, h = 0;
   std::vector<uint32_t> pixels = WinDriver::Capture(FForm->GetHandle(), w, h);
   POINT origin{0, 0};

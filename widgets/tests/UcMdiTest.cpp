@@ -10,12 +10,12 @@
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMdi.h"
+#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,8 +72,7 @@ public:
 // Writes what the window shows, once it has painted, as a picture.
 void SavePicture(HWND wnd, const std::string& name) {
   WinDriver::ProcessMessages();
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
+  SavePictureToLookAt(name, wnd);
 }
 
 std::u16string WindowText(HWND wnd) {

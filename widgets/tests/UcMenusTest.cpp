@@ -5,24 +5,21 @@
 #include "widgets/UcForms.h"
 
 #include "platform/framework/ImgList.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WinBase.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 TEST(MenuCaptions, AcceleratorsAndMarks) {
   struct Case {
@@ -122,7 +119,7 @@ protected:
   }
   void TearDown() override {
     FForm.reset();
-    Pump();
+    HandleQueued();
   }
   TUcMenuItem* Item(TMenuItem* parent, const std::u16string& caption, const std::u16string& hint) {
     auto* item = new TUcMenuItem(FForm.get());
@@ -154,9 +151,8 @@ TEST_F(WideMenus, WideKeepsCaptionsAndShortcutTextsInTheMenuHandles) {
   EXPECT_EQ(FOpen->GetShownText(), u"\u6587&\u4E2D\tCtrl+O");
   // A picture of the menu bar to look at.
   FForm->Show();
-  Pump();
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/wide-menu-bar.png");
+  HandleQueued();
+  SavePictureToLookAt("wide-menu-bar", FForm->GetHandle());
 }
 
 TEST_F(WideMenus, WideKeepsCharactersWhenTheFrameworkMovesTheAccelerator) {
@@ -172,7 +168,7 @@ TEST_F(WideMenus, WideKeepsCharactersWhenTheFrameworkMovesTheAccelerator) {
 
 TEST_F(WideMenus, SelectingMainMenuItemsSetsTheWideApplicationHint) {
   FForm->Show();
-  Pump();
+  HandleQueued();
   HWND wnd = FForm->GetHandle();
   SendMessageW(wnd, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(FOpen->GetCommand()), 0),
                reinterpret_cast<LPARAM>(FFile->GetHandle()));
@@ -214,7 +210,7 @@ TEST_F(WideMenus, PopupMenuItemsSetTheWideHintAndLeavingClearsIt) {
   popup->GetItems()->Add(second);
   EXPECT_EQ(Shown(popup->GetItems(), second), u"second\tCtrl+S");
   FForm->Show();
-  Pump();
+  HandleQueued();
   std::u16string hintWhileSelected;
   HWND menuWindow = nullptr;
   {
@@ -240,7 +236,7 @@ TEST_F(WideMenus, AltAndANonAnsiLetterOpensTheMainMenuItemAndTheLetterChoosesInI
   FQuit->OnClick = [&](TObject*) { ++quits; };
   FForm->Show();
   FForm->SetFocus();
-  Pump();
+  HandleQueued();
   HWND menuWindow = nullptr;
   {
     // Alt with the lower-case letter of "&Файл" opens that menu; the accelerator 文 of
@@ -252,7 +248,7 @@ TEST_F(WideMenus, AltAndANonAnsiLetterOpensTheMainMenuItemAndTheLetterChoosesInI
     WinDriver::Key(VK_MENU, true);
     WinDriver::Text(u"\u0444");
     WinDriver::Key(VK_MENU, false);
-    Pump();
+    HandleQueued();
   }
   EXPECT_NE(menuWindow, nullptr);
   EXPECT_EQ(opened, 1);
@@ -272,15 +268,14 @@ TEST_F(WideMenus, AnOwnerDrawnItemDrawsItsWideCaption) {
   plain->SetEnabled(false);
   popup->GetItems()->Add(plain);
   FForm->Show();
-  Pump();
+  HandleQueued();
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
   {
     Script script({
         [&](HWND menu) {
           pixels = WinDriver::Capture(menu, width, height);
-          if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-            WinDriver::SaveWindowPng(menu, std::string(dir) + "/wide-owner-drawn.png");
+          SavePictureToLookAt("wide-owner-drawn", menu);
           WinDriver::Key(VK_ESCAPE, true);
         },
     });
@@ -308,20 +303,19 @@ TEST_F(WideMenus, AnActionsWideCaptionAndHintFollowIntoAMenuItem) {
   EXPECT_EQ(GetMenuItemWideHint(FQuit), u"\u4E2D|\u6587 hint");
 }
 
-// Opens popup at (x, 100), captures its window (saved as png in the test folder) and
+// Opens popup at (x, 100), captures its window (saved as the picture png to look at) and
 // closes it.
 std::vector<uint32_t> CapturePopup(TPopupMenu* popup, int& width, int& height,
                                    const std::string& png, int x = 100) {
   // Keys reach the menu loop through the shown form.
   if (auto* form = dynamic_cast<TCustomForm*>(popup->GetOwner()); form && !form->GetVisible()) {
     form->Show();
-    Pump();
+    HandleQueued();
   }
   std::vector<uint32_t> pixels;
   Script script({[&](HWND menu) {
     pixels = WinDriver::Capture(menu, width, height);
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(menu, std::string(dir) + "/" + png);
+    SavePictureToLookAt(png, menu);
     WinDriver::Key(VK_ESCAPE, true);
   }});
   popup->Popup(x, 100);
@@ -367,7 +361,7 @@ TEST_F(WideMenus, OwnerDrawnWideCaptionsFollowTheGlyphColumnAndTheMenusAlignment
     popup->GetItems()->Add(longer);
     int width = 0, height = 0;
     std::vector<uint32_t> pixels =
-        CapturePopup(popup, width, height, std::string("wide-owner-drawn-") + c.name + ".png",
+        CapturePopup(popup, width, height, std::string("wide-owner-drawn-") + c.name,
                      c.alignment == TPopupAlignment::paLeft ? 100 : 600);
     ASSERT_GT(width, 100);
     const int column = MenuGlyphColumnWidth(popup);
@@ -424,9 +418,9 @@ TEST_F(WideMenus, APictureOfOwnerDrawnItemsCheckedWithImagesDefaultAndDisabled) 
     TUcMenuItem* off = add(u"Disabled \u05E9\u05DC\u05D5\u05DD");
     off->SetEnabled(false);
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels = CapturePopup(
-        popup, width, height,
-        rtl ? "wide-owner-drawn-rtl-picture.png" : "wide-owner-drawn-picture.png", 400);
+    std::vector<uint32_t> pixels =
+        CapturePopup(popup, width, height,
+                     rtl ? "wide-owner-drawn-rtl-picture" : "wide-owner-drawn-picture", 400);
     ASSERT_GT(height, 100);
     // The check mark of the first item is drawn in the glyph column, on the menu's side.
     const int column = MenuGlyphColumnWidth(popup);
@@ -453,7 +447,7 @@ TEST_F(WideMenus, AnOwnerDrawnWideItemWithOnDrawItemIsDrawnByItsHandler) {
     canvas->FillRect(r);
   };
   int width = 0, height = 0;
-  std::vector<uint32_t> pixels = CapturePopup(popup, width, height, "wide-on-draw-item.png");
+  std::vector<uint32_t> pixels = CapturePopup(popup, width, height, "wide-on-draw-item");
   ASSERT_FALSE(rects.empty());
   // The popup's whole client area inside its frame of 3 pixels.
   EXPECT_EQ(rects.back().left, 3);
@@ -506,7 +500,7 @@ TEST_F(WideMenus, SwitchingTheKeyboardLayoutRewritesTheShortcutTextsAtTheNextAct
   overwrite(u"stale again");
   ActivateKeyboardLayout(before, 0);
   FForm->Show();
-  Pump();
+  HandleQueued();
   Application->OnIdle = [](TObject*, bool& done) { done = false; };
   Application->HandleMessage(); // idle: actions are updated
   Application->OnIdle = nullptr;
@@ -551,7 +545,7 @@ TEST_F(WideMenus, AnOwnerDrawnItemIsMeasuredByItsWideTexts) {
   std::vector<int> widths;
   item->OnMeasureItem = [&](TObject*, TCanvas*, int& w, int&) { widths.push_back(w); };
   int width = 0, height = 0;
-  CapturePopup(popup, width, height, "wide-measured.png");
+  CapturePopup(popup, width, height, "wide-measured");
   ASSERT_EQ(widths.size(), 1u);
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, Screen->GetMenuFont()->GetHandle());

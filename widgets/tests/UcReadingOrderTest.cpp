@@ -12,8 +12,10 @@
 #include "widgets/UcStdCtrls.h"
 #include "widgets/UcStdCtrlsGroupBox.h"
 
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +26,6 @@
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
-
-// Writes a picture of the window to $VELLUMOR_PICTURE_DIR (for looking at), when set.
-void SavePicture(HWND wnd, const std::string& name) {
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
-}
 
 // Latin, then Hebrew: read left to right the Latin word stands left, read right to left
 // it stands right of the Hebrew one.
@@ -242,9 +234,10 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
       form->SetBiDiMode(modes[m]);
       EXPECT_EQ(control->GetBiDiMode(), modes[m]);
       form->Show();
-      Pump();
-      Pump();
-      SavePicture(form->GetHandle(), std::string("reading-order-") + c.name + "-" + modeNames[m]);
+      HandleQueued();
+      HandleQueued();
+      SavePictureToLookAt(std::string("reading-order-") + c.name + "-" + modeNames[m],
+                          form->GetHandle());
       inks[m] = InkOf(form.get(), control, area, c.glyph ? IsRed : IsDark);
       const Ink& ink = inks[m];
       ASSERT_GE(ink.first, 0) << "nothing drawn";
@@ -276,18 +269,18 @@ TEST(UcReadingOrder, HintsReadInTheOrderOfTheirControl) {
     button->SetParent(form.get());
     button->SetBiDiMode(modes[m]);
     form->Show();
-    Pump();
+    HandleQueued();
     WinDriver::MouseMove(form->GetHandle(), 250, 150);
-    Pump();
+    HandleQueued();
     WinDriver::MouseMove(button->GetHandle(), 50, 15);
-    Pump();
+    HandleQueued();
     WinDriver::AdvanceClock(static_cast<DWORD>(Application->HintPause + 10));
-    Pump();
+    HandleQueued();
     THintWindow* hint = Application->GetHintWindow();
     ASSERT_NE(hint, nullptr);
     ASSERT_TRUE(hint->HandleAllocated());
     EXPECT_EQ(hint->GetBiDiMode(), modes[m]);
-    SavePicture(hint->GetHandle(), m ? "reading-order-hint-rtl" : "reading-order-hint-ltr");
+    SavePictureToLookAt(m ? "reading-order-hint-rtl" : "reading-order-hint-ltr", hint->GetHandle());
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = WinDriver::Capture(hint->GetHandle(), w, h);
     inks[m].width = w;
@@ -299,7 +292,7 @@ TEST(UcReadingOrder, HintsReadInTheOrderOfTheirControl) {
     inks[m].first = first;
     inks[m].last = last;
     Application->CancelHint();
-    Pump();
+    HandleQueued();
   }
   ASSERT_EQ(inks[0].width, inks[1].width);
   EXPECT_FALSE(inks[1].EqualsShifted(inks[0], inks[1].first - inks[0].first));
@@ -364,7 +357,7 @@ TEST(UcReadingOrder, FirstTopLevelEntriesAreRefreshedInAMiddleEastLocale) {
     second->SetCaption(u"second");
     menu->GetItems()->Add(second);
     form->Show();
-    Pump();
+    HandleQueued();
     ASSERT_EQ(first->GetShownText(), wide);
     // The entries are built anew from other texts, as the window system may do.
     HMENU h = menu->GetHandle();
@@ -413,8 +406,9 @@ TEST(UcReadingOrder, MessageDialogTakesTheApplicationsOrderAndMirrorsItsLayout) 
     sides[m] = {image->GetLeft(), image->GetLeft() + image->GetWidth(), message->GetLeft(),
                 message->GetLeft() + message->GetWidth(), form->GetClientWidth()};
     form->Show();
-    Pump();
-    SavePicture(form->GetHandle(), m ? "reading-order-message-rtl" : "reading-order-message-ltr");
+    HandleQueued();
+    SavePictureToLookAt(m ? "reading-order-message-rtl" : "reading-order-message-ltr",
+                        form->GetHandle());
     form->Hide();
   }
   EXPECT_LT(sides[0].imageRight, sides[0].messageLeft);

@@ -10,32 +10,16 @@
 #include "widgets/UcGraphics.h"
 
 #include "platform/framework/tests/FormFixture.h"
+#include "platform/framework/tests/HandledInput.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
-
-void Type(const std::u16string& text) {
-  WinDriver::Text(text);
-  Pump();
-}
-
-void Press(WORD vk, bool shift = false) {
-  if (shift) WinDriver::Key(VK_SHIFT, true);
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  if (shift) WinDriver::Key(VK_SHIFT, false);
-  Pump();
-}
 
 const std::u16string kWide = u"\u0416\u4E2D\U0001F600";
 
@@ -45,7 +29,7 @@ protected:
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(20, 20, 420, 300);
     FForm->Show();
-    Pump();
+    HandleQueued();
   }
 };
 
@@ -53,20 +37,20 @@ TEST_F(UcStdCtrls, EditTypesSelectsCutsAndPastesWideText) {
   auto* edit = Add<TUcEdit>(10, 10, 200, 24);
   auto* other = Add<TUcEdit>(10, 40, 200, 24);
   edit->SetFocus();
-  Pump();
-  Type(u"ab" + kWide);
+  HandleQueued();
+  TypeAndHandle(u"ab" + kWide);
   EXPECT_EQ(edit->GetWideText(), u"ab" + kWide);
   // Four units to the left: the emoji is a surrogate pair of two units.
   for (int i = 0; i < 4; ++i)
-    Press(VK_LEFT, true);
+    PressAndHandle(VK_LEFT, {VK_SHIFT});
   EXPECT_EQ(edit->GetWideSelStart(), 2);
   EXPECT_EQ(edit->GetWideSelLength(), 4);
   EXPECT_EQ(edit->GetWideSelText(), kWide);
-  Type(u"\x18"); // Ctrl+X
+  TypeAndHandle(u"\x18"); // Ctrl+X
   EXPECT_EQ(edit->GetWideText(), u"ab");
   other->SetFocus();
-  Pump();
-  Type(u"<\x16>"); // Ctrl+V between two characters
+  HandleQueued();
+  TypeAndHandle(u"<\x16>"); // Ctrl+V between two characters
   EXPECT_EQ(other->GetWideText(), u"<" + kWide + u">");
   // A selection over the surrogate pair has length 2.
   other->SetWideSelStart(3);
@@ -149,15 +133,15 @@ TEST_F(UcStdCtrls, MemoLinesAreAddedReplacedAndReadBack) {
 TEST_F(UcStdCtrls, MemoTakesTypedLinesAndSelectsInUnits) {
   auto* memo = Add<TUcMemo>(10, 10, 380, 200);
   memo->SetFocus();
-  Pump();
-  Type(kWide + u"\r" + u"zwei");
+  HandleQueued();
+  TypeAndHandle(kWide + u"\r" + u"zwei");
   EXPECT_EQ(memo->GetLines()->Get(0), kWide);
   EXPECT_EQ(memo->GetLines()->Get(1), u"zwei");
   memo->SetWideSelStart(1);
   memo->SetWideSelLength(1);
   EXPECT_EQ(memo->GetWideSelStart(), 1);
   EXPECT_EQ(memo->GetWideSelLength(), 1);
-  Type(u"\x18");
+  TypeAndHandle(u"\x18");
   EXPECT_EQ(memo->GetLines()->Get(0), u"\u0416\U0001F600");
   ASSERT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
 }
@@ -282,33 +266,33 @@ TEST_F(UcStdCtrls, AcceleratorsOfWideCaptionsClickFocusAndToggle) {
   // The form has no menu: characters typed while a control that takes none has the focus
   // are accelerators, as in a dialog.
   button->SetFocus();
-  Pump();
-  Type(u"\u0434"); // lower case matches the upper-case accelerator
+  HandleQueued();
+  TypeAndHandle(u"\u0434"); // lower case matches the upper-case accelerator
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(button->Focused());
-  Type(u"\u0444");
+  TypeAndHandle(u"\u0444");
   EXPECT_TRUE(check->Focused());
   EXPECT_TRUE(check->GetChecked());
-  Type(u"\u044F");
+  TypeAndHandle(u"\u044F");
   EXPECT_TRUE(radio->Focused());
   EXPECT_FALSE(radio->GetChecked());
-  Type(u"\u0426"); // the first letter of "Ц &Ф" is no accelerator
+  TypeAndHandle(u"\u0426"); // the first letter of "Ц &Ф" is no accelerator
   EXPECT_TRUE(radio->Focused());
   EXPECT_TRUE(check->GetChecked());
   check->SetEnabled(false);
-  Type(u"\u0444");
+  TypeAndHandle(u"\u0444");
   EXPECT_TRUE(radio->Focused());
   EXPECT_TRUE(check->GetChecked());
-  Type(u"\u0448");
+  TypeAndHandle(u"\u0448");
   EXPECT_TRUE(edit->Focused());
   // Typed into the edit the character is text; with Alt it is the accelerator.
-  Type(u"\u0434");
+  TypeAndHandle(u"\u0434");
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(edit->GetWideText(), u"\u0434");
   WinDriver::Key(VK_MENU, true);
-  Type(u"\u0434");
+  TypeAndHandle(u"\u0434");
   WinDriver::Key(VK_MENU, false);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(edit->GetWideText(), u"\u0434");
   EXPECT_EQ(button->TControl::GetCaption(), WideToAnsi(u"&\u0414\u0430\u0442\u0430"));
@@ -431,15 +415,15 @@ TEST_F(UcStdCtrls, ComboTypeAheadSelectsWithinThePause) {
   int selects = 0;
   combo->OnSelect = [&](TObject*) { ++selects; };
   combo->SetFocus();
-  Pump();
-  Type(u"\u0431"); // Б...: the first item beginning with it
+  HandleQueued();
+  TypeAndHandle(u"\u0431"); // Б...: the first item beginning with it
   EXPECT_EQ(combo->GetItemIndex(), 1);
   WinDriver::AdvanceClock(1000);
-  Type(u"\u0435\u0440"); // "бер" within the pause
+  TypeAndHandle(u"\u0435\u0440"); // "бер" within the pause
   EXPECT_EQ(combo->GetItemIndex(), 2);
   EXPECT_EQ(selects, 2);
   WinDriver::AdvanceClock(1250);
-  Type(u"\u044D"); // a pause: the search starts again from this letter alone
+  TypeAndHandle(u"\u044D"); // a pause: the search starts again from this letter alone
   EXPECT_EQ(combo->GetItemIndex(), 3);
   EXPECT_EQ(combo->GetWideText(), u"\u042D\u0445\u043E");
 }
@@ -449,20 +433,20 @@ TEST_F(UcStdCtrls, ComboEditFieldCompletesToTheFirstMatchingItem) {
   for (auto t : {u"\u0411\u0435\u0442\u0430", u"\u0411\u0435\u0440\u043D", u"Echo"})
     combo->GetItems()->Add(t);
   combo->SetFocus();
-  Pump();
-  Type(u"\u0431\u0435"); // completed, the added part selected
+  HandleQueued();
+  TypeAndHandle(u"\u0431\u0435"); // completed, the added part selected
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0442\u0430");
   DWORD a = 0, b = 0;
   SendMessageW(combo->GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a),
                reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(a, 2u);
   EXPECT_EQ(b, 4u);
-  Type(u"\u0440");
+  TypeAndHandle(u"\u0440");
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440\u043D");
   EXPECT_EQ(combo->GetItemIndex(), 1);
-  Type(u"\b"); // backspace is never consumed: it removes the selected completion
+  TypeAndHandle(u"\b"); // backspace is never consumed: it removes the selected completion
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440");
-  Type(u"x");
+  TypeAndHandle(u"x");
   EXPECT_EQ(combo->GetWideText(), u"\u0431\u0435\u0440x");
 }
 
@@ -486,13 +470,12 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
   combo->SetItemIndex(1);
   EXPECT_EQ(measured, (std::vector<int32_t>{0, 1, 2}));
   combo->SetDroppedDown(true);
-  Pump();
+  HandleQueued();
   RECT wr{};
   GetWindowRect(combo->GetHandle(), &wr);
   HWND drop = WindowFromPoint(POINT{wr.left + 100, wr.bottom + 5});
   ASSERT_NE(drop, combo->GetHandle());
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(drop, std::string(dir) + "/uc-combo-owner-drawn-list.png");
+  SavePictureToLookAt("uc-combo-owner-drawn-list", drop);
   // The default drawing writes each item's wide text on its row.
   int w = 0, h = 0;
   std::vector<uint32_t> shown = WinDriver::Capture(drop, w, h);
@@ -515,7 +498,7 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
   };
   InvalidateRect(drop, nullptr, TRUE);
   InvalidateRect(combo->GetHandle(), nullptr, TRUE);
-  Pump();
+  HandleQueued();
   std::vector<Call> list, field;
   for (const Call& c : calls)
     (c.state & odComboBoxEdit ? field : list).push_back(c);
@@ -529,7 +512,7 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
   ASSERT_FALSE(field.empty());
   EXPECT_EQ(field.back().index, 1);
   combo->SetDroppedDown(false);
-  Pump();
+  HandleQueued();
 }
 
 TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
@@ -537,7 +520,7 @@ TEST_F(UcStdCtrls, OwnerDrawnListItemsAreDrawnWithTheirWideTexts) {
   list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
   list->GetItems()->Add(u"\u0416\u0443\u043A \u03A9");
   list->GetItems()->Add(u"\u05E2\u05D1\u05E8\u05D9\u05EA");
-  Pump();
+  HandleQueued();
   int w = 0, h = 0;
   std::vector<uint32_t> shown = WinDriver::Capture(FForm->GetHandle(), w, h);
   // Item 1 as the list shows it, against its text drawn by hand at 2 pixels in.
@@ -642,8 +625,8 @@ TEST_F(UcStdCtrls, ComboEditKeysReachTheFrameworkBeforeTheEditField) {
     if (key == 'x') key = 0; // the combo box takes it
   };
   combo->SetFocus();
-  Pump();
-  Type(u"a#\u4E2Dx");
+  HandleQueued();
+  TypeAndHandle(u"a#\u4E2Dx");
   // A character beyond the ANSI range reaches the framework as 255 and the field whole.
   EXPECT_EQ(previewed, (std::vector<int>{'a', '#', 255, 'x'}));
   EXPECT_EQ(pressed, (std::vector<int>{'a', 255, 'x'}));
@@ -662,9 +645,9 @@ TEST_F(UcStdCtrls, ComboEditKeysReachTheFrameworkBeforeTheEditField) {
   combo->SetStyle(TComboBoxStyle::csSimple);
   EXPECT_TRUE(IsWindowUnicode(combo->GetEditHandle()));
   combo->SetFocus();
-  Pump();
-  Press(VK_END);
-  Type(u"\u0431x");
+  HandleQueued();
+  PressAndHandle(VK_END);
+  TypeAndHandle(u"\u0431x");
   EXPECT_EQ(combo->GetWideText(), u"a\u4E2D\u0416\u0431");
 }
 

@@ -7,10 +7,12 @@
 #include "platform/framework/Menus.h"
 #include "platform/framework/StdCtrls.h"
 
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +22,6 @@
 #include <string>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
-
-void SavePicture(HWND wnd, const std::string& name) {
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
-}
 
 // Counts the CM_BIDIMODECHANGED each control receives.
 struct TChangeCounter {
@@ -55,7 +48,7 @@ TEST(BiDiMode, ControlsFollowTheirParentAndFormsTheApplicationUntilGivenTheirOwn
                       static_cast<TControl*>(button), static_cast<TControl*>(label)})
     counter.Watch(c);
   form->Show();
-  Pump();
+  HandleQueued();
 
   // The application's mode reaches the form and everything on it, each told once.
   Application->SetBiDiMode(TBiDiMode::bdRightToLeft);
@@ -121,7 +114,7 @@ TEST(BiDiMode, EachModeGivesItsFlagsAlignmentAndWindowStyles) {
   right->SetAlignment(TAlignment::taRightJustify);
   right->SetParent(form.get());
   form->Show();
-  Pump();
+  HandleQueued();
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     form->SetBiDiMode(c.mode);
@@ -239,8 +232,8 @@ TEST(BiDiMode, MenusStatusBarsAndLabelsShowTheirTextsFromTheRight) {
     const int labelRight = label->GetLeft() + label->GetWidth();
     form->SetBiDiMode(mode);
     form->Show();
-    Pump();
-    SavePicture(form->GetHandle(), std::string("bidi-framework-") + (rtl ? "rtl" : "ltr"));
+    HandleQueued();
+    SavePictureToLookAt(std::string("bidi-framework-") + (rtl ? "rtl" : "ltr"), form->GetHandle());
 
     // The menu's entries read right to left, and the bar orders them from its right edge.
     MENUITEMINFOW info{};
@@ -283,9 +276,8 @@ TEST(BiDiMode, MenusStatusBarsAndLabelsShowTheirTextsFromTheRight) {
       if (shown) return;
       shown = popup;
       GetWindowRect(popup, &shownRect);
-      SavePicture(popup, std::string("bidi-framework-popup-") + (rtl ? "rtl" : "ltr"));
-      WinDriver::Key(VK_ESCAPE, true);
-      WinDriver::Key(VK_ESCAPE, false);
+      SavePictureToLookAt(std::string("bidi-framework-popup-") + (rtl ? "rtl" : "ltr"), popup);
+      PressKey(VK_ESCAPE);
     });
     menuBar->OpenItem(0, true);
     SetDialogHook(nullptr);
@@ -307,8 +299,7 @@ TEST(BiDiMode, MenusStatusBarsAndLabelsShowTheirTextsFromTheRight) {
       if (shown) return;
       shown = popupWnd;
       GetWindowRect(popupWnd, &shownRect);
-      WinDriver::Key(VK_ESCAPE, true);
-      WinDriver::Key(VK_ESCAPE, false);
+      PressKey(VK_ESCAPE);
     });
     popup->Popup(300, 100);
     SetDialogHook(nullptr);

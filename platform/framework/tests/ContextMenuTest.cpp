@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,6 @@ std::string NameOf(const ::testing::TestParamInfo<TCase>& info) {
   static const char* targets[] = {"OnAnEdit", "OnALabel", "OnAButtonWithoutMenuInAPanelWithOne"};
   return std::string(asks[static_cast<int>(info.param.Ask)]) +
          targets[static_cast<int>(info.param.Target)];
-}
-
-void Press(WORD vk, bool down) {
-  WinDriver::Key(vk, down);
 }
 
 class ContextMenu : public TFormFixture, public ::testing::WithParamInterface<TCase> {
@@ -97,8 +92,7 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
   int menus = 0;
   SetDialogHook([&](HWND menu) {
     if (menus++ == 0) GetWindowRect(menu, &shown);
-    WinDriver::Key(VK_ESCAPE, true);
-    WinDriver::Key(VK_ESCAPE, false);
+    PressKey(VK_ESCAPE);
   });
   POINT expected{};
   switch (GetParam().Ask) {
@@ -115,17 +109,14 @@ TEST_P(ContextMenu, OpensThePopupMenuOfTheControlOrOfTheNearestParentWithOne) {
     break;
   }
   case TAsk::ShiftF10:
-    Press(VK_SHIFT, true);
-    Press(VK_F10, true);
-    Press(VK_F10, false);
-    Press(VK_SHIFT, false);
+    PressKey(VK_F10, {VK_SHIFT});
     expected = owner->ClientToScreen(POINT{0, 0});
     break;
   case TAsk::MenuKey:
-    Press(VK_APPS, true);
+    WinDriver::Key(VK_APPS, true);
     Application->ProcessMessages();
     EXPECT_EQ(menus, 0) << "the menu opens when the key is released";
-    Press(VK_APPS, false);
+    WinDriver::Key(VK_APPS, false);
     expected = owner->ClientToScreen(POINT{0, 0});
     break;
   }
@@ -155,8 +146,7 @@ TEST_F(TFormFixture, MenuKeysWithoutAnyPopupMenuOpenNothingAndLeaveTheButtonAsIt
     ++menus;
     WinDriver::Key(VK_ESCAPE, true);
   });
-  WinDriver::Key(VK_APPS, true);
-  WinDriver::Key(VK_APPS, false);
+  PressKey(VK_APPS);
   WinDriver::MouseButton(button->GetHandle(), 5, 5, 1, true);
   WinDriver::MouseButton(button->GetHandle(), 5, 5, 1, false);
   Application->ProcessMessages();
@@ -195,8 +185,7 @@ TEST_F(TFormFixture, APressOutsideEveryWindowOfTheProgramEndsAPopUpMenu) {
           PostMessageA(window, WM_NULL, 0, 0);
         } else {
           // The menu stayed: it is closed the test's own way.
-          WinDriver::Key(VK_ESCAPE, true);
-          WinDriver::Key(VK_ESCAPE, false);
+          PressKey(VK_ESCAPE);
         }
       });
       if (editMenu) {
@@ -230,11 +219,9 @@ TEST_F(TFormFixture, APopUpMenuHasTheClassicRaisedFrameAndItsItemsInside) {
   SetDialogHook([&](HWND window) {
     if (pixels.empty()) {
       pixels = WinDriver::Capture(window, width, height);
-      if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
-        WinDriver::SaveWindowPng(window, std::string(folder) + "/popup-menu.png");
+      SavePictureToLookAt("popup-menu", window);
     }
-    WinDriver::Key(VK_ESCAPE, true);
-    WinDriver::Key(VK_ESCAPE, false);
+    PressKey(VK_ESCAPE);
   });
   menu->Popup(150, 150);
   SetDialogHook({});

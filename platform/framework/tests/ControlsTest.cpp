@@ -15,29 +15,15 @@
 #include "platform/win/WinMenu.h"
 
 #include "platform/framework/tests/FormFixture.h"
+#include "platform/framework/tests/HandledInput.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
-
-void Press(WORD vk, std::initializer_list<WORD> mods = {}) {
-  for (WORD m : mods)
-    WinDriver::Key(m, true);
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  for (WORD m : mods)
-    WinDriver::Key(m, false);
-  Pump();
-}
 
 // Runs steps one by one from the idle time of modal loops (menus, dialogs), so that
 // each step's input arrives inside the loop it is meant for.
@@ -83,35 +69,35 @@ TEST_F(ControlsTest, ComboBoxesChooseItemsByKeyMouseAndText) {
   edit->OnChange = [&](TObject*) { log.push_back("edit:" + edit->GetText()); };
   FForm->Show();
   list->SetFocus();
-  Press(VK_DOWN);
-  Press(VK_DOWN);
+  PressAndHandle(VK_DOWN);
+  PressAndHandle(VK_DOWN);
   EXPECT_EQ(list->GetItemIndex(), 1);
   EXPECT_EQ(list->GetText(), "green");
   // Dropped with the mouse, an item clicked in the list closes it and is chosen.
   WinDriver::Click(list->GetHandle(), 140, 10);
-  Pump();
+  HandleQueued();
   ASSERT_TRUE(list->GetDroppedDown());
   RECT dr;
   SendMessageA(list->GetHandle(), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dr));
   int ih = static_cast<int>(SendMessageA(list->GetHandle(), CB_GETITEMHEIGHT, 0, 0));
   POINT at{dr.left + 5, dr.top + 21 + 2 * ih + ih / 2};
   WinDriver::Click(list->GetHandle(), at.x - dr.left, at.y - dr.top);
-  Pump();
+  HandleQueued();
   EXPECT_FALSE(list->GetDroppedDown());
   EXPECT_EQ(list->GetText(), "blue");
   // A drop-down combo takes typed text; Escape closes a dropped list without a change.
   edit->SetFocus();
   WinDriver::Text(u"cyan");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(edit->GetText(), "cyan");
   EXPECT_EQ(edit->GetItemIndex(), -1);
-  Press(VK_F4);
+  PressAndHandle(VK_F4);
   EXPECT_TRUE(edit->GetDroppedDown());
-  Press(VK_DOWN);
-  Press(VK_ESCAPE);
+  PressAndHandle(VK_DOWN);
+  PressAndHandle(VK_ESCAPE);
   EXPECT_FALSE(edit->GetDroppedDown());
   EXPECT_EQ(edit->GetText(), "cyan");
-  Press(VK_DOWN);
+  PressAndHandle(VK_DOWN);
   EXPECT_EQ(edit->GetText(), "red");
   EXPECT_EQ(log, (std::vector<std::string>{"list:red", "list:green", "list:blue", "edit:c",
                                            "edit:cy", "edit:cya", "edit:cyan", "edit:red"}));
@@ -131,10 +117,10 @@ TEST_F(ControlsTest, ScrollBarsAndTrackBarsMoveByLinePageThumbAndKeys) {
   sb->OnScroll = [&](TObject*, TScrollCode c, int32_t&) { codes.push_back(c); };
   FForm->Show();
   WinDriver::Click(sb->GetHandle(), 195, 8); // right arrow
-  Pump();
+  HandleQueued();
   EXPECT_EQ(sb->GetPosition(), 1);
   WinDriver::Click(sb->GetHandle(), 150, 8); // page area right of the thumb
-  Pump();
+  HandleQueued();
   EXPECT_EQ(sb->GetPosition(), 11);
   // Dragging the thumb to the far end stops at Max - PageSize + 1.
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
@@ -142,14 +128,14 @@ TEST_F(ControlsTest, ScrollBarsAndTrackBarsMoveByLinePageThumbAndKeys) {
   EXPECT_EQ(si.nPos, 11);
   int thumb = 17 + (200 - 34) * 11 / 91 + 3;
   WinDriver::MouseButton(sb->GetHandle(), thumb, 8, 0, true);
-  Pump();
+  HandleQueued();
   WinDriver::MouseMove(sb->GetHandle(), 400, 8);
-  Pump();
+  HandleQueued();
   WinDriver::MouseButton(sb->GetHandle(), 400, 8, 0, false);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(sb->GetPosition(), 91);
   sb->SetFocus();
-  Press(VK_HOME);
+  PressAndHandle(VK_HOME);
   EXPECT_EQ(sb->GetPosition(), 0);
   EXPECT_EQ(codes.front(), TScrollCode::scLineDown);
   EXPECT_THROW(sb->SetPageSize(200), EInvalidOperation);
@@ -159,10 +145,10 @@ TEST_F(ControlsTest, ScrollBarsAndTrackBarsMoveByLinePageThumbAndKeys) {
   int changes = 0;
   tb->OnChange = [&](TObject*) { ++changes; };
   tb->SetFocus();
-  Press(VK_RIGHT);
-  Press(VK_NEXT);
+  PressAndHandle(VK_RIGHT);
+  PressAndHandle(VK_NEXT);
   EXPECT_EQ(tb->GetPosition(), 3);
-  Press(VK_END);
+  PressAndHandle(VK_END);
   EXPECT_EQ(tb->GetPosition(), 20);
   EXPECT_EQ(changes, 3);
 }
@@ -179,27 +165,27 @@ TEST_F(ControlsTest, PagesShownAgainShowTheirOwnControls) {
     block->SetParent(sheets[i]);
   }
   FForm->Show();
-  Pump();
+  HandleQueued();
   auto shot = [&] {
     int w = 0, h = 0;
     return WinDriver::Capture(FForm->GetHandle(), w, h);
   };
   std::vector<uint32_t> first = shot();
   pages->SetActivePage(sheets[1]);
-  Pump();
+  HandleQueued();
   std::vector<uint32_t> second = shot();
   EXPECT_NE(second, first);
   pages->SetActivePage(sheets[0]);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(shot(), first);
   pages->SetActivePage(sheets[1]);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(shot(), second);
   // A hidden form shown again is whole as well.
   FForm->Hide();
-  Pump();
+  HandleQueued();
   FForm->Show();
-  Pump();
+  HandleQueued();
   EXPECT_EQ(shot(), second);
 }
 
@@ -208,7 +194,7 @@ TEST_F(ControlsTest, TheWheelReachesOnMouseWheelThenGoesUpTheParents) {
   auto* edit = new TEdit(FForm.get());
   edit->SetParent(panel);
   FForm->Show();
-  Pump();
+  HandleQueued();
   std::vector<std::string> seen;
   bool take = false;
   edit->OnMouseWheel = [&](TObject*, TShiftState shift, int delta, POINT, bool& handled) {
@@ -223,10 +209,10 @@ TEST_F(ControlsTest, TheWheelReachesOnMouseWheelThenGoesUpTheParents) {
   WinDriver::Key(VK_CONTROL, true);
   WinDriver::MouseWheel(edit->GetHandle(), 5, 5, -WHEEL_DELTA);
   WinDriver::Key(VK_CONTROL, false);
-  Pump();
+  HandleQueued();
   take = true;
   WinDriver::MouseWheel(edit->GetHandle(), 5, 5, WHEEL_DELTA);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(seen, (std::vector<std::string>{"edit -120 ctrl", "panel down", "edit 120"}));
 }
 
@@ -246,7 +232,7 @@ TEST_F(ControlsTest, AListBoxItemThatFailsToDrawLeavesTheCanvasDrawingOnTheWindo
   std::vector<std::string> reported;
   Application->OnException = [&](TObject*, Exception& e) { reported.push_back(e.GetMessage()); };
   FForm->Show();
-  Pump();
+  HandleQueued();
   Application->OnException = nullptr;
   list->OnDrawItem = nullptr;
   ASSERT_GT(failures, 0);
@@ -270,7 +256,7 @@ TEST_F(ControlsTest, PaintToDrawsAControlWithItsChildrenAsShown) {
   button->SetBounds(10, 10, 80, 25);
   button->SetParent(panel);
   FForm->Show();
-  Pump();
+  HandleQueued();
   TBitmap image;
   image.SetSize(140, 80);
   image.GetCanvas()->GetBrush()->SetColor(clBlue);
@@ -292,11 +278,7 @@ TEST_F(ControlsTest, PaintToDrawsAControlWithItsChildrenAsShown) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(GetPixel(img, 5, 2), RGB(0, 0, 255));
   EXPECT_EQ(GetPixel(img, 10 + 5, 5 + 50), RGB(255, 255, 0));
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
-    TPngImage png;
-    png.GetBitmap()->Assign(&image);
-    png.SaveToFile(std::string(dir) + "/paintto.png");
-  }
+  SavePictureToLookAt("paintto", img, 140, 80);
   // A hidden control draws nothing.
   panel->SetVisible(false);
   image.GetCanvas()->FillRect(RECT{0, 0, 140, 80});
@@ -328,31 +310,31 @@ TEST_F(ControlsTest, AcceleratorsTypedWithAltOrInADialogReachTheControls) {
   int changes = 0;
   pages->OnChange = [&](TObject*) { ++changes; };
   FForm->Show();
-  Pump();
+  HandleQueued();
   auto type = [](char16_t c) {
     WinDriver::Text(std::u16string(1, c));
-    Pump();
+    HandleQueued();
   };
   other->SetFocus();
-  Press('N', {VK_MENU});
+  PressAndHandle('N', {VK_MENU});
   EXPECT_TRUE(field->Focused());
-  Press('G', {VK_MENU});
+  PressAndHandle('G', {VK_MENU});
   EXPECT_EQ(clicks, 1);
-  Press('W', {VK_MENU});
+  PressAndHandle('W', {VK_MENU});
   EXPECT_TRUE(wrap->Focused());
   EXPECT_TRUE(wrap->GetChecked());
-  Press('L', {VK_MENU});
+  PressAndHandle('L', {VK_MENU});
   EXPECT_TRUE(left->Focused());
   EXPECT_FALSE(left->GetChecked());
-  Press('S', {VK_MENU, VK_SHIFT}); // either case
+  PressAndHandle('S', {VK_MENU, VK_SHIFT}); // either case
   EXPECT_EQ(pages->GetActivePage(), sheets[1]);
   EXPECT_EQ(changes, 1);
   // A refused change keeps the page but still takes the key.
   pages->OnChanging = [](TObject*, bool& allow) { allow = false; };
-  Press('F', {VK_MENU});
+  PressAndHandle('F', {VK_MENU});
   EXPECT_EQ(pages->GetActivePage(), sheets[1]);
   pages->OnChanging = nullptr;
-  Press('Z', {VK_MENU}); // no accelerator
+  PressAndHandle('Z', {VK_MENU}); // no accelerator
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(left->Focused());
 
@@ -367,8 +349,8 @@ TEST_F(ControlsTest, AcceleratorsTypedWithAltOrInADialogReachTheControls) {
   // A disabled label and a hidden button take no key.
   label->SetEnabled(false);
   go->SetVisible(false);
-  Press('N', {VK_MENU});
-  Press('G', {VK_MENU});
+  PressAndHandle('N', {VK_MENU});
+  PressAndHandle('G', {VK_MENU});
   EXPECT_TRUE(other->Focused());
   EXPECT_EQ(clicks, 2);
 }
@@ -389,19 +371,19 @@ TEST_F(ControlsTest, AltWithAMenusAcceleratorOpensTheMenuOthersGoToTheControls) 
   int clicks = 0;
   go->OnClick = [&](TObject*) { ++clicks; };
   FForm->Show();
-  Pump();
+  HandleQueued();
   go->SetFocus();
   {
     Script s({[](HWND) { WinDriver::Key(VK_RETURN, true); }});
-    Press('F', {VK_MENU});
+    PressAndHandle('F', {VK_MENU});
     EXPECT_TRUE(s.Done());
   }
   EXPECT_EQ(opened, 1);
-  Press('G', {VK_MENU});
+  PressAndHandle('G', {VK_MENU});
   EXPECT_EQ(clicks, 1);
   // A form with a main menu is no dialog: plain characters are no accelerators.
   WinDriver::Text(u"g");
-  Pump();
+  HandleQueued();
   EXPECT_EQ(clicks, 1);
 }
 
@@ -422,7 +404,7 @@ TEST_F(ControlsTest, StatusPanelsPagesAndProgressKeepTheirState) {
   onOne->SetParent(one);
   auto* progress = Add<TProgressBar>(10, 220, 200, 16);
   FForm->Show();
-  Pump();
+  HandleQueued();
   HWND sh = status->GetHandle();
   char buf[64] = {};
   LRESULT r = SendMessageA(sh, SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf));
@@ -444,16 +426,16 @@ TEST_F(ControlsTest, StatusPanelsPagesAndProgressKeepTheirState) {
   RECT tab;
   SendMessageA(pages->GetHandle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
   WinDriver::Click(pages->GetHandle(), tab.left + 3, tab.top + 3);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(pages->GetActivePage(), two);
   allow = false;
   WinDriver::Click(pages->GetHandle(), 5, tab.top + 3);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(pages->GetActivePage(), two); // refused by OnChanging
   allow = true;
   onOne->SetFocus(); // on a hidden page: not focusable
   pages->SetFocus();
-  Press(VK_TAB, {VK_CONTROL});
+  PressAndHandle(VK_TAB, {VK_CONTROL});
   EXPECT_EQ(pages->GetActivePage(), one);
   EXPECT_EQ(changes, (std::vector<std::string>{"Two", "One"}));
   two->SetTabVisible(false);
@@ -512,7 +494,7 @@ TEST_F(ControlsTest, MenusOpenWithKeysAndMouseAndShortcutsRunActions) {
   FForm->SetMenu(menu);
   auto* field = Add<TEdit>(10, 40, 100, 21);
   FForm->Show();
-  Pump();
+  HandleQueued();
   ASSERT_NE(FForm->GetMenuBar(), nullptr);
   EXPECT_GT(field->GetTop() + 0, -1);
   EXPECT_EQ(FForm->GetMenuBar()->GetTop(), 0);
@@ -541,17 +523,17 @@ TEST_F(ControlsTest, MenusOpenWithKeysAndMouseAndShortcutsRunActions) {
     Script s({[](HWND popup) { WinDriver::Click(popup, 20, 10); }});
     WinDriver::MouseMove(bar, 10, 5);
     WinDriver::MouseButton(bar, 10, 5, 0, true);
-    Pump();
+    HandleQueued();
     EXPECT_TRUE(s.Done());
   }
   EXPECT_EQ(log, (std::vector<std::string>{"&Quit", "&Wrap", "&Open"}));
   // Shortcuts: the menu's (Ctrl+Q) and the action's through the menu item (Ctrl+C).
   field->SetFocus();
-  Press('Q', {VK_CONTROL});
-  Press('C', {VK_CONTROL});
+  PressAndHandle('Q', {VK_CONTROL});
+  PressAndHandle('C', {VK_CONTROL});
   copyAction->SetEnabled(false);
   EXPECT_FALSE(copy->GetEnabled());
-  Press('C', {VK_CONTROL});
+  PressAndHandle('C', {VK_CONTROL});
   EXPECT_EQ(log, (std::vector<std::string>{"&Quit", "&Wrap", "&Open", "&Quit", "copy action"}));
   EXPECT_EQ(menu->FindItem(open->GetCommand(), TFindItemKind::fkCommand), open);
   // A menu command from WM_COMMAND clicks its item.
@@ -626,13 +608,13 @@ TEST_F(ControlsTest, MessageBoxesAreAnsweredAndExceptionsReportedWithThem) {
   b->OnClick = [](TObject*) { throw EConvertError("'x' is not a valid integer value"); };
   FForm->Show();
   WinDriver::Click(b->GetHandle(), 5, 5);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(shown, "'x' is not a valid integer value.");
   // EAbort is silent.
   b->OnClick = [](TObject*) { throw EAbort("Operation aborted"); };
   shown.clear();
   WinDriver::Click(b->GetHandle(), 5, 5);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(shown, "");
 }
 
@@ -644,10 +626,10 @@ TEST_F(ControlsTest, TimersFireOnTheVirtualClockAndStopWhenDisabled) {
     if (++ticks == 3) timer.SetEnabled(false);
   });
   WinDriver::AdvanceClock(250);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(ticks, 2);
   WinDriver::AdvanceClock(1000);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(ticks, 3);
 }
 
@@ -663,13 +645,13 @@ TEST_F(ControlsTest, ActionLinksFollowTheActionAndClickRunsIt) {
   EXPECT_EQ(b->GetHint(), "Runs it");
   FForm->Show();
   WinDriver::Click(b->GetHandle(), 5, 5);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(runs, 1);
   action.SetEnabled(false);
   EXPECT_FALSE(b->GetEnabled());
   EXPECT_FALSE(IsWindowEnabled(b->GetHandle()));
   WinDriver::Click(b->GetHandle(), 5, 5);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(runs, 1);
   // An action without OnExecute goes to the application window's hooks.
   TAction orphan(nullptr);
@@ -698,15 +680,15 @@ TEST_F(ControlsTest, HintsShowAfterThePauseAndTheLongHintBecomesTheApplications)
     old(m);
   };
   FForm->Show();
-  Pump();
+  HandleQueued();
   WinDriver::MouseMove(b->GetHandle(), 10, 10);
-  Pump();
+  HandleQueued();
   Application->OnIdle = [](TObject*, bool& done) { done = false; };
   Application->HandleMessage(); // idle: the application's hint follows the mouse
   Application->OnIdle = nullptr;
   EXPECT_EQ(Application->GetHint(), "Saves the current file under its name");
   WinDriver::AdvanceClock(Application->HintPause + 10);
-  Pump();
+  HandleQueued();
   auto hintShown = [] {
     THintWindow* w = Application->GetHintWindow();
     return w && w->HandleAllocated() && IsWindowVisible(w->GetHandle());
@@ -717,12 +699,12 @@ TEST_F(ControlsTest, HintsShowAfterThePauseAndTheLongHintBecomesTheApplications)
   EXPECT_EQ(shown, "Saves the file");
   // It goes after the hide pause, and at once when the mouse moves to a control without one.
   WinDriver::AdvanceClock(Application->HintHidePause + 10);
-  Pump();
+  HandleQueued();
   EXPECT_FALSE(hintShown());
   WinDriver::MouseMove(plain->GetHandle(), 10, 10);
-  Pump();
+  HandleQueued();
   WinDriver::AdvanceClock(Application->HintPause + 10);
-  Pump();
+  HandleQueued();
   EXPECT_FALSE(hintShown());
   Application->CancelHint();
 }
@@ -736,7 +718,7 @@ TEST_F(ControlsTest, TrackBarsDrawTicksPerFrequencyAndLookDisabled) {
   tb->SetMin(32);
   tb->SetPosition(100);
   FForm->Show();
-  Pump();
+  HandleQueued();
   const COLORREF text = GetSysColor(COLOR_BTNTEXT), shadow = GetSysColor(COLOR_BTNSHADOW),
                  light = GetSysColor(COLOR_BTNHIGHLIGHT);
   auto bgr = [](COLORREF c) {
@@ -745,10 +727,8 @@ TEST_F(ControlsTest, TrackBarsDrawTicksPerFrequencyAndLookDisabled) {
   auto look = [&](int& ticks, COLORREF tickColour, int& lightInThumb) {
     int w = 0, h = 0;
     std::vector<uint32_t> px = WinDriver::Capture(tb->GetHandle(), w, h);
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(tb->GetHandle(),
-                               std::string(dir) + (tb->GetEnabled() ? "/trackbar-enabled.png"
-                                                                    : "/trackbar-disabled.png"));
+    SavePictureToLookAt(tb->GetEnabled() ? "trackbar-enabled" : "trackbar-disabled",
+                        tb->GetHandle());
     ticks = 0;
     for (int x = 0; x < w; ++x)
       ticks += (px[static_cast<size_t>(26 * w + x)] & 0xFFFFFF) == bgr(tickColour);
@@ -764,7 +744,7 @@ TEST_F(ControlsTest, TrackBarsDrawTicksPerFrequencyAndLookDisabled) {
   EXPECT_EQ(ticks, 15);
   int enabledLit = lit;
   tb->SetEnabled(false);
-  Pump();
+  HandleQueued();
   look(ticks, shadow, lit);
   EXPECT_EQ(ticks, 15);           // grey now
   EXPECT_GT(lit, enabledLit + 8); // a light checkerboard on the thumb's face
@@ -808,7 +788,7 @@ TEST_F(ControlsTest, FormPictureMatchesTheStoredOne) {
   FForm->Show();
   edit->SelectAll();
   ok->SetFocus();
-  Pump();
+  HandleQueued();
   EXPECT_TRUE(MatchesStoredPicture(FForm->GetHandle(), FrameworkPicture("form.png")));
 }
 

@@ -12,11 +12,11 @@
 #include "platform/framework/tests/DialogScript.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,9 +383,7 @@ TMonospaceDialog OpenMonospaceDialog(const std::u16string& face) {
     SelectObject(dc, old);
     ReleaseDC(sample, dc);
     RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(dialog, std::string(dir) + "/font-dialog-monospace-" +
-                                           UTF8Encode(face) + ".png");
+    SavePictureToLookAt("font-dialog-monospace-" + UTF8Encode(face), dialog);
   }});
   EXPECT_FALSE(d.Execute());
   return shown;

@@ -13,11 +13,12 @@
 
 #include "platform/framework/DockTree.h"
 #include "platform/framework/ExtCtrls.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,11 +67,7 @@ protected:
     panels[0]->SetCaption("first");
     panels[1]->SetCaption("second");
     panels[2]->SetCaption("third");
-    Pump();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i)
-      Application->ProcessMessages();
+    HandleQueued(3);
   }
   static std::string Bounds(TControl* c) { return Text(c->GetBoundsRect()); }
   TDockTree* Tree() { return dynamic_cast<TDockTree*>(FForm->GetDockManager()); }
@@ -80,15 +77,15 @@ protected:
   POINT DragSplitterOfTwo(int distance) {
     EXPECT_TRUE(panels[0]->ManualDock(FForm.get()));
     EXPECT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
-    Pump();
+    HandleQueued(3);
     RECT splitter{};
     EXPECT_TRUE(Tree()->SplitterRect(panels[0], splitter));
     const int x = 150, y = splitter.top + 1;
     WinDriver::MouseMove(FForm->GetHandle(), x, y);
     WinDriver::MouseButton(FForm->GetHandle(), x, y, 0, true);
-    Pump();
+    HandleQueued(3);
     WinDriver::MouseMove(FForm->GetHandle(), x, y + distance);
-    Pump();
+    HandleQueued(3);
     return POINT{x, y + distance};
   }
   // The window manager's move of window by its title bar (the pointer pressed 10 pixels
@@ -109,14 +106,14 @@ protected:
       RECT now;
       GetWindowRect(window, &now);
       SendMessageW(window, WM_MOVING, 0, reinterpret_cast<LPARAM>(&now));
-      Pump();
+      HandleQueued(3);
     }
     const RECT shown = ShownDockFrame();
     if (putBack)
       SetWindowPos(window, nullptr, start.left, start.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(window, WM_EXITSIZEMOVE, 0, 0);
-    Pump();
+    HandleQueued(3);
     return shown;
   }
   TPanel* panels[3]{};
@@ -136,16 +133,15 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   EXPECT_EQ(FForm->GetDockClientCount(), 3);
   for (TPanel* p : panels)
     EXPECT_EQ(p->GetHostDockSite(), FForm.get());
-  Pump();
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/dock-tree.png");
+  HandleQueued(3);
+  SavePictureToLookAt("dock-tree", FForm->GetHandle());
 
   // The close button hides the third; the second takes its room.
   RECT close{};
   ASSERT_TRUE(Tree()->CloseButtonRect(panels[2], close));
   WinDriver::Click(FForm->GetHandle(), (close.left + close.right) / 2,
                    (close.top + close.bottom) / 2);
-  Pump();
+  HandleQueued(3);
   EXPECT_FALSE(panels[2]->GetVisible());
   EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
 
@@ -154,13 +150,13 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   ASSERT_TRUE(Tree()->GrabberRect(panels[0], grab));
   WinDriver::MouseMove(FForm->GetHandle(), 20, grab.top + 5);
   WinDriver::MouseButton(FForm->GetHandle(), 20, grab.top + 5, 0, true);
-  Pump();
+  HandleQueued(3);
   for (int x = 100; x <= 700; x += 200) {
     WinDriver::MouseMove(FForm->GetHandle(), x, 400);
-    Pump();
+    HandleQueued(3);
   }
   WinDriver::MouseButton(FForm->GetHandle(), 700, 400, 0, false);
-  Pump();
+  HandleQueued(3);
   auto* host = dynamic_cast<TCustomDockForm*>(panels[0]->GetHostDockSite());
   ASSERT_NE(host, nullptr);
   EXPECT_TRUE(panels[0]->Floating());
@@ -176,14 +172,14 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
   const int forms = Screen->GetFormCount();
   WinDriver::MouseMove(host->GetHandle(), 10, 10);
   WinDriver::MouseButton(host->GetHandle(), 10, 10, 0, true);
-  Pump();
+  HandleQueued(3);
   const POINT target = FForm->ScreenToClient(panels[1]->ClientToScreen(POINT{150, 2}));
   for (int step = 0; step < 3; ++step) {
     WinDriver::MouseMove(FForm->GetHandle(), target.x, target.y);
-    Pump();
+    HandleQueued(3);
   }
   WinDriver::MouseButton(FForm->GetHandle(), target.x, target.y, 0, false);
-  Pump();
+  HandleQueued(3);
   EXPECT_EQ(panels[0]->GetHostDockSite(), FForm.get());
   EXPECT_EQ(panels[0]->GetParent(), FForm.get());
   EXPECT_EQ(Screen->GetFormCount(), forms - 1);
@@ -219,24 +215,24 @@ TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
     ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
     ASSERT_TRUE(panels[1]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
     ASSERT_TRUE(panels[2]->ManualDock(FForm.get(), panels[1], TAlign::alRight));
-    Pump();
+    HandleQueued(3);
     RECT splitter{};
     ASSERT_TRUE(Tree()->SplitterRect(panels[c.Before], splitter));
     const bool across = c.Before == 0; // the splitter lies across the site, moving up and down
     POINT at{(splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2};
     WinDriver::MouseMove(FForm->GetHandle(), at.x, at.y);
-    Pump();
+    HandleQueued(3);
     EXPECT_EQ(WinDriver::ShownCursor(), LoadCursorW(nullptr, across ? IDC_SIZENS : IDC_SIZEWE));
     WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y, 0, true);
-    Pump();
+    HandleQueued(3);
     for (int step = 1; step <= 4; ++step) {
       const int d = c.Distance * step / 4;
       WinDriver::MouseMove(FForm->GetHandle(), at.x + (across ? 0 : d), at.y + (across ? d : 0));
-      Pump();
+      HandleQueued(3);
     }
     WinDriver::MouseButton(FForm->GetHandle(), at.x + (across ? 0 : c.Distance),
                            at.y + (across ? c.Distance : 0), 0, false);
-    Pump();
+    HandleQueued(3);
     for (int i = 0; i < 3; ++i) {
       RECT zone{};
       ASSERT_TRUE(Tree()->ZoneRect(panels[i], zone));
@@ -251,15 +247,14 @@ TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
 TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
   const POINT at = DragSplitterOfTwo(49);
   WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y, 0, false);
-  Pump();
+  HandleQueued(3);
   // 147 of the 196 pixels the splitter leaves: three quarters.
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
   FForm->SetBounds(0, 0, 300, 404);
-  Pump();
+  HandleQueued(3);
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,300");
   EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(304 + kGrab) + ",300,404");
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(FForm->GetHandle(), std::string(dir) + "/dock-splitter.png");
+  SavePictureToLookAt("dock-splitter", FForm->GetHandle());
 }
 
 // Esc while a splitter is dragged puts it back where it was grabbed; the release after it
@@ -267,14 +262,13 @@ TEST_F(DockTree, TheSharesASplitterSetStayWhenTheSiteIsResized) {
 TEST_F(DockTree, EscapePutsADraggedSplitterBack) {
   const POINT at = DragSplitterOfTwo(49);
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,147");
-  WinDriver::Key(VK_ESCAPE, true);
-  WinDriver::Key(VK_ESCAPE, false);
-  Pump();
+  PressKey(VK_ESCAPE);
+  HandleQueued(3);
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
   EXPECT_EQ(GetCapture(), nullptr);
   WinDriver::MouseMove(FForm->GetHandle(), at.x, at.y + 11);
   WinDriver::MouseButton(FForm->GetHandle(), at.x, at.y + 11, 0, false);
-  Pump();
+  HandleQueued(3);
   EXPECT_EQ(Bounds(panels[0]), "0," + std::to_string(kGrab) + ",300,98");
   EXPECT_EQ(Bounds(panels[1]), "0," + std::to_string(98 + kSplit + kGrab) + ",300,200");
 }
@@ -317,7 +311,7 @@ TEST_F(DockTree, AFloatingClientMovedByItsTitleBarDocksWhereTheMoveEnds) {
       client = form.get();
       window = form->GetHandle();
     }
-    Pump();
+    HandleQueued(3);
     RECT before;
     GetWindowRect(window, &before);
     EXPECT_EQ(Text(MoveByTitleBar(window, c.To, c.PutBack)), c.Frame);
@@ -339,7 +333,7 @@ TEST_F(DockTree, AFloatingClientMovedByItsTitleBarDocksWhereTheMoveEnds) {
     }
     // The next case begins with the site holding its one client.
     form.reset();
-    Pump();
+    HandleQueued(3);
   }
 }
 
@@ -390,12 +384,8 @@ protected:
     };
     FForm->Show();
     ASSERT_TRUE(client->ManualDock(left));
-    Pump();
+    HandleQueued(3);
     log.clear();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i)
-      Application->ProcessMessages();
   }
   static std::string Name(TObject* o) {
     auto* c = dynamic_cast<TComponent*>(o);
@@ -406,13 +396,13 @@ protected:
     const POINT from = FForm->ScreenToClient(client->ClientToScreen(POINT{40, 30}));
     WinDriver::MouseMove(FForm->GetHandle(), from.x, from.y);
     WinDriver::MouseButton(FForm->GetHandle(), from.x, from.y, 0, true);
-    Pump();
+    HandleQueued(3);
     for (int step = 0; step < 2; ++step) {
       WinDriver::MouseMove(FForm->GetHandle(), 320, 150);
-      Pump();
+      HandleQueued(3);
     }
     WinDriver::MouseButton(FForm->GetHandle(), 320, 150, 0, false);
-    Pump();
+    HandleQueued(3);
   }
   TPanel* left = nullptr;
   TPanel* right = nullptr;
@@ -449,7 +439,7 @@ TEST_F(DockEvents, ASiteThatRefusesLetsTheClientFloat) {
     EXPECT_TRUE(client->Floating());
     EXPECT_EQ(right->GetDockClientCount(), 0);
     ASSERT_TRUE(client->ManualDock(left));
-    Pump();
+    HandleQueued(3);
   }
 }
 
@@ -483,10 +473,6 @@ protected:
     return p;
   }
   TPanel* FloatBesideASite(TPanel*& docked, POINT& title);
-  static void Picture(const std::string& name, TXScreen& x) {
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      x.SaveScreenPng(std::string(dir) + "/" + name);
-  }
 };
 
 TEST_F(SdlX11Dock, TheSplitterBetweenTwoDockedZonesMovesTheirBorder) {
@@ -504,7 +490,7 @@ TEST_F(SdlX11Dock, TheSplitterBetweenTwoDockedZonesMovesTheirBorder) {
   const POINT grab = FForm->ClientToScreen(POINT{200, (splitter.top + splitter.bottom) / 2});
   FX->ButtonDown(grab.x, grab.y);
   FX->DragTo(grab.x, grab.y + 70);
-  Picture("dock-splitter-dragged.png", *FX);
+  SavePictureToLookAt("dock-splitter-dragged", *FX);
   FX->ButtonUp(grab.x, grab.y + 70);
   TXScreen::Settle();
   RECT after{};
@@ -515,7 +501,7 @@ TEST_F(SdlX11Dock, TheSplitterBetweenTwoDockedZonesMovesTheirBorder) {
   // Both are still docked: the press on the splitter dragged neither of them.
   EXPECT_EQ(top->GetHostDockSite(), FForm.get());
   EXPECT_EQ(bottom->GetHostDockSite(), FForm.get());
-  Picture("dock-splitter-released.png", *FX);
+  SavePictureToLookAt("dock-splitter-released", *FX);
 }
 
 // A site holding one docked panel, and a panel floating in its host at the right of it,
@@ -551,7 +537,7 @@ TEST_F(SdlX11Dock, AFloatingPanelDraggedByItsTitleBarOntoASiteDocksThere) {
   FX->DragTo(target.x, target.y);
   TXScreen::Settle();
   const RECT frame = ShownDockFrame();
-  Picture("dock-title-bar-over-site.png", *FX);
+  SavePictureToLookAt("dock-title-bar-over-site", *FX);
   RECT upper = FForm->GetClientRect();
   upper.bottom /= 2;
   OffsetRect(&upper, FForm->ClientToScreen(POINT{0, 0}).x, FForm->ClientToScreen(POINT{0, 0}).y);
@@ -563,7 +549,7 @@ TEST_F(SdlX11Dock, AFloatingPanelDraggedByItsTitleBarOntoASiteDocksThere) {
   EXPECT_EQ(docked->GetHostDockSite(), FForm.get());
   EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0");
   EXPECT_LT(floating->GetTop(), docked->GetTop()) << "it docked above the docked panel";
-  Picture("dock-title-bar-docked.png", *FX);
+  SavePictureToLookAt("dock-title-bar-docked", *FX);
 }
 
 // Escape during the move: the window manager puts the window back, and it docks nowhere.

@@ -5,6 +5,7 @@
 #include "platform/framework/tests/FormFixture.h"
 
 #include "platform/framework/ExtCtrls.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinDriver.h"
 
 #include <string>
@@ -51,7 +52,7 @@ protected:
       log.push_back("drop " + Name(src) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     FForm->Show();
-    Pump();
+    HandleQueued(3);
   }
 
   std::string Name(TObject* object) {
@@ -61,18 +62,14 @@ protected:
     return component ? component->GetName() : "?";
   }
 
-  static void Pump() {
-    for (int i = 0; i < 3; ++i)
-      Application->ProcessMessages();
-  }
   // The mouse over Control's point (x, y); Button pressed or released.
   void Move(TWinControl* control, int x, int y) {
     WinDriver::MouseMove(control->GetHandle(), x, y);
-    Pump();
+    HandleQueued(3);
   }
   void Press(TWinControl* control, int x, int y, bool down, int button = 0) {
     WinDriver::MouseButton(control->GetHandle(), x, y, button, down);
-    Pump();
+    HandleQueued(3);
   }
 
   TPanel* source = nullptr;
@@ -139,9 +136,8 @@ TEST_F(DragDrop, EscapeOrEndDragEndTheDragWithoutADrop) {
   source->SetTabStop(true);
   Press(source, 20, 20, true);
   Move(target, 30, 40);
-  WinDriver::Key(VK_ESCAPE, true);
-  WinDriver::Key(VK_ESCAPE, false);
-  Pump();
+  PressKey(VK_ESCAPE);
+  HandleQueued(3);
   EXPECT_EQ(log,
             (Log{"down", "start", "enter source 30,40", "leave source 30,40", "end none 220,40"}));
   EXPECT_FALSE(source->Dragging());

@@ -3,10 +3,10 @@
 #include "platform/framework/Forms.h"
 
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +59,7 @@ TEST(FocusRect, OnAWindowsPaintAndGetDcItMatchesTheMemoryBitmap) {
       p &= 0xFFFFFF;
     return pixels;
   };
-  if (const char* dir = std::getenv("VELLUMOR_TEST_PNG_DIR"))
-    WinDriver::SaveWindowPng(form->GetHandle(), std::string(dir) + "/focus-rect.png");
+  SavePictureToLookAt("focus-rect", form->GetHandle());
   EXPECT_EQ(shown(), expected) << "painted";
 
   // Drawn again over the painted one through GetDC, it first clears the rectangle.

@@ -6,7 +6,7 @@
 #include "platform/framework/Forms.h"
 #include "platform/framework/ImgList.h"
 #include "platform/framework/Menus.h"
-#include "platform/win/WinDriver.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Lets the application handle what input and messages are queued.
-inline void HandleQueued() {
-  Application->ProcessMessages();
-}
-
-// A key pressed and released, then handled.
-inline void PressAndHandle(WORD vk) {
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  HandleQueued();
-}
 
 // Adds one size x size image per colour to list: a square of the colour inset by inset
 // pixels on a transparent (fuchsia) ground, with a centre of centre colour when given.

@@ -5,6 +5,7 @@
 
 #include "platform/framework/Clipbrd.h"
 #include "platform/framework/Forms.h"
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
@@ -16,25 +17,6 @@
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
-
-void Type(const std::u16string& text) {
-  WinDriver::Text(text);
-  Pump();
-}
-
-void Press(WORD vk, std::initializer_list<WORD> mods = {}) {
-  for (WORD m : mods)
-    WinDriver::Key(m, true);
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  for (WORD m : mods)
-    WinDriver::Key(m, false);
-  Pump();
-}
 
 // A dialog-like form: two edits, OK (default, modal result OK), Cancel (cancel), a check
 // box, a label and a list box.
@@ -93,44 +75,44 @@ protected:
     FForm.reset();
     SetDialogHook({});
     Application->OnIdle = nullptr;
-    Pump();
+    HandleQueued();
   }
   std::unique_ptr<TTestForm> FForm;
 };
 
 TEST_F(FormsTest, TypingEditsTextAndSelectionAndTheClipboardCarriesIt) {
   FForm->Show();
-  Pump();
+  HandleQueued();
   TEdit* e = FForm->Name;
   ASSERT_TRUE(e->Focused());
-  Type(u"Hello world");
+  TypeAndHandle(u"Hello world");
   EXPECT_EQ(e->GetText(), "Hello world");
   EXPECT_TRUE(e->GetModified());
   // Shift+Home selects back to the start; ctrl+left moves by words.
-  Press(VK_LEFT, {VK_CONTROL});
-  Press(VK_HOME, {VK_SHIFT});
+  PressAndHandle(VK_LEFT, {VK_CONTROL});
+  PressAndHandle(VK_HOME, {VK_SHIFT});
   EXPECT_EQ(e->GetSelStart(), 0);
   EXPECT_EQ(e->GetSelText(), "Hello ");
-  Press('C', {VK_CONTROL});
-  Press(VK_END);
-  Press('V', {VK_CONTROL});
+  PressAndHandle('C', {VK_CONTROL});
+  PressAndHandle(VK_END);
+  PressAndHandle('V', {VK_CONTROL});
   EXPECT_EQ(e->GetText(), "Hello worldHello ");
-  Press(VK_BACK);
-  Press(VK_BACK);
+  PressAndHandle(VK_BACK);
+  PressAndHandle(VK_BACK);
   EXPECT_EQ(e->GetText(), "Hello worldHell");
   e->SelectAll();
-  Press('X', {VK_CONTROL});
+  PressAndHandle('X', {VK_CONTROL});
   EXPECT_EQ(e->GetText(), "");
   FForm->Other->SetFocus();
-  Press('V', {VK_CONTROL});
+  PressAndHandle('V', {VK_CONTROL});
   EXPECT_EQ(FForm->Other->GetText(), "Hello worldHell");
-  Press('Z', {VK_CONTROL});
+  PressAndHandle('Z', {VK_CONTROL});
   EXPECT_EQ(FForm->Other->GetText(), "");
   // The framework's clipboard object sees the same text.
   EXPECT_EQ(Clipboard()->GetAsText(), "Hello worldHell");
   Clipboard()->SetAsText("from code");
   EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
-  Press('V', {VK_CONTROL});
+  PressAndHandle('V', {VK_CONTROL});
   EXPECT_EQ(FForm->Other->GetText(), "from code");
 }
 
@@ -139,18 +121,18 @@ TEST_F(FormsTest, EditLimitsReadOnlyAndPasswordAndNonAsciiSelection) {
   TEdit* e = FForm->Name;
   e->SetMaxLength(5);
   e->SetFocus();
-  Type(u"abcdefgh");
+  TypeAndHandle(u"abcdefgh");
   EXPECT_EQ(e->GetText(), "abcde");
   e->SetMaxLength(0);
   e->SetReadOnly(true);
-  Type(u"x");
-  Press(VK_BACK);
+  TypeAndHandle(u"x");
+  PressAndHandle(VK_BACK);
   EXPECT_EQ(e->GetText(), "abcde");
   e->SetReadOnly(false);
   e->SetPasswordChar('*');
   e->SelectAll();
-  Press('C', {VK_CONTROL});
-  Press('X', {VK_CONTROL});
+  PressAndHandle('C', {VK_CONTROL});
+  PressAndHandle('X', {VK_CONTROL});
   EXPECT_EQ(e->GetText(), "abcde"); // a password is neither copied nor cut
   e->SetPasswordChar(0);
   // Positions count ANSI characters (UTF-8 bytes here).
@@ -158,7 +140,7 @@ TEST_F(FormsTest, EditLimitsReadOnlyAndPasswordAndNonAsciiSelection) {
   e->SetSelStart(2);
   e->SetSelLength(1);
   EXPECT_EQ(e->GetSelText(), "t");
-  Type(u"\u00E0");
+  TypeAndHandle(u"\u00E0");
   EXPECT_EQ(e->GetText(), "\xC3\xA9\xC3\xA0\xC3\xA9");
 }
 
@@ -170,17 +152,17 @@ TEST_F(FormsTest, TabMovesInTabOrderAndEnterEscapeClickDefaultAndCancel) {
   FForm->Name->SetText("n");
   FForm->Other->SetText("o");
   FForm->Show();
-  Pump();
+  HandleQueued();
   EXPECT_EQ(FForm->GetActiveControl(), FForm->Name);
-  Press(VK_TAB);
+  PressAndHandle(VK_TAB);
   EXPECT_EQ(FForm->GetActiveControl(), FForm->Other);
-  Press(VK_TAB);
+  PressAndHandle(VK_TAB);
   EXPECT_EQ(FForm->GetActiveControl(), FForm->Check);
-  Press(VK_SPACE);
+  PressAndHandle(VK_SPACE);
   EXPECT_TRUE(FForm->Check->GetChecked());
-  Press(VK_TAB, {VK_SHIFT});
-  Press(VK_TAB, {VK_SHIFT});
-  Press(VK_TAB, {VK_SHIFT}); // round to the last
+  PressAndHandle(VK_TAB, {VK_SHIFT});
+  PressAndHandle(VK_TAB, {VK_SHIFT});
+  PressAndHandle(VK_TAB, {VK_SHIFT}); // round to the last
   EXPECT_EQ(FForm->GetActiveControl(), FForm->List);
   EXPECT_EQ(enters, (std::vector<std::string>{"n", "o", "Check", "o", "n", ""}));
 
@@ -188,13 +170,13 @@ TEST_F(FormsTest, TabMovesInTabOrderAndEnterEscapeClickDefaultAndCancel) {
   FForm->Ok->OnClick = [&](TObject*) { ++okClicks; };
   FForm->Cancel->OnClick = [&](TObject*) { ++cancelClicks; };
   FForm->Name->SetFocus();
-  Press(VK_RETURN);
-  Press(VK_ESCAPE);
+  PressAndHandle(VK_RETURN);
+  PressAndHandle(VK_ESCAPE);
   EXPECT_EQ(okClicks, 1);
   EXPECT_EQ(cancelClicks, 1);
   // With the Cancel button focused, Enter clicks it, not the default button.
   FForm->Cancel->SetFocus();
-  Press(VK_RETURN);
+  PressAndHandle(VK_RETURN);
   EXPECT_EQ(okClicks, 1);
   EXPECT_EQ(cancelClicks, 2);
 }
@@ -206,8 +188,8 @@ TEST_F(FormsTest, ShowModalEndsWithTheModalResultOfTheButtonOrClose) {
     TModalResult expected;
   };
   std::vector<Case> cases = {
-      {"enter", [](TTestForm*) { Press(VK_RETURN); }, mrOk},
-      {"escape", [](TTestForm*) { Press(VK_ESCAPE); }, mrCancel},
+      {"enter", [](TTestForm*) { PressAndHandle(VK_RETURN); }, mrOk},
+      {"escape", [](TTestForm*) { PressAndHandle(VK_ESCAPE); }, mrCancel},
       {"click", [](TTestForm* f) { WinDriver::Click(f->Ok->GetHandle(), 5, 5); }, mrOk},
       {"close", [](TTestForm* f) { PostMessageA(f->GetHandle(), WM_CLOSE, 0, 0); }, mrCancel},
   };
@@ -230,7 +212,7 @@ TEST_F(FormsTest, ShowModalEndsWithTheModalResultOfTheButtonOrClose) {
   int round = 0;
   Application->OnIdle = [&](TObject*, bool& done) {
     done = false;
-    if (round++ < 2) Press(VK_ESCAPE);
+    if (round++ < 2) PressAndHandle(VK_ESCAPE);
   };
   EXPECT_EQ(FForm->ShowModal(), mrCancel);
   EXPECT_EQ(asked, 2);
@@ -247,7 +229,7 @@ TEST_F(FormsTest, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
   };
   FForm->Show();
   FForm->Name->SetFocus();
-  Type(u"axb");
+  TypeAndHandle(u"axb");
   EXPECT_EQ(seen, "axb");
   EXPECT_EQ(FForm->Name->GetText(), "ab");
 }
@@ -257,7 +239,7 @@ TEST_F(FormsTest, ClicksReachButtonsCheckBoxesLabelsAndListItems) {
   FForm->List->GetItems()->Add("two");
   FForm->List->GetItems()->Add("three");
   FForm->Show();
-  Pump();
+  HandleQueued();
   std::vector<std::string> log;
   FForm->Ok->OnClick = [&](TObject*) { log.push_back("ok"); };
   FForm->Label->OnClick = [&](TObject*) { log.push_back("label"); };
@@ -267,18 +249,18 @@ TEST_F(FormsTest, ClicksReachButtonsCheckBoxesLabelsAndListItems) {
   WinDriver::Click(FForm->Check->GetHandle(), 5, 5);
   int h = FForm->List->GetItemHeight();
   WinDriver::Click(FForm->List->GetHandle(), 10, h + 2);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(log, (std::vector<std::string>{"ok", "label", "list"}));
   EXPECT_TRUE(FForm->Check->GetChecked());
   EXPECT_EQ(FForm->List->GetItemIndex(), 1);
   EXPECT_EQ(FForm->List->GetItems()->Get(FForm->List->GetItemIndex()), "two");
-  Press(VK_DOWN);
+  PressAndHandle(VK_DOWN);
   EXPECT_EQ(FForm->List->GetItemIndex(), 2);
   // A click that leaves the button before release does not click.
   WinDriver::MouseButton(FForm->Ok->GetHandle(), 10, 10, 0, true);
   WinDriver::MouseMove(FForm->Ok->GetHandle(), 200, 10);
   WinDriver::MouseButton(FForm->Ok->GetHandle(), 200, 10, 0, false);
-  Pump();
+  HandleQueued();
   EXPECT_EQ(log.size(), 4u); // "list" once more from the key, no "ok"
 }
 
@@ -322,10 +304,10 @@ TEST_F(FormsTest, MemosWrapWordsAndTheirLinesAreTheWrappedOnes) {
   EXPECT_EQ(memo->GetLines()->Get(2), "supercalifragilistic");
   // Typing Enter in a memo makes a line break; Tab moves on (WantTabs is off).
   memo->SetFocus();
-  Press(VK_END, {VK_CONTROL});
-  Type(u"\rx");
+  PressAndHandle(VK_END, {VK_CONTROL});
+  TypeAndHandle(u"\rx");
   EXPECT_EQ(memo->GetLines()->Get(3), "x");
-  Press(VK_TAB);
+  PressAndHandle(VK_TAB);
   EXPECT_NE(FForm->GetActiveControl(), memo);
 }
 

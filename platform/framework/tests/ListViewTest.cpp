@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -343,8 +342,7 @@ TEST_F(ListViews, TheIconViewDrawsTheSelectedIconSelected) {
                            (((GetGValue(green) + GetGValue(highlight)) / 2) << 8) |
                            ((GetBValue(green) + GetBValue(highlight)) / 2);
   EXPECT_EQ(iconMiddle(1), blended) << "the selected item's icon is drawn as it is";
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(icons->GetHandle(), std::string(dir) + "/listview-icon-selected.png");
+  SavePictureToLookAt("listview-icon-selected", icons->GetHandle());
 }
 
 TEST_F(ListViews, TheFourViewStylesLookAsStored) {

@@ -5,22 +5,19 @@
 #include "platform/framework/ImgList.h"
 #include "platform/framework/Menus.h"
 
+#include "platform/framework/tests/HandledInput.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinMenu.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
-
-void Pump() {
-  Application->ProcessMessages();
-}
 
 // The menu messages a popup list window receives.
 class TRecordingList : public TPopupList {
@@ -41,7 +38,7 @@ protected:
     FForm = std::make_unique<TForm>(nullptr);
     FForm->SetBounds(10, 10, 300, 200);
     FForm->Show();
-    Pump();
+    HandleQueued();
     FPopup = new TPopupMenu(FForm.get());
     FFirst = Add(FPopup->GetItems(), "First");
     FSub = Add(FPopup->GetItems(), "Sub");
@@ -50,7 +47,7 @@ protected:
   void TearDown() override {
     SetDialogHook({});
     FForm.reset();
-    Pump();
+    HandleQueued();
   }
   TMenuItem* Add(TMenuItem* parent, const char* caption) {
     auto* item = new TMenuItem(FForm.get());
@@ -188,8 +185,7 @@ TEST_F(MenuNotify, ItemTextsBeginAfterTheColumnOfTheMenusImagesOrCheckMarks) {
   int width = 0, height = 0;
   PopupAndLook(50, 50, false, [&](HWND menu) {
     pixels = WinDriver::Capture(menu, width, height);
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(menu, std::string(dir) + "/menu-with-images.png");
+    SavePictureToLookAt("menu-with-images", menu);
   });
   ASSERT_GT(height, 36);
   // The image fills the glyph column of the first row (36 high, inside the menu's frame

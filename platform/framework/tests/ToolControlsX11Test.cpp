@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -92,10 +91,8 @@ TEST_F(SdlX11ToolControls, AClickOnTheDesktopEndsAPopUpMenuAndTheNextClickCounts
     } else if (step == Clicked && now - clickedAt > kEnding) {
       step = Stuck;
       shownAfterClick = FX->Shows(shownMenu);
-      if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-        FX->SaveScreenPng(std::string(dir) + "/menu-after-desktop-click.png");
-      WinDriver::Key(VK_ESCAPE, true);
-      WinDriver::Key(VK_ESCAPE, false);
+      SavePictureToLookAt("menu-after-desktop-click", *FX);
+      PressKey(VK_ESCAPE);
     }
   });
   const POINT at = FForm->ClientToScreen(POINT{40, 40});
@@ -111,8 +108,7 @@ TEST_F(SdlX11ToolControls, AClickOnTheDesktopEndsAPopUpMenuAndTheNextClickCounts
   // did not take the keyboard away from the program.
   EXPECT_TRUE(FX->HasFocus(WinDriver::NativeWindow(FForm->GetHandle())))
       << "the click on the desktop reached it";
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    FX->SaveScreenPng(std::string(dir) + "/menu-ended-by-desktop-click.png");
+  SavePictureToLookAt("menu-ended-by-desktop-click", *FX);
   ClickAt(button, POINT{button->GetWidth() / 2, button->GetHeight() / 2});
   TXScreen::Settle();
   EXPECT_EQ(clicks, 1) << "the click after the menu did not reach the program";
@@ -179,8 +175,7 @@ TEST_F(SdlX11ToolControls, ADropDownMenuShowsItsRaisedFrameOverTheGreyForm) {
     if (first == std::chrono::steady_clock::time_point{}) first = now;
     if (now - first < kSettle) return;
     if (ShownWindowRect(window, shown)) pixels = FX->Pixels(shown);
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      FX->SaveScreenPng(std::string(dir) + "/tool-button-menu-frame.png");
+    SavePictureToLookAt("tool-button-menu-frame", *FX);
     FX->SendChord({XK_Escape});
   });
   ClickAt(button,
@@ -285,8 +280,7 @@ TEST_F(SdlX11ToolControls, AnExtendedComboBoxDropsItsListRightUnderItsField) {
     const POINT below = box->ClientToScreen(POINT{0, box->GetHeight()});
     EXPECT_NEAR(shown.left, below.x, 2);
     EXPECT_NEAR(shown.top, below.y, 2) << "the list is detached from the box";
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      FX->SaveScreenPng(std::string(dir) + "/combo-ex-dropped.png");
+    SavePictureToLookAt("combo-ex-dropped", *FX);
     // The second item, in the middle of the list's second row.
     const int itemHeight =
         static_cast<int>(SendMessageA(box->GetComboHandle(), CB_GETITEMHEIGHT, 0, 0));

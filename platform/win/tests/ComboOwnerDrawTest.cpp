@@ -7,10 +7,10 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,8 +112,7 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   }
   HWND drop = WindowFromPoint(POINT{wr.left + 20, wr.bottom + 40});
   ASSERT_NE(drop, combo);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(drop, std::string(dir) + "/combo-owner-drawn-list.png");
+  SavePictureToLookAt("combo-owner-drawn-list", drop);
   // The third item begins 34 pixels down the list.
   WinDriver::Click(drop, 20, 1 + 34 + 3);
   WinDriver::ProcessMessages();
@@ -126,8 +125,7 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   ASSERT_FALSE(FRecorded.drawn.empty());
   EXPECT_TRUE(FRecorded.drawn.back().itemState & ODS_COMBOBOXEDIT);
   EXPECT_EQ(FRecorded.drawn.back().itemID, 2u);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(FParent, std::string(dir) + "/combo-owner-drawn-field.png");
+  SavePictureToLookAt("combo-owner-drawn-field", FParent);
 }
 
 TEST_F(ComboOwnerDraw, FixedItemsAreMeasuredOnceAndTheFieldApart) {

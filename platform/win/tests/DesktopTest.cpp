@@ -249,8 +249,7 @@ TEST_F(SdlX11Desktop, TitlesReachTheWindowManagerInUtf8WithLineBreaksAsSpaces) {
     HWND made = CreateWindowExW(0, u"DesktopRecorder", c.Text, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                 300, 300, 300, 200, nullptr, nullptr, nullptr, nullptr);
     SettleFor(300);
-    if (const char* folder = std::getenv("VELLUMOR_PICTURES"))
-      FScreen.SaveScreenPng(std::string(folder) + "/titles-" + std::to_string(&c - cases) + ".png");
+    SavePictureToLookAt("titles-" + std::to_string(&c - cases), FScreen);
     for (const uintptr_t x : {topX, WinDriver::NativeWindow(made)}) {
       for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
         std::string type;

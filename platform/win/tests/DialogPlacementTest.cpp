@@ -5,6 +5,7 @@
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/Keyboard.h"
 #include "platform/win/tests/support/ModalDialog.h"
 #include "platform/win/tests/support/XScreen.h"
 
@@ -31,11 +32,6 @@ std::string NameOf(const ::testing::TestParamInfo<TCase>& info) {
          owners[static_cast<int>(info.param.Owner)];
 }
 
-void Press(WORD vk) {
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-}
-
 // Opens the dialog of the kind with the owner; returns it as shown when it first showed
 // (the must-exist case: the message box the chooser shows for a missing file, and the
 // chooser in chooserShown), then cancels it.
@@ -51,7 +47,7 @@ bool ShowAndMeasure(TKind kind, HWND owner, RECT& shown, RECT& chooserShown) {
       if (!ShownWindowRect(dialog, chooserShown)) chooserShown = RECT{};
       SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
       WinDriver::Text(u"no-such-file.txt");
-      Press(VK_RETURN);
+      PressKey(VK_RETURN);
       return;
     }
     if (!measured && dialog != chooser) {
@@ -59,7 +55,7 @@ bool ShowAndMeasure(TKind kind, HWND owner, RECT& shown, RECT& chooserShown) {
       if (!measured) shown = RECT{};
       measured = true;
     }
-    Press(VK_ESCAPE);
+    PressKey(VK_ESCAPE);
   });
   return measured && shown.right > shown.left;
 }

@@ -10,11 +10,12 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/tests/support/Keyboard.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -125,11 +126,6 @@ std::vector<Ink> InkByLine(HWND wnd) {
   return lines;
 }
 
-void SavePicture(HWND wnd, const std::string& name) {
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
-}
-
 LRESULT SelStart(HWND edit) {
   DWORD a = 0, b = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
@@ -157,7 +153,7 @@ TEST_F(EditTest, AnAlignedEditDrawsPlacesTheCaretAndHitTestsWhereItsTextIs) {
     HWND edit = Make(c.style, 200, c.exStyle);
     WinDriver::Text(u"abc defgh");
     WinDriver::ProcessMessages();
-    SavePicture(edit, c.name);
+    SavePictureToLookAt(c.name, edit);
     RECT r;
     GetClientRect(edit, &r);
     const std::vector<Ink> ink = InkByLine(edit);
@@ -207,7 +203,7 @@ TEST_F(EditTest, ARightAlignedMemoAlignsEachLine) {
   WinDriver::ProcessMessages();
   SetFocus(nullptr);
   WinDriver::ProcessMessages();
-  SavePicture(edit, "memo-es-right");
+  SavePictureToLookAt("memo-es-right", edit);
   RECT r;
   GetClientRect(edit, &r);
   const std::vector<Ink> ink = InkByLine(edit);
@@ -234,7 +230,7 @@ TEST_F(EditTest, AnEditReadingRightToLeftLaysItsTextOutFromTheRight) {
   const HWND rtl = made[0], ltr = made[1], plain = made[2];
   SetFocus(nullptr);
   WinDriver::ProcessMessages();
-  SavePicture(rtl, "edit-rtlreading");
+  SavePictureToLookAt("edit-rtlreading", rtl);
   int w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
   const auto a = WinDriver::Capture(rtl, w1, h1);
   const auto b = WinDriver::Capture(ltr, w2, h2);
@@ -310,25 +306,23 @@ TEST_F(EditTest, TheCaretWalksAHebrewLineVisuallyAndTheTextStaysInItsOrder) {
     SCOPED_TRACE(c.name);
     HWND edit = Make(0, 200);
     WinDriver::Text(c.text);
-    WinDriver::Key(VK_HOME, true);
-    WinDriver::Key(VK_HOME, false);
+    PressKey(VK_HOME);
     WinDriver::ProcessMessages();
     EXPECT_EQ(SelStart(edit), 0);
     POINT caret{};
     GetCaretPos(&caret);
     EXPECT_EQ(caret.x, 2) << "Home puts the caret at the line's left end";
-    SavePicture(edit, std::string(c.name) + "-0");
+    SavePictureToLookAt(std::string(c.name) + "-0", edit);
     int width = 0;
     const std::vector<uint32_t> home = Captured(edit, width);
     const int homeX = caret.x;
     int step = 0;
     for (DWORD expected : c.walk) {
       const int before = caret.x;
-      WinDriver::Key(VK_RIGHT, true);
-      WinDriver::Key(VK_RIGHT, false);
+      PressKey(VK_RIGHT);
       WinDriver::ProcessMessages();
       ++step;
-      SavePicture(edit, std::string(c.name) + "-" + std::to_string(step));
+      SavePictureToLookAt(std::string(c.name) + "-" + std::to_string(step), edit);
       EXPECT_EQ(SelStart(edit), static_cast<LRESULT>(expected)) << "step " << step;
       GetCaretPos(&caret);
       EXPECT_GT(caret.x, before) << "step " << step;
@@ -355,7 +349,7 @@ TEST_F(EditTest, ASelectionInHebrewTextHighlightsTheLettersWhereTheyStand) {
   // "לו" inside the first word, which reads from the right.
   SendMessageW(edit, EM_SETSEL, 1, 3);
   WinDriver::ProcessMessages();
-  SavePicture(edit, "edit-hebrew-selection");
+  SavePictureToLookAt("edit-hebrew-selection", edit);
   GetCaretPos(&caret);
   const std::vector<uint32_t> selected =
       TextPicture(Captured(edit, width), width, {plainX, caret.x});
@@ -458,8 +452,7 @@ TEST_F(EditTest, UndoTakesBackTheLastChangeAndUndoAgainMakesIt) {
   EXPECT_TRUE(SendMessageW(edit, EM_UNDO, 0, 0));
   EXPECT_EQ(Text(edit), u"abXef");
   // Backspace is a change of its own.
-  WinDriver::Key(VK_BACK, true);
-  WinDriver::Key(VK_BACK, false);
+  PressKey(VK_BACK);
   WinDriver::ProcessMessages();
   EXPECT_EQ(Text(edit), u"abef");
   EXPECT_TRUE(SendMessageW(edit, EM_UNDO, 0, 0));
@@ -487,14 +480,6 @@ LRESULT AskedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(gEditProc, wnd, msg, wp, lp);
 }
 
-void Press(WORD modifier, WORD vk) {
-  WinDriver::Key(modifier, true);
-  WinDriver::Key(vk, true);
-  WinDriver::Key(vk, false);
-  WinDriver::Key(modifier, false);
-  WinDriver::ProcessMessages();
-}
-
 TEST_F(EditTest, ClipboardKeysAskTheControlThroughItsMessages) {
   struct Case {
     WORD modifier, vk;
@@ -513,20 +498,23 @@ TEST_F(EditTest, ClipboardKeysAskTheControlThroughItsMessages) {
     gAsked.clear();
     SendMessageW(edit, EM_SETSEL, 4, 7);
     gAsked.clear();
-    Press(c.modifier, c.vk);
+    PressKey(c.vk, {c.modifier});
+    WinDriver::ProcessMessages();
     EXPECT_EQ(gAsked, std::vector<UINT>{c.asked}) << c.vk;
     EXPECT_EQ(Text(edit), u"one two");
   }
   // Ctrl+A selects all in a single line only, as the system's multi-line edit has no such key.
   gRefuse = false;
   SendMessageW(edit, EM_SETSEL, 0, 0);
-  Press(VK_CONTROL, 'A');
+  PressKey('A', {VK_CONTROL});
+  WinDriver::ProcessMessages();
   DWORD start = 0, end = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(end - start, 0u);
   HWND line = Make(0);
   SetWindowTextW(line, u"one two");
-  Press(VK_CONTROL, 'A');
+  PressKey('A', {VK_CONTROL});
+  WinDriver::ProcessMessages();
   SendMessageW(line, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 7u);

@@ -5,10 +5,10 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,7 @@ protected:
   // How many pixels of the scroll bars have the colour of index.
   int BarPixels(int index, const std::string& picture) {
     WinDriver::ProcessMessages();
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(FWnd, std::string(dir) + "/flat-scroll-bar-" + picture + ".png");
+    SavePictureToLookAt("flat-scroll-bar-" + picture, FWnd);
     int w = 0, h = 0;
     const std::vector<uint32_t> px = WinDriver::Capture(FWnd, w, h);
     RECT client{};

@@ -7,7 +7,6 @@
 
 #include "platform/rtl/tests/TempFolder.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -337,19 +336,7 @@ TEST(Gdi, ReadingOrderPlacesRunsAsTheBidirectionalAlgorithmDoes) {
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
     }
   }
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, shown.w, shown.h);
-    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-    for (int y = 0; y < shown.h; ++y)
-      for (int x = 0; x < shown.w; ++x) {
-        COLORREF p = GetPixel(shown.dc, x, y);
-        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
-            (GetRValue(p) << 16) | (GetGValue(p) << 8) | GetBValue(p);
-      }
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, (std::string(dir) + "/rtl.png").c_str());
-    cairo_surface_destroy(s);
-  }
+  SavePictureToLookAt("rtl", shown.dc, shown.w, shown.h);
   SelectObject(shown.dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(f);
 }
@@ -655,20 +642,7 @@ TEST(Gdi, StandardIconsDrawWithTheirColoursAndSoftEdges) {
   EXPECT_EQ(GetPixel(all.dc, 4, 4), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(all.dc, 0, 0), RGB(255, 255, 255));
   EXPECT_FALSE(DrawIcon(all.dc, 0, 0, nullptr));
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
-    std::string file = std::string(dir) + "/icons.png";
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 40);
-    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 200; ++x) {
-        COLORREF c = GetPixel(all.dc, x, y);
-        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
-            (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-      }
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, file.c_str());
-    cairo_surface_destroy(s);
-  }
+  SavePictureToLookAt("icons", all.dc, 200, 40);
   DeleteObject(grey);
 }
 
@@ -854,19 +828,7 @@ TEST(Gdi, PathsStrokeWithGeometricPensAndFill) {
   EXPECT_EQ(GetPixel(c.dc, 30, 38), white);
   EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &lb, 0, nullptr), nullptr);
   EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR")) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 40);
-    auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 60; ++x) {
-        COLORREF p = GetPixel(c.dc, x, y);
-        d[y * cairo_image_surface_get_stride(s) / 4 + x] =
-            (GetRValue(p) << 16) | (GetGValue(p) << 8) | GetBValue(p);
-      }
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, (std::string(dir) + "/paths.png").c_str());
-    cairo_surface_destroy(s);
-  }
+  SavePictureToLookAt("paths", c.dc, 60, 40);
   SelectObject(c.dc, oldBrush);
   SelectObject(c.dc, old);
   for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(round),

@@ -6,10 +6,10 @@
 #include "platform/win/WinUser.h"
 
 #include "platform/rtl/WinBase.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,10 +57,6 @@ protected:
     const std::vector<uint32_t> px = WinDriver::Capture(FWnd, w, h);
     return px[static_cast<size_t>(y) * w + x];
   }
-  void Picture(const std::string& name) {
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SaveWindowPng(FWnd, std::string(dir) + "/layered-" + name + ".png");
-  }
   void SetLayeredStyle(bool on) {
     const auto ex = static_cast<DWORD>(GetWindowLongPtrW(FWnd, GWL_EXSTYLE));
     SetWindowLongPtrW(FWnd, GWL_EXSTYLE, on ? ex | WS_EX_LAYERED : ex & ~WS_EX_LAYERED);
@@ -105,18 +101,18 @@ TEST_F(LayeredWindow, OnlyATopLevelLayeredWindowTakesAttributes) {
 
 TEST_F(LayeredWindow, PicturesShowTheOpacityAndLeaveTheColourKeyOut) {
   const uint32_t desktop = Pix(GetSysColor(COLOR_BACKGROUND));
-  Picture("opaque");
+  SavePictureToLookAt("layered-opaque", FWnd);
   EXPECT_EQ(Pixel(10, 10), Pix(Red));
   EXPECT_EQ(Pixel(100, 50), Pix(Blue));
 
   SetLayeredStyle(true);
   ASSERT_TRUE(SetLayeredWindowAttributes(FWnd, Blue, 0, LWA_COLORKEY));
-  Picture("color-key");
+  SavePictureToLookAt("layered-color-key", FWnd);
   EXPECT_EQ(Pixel(10, 10), Pix(Red));
   EXPECT_EQ(Pixel(100, 50), desktop);
 
   ASSERT_TRUE(SetLayeredWindowAttributes(FWnd, Blue, 64, LWA_ALPHA | LWA_COLORKEY));
-  Picture("alpha-color-key");
+  SavePictureToLookAt("layered-alpha-color-key", FWnd);
   const uint32_t blended = Pixel(10, 10);
   for (int shift : {0, 8, 16}) {
     const int over = (Pix(Red) >> shift) & 0xFF, under = (desktop >> shift) & 0xFF;

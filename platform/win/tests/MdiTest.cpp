@@ -6,6 +6,8 @@
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinMdi.h"
+#include "platform/win/tests/support/Keyboard.h"
+#include "platform/win/tests/support/StoredPicture.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,8 +47,7 @@ void RegisterClasses() {
 // Writes what the window shows, once it has painted, as a picture.
 void SavePicture(HWND wnd, const std::string& name) {
   WinDriver::ProcessMessages();
-  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-    WinDriver::SaveWindowPng(wnd, std::string(dir) + "/" + name + ".png");
+  SavePictureToLookAt(name, wnd);
 }
 
 std::u16string TextOf(HWND wnd) {
@@ -240,12 +240,7 @@ TEST_F(Mdi, APlacementWithAMinimizedPositionPutsTheIconThere) {
 
 TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesTheActiveChild) {
   auto keys = [&](std::initializer_list<WORD> held, WORD key) {
-    for (WORD k : held)
-      WinDriver::Key(k, true);
-    WinDriver::Key(key, true);
-    WinDriver::Key(key, false);
-    for (WORD k : held)
-      WinDriver::Key(k, false);
+    PressKey(key, held);
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
       if (!TranslateMDISysAccel(gClient, &m)) {

@@ -9,6 +9,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
+#include "platform/win/tests/support/Keyboard.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -523,8 +525,7 @@ TEST_F(WindowTest, MessageBoxesShowTheIconOfTheirType) {
       HDC dc = GetDC(box);
       seen = GetPixel(dc, 12 + 6, 12 + 16); // the margin, then into the disc
       ReleaseDC(box, dc);
-      if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-        WinDriver::SaveWindowPng(box, std::string(dir) + "/box" + std::to_string(c.type) + ".png");
+      SavePictureToLookAt("box" + std::to_string(c.type), box);
       PostMessageW(box, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(MessageBoxW(nullptr, u"Something happened.", u"Box", MB_OK | c.type), IDOK);
@@ -607,12 +608,8 @@ TEST_F(WindowTest, MouseAndKeysGoWhereWindowsSendsThem) {
   // Keys go to the focus window; TranslateMessage makes control characters.
   SetFocus(child);
   gMsgs.clear();
-  WinDriver::Key(VK_CONTROL, true);
-  WinDriver::Key('C', true);
-  WinDriver::Key('C', false);
-  WinDriver::Key(VK_CONTROL, false);
-  WinDriver::Key(VK_RETURN, true);
-  WinDriver::Key(VK_RETURN, false);
+  PressKey('C', {VK_CONTROL});
+  PressKey(VK_RETURN);
   WinDriver::Text(u"\U0001D11E");
   WinDriver::ProcessMessages();
   auto keys = Taken(WM_KEYDOWN);
@@ -889,13 +886,11 @@ TEST_F(WindowTest, DialogKeysMoveTheFocusAndPressButtons) {
         DispatchMessageW(&m);
       }
   };
-  WinDriver::Key(VK_TAB, true);
-  WinDriver::Key(VK_TAB, false);
+  PressKey(VK_TAB);
   pump();
   EXPECT_EQ(GetFocus(), b);
   gMsgs.clear();
-  WinDriver::Key(VK_RETURN, true);
-  WinDriver::Key(VK_RETURN, false);
+  PressKey(VK_RETURN);
   pump();
   EXPECT_TRUE(Taken(WM_CHAR).empty()); // the dialog took the key
   auto cmds = Taken(WM_COMMAND);
@@ -932,8 +927,7 @@ TEST_F(WindowTest, DialogArrowsMoveWithinAGroupAndEscapeCancels) {
   EXPECT_EQ(GetNextDlgGroupItem(dlg, first, TRUE), radio);
   EXPECT_EQ(GetNextDlgGroupItem(dlg, other, FALSE), other); // alone in its group
   auto press = [&](WORD vk) {
-    WinDriver::Key(vk, true);
-    WinDriver::Key(vk, false);
+    PressKey(vk);
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
       if (!IsDialogMessageW(dlg, &m)) {

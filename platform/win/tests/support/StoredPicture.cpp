@@ -1,7 +1,9 @@
-// Compares a window's pixels with a stored PNG file, read through Cairo.
+// Compares a window's pixels with a stored PNG file, read through Cairo, and writes pictures
+// to look at.
 #include "platform/win/tests/support/StoredPicture.h"
 
 #include "platform/win/WinDriver.h"
+#include "platform/win/WinGdi.h"
 
 #include <cairo.h>
 
@@ -42,10 +44,37 @@
     return ::testing::AssertionFailure() << differing << " pixels differ from " << stored;
   }();
   cairo_surface_destroy(png);
-  if (!result)
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SavePixelsPng(
-          now, w, h,
-          (std::filesystem::path(dir) / std::filesystem::path(stored).filename()).string());
+  if (!result) SavePictureToLookAt(std::filesystem::path(stored).stem().string(), now, w, h);
   return result;
+}
+
+void SavePictureToLookAt(const std::string& name,
+                         const std::function<void(const std::string& file)>& save) {
+  if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
+    save((std::filesystem::path(dir) / (name + ".png")).string());
+}
+
+void SavePictureToLookAt(const std::string& name, HWND window) {
+  SavePictureToLookAt(
+      name, [window](const std::string& file) { WinDriver::SaveWindowPng(window, file); });
+}
+
+void SavePictureToLookAt(const std::string& name, const std::vector<uint32_t>& pixels, int width,
+                         int height) {
+  SavePictureToLookAt(name, [&](const std::string& file) {
+    WinDriver::SavePixelsPng(pixels, width, height, file);
+  });
+}
+
+void SavePictureToLookAt(const std::string& name, HDC dc, int width, int height) {
+  SavePictureToLookAt(name, [&](const std::string& file) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const COLORREF p = GetPixel(dc, x, y);
+        pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+            (uint32_t(GetRValue(p)) << 16) | (uint32_t(GetGValue(p)) << 8) | GetBValue(p);
+      }
+    WinDriver::SavePixelsPng(pixels, width, height, file);
+  });
 }

@@ -1,5 +1,6 @@
 // Pictures stored with the tests: what a window shows, or a picture drawn off-screen, compared
 // pixel by pixel with a PNG file of the source tree, for the suites of every folder that draws.
+// Also pictures written only for a person to look at, compared with nothing.
 #pragma once
 
 #include "platform/win/WinUser.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +21,16 @@
 // The same for a picture drawn off any window: Width x Height pixels, 0x00RRGGBB, row by row.
 ::testing::AssertionResult MatchesStoredPicture(const std::vector<uint32_t>& pixels, int width,
                                                 int height, const std::string& stored);
+
+// Pictures for a person to look at: with the environment variable VELLUMOR_PICTURE_DIR set,
+// the picture is written to that folder as <name>.png; without it nothing is written (and
+// nothing is read). What a window shows (its whole window rectangle); Width x Height pixels,
+// 0x00RRGGBB, row by row; the pixels (0, 0) to (Width, Height) of a device context.
+void SavePictureToLookAt(const std::string& name, HWND window);
+void SavePictureToLookAt(const std::string& name, const std::vector<uint32_t>& pixels, int width,
+                         int height);
+void SavePictureToLookAt(const std::string& name, HDC dc, int width, int height);
+// The same for a picture something else writes (the screen as an X server shows it, a dialog
+// still to come): Save is called with the file's path, only when the folder is set.
+void SavePictureToLookAt(const std::string& name,
+                         const std::function<void(const std::string& file)>& save);

@@ -2,6 +2,7 @@
 #include "platform/win/tests/support/XScreen.h"
 
 #include "platform/win/WinDriver.h"
+#include "platform/win/tests/support/StoredPicture.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -591,4 +592,8 @@ bool ShownWindowRect(HWND wnd, RECT& r) {
   // By its own X window: a title may be empty (pop-ups) or shared with other windows.
   TXScreen screen;
   return screen.IsOpen() && screen.WindowRect(WinDriver::NativeWindow(wnd), r);
+}
+
+void SavePictureToLookAt(const std::string& name, TXScreen& screen) {
+  SavePictureToLookAt(name, [&screen](const std::string& file) { screen.SaveScreenPng(file); });
 }

@@ -148,3 +148,7 @@ private:
 // Where the window lies as the user sees it: on an X server, as the X server shows its own
 // X window; off-screen, as the window system placed it. False when it does not show.
 bool ShownWindowRect(HWND wnd, RECT& r);
+
+// The whole screen as the X server shows it, written for a person to look at as <name>.png
+// in the folder VELLUMOR_PICTURE_DIR names, when it is set (see StoredPicture.h).
+void SavePictureToLookAt(const std::string& name, TXScreen& screen);
