@@ -756,12 +756,11 @@ TEST_F(ReaderControls, TheWebButtonShowsAGlobeInTheMiddleGreyedWhileNoArticleSho
     EXPECT_EQ(height, 25);
     for (uint32_t& p : pixels)
       p &= 0xFFFFFF;
-    if (const char* dir = std::getenv("VELLUMOR_PICTURE_DIR"))
-      WinDriver::SavePixelsPng(pixels, width, height, std::string(dir) + "/" + name);
+    SavePictureToLookAt(name, pixels, width, height);
     return pixels;
   };
   ASSERT_TRUE(Driver().Enabled("btnBrowseOriginal"));
-  const std::vector<uint32_t> enabled = drawn("reader-web-button-enabled.png");
+  const std::vector<uint32_t> enabled = drawn("reader-web-button-enabled");
   // The coloured pixels (the frame is in greys) are the globe's: their bounds stand as
   // far from the left edge as from the right, and from the top as from the bottom.
   int left = 25, top = 25, right = -1, bottom = -1;
@@ -779,7 +778,7 @@ TEST_F(ReaderControls, TheWebButtonShowsAGlobeInTheMiddleGreyedWhileNoArticleSho
 
   Form().Navigate("help://help", -1, false);
   ASSERT_FALSE(Driver().Enabled("btnBrowseOriginal"));
-  const std::vector<uint32_t> disabled = drawn("reader-web-button-disabled.png");
+  const std::vector<uint32_t> disabled = drawn("reader-web-button-disabled");
   EXPECT_NE(disabled, enabled);
   EXPECT_TRUE(std::all_of(disabled.begin(), disabled.end(),
                           [&](uint32_t p) { return p == face || grey(p); }));
