@@ -302,6 +302,15 @@ function(vellumor_tests label)
   target_compile_definitions(${exe} PRIVATE
     VELLUMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELLUMOR_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
+  # The tests' own code is compiled for debugging rather than speed (the code under test keeps
+  # the build type's): it runs for moments, while optimising GoogleTest's expanded assertions
+  # took twice as long as the rest of each test's compilation.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+  # In the syntax-only check parsing is the whole cost, and GoogleTest's headers were most of
+  # it: each test program parses them once, into a precompiled header.
+  if(VELLUMOR_SYNTAX_ONLY)
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
+  endif()
   vellumor_test_environment(env ${A_ENV})
   if(env)
     # Test discovery loses all but the first of several ENVIRONMENT entries, so the
