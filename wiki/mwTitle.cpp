@@ -10,7 +10,16 @@
 
 namespace {
 
-const mwInterWikiRec InterWikiTable[] = {
+// The built-in records as plain text, made into records when the list is first asked for:
+// a table of strings would be built by one vast initializer at load time (also slow to
+// compile, above all under the sanitizers).
+struct InterWikiEntry {
+  const char* Prefix;
+  const char* Url;
+  const char* Name;
+};
+
+constexpr InterWikiEntry InterWikiTable[] = {
     {"q", "http://en.wikiquote.org/wiki/$1", ""},
     {"b", "http://en.wikibooks.org/wiki/$1", ""},
     {"n", "http://en.wikinews.org/wiki/$1", ""},
@@ -450,8 +459,8 @@ void mwInterWikiList::Notify(void* item, TListNotification action) {
 mwInterWikiList& InterWikiList() {
   static mwInterWikiList& list = []() -> mwInterWikiList& {
     static mwInterWikiList instance;
-    for (const auto& rec : InterWikiTable)
-      Insert(instance, rec);
+    for (const InterWikiEntry& entry : InterWikiTable)
+      Insert(instance, mwInterWikiRec{entry.Prefix, entry.Url, entry.Name});
     return instance;
   }();
   return list;
