@@ -117,7 +117,9 @@ TEST_F(ProcessRunTest, MissingProgramsFailAndRunningOnesCanBeEnded) {
   EXPECT_FALSE(CreateProcessA(nullptr, empty.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                               &si, &pi));
 
-  Script("slow", "sleep 30\n");
+  // exec: the process ended below is the sleep itself, so that no orphaned child keeps the
+  // test's output open (and its runner waiting) for half a minute.
+  Script("slow", "exec sleep 30\n");
   std::string line = "slow";
   ASSERT_TRUE(
       CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
