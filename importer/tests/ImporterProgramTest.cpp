@@ -133,7 +133,9 @@ TEST_F(SdlX11ImporterProgram, AStopSignalDuringAnImportCancelsItAndEndsTheProgra
   // Running or paused: the import is cancelled and the program ends with a non-zero
   // status, so that whoever stopped it can tell that the import did not finish.
   TTempFile dump(".xml.bz2");
-  dump.Write(Bzip2(RandomTextDumpXml(40000)));
+  // Large enough that no import can end between the moment its work file shows and the stop
+  // (with 40,000 pages one sometimes did, on an idle machine).
+  dump.Write(Bzip2(RandomTextDumpXml(200000)));
   for (const bool paused : {false, true})
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
       SCOPED_TRACE(std::string(strsignal(signal)) + (paused ? ", paused" : ""));
