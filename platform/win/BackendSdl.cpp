@@ -678,13 +678,19 @@ private:
   // bar.
   void DetectMove() {
     if (GetCapture()) return;
+    // The pointer is read once: every window of the program shows on the same X display.
+    bool pointerRead = false;
+    POINT p{};
     for (const auto& [id, h] : FWindows) {
       Window* w = FindWindowRec(h);
       if (!Captioned(w) || FPlacing.count(id)) continue;
       auto* win = static_cast<SDL_Window*>(w->backendData);
-      POINT p, at;
-      bool held = false;
-      if (!QueryPointer(win, p, held) || !held) return;
+      if (!pointerRead) {
+        bool held = false;
+        if (!QueryPointer(win, p, held) || !held) return;
+        pointerRead = true;
+      }
+      POINT at;
       if (!ShownPlace(win, at) || (at.x == w->rect.left && at.y == w->rect.top)) continue;
       const RECT shown{at.x, at.y, at.x + w->rect.right - w->rect.left,
                        at.y + w->rect.bottom - w->rect.top};
