@@ -761,20 +761,35 @@ TEST_F(ReaderControls, TheWebButtonShowsAGlobeInTheMiddleGreyedWhileNoArticleSho
   };
   ASSERT_TRUE(Driver().Enabled("btnBrowseOriginal"));
   const std::vector<uint32_t> enabled = drawn("reader-web-button-enabled");
-  // The coloured pixels (the frame is in greys) are the globe's: their bounds stand as
-  // far from the left edge as from the right, and from the top as from the bottom.
-  int left = 25, top = 25, right = -1, bottom = -1;
-  for (int y = 0; y < 25; ++y)
-    for (int x = 0; x < 25; ++x)
-      if (const uint32_t p = enabled[static_cast<size_t>(y * 25 + x)]; p != face && !grey(p)) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  ASSERT_GE(right - left, 12) << "no globe drawn";
-  EXPECT_EQ(left, 24 - right);
-  EXPECT_EQ(top, 24 - bottom);
+  // The coloured pixels (the frame is in greys) are the globe's.
+  const auto globe = [&](const std::vector<uint32_t>& pixels) {
+    RECT r{25, 25, -1, -1};
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 25; ++x)
+        if (const uint32_t p = pixels[static_cast<size_t>(y * 25 + x)]; p != face && !grey(p)) {
+          r.left = std::min<LONG>(r.left, x);
+          r.right = std::max<LONG>(r.right, x);
+          r.top = std::min<LONG>(r.top, y);
+          r.bottom = std::max<LONG>(r.bottom, y);
+        }
+    return r;
+  };
+  // Its bounds stand as far from the left edge as from the right, and from the top as
+  // from the bottom.
+  const RECT up = globe(enabled);
+  ASSERT_GE(up.right - up.left, 12) << "no globe drawn";
+  EXPECT_EQ(up.left, 24 - up.right);
+  EXPECT_EQ(up.top, 24 - up.bottom);
+  // Held down, the button shows the same globe one pixel lower. It keeps its columns: the
+  // pressed face moves one pixel right, but its frame is one pixel thinner than the raised
+  // one, and at margin 0 the globe stands at the face's left edge.
+  SendMessageW(button.GetHandle(), BM_SETSTATE, TRUE, 0);
+  const RECT down = globe(drawn("reader-web-button-down"));
+  SendMessageW(button.GetHandle(), BM_SETSTATE, FALSE, 0);
+  EXPECT_EQ(down.left, up.left);
+  EXPECT_EQ(down.top, up.top + 1);
+  EXPECT_EQ(down.right, up.right);
+  EXPECT_EQ(down.bottom, up.bottom + 1);
 
   Form().Navigate("help://help", -1, false);
   ASSERT_FALSE(Driver().Enabled("btnBrowseOriginal"));
