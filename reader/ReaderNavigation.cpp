@@ -87,7 +87,6 @@ void TReaderHistory::Trim() {
 }
 
 void TReaderHistory::Append(const std::string& url) {
-  Trim();
   FEntries.push_back(THistoryEntry{url, -1});
   FIndex = FEntries.size() - 1;
 }

@@ -65,7 +65,8 @@ public:
   // Drops the entries after the current one, then the oldest while more than
   // MaxCount - 1 remain.
   void Trim();
-  // Trim, then Url at the end as the current entry.
+  // Url at the end as the current entry (the caller trims first, so that the list keeps
+  // at most MaxCount entries).
   void Append(const std::string& url);
   void Clear();
   // Stores Position with the current entry (nothing while the list is empty).

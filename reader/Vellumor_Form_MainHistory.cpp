@@ -10,6 +10,7 @@ namespace Vellumor_Form_Main {
 void TfrmMain::AddHistory(const std::string& Url, bool Append, bool CanBrowseOriginal) {
   CurrentUrl = Url;
   if (Append) {
+    TrimHistory();
     History->Append(Url);
     UpdateNavButtons();
   }

@@ -156,10 +156,16 @@ std::vector<std::string> Urls(const TReaderHistory& history) {
   return urls;
 }
 
+// A page recorded as the window records it: the list trimmed, then the URL appended.
+void Visit(TReaderHistory& history, const std::string& url) {
+  history.Trim();
+  history.Append(url);
+}
+
 TEST(ReaderHistory, KeepsTheNewest51Entries) {
   TReaderHistory history;
   for (int i = 1; i <= 60; ++i)
-    history.Append("/wiki/P" + std::to_string(i));
+    Visit(history, "/wiki/P" + std::to_string(i));
   ASSERT_EQ(history.Count(), 51u);
   EXPECT_EQ(history.Entry(0).Url, "/wiki/P10");
   EXPECT_EQ(history.Current().Url, "/wiki/P60");
@@ -171,12 +177,12 @@ TEST(ReaderHistory, KeepsTheNewest51Entries) {
 TEST(ReaderHistory, AppendingDropsTheForwardEntries) {
   TReaderHistory history;
   for (const char* url : {"/wiki/A", "/wiki/B", "/wiki/C", "/wiki/D", "/wiki/E"})
-    history.Append(url);
+    Visit(history, url);
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(history.StepBack());
   EXPECT_EQ(history.Current().Url, "/wiki/B");
   EXPECT_TRUE(history.CanGoForward());
-  history.Append("/wiki/X");
+  Visit(history, "/wiki/X");
   EXPECT_EQ(Urls(history), (std::vector<std::string>{"/wiki/A", "/wiki/B", "/wiki/X"}));
   EXPECT_EQ(history.Index(), 2u);
   EXPECT_FALSE(history.CanGoForward());

@@ -255,6 +255,46 @@ TEST_F(ReaderWindow, BackAndForwardRestoreThePositions) {
   EXPECT_EQ(Reader().HistoryIndex(), 1u);
 }
 
+TEST_F(ReaderWindow, ForwardAfterBackShowsTheLaterPagesWhereTheyWereLeft) {
+  Start({Sample(), u"Albert Einstein"});
+  THtmlControl* viewer = Form().HtmlControl;
+  Go(u"Paris");
+  viewer->SetVScrollPos(150);
+  const int64_t parisLeft = viewer->GetDocPosition();
+  ASSERT_GT(parisLeft, 0);
+  Go(u"Tokyo"); // a redirect to the page of its Japanese title
+  Driver().Click("btnNavBack");
+  Driver().Click("btnNavBack");
+  EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");
+  struct Step {
+    const char* button;
+    std::u16string title;
+    std::string url;
+    bool backEnabled, forwardEnabled;
+  } steps[] = {
+      {"btnNavForward", u"Paris", "/wiki/Paris", true, true},
+      {"btnNavForward", u"\u6771\u4EAC", "/wiki/%E6%9D%B1%E4%BA%AC", true, false},
+      {"btnNavBack", u"Paris", "/wiki/Paris", true, true},
+      {"btnNavBack", u"Albert Einstein", "/wiki/Albert%20Einstein", false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.button) + " to " + WideToUtf8(step.title));
+    Driver().Click(step.button);
+    EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | " + step.title);
+    EXPECT_EQ(Reader().CurrentUrl(), step.url);
+    EXPECT_TRUE(Shows("<h1>" + WideToUtf8(step.title) + "</h1>"));
+    EXPECT_NE(Reader().ViewerText().find(step.title), std::u16string::npos);
+    EXPECT_EQ(Driver().Enabled("btnNavBack"), step.backEnabled);
+    EXPECT_EQ(Driver().Enabled("btnNavForward"), step.forwardEnabled);
+    // Stepping through the history adds nothing to it.
+    EXPECT_EQ(Reader().HistoryUrls().size(), 3u);
+    // Paris shows again at the place it was left.
+    if (step.title == u"Paris") {
+      EXPECT_EQ(viewer->GetDocPosition(), parisLeft);
+    }
+  }
+}
+
 TEST_F(ReaderWindow, TheHistorysKeysLeaveTheViewerWhereItIs) {
   Start({Sample(), u"Albert Einstein"});
   // A window narrower than the page's widest parts: the page can move sideways.
