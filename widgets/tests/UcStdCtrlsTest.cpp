@@ -337,6 +337,81 @@ TEST_F(UcStdCtrls, ListAndComboItemsWithWideTextsSurviveANewWindow) {
   EXPECT_EQ(combo->GetWideText(), u"eigener \u0416 Text");
 }
 
+// What the window itself holds: the memo's whole text, the combo box's items.
+std::u16string WindowText(HWND window) {
+  std::u16string text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), int(text.size()))));
+  return text;
+}
+
+std::vector<std::u16string> ComboWindowItems(HWND combo) {
+  std::vector<std::u16string> r;
+  const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < WPARAM(count); ++i) {
+    std::u16string t(size_t(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
+    t.resize(size_t(SendMessageW(combo, CB_GETLBTEXT, i, LPARAM(t.data()))));
+    r.push_back(t);
+  }
+  return r;
+}
+
+TEST_F(UcStdCtrls, AssignedWideListsBecomeTheMemoLinesAndTheComboItems) {
+  auto* memo = Add<TUcMemo>(10, 10, 380, 120);
+  memo->WordWrap = false;
+  auto* combo = Add<TUcComboBox>(10, 140, 200, 24);
+  TObject marks[3];
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> lines;
+    std::u16string memoText; // the memo's text afterwards
+  } cases[] = {
+      {"wide lines",
+       {u"eins \u0416", kWide, u"\u05E9\u05DC\u05D5\u05DD end"},
+       u"eins \u0416\r\n" + kWide + u"\r\n\u05E9\u05DC\u05D5\u05DD end\r\n"},
+      {"an empty line between", {u"\u4E2D", u"", u"b"}, u"\u4E2D\r\n\r\nb\r\n"},
+      {"one line", {kWide}, kWide + u"\r\n"},
+      {"no line", {}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo->SetWideText(u"old \u0416\r\nlines");
+    combo->GetItems()->Clear();
+    for (const char16_t* old : {u"old", u"\u0416 items", u"three", u"four"})
+      combo->GetItems()->Add(old);
+    combo->SetWideText(u"typed \u4E2D");
+    TUcStringList source;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      source.AddObject(c.lines[i], &marks[i]);
+
+    memo->SetLines(&source);
+    combo->SetItems(&source);
+
+    EXPECT_EQ(Items(memo->GetLines()), c.lines);
+    EXPECT_EQ(memo->GetWideText(), c.memoText);
+    EXPECT_EQ(WindowText(memo->GetHandle()), c.memoText);
+    EXPECT_EQ(Items(combo->GetItems()), c.lines);
+    EXPECT_EQ(ComboWindowItems(combo->GetHandle()), c.lines);
+    ASSERT_EQ(combo->GetAnsiItems()->GetCount(), int32_t(c.lines.size()));
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      // The framework's own list holds the items' ANSI forms and their objects.
+      EXPECT_EQ(combo->GetAnsiItems()->Get(int32_t(i)), WideToAnsi(c.lines[i]));
+      EXPECT_EQ(combo->GetItems()->GetObject(int32_t(i)), &marks[i]);
+    }
+    // The text typed into the combo box stays.
+    EXPECT_EQ(combo->GetWideText(), u"typed \u4E2D");
+    // The source list is left as it was.
+    EXPECT_EQ(Items(&source), c.lines);
+  }
+  // One memo's lines copied into another control.
+  auto* other = Add<TUcMemo>(10, 180, 380, 80);
+  memo->GetLines()->SetTextStr(u"a \u0416\r\n" + kWide);
+  other->SetLines(memo->GetLines());
+  combo->SetItems(memo->GetLines());
+  EXPECT_EQ(other->GetWideText(), u"a \u0416\r\n" + kWide + u"\r\n");
+  EXPECT_EQ(ComboWindowItems(combo->GetHandle()),
+            (std::vector<std::u16string>{u"a \u0416", kWide}));
+}
+
 TEST_F(UcStdCtrls, SortedListsOrderItemsByTheirWideTexts) {
   auto* combo = Add<TUcComboBox>(10, 10, 150, 24);
   auto* list = Add<TUcListBox>(10, 50, 150, 100);
