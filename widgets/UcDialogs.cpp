@@ -162,8 +162,10 @@ public:
     RetrieveHandleOnce();
     return Pass(true, [this] { return FFileDialog->TypeChange(); });
   }
-  HRESULT OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override {
-    return E_NOTIMPL;
+  HRESULT OnOverwrite(IFileDialog*, IShellItem* item, FDE_OVERWRITE_RESPONSE* response) override {
+    if (!response) return E_POINTER;
+    return Pass(bool(FFileDialog->OnOverwrite),
+                [this, item, response] { return FFileDialog->Overwrite(item, *response); });
   }
 
 private:
@@ -388,6 +390,16 @@ HRESULT TCustomFileDialog::ShareViolation(IShellItem* item, FDE_SHAREVIOLATION_R
   if (SUCCEEDED(hr)) {
     response = FDESVR_ACCEPT;
     OnShareViolation(this, response);
+  }
+  return hr;
+}
+
+HRESULT TCustomFileDialog::Overwrite(IShellItem* item, FDE_OVERWRITE_RESPONSE& response) {
+  FFileName.clear();
+  HRESULT hr = GetItemName(item, FFileName);
+  if (SUCCEEDED(hr)) {
+    response = FDEOR_ACCEPT;
+    OnOverwrite(this, response);
   }
   return hr;
 }

@@ -106,6 +106,8 @@ using TFileDialogCloseEvent = std::function<void(TObject* sender, bool& canClose
 using TFileDialogFolderChangingEvent = std::function<void(TObject* sender, bool& canChange)>;
 using TFileDialogShareViolationEvent =
     std::function<void(TObject* sender, FDE_SHAREVIOLATION_RESPONSE& response)>;
+using TFileDialogOverwriteEvent =
+    std::function<void(TObject* sender, FDE_OVERWRITE_RESPONSE& response)>;
 
 class TFileDialogEvents;
 
@@ -155,7 +157,16 @@ public:
   TFileDialogCloseEvent OnFileOkClick;
   TNotifyEvent OnFolderChange;
   TFileDialogFolderChangingEvent OnFolderChanging;
+  // With fdoOverWritePrompt, when the chosen file exists: FileName is that file and the
+  // response, FDEOR_ACCEPT at first, decides (FDEOR_REFUSE keeps the dialog open,
+  // FDEOR_DEFAULT lets the dialog ask the user).
+  TFileDialogOverwriteEvent OnOverwrite;
+  // When the user selects files: FileName (and, with fdoAllowMultiSelect, Files) name them.
   TNotifyEvent OnSelectionChange;
+  // With fdoShareAware, when the chosen file is in use (a handle of the program shares no
+  // reading): FileName is that file and the response, FDESVR_ACCEPT at first, decides
+  // (FDESVR_REFUSE keeps the dialog open, FDESVR_DEFAULT lets the dialog say the file is
+  // in use).
   TFileDialogShareViolationEvent OnShareViolation;
   TNotifyEvent OnTypeChange;
 
@@ -171,6 +182,7 @@ protected:
   virtual HRESULT FolderChange();
   virtual HRESULT SelectionChange();
   virtual HRESULT ShareViolation(IShellItem* item, FDE_SHAREVIOLATION_RESPONSE& response);
+  virtual HRESULT Overwrite(IShellItem* item, FDE_OVERWRITE_RESPONSE& response);
   virtual HRESULT TypeChange();
   // FileName := the item's name; Files := just that name.
   HRESULT GetItemName(IShellItem* item, TWideFileName& name);

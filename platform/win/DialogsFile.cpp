@@ -36,6 +36,13 @@ struct ChooserParams {
   int filterIndex = 1;                                            // 1-based
   bool multi = false, mustExist = false, pathMustExist = false, pickFolders = false;
   bool overwritePrompt = false; // a save dialog asks before an existing file is chosen
+  // Asked first when an existing file is chosen with overwritePrompt: FDEOR_ACCEPT takes
+  // it, FDEOR_REFUSE keeps the dialog open, FDEOR_DEFAULT (or unset) asks the user.
+  std::function<FDE_OVERWRITE_RESPONSE(const std::u16string& file)> onOverwrite;
+  // A chosen file that is in use (InUse) is refused with a message, unless onShareViolation
+  // is set and answers FDESVR_ACCEPT (taken) or FDESVR_REFUSE (refused without a message).
+  bool checkInUse = false;
+  std::function<FDE_SHAREVIOLATION_RESPONSE(const std::u16string& file)> onShareViolation;
   HWND owner = nullptr;
   // Answers false to keep the dialog open.
   std::function<bool(const std::vector<std::u16string>& files)> onFileOk;
@@ -233,6 +240,20 @@ void SelectionChanged(Chooser& c) {
   if (c.p->onSelectionChange) c.p->onSelectionChange();
 }
 
+// A file is in use when a handle the program holds on it shares no reading with others,
+// so that the caller of the dialog could not open the file chosen (the platform checks
+// sharing between the program's own handles).
+bool InUse(const std::u16string& file) {
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 void Complain(Chooser& c, const std::u16string& text) {
   MessageBoxW(c.dlg, text.c_str(), c.p->title.empty() ? u"Open" : c.p->title.c_str(),
               MB_OK | MB_ICONWARNING);
@@ -288,11 +309,29 @@ void DoOk(Chooser& c) {
       Complain(c, full + u"\nFile not found.\nCheck the file name and try again.");
       return;
     }
-    if (c.p->overwritePrompt && Exists(full) &&
-        MessageBoxW(c.dlg, (full + u" already exists.\nDo you want to replace it?").c_str(),
-                    c.p->title.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) {
-      SetFocus(c.name);
-      return;
+    if (c.p->checkInUse && InUse(full)) {
+      const FDE_SHAREVIOLATION_RESPONSE response =
+          c.p->onShareViolation ? c.p->onShareViolation(full) : FDESVR_DEFAULT;
+      if (response == FDESVR_REFUSE) {
+        SetFocus(c.name);
+        return;
+      }
+      if (response != FDESVR_ACCEPT) {
+        Complain(c, full + u"\nThis file is in use.\nEnter a new name or close the file that's "
+                           u"open in another program.");
+        return;
+      }
+    }
+    if (c.p->overwritePrompt && Exists(full)) {
+      const FDE_OVERWRITE_RESPONSE response =
+          c.p->onOverwrite ? c.p->onOverwrite(full) : FDEOR_DEFAULT;
+      if (response == FDEOR_REFUSE ||
+          (response != FDEOR_ACCEPT &&
+           MessageBoxW(c.dlg, (full + u" already exists.\nDo you want to replace it?").c_str(),
+                       c.p->title.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)) {
+        SetFocus(c.name);
+        return;
+      }
     }
     files.push_back(full);
   }
@@ -758,6 +797,8 @@ public:
     p.mustExist = FOptions & FOS_FILEMUSTEXIST;
     p.pathMustExist = FOptions & FOS_PATHMUSTEXIST;
     p.pickFolders = FOptions & FOS_PICKFOLDERS;
+    p.overwritePrompt = FOptions & FOS_OVERWRITEPROMPT;
+    p.checkInUse = !(FOptions & FOS_NOVALIDATE);
     auto each = [this](const std::function<HRESULT(IFileDialogEvents*)>& f) {
       HRESULT last = S_OK;
       for (auto& [cookie, sink] : std::vector<std::pair<DWORD, IFileDialogEvents*>>(FSinks)) {
@@ -782,6 +823,27 @@ public:
     };
     p.onSelectionChange = [this, each] {
       each([this](IFileDialogEvents* s) { return s->OnSelectionChange(this); });
+    };
+    // The sinks decide first about a file in use (only when the caller is share aware)
+    // and about replacing an existing file; each sees the answer of the one before.
+    if (FOptions & FOS_SHAREAWARE)
+      p.onShareViolation = [this, each](const std::u16string& file) {
+        auto response = FDESVR_DEFAULT;
+        auto* item = new ShellItem(file);
+        each([this, item, &response](IFileDialogEvents* s) {
+          return s->OnShareViolation(this, item, &response);
+        });
+        item->Release();
+        return response;
+      };
+    p.onOverwrite = [this, each](const std::u16string& file) {
+      auto response = FDEOR_DEFAULT;
+      auto* item = new ShellItem(file);
+      each([this, item, &response](IFileDialogEvents* s) {
+        return s->OnOverwrite(this, item, &response);
+      });
+      item->Release();
+      return response;
     };
     p.onTypeChange = [this, each, &p] {
       FTypeIndex = static_cast<UINT>(p.filterIndex);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +139,228 @@ TEST_F(UcDialogsTest, ItemDialogRefusesOldVersionsAndMalformedClientGuids) {
   EXPECT_EQ(d.GetClientGuid(), "{59d0ae37-8161-4ad6-9102-14B28E5761EB}");
   Script s({Key(VK_ESCAPE)});
   EXPECT_FALSE(d.Execute(nullptr));
+}
+
+std::u16string TextOf(HWND window) {
+  std::u16string t(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  t.resize(static_cast<size_t>(GetWindowTextW(window, t.data(), static_cast<int>(t.size()))));
+  return t;
+}
+
+// The texts of a dialog's controls, each followed by "|".
+std::u16string ControlTexts(HWND dialog) {
+  std::u16string all;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) {
+        *reinterpret_cast<std::u16string*>(param) += TextOf(child) + u"|";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+// Notes what the message box showing says, then clicks its button of that caption
+// ("&Yes" and "Yes" alike).
+Step Answer(std::vector<std::u16string>& said, std::u16string button) {
+  return [&said, button](HWND box) {
+    said.push_back(ControlTexts(box));
+    std::pair<std::u16string, HWND> search{button, nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) {
+          auto* s = reinterpret_cast<std::pair<std::u16string, HWND>*>(param);
+          const std::u16string text = TextOf(child);
+          if (text != s->first && text != u"&" + s->first) return TRUE;
+          s->second = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.second)
+      WinDriver::Click(search.second, 4, 4);
+    else
+      ADD_FAILURE() << "no button " << UTF8Encode(button) << " in " << UTF8Encode(said.back());
+  };
+}
+
+// A left click on the chooser's list entry text (with Ctrl held when adding).
+Step ClickEntry(std::u16string text, bool adding = false) {
+  return [text, adding](HWND dlg) {
+    const std::vector<std::u16string> entries = ListedEntries(dlg);
+    const auto at = std::find(entries.begin(), entries.end(), text);
+    ASSERT_NE(at, entries.end()) << UTF8Encode(text);
+    HWND list = GetDlgItem(dlg, 100);
+    RECT r{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(at - entries.begin()),
+                 reinterpret_cast<LPARAM>(&r));
+    if (adding) WinDriver::Key(VK_CONTROL, true);
+    WinDriver::Click(list, r.left + 4, (r.top + r.bottom) / 2);
+    if (adding) WinDriver::Key(VK_CONTROL, false);
+  };
+}
+
+TEST_F(UcDialogsTest, ClickingFilesInTheListNamesThemToTheSelectionEvent) {
+  struct Case {
+    const char* name;
+    TFileDialogOptions options;
+    std::vector<std::u16string> files; // the selection, in order of the list
+    std::u16string typed;              // what the name box then shows
+  };
+  const std::vector<Case> cases = {
+      {"one file", 0, {u"b.doc"}, u"b.doc"},
+      {"several", fdoAllowMultiSelect, {u"b.doc", u"日本 語.txt"}, u"\"b.doc\" \"日本 語.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileOpenDialog d(nullptr);
+    d.SetDefaultFolder(FFolder);
+    d.SetOptions(c.options);
+    std::vector<std::u16string> names, files;
+    HWND dialogWindow = nullptr;
+    d.OnSelectionChange = [&](TObject* sender) {
+      EXPECT_EQ(sender, &d);
+      names.push_back(d.GetFileName());
+      files = Items(d.GetFiles());
+      dialogWindow = d.GetHandle();
+    };
+    std::u16string typed;
+    HWND shown = nullptr;
+    std::vector<Step> steps;
+    for (size_t i = 0; i < c.files.size(); ++i)
+      steps.push_back(ClickEntry(c.files[i], i > 0));
+    steps.push_back([&](HWND dlg) {
+      shown = dlg;
+      typed = TextOf(GetDlgItem(dlg, 101)); // the file-name box
+      Key(VK_RETURN)(dlg);
+    });
+    Script s(steps);
+    ASSERT_TRUE(d.Execute());
+    EXPECT_TRUE(s.Done());
+    EXPECT_EQ(typed, c.typed);
+    // One notification per click; the first file selected names the selection.
+    ASSERT_EQ(names.size(), c.files.size());
+    EXPECT_EQ(names.back(), In(c.files[0]));
+    std::vector<std::u16string> want;
+    for (const std::u16string& f : c.files)
+      want.push_back(In(f));
+    if (c.options & fdoAllowMultiSelect) {
+      EXPECT_EQ(files, want);
+    }
+    EXPECT_EQ(dialogWindow, shown);
+    EXPECT_EQ(Items(d.GetFiles()), want);
+  }
+}
+
+TEST_F(UcDialogsTest, AFileInUseIsRefusedUnlessTheShareViolationEventTakesIt) {
+  // b.doc is held by the program sharing no reading; c.text is held sharing reading.
+  TUcFileStream held(In(u"b.doc"), fmOpenRead | fmShareExclusive);
+  TUcFileStream readable(In(u"c.text"), fmOpenRead | fmShareDenyWrite);
+  const std::u16string inUse = u"This file is in use.";
+  struct Case {
+    const char* name;
+    TFileDialogOptions options;
+    bool handler;
+    FDE_SHAREVIOLATION_RESPONSE response; // what the handler answers
+    bool messageShown;                    // the dialog says the file is in use
+    std::u16string chosen;
+  };
+  const std::vector<Case> cases = {
+      {"not share aware", 0, true, FDESVR_ACCEPT, true, u"日本 語.txt"},
+      {"share aware without handler", fdoShareAware, false, FDESVR_ACCEPT, true, u"日本 語.txt"},
+      {"taken by the handler", fdoShareAware, true, FDESVR_ACCEPT, false, u"b.doc"},
+      {"refused by the handler", fdoShareAware, true, FDESVR_REFUSE, false, u"日本 語.txt"},
+      {"left to the dialog", fdoShareAware, true, FDESVR_DEFAULT, true, u"日本 語.txt"},
+      {"not checked", fdoShareAware | fdoNoValidate, true, FDESVR_REFUSE, false, u"b.doc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileOpenDialog d(nullptr);
+    d.SetDefaultFolder(FFolder);
+    d.SetOptions(c.options);
+    std::vector<std::u16string> asked;
+    if (c.handler)
+      d.OnShareViolation = [&](TObject*, FDE_SHAREVIOLATION_RESPONSE& response) {
+        EXPECT_EQ(response, FDESVR_ACCEPT);
+        asked.push_back(d.GetFileName());
+        response = c.response;
+      };
+    std::vector<std::u16string> said;
+    std::vector<Step> steps = {Enter(u"b.doc")};
+    if (c.messageShown) steps.push_back(Answer(said, u"OK"));
+    if (c.chosen != u"b.doc") steps.push_back(Enter(u"日本 語.txt"));
+    Script s(steps);
+    ASSERT_TRUE(d.Execute());
+    EXPECT_TRUE(s.Done());
+    EXPECT_EQ(d.GetFileName(), In(c.chosen));
+    const bool handlerAsked =
+        c.handler && (c.options & fdoShareAware) && !(c.options & fdoNoValidate);
+    EXPECT_EQ(asked, handlerAsked ? std::vector<std::u16string>{In(u"b.doc")}
+                                  : std::vector<std::u16string>{});
+    if (c.messageShown) {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(In(u"b.doc") + u"\n" + inUse), std::u16string::npos)
+          << UTF8Encode(said[0]);
+    }
+  }
+  // A file held by a handle that shares reading is not in use.
+  TFileOpenDialog d(nullptr);
+  d.SetDefaultFolder(FFolder);
+  d.SetOptions(fdoShareAware);
+  d.OnShareViolation = [](TObject*, FDE_SHAREVIOLATION_RESPONSE& response) {
+    response = FDESVR_REFUSE;
+  };
+  Script s({Enter(u"c.text")});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.GetFileName(), In(u"c.text"));
+}
+
+TEST_F(UcDialogsTest, ChoosingAnExistingFileAsksTheOverwriteEventOrTheUser) {
+  struct Case {
+    const char* name;
+    bool handler;
+    FDE_OVERWRITE_RESPONSE response; // what the handler answers
+    std::u16string userAnswer;       // to the dialog's question, when it asks
+    std::u16string chosen;
+  };
+  const std::vector<Case> cases = {
+      {"no handler, the user replaces", false, FDEOR_ACCEPT, u"Yes", u"b.doc"},
+      {"no handler, the user keeps the file", false, FDEOR_ACCEPT, u"No", u"neu.doc"},
+      {"replaced by the handler", true, FDEOR_ACCEPT, u"", u"b.doc"},
+      {"refused by the handler", true, FDEOR_REFUSE, u"", u"neu.doc"},
+      {"left to the user, who replaces", true, FDEOR_DEFAULT, u"Yes", u"b.doc"},
+      {"left to the user, who keeps the file", true, FDEOR_DEFAULT, u"No", u"neu.doc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileOpenDialog d(nullptr);
+    d.SetDefaultFolder(FFolder);
+    d.SetTitle(u"Speichern unter");
+    d.SetOptions(fdoOverWritePrompt);
+    std::vector<std::u16string> asked;
+    if (c.handler)
+      d.OnOverwrite = [&](TObject*, FDE_OVERWRITE_RESPONSE& response) {
+        EXPECT_EQ(response, FDEOR_ACCEPT);
+        asked.push_back(d.GetFileName());
+        response = c.response;
+      };
+    std::vector<std::u16string> said;
+    std::vector<Step> steps = {Enter(u"b.doc")};
+    if (!c.userAnswer.empty()) steps.push_back(Answer(said, c.userAnswer));
+    // A name that does not exist yet is taken without a question.
+    if (c.chosen != u"b.doc") steps.push_back(Enter(u"neu.doc"));
+    Script s(steps);
+    ASSERT_TRUE(d.Execute());
+    EXPECT_TRUE(s.Done());
+    EXPECT_EQ(d.GetFileName(), In(c.chosen));
+    EXPECT_EQ(asked, c.handler ? std::vector<std::u16string>{In(u"b.doc")}
+                               : std::vector<std::u16string>{});
+    if (!c.userAnswer.empty()) {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(In(u"b.doc") + u" already exists.\nDo you want to replace it?"),
+                std::u16string::npos)
+          << UTF8Encode(said[0]);
+    }
+  }
 }
 
 } // namespace
