@@ -292,13 +292,19 @@ void TProgramDriver::PickMenuItem(const std::string& path) {
 }
 
 void TProgramDriver::AnswerDialog(const std::u16string& button) {
-  FAnswers.push_back(button);
+  FAnswers.push_back({button, std::nullopt});
+}
+
+void TProgramDriver::AnswerDialog(const std::u16string& button, const std::u16string& typed) {
+  FAnswers.push_back({button, typed});
 }
 
 bool TProgramDriver::AnswerShowingDialog() {
-  TDialogSearch search{FAnswers.front(), FForm->HandleAllocated() ? FForm->GetHandle() : nullptr};
+  TDialogSearch search{FAnswers.front().Button,
+                       FForm->HandleAllocated() ? FForm->GetHandle() : nullptr};
   EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
   if (!search.Button) return false;
+  const std::optional<std::u16string> typed = FAnswers.front().Typed;
   FAnswers.erase(FAnswers.begin());
   TShownDialog shown;
   shown.Caption = WindowText(search.Dialog);
@@ -319,6 +325,17 @@ bool TProgramDriver::AnswerShowingDialog() {
     // As the user sees it: painted first (the answer may come before its first paint).
     RedrawWindow(search.Dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     WinDriver::SaveWindowPng(search.Dialog, std::exchange(FNextDialogPng, std::string()));
+  }
+  if (typed) {
+    // The box with the focus, when it is the dialog's: its text selected, deleted with
+    // Backspace and the text typed, all handled before the click that follows.
+    HWND focus = GetFocus();
+    if (focus && IsChild(search.Dialog, focus)) {
+      SendMessageW(focus, EM_SETSEL, 0, -1);
+      WinDriver::Key(VK_BACK, true);
+      WinDriver::Key(VK_BACK, false);
+      WinDriver::Text(*typed);
+    }
   }
   RECT r;
   GetClientRect(search.Button, &r);

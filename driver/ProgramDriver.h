@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
   // dialogs; the driver holds both while it lives). A dialog without an answer waits for
   // the user.
   void AnswerDialog(const std::u16string& button);
+  // The same, with typed typed first into the dialog's box that has the keyboard focus
+  // (its text replaced), as the user types a file name into a file dialog and then
+  // clicks its button.
+  void AnswerDialog(const std::u16string& button, const std::u16string& typed);
   // The number of answers given that no dialog has taken yet.
   size_t PendingAnswers() const { return FAnswers.size(); }
 
@@ -156,7 +161,12 @@ private:
   };
 
   TCustomForm* FForm;
-  std::vector<std::u16string> FAnswers;
+  // An answer: the button to click and the text to type before, when there is one.
+  struct TAnswer {
+    std::u16string Button;
+    std::optional<std::u16string> Typed;
+  };
+  std::vector<TAnswer> FAnswers;
   std::vector<TShownDialog> FShownDialogs;
   std::string FNextDialogPng;
   std::vector<std::pair<std::string, std::u16string>> FFailures;

@@ -204,6 +204,54 @@ TEST_F(ImporterWindow, ImportButtonNeedsAnExistingDumpAndDatabaseFolder) {
   }
 }
 
+TEST_F(ImporterWindow, BrowseButtonsPutTheChosenFilesIntoTheirBoxes) {
+  // A folder named outside any ANSI code page, holding a dump.
+  const TempFolder temp;
+  const std::string name = "D\xD0\xB0\xD0\xBC\xD0\xBF \xE6\x97\xA5\xE6\x9C\xAC";
+  std::filesystem::create_directories(temp.Path() / name);
+  temp.Write(name + "/wiki-pages.xml.bz2", Bzip2(DumpXml("")));
+  const std::u16string folder = temp.Wide() + Utf8ToWide(name) + u"/";
+  Start();
+  // Each dialog opens in the folder of the name in its box (whether that file exists or
+  // not).
+  FillNames(folder + u"old.xml.bz2", folder + u"old.dorv");
+  EXPECT_FALSE(Driver().Enabled("btnExecute"));
+
+  // The dump must exist: a missing name is refused with a message and the dialog stays
+  // open for another name.
+  Driver().AnswerDialog(u"Open", u"missing.xml.bz2");
+  Driver().AnswerDialog(u"OK");
+  Driver().AnswerDialog(u"Open", u"wiki-pages.xml.bz2");
+  Driver().Click("btnBrowseDump");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Driver().Text("edtXmlFile"), folder + u"wiki-pages.xml.bz2");
+  ASSERT_EQ(Driver().ShownDialogs().size(), 3u);
+  EXPECT_EQ(Driver().ShownDialogs()[0].Caption, u"Open XML dump file to import");
+  EXPECT_EQ(Driver().ShownDialogs()[1].Caption, u"Open XML dump file to import");
+  EXPECT_NE(Driver().ShownDialogs()[1].Text.find(folder + u"missing.xml.bz2\nFile not found."),
+            std::u16string::npos)
+      << WideToUtf8(Driver().ShownDialogs()[1].Text);
+
+  // Cancel leaves the box as it was.
+  Driver().AnswerDialog(u"Cancel");
+  Driver().Click("btnBrowseDump");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Driver().Text("edtXmlFile"), folder + u"wiki-pages.xml.bz2");
+  Driver().AnswerDialog(u"Cancel");
+  Driver().Click("btnBrowseDatabase");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Driver().Text("edtDatabaseFile"), folder + u"old.dorv");
+
+  // The database's name gets the default extension.
+  Driver().AnswerDialog(u"Save", u"neu");
+  Driver().Click("btnBrowseDatabase");
+  EXPECT_EQ(Driver().PendingAnswers(), 0u);
+  EXPECT_EQ(Driver().Text("edtDatabaseFile"), folder + u"neu.dorv");
+  EXPECT_EQ(Driver().ShownDialogs().back().Caption, u"Save Vellumor database to import into");
+  // Both names chosen: the import can start.
+  EXPECT_TRUE(Driver().Enabled("btnExecute"));
+}
+
 TEST_F(ImporterWindow, OverwriteQuestionAnsweredBothWays) {
   TTempFile database(".dorv");
   database.Write("the user's file");
