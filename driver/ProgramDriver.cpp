@@ -327,10 +327,12 @@ bool TProgramDriver::AnswerShowingDialog() {
     WinDriver::SaveWindowPng(search.Dialog, std::exchange(FNextDialogPng, std::string()));
   }
   if (typed) {
-    // The box with the focus, when it is the dialog's: its text selected, deleted with
-    // Backspace and the text typed, all handled before the click that follows.
+    // The edit box with the focus, when it is the dialog's: its text selected, deleted
+    // with Backspace and the text typed, all handled before the click that follows.
     HWND focus = GetFocus();
-    if (focus && IsChild(search.Dialog, focus)) {
+    char16_t kind[8] = {};
+    if (focus && IsChild(search.Dialog, focus) && GetClassNameW(focus, kind, 8) == 4 &&
+        std::u16string(kind) == u"EDIT") {
       SendMessageW(focus, EM_SETSEL, 0, -1);
       WinDriver::Key(VK_BACK, true);
       WinDriver::Key(VK_BACK, false);

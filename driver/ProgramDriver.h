@@ -88,9 +88,9 @@ public:
   // dialogs; the driver holds both while it lives). A dialog without an answer waits for
   // the user.
   void AnswerDialog(const std::u16string& button);
-  // The same, with typed typed first into the dialog's box that has the keyboard focus
-  // (its text replaced), as the user types a file name into a file dialog and then
-  // clicks its button.
+  // The same, with typed typed first into the dialog's edit box that has the keyboard
+  // focus (its text replaced), as the user types a file name into a file dialog and then
+  // clicks its button; a dialog whose focus is elsewhere is only clicked.
   void AnswerDialog(const std::u16string& button, const std::u16string& typed);
   // The number of answers given that no dialog has taken yet.
   size_t PendingAnswers() const { return FAnswers.size(); }

@@ -3,6 +3,7 @@
 // texts, reading state and saving a picture.
 #include "driver/ProgramDriver.h"
 
+#include "platform/framework/Dialogs.h"
 #include "platform/framework/Menus.h"
 #include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/WinDialogs.h"
@@ -19,7 +20,8 @@
 namespace {
 
 // A form with an edit, a button that asks a question in a message box and writes the
-// answer into a label, and a main menu whose item writes into the label.
+// answer into a label, a button that writes the file chosen in an open dialog (in the
+// folder Folder) into the label, and a main menu whose item writes into the label.
 class TDemoForm : public TUcForm {
 public:
   explicit TDemoForm(TComponent* owner) : TUcForm(owner) {
@@ -31,6 +33,13 @@ public:
     btnAsk->OnClick = [this](TObject*) {
       const int answer = Application->MessageBox("Go on?", "Question", MB_YESNO);
       lblResult->SetCaption(answer == IDYES ? u"yes" : u"no");
+    };
+    btnChoose = Add<TUcButton>("btnChoose", 90, 40, 75, 25);
+    btnChoose->SetCaption(u"&Choose");
+    btnChoose->OnClick = [this](TObject*) {
+      TOpenDialog dialog(nullptr);
+      dialog.SetInitialDir(Folder);
+      if (dialog.Execute()) lblResult->SetCaption(AnsiToWide(dialog.FileName));
     };
     lblResult = Add<TUcLabel>("lblResult", 8, 80, 200, 13);
     auto* menu = new TMainMenu(this);
@@ -56,7 +65,9 @@ public:
   }
   TUcEdit* edtName;
   TUcButton* btnAsk;
+  TUcButton* btnChoose;
   TUcLabel* lblResult;
+  std::string Folder;
 };
 
 class ProgramDriver : public ::testing::Test {
@@ -85,6 +96,22 @@ TEST_F(ProgramDriver, TypesClicksAndAnswersMessageBoxes) {
     EXPECT_EQ(FDriver->PendingAnswers(), 0u);
     EXPECT_EQ(FDriver->Text("lblResult"), answer == std::u16string(u"Yes") ? u"yes" : u"no");
   }
+}
+
+TEST_F(ProgramDriver, TypesTheAnswerIntoTheDialogsFocusedBox) {
+  const TempFolder folder;
+  FForm->Folder = folder.Path().string();
+  FDriver->AnswerDialog(u"Open", u"\u0416 name.txt");
+  FDriver->Click("btnChoose");
+  EXPECT_EQ(FDriver->PendingAnswers(), 0u);
+  EXPECT_EQ(FDriver->Text("lblResult"), folder.Wide() + u"\u0416 name.txt");
+  // A dialog whose focus is not in an edit box is only answered by its button (the
+  // "y" typed would have been Yes).
+  FDriver->AnswerDialog(u"No", u"typed");
+  FDriver->Click("btnAsk");
+  EXPECT_EQ(FDriver->PendingAnswers(), 0u);
+  EXPECT_EQ(FDriver->Text("lblResult"), u"no");
+  EXPECT_EQ(FDriver->Text("edtName"), u"");
 }
 
 TEST_F(ProgramDriver, ReadsTheFontAControlDrawsWith) {
