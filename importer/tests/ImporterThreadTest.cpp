@@ -773,7 +773,10 @@ TEST(ImporterThread, PauseHoldsEveryStageAndLeavesTheSameDatabase) {
     size_t reportsWhilePaused = 0;
     uint32_t pausedAt = 0;
     std::thread resumer;
-    // the threads there are before the import starts (the test's own, a sanitizer's)
+    // the threads there are before the import starts (the test's own, a sanitizer's); a
+    // sanitizer may start its helper thread with the process's first new thread, so one is
+    // started and ended before the look
+    std::thread([] {}).join();
     std::set<pid_t> others;
     for (const auto& t : ThreadActivity({}))
       others.insert(t.first);
