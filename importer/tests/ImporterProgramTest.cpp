@@ -197,6 +197,9 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
           ASSERT_TRUE(WaitFor([&] {
             return screen.WindowRect("Open XML dump file to import", dialog);
           })) << "the Browse dialog did not show";
+          SavePictureToLookAt(std::string("importer-lost-display-browse") +
+                                  (windowManager ? "-openbox" : ""),
+                              screen);
         }
         if (moment == TLostMoment::Import) {
           screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);

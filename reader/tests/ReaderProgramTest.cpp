@@ -67,6 +67,9 @@ TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
           screen.PressKey(XK_Return);
           ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Font", dialog); }))
               << "the font dialog did not show";
+          SavePictureToLookAt(std::string("reader-lost-display-font-dialog") +
+                                  (windowManager ? "-openbox" : ""),
+                              screen);
         }
       }
       server.Kill();

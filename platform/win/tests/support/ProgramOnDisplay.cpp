@@ -121,9 +121,9 @@ TPrivateXServer::TPrivateXServer(bool WindowManager) {
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
       posix_spawn_file_actions_addopen(&output, fd, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                        0644);
-    FWindowManager = Spawn({"openbox", "--config-file", "/etc/xdg/openbox/rc.xml", "--startup",
-                            "touch " + ready},
-                           EnvironmentFor(display), &output);
+    FWindowManager = Spawn(
+        {"openbox", "--config-file", "/etc/xdg/openbox/rc.xml", "--startup", "touch " + ready},
+        EnvironmentFor(display), &output);
     posix_spawn_file_actions_destroy(&output);
     while (FWindowManager > 0 && !std::filesystem::exists(ready) &&
            std::chrono::steady_clock::now() < end)
