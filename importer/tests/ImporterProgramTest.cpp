@@ -150,7 +150,7 @@ TEST_F(SdlX11ImporterProgram, AStopSignalWhileTheOverwriteQuestionIsOpenClosesWi
 }
 
 // What the program is doing when its display goes away.
-enum class TLostMoment { Idle, BrowseDialog, Import };
+enum class TLostMoment { Idle, BrowseDialog, Import, PausedImport };
 
 const char* NameOf(TLostMoment Moment) {
   switch (Moment) {
@@ -160,6 +160,8 @@ const char* NameOf(TLostMoment Moment) {
     return "with the Browse dialog open";
   case TLostMoment::Import:
     return "during an import";
+  case TLostMoment::PausedImport:
+    return "during a paused import";
   }
   return "";
 }
@@ -175,8 +177,8 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
   dump.Write(Bzip2(RandomTextDumpXml(200000)));
   for (const bool windowManager : {false, true}) {
     if (windowManager && !TPrivateXServer::Available(true)) continue;
-    for (const TLostMoment moment :
-         {TLostMoment::Idle, TLostMoment::BrowseDialog, TLostMoment::Import}) {
+    for (const TLostMoment moment : {TLostMoment::Idle, TLostMoment::BrowseDialog,
+                                     TLostMoment::Import, TLostMoment::PausedImport}) {
       SCOPED_TRACE(std::string(NameOf(moment)) + (windowManager ? ", under openbox" : ""));
       TTempFile database(".dorv");
       database.Write("an earlier database");
@@ -201,7 +203,7 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
                                   (windowManager ? "-openbox" : ""),
                               screen);
         }
-        if (moment == TLostMoment::Import) {
+        if (moment == TLostMoment::Import || moment == TLostMoment::PausedImport) {
           screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);
           ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Confirm", dialog); }))
               << "no overwrite question";
@@ -209,6 +211,8 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
           screen.PressKey(XK_Return);
           ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
               << "the import did not start";
+          if (moment == TLostMoment::PausedImport)
+            screen.Click(window.left + PauseButton.x, window.top + PauseButton.y);
         }
       }
       server.Kill();
