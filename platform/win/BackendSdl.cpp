@@ -1062,8 +1062,9 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
     const XErrorHandler previous = XSetErrorHandler(HandleXError);
     if (previous != HandleXError) gPreviousXErrorHandler = previous;
-    // A broken connection ends the program cleanly (see DisplayLost.h), in place of SDL's
-    // handler and Xlib's default, which end it through exit.
+    // A broken connection ends the program cleanly (see DisplayLost.h), in place of the
+    // handler in force (Xlib's default, which ends the program through exit); installed once
+    // SDL has started and opened its connections, so that it comes after any of SDL's own.
     XSetIOErrorHandler(HandleXIOError);
   }
   return std::make_unique<SdlBackend>();
