@@ -2,15 +2,19 @@
 // window) and runs the message loop until the window closes; the window then writes its
 // settings. Asked to stop by a signal (Ctrl+C, SIGTERM, SIGHUP), the program cancels a
 // running import cleanly and closes as on a close request, with exit status 1 when it
-// cancelled an import.
+// cancelled an import. When its display goes away, a running import is cancelled in the
+// same way, the window's settings are written as on a close, and the program ends with
+// exit status 1 (see platform/win/DisplayLost.h).
 #include "importer/StopSignals.h"
 #include "importer/VellumorImporterStart.h"
+#include "platform/win/DisplayLost.h"
 
 int main() {
   TfrmMain* frmMain = StartVellumorImporter();
   {
     const HWND window = frmMain->GetHandle();
     const TStopSignals stopSignals([window](int) { PostMessageW(window, WM_IMPORTER_STOP, 0, 0); });
+    const TDisplayLostSaver saver([frmMain] { frmMain->UcFormDestroy(frmMain); });
     Application->Run();
   }
   const int exitCode = frmMain->GetExitCode();

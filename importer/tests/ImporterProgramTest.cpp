@@ -2,11 +2,14 @@
 // (CTest runs these under Xvfb, without and with a window manager), driven with real input
 // through the X server: asked to stop by a signal during an import, it cancels the import
 // cleanly (no work file left, the earlier database as it was) and ends; asked while idle
-// or while its overwrite question is open, it closes as on a close request.
+// or while its overwrite question is open, it closes as on a close request. When its X server
+// goes away (the tests start one of their own for it and end it), it ends at once, as
+// cancelled by a signal, and keeps its settings.
 #include "importer/Vellumor_Importer_Main.h"
 
 #include "importer/tests/support/ImportTestSupport.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/support/ProgramOnDisplay.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +20,17 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* ProgramTitle = "Vellumor Importer 1.1.0";
 // "Import Now!" in the window's client area (its place in the form file).
 constexpr POINT ImportButton{409 + 75 / 2, 158 + 25 / 2};
+// "Browse..." of the dump file.
+constexpr POINT BrowseDumpButton{408 + 76 / 2, 23 + 25 / 2};
 // "Pause" beside it.
 constexpr POINT PauseButton{328 + 75 / 2, 158 + 25 / 2};
 // The longest any step of the program may take on a busy machine.
@@ -47,53 +46,15 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-// The program copied into a folder of its own with its settings file beside it (the
-// settings file is the executable's name with ".ini"), started, and ended by the test.
-class TImporterProgram {
+// The program copied into a folder of its own with its settings file beside it, started
+// (on the test's display, or on the one given), and ended by the test.
+class TImporterProgram : public TProgramCopy {
 public:
-  explicit TImporterProgram(const std::string& Settings) {
-    const std::filesystem::path program = FFolder.Path() / "Vellumor_Importer";
-    std::error_code linked;
-    std::filesystem::create_hard_link(VELLUMOR_IMPORTER_PROGRAM, program, linked);
-    if (linked) std::filesystem::copy_file(VELLUMOR_IMPORTER_PROGRAM, program);
-    std::ofstream(SettingsPath()) << Settings;
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&FPid, argv[0], nullptr, nullptr, argv, environ), 0);
-  }
-  ~TImporterProgram() {
-    if (FPid > 0) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-  }
-  TImporterProgram(const TImporterProgram&) = delete;
-  TImporterProgram& operator=(const TImporterProgram&) = delete;
-
-  std::string SettingsPath() const { return (FFolder.Path() / "Vellumor_Importer.ini").string(); }
-  std::string Settings() const {
-    std::ifstream in(SettingsPath());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // Whether the program still runs.
-  bool Running() {
-    if (FPid <= 0) return false;
-    if (waitpid(FPid, &FStatus, WNOHANG) != FPid) return true;
-    FPid = -1;
-    return false;
-  }
-  void Signal(int Number) const { kill(FPid, Number); }
-  // Waits for the program's end (at most StepLimit); its exit status, 128 + the signal
-  // that ended it, or -1 when it did not end.
-  int WaitForEnd() {
-    if (!WaitFor([this] { return !Running(); })) return -1;
-    return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
-  }
-
-private:
-  TempFolder FFolder;
-  pid_t FPid = -1;
-  int FStatus = 0;
+  explicit TImporterProgram(const std::string& Settings, const std::string& Display = "")
+      : TProgramCopy(VELLUMOR_IMPORTER_PROGRAM, Settings, {}, Display) {}
+  using TProgramCopy::WaitForEnd;
+  // Waits for the program's end (at most StepLimit).
+  int WaitForEnd() { return WaitForEnd(StepLimit); }
 };
 
 // The settings file naming the dump and the database.
@@ -186,6 +147,89 @@ TEST_F(SdlX11ImporterProgram, AStopSignalWhileTheOverwriteQuestionIsOpenClosesWi
   EXPECT_EQ(database.Read(), "an earlier database");
   EXPECT_EQ(FilesBeside(database.Path()),
             std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
+}
+
+// What the program is doing when its display goes away.
+enum class TLostMoment { Idle, BrowseDialog, Import, PausedImport };
+
+const char* NameOf(TLostMoment Moment) {
+  switch (Moment) {
+  case TLostMoment::Idle:
+    return "idle";
+  case TLostMoment::BrowseDialog:
+    return "with the Browse dialog open";
+  case TLostMoment::Import:
+    return "during an import";
+  case TLostMoment::PausedImport:
+    return "during a paused import";
+  }
+  return "";
+}
+
+// How long the program may take to end after its display went away, on a busy machine.
+constexpr auto LostDisplayLimit = std::chrono::seconds(30);
+
+TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettings) {
+  if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
+  TTempFile dump(".xml.bz2");
+  // Large enough that the import still runs when its display goes (see the stop signal's
+  // test above).
+  dump.Write(Bzip2(RandomTextDumpXml(200000)));
+  for (const bool windowManager : {false, true}) {
+    if (windowManager && !TPrivateXServer::Available(true)) continue;
+    for (const TLostMoment moment : {TLostMoment::Idle, TLostMoment::BrowseDialog,
+                                     TLostMoment::Import, TLostMoment::PausedImport}) {
+      SCOPED_TRACE(std::string(NameOf(moment)) + (windowManager ? ", under openbox" : ""));
+      TTempFile database(".dorv");
+      database.Write("an earlier database");
+      TPrivateXServer server(windowManager);
+      ASSERT_TRUE(server.IsRunning()) << "the X server did not start";
+      // Written by the test with bare line feeds: the window writes it anew with CR LF.
+      TImporterProgram program("[Options]\nXmlFile=" + dump.Path() +
+                                   "\nDataBaseFile=" + database.Path() + "\n",
+                               server.Display());
+      {
+        TXScreen screen(server.Display());
+        ASSERT_TRUE(screen.IsOpen());
+        RECT window, dialog;
+        ASSERT_TRUE(WaitFor([&] { return screen.WindowRect(ProgramTitle, window); }))
+            << "the program's window did not show";
+        if (moment == TLostMoment::BrowseDialog) {
+          screen.Click(window.left + BrowseDumpButton.x, window.top + BrowseDumpButton.y);
+          ASSERT_TRUE(WaitFor([&] {
+            return screen.WindowRect("Open XML dump file to import", dialog);
+          })) << "the Browse dialog did not show";
+          SavePictureToLookAt(std::string("importer-lost-display-browse") +
+                                  (windowManager ? "-openbox" : ""),
+                              screen);
+        }
+        if (moment == TLostMoment::Import || moment == TLostMoment::PausedImport) {
+          screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);
+          ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Confirm", dialog); }))
+              << "no overwrite question";
+          screen.PressKey(XK_Left);
+          screen.PressKey(XK_Return);
+          ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
+              << "the import did not start";
+          if (moment == TLostMoment::PausedImport)
+            screen.Click(window.left + PauseButton.x, window.top + PauseButton.y);
+        }
+      }
+      server.Kill();
+      // The program ends by itself, with the status of a cancelled program: no abort, no
+      // signal, and no wait for a display that will not come back.
+      EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
+      EXPECT_FALSE(program.EndedBySignal());
+      EXPECT_FALSE(program.DumpedCore());
+      EXPECT_EQ(program.ErrorOutput(), "Vellumor_Importer: lost the connection to the X display " +
+                                           server.Display() + "\n");
+      // An import under way was cancelled: the earlier database as it was, no work file.
+      EXPECT_EQ(database.Read(), "an earlier database");
+      EXPECT_EQ(FilesBeside(database.Path()),
+                std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
+      EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
+    }
+  }
 }
 
 } // namespace

@@ -169,6 +169,13 @@ void EndThreads() {
   JoinFreed(lock);
 }
 
+bool EndThreads(int LimitMs) {
+  ThreadState& s = State();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  CloseThreads(s);
+  return s.ended.wait_for(lock, std::chrono::milliseconds(LimitMs), [&] { return s.live == 0; });
+}
+
 TThread::TThread(bool createSuspended) {
   if (!createSuspended) Resume();
 }

@@ -122,3 +122,8 @@ bool IsMainThread();
 // gone (any other caller waits for nothing). Runs by itself when the program exits on the
 // user-interface thread once a thread has been started; calling it again does nothing more.
 void EndThreads();
+// The same for a program that must end at once, whatever its threads do (its display has
+// gone): the wait is bounded by LimitMs milliseconds and happens on any calling thread, so
+// that a thread that cannot end (one stuck in a library that met the same failure) never
+// keeps the program from ending. Whether every thread ended in time.
+bool EndThreads(int LimitMs);

@@ -1,9 +1,11 @@
 // The SDL2 backend: each shown top-level window is an SDL window that shows its surface;
 // SDL events become window input (virtual-key codes, UTF-16 text), and titles, cursors
 // and the clipboard go through SDL.
+#include "platform/win/DisplayLost.h"
 #include "platform/win/GdiInternal.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Thread.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -11,7 +13,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace vwin {
 namespace {
@@ -42,6 +51,80 @@ int HandleXError(Display* display, XErrorEvent* e) {
   if (IsErrorOfGoneWindow(*e)) return 0;
   const XErrorHandler previous = gPreviousXErrorHandler.load();
   return previous ? previous(display, e) : 0;
+}
+
+// Set once a connection to the X server has broken: nothing talks to the display any more.
+std::atomic<bool> gDisplayLost{false};
+// Set once a thread has begun to end the program after the loss.
+std::atomic<bool> gEndingAfterLoss{false};
+// How long the program's threads are given to end after the loss, and how long a thread
+// other than the user-interface thread that met the loss waits for that thread to take
+// over the end (it meets the loss itself as soon as it reads its events).
+constexpr int kLostThreadsMs = 10000;
+constexpr int kLostHandOverMs = 5000;
+
+// What the program writes when its display is lost (see DisplayLost.h).
+std::mutex gSaverMutex;
+std::function<void()> gSaver;
+
+// Never returns: the thread waits until the program's end, which another thread brings.
+[[noreturn]] void WaitForTheEnd() {
+  for (;;)
+    pause();
+}
+
+// Writes the line naming the display on standard error, with write (which neither locks
+// nor buffers: the thread may have met the loss inside any library call).
+void TellDisplayLost(Display* display) {
+  const char* name = display ? DisplayString(display) : nullptr;
+  const std::string line = std::string(program_invocation_short_name) +
+                           ": lost the connection to the X display " + (name ? name : "") + "\n";
+  for (size_t done = 0; done < line.size();) {
+    const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The user-interface thread ends the program after the loss: the threads end (the
+// synchronised calls they wait for fail, as at the program's end), the program saves what
+// needs no display, and the process ends without its exit handlers, whose teardown of SDL
+// and Xlib would talk to the dead connection.
+[[noreturn]] void EndAfterLoss() {
+  EndThreads(kLostThreadsMs);
+  std::function<void()> save;
+  {
+    std::lock_guard lock(gSaverMutex);
+    save = gSaver;
+  }
+  if (save) {
+    try {
+      save();
+    } catch (...) {
+      // What cannot be written is lost with the display; the program still ends.
+    }
+  }
+  _exit(DisplayLostExitCode);
+}
+
+// The program's X I/O error handler: Xlib calls it, on the thread whose request or read
+// found the connection broken, and ends the process when it returns, through exit. It never
+// returns. The first thread to meet the loss tells it; the user-interface thread ends the
+// program (EndAfterLoss); another thread waits for that, and ends the program itself only
+// when the user-interface thread does not come (it waits for a lock the thread holds).
+int HandleXIOError(Display* display) {
+  if (!gDisplayLost.exchange(true)) TellDisplayLost(display);
+  if (IsMainThread()) {
+    // Met again while ending (the saver reached the display): the end comes at once.
+    if (gEndingAfterLoss.exchange(true)) _exit(DisplayLostExitCode);
+    EndAfterLoss();
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLostHandOverMs);
+  while (!gEndingAfterLoss.load() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!gEndingAfterLoss.exchange(true)) _exit(DisplayLostExitCode);
+  WaitForTheEnd();
 }
 
 WORD VirtualKeyOf(SDL_Keycode k) {
@@ -347,6 +430,8 @@ public:
     if (SDL_TICKS_PASSED(SDL_GetTicks(), FNextWatch)) WatchMoves();
   }
   void Wake() override {
+    // SDL wakes its waiting event loop through the X server: not once the connection broke.
+    if (gDisplayLost) return;
     SDL_Event e{};
     e.type = FWakeEvent;
     SDL_PushEvent(&e);
@@ -977,8 +1062,22 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
     const XErrorHandler previous = XSetErrorHandler(HandleXError);
     if (previous != HandleXError) gPreviousXErrorHandler = previous;
+    // A broken connection ends the program cleanly (see DisplayLost.h), in place of the
+    // handler in force (Xlib's default, which ends the program through exit); installed once
+    // SDL has started and opened its connections, so that it comes after any of SDL's own.
+    XSetIOErrorHandler(HandleXIOError);
   }
   return std::make_unique<SdlBackend>();
 }
 
 } // namespace vwin
+
+TDisplayLostSaver::TDisplayLostSaver(std::function<void()> Save) {
+  std::lock_guard lock(vwin::gSaverMutex);
+  vwin::gSaver = std::move(Save);
+}
+
+TDisplayLostSaver::~TDisplayLostSaver() {
+  std::lock_guard lock(vwin::gSaverMutex);
+  vwin::gSaver = nullptr;
+}

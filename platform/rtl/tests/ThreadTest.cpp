@@ -229,6 +229,55 @@ TEST(ThreadDeathTest, AProgramThatExitsOnAnotherThreadEndsThoughItsThreadsCannot
   EXPECT_EQ(marker.Read(), "written");
 }
 
+namespace {
+
+// Runs until it is told to terminate, then tells that it has ended.
+class PollingThread : public TThread {
+public:
+  explicit PollingThread(std::atomic<bool>& Ended) : TThread(true), FEnded(Ended) {}
+
+protected:
+  void Execute() override {
+    while (!Terminated())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    FEnded = true;
+  }
+
+private:
+  std::atomic<bool>& FEnded;
+};
+
+} // namespace
+
+TEST(ThreadDeathTest, EndingThreadsWithinALimitGivesUpOnAThreadThatCannotEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The exit status tells whether every thread ended in time (1) and whether the thread
+  // that polls its terminate flag ended (2).
+  for (const bool stuck : {false, true}) {
+    SCOPED_TRACE(stuck ? "one thread cannot end" : "every thread can end");
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          std::mutex held;
+          std::atomic<bool> pollerEnded{false};
+          auto* poller = new PollingThread(pollerEnded);
+          poller->SetFreeOnTerminate(true);
+          // Waits for the lock the user-interface thread holds (in the stuck case, for
+          // ever), as a thread stuck in a library may.
+          std::unique_lock<std::mutex> lock(held);
+          auto* waiting = new WorkThread([&] { std::lock_guard<std::mutex> wait(held); });
+          waiting->SetFreeOnTerminate(true);
+          poller->Resume();
+          waiting->Resume();
+          if (!stuck) lock.unlock();
+          const bool ended = EndThreads(stuck ? 500 : 30000);
+          // Not exit: its own end of the threads would wait for ever for the stuck one.
+          _exit((ended ? 1 : 0) + (pollerEnded ? 2 : 0));
+        },
+        ::testing::ExitedWithCode(stuck ? 2 : 3), "");
+  }
+}
+
 TEST(Thread, RemovingTheWakeUpWaitsForOneInProgress) {
   std::atomic<bool> inWake{false}, release{false}, removed{false};
   SetWakeMainThread([&] {

@@ -178,8 +178,10 @@ struct TXScreen::TImpl {
   }
 };
 
-TXScreen::TXScreen() : F(std::make_unique<TImpl>()) {
-  F->Dpy = XOpenDisplay(nullptr);
+TXScreen::TXScreen() : TXScreen(std::string()) {}
+
+TXScreen::TXScreen(const std::string& display) : F(std::make_unique<TImpl>()) {
+  F->Dpy = XOpenDisplay(display.empty() ? nullptr : display.c_str());
   int event = 0, error = 0;
   if (F->Dpy && !XFixesQueryExtension(F->Dpy, &event, &error)) {
     XCloseDisplay(F->Dpy);

@@ -20,6 +20,10 @@ bool OnXServer();
 class TXScreen {
 public:
   TXScreen();
+  // The X server of the display named (such as ":5"), not the program's own: for a test
+  // that drives another program there. Closed with the object, which must go before the
+  // server does.
+  explicit TXScreen(const std::string& display);
   ~TXScreen();
   TXScreen(const TXScreen&) = delete;
   TXScreen& operator=(const TXScreen&) = delete;

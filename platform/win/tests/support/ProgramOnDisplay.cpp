@@ -1,0 +1,202 @@
+// A private X server and a program started on it (see ProgramOnDisplay.h).
+#include "platform/win/tests/support/ProgramOnDisplay.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The longest the X server and the window manager may take to start on a busy machine.
+constexpr auto StartLimit = std::chrono::seconds(60);
+
+// Whether an executable of that name is on the PATH.
+bool OnPath(const std::string& Name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    if (!folder.empty() && access((folder + "/" + Name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The test's environment (unchanged when Display is empty), or that of a program shown on
+// Display: DISPLAY names it and the window system's SDL2 backend is chosen, on X, whatever
+// the test's own process uses.
+std::vector<std::string> EnvironmentFor(const std::string& Display) {
+  std::vector<std::string> result;
+  const auto replaced = [](const char* Entry) {
+    for (const char* name : {"DISPLAY=", "VELLUMOR_BACKEND=", "SDL_VIDEODRIVER="})
+      if (std::strncmp(Entry, name, std::strlen(name)) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (Display.empty() || !replaced(*e)) result.emplace_back(*e);
+  if (!Display.empty()) {
+    result.push_back("DISPLAY=" + Display);
+    result.push_back("VELLUMOR_BACKEND=sdl");
+    result.push_back("SDL_VIDEODRIVER=x11");
+  }
+  return result;
+}
+
+// Starts Arguments (the first is looked up on the PATH) with the environment given; the
+// file actions (may be null) are applied in the child. -1 when it cannot be started.
+pid_t Spawn(std::vector<std::string> Arguments, std::vector<std::string> Environment,
+            const posix_spawn_file_actions_t* Actions) {
+  std::vector<char*> argv, envp;
+  for (std::string& a : Arguments)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : Environment)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], Actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+void KillAndWait(pid_t& Pid) {
+  if (Pid <= 0) return;
+  kill(Pid, SIGKILL);
+  waitpid(Pid, nullptr, 0);
+  Pid = -1;
+}
+
+} // namespace
+
+bool TPrivateXServer::Available(bool WindowManager) {
+  return OnPath("Xvfb") && (!WindowManager || OnPath("openbox"));
+}
+
+TPrivateXServer::TPrivateXServer(bool WindowManager) {
+  // The server picks a free display and writes its number to the pipe.
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  FServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp"},
+                  EnvironmentFor(""), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  const auto end = std::chrono::steady_clock::now() + StartLimit;
+  while (FServer > 0 && std::chrono::steady_clock::now() < end &&
+         number.find('\n') == std::string::npos) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c[16];
+    const ssize_t n = read(fds[0], c, sizeof c);
+    if (n <= 0) break;
+    number.append(c, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) return;
+  const std::string display = ":" + number.substr(0, number.find('\n'));
+  if (WindowManager) {
+    // Openbox runs its start-up command once it manages the screen.
+    // Its messages (and its complaint when its display goes) are kept out of the test's.
+    const std::string ready = (FFolder.Path() / "ready").string();
+    const std::string log = (FFolder.Path() / "openbox.log").string();
+    posix_spawn_file_actions_t output;
+    posix_spawn_file_actions_init(&output);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
+      posix_spawn_file_actions_addopen(&output, fd, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0644);
+    FWindowManager = Spawn(
+        {"openbox", "--config-file", "/etc/xdg/openbox/rc.xml", "--startup", "touch " + ready},
+        EnvironmentFor(display), &output);
+    posix_spawn_file_actions_destroy(&output);
+    while (FWindowManager > 0 && !std::filesystem::exists(ready) &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!std::filesystem::exists(ready)) return;
+  }
+  FDisplay = display;
+}
+
+TPrivateXServer::~TPrivateXServer() {
+  KillAndWait(FWindowManager);
+  KillAndWait(FServer);
+}
+
+void TPrivateXServer::Kill() {
+  KillAndWait(FServer);
+}
+
+TProgramCopy::TProgramCopy(const std::string& Program, const std::string& Settings,
+                           const std::vector<std::string>& Arguments, const std::string& Display)
+    : FName(std::filesystem::path(Program).filename().string()) {
+  const std::filesystem::path program = FFolder.Path() / FName;
+  std::error_code linked;
+  std::filesystem::create_hard_link(Program, program, linked);
+  if (linked) std::filesystem::copy_file(Program, program);
+  std::ofstream(SettingsPath()) << Settings;
+  const std::string errors = (FFolder.Path() / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> arguments{program.string()};
+  arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
+  FPid = Spawn(arguments, EnvironmentFor(Display), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+TProgramCopy::~TProgramCopy() {
+  KillAndWait(FPid);
+}
+
+std::string TProgramCopy::SettingsPath() const {
+  return (FFolder.Path() / (FName + ".ini")).string();
+}
+
+std::string TProgramCopy::Settings() const {
+  std::ifstream in(SettingsPath());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TProgramCopy::ErrorOutput() const {
+  std::ifstream in(FFolder.Path() / "stderr.txt");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool TProgramCopy::Running() {
+  if (FPid <= 0) return false;
+  if (waitpid(FPid, &FStatus, WNOHANG) != FPid) return true;
+  FPid = -1;
+  FSignalled = WIFSIGNALED(FStatus);
+  FCore = FSignalled && WCOREDUMP(FStatus);
+  return false;
+}
+
+void TProgramCopy::Signal(int Number) const {
+  if (FPid > 0) kill(FPid, Number);
+}
+
+int TProgramCopy::WaitForEnd(std::chrono::seconds Limit) {
+  const auto end = std::chrono::steady_clock::now() + Limit;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
+}

@@ -1,0 +1,76 @@
+// A program of the system started by a test as a user starts it, on an X server of the
+// test's own that the test can end (as a desktop session ends, a remote display drops or
+// the server crashes). TPrivateXServer is the X server (Xvfb, 1280x1024, 24 bits), on a
+// display number it picks itself, optionally with a window manager (openbox);
+// TProgramCopy is the program, copied into a folder of its own where its settings file
+// (its name with ".ini") is the test's, with its standard error kept.
+#pragma once
+
+#include "platform/rtl/tests/TempFolder.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class TPrivateXServer {
+public:
+  // Whether the X server (and, with WindowManager, openbox) is installed.
+  static bool Available(bool WindowManager);
+  // Starts the X server and, with WindowManager, openbox on it, waiting until it manages
+  // the screen; see IsRunning.
+  explicit TPrivateXServer(bool WindowManager);
+  // Ends whatever still runs.
+  ~TPrivateXServer();
+  TPrivateXServer(const TPrivateXServer&) = delete;
+  TPrivateXServer& operator=(const TPrivateXServer&) = delete;
+
+  // The server started (and the window manager with it).
+  bool IsRunning() const { return !FDisplay.empty(); }
+  // Its display name, ":N".
+  const std::string& Display() const { return FDisplay; }
+  // Ends the server at once (SIGKILL, as when it crashes) and waits until it is gone.
+  void Kill();
+
+private:
+  pid_t FServer = -1;
+  pid_t FWindowManager = -1;
+  std::string FDisplay;
+  TempFolder FFolder;
+};
+
+class TProgramCopy {
+public:
+  // Copies Program into a fresh folder, writes Settings as its settings file and starts it
+  // with Arguments on Display (empty: the test's own DISPLAY).
+  TProgramCopy(const std::string& Program, const std::string& Settings,
+               const std::vector<std::string>& Arguments = {}, const std::string& Display = "");
+  // Kills the program when it still runs.
+  ~TProgramCopy();
+  TProgramCopy(const TProgramCopy&) = delete;
+  TProgramCopy& operator=(const TProgramCopy&) = delete;
+
+  std::string SettingsPath() const;
+  std::string Settings() const;
+  // What the program wrote on its standard error so far.
+  std::string ErrorOutput() const;
+  // Whether the program still runs.
+  bool Running();
+  void Signal(int Number) const;
+  // Waits for the program's end, at most Limit; its exit status, 128 + the signal that
+  // ended it, or -1 when it did not end.
+  int WaitForEnd(std::chrono::seconds Limit);
+  // Whether it ended by a signal and whether that wrote a core file (as an abort does
+  // where core files are on).
+  bool EndedBySignal() const { return FSignalled; }
+  bool DumpedCore() const { return FCore; }
+
+private:
+  TempFolder FFolder;
+  std::string FName;
+  pid_t FPid = -1;
+  int FStatus = 0;
+  bool FSignalled = false;
+  bool FCore = false;
+};

@@ -1,0 +1,91 @@
+// The reader program started as a user starts it, on an X server of the test's own (Xvfb,
+// without and with a window manager), driven with real input through that server: when the
+// server goes away, idle or with a modal dialog open, the program ends at once with the
+// status of a cancelled program, one line naming the display, and its settings written as
+// on a close.
+#include "platform/win/tests/support/ProgramOnDisplay.h"
+#include "platform/win/tests/support/XScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* ProgramTitle = "Vellumor 1.1.0";
+// The longest any step of the program may take on a busy machine.
+constexpr auto StepLimit = std::chrono::seconds(90);
+// How long the program may take to end after its display went away, on a busy machine.
+constexpr auto LostDisplayLimit = std::chrono::seconds(30);
+
+// Waits until done() holds, at most StepLimit; whether it does.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + StepLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// "Options" in the window's client area of width Width: the second button from the right
+// of the top panel (after the 25-pixel web button, 2 pixels apart and from the edge).
+POINT OptionsButton(int Width) {
+  return POINT{Width - 2 - 25 - 2 - 70 / 2, 2 + 25 / 2};
+}
+
+TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
+  if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
+  for (const bool windowManager : {false, true}) {
+    if (windowManager && !TPrivateXServer::Available(true)) continue;
+    for (const bool dialogOpen : {false, true}) {
+      SCOPED_TRACE(std::string(dialogOpen ? "with the font dialog open" : "idle") +
+                   (windowManager ? ", under openbox" : ""));
+      TPrivateXServer server(windowManager);
+      ASSERT_TRUE(server.IsRunning()) << "the X server did not start";
+      // Without a database: the welcome page.
+      TProgramCopy program(VELLUMOR_READER_PROGRAM, "[Options]\nSearch=lost display\n", {},
+                           server.Display());
+      {
+        TXScreen screen(server.Display());
+        ASSERT_TRUE(screen.IsOpen());
+        RECT window, dialog;
+        ASSERT_TRUE(WaitFor([&] { return screen.WindowRect(ProgramTitle, window); }))
+            << "the program's window did not show";
+        if (dialogOpen) {
+          // Options, then "Proportional Font ..." of its menu (the third item; the
+          // separators are passed over).
+          const POINT options = OptionsButton(window.right - window.left);
+          screen.Click(window.left + options.x, window.top + options.y);
+          for (int i = 0; i < 3; ++i)
+            screen.PressKey(XK_Down);
+          screen.PressKey(XK_Return);
+          ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Font", dialog); }))
+              << "the font dialog did not show";
+          SavePictureToLookAt(std::string("reader-lost-display-font-dialog") +
+                                  (windowManager ? "-openbox" : ""),
+                              screen);
+        }
+      }
+      server.Kill();
+      EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
+      EXPECT_FALSE(program.EndedBySignal());
+      EXPECT_FALSE(program.DumpedCore());
+      EXPECT_EQ(program.ErrorOutput(),
+                "Vellumor: lost the connection to the X display " + server.Display() + "\n");
+      // Written anew as on a close (with CR LF): the options and the window's placement.
+      const std::string settings = program.Settings();
+      EXPECT_NE(settings.find("Search=lost display\r\n"), std::string::npos) << settings;
+      EXPECT_NE(settings.find("PropFontName=Arial\r\n"), std::string::npos) << settings;
+      EXPECT_NE(settings.find("[frmMain]\r\n"), std::string::npos) << settings;
+      EXPECT_NE(settings.find("\r\nNormPos="), std::string::npos) << settings;
+    }
+  }
+}
+
+} // namespace
