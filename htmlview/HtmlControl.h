@@ -327,7 +327,9 @@ public:
   void DocumentBackgroundChanged();
   // The horizontal bar's OnScroll.
   void HScrollChanging(TObject* sender, TScrollCode code, int32_t& scrollPos);
-  void Repaint();
+  // Hides the embedded panels and the focus frame, then repaints: the paint shows each
+  // again where it belongs.
+  void Repaint() override;
 
   // Published properties.
   std::string DefFontName = "Times New Roman";

@@ -565,8 +565,9 @@ public:
   // States itself is: a style changes its states only in a copy of its own once they are
   // shared (TProperties::OwnLinkStates), and link fonts are read only.
   void TakeLinkFonts(const std::shared_ptr<TFontInfoArray>& states, const TFontObj* neighbour);
-  // Takes Font in place of the current one.
-  void SwapFont(std::unique_ptr<TMyFont> font);
+  // Takes Font in place of the current one and measures the run again. Shared: Font is
+  // also other runs' (from the document's TRunFontMemo) and is never changed through this run.
+  void SwapFont(std::shared_ptr<TMyFont> font, bool shared);
   // Takes the font of Properties in place of the current one: a copy of its style font
   // with the character set the text layer chose, shared with the other runs of the
   // document in that font.

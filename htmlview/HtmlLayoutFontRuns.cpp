@@ -153,22 +153,18 @@ void TFontObj::TakeLinkFonts(const std::shared_ptr<TFontInfoArray>& states,
   ComputeMetrics();
 }
 
-void TFontObj::SwapFont(std::unique_ptr<TMyFont> font) {
+void TFontObj::SwapFont(std::shared_ptr<TMyFont> font, bool shared) {
   Font = std::move(font);
-  FFontShared = false;
+  FFontShared = shared;
   ComputeMetrics();
 }
 
 void TFontObj::TakeStyleFont(TProperties* properties) {
   properties->MadeFont();
-  if (TRunFontMemo* memo = FontMemo()) {
-    Font = memo->Plain(properties->cachedFont);
-    FFontShared = true;
-  } else {
-    Font = std::make_shared<TMyFont>(*properties->cachedFont);
-    FFontShared = false;
-  }
-  ComputeMetrics();
+  if (TRunFontMemo* memo = FontMemo())
+    SwapFont(memo->Plain(properties->cachedFont), true);
+  else
+    SwapFont(std::make_shared<TMyFont>(*properties->cachedFont), false);
 }
 
 void TFontObj::ApplyFontInfo(const ThtFontInfo& info) {

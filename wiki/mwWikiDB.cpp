@@ -380,9 +380,12 @@ int64_t TmwWikiDB::RandomArticleId() {
       walk->BindInt64(1, id);
       if (walk->Step() != SQLITE_ROW) break;
       id = walk->ColumnInt64(0);
-      const std::string title = walk->ColumnStr(1);
+      // The title is parsed where the engine holds it: the slices live until the reset.
+      const auto* title = reinterpret_cast<const char*>(walk->ColumnText(1));
+      const auto bytes = static_cast<uint32_t>(walk->ColumnBytes(1));
       mwTitleRec parsed;
-      if (ParseTitleStr(title, parsed) > 0 && (!parsed.NameSpace || parsed.NameSpace->Id == 0))
+      if (ParseTitleBuf(title, bytes, parsed) > 0 &&
+          (!parsed.NameSpace || parsed.NameSpace->Id == 0))
         return id;
       if (id == INT64_MAX) break;
       ++id;

@@ -247,6 +247,44 @@ TEST(CssFonts, LinkStateFontsFollowMergedValues) {
   EXPECT_EQ(other.linkStates->info[2].name, "Arial");
 }
 
+TEST(CssFonts, LinkStatesCopyAllFourFontsWithEveryField) {
+  TProperties link;
+  link.inLink = true;
+  link.linkStates = std::make_shared<TFontInfoArray>();
+  const TFontStyles styles[4] = {fsUnderline, fsItalic, fsBold, fsBold | fsStrikeOut};
+  for (int i = 0; i < 4; ++i) {
+    ThtFontInfo& info = link.linkStates->info[static_cast<size_t>(i)];
+    info.name = "Face " + std::to_string(i);
+    info.size = 8 + i;
+    info.style = styles[i];
+    info.colour = 0x010101 * (i + 1);
+    info.textBackground = 0x100000 * (i + 1);
+    info.charset = static_cast<uint8_t>(161 + i);
+    info.letterSpacing = std::to_string(i) + "px";
+  }
+  TFontInfoArray target;
+  for (ThtFontInfo& info : target.info) {
+    info.name = "Old";
+    info.size = 30;
+    info.letterSpacing = 5;
+  }
+  link.CopyLinkStatesTo(target);
+  for (size_t i = 0; i < 4; ++i) {
+    const ThtFontInfo &got = target.info[i], &want = link.linkStates->info[i];
+    EXPECT_EQ(got.name, want.name) << i;
+    EXPECT_EQ(got.size, want.size) << i;
+    EXPECT_EQ(got.style, want.style) << i;
+    EXPECT_EQ(got.colour, want.colour) << i;
+    EXPECT_EQ(got.textBackground, want.textBackground) << i;
+    EXPECT_EQ(got.charset, want.charset) << i;
+    EXPECT_TRUE(got.letterSpacing == want.letterSpacing) << i;
+  }
+  // A copy: later changes of the element's states leave it as it was.
+  link.SetUnlessOwn(piColor, 0x00FF00);
+  EXPECT_EQ(link.linkStates->info[0].colour, 0x00FF00);
+  EXPECT_EQ(target.info[0].colour, 0x010101);
+}
+
 TEST(CssFonts, MyFontAssignCopiesMetrics) {
   TMyFont a, b;
   a.SetName("Arial");

@@ -251,6 +251,30 @@ TEST(CssProperties, Getters) {
   EXPECT_TRUE(percent);
 }
 
+TEST(CssProperties, FontVariantAndOwnBackground) {
+  TProperties p;
+  EXPECT_EQ(p.GetFontVariant(), "normal");
+  p.values[piFontVariant] = "small-caps";
+  EXPECT_EQ(p.GetFontVariant(), "small-caps");
+  p.values[piFontVariant] = 3;
+  EXPECT_EQ(p.GetFontVariant(), "normal");
+
+  // The background colour counts only when the element set it itself, as a colour.
+  EXPECT_EQ(p.GetOwnBackground(), NoColor);
+  p.values[piBackgroundColor] = 0x00FF8040;
+  EXPECT_EQ(p.GetOwnBackground(), NoColor);
+  p.own[piBackgroundColor] = true;
+  EXPECT_EQ(p.GetOwnBackground(), 0x00FF8040);
+  p.values[piBackgroundColor] = "transparent";
+  EXPECT_EQ(p.GetOwnBackground(), NoColor);
+  TProperties set;
+  set.SetUnlessOwn(piBackgroundColor, 0x102030);
+  EXPECT_EQ(set.GetOwnBackground(), 0x102030);
+  TProperties child;
+  child.InheritFrom("span", set);
+  EXPECT_EQ(child.GetOwnBackground(), NoColor);
+}
+
 TEST(CssProperties, BoxLengths) {
   TProperties p;
   p.SetByName("border-top-style", "solid");

@@ -240,3 +240,49 @@ TEST(GifAnimation, DrawsFramesThroughTheMask) {
   image->Draw(other.GetCanvas(), 0, 0, 2, 2);
   EXPECT_EQ(other.ReadPixels()[0], 0xFFFFFFu);
 }
+
+TEST(GifAnimation, MaskedBitmapDrawnThroughTheCanvasKeepsTheBackgroundWhereTransparent) {
+  // A 4 x 2 bitmap, red on the left half and blue on the right; its mask makes the top
+  // row's middle two pixels and the bottom-left pixel transparent (white).
+  ThtBitmap bitmap;
+  const std::vector<uint32_t> colours = {0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF,
+                                         0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF};
+  bitmap.SetPixels(4, 2, colours.data());
+  bitmap.MaskBitmap = std::make_unique<TBitmap>();
+  const std::vector<uint32_t> mask = {0, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0};
+  bitmap.MaskBitmap->SetPixels(4, 2, mask.data());
+  bitmap.MaskBitmap->SetMonochrome(true);
+  bitmap.HasMask = true;
+
+  // The framework's canvas draws any graphic through the graphic's own Draw: at its own
+  // size at (1, 1), and stretched to twice its size at (10, 0).
+  TBitmap target;
+  std::vector<uint32_t> green(20 * 6, 0x00A000);
+  target.SetPixels(20, 6, green.data());
+  target.GetCanvas()->Draw(1, 1, &bitmap);
+  target.GetCanvas()->StretchDraw(RECT{10, 0, 18, 4}, &bitmap);
+  const std::vector<uint32_t> drawn = target.ReadPixels();
+  SavePictureToLookAt("masked_bitmap_drawn", drawn, 20, 6);
+  auto at = [&](int x, int y) { return drawn[static_cast<size_t>(y * 20 + x)]; };
+  const uint32_t r = 0xFF0000, b = 0x0000FF, g = 0x00A000;
+  const std::vector<uint32_t> row1 = {g, r, g, g, b, g}, row2 = {g, g, r, b, b, g};
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(at(x, 0), g) << x;
+    EXPECT_EQ(at(x, 1), row1[static_cast<size_t>(x)]) << x;
+    EXPECT_EQ(at(x, 2), row2[static_cast<size_t>(x)]) << x;
+    EXPECT_EQ(at(x, 3), g) << x;
+  }
+  // Stretched, each source pixel covers 2 x 2.
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const size_t i = static_cast<size_t>((y / 2) * 4 + x / 2);
+      EXPECT_EQ(at(10 + x, y), mask[i] ? g : colours[i]) << x << "," << y;
+    }
+  EXPECT_EQ(at(18, 0), g);
+
+  // Without its mask the whole bitmap is copied.
+  bitmap.HasMask = false;
+  target.GetCanvas()->Draw(1, 3, &bitmap);
+  EXPECT_EQ(target.GetCanvas()->GetPixel(2, 3), static_cast<TColor>(RGB(255, 0, 0)));
+  EXPECT_EQ(target.GetCanvas()->GetPixel(1, 4), static_cast<TColor>(RGB(255, 0, 0)));
+}

@@ -423,6 +423,73 @@ TEST_F(HtmlControlInput, LinksToFilesLoadThemWithAHistory) {
   EXPECT_EQ(changes, 3);
 }
 
+TEST_F(HtmlControlInput, ALinkToAnImageFileShowsThePictureAsTheDocument) {
+  Make(300, 200);
+  // A 40 x 30 picture in four quadrants: red, green / blue, yellow.
+  const uint32_t red = 0xFF0000, green = 0x00C000, blue = 0x0000FF, yellow = 0xFFFF00;
+  std::vector<uint32_t> quadrants(40 * 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      quadrants[static_cast<size_t>(y * 40 + x)] =
+          y < 15 ? (x < 20 ? red : green) : (x < 20 ? blue : yellow);
+  TBitmap picture;
+  picture.SetPixels(40, 30, quadrants.data());
+  const std::string image = TempPath("picture.bmp");
+  picture.SaveToFile(image);
+  const std::string first =
+      TempFile("first.htm", "<title>First</title><p><a href=\"" + image + "\">the picture</a></p>");
+  viewer->SetHistoryMaxCount(5);
+  viewer->OpenHtmlFile(first);
+  Pump();
+  ClickAt(PointOf(u"the picture"));
+
+  EXPECT_EQ(viewer->CurrentFileName, image);
+  EXPECT_EQ(viewer->LoadKind, 2);
+  SavePictureToLookAt("viewer_open_image_file", viewer->GetPaintPanel()->GetHandle());
+  // The picture is drawn whole and unscaled: the bounds of each colour on the panel.
+  int w = 0, h = 0;
+  const std::vector<uint32_t> shown = Pixels(w, h);
+  auto bounds = [&](uint32_t colour) {
+    RECT r{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((shown[static_cast<size_t>(y * w + x)] & 0xFFFFFF) == colour) {
+          r.left = std::min<LONG>(r.left, x);
+          r.top = std::min<LONG>(r.top, y);
+          r.right = std::max<LONG>(r.right, x + 1);
+          r.bottom = std::max<LONG>(r.bottom, y + 1);
+        }
+    return r;
+  };
+  const RECT r = bounds(red), g = bounds(green), b = bounds(blue), y = bounds(yellow);
+  EXPECT_EQ(r.right - r.left, 20);
+  EXPECT_EQ(r.bottom - r.top, 15);
+  EXPECT_EQ(r.left, viewer->MarginWidth);
+  EXPECT_EQ(g.left, r.right);
+  EXPECT_EQ(g.top, r.top);
+  EXPECT_EQ(b.top, r.bottom);
+  EXPECT_EQ(b.left, r.left);
+  EXPECT_EQ(y.right - y.left, 20);
+  EXPECT_EQ(y.bottom - y.top, 15);
+  EXPECT_EQ(y.left, r.right);
+  EXPECT_EQ(y.top, r.bottom);
+
+  // The page left is in the history: back shows it, forward the picture again.
+  ASSERT_EQ(viewer->GetHistory()->GetCount(), 2);
+  EXPECT_EQ(viewer->GetHistory()->Get(0), image);
+  viewer->SetHistoryIndex(1);
+  Pump();
+  EXPECT_EQ(viewer->GetDocumentTitle(), "First");
+  EXPECT_EQ(viewer->LoadKind, 0);
+  viewer->SetHistoryIndex(0);
+  Pump();
+  EXPECT_EQ(viewer->CurrentFileName, image);
+  EXPECT_EQ(Pixels(w, h), shown);
+  // No name: nothing happens.
+  viewer->OpenImageFile("");
+  EXPECT_EQ(viewer->CurrentFileName, image);
+}
+
 TEST_F(HtmlControlInput, BackAndForwardBringBackWhatTheFormsHeld) {
   Make(300, 200);
   const std::string second = TempFile("form-second.htm", "<title>Second</title><p>second</p>");

@@ -191,6 +191,39 @@ TEST_F(HtmlControlPicture, TheFrameFollowsTheBorderStyleAndTheFocus) {
   }
 }
 
+TEST_F(HtmlControlPicture, RepaintDrawsTheDocumentAgainOverWhatElseWasDrawn) {
+  Make(320, 300);
+  Load(TextPage);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> shown = Pixels(w, h);
+  // Something else draws over the panel's window: the document's pixels are gone.
+  HWND panel = viewer->GetPaintPanel()->GetHandle();
+  HDC dc = GetDC(panel);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
+  const RECT spoilt{20, 10, 250, 200};
+  FillRect(dc, &spoilt, brush);
+  DeleteObject(brush);
+  ReleaseDC(panel, dc);
+  const std::vector<uint32_t> spoiltPixels = Pixels(w, h);
+  SavePictureToLookAt("viewer_before_repaint", panel);
+  ASSERT_EQ(spoiltPixels[static_cast<size_t>(100 * w + 100)] & 0xFFFFFF, 0xFF00FFu);
+  ASSERT_NE(spoiltPixels, shown);
+  // Repaint draws the whole document again at once, before any message is handled.
+  viewer->Repaint();
+  SavePictureToLookAt("viewer_after_repaint", panel);
+  EXPECT_EQ(Pixels(w, h), shown);
+  ExpectPicture("control-text.png");
+
+  // The framework's Refresh of any control reaches the viewer's own repaint.
+  dc = GetDC(panel);
+  brush = CreateSolidBrush(RGB(255, 0, 255));
+  FillRect(dc, &spoilt, brush);
+  DeleteObject(brush);
+  ReleaseDC(panel, dc);
+  static_cast<TControl*>(viewer)->Refresh();
+  EXPECT_EQ(Pixels(w, h), shown);
+}
+
 TEST(BackgroundTiles, StartsAndEndsFollowPlacementAndRepeat) {
   using P = BackgroundPlacement;
   struct Case {

@@ -146,6 +146,11 @@ TEST_F(FontRuns, ParagraphRunsFollowStyleChanges) {
   auto* s = new TSection(doc.get(), true, nullptr, plain, nullptr);
   s->StartFontRun(bold); // nothing added yet: the first run's font is replaced
   EXPECT_EQ(s->FontRuns.GetCount(), 1);
+  const TFontObj* first = s->FontRuns.Items(0);
+  EXPECT_TRUE(first->Font->GetStyle() & fsBold);
+  // ... and the run is measured in it.
+  EXPECT_EQ(first->MaxCharWidth, bold->cachedFont->maxCharWidth);
+  EXPECT_EQ(first->LineHeight, bold->cachedFont->height + bold->cachedFont->externalLeading);
   Fill(s, u"ab ");
   s->StartFontRun(plain);
   Fill(s, u"cd");

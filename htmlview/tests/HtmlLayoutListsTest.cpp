@@ -144,6 +144,24 @@ TEST_F(ListItems, TheFirstBaselineIsRecordedForTheMarker) {
   EXPECT_EQ(doc->FirstBaselineSlot, nullptr);
 }
 
+TEST_F(ListItems, AnItemIsABlockBoxWhenItsDisplayIsSet) {
+  Parse("<ul><li>plain<li style=\"display:block\">block<li style=\"display:inline\">inline"
+        "</ul><div>division</div>");
+  const std::vector<TBlockLI*> items = Items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FALSE(items[0]->IsBlockBox());
+  EXPECT_TRUE(items[1]->IsBlockBox());
+  EXPECT_TRUE(items[2]->IsBlockBox());
+  // Any other block is one.
+  TBlock* division = nullptr;
+  for (int32_t i = 0; i < BodyBlock()->ContentCell()->GetCount() && !division; ++i) {
+    auto* block = dynamic_cast<TBlock*>(BodyBlock()->ContentCell()->Section(i));
+    if (block && !dynamic_cast<TBlockLI*>(block)) division = block;
+  }
+  ASSERT_NE(division, nullptr);
+  EXPECT_TRUE(division->IsBlockBox());
+}
+
 TEST_F(ListItems, RulesOfParsedPages) {
   struct Case {
     const char* html;

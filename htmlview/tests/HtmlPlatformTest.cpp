@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -58,6 +61,86 @@ TEST(HtmlPlatform, ViewerPaletteLayout) {
   for (size_t i = 10; i <= 245; ++i)
     own.insert({p[i].peRed, p[i].peGreen, p[i].peBlue});
   EXPECT_EQ(own.size(), 236u);
+}
+
+// The viewer measures the screen once per process: each depth is measured in a process of
+// its own, in which the screen reports that depth before the viewer first asks. The child
+// writes what it found wrong and exits with 1, or exits with 0.
+class HtmlPlatformDeathTest : public ::testing::Test {
+protected:
+  static void ExpectMeasuredAs(int bitsPerPixel, void (*check)(std::string& wrong)) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          SetScreenColorDepthForTesting(bitsPerPixel);
+          std::string wrong;
+          check(wrong);
+          std::fputs(wrong.c_str(), stderr);
+          std::exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << bitsPerPixel << " bits per pixel";
+  }
+};
+
+TEST_F(HtmlPlatformDeathTest, ScreenOf256ColoursGetsTheViewersPalette) {
+  ExpectMeasuredAs(8, [](std::string& wrong) {
+    auto expect = [&wrong](bool ok, const std::string& what) {
+      if (!ok) wrong += what + "\n";
+    };
+    expect(ScreenColorBits() == 8, "colour bits " + std::to_string(ScreenColorBits()));
+    expect(PaletteFlag() == 0x02000000, "palette flag " + std::to_string(PaletteFlag()));
+    HPALETTE palette = ScreenPalette();
+    expect(palette != nullptr, "no palette");
+    if (!palette) return;
+    expect(GetPaletteEntries(palette, 0, 0, nullptr) == 256, "not 256 entries");
+    TPaletteEntries p{}, system{};
+    GetPaletteEntries(palette, 0, 256, p.data());
+    HDC screen = GetDC(nullptr);
+    GetSystemPaletteEntries(screen, 0, 256, system.data());
+    ReleaseDC(nullptr, screen);
+    auto same = [](const PALETTEENTRY& a, int r, int g, int b) {
+      return a.peRed == r && a.peGreen == g && a.peBlue == b && a.peFlags == 0;
+    };
+    auto at = [](size_t i) { return "entry " + std::to_string(i); };
+    // The screen's static colours stay where the system has them: black first, white last.
+    expect(same(p[0], 0, 0, 0) && same(p[255], 255, 255, 255), "black and white");
+    for (size_t i : {0u, 1u, 9u, 246u, 250u, 255u})
+      expect(same(p[i], system[i].peRed, system[i].peGreen, system[i].peBlue), at(i));
+    // The cube, red running fastest, then green, then blue, without white.
+    const int levels[6] = {55, 115, 165, 205, 235, 255};
+    size_t n = 10;
+    for (int b : levels)
+      for (int g : levels)
+        for (int r : levels) {
+          if (r == 255 && g == 255 && b == 255) continue;
+          expect(same(p[n], r, g, b), at(n));
+          ++n;
+        }
+    expect(n == 225, "cube ends at " + std::to_string(n));
+    // The greys the cube lacks, then the near-white.
+    for (int i = 1; i <= 23; ++i) {
+      if (i == 7 || i == 15 || i == 21) continue;
+      expect(same(p[n], 5 * i + 130, 5 * i + 130, 5 * i + 130), at(n));
+      ++n;
+    }
+    expect(n == 245, "greys end at " + std::to_string(n));
+    expect(same(p[245], 255, 255, 254), at(245));
+  });
+}
+
+TEST_F(HtmlPlatformDeathTest, OtherDepthsMakeNoPalette) {
+  // 16 colours: palette-relative colours, but no palette of the viewer's; 16 bits: neither.
+  ExpectMeasuredAs(4, [](std::string& wrong) {
+    if (ScreenColorBits() != 4) wrong += "colour bits not 4\n";
+    if (ScreenPalette()) wrong += "a palette\n";
+    if (PaletteFlag() != 0x02000000) wrong += "no palette flag\n";
+  });
+  ExpectMeasuredAs(16, [](std::string& wrong) {
+    if (ScreenColorBits() != 24) wrong += "colour bits not 24\n";
+    if (ScreenPalette()) wrong += "a palette\n";
+    if (PaletteFlag() != 0) wrong += "a palette flag\n";
+  });
 }
 
 } // namespace

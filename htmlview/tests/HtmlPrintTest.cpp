@@ -6,6 +6,7 @@
 
 #include "htmlview/HtmlLayoutTables.h"
 #include "htmlview/HtmlPrint.h"
+#include "htmlview/tests/GifDecoderTestFiles.h"
 
 #include "platform/rtl/tests/TempFolder.h"
 #include "platform/win/tests/PdfFile.h"
@@ -470,6 +471,59 @@ TEST_F(HtmlPrint, TableCellAndBulletImagesArePrinted) {
     EXPECT_EQ(counts[table] > 20, backgrounds);
     EXPECT_EQ(counts[cell] > 20, backgrounds);
   }
+}
+
+TEST_F(HtmlPrint, AnAnimatedGifIsPrintedAsItsFrameWithItsTransparency) {
+  // Two frames of 12 x 12: a red square with a transparent 4 x 4 middle, then green.
+  giftest::Frame ring;
+  ring.width = ring.height = 12;
+  ring.hasControl = true;
+  ring.transparent = 3;
+  ring.delay = 50;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      ring.pixels.push_back(x >= 4 && x < 8 && y >= 4 && y < 8 ? 3 : 0);
+  giftest::Frame green = ring;
+  green.pixels.assign(144, 1);
+  green.transparent = -1;
+  const std::string gif = giftest::Header(12, 12, {0xFF0000, 0x00C000, 0x0000FF, 0xFFFFFF}) +
+                          giftest::Netscape(0) + giftest::ImageBlock(ring) +
+                          giftest::ImageBlock(green) + ";";
+  const std::string file = TempFile("moving.gif", gif);
+  Load("<html><body bgcolor=\"#ffffff\"><p>Before<br><img src=\"" + file +
+       "\" width=96 height=96><br>After</p></body></html>");
+  ASSERT_EQ(Print(), 1);
+  const std::string png = (dir.Path() / "gif-page.png").string();
+  cairo_surface_t* page = pdffile::Render(pdf, 1, 100, png);
+  ASSERT_NE(page, nullptr);
+  SavePictureToLookAt("viewer_printed_gif_page", [&](const std::string& to) {
+    std::filesystem::copy_file(png, to, std::filesystem::copy_options::overwrite_existing);
+  });
+  const int pw = cairo_image_surface_get_width(page), ph = cairo_image_surface_get_height(page);
+  RECT red{pw, ph, -1, -1};
+  int reds = 0, greens = 0;
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) {
+      const uint32_t p = pdffile::Pixel(page, x, y);
+      greens += p == 0x00C000;
+      if (p != 0xFF0000) continue;
+      ++reds;
+      red.left = std::min<LONG>(red.left, x);
+      red.top = std::min<LONG>(red.top, y);
+      red.right = std::max<LONG>(red.right, x + 1);
+      red.bottom = std::max<LONG>(red.bottom, y + 1);
+    }
+  // 96 pixels of the screen are an inch on paper: 100 pixels at 100 dpi, give or take the
+  // rounding of the page's scale.
+  EXPECT_NEAR(red.right - red.left, 100, 3);
+  EXPECT_NEAR(red.bottom - red.top, 100, 3);
+  // The first frame is printed, its transparent middle showing the white page.
+  EXPECT_NEAR(reds, 100 * 100 * 8 / 9, 400);
+  EXPECT_EQ(greens, 0);
+  const int cx = (red.left + red.right) / 2, cy = (red.top + red.bottom) / 2;
+  EXPECT_EQ(pdffile::Pixel(page, cx, cy), 0xFFFFFFu);
+  EXPECT_EQ(pdffile::Pixel(page, red.left + 5, cy), 0xFF0000u);
+  cairo_surface_destroy(page);
 }
 
 TEST_F(HtmlPrint, ChineseAndJapaneseTextIsPrintedInGlyphs) {

@@ -454,7 +454,9 @@ public:
   virtual void DefaultHandler(TMessage& message);
   virtual void Invalidate();
   virtual void Update();
-  void Repaint();
+  // Invalidates and paints at once; controls that draw through child windows of their own
+  // override it (Refresh calls it too).
+  virtual void Repaint();
   void Refresh() { Repaint(); }
   void BringToFront();
   void SendToBack();

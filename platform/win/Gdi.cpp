@@ -99,6 +99,10 @@ COLORREF FromPixel(uint32_t p) {
 HGDIOBJ gStock[20];
 HBRUSH gSysBrushes[31];
 std::once_flag gStockOnce;
+// The screen's bits per pixel as the display's device contexts report them (tests of
+// palette-based screens lower it), and the static colours such a screen reserves.
+std::atomic<int> gScreenBits{32};
+constexpr int NumStaticColours = 20;
 
 void MakeStock() {
   auto brush = [](UINT style, COLORREF c) {
@@ -143,9 +147,9 @@ void MakeStock() {
   gStock[DEFAULT_GUI_FONT] = font(u"Tahoma", -11, false);
   auto pal = std::make_unique<PaletteObj>();
   pal->stock = true;
-  for (int i = 0; i < 20; i++) {
+  for (int i = 0; i < NumStaticColours; i++) {
     // The 20 static colours: the first and last ten of the system palette.
-    static const BYTE rgb[20][3] = {
+    static const BYTE rgb[NumStaticColours][3] = {
         {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
         {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
         {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
@@ -525,6 +529,8 @@ int GetDeviceCaps(HDC h, int index) {
   int dpi = printer ? dc->dpi : 96;
   SIZE scr = CurrentBackend().ScreenSize();
   int wd = printer ? dc->pageWidth : scr.cx, ht = printer ? dc->pageHeight : scr.cy;
+  const int bits = gScreenBits.load();
+  const bool paletted = !printer && bits <= 8;
   switch (index) {
   case DRIVERVERSION:
     return 0x4000;
@@ -541,21 +547,22 @@ int GetDeviceCaps(HDC h, int index) {
   case PHYSICALHEIGHT:
     return ht;
   case BITSPIXEL:
-    return 32;
+    return printer ? 32 : bits;
   case PLANES:
     return 1;
   case NUMCOLORS:
-    return -1;
+    return paletted ? NumStaticColours : -1;
   case RASTERCAPS:
-    return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
+    return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB | (paletted ? RC_PALETTE : 0);
   case LOGPIXELSX:
   case LOGPIXELSY:
     return dpi;
   case SIZEPALETTE:
+    return paletted ? 1 << bits : 0;
   case NUMRESERVED:
-    return 0;
+    return paletted ? NumStaticColours : 0;
   case COLORRES:
-    return 24;
+    return paletted ? 18 : 24;
   case PHYSICALOFFSETX:
   case PHYSICALOFFSETY:
     return 0;
@@ -1220,8 +1227,28 @@ UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEEN
   return n;
 }
 
-UINT GetSystemPaletteEntries(HDC, UINT, UINT, PALETTEENTRY*) {
-  return 0;
+UINT GetSystemPaletteEntries(HDC h, UINT start, UINT count, PALETTEENTRY* entries) {
+  const UINT size = static_cast<UINT>(GetDeviceCaps(h, SIZEPALETTE));
+  if (size == 0) return 0;
+  if (!entries) return size;
+  // The static colours of the stock palette: its first half at the start, its second at
+  // the end of the system palette.
+  auto* stock = GetAs<PaletteObj>(GetStockObject(DEFAULT_PALETTE), ObjKind::Palette);
+  const UINT half = NumStaticColours / 2;
+  UINT n = 0;
+  for (UINT i = start; i < size && n < count; ++i, ++n) {
+    if (i < half)
+      entries[n] = stock->entries[i];
+    else if (i >= size - half)
+      entries[n] = stock->entries[i - (size - NumStaticColours)];
+    else
+      entries[n] = PALETTEENTRY{0, 0, 0, 0};
+  }
+  return n;
+}
+
+void SetScreenColorDepthForTesting(int bitsPerPixel) {
+  gScreenBits.store(bitsPerPixel);
 }
 
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {

@@ -139,6 +139,34 @@ TEST(TmwWiki, ParseTitle) {
   EXPECT_EQ(bild.title, "X");
 }
 
+TEST(TmwWiki, ParseTitleBufReadsOnlyTheBytesItIsGiven) {
+  // The buffer goes on past the length, as a column of the database engine's may: the
+  // title ends where the length does.
+  TmwWiki wiki;
+  const std::string buffer = "Category:Foo#Bar and more";
+  const struct {
+    uint32_t len;
+    Parsed want;
+  } cases[] = {
+      {12, {12, "", 14, "Foo", ""}},
+      {16, {16, "", 14, "Foo", "#Bar"}},
+      {25, {25, "", 14, "Foo", "#Bar and more"}},
+      {9, {0, "", 14, "", ""}},
+      {0, {0, "", None, "", ""}},
+  };
+  for (const auto& c : cases) {
+    mwTitleRec t;
+    const uint32_t n = wiki.ParseTitleBuf(buffer.data(), c.len, t);
+    EXPECT_EQ(n, c.want.result) << c.len;
+    if (n == 0) continue;
+    EXPECT_EQ(t.NameSpace ? t.NameSpace->Id : None, c.want.nameSpace) << c.len;
+    EXPECT_EQ(Str(t.Title), c.want.title) << c.len;
+    EXPECT_EQ(Str(t.Fragment), c.want.fragment) << c.len;
+    // The slices point into the buffer itself.
+    EXPECT_EQ(t.Title.Text, buffer.data() + 9) << c.len;
+  }
+}
+
 TEST(TmwWiki, TitleTextAndLanguageLinks) {
   TmwWiki wiki;
   wiki.FirstLetterCase = true;

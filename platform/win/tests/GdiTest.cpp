@@ -582,6 +582,49 @@ TEST(Gdi, IndexedDibSectionsKeepIndicesAndMapDrawingToTheirTable) {
   EXPECT_EQ(CreateDIBSection(nullptr, odd.Info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
 }
 
+TEST(Gdi, AScreenMadeToReportFewColoursHasASystemPalette) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  PALETTEENTRY entries[256]{};
+  // The screen as it is: 32 bits, no palette.
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+  EXPECT_EQ(GetDeviceCaps(screen, SIZEPALETTE), 0);
+  EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
+  EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, entries), 0u);
+
+  SetScreenColorDepthForTesting(8);
+  for (HDC dc : {screen, memory}) {
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 8);
+    EXPECT_EQ(GetDeviceCaps(dc, PLANES), 1);
+    EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), 256);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMRESERVED), 20);
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, RC_PALETTE);
+  }
+  EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 0, nullptr), 256u);
+  ASSERT_EQ(GetSystemPaletteEntries(screen, 0, 256, entries), 256u);
+  // The static colours of the stock palette, its first ten first and its last ten last.
+  PALETTEENTRY stock[20]{};
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 20, stock),
+            20u);
+  auto same = [](const PALETTEENTRY& a, const PALETTEENTRY& b) {
+    return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+  };
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(same(entries[i], stock[i])) << i;
+    EXPECT_TRUE(same(entries[246 + i], stock[10 + i])) << 246 + i;
+  }
+  EXPECT_TRUE(same(entries[0], PALETTEENTRY{0, 0, 0, 0}));
+  EXPECT_TRUE(same(entries[255], PALETTEENTRY{255, 255, 255, 0}));
+  EXPECT_TRUE(same(entries[128], PALETTEENTRY{0, 0, 0, 0}));
+  // A part of the palette from an index on.
+  ASSERT_EQ(GetSystemPaletteEntries(screen, 250, 256, entries), 6u);
+  EXPECT_TRUE(same(entries[5], stock[19]));
+  SetScreenColorDepthForTesting(32);
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST(Gdi, MaskBltTakesAOneBitSectionAsMask) {
   // Mask bits 1 take the foreground operation (copy), 0 the background one (keep).
   IndexedInfo info(3, -1, 1);
