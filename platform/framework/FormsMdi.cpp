@@ -49,9 +49,11 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
 void TCustomForm::CreateClientWindow() {
   RegisterStandardControls();
   CLIENTCREATESTRUCT ccs{FWindowMenu ? FWindowMenu->GetHandle() : nullptr, kFirstMDIChildCommand};
+  // The client scrolls to the documents that reach beyond it.
   FClientHandle = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
-                                  WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0,
-                                  0, 0, FHandle, nullptr, nullptr, &ccs);
+                                  WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE |
+                                      WS_HSCROLL | WS_VSCROLL,
+                                  0, 0, 0, 0, FHandle, nullptr, nullptr, &ccs);
   if (!FClientHandle) RaiseLastOSError();
   AlignControls();
 }

@@ -374,6 +374,35 @@ public:
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     GrabPointer();
   }
+  // The pointer's confinement: a window that takes no input, at the area inside the
+  // program's X window, to which an active grab of the pointer confines it. The X server
+  // then keeps every motion inside, the person's and XTEST's alike (a pointer barrier would
+  // hold back relative motion only). The grab reports the pointer's events to the program's
+  // window as before (SDL keeps handling them), and the confining window, its child, leaves
+  // SDL's idea of the window under the pointer alone.
+  void ConfinePointer(Window* top, const RECT* area) override {
+    if (FConfiner) {
+      XUngrabPointer(FConfinerDisplay, CurrentTime);
+      XDestroyWindow(FConfinerDisplay, FConfiner);
+      XFlush(FConfinerDisplay);
+      FConfiner = 0;
+    }
+    SDL_SysWMinfo info;
+    if (!top || !area || IsRectEmpty(area) ||
+        !X11Info(static_cast<SDL_Window*>(top->backendData), info))
+      return;
+    FConfinerDisplay = info.info.x11.display;
+    XSetWindowAttributes a{};
+    FConfiner = XCreateWindow(FConfinerDisplay, info.info.x11.window, area->left, area->top,
+                              static_cast<unsigned>(area->right - area->left),
+                              static_cast<unsigned>(area->bottom - area->top), 0, 0, InputOnly,
+                              CopyFromParent, 0, &a);
+    XMapWindow(FConfinerDisplay, FConfiner);
+    XGrabPointer(FConfinerDisplay, info.info.x11.window, False,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, FConfiner, None, CurrentTime);
+    XFlush(FConfinerDisplay);
+  }
   uintptr_t NativeWindow(Window* top) override {
     auto* win = static_cast<SDL_Window*>(top->backendData);
     SDL_SysWMinfo info;
@@ -1016,6 +1045,9 @@ private:
   HWND FHolder = nullptr;
   Display* FDisplay = nullptr;
   ::Window FPointerCatcher = 0;
+  // The window the pointer is confined to (see ConfinePointer), on SDL's connection.
+  Display* FConfinerDisplay = nullptr;
+  ::Window FConfiner = 0;
   bool FFocusLost = false;
   bool FDragGrab = false; // the pointer is grabbed for a drag (see FollowDragGrab)
   // The window the window manager moves by its title bar, and the pointer's place last

@@ -2,8 +2,9 @@
 // procedures of frames and their document windows, the children's keyboard accelerators,
 // and the non-client area this window system draws for the children: frame, caption in
 // the active or inactive colours with the wide title, system menu, buttons, hit-test
-// codes, and the modal loops that move and size a child inside its client with the mouse
-// or the keyboard.
+// codes, and the modal loops that move and size a child with the mouse or the keyboard
+// while the pointer stays inside its client; the client's scroll bars that reach the
+// children beyond its edges.
 #include "platform/win/CtrlInternal.h"
 #include "platform/win/WinInternal.h"
 #include "platform/win/WinMdi.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kIconWidth = 160;        // a minimized child: a caption bar this wide
 constexpr int kKeyboardStep = 8;       // pixels an arrow key moves or sizes a child by
+constexpr int kScrollLine = 16;        // pixels a scroll bar's arrow scrolls the children by
 constexpr int kCornerReach = 16;       // how far along an edge its corner's sizing reaches
 constexpr int kSysIconSize = 16;       // the system menu's icon in the caption
 constexpr int kButtonGap = 2;          // space around the caption buttons
@@ -36,6 +38,9 @@ struct Client {
   std::u16string frameTitle; // the frame's own title, without the maximized child's
   size_t listed = 0;         // window-list entries appended to the window menu
   int nextDefault = 0;       // where the next child placed by default goes
+  DWORD scrollBars = 0;      // WS_HSCROLL, WS_VSCROLL: the bars it was created with
+  int scrollHeld = 0;        // the scroll range waits while children move (ScrollHold)
+  bool scrollUpdating = false;
 };
 
 // The tables below are shared by the windows of every thread, as the window system's other
@@ -284,9 +289,139 @@ void PlaceNewIcon(HWND client, Client& c, HWND child) {
   }
 }
 
+// Where the client's shown children lie together (client coordinates); empty when none
+// shows.
+RECT ChildrenExtent(const Client& c) {
+  RECT extent{};
+  for (HWND h : c.children)
+    if (Window* w = FindWindowRec(h); w && (w->style & WS_VISIBLE))
+      UnionRect(&extent, &extent, &w->rect);
+  return extent;
+}
+
+// The client's scroll bars follow its children: a bar shows when they reach beyond the
+// client area along it (counting the room the other bar takes when that one shows), none
+// while a child is maximized; each bar's range covers the client area and every child, at
+// position 0 (the client area as it is).
+void UpdateScrollRange(HWND client, Client& c) {
+  if (!c.scrollBars || c.scrollHeld || c.scrollUpdating) return;
+  c.scrollUpdating = true;
+  const bool zoomed =
+      std::any_of(c.children.begin(), c.children.end(), [](HWND h) { return IsZoomed(h); });
+  RECT extent = ChildrenExtent(c), cr;
+  GetClientRect(client, &cr);
+  const int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(client, GWL_STYLE));
+  const int fullWidth = cr.right + ((style & WS_VSCROLL) ? barWidth : 0);
+  const int fullHeight = cr.bottom + ((style & WS_HSCROLL) ? barHeight : 0);
+  bool horz = false, vert = false;
+  // Twice: a bar that shows narrows the room along the other.
+  for (int pass = 0; pass < 2 && !zoomed && !IsRectEmpty(&extent); ++pass) {
+    const int width = fullWidth - (vert ? barWidth : 0);
+    const int height = fullHeight - (horz ? barHeight : 0);
+    horz = (c.scrollBars & WS_HSCROLL) && (extent.left < 0 || extent.right > width);
+    vert = (c.scrollBars & WS_VSCROLL) && (extent.top < 0 || extent.bottom > height);
+  }
+  // Showing or hiding a bar sizes the client, which may move the icons along its bottom.
+  ShowScrollBar(client, SB_HORZ, horz);
+  ShowScrollBar(client, SB_VERT, vert);
+  GetClientRect(client, &cr);
+  extent = ChildrenExtent(c);
+  UnionRect(&extent, &extent, &cr);
+  SCROLLINFO h{sizeof h, SIF_ALL | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+  SCROLLINFO v = h;
+  if (horz) {
+    h.nMin = extent.left;
+    h.nMax = extent.right - 1;
+    h.nPage = static_cast<UINT>(cr.right);
+  }
+  if (vert) {
+    v.nMin = extent.top;
+    v.nMax = extent.bottom - 1;
+    v.nPage = static_cast<UINT>(cr.bottom);
+  }
+  SetScrollInfo(client, SB_HORZ, &h, TRUE);
+  SetScrollInfo(client, SB_VERT, &v, TRUE);
+  c.scrollUpdating = false;
+}
+
+// Holds the client's scroll range while its children move (a move or size loop, an
+// arrangement, a change of the maximized or active child, a scroll): the range is taken
+// again once, at the end, unless asked not to.
+class ScrollHold {
+public:
+  ScrollHold(HWND client, Client& c, bool update = true) : FClient(client), FC(c), FUpdate(update) {
+    ++FC.scrollHeld;
+  }
+  ~ScrollHold() {
+    if (ClientOf(FClient) != &FC) return; // the client went meanwhile
+    --FC.scrollHeld;
+    if (FUpdate) UpdateScrollRange(FClient, FC);
+  }
+  ScrollHold(const ScrollHold&) = delete;
+  ScrollHold& operator=(const ScrollHold&) = delete;
+
+private:
+  HWND FClient;
+  Client& FC;
+  bool FUpdate;
+};
+
+// A scroll bar of the client used: every child moves the other way and the bar's position
+// follows; once the bar is let go (SB_ENDSCROLL) the range is taken again from where the
+// children now are.
+void ScrollClient(HWND client, Client& c, int bar, WORD code) {
+  if (code == SB_ENDSCROLL) {
+    UpdateScrollRange(client, c);
+    return;
+  }
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  if (!GetScrollInfo(client, bar, &si)) return;
+  const int page = static_cast<int>(si.nPage);
+  const int last = std::max(si.nMin, si.nMax - std::max(page - 1, 0));
+  int pos = si.nPos;
+  switch (code) {
+  case SB_LINEUP:
+    pos -= kScrollLine;
+    break;
+  case SB_LINEDOWN:
+    pos += kScrollLine;
+    break;
+  case SB_PAGEUP:
+    pos -= page;
+    break;
+  case SB_PAGEDOWN:
+    pos += page;
+    break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION:
+    pos = si.nTrackPos;
+    break;
+  case SB_TOP:
+    pos = si.nMin;
+    break;
+  case SB_BOTTOM:
+    pos = last;
+    break;
+  default:
+    return;
+  }
+  pos = std::clamp(pos, si.nMin, last);
+  if (pos == si.nPos) return;
+  {
+    ScrollHold hold(client, c, false);
+    const int by = si.nPos - pos;
+    ScrollWindowEx(client, bar == SB_HORZ ? by : 0, bar == SB_VERT ? by : 0, nullptr, nullptr,
+                   nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+  }
+  SCROLLINFO moved{sizeof moved, SIF_POS, 0, 0, 0, pos, 0};
+  SetScrollInfo(client, bar, &moved, TRUE);
+}
+
 void Activate(HWND client, Client& c, HWND child);
 
 void Maximize(HWND client, Client& c, HWND child) {
+  ScrollHold hold(client, c);
   if (c.maximized && c.active && c.active != child) ShowWindow(c.active, SW_RESTORE);
   ShowWindow(child, SW_MAXIMIZE);
   PlaceMaximized(client, child);
@@ -296,6 +431,7 @@ void Maximize(HWND client, Client& c, HWND child) {
 }
 
 void Activate(HWND client, Client& c, HWND child) {
+  ScrollHold hold(client, c);
   if (child == c.active) {
     if (child) SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return;
@@ -339,6 +475,7 @@ HWND NextToActivate(HWND client, const Client& c, HWND except) {
 }
 
 void Minimize(HWND client, Client& c, HWND child) {
+  ScrollHold hold(client, c);
   const bool wasMaximized = IsZoomed(child);
   ShowWindow(child, SW_MINIMIZE);
   if (wasMaximized && child == c.active) c.maximized = false;
@@ -351,6 +488,7 @@ void Minimize(HWND client, Client& c, HWND child) {
 }
 
 void Restore(HWND client, Client& c, HWND child) {
+  ScrollHold hold(client, c);
   const bool wasIconic = IsIconic(child), wasMaximized = IsZoomed(child);
   ShowWindow(child, SW_RESTORE);
   if (IsZoomed(child)) { // it was maximized before it was minimized
@@ -377,9 +515,11 @@ void Next(HWND client, Client& c, HWND from, bool previous) {
 }
 
 // The children cascading or tiling arranges: shown, not minimized (and enabled with
-// MDITILE_SKIPDISABLED), in z-order.
+// MDITILE_SKIPDISABLED), in z-order. They are arranged in the whole client area: its
+// scroll bars go first.
 std::vector<HWND> Arrangeable(HWND client, Client& c, WPARAM flags) {
   if (c.maximized && c.active) Restore(client, c, c.active);
+  ShowScrollBar(client, SB_BOTH, FALSE);
   std::vector<HWND> r;
   for (HWND h : ZOrder(client, c))
     if (!IsIconic(h) && !((flags & MDITILE_SKIPDISABLED) && !IsWindowEnabled(h))) r.push_back(h);
@@ -387,6 +527,7 @@ std::vector<HWND> Arrangeable(HWND client, Client& c, WPARAM flags) {
 }
 
 LRESULT Cascade(HWND client, Client& c, WPARAM flags) {
+  ScrollHold hold(client, c);
   std::vector<HWND> list = Arrangeable(client, c, flags);
   const RECT cr = ArrangeArea(client, c);
   const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
@@ -404,6 +545,7 @@ LRESULT Cascade(HWND client, Client& c, WPARAM flags) {
 }
 
 LRESULT Tile(HWND client, Client& c, WPARAM flags) {
+  ScrollHold hold(client, c);
   std::vector<HWND> list = Arrangeable(client, c, flags);
   const RECT area = ArrangeArea(client, c);
   const int n = static_cast<int>(list.size());
@@ -493,6 +635,7 @@ void ChildGone(HWND client, Client& c, HWND child) {
     }
   }
   MenusChanged(c);
+  UpdateScrollRange(client, c);
 }
 
 LRESULT SetMenus(Client& c, HMENU frameMenu, HMENU windowMenu) {
@@ -517,8 +660,13 @@ LRESULT MdiClientProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       c.windowMenu = ccs->hWindowMenu;
       c.firstId = ccs->idFirstChild;
     }
-    std::lock_guard lock(gMutex);
-    gClients[wnd] = c;
+    // The bars show only once children reach beyond the client area.
+    if (cs) c.scrollBars = cs->style & (WS_HSCROLL | WS_VSCROLL);
+    {
+      std::lock_guard lock(gMutex);
+      gClients[wnd] = c;
+    }
+    ShowScrollBar(wnd, SB_BOTH, FALSE);
     return 0;
   }
   if (msg == WM_NCDESTROY) {
@@ -574,8 +722,13 @@ LRESULT MdiClientProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (LOWORD(wp) == WM_DESTROY) ChildGone(wnd, *c, reinterpret_cast<HWND>(lp));
     return 0;
   case WM_SIZE:
-    if (c->maximized && c->active) PlaceMaximized(wnd, c->active);
+    if (c->maximized && IsZoomed(c->active)) PlaceMaximized(wnd, c->active);
     ArrangeIcons(wnd, *c);
+    UpdateScrollRange(wnd, *c);
+    return 0;
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    ScrollClient(wnd, *c, msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wp));
     return 0;
   case WM_ERASEBKGND: {
     RECT r;
@@ -632,24 +785,6 @@ LRESULT HitTestChild(Window* w, POINT screen) {
   return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
 }
 
-// Keeps the rectangle (parent client coordinates) inside the client area: moved, it
-// keeps its size; sized, the moving edges stop at the client's edges and at the smallest
-// size.
-RECT KeepInside(RECT r, const RECT& orig, const RECT& area, int edge) {
-  const int w = orig.right - orig.left, h = orig.bottom - orig.top;
-  if (edge == 0) {
-    const int x = std::clamp<int>(r.left, 0, std::max<int>(0, area.right - w));
-    const int y = std::clamp<int>(r.top, 0, std::max<int>(0, area.bottom - h));
-    return RECT{x, y, x + w, y + h};
-  }
-  const int minW = GetSystemMetrics(SM_CXMIN), minH = GetSystemMetrics(SM_CYMIN);
-  r.left = std::clamp<int>(r.left, 0, std::max<int>(0, r.right - minW));
-  r.top = std::clamp<int>(r.top, 0, std::max<int>(0, r.bottom - minH));
-  r.right = std::clamp<int>(r.right, r.left + minW, std::max<int>(r.left + minW, area.right));
-  r.bottom = std::clamp<int>(r.bottom, r.top + minH, std::max<int>(r.top + minH, area.bottom));
-  return r;
-}
-
 // Which sides a WMSZ_ edge moves.
 struct Edges {
   bool left, right, top, bottom;
@@ -661,6 +796,45 @@ Edges EdgesOf(int edge) {
                edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT};
 }
 
+// The rectangle (parent client coordinates) of a child moved (edge 0) or sized from a
+// WMSZ_ edge by the offset d: moved, it keeps its size; sized, the moving edges follow and
+// stop at the smallest size. Nothing holds it inside the client area: the pointer that it
+// follows stays there (FollowedPoint).
+RECT MovedOrSized(RECT r, int edge, POINT d) {
+  if (edge == 0) {
+    OffsetRect(&r, d.x, d.y);
+    return r;
+  }
+  const Edges e = EdgesOf(edge);
+  const int minW = GetSystemMetrics(SM_CXMIN), minH = GetSystemMetrics(SM_CYMIN);
+  if (e.left) r.left = std::min<LONG>(r.left + d.x, r.right - minW);
+  if (e.right) r.right = std::max<LONG>(r.right + d.x, r.left + minW);
+  if (e.top) r.top = std::min<LONG>(r.top + d.y, r.bottom - minH);
+  if (e.bottom) r.bottom = std::max<LONG>(r.bottom + d.y, r.top + minH);
+  return r;
+}
+
+// The point of the child a loop moves as it moves the pointer (screen coordinates): for a
+// loop of the mouse the pointer itself; from the keyboard the middle of the caption for a
+// move, of the sized edge (or the sized corner) for a size.
+POINT FollowedPoint(const Window* w, int edge, bool byMouse, POINT start) {
+  if (byMouse) return start;
+  RECT wr;
+  GetWindowRect(w->handle, &wr);
+  if (edge == 0) {
+    const CaptionParts parts = PartsOf(w);
+    return POINT{wr.left + (parts.caption.left + parts.caption.right) / 2,
+                 wr.top + (parts.caption.top + parts.caption.bottom) / 2};
+  }
+  const Edges e = EdgesOf(edge);
+  return POINT{e.left    ? wr.left
+               : e.right ? wr.right - 1
+                         : (wr.left + wr.right) / 2,
+               e.top      ? wr.top
+               : e.bottom ? wr.bottom - 1
+                          : (wr.top + wr.bottom) / 2};
+}
+
 // Whether the left button is still held, for a loop of the mouse whose queue is empty:
 // the button as it is now (a release the loop will not see, taken outside every window,
 // ends it too), not as the messages handled so far left it.
@@ -668,36 +842,50 @@ bool LeftButtonHeld() {
   return GetAsyncKeyState(VK_LBUTTON) < 0;
 }
 
-// The modal loop that moves (edge 0) or sizes (from a WMSZ_ edge) a child inside its
-// client until the button is released (byMouse) or, from the keyboard, until Enter or a
-// click; arrows move it by steps, Escape puts it back.
+// The modal loop that moves (edge 0) or sizes (from a WMSZ_ edge) a child until the button
+// is released (byMouse) or, from the keyboard, until Enter or a click; arrows move it by
+// steps, Escape puts it back. The child follows the pointer, which stays inside the client
+// area (with the mouse the backend confines it there): the child may go partly outside,
+// and the client's scroll bars reach it once the loop is over.
 void MoveSizeLoop(HWND child, int edge, bool byMouse, POINT start) {
   Window* w = FindWindowRec(child);
-  if (!w || !w->parent) return;
+  Client* c = ClientOfChild(w);
+  if (!c) return;
   HWND client = w->parent->handle;
+  ScrollHold hold(client, *c);
   RECT area;
   GetClientRect(client, &area);
+  MapWindowPoints(client, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  const auto inside = [&](POINT p) {
+    return POINT{std::clamp<LONG>(p.x, area.left, std::max(area.left, area.right - 1)),
+                 std::clamp<LONG>(p.y, area.top, std::max(area.top, area.bottom - 1))};
+  };
   const RECT orig = w->rect;
-  const Edges edges = EdgesOf(edge);
+  const POINT followed = inside(FollowedPoint(w, edge, byMouse, start));
   POINT keys{0, 0};
   POINT mouse = start;
-  auto track = [&] {
-    const int dx = mouse.x - start.x + keys.x, dy = mouse.y - start.y + keys.y;
-    RECT r = orig;
-    if (edge == 0) {
-      OffsetRect(&r, dx, dy);
-    } else {
-      if (edges.left) r.left += dx;
-      if (edges.right) r.right += dx;
-      if (edges.top) r.top += dy;
-      if (edges.bottom) r.bottom += dy;
-    }
-    r = KeepInside(r, orig, area, edge);
+  // Where the followed point goes: as far as the mouse and the keys take it, inside.
+  const auto target = [&] {
+    return inside(
+        POINT{followed.x + mouse.x - start.x + keys.x, followed.y + mouse.y - start.y + keys.y});
+  };
+  const auto track = [&] {
+    const POINT to = target();
+    const RECT r = MovedOrSized(orig, edge, POINT{to.x - followed.x, to.y - followed.y});
     if (!IsWindow(child)) return;
     SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   };
+  // An arrow key moves the followed point a step, no further than the client's edge.
+  const auto step = [&](int dx, int dy) {
+    keys.x += dx;
+    keys.y += dy;
+    const POINT to = target();
+    keys = POINT{to.x - followed.x - (mouse.x - start.x), to.y - followed.y - (mouse.y - start.y)};
+    track();
+  };
   SetCapture(child);
+  if (byMouse) ConfinePointer(client);
   bool done = false, cancel = false;
   MSG m;
   while (!done && IsWindow(child)) {
@@ -733,13 +921,11 @@ void MoveSizeLoop(HWND child, int edge, bool byMouse, POINT start) {
         break;
       case VK_LEFT:
       case VK_RIGHT:
-        keys.x += m.wParam == VK_LEFT ? -kKeyboardStep : kKeyboardStep;
-        track();
+        step(m.wParam == VK_LEFT ? -kKeyboardStep : kKeyboardStep, 0);
         break;
       case VK_UP:
       case VK_DOWN:
-        keys.y += m.wParam == VK_UP ? -kKeyboardStep : kKeyboardStep;
-        track();
+        step(0, m.wParam == VK_UP ? -kKeyboardStep : kKeyboardStep);
         break;
       default:
         break;
@@ -759,6 +945,7 @@ void MoveSizeLoop(HWND child, int edge, bool byMouse, POINT start) {
       break;
     }
   }
+  if (byMouse) ConfinePointer(nullptr);
   if (GetCapture() == child) ReleaseCapture();
   if (cancel && IsWindow(child))
     SetWindowPos(child, nullptr, orig.left, orig.top, orig.right - orig.left,
@@ -909,6 +1096,8 @@ LRESULT ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       SendMessageW(wnd, WM_CLOSE, 0, 0);
     else if (cmd == SC_NEXTWINDOW || cmd == SC_PREVWINDOW)
       Next(client, *c, wnd, cmd == SC_PREVWINDOW);
+    else if (cmd == SC_KEYMENU && lp == '-')
+      ShowSystemMenu(w);
     else if (cmd == SC_MOVE && !IsZoomed(wnd))
       MoveSizeLoop(wnd, 0, low != 0, start);
     else if (cmd == SC_SIZE && !IsZoomed(wnd) && !IsIconic(wnd))
@@ -941,6 +1130,14 @@ LRESULT ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
   case WM_NCDESTROY:
     ChildGone(client, *c, wnd);
     return fallback();
+  case WM_WINDOWPOSCHANGED: {
+    const LRESULT r = fallback();
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+    const UINT same = SWP_NOMOVE | SWP_NOSIZE;
+    if (pos && ((pos->flags & same) != same || (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
+      if (Client* after = ClientOf(client)) UpdateScrollRange(client, *after);
+    return r;
+  }
   default:
     return fallback();
   }
@@ -1106,13 +1303,19 @@ BOOL TranslateMDISysAccel(HWND client, MSG* msg) {
   if (!c || !msg || !c->active || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
     return FALSE;
   if (msg->hwnd != client && !IsChild(client, msg->hwnd)) return FALSE;
-  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0 || !IsWindowEnabled(c->active))
-    return FALSE;
+  if (!IsWindowEnabled(c->active)) return FALSE;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   WPARAM cmd = 0;
-  if (msg->wParam == VK_F4) cmd = SC_CLOSE;
-  if (msg->wParam == VK_F1 + 5) cmd = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW;
+  auto param = static_cast<LPARAM>(msg->wParam);
+  if (ctrl && !alt && msg->wParam == VK_F4) cmd = SC_CLOSE;
+  if (ctrl && !alt && msg->wParam == VK_F1 + 5)
+    cmd = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW;
+  if (alt && !ctrl && (msg->wParam == VK_OEM_MINUS || msg->wParam == VK_SUBTRACT)) {
+    cmd = SC_KEYMENU;
+    param = '-';
+  }
   if (!cmd) return FALSE;
-  SendMessageW(c->active, WM_SYSCOMMAND, cmd, static_cast<LPARAM>(msg->wParam));
+  SendMessageW(c->active, WM_SYSCOMMAND, cmd, param);
   return TRUE;
 }
 

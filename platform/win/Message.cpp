@@ -105,6 +105,9 @@ struct ClickState {
 };
 ClickState gLastClick;
 POINT gCursorPos{};
+// The screen rectangle the pointer is kept inside (ConfinePointer), when one is.
+bool gConfined = false;
+RECT gConfinement{};
 
 bool KeyDown(int vk) {
   return (gKeys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0;
@@ -537,6 +540,10 @@ void RouteMouse(HWND top, int x, int y, UINT msg, WPARAM extra, bool outside) {
   Window* t = FindWindowRec(top);
   if (!t) return;
   POINT screen{t->rect.left + x, t->rect.top + y};
+  if (gConfined) {
+    screen.x = std::clamp<LONG>(screen.x, gConfinement.left, gConfinement.right - 1);
+    screen.y = std::clamp<LONG>(screen.y, gConfinement.top, gConfinement.bottom - 1);
+  }
   gCursorPos = screen;
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
@@ -672,6 +679,24 @@ void InputText(const std::u16string& text) {
     PostInput(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, VK_PACKET, lp);
     PostInput(target, sys ? WM_SYSKEYUP : WM_KEYUP, VK_PACKET, lp | KF_REPEAT_BIT | KF_UP_BIT);
   }
+}
+
+void ConfinePointer(HWND wnd) {
+  Window* w = FindWindowRec(wnd);
+  const RECT client = w ? ClientRectOf(w) : RECT{};
+  if (!w || IsRectEmpty(&client)) {
+    if (gConfined) CurrentBackend().ConfinePointer(nullptr, nullptr);
+    gConfined = false;
+    return;
+  }
+  const POINT inTop = ClientOriginInTop(w);
+  Window* top = TopLevelOf(w);
+  RECT area = client;
+  OffsetRect(&area, inTop.x, inTop.y);
+  gConfinement = area;
+  OffsetRect(&gConfinement, top->rect.left, top->rect.top);
+  gConfined = true;
+  CurrentBackend().ConfinePointer(top, &area);
 }
 
 void InputClose(HWND top) {

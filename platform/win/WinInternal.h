@@ -270,6 +270,10 @@ void InputDeactivateApp();
 // The window manager minimized, maximized or restored a top-level window (SIZE_MINIMIZED,
 // SIZE_MAXIMIZED or SIZE_RESTORED): its style follows and it gets WM_SIZE.
 void InputWindowState(HWND top, WPARAM kind);
+// Keeps the pointer inside the client area of wnd as it is now (nullptr: lets it go):
+// the backend confines the real pointer, and mouse input from any backend is taken to the
+// nearest point inside.
+void ConfinePointer(HWND wnd);
 
 // ---------------------------------------------------------------------------
 // Backends
@@ -304,6 +308,11 @@ public:
   // other programs. The off-screen backend has no other programs: input at any point of its
   // screen reaches the window system anyway.
   virtual void HoldPointer(Window*) {}
+  // A loop that moves or sizes a window keeps the pointer inside the rectangle of the
+  // shown top-level window (window coordinates; top nullptr: lets it go again), as the
+  // pointer's own limits, so that real input cannot take it out meanwhile. The off-screen
+  // backend needs nothing: the window system limits the input it is given.
+  virtual void ConfinePointer(Window* /*top*/, const RECT* /*area*/) {}
   // The program minimized, maximized or restored a shown top-level window (its style says
   // which): true when the backend has a window manager do it (the window's place and
   // state then follow what the window manager reports), false when the window system is

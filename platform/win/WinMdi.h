@@ -1,10 +1,10 @@
 // Multiple-document windows with the Windows names, numbers and semantics: the
 // "MDICLIENT" class that keeps a frame's document windows (creation, activation, the
-// maximized child, cascading, tiling, icons, the window list of the window menu), the
-// default procedures of the frame and of its children, the keyboard accelerators of
-// the children, and the non-client area this window system draws for the children
-// (caption, system menu, buttons, sizing edges) with its hit-test codes and system
-// commands.
+// maximized child, cascading, tiling, icons, scrolling, the window list of the window
+// menu), the default procedures of the frame and of its children, the keyboard
+// accelerators of the children, and the non-client area this window system draws for the
+// children (caption, system menu, buttons, sizing edges) with its hit-test codes and
+// system commands.
 #pragma once
 
 #include "platform/win/ImageList.h"
@@ -71,7 +71,14 @@ constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_NEXTWINDOW = 0xF040;
 constexpr WPARAM SC_PREVWINDOW = 0xF050;
 constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_KEYMENU = 0xF100; // a menu from the keyboard: '-' an MDI child's system menu
 constexpr WPARAM SC_RESTORE = 0xF120;
+
+// An MDI client created with WS_HSCROLL and WS_VSCROLL scrolls its children: a bar shows
+// while the children reach beyond the client area (none while one is maximized), its
+// range covering the client area and every child at position 0; using it moves all the
+// children, and the range is taken again once the bar is let go and whenever a child
+// moves or changes size (after the end of a move or size with the mouse or keys).
 
 // The creation parameter of an MDI client: the window menu that lists the children and
 // the command of the first child's entry (the children have the commands that follow).
@@ -114,16 +121,18 @@ LRESULT DefFrameProcW(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM l
 LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The default procedure of an MDI child: its non-client area (hit tests; the caption
-// dragged moves it inside the client, the edges size it; the buttons minimize, maximize,
-// restore and close it; the system menu), its system commands, its activation when it
-// gets the focus, its text in the frame's title and the window list, and WM_CLOSE as
-// WM_MDIDESTROY. Everything else goes to DefWindowProc.
+// dragged moves it after the pointer, which stays inside the client meanwhile, so that the
+// child may go partly outside; the edges size it; the buttons minimize, maximize, restore
+// and close it; the system menu, opened by its icon or SC_KEYMENU with '-'), its system
+// commands, its activation when it gets the focus, its text in the frame's title and the
+// window list, and WM_CLOSE as WM_MDIDESTROY. Everything else goes to DefWindowProc.
 LRESULT DefMDIChildProcW(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefMDIChildProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The children's keys, for a message loop before it translates msg: Ctrl+F4 closes the
 // active child (SC_CLOSE), Ctrl+F6 activates the next and Ctrl+Shift+F6 the previous
-// (SC_NEXTWINDOW, SC_PREVWINDOW). TRUE when msg was one of them.
+// (SC_NEXTWINDOW, SC_PREVWINDOW), Alt+minus opens its system menu (SC_KEYMENU with '-').
+// TRUE when msg was one of them.
 BOOL TranslateMDISysAccel(HWND client, MSG* msg);
 
 // The window's system menu (an MDI child's: Restore, Move, Size, Minimize, Maximize,

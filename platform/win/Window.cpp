@@ -1292,6 +1292,10 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 namespace {
 
 Window* DeepestAt(Window* w, POINT clientPt, bool skipDisabled) {
+  // Children show only inside their parent's client area: a point of its frame or of its
+  // scroll bars is the parent's own, whatever child reaches under it.
+  const RECT client = ClientRectOf(w);
+  if (!PtInRect(&client, clientPt)) return w;
   for (Window* c : w->children) {
     if (!(c->style & WS_VISIBLE)) continue;
     if (skipDisabled && (c->style & WS_DISABLED)) continue;

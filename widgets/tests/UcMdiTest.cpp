@@ -1,7 +1,8 @@
 // Wide multiple-document forms: a TUcForm MDI frame with wide document windows, their
 // creation through the frame's client with the Unicode class and the MDI default
 // procedures, the active document's menu merged into the frame's bar, the window menu's
-// list, and (SdlX11Mdi*) the same driven on an X server with real input, with pictures.
+// list, and (SdlX11Mdi*) the same driven on an X server with real input, with pictures:
+// documents dragged past the client's edges and scrolled back, and their system menu.
 #include "widgets/UcForms.h"
 #include "widgets/UcMenus.h"
 #include "widgets/UcStdCtrls.h"
@@ -16,6 +17,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -298,7 +300,7 @@ protected:
   RECT FShown{}, FPlaced{};
 };
 
-TEST_F(SdlX11Mdi, ACaptionDraggedMovesTheDocumentInsideTheClientOnly) {
+TEST_F(SdlX11Mdi, ACaptionDraggedMovesTheDocumentAfterThePointerKeptInsideTheClient) {
   TTestDocument* d = FDocuments[2];
   d->SetBounds(40, 30, 300, 180);
   WinDriver::ProcessMessages();
@@ -309,15 +311,140 @@ TEST_F(SdlX11Mdi, ACaptionDraggedMovesTheDocumentInsideTheClientOnly) {
   EXPECT_EQ(after.left, before.left + 60);
   EXPECT_EQ(after.top, before.top + 40);
   SavePicture(FFrame->GetHandle(), "x11-mdi-dragged");
+  // Dragged far past the client's corner, the document's caption stays under the pointer,
+  // which stays at the client's last pixel.
+  RECT client;
+  GetClientRect(FFrame->GetClientHandle(), &client);
   const POINT again = OnX(d, 80, CaptionY());
   FScreen.SendDrag(again.x, again.y, again.x + 900, again.y + 900);
   after = InClient(d);
+  EXPECT_EQ(after.left, client.right - 1 - 80);
+  EXPECT_EQ(after.top, client.bottom - 1 - CaptionY());
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-dragged-to-the-corner");
+}
+
+// The pause a hand leaves after each step of a drag.
+constexpr int kHandPauseMs = 40;
+
+// The front document of the cascade touches the client's right and bottom edges: a person
+// drags it right and down by its caption, and it moves by exactly that, partly outside;
+// the client's scroll bars show, and clicks into their tracks bring it back into view.
+TEST_F(SdlX11Mdi, ADocumentDraggedPastTheClientsEdgesMovesByTheDragAndScrollsBackIntoView) {
+  TTestDocument* d = FDocuments[2];
+  HWND clientWnd = FFrame->GetClientHandle();
   RECT client;
-  GetClientRect(FFrame->GetClientHandle(), &client);
+  GetClientRect(clientWnd, &client);
+  const RECT before = InClient(d);
+  ASSERT_EQ(before.right, client.right);
+  ASSERT_EQ(before.bottom, client.bottom);
+  const POINT grab = OnX(d, 80, CaptionY());
+  std::vector<POINT> path;
+  for (int i = 0; i <= 10; ++i)
+    path.push_back(POINT{grab.x + 8 * i, grab.y + 10 * i});
+  TXScreen::HandDragHandled(path, kHandPauseMs);
+  RECT after = InClient(d);
+  EXPECT_EQ(after.left, before.left + 80);
+  EXPECT_EQ(after.top, before.top + 100);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(clientWnd, GWL_STYLE));
+  ASSERT_TRUE(style & WS_HSCROLL);
+  ASSERT_TRUE(style & WS_VSCROLL);
+  SavePictureToLookAt("x11-mdi-document-past-the-edges", FScreen);
+  // A click into each bar's track, beyond its thumb, at the right and the bottom end.
+  RECT wr;
+  GetWindowRect(clientWnd, &wr);
+  const int edge = GetSystemMetrics(SM_CXEDGE), bar = GetSystemMetrics(SM_CXVSCROLL);
+  const POINT pageRight = OnX(POINT{wr.right - edge - 2 * bar - 4, wr.bottom - edge - bar / 2});
+  const POINT pageDown = OnX(POINT{wr.right - edge - bar / 2, wr.bottom - edge - 2 * bar - 4});
+  FScreen.Click(pageRight.x, pageRight.y);
+  FScreen.Click(pageDown.x, pageDown.y);
+  GetClientRect(clientWnd, &client);
+  after = InClient(d);
+  EXPECT_GE(after.left, 0);
+  EXPECT_GE(after.top, 0);
   EXPECT_EQ(after.right, client.right);
   EXPECT_EQ(after.bottom, client.bottom);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
-  SavePicture(FFrame->GetHandle(), "x11-mdi-dragged-to-the-corner");
+  SavePictureToLookAt("x11-mdi-document-scrolled-into-view", FScreen);
+}
+
+// Dragged far past the client's corner, the X pointer stays at the client's last pixel
+// while the button is held: the X server confines it there.
+TEST_F(SdlX11Mdi, ThePointerStaysInsideTheClientWhileADocumentIsDragged) {
+  TTestDocument* d = FDocuments[1];
+  HWND clientWnd = FFrame->GetClientHandle();
+  RECT client;
+  GetClientRect(clientWnd, &client);
+  POINT corner{client.right - 1, client.bottom - 1};
+  ClientToScreen(clientWnd, &corner);
+  const POINT last = OnX(corner);
+  const POINT grab = OnX(d, 80, CaptionY());
+  std::vector<POINT> path;
+  for (int i = 0; i <= 10; ++i)
+    path.push_back(POINT{grab.x + 60 * i, grab.y + 50 * i});
+  TXScreen::HandDragHandled(path, kHandPauseMs);
+  const POINT pointer = FScreen.PointerAt();
+  EXPECT_EQ(pointer.x, last.x);
+  EXPECT_EQ(pointer.y, last.y);
+  const RECT after = InClient(d);
+  EXPECT_EQ(after.left, client.right - 1 - 80);
+  EXPECT_EQ(after.top, client.bottom - 1 - CaptionY());
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Let go, the pointer moves anywhere again.
+  FScreen.MovePointer(last.x + 120, last.y + 40);
+  EXPECT_EQ(FScreen.PointerAt().x, last.x + 120);
+}
+
+// The document's system menu, opened as a person opens it (a click on the icon at the left
+// of its caption, or Alt+minus), with a command chosen by its key: the command acts on the
+// document.
+TEST_F(SdlX11Mdi, TheSystemMenuOpensByItsIconOrAltMinusAndItsCommandsAct) {
+  TTestDocument* d = FDocuments[2];
+  ASSERT_EQ(Active(), d);
+  // Opens the menu with open; once its loop runs, looks at it and presses keys.
+  const auto choose = [&](const std::function<void()>& open,
+                          std::initializer_list<unsigned long> keys, const std::string& picture) {
+    bool seen = false;
+    SetDialogHook([&](HWND) {
+      if (seen) return;
+      seen = true;
+      if (!picture.empty()) SavePictureToLookAt(picture, FScreen);
+      for (unsigned long key : keys)
+        FScreen.SendChord({key});
+    });
+    open();
+    TXScreen::SettleFor(1000);
+    SetDialogHook(nullptr);
+    return seen;
+  };
+  const auto icon = [&] { return OnX(d, GetSystemMetrics(SM_CXFRAME) + 10, CaptionY()); };
+  const auto altMinus = [&] { FScreen.SendChord({XK_Alt_L, XK_minus}); };
+  // Its icon clicked: Minimize.
+  EXPECT_TRUE(
+      choose([&] { FScreen.SendClick(icon().x, icon().y); }, {XK_n}, "x11-mdi-system-menu"));
+  EXPECT_TRUE(IsIconic(d->GetHandle()));
+  // The minimized document's icon clicked: Restore.
+  EXPECT_TRUE(choose([&] { FScreen.SendClick(icon().x, icon().y); }, {XK_r}, ""));
+  EXPECT_FALSE(IsIconic(d->GetHandle()));
+  ASSERT_EQ(Active(), d);
+  // Alt+minus: Move, three steps right and one down with the arrows, Enter.
+  const RECT before = InClient(d);
+  EXPECT_TRUE(choose(altMinus, {XK_m, XK_Right, XK_Right, XK_Right, XK_Down, XK_Return},
+                     "x11-mdi-system-menu-by-keys"));
+  const RECT moved = InClient(d);
+  EXPECT_EQ(moved.left, before.left + 24);
+  EXPECT_EQ(moved.top, before.top + 8);
+  EXPECT_EQ(moved.right - moved.left, before.right - before.left);
+  // Alt+minus: Maximize; then Close.
+  EXPECT_TRUE(choose(altMinus, {XK_x}, ""));
+  EXPECT_TRUE(IsZoomed(d->GetHandle()));
+  EXPECT_TRUE(choose(altMinus, {XK_c}, ""));
+  EXPECT_EQ(FFrame->GetMDIChildCount(), 2);
+  FDocuments.erase(FDocuments.begin() + 2);
+  EXPECT_NE(Active(), nullptr);
+  SavePicture(FFrame->GetHandle(), "x11-mdi-closed-from-its-system-menu");
 }
 
 TEST_F(SdlX11Mdi, MaximizeRestoreMinimizeToAnIconAndBack) {

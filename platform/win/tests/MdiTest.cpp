@@ -1,7 +1,8 @@
 // Multiple-document windows driven off-screen: the MDICLIENT messages, the frame's and the
 // children's default procedures, the window list, the children's keys and their
-// non-client area (hit tests, the caption dragged, the buttons), with pictures; and on an X
-// server, documents moved, sized and clicked by a person's hand.
+// non-client area (hit tests, the caption dragged, the buttons), the client's scroll bars,
+// with pictures; and on an X server, documents moved, sized and clicked by a person's
+// hand.
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDriver.h"
 #include "platform/win/WinGdi.h"
@@ -13,10 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -88,8 +86,8 @@ protected:
                              640, 480, nullptr, nullptr, nullptr, nullptr);
     CLIENTCREATESTRUCT ccs{FWindowMenu, kFirstChild};
     gClient = CreateWindowExW(WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr,
-                              WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 480, FFrame,
-                              nullptr, nullptr, &ccs);
+                              WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0,
+                              0, 640, 480, FFrame, nullptr, nullptr, &ccs);
     ASSERT_NE(gClient, nullptr);
     for (const char16_t* title : {u"\u05DE\u05E1\u05DE\u05DA", u"\u4E2D\u6587", u"Latinum"})
       FChildren.push_back(CreateMDIWindowW(u"MdiTestChild", title, 0, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -115,6 +113,12 @@ protected:
     POINT c = screen;
     ScreenToClient(FFrame, &c);
     WinDriver::MouseMove(FFrame, c.x, c.y);
+  }
+  // A screen point of the client area.
+  static POINT OfClient(int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(gClient, &p);
+    return p;
   }
   HWND FFrame = nullptr;
   HMENU FWindowMenu = nullptr;
@@ -298,10 +302,48 @@ TEST_F(Mdi, TheNonClientAreaAnswersItsHitTestCodes) {
   SavePicture(FFrame, "mdi-cascaded");
 }
 
-TEST_F(Mdi, TheCaptionDraggedMovesTheChildInsideTheClientOnly) {
+// The hand of a drag that goes on once the loop of the drag runs: a message hook that, the
+// first time the loop takes a message, moves the mouse on to a point of the frame's client
+// area, reads where the pointer is then and lets go of the button there.
+struct LoopHand {
+  static inline HWND frame = nullptr;
+  static inline POINT to{}, seen{};
+  static inline bool moved = false;
+  static inline HHOOK hook = nullptr;
+  static LRESULT Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && wParam == PM_REMOVE && !moved && GetCapture() &&
+        GetAncestor(GetCapture(), GA_ROOT) == frame) {
+      moved = true;
+      WinDriver::MouseMove(frame, to.x, to.y);
+      GetCursorPos(&seen);
+      WinDriver::MouseButton(frame, to.x, to.y, 0, false);
+    }
+    return CallNextHookEx(hook, code, wParam, lParam);
+  }
+  // Presses at the screen point from, moves a little, and once the drag's loop runs moves
+  // on to the screen point far; the screen point where the pointer stayed.
+  static POINT Drag(HWND frameWnd, POINT from, POINT far) {
+    frame = frameWnd;
+    moved = false;
+    ScreenToClient(frame, &from);
+    ScreenToClient(frame, &far);
+    to = far;
+    hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+    WinDriver::MouseButton(frame, from.x, from.y, 0, true);
+    WinDriver::MouseMove(frame, from.x + 1, from.y + 1);
+    WinDriver::ProcessMessages();
+    UnhookWindowsHookEx(hook);
+    return moved ? seen : POINT{-1, -1};
+  }
+};
+
+// The child follows the pointer, which stays inside the client area: the child may go
+// partly outside.
+TEST_F(Mdi, TheCaptionDraggedMovesTheChildAfterThePointerKeptInsideTheClient) {
   HWND child = FChildren[2];
   const RECT before = RectInParent(child);
-  const POINT grab = At(child, 60, GetSystemMetrics(SM_CYFRAME) + 8);
+  const POINT offset{60, GetSystemMetrics(SM_CYFRAME) + 8};
+  const POINT grab = At(child, offset.x, offset.y);
   Mouse(grab, 0, true);
   MoveTo(POINT{grab.x + 40, grab.y + 30});
   Mouse(POINT{grab.x + 40, grab.y + 30}, 0, false);
@@ -309,18 +351,220 @@ TEST_F(Mdi, TheCaptionDraggedMovesTheChildInsideTheClientOnly) {
   RECT after = RectInParent(child);
   EXPECT_EQ(after.left, before.left + 40);
   EXPECT_EQ(after.top, before.top + 30);
-  // Dragged beyond the client's top left corner, it stops at the corner.
-  const POINT again = At(child, 60, GetSystemMetrics(SM_CYFRAME) + 8);
-  POINT corner{1, 1};
-  ClientToScreen(gClient, &corner);
-  Mouse(again, 0, true);
-  MoveTo(corner);
-  Mouse(corner, 0, false);
+  RECT client;
+  GetClientRect(gClient, &client);
+  // Dragged far beyond an edge or a corner of the client, the pointer stops at its last
+  // pixel and the child follows it there, most of it outside.
+  struct Far {
+    const char* name;
+    POINT to;   // where the mouse is moved, from the client's top left corner
+    POINT kept; // where the pointer stays
+  } const cases[] = {
+      {"bottom right",
+       {client.right + 400, client.bottom + 300},
+       {client.right - 1, client.bottom - 1}},
+      {"top left", {-400, -300}, {0, 0}},
+      {"right", {client.right + 50, 100}, {client.right - 1, 100}},
+  };
+  for (const Far& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowPos(child, nullptr, before.left, before.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WinDriver::AdvanceClock(GetDoubleClickTime() + 1); // a press of its own, not a double click
+    const POINT stayed =
+        LoopHand::Drag(FFrame, At(child, offset.x, offset.y), OfClient(c.to.x, c.to.y));
+    const POINT kept = OfClient(c.kept.x, c.kept.y);
+    EXPECT_EQ(stayed.x, kept.x);
+    EXPECT_EQ(stayed.y, kept.y);
+    after = RectInParent(child);
+    EXPECT_EQ(after.left, c.kept.x - offset.x);
+    EXPECT_EQ(after.top, c.kept.y - offset.y);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+  // Once the drag is over the pointer goes anywhere again.
+  MoveTo(OfClient(client.right + 20, 10));
+  POINT free;
+  GetCursorPos(&free);
+  EXPECT_EQ(free.x, OfClient(client.right + 20, 10).x);
+}
+
+// Moved with the keys (SC_MOVE from the system menu), the middle of the caption stops at
+// the client's edge as the pointer does.
+TEST_F(Mdi, AKeyboardMoveStopsTheCaptionAtTheClientsEdge) {
+  HWND child = FChildren[2];
+  SetFocus(child);
+  RECT client;
+  GetClientRect(gClient, &client);
+  const RECT before = RectInParent(child);
+  const int middle = (before.left + before.right) / 2;
+  const int steps = (client.right - middle) / 8 + 20;
+  for (int i = 0; i < steps; ++i)
+    PressKey(VK_RIGHT);
+  PressKey(VK_LEFT);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  SendMessageW(child, WM_SYSCOMMAND, SC_MOVE, 0);
   WinDriver::ProcessMessages();
-  after = RectInParent(child);
-  EXPECT_EQ(after.left, 0);
-  EXPECT_EQ(after.top, 0);
+  const RECT after = RectInParent(child);
+  EXPECT_EQ((after.left + after.right) / 2, client.right - 1 - 8);
+  EXPECT_EQ(after.top, before.top + 8);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_GT(after.right, client.right);
+}
+
+// What a scroll bar of a window shows: whether it shows, its range and its page.
+struct Bar {
+  bool shown;
+  int min, max;
+  UINT page;
+};
+
+Bar BarOf(HWND wnd, int bar) {
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(wnd, bar, &si);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+  const bool shown = style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL);
+  return shown ? Bar{true, si.nMin, si.nMax, si.nPage} : Bar{false, 0, 0, 0};
+}
+
+// Whether a scroll bar of the window shows as wanted, with the range and page wanted, at
+// position 0.
+::testing::AssertionResult BarIs(HWND wnd, int bar, const Bar& want) {
+  const Bar got = BarOf(wnd, bar);
+  const int pos = got.shown ? GetScrollPos(wnd, bar) : 0;
+  if (got.shown == want.shown && got.min == want.min && got.max == want.max &&
+      got.page == want.page && pos == 0)
+    return ::testing::AssertionSuccess();
+  auto text = [](const Bar& b) {
+    return b.shown ? "shown " + std::to_string(b.min) + ".." + std::to_string(b.max) + " page " +
+                         std::to_string(b.page)
+                   : std::string("hidden");
+  };
+  return ::testing::AssertionFailure() << (bar == SB_HORZ ? "horizontal" : "vertical") << " bar "
+                                       << text(got) << " at " << pos << ", wanted " << text(want);
+}
+
+// The client's scroll bars show when a child reaches beyond it, their ranges covering the
+// client area and every child (when the client was created with them).
+TEST_F(Mdi, TheScrollRangeCoversTheClientAreaAndEveryChild) {
+  RECT client;
+  GetClientRect(gClient, &client);
+  const int w = client.right, h = client.bottom;
+  const int bw = GetSystemMetrics(SM_CXVSCROLL), bh = GetSystemMetrics(SM_CYHSCROLL);
+  const Bar none{false, 0, 0, 0};
+  struct Case {
+    const char* name;
+    RECT first;  // the rectangle given to the front child
+    RECT second; // and to the one behind (empty: where it was)
+    Bar horz, vert;
+  } const cases[] = {
+      {"all inside", {w - 300, h - 200, w, h}, {}, none, none},
+      {"beyond the right edge", {w - 100, 10, w + 60, 210}, {}, {true, 0, w + 59, UINT(w)}, none},
+      {"beyond the bottom edge", {10, h - 50, 310, h + 70}, {}, none, {true, 0, h + 69, UINT(h)}},
+      {"beyond the top left corner",
+       {-50, -30, 250, 170},
+       {},
+       {true, -50, w - bw - 1, UINT(w - bw)},
+       {true, -30, h - bh - 1, UINT(h - bh)}},
+      {"below, and at the right edge that the vertical bar covers",
+       {10, h - 50, 310, h + 70},
+       {w - 200, 10, w, 200},
+       {true, 0, w - 1, UINT(w - bw)},
+       {true, 0, h + 69, UINT(h - bh)}},
+      {"two beyond opposite edges",
+       {-40, 20, 260, 220},
+       {w - 100, 30, w + 90, 230},
+       {true, -40, w + 89, UINT(w)},
+       none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(gClient, WM_MDICASCADE, 0, 0);
+    EXPECT_TRUE(BarIs(gClient, SB_HORZ, none));
+    EXPECT_TRUE(BarIs(gClient, SB_VERT, none));
+    auto place = [](HWND child, const RECT& r) {
+      SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(FChildren[2], c.first);
+    if (!IsRectEmpty(&c.second)) place(FChildren[1], c.second);
+    EXPECT_TRUE(BarIs(gClient, SB_HORZ, c.horz));
+    EXPECT_TRUE(BarIs(gClient, SB_VERT, c.vert));
+    GetClientRect(gClient, &client);
+    EXPECT_EQ(client.right, w - (c.vert.shown ? bw : 0));
+    EXPECT_EQ(client.bottom, h - (c.horz.shown ? bh : 0));
+  }
+  SavePicture(FFrame, "mdi-scroll-bars");
+  // None while a child is maximized; back when it is restored.
+  SendMessageW(gClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(FChildren[0]), 0);
+  EXPECT_TRUE(BarIs(gClient, SB_HORZ, none));
+  EXPECT_TRUE(BarIs(gClient, SB_VERT, none));
+  GetClientRect(FChildren[0], &client);
+  EXPECT_EQ(client.right, w);
+  EXPECT_EQ(client.bottom, h);
+  SendMessageW(gClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(FChildren[0]), 0);
+  EXPECT_TRUE(BarIs(gClient, SB_HORZ, {true, -40, w + 89, UINT(w)}));
+  // None either for a child closed, and none after tiling.
+  DestroyWindow(FChildren[1]);
+  EXPECT_TRUE(BarIs(gClient, SB_HORZ, {true, -40, w - 1, UINT(w)}));
+  SendMessageW(gClient, WM_MDITILE, MDITILE_VERTICAL, 0);
+  EXPECT_TRUE(BarIs(gClient, SB_HORZ, none));
+  EXPECT_TRUE(BarIs(gClient, SB_VERT, none));
+  GetClientRect(gClient, &client);
+  EXPECT_EQ(RectInParent(FChildren[2]).bottom, h);
+  // A client created without WS_HSCROLL and WS_VSCROLL shows none, wherever its children go.
+  CLIENTCREATESTRUCT ccs{nullptr, kFirstChild};
+  HWND plain = CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 400, 300,
+                               FFrame, nullptr, nullptr, &ccs);
+  ASSERT_NE(CreateMDIWindowW(u"MdiTestChild", u"Out", 0, 300, 200, 300, 200, plain, nullptr, 0),
+            nullptr);
+  EXPECT_TRUE(BarIs(plain, SB_HORZ, none));
+  EXPECT_TRUE(BarIs(plain, SB_VERT, none));
+  DestroyWindow(plain);
+}
+
+// Using a bar scrolls every child; let go, the range is taken again from where they are.
+TEST_F(Mdi, TheScrollBarsMoveEveryChildAndBringAnOutlyingOneIntoView) {
+  RECT client;
+  GetClientRect(gClient, &client);
+  const int w = client.right, h = client.bottom;
+  HWND out = FChildren[2];
+  SetWindowPos(out, nullptr, w - 100, h - 80, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(BarOf(gClient, SB_HORZ).shown && BarOf(gClient, SB_VERT).shown);
+  GetClientRect(gClient, &client);
+  const RECT first = RectInParent(FChildren[0]);
+  SendMessageW(gClient, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(GetScrollPos(gClient, SB_HORZ), 16);
+  EXPECT_EQ(RectInParent(FChildren[0]).left, first.left - 16);
+  EXPECT_EQ(RectInParent(out).left, w - 100 - 16);
+  // A page on, at the end: the child's right edge at the client's.
+  SendMessageW(gClient, WM_HSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(RectInParent(out).right, client.right);
+  SendMessageW(gClient, WM_HSCROLL, SB_ENDSCROLL, 0);
+  const int shift = first.left - RectInParent(FChildren[0]).left;
+  EXPECT_TRUE(BarIs(gClient, SB_HORZ, {true, -shift, client.right - 1, UINT(client.right)}));
+  // The thumb dragged to the bottom, as far as the bar goes.
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(gClient, SB_VERT, &si);
+  SendMessageW(gClient, WM_VSCROLL, SB_BOTTOM, 0);
+  SendMessageW(gClient, WM_VSCROLL, SB_ENDSCROLL, 0);
+  RECT in = RectInParent(out);
+  EXPECT_EQ(in.bottom, client.bottom);
+  EXPECT_GE(in.left, 0);
+  EXPECT_GE(in.top, 0);
+  EXPECT_EQ(first.top - RectInParent(FChildren[0]).top, si.nMax - si.nMin + 1 - int(si.nPage));
+  SavePicture(FFrame, "mdi-scrolled-into-view");
+  // Back to the top left: every child where it was.
+  SendMessageW(gClient, WM_HSCROLL, SB_TOP, 0);
+  SendMessageW(gClient, WM_VSCROLL, SB_TOP, 0);
+  SendMessageW(gClient, WM_HSCROLL, SB_ENDSCROLL, 0);
+  const RECT back = RectInParent(FChildren[0]);
+  EXPECT_TRUE(EqualRect(&back, &first));
+  in = RectInParent(out);
+  EXPECT_EQ(in.left, w - 100);
+  EXPECT_EQ(in.top, h - 80);
 }
 
 TEST_F(Mdi, TheCaptionButtonsMaximizeRestoreAndClose) {
@@ -409,7 +653,8 @@ protected:
     CLIENTCREATESTRUCT ccs{nullptr, kFirstChild};
     RECT cr;
     GetClientRect(FFrame, &cr);
-    gClient = CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+    gClient = CreateWindowExW(0, u"MDICLIENT", nullptr,
+                              WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0,
                               0, cr.right, cr.bottom, FFrame, nullptr, nullptr, &ccs);
     ASSERT_NE(gClient, nullptr);
     FChildren.push_back(
@@ -426,17 +671,7 @@ protected:
   }
   // A hand drags along path while the program handles what it causes.
   static void HandDrag(const std::vector<POINT>& path) {
-    std::atomic<bool> done{false};
-    std::thread hand([&] {
-      TXScreen::HandDrag(path, kHandPauseMs);
-      done = true;
-    });
-    while (!done) {
-      WinDriver::ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    hand.join();
-    TXScreen::Settle();
+    TXScreen::HandDragHandled(path, kHandPauseMs);
   }
   HWND Active() { return reinterpret_cast<HWND>(SendMessageW(gClient, WM_MDIGETACTIVE, 0, 0)); }
   TXScreen FScreen;
@@ -484,6 +719,36 @@ TEST_F(SdlX11Mdi, APersonsDragMovesAndSizesADocument) {
       TXScreen::Settle();
     }
   }
+}
+
+// Dragged far past the client's bottom right corner, the X pointer stays at the client's
+// last pixel (the X server confines it there) and the document follows it, most of it
+// outside; the client's scroll bars show then.
+TEST_F(SdlX11Mdi, APersonsDragPastTheClientsCornerKeepsThePointerInside) {
+  HWND child = Active();
+  RECT client;
+  GetClientRect(gClient, &client);
+  POINT corner{client.right - 1, client.bottom - 1};
+  ClientToScreen(gClient, &corner);
+  const POINT offset{60, GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+  const RECT before = RectInParent(child);
+  const POINT press = At(child, offset.x, offset.y);
+  HandDrag(Path(press, POINT{corner.x + 300, corner.y + 240}, 20));
+  const POINT pointer = FScreen.PointerAt();
+  EXPECT_EQ(pointer.x, corner.x);
+  EXPECT_EQ(pointer.y, corner.y);
+  const RECT after = RectInParent(child);
+  EXPECT_EQ(after.left, client.right - 1 - offset.x);
+  EXPECT_EQ(after.top, client.bottom - 1 - offset.y);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(GetCapture(), nullptr);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(gClient, GWL_STYLE));
+  EXPECT_TRUE(style & WS_HSCROLL);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  SavePictureToLookAt("x11-mdi-dragged-past-the-corner", FScreen);
+  // Let go, the pointer moves anywhere again.
+  FScreen.MovePointer(corner.x + 100, corner.y + 50);
+  EXPECT_EQ(FScreen.PointerAt().x, corner.x + 100);
 }
 
 TEST_F(SdlX11Mdi, ACaptionButtonActsOnlyWhenReleasedOverIt) {

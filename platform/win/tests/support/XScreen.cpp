@@ -17,6 +17,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -229,6 +230,14 @@ void TXScreen::MovePointer(int x, int y) {
   Settle();
 }
 
+POINT TXScreen::PointerAt() {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(F->Dpy, DefaultRootWindow(F->Dpy), &root, &child, &x, &y, &wx, &wy, &mask);
+  return POINT{x, y};
+}
+
 void TXScreen::SendMove(int x, int y) {
   XWarpPointer(F->Dpy, None, DefaultRootWindow(F->Dpy), 0, 0, 0, 0, x, y);
   XSync(F->Dpy, False);
@@ -412,6 +421,20 @@ void TXScreen::HandDrag(const std::vector<POINT>& path, int pauseMs) {
   XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
   pause();
   XCloseDisplay(dpy);
+}
+
+void TXScreen::HandDragHandled(const std::vector<POINT>& path, int pauseMs) {
+  std::atomic<bool> done{false};
+  std::thread hand([&] {
+    HandDrag(path, pauseMs);
+    done = true;
+  });
+  while (!done) {
+    WinDriver::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  hand.join();
+  Settle();
 }
 
 void TXScreen::SendChord(std::initializer_list<unsigned long> keySyms) {

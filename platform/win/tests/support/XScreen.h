@@ -42,6 +42,8 @@ public:
   // Moves the X pointer to (x, y) of the screen, as the user moves the mouse, and lets the
   // program handle what the move caused.
   void MovePointer(int x, int y);
+  // Where the X pointer is on the screen.
+  POINT PointerAt();
   // The same move sent without handling what it causes: for the program's own loop, whose
   // handling of the mouse (its hints) the window system's loop of Settle leaves out.
   void SendMove(int x, int y);
@@ -89,6 +91,9 @@ public:
   // pause of pauseMs after each event, in which the program can catch up and find its queue
   // empty. It talks to the X server through a connection of its own.
   static void HandDrag(const std::vector<POINT>& path, int pauseMs);
+  // The same hand on a thread of its own while this thread handles what it causes (the
+  // program's messages, and its loops of the mouse when they run), then settles.
+  static void HandDragHandled(const std::vector<POINT>& path, int pauseMs);
   // Keys pressed together (such as XK_Alt_L, XK_F4) and released in reverse order, sent
   // without waiting for the program: for input that the program's own message loop is to
   // handle.
