@@ -40,6 +40,11 @@ function(vellumor_sdl_x11_tests label target)
   add_test(NAME ${label}_sdl_openbox COMMAND sh ${run} --openbox $<TARGET_FILE:${target}> SdlX11*)
   vellumor_test_environment(env VELLUMOR_BACKEND=sdl SDL_VIDEODRIVER=x11
     FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/win/fonts/fonts.conf)
+  # Xlib is built without frame pointers: the leak checker needs the full unwinder to see
+  # which Xlib routine a block came from (lsan.supp names one).
+  if(VELLUMOR_SANITIZE_KIND STREQUAL "address")
+    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+  endif()
   set_tests_properties(${label}_sdl_xvfb ${label}_sdl_openbox PROPERTIES LABELS ${label}
     SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
 endfunction()
