@@ -437,7 +437,7 @@ void THtmlControl::KeyDown(WORD& key, TShiftState shift) {
     const int32_t y = std::max(std::min(n, DocHeight - FPaintPanel->GetHeight()), 0);
     VScrollTo(y, v, n - v == small || v - n == small);
   }
-  if ((key == VK_LEFT || key == VK_RIGHT) && mods == 0)
+  if (key == VK_LEFT || key == VK_RIGHT)
     SetHScrollPos(GetHScrollPos() + (key == VK_LEFT ? -1 : 1) * FHScrollBar->SmallChange);
 }
 

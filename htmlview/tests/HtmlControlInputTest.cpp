@@ -249,12 +249,17 @@ TEST_F(HtmlControlInput, KeysScrollByTheirSteps) {
   EXPECT_EQ(viewer->GetHScrollPos(), 30);
   Press(VK_LEFT);
   EXPECT_EQ(viewer->GetHScrollPos(), 15);
-  // Arrows with a modifier are other keys' business (Alt+Left is the history's back).
-  for (WORD modifier : {VK_SHIFT, VK_CONTROL, VK_MENU})
-    for (WORD key : {VK_LEFT, VK_RIGHT}) {
-      Press(key, modifier);
-      EXPECT_EQ(viewer->GetHScrollPos(), 15) << key << " " << modifier;
-    }
+  // Sideways steps take no notice of the modifiers held (the reader's window keeps
+  // Alt+Left and Alt+Right, its history's keys, from reaching the viewer).
+  int32_t at = 15;
+  for (WORD modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+    Press(VK_RIGHT, modifier);
+    EXPECT_EQ(viewer->GetHScrollPos(), at + 15) << "Right with " << modifier;
+    Press(VK_LEFT, modifier);
+    EXPECT_EQ(viewer->GetHScrollPos(), at) << "Left with " << modifier;
+    Press(VK_RIGHT, modifier);
+    at += 15;
+  }
 }
 
 TEST_F(HtmlControlInput, TheWheelScrollsThreeLinesAnyDelta) {

@@ -18,6 +18,8 @@ constexpr int kCloseSize = 12;
 constexpr int kCloseMargin = 3;
 // The caption's distance from the grabber's left end.
 constexpr int kCaptionMargin = 4;
+// The room above and below a line of a client's text (its frame and bevel).
+constexpr int kTextLineMargin = 2;
 
 // Which axis a side splits: top and bottom put the zones one above the other.
 bool SplitsVertically(TAlign side) {
@@ -173,6 +175,41 @@ TDockTree::TRoom TDockTree::RoomOf(const TZone* split) const {
   return room;
 }
 
+int TDockTree::MinLength(const TZone* zone, bool vertical) const {
+  if (zone->Control) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FSite->GetFont()->GetHandle());
+    SIZE extent{0, 0};
+    if (vertical) {
+      TEXTMETRICW tm{};
+      GetTextMetricsW(dc, &tm);
+      extent.cy = tm.tmHeight;
+    } else {
+      const std::u16string caption = DockClientCaption(zone->Control);
+      GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(caption.c_str()),
+                            static_cast<int>(caption.size()), &extent);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return vertical ? kGrabberSize + extent.cy + 2 * kTextLineMargin
+                    : kCaptionMargin + extent.cx + kCaptionMargin + kCloseSize + kCloseMargin;
+  }
+  int sum = 0, most = 0, shown = 0;
+  for (auto& c : zone->Children) {
+    if (!Shows(c.get())) continue;
+    const int length = MinLength(c.get(), vertical);
+    sum += length;
+    most = std::max(most, length);
+    ++shown;
+  }
+  return zone->Vertical == vertical ? sum + std::max(0, shown - 1) * kSplitterSize : most;
+}
+
+int TDockTree::MinZoneLength(TControl* control, bool vertical) const {
+  const TZone* zone = FindZone(FRoot.get(), control);
+  return zone ? MinLength(zone, vertical) : 0;
+}
+
 void TDockTree::Layout(TZone* zone, RECT r) {
   zone->Bounds = r;
   if (zone->Control) {
@@ -182,10 +219,16 @@ void TDockTree::Layout(TZone* zone, RECT r) {
     return;
   }
   // The k-th shown child begins where the shares before it end, after k splitters.
+  // Zones all closed share the room alike.
   const TRoom room = RoomOf(zone);
-  const auto at = [&room](double used, int k) {
-    return room.Origin + static_cast<int>(room.Length * used / room.Total + 0.5) +
-           k * kSplitterSize;
+  const bool closed = room.Total <= 0;
+  double total = room.Total;
+  if (closed)
+    total = static_cast<double>(
+        std::count_if(zone->Children.begin(), zone->Children.end(),
+                      [this](const std::unique_ptr<TZone>& c) { return Shows(c.get()); }));
+  const auto at = [&room, total](double used, int k) {
+    return room.Origin + static_cast<int>(room.Length * used / total + 0.5) + k * kSplitterSize;
   };
   double used = 0;
   int k = 0;
@@ -195,7 +238,7 @@ void TDockTree::Layout(TZone* zone, RECT r) {
       continue;
     }
     const int begin = at(used, k);
-    used += c->Share;
+    used += closed ? 1 : c->Share;
     const int end = at(used, k);
     ++k;
     Layout(c.get(),
@@ -231,16 +274,17 @@ void TDockTree::MoveSplitter(POINT p) {
   TZone* before = FSizing.Before;
   TZone* after = FSizing.After;
   const bool vertical = split->Vertical;
-  // The splitter's new start, leaving both zones their least size where they can have it.
+  // The splitter's new start. A zone given less than its least length closes: the
+  // splitter snaps to that zone's far edge.
   const int first = vertical ? before->Bounds.top : before->Bounds.left;
   const int last = vertical ? after->Bounds.bottom : after->Bounds.right;
-  const int low = first + kMinZoneSize, high = last - kSplitterSize - kMinZoneSize;
-  int pos = (vertical ? p.y : p.x) - FSizingGrab;
-  pos = low <= high ? std::clamp(pos, low, high) : (first + last - kSplitterSize) / 2;
+  const int low = first + MinLength(before, vertical);
+  const int high = last - kSplitterSize - MinLength(after, vertical);
+  const int pos = (vertical ? p.y : p.x) - FSizingGrab;
   // The share that ends the zone before it there; the zone after it keeps the rest of
   // their two shares, so the zones beyond them stay where they are.
   const TRoom room = RoomOf(split);
-  if (room.Length <= 0) return;
+  if (room.Length <= 0 || room.Total <= 0) return;
   double used = 0;
   int k = 0;
   for (auto& c : split->Children) {
@@ -250,8 +294,12 @@ void TDockTree::MoveSplitter(POINT p) {
     ++k;
   }
   const double pair = before->Share + after->Share;
-  const double share =
+  double share =
       static_cast<double>(pos - room.Origin - k * kSplitterSize) * room.Total / room.Length - used;
+  if (pos < low)
+    share = 0;
+  else if (pos > high)
+    share = pair;
   before->Share = std::clamp(share, 0.0, pair);
   after->Share = pair - before->Share;
   ResetBounds(true);
@@ -331,7 +379,8 @@ bool TDockTree::ZoneRect(TControl* control, RECT& zone) const {
 }
 
 bool TDockTree::GrabberRect(TControl* control, RECT& grabber) const {
-  if (!ZoneRect(control, grabber)) return false;
+  // A closed zone shows no grabber.
+  if (!ZoneRect(control, grabber) || IsRectEmpty(&grabber)) return false;
   grabber.bottom = std::min<LONG>(grabber.bottom, grabber.top + kGrabberSize);
   return true;
 }

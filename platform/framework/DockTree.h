@@ -35,10 +35,15 @@ public:
 
   // The height of a grabber above its client.
   static constexpr int kGrabberSize = 18;
-  // The thickness of a splitter between two zones, and the least size a splitter leaves a
-  // zone along the axis it moves on.
+  // The thickness of a splitter between two zones.
   static constexpr int kSplitterSize = 4;
-  static constexpr int kMinZoneSize = kGrabberSize + 8;
+  // The least length a zone shows along an axis, while it is open: one above another, its
+  // grabber and under it a line of text (a client's caption whole); side by side, its
+  // grabber's caption whole beside the close button. A split zone needs what its children
+  // need. A splitter dragged to give a zone less closes that zone (its length 0, the
+  // splitter at its edge, from where it is dragged open again), as a desktop's splitter
+  // snaps. The least length of control's zone; 0 when control is no client of the site.
+  int MinZoneLength(TControl* control, bool vertical) const;
   // The zone rectangle of control (site client coordinates), its grabber's and its close
   // button's; false when control is not a shown client of the site.
   bool ZoneRect(TControl* control, RECT& zone) const;
@@ -73,6 +78,7 @@ private:
     double Total = 0;
   };
   TRoom RoomOf(const TZone* split) const;
+  int MinLength(const TZone* zone, bool vertical) const;
 
   TWinControl* FSite;
   std::unique_ptr<TZone> FRoot;

@@ -351,7 +351,7 @@ public:
     SDL_SetWindowSize(win, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
   }
   void TopDestroyed(Window* top) override {
-    if (FMoving == top->handle) FMoving = nullptr;
+    if (FMoving == top->handle) EndMove();
     auto* win = static_cast<SDL_Window*>(top->backendData);
     if (!win) return;
     FWindows.erase(SDL_GetWindowID(win));
@@ -801,7 +801,9 @@ private:
       auto* win = static_cast<SDL_Window*>(w->backendData);
       if (!pointerRead) {
         bool held = false;
-        if (!QueryPointer(win, p, held) || !held) return;
+        if (!QueryPointer(win, p, held)) return;
+        if (!held) FMoveGivenUp = false;
+        if (!held || FMoveGivenUp) return;
         pointerRead = true;
       }
       POINT at;
@@ -821,11 +823,51 @@ private:
     if (FMoving || GetCapture() || !WindowManaged(win)) return;
     POINT p;
     bool held = false;
-    if (!QueryPointer(win, p, held) || !held) return;
+    if (!QueryPointer(win, p, held)) return;
+    if (!held) FMoveGivenUp = false;
+    if (!held || FMoveGivenUp) return;
     FMoving = w->handle;
     FMovePointer = p;
+    FMoveStart = POINT{w->rect.left, w->rect.top};
+    // The window manager's hold on the keyboard during the move ends with it: its X event
+    // tells a move given up (Escape) from one that goes on (see WatchMoveGrab).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SetCursorPos(p.x, p.y);
     SendMessageW(w->handle, WM_ENTERSIZEMOVE, 0, 0);
+  }
+
+  // The followed move is over (its window hears WM_EXITSIZEMOVE next).
+  void EndMove() {
+    FMoving = nullptr;
+    if (!FHolder) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  }
+
+  // The window manager holds the keyboard while it moves a window (Escape gives the move
+  // up) and lets go when the move ends: the focused window hears that (FocusIn of the
+  // ungrab). With the button still held the move was given up: the window manager puts the
+  // window back where the move began, and the window is told so at once, as a move given
+  // up on the desktop the program was written for ends, back in place, before the button
+  // is let go; until then no move begins again.
+  void WatchMoveGrab(const XEvent& x) {
+    if (!FMoving || x.type != FocusIn || x.xfocus.mode != NotifyUngrab) return;
+    const HWND h = FMoving;
+    Window* w = FindWindowRec(h);
+    auto* win = w ? static_cast<SDL_Window*>(w->backendData) : nullptr;
+    POINT p{};
+    bool held = false;
+    if (!win || !QueryPointer(win, p, held) || !held) {
+      FollowMove();
+      return;
+    }
+    EndMove();
+    FMoveGivenUp = true;
+    const bool fromEvent = FFromEvent;
+    FFromEvent = true;
+    SetWindowPos(h, nullptr, FMoveStart.x, FMoveStart.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FFromEvent = fromEvent;
+    SetCursorPos(p.x, p.y);
+    SendMessageW(h, WM_EXITSIZEMOVE, 0, 0);
   }
 
   // The window being moved has moved or the pointer has: the window hears where it is
@@ -838,13 +880,13 @@ private:
     POINT p{};
     bool held = false;
     if (!win || !QueryPointer(win, p, held)) {
-      FMoving = nullptr;
+      EndMove();
       return false;
     }
     SetCursorPos(p.x, p.y);
     if (FollowPlace(w, win)) moved = true;
     if (!held) {
-      FMoving = nullptr;
+      EndMove();
       SendMessageW(h, WM_EXITSIZEMOVE, 0, 0);
       return true;
     }
@@ -940,6 +982,17 @@ private:
       SDL_SetWindowInputFocus(static_cast<SDL_Window*>(active->backendData));
   }
 
+  // The window manager gave the keyboard to a window that waits for its modal window
+  // (the person clicked it): the active window, which the activation went to instead, is
+  // raised and takes the keyboard, so that the window manager shows that one active.
+  static void PassFocusToActive(const Window* disabled) {
+    Window* active = FindWindowRec(GetActiveWindow());
+    if (!active || active == disabled || !active->backendData) return;
+    auto* aw = static_cast<SDL_Window*>(active->backendData);
+    SDL_RaiseWindow(aw);
+    SDL_SetWindowInputFocus(aw);
+  }
+
   HWND WindowOf(Uint32 id) {
     auto it = FWindows.find(id);
     return it == FWindows.end() ? nullptr : it->second;
@@ -974,7 +1027,10 @@ private:
       InputText(UTF8Decode(e.text.text));
       break;
     case SDL_SYSWMEVENT:
-      if (e.syswm.msg->subsystem == SDL_SYSWM_X11) HandleHeldPointer(e.syswm.msg->msg.x11.event);
+      if (e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        HandleHeldPointer(e.syswm.msg->msg.x11.event);
+        WatchMoveGrab(e.syswm.msg->msg.x11.event);
+      }
       break;
     case SDL_WINDOWEVENT: {
       HWND h = WindowOf(e.window.windowID);
@@ -1012,6 +1068,7 @@ private:
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         FFocusLost = false;
         InputActivate(h);
+        if (w->style & WS_DISABLED) PassFocusToActive(w);
         FollowDragGrab();
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -1055,7 +1112,9 @@ private:
   static constexpr int kFollowMoveMs = 40;
   HWND FMoving = nullptr;
   POINT FMovePointer{0, 0};
-  Uint32 FNextWatch = 0; // the tick count when the pointer is read next
+  POINT FMoveStart{0, 0};    // where the moving window's client area was before the move
+  bool FMoveGivenUp = false; // a move was given up and the button is still held
+  Uint32 FNextWatch = 0;     // the tick count when the pointer is read next
   std::map<Uint32, HWND> FWindows;
   // Windows just created, with the place of their client area on the screen, until the
   // window manager's first placement is known.

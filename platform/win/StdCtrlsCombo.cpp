@@ -24,6 +24,9 @@ constexpr LPCWSTR kEditHookProp = u"VellumorComboEditProc";
 constexpr LPCWSTR kListClass = u"VellumorComboList";
 constexpr int kButtonWidth = 16;
 constexpr int kDropItems = 8;
+// The dropped list is a pop-up, which the window manager does not frame: it draws its own
+// one-pixel frame in the window frame's colour, as a bordered window's, inside its window.
+constexpr int kDropFrame = 1;
 
 using Item = vctl::ListItem;
 
@@ -177,13 +180,17 @@ void EnsureVisible(ComboState& s, int i, int visible) {
   s.top = std::clamp(s.top, 0, std::max(0, Count(s) - visible));
 }
 
+// Where the dropped list's items lie in its window: inside its frame.
+RECT DropItemsRect(HWND drop) {
+  RECT r;
+  GetClientRect(drop, &r);
+  InflateRect(&r, -kDropFrame, -kDropFrame);
+  return r;
+}
+
 // The number of items that fit in the list from its first shown item on (at least 1).
 int VisibleItems(HWND wnd, ComboState& s) {
-  RECT r;
-  if (s.drop)
-    GetClientRect(s.drop, &r);
-  else
-    r = SimpleListRect(wnd, s);
+  const RECT r = s.drop ? DropItemsRect(s.drop) : SimpleListRect(wnd, s);
   int room = r.bottom - r.top;
   if (!Variable(wnd)) return std::max(1, room / ItemHeight(wnd, s));
   int n = 0;
@@ -253,7 +260,10 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     HDC dc = BeginPaint(list, &ps);
     RECT r;
     GetClientRect(list, &r);
-    DrawItems(combo, *s, dc, r, s->hot);
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    const RECT items = DropItemsRect(list);
+    IntersectClipRect(dc, items.left, items.top, items.right, items.bottom);
+    DrawItems(combo, *s, dc, items, s->hot);
     EndPaint(list, &ps);
     return 0;
   }
@@ -268,7 +278,7 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     GetClientRect(list, &r);
     POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     bool inside = PtInRect(&r, p);
-    int i = IndexAt(combo, *s, p.y);
+    int i = IndexAt(combo, *s, p.y - DropItemsRect(list).top);
     if (inside && i < Count(*s) && i != s->hot) {
       s->hot = i;
       InvalidateRect(list, nullptr, TRUE);
@@ -310,7 +320,7 @@ void DropDown(HWND wnd, ComboState& s) {
   GetWindowRect(wnd, &wr);
   int rows = std::clamp(Count(s), 1, kDropItems);
   int w = std::max<int>(wr.right - wr.left, s.dropWidth);
-  int h = RowsHeight(wnd, s, 0, rows) + 2;
+  int h = RowsHeight(wnd, s, 0, rows) + 2 * kDropFrame;
   s.drop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kListClass, u"", WS_POPUP | WS_BORDER,
                            wr.left, wr.bottom, w, h, wnd, nullptr, nullptr, nullptr);
   SetPropW(s.drop, kListProp, wnd);

@@ -104,6 +104,13 @@ void Paint(HWND wnd, ListState& s) {
   int h = ItemHeight(wnd, s);
   bool owner = StyleOf(wnd) & LBS_OWNERDRAWFIXED;
   COLORREF text = GetTextColor(dc);
+  // The focus shows on the caret item, or on the first row while there is none (nothing
+  // chosen yet, or no items at all), so that a list reached with Tab shows it has the keys.
+  const int focusItem = s.focused ? std::max(s.cur, 0) : -1;
+  if (focusItem == 0 && Count(s) == 0 && !owner) {
+    RECT r{0, 0, cr.right, h};
+    DrawFocusRect(dc, &r);
+  }
   for (int i = s.top; i < Count(s); ++i) {
     RECT r{0, (i - s.top) * h, cr.right, (i - s.top + 1) * h};
     if (r.top >= cr.bottom) break;
@@ -113,8 +120,7 @@ void Paint(HWND wnd, ListState& s) {
                         static_cast<UINT>(GetDlgCtrlID(wnd)),
                         static_cast<UINT>(i),
                         ODA_DRAWENTIRE,
-                        (it.selected ? ODS_SELECTED : 0u) |
-                            (s.focused && i == s.cur ? ODS_FOCUS : 0u),
+                        (it.selected ? ODS_SELECTED : 0u) | (i == focusItem ? ODS_FOCUS : 0u),
                         wnd,
                         dc,
                         r,
@@ -131,7 +137,7 @@ void Paint(HWND wnd, ListState& s) {
     (order & DT_RIGHT ? t.right : t.left) += order & DT_RIGHT ? -2 : 2;
     DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &t,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | order);
-    if (s.focused && i == s.cur) DrawFocusRect(dc, &r);
+    if (i == focusItem) DrawFocusRect(dc, &r);
   }
   SelectObject(dc, old);
   EndPaint(wnd, &ps);

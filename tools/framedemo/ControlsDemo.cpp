@@ -11,6 +11,7 @@
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/ToolBar.h"
 
 #include "platform/win/WinDriver.h"
@@ -77,7 +78,7 @@ private:
     for (const char* caption : {"&Recent page", "&Bookmarked page", "&Random page"}) {
       auto* item = new TMenuItem(this);
       item->SetCaption(caption);
-      item->OnClick = [this, item](TObject*) { Say("Opened: " + item->GetCaption()); };
+      item->OnClick = [this, item](TObject*) { Say("Opened: " + StripHotkey(item->GetCaption())); };
       menu->GetItems()->Add(item);
     }
     auto add = [&](const char* caption, TToolButtonStyle style, int image) {

@@ -120,7 +120,8 @@ TEST(UcReadingOrder, ControlsDrawTheirTextsOnTheSideAndInTheOrderOfTheirMode) {
          list->SetBounds(10, 10, 300, 100);
          list->SetParent(form);
          list->GetItems()->Add(kMixed);
-         area = RECT{0, 1, list->GetClientWidth(), 17};
+         // The item's text, inside the focus rectangle the focused list draws round it.
+         area = RECT{2, 1, list->GetClientWidth() - 2, list->GetItemHeight() - 1};
          return list;
        },
        {Side::Left, Side::Left, Side::Right},

@@ -188,10 +188,19 @@ TEST_F(DockTree, ClientsSplitTheSiteIntoZonesUnderGrabbers) {
 
 // Drags of the splitters of a site split in three (the first client above, the second and
 // the third side by side below it), each from the middle of its splitter by a distance
-// along its axis; the zones on both sides share their room anew, the others stay, and a
-// zone keeps its least size however far the splitter goes.
+// along its axis; the zones on both sides share their room anew, the others stay. A zone
+// keeps its least length (its grabber and a line of text above one another, its caption
+// whole side by side); given less, it closes, the splitter snapping to its edge.
 TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
-  constexpr int kMin = TDockTree::kMinZoneSize;
+  ASSERT_TRUE(panels[0]->ManualDock(FForm.get()));
+  ASSERT_TRUE(panels[2]->ManualDock(FForm.get(), panels[0], TAlign::alBottom));
+  const int tall = Tree()->MinZoneLength(panels[0], true);
+  const int wide = Tree()->MinZoneLength(panels[2], false);
+  // A line of text under the grabber; "third" and the close button beside one another.
+  EXPECT_GE(tall, kGrab + 13);
+  EXPECT_LT(tall, 2 * kGrab + 8);
+  EXPECT_GT(wide, 40);
+  EXPECT_LT(wide, 90);
   struct TCase {
     int Before;   // the client whose zone lies before the splitter
     int Distance; // along the splitter's axis
@@ -201,12 +210,17 @@ TEST_F(DockTree, ASplitterDraggedSharesTheRoomOfTheZonesBesideIt) {
       {0, 40, {{0, 0, 300, 138}, {0, 142, 148, 200}, {152, 142, 300, 200}}},
       {0, -30, {{0, 0, 300, 68}, {0, 72, 148, 200}, {152, 72, 300, 200}}},
       {1, -60, {{0, 0, 300, 98}, {0, 102, 88, 200}, {92, 102, 300, 200}}},
-      {1, 100, {{0, 0, 300, 98}, {0, 102, 248, 200}, {252, 102, 300, 200}}},
-      {0, -500, {{0, 0, 300, kMin}, {0, kMin + kSplit, 148, 200}, {152, kMin + kSplit, 300, 200}}},
+      {1, 148 - wide, {{0, 0, 300, 98}, {0, 102, 296 - wide, 200}, {300 - wide, 102, 300, 200}}},
+      // Down to the least length, and a pixel less.
       {0,
-       500,
-       {{0, 0, 300, 200 - kSplit - kMin}, {0, 200 - kMin, 148, 200}, {152, 200 - kMin, 300, 200}}},
-      {1, -500, {{0, 0, 300, 98}, {0, 102, kMin, 200}, {kMin + kSplit, 102, 300, 200}}},
+       tall - 98,
+       {{0, 0, 300, tall}, {0, tall + kSplit, 148, 200}, {152, tall + kSplit, 300, 200}}},
+      {0, tall - 99, {{0, 0, 300, 0}, {0, kSplit, 148, 200}, {152, kSplit, 300, 200}}},
+      // To either end.
+      {0, -500, {{0, 0, 300, 0}, {0, kSplit, 148, 200}, {152, kSplit, 300, 200}}},
+      {0, 500, {{0, 0, 300, 200 - kSplit}, {0, 200, 148, 200}, {152, 200, 300, 200}}},
+      {1, -500, {{0, 0, 300, 98}, {0, 102, 0, 200}, {kSplit, 102, 300, 200}}},
+      {1, 500, {{0, 0, 300, 98}, {0, 102, 300 - kSplit, 200}, {300, 102, 300, 200}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Before) + " by " + std::to_string(c.Distance));
@@ -504,6 +518,47 @@ TEST_F(SdlX11Dock, TheSplitterBetweenTwoDockedZonesMovesTheirBorder) {
   SavePictureToLookAt("dock-splitter-released", *FX);
 }
 
+// The splitter dragged past the bottom end: the zone below closes, leaving no sliver of its
+// panel; dragged up again from the edge, the zone opens whole, its caption shown.
+TEST_F(SdlX11Dock, ASplitterDraggedToAnEndClosesTheZoneThereAndOpensItAgain) {
+  FForm->SetDockSite(true);
+  FForm->SetUseDockManager(true);
+  TPanel* top = DockedPanel(FForm.get(), "Top", static_cast<TColor>(RGB(230, 210, 170)));
+  TPanel* bottom = DockedPanel(FForm.get(), "Bottom", static_cast<TColor>(RGB(190, 210, 240)), top,
+                               TAlign::alBottom);
+  Show();
+  auto* tree = dynamic_cast<TDockTree*>(FForm->GetDockManager());
+  ASSERT_NE(tree, nullptr);
+  RECT splitter{};
+  ASSERT_TRUE(tree->SplitterRect(top, splitter));
+  const int height = FForm->GetClientHeight();
+  POINT grab = FForm->ClientToScreen(POINT{200, (splitter.top + splitter.bottom) / 2});
+  const POINT below = FForm->ClientToScreen(POINT{200, height + 40});
+  FX->ButtonDown(grab.x, grab.y);
+  FX->DragTo(below.x, below.y);
+  FX->ButtonUp(below.x, below.y);
+  TXScreen::Settle();
+  SavePictureToLookAt("dock-splitter-at-the-end", *FX);
+  RECT zone{};
+  ASSERT_TRUE(tree->ZoneRect(bottom, zone));
+  EXPECT_EQ(zone.bottom - zone.top, 0) << "a sliver of the zone is left";
+  ASSERT_TRUE(tree->ZoneRect(top, zone));
+  EXPECT_EQ(zone.bottom, height - TDockTree::kSplitterSize);
+  EXPECT_EQ(bottom->GetHeight(), 0);
+  // Open again from the site's edge, by a little more than the zone's least length.
+  ASSERT_TRUE(tree->SplitterRect(top, splitter));
+  grab = FForm->ClientToScreen(POINT{200, (splitter.top + splitter.bottom) / 2});
+  const int least = tree->MinZoneLength(bottom, true);
+  FX->ButtonDown(grab.x, grab.y);
+  FX->DragTo(grab.x, grab.y - least - 10);
+  FX->ButtonUp(grab.x, grab.y - least - 10);
+  TXScreen::Settle();
+  SavePictureToLookAt("dock-splitter-opened-again", *FX);
+  ASSERT_TRUE(tree->ZoneRect(bottom, zone));
+  EXPECT_EQ(zone.bottom - zone.top, least + 10);
+  EXPECT_EQ(bottom->GetHeight(), least + 10 - TDockTree::kGrabberSize);
+}
+
 // A site holding one docked panel, and a panel floating in its host at the right of it,
 // whose title bar is grabbed at Title; nullptr (the test skipped) without a window manager.
 TPanel* SdlX11Dock::FloatBesideASite(TPanel*& docked, POINT& title) {
@@ -566,7 +621,15 @@ TEST_F(SdlX11Dock, AMoveByTheTitleBarGivenUpWithEscapeDocksNothing) {
   TXScreen::Settle();
   EXPECT_NE(Text(ShownDockFrame()), "0,0,0,0") << "no dock rectangle over the site";
   FX->PressKey(XK_Escape);
-  FX->ButtonUp(target.x, target.y);
+  TXScreen::SettleFor(600);
+  // Given up, the move shows no dock rectangle any more, also while the pointer goes on
+  // with the button still held.
+  EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0") << "the dock rectangle outlived Escape";
+  FX->DragTo(target.x + 40, target.y + 60);
+  TXScreen::SettleFor(300);
+  EXPECT_EQ(Text(ShownDockFrame()), "0,0,0,0") << "the dock rectangle follows the pointer";
+  SavePictureToLookAt("dock-title-bar-escape-held", *FX);
+  FX->ButtonUp(target.x + 40, target.y + 60);
   TXScreen::SettleFor(600);
   auto* host = dynamic_cast<TCustomDockForm*>(floating->GetHostDockSite());
   ASSERT_NE(host, nullptr) << "it docked";

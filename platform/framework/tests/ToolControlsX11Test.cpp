@@ -4,9 +4,11 @@
 // tool button's arrow opens its menu right below the button, where a click on an item
 // chooses it, its outermost pixels the raised frame over the grey form, and after a menu
 // ended by a key the next click on the bar counts; the extended combo box drops its list
-// right under its field; a click on a column header of a report sorts it. Skipped elsewhere.
+// right under its field; the dropped lists of both combo boxes are framed over a white list
+// view; a click on a column header of a report sorts it. Skipped elsewhere.
 #include "platform/framework/ComCtrlsComboBoxEx.h"
 #include "platform/framework/ComCtrlsListView.h"
+#include "platform/framework/StdCtrls.h"
 #include "platform/framework/ToolBar.h"
 #include "platform/framework/tests/XFormFixture.h"
 
@@ -289,6 +291,46 @@ TEST_F(SdlX11ToolControls, AnExtendedComboBoxDropsItsListRightUnderItsField) {
     EXPECT_FALSE(box->GetDroppedDown());
     EXPECT_EQ(box->GetItemIndex(), 1);
     delete box;
+  }
+}
+
+// The dropped lists of the plain and the extended combo box over a white list view: their
+// outermost pixels on the X server's screen are a one-pixel frame in the window frame's
+// colour, so that the list's edge shows against the white behind it.
+TEST_F(SdlX11ToolControls, TheDroppedListsOfBothComboBoxesAreFramedOverAWhiteListView) {
+  auto* lv = Add<TListView>(0, 50, 420, 250);
+  lv->SetViewStyle(TViewStyle::vsList);
+  auto* plain = Add<TComboBox>(20, 20, 180, 24);
+  plain->SetStyle(TComboBoxStyle::csDropDownList);
+  auto* extended = Add<TComboBoxEx>(220, 20, 180, 24);
+  extended->SetStyle(TComboBoxExStyle::csExDropDownList);
+  for (const char* caption : {"Library", "Books", "Maps"}) {
+    plain->GetItems()->Add(caption);
+    extended->GetItemsEx()->AddItem(caption, -1, -1, -1, 0, nullptr);
+  }
+  Show();
+  for (TWinControl* box : std::initializer_list<TWinControl*>{plain, extended}) {
+    SCOPED_TRACE(box == plain ? "combo box" : "extended combo box");
+    ClickAt(box, POINT{box->GetWidth() - 6, box->GetHeight() / 2});
+    TXScreen::SettleFor(400);
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr) << "no list dropped";
+    RECT shown{};
+    ASSERT_TRUE(ShownWindowRect(list, shown));
+    SavePictureToLookAt(box == plain ? "combo-dropped-framed" : "combo-ex-dropped-framed", *FX);
+    const std::vector<uint32_t> pixels = FX->Pixels(shown);
+    const int width = shown.right - shown.left, height = shown.bottom - shown.top;
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * width + x)]; };
+    const int r = width - 1, b = height - 1;
+    const POINT frame[] = {{width / 2, 0}, {0, height / 2}, {width / 2, b}, {r, height / 2},
+                           {0, 0},         {r, 0},          {0, b},         {r, b}};
+    for (const POINT& p : frame)
+      EXPECT_EQ(at(p.x, p.y), ShownColor(COLOR_WINDOWFRAME)) << "at " << p.x << "," << p.y;
+    // Inside the frame the last item's row shows the list's white.
+    EXPECT_EQ(at(width / 2, b - 2), ShownColor(COLOR_WINDOW));
+    FX->PressKey(XK_Escape);
+    TXScreen::Settle();
   }
 }
 

@@ -101,7 +101,8 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   for (const auto& d : FRecorded.drawn)
     if (!(d.itemState & ODS_COMBOBOXEDIT)) list.push_back(d);
   ASSERT_EQ(list.size(), 3u);
-  int top = 0;
+  // Inside the list's one-pixel frame.
+  int top = 1;
   for (UINT i = 0; i < 3; ++i) {
     EXPECT_EQ(list[i].itemID, i);
     EXPECT_EQ(list[i].hwndItem, combo);

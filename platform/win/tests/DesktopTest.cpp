@@ -337,6 +337,37 @@ TEST_P(SdlX11Dialog, IsTransientForItsOwnerWhichTakesNoInputMeanwhile) {
   WinDriver::ProcessMessages();
 }
 
+TEST_P(SdlX11Dialog, StaysTheActiveWindowWhenThePersonClicksItsOwner) {
+  // Without a window manager a click activates no window.
+  if (!FScreen.WindowManaged()) GTEST_SKIP() << "needs a window manager";
+  HWND owner = NewOwner(u"Dialog owner");
+  const uintptr_t ownerX = WinDriver::NativeWindow(owner);
+  ASSERT_NE(ownerX, 0u);
+  const RECT ownerShown = XRectOf(FScreen, owner);
+  POINT title{};
+  ASSERT_TRUE(FScreen.TitleBarPoint(ownerX, title));
+  RunDialog(GetParam(), owner, [&](HWND dialog) {
+    const uintptr_t dialogX = ShownDialogOf(dialog, ownerX);
+    ASSERT_NE(dialogX, 0u);
+    // A click into the owner, then one on its title bar: the window manager shows the
+    // dialog active each time (its title bar drawn so), and the keys go to it.
+    const POINT clicks[] = {{ownerShown.left + 40, ownerShown.top + 40}, title};
+    for (const POINT& p : clicks) {
+      SCOPED_TRACE(&p == clicks ? "into the owner" : "on the owner's title bar");
+      FScreen.Click(p.x, p.y);
+      SettleFor(500);
+      EXPECT_EQ(FScreen.ActiveWindow(), dialogX) << "the window manager shows the owner active";
+      EXPECT_TRUE(FScreen.HasFocus(dialogX));
+      EXPECT_EQ(GetActiveWindow(), dialog);
+      EXPECT_TRUE(FScreen.IsAbove(dialogX, ownerX));
+    }
+    SavePictureToLookAt(
+        "dialog-active-after-owner-click-" + std::to_string(static_cast<int>(GetParam())), FScreen);
+  });
+  DestroyWindow(owner);
+  WinDriver::ProcessMessages();
+}
+
 TEST_P(SdlX11Dialog, OfTheHiddenApplicationWindowBelongsToTheWindowInUse) {
   // The application's window: hidden, of no size; a program's dialogs opened without a
   // form belong to it. The program's form is in use, disabled while the dialog shows.
@@ -403,6 +434,69 @@ INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11Dialog,
                          ::testing::Values(TModalDialog::MessageBox, TModalDialog::Open,
                                            TModalDialog::Folder, TModalDialog::Font),
                          DialogKindName);
+
+// Whether the window is of the class (a standard control's).
+bool IsOfClass(HWND wnd, const std::u16string& name) {
+  char16_t buffer[64] = {};
+  const int n = GetClassNameW(wnd, buffer, 64);
+  return n > 0 && std::u16string(buffer, static_cast<size_t>(n)) == name;
+}
+
+TEST_F(SdlX11Desktop, TabbingOntoTheFileListOfAFileDialogShowsItsFocus) {
+  HWND owner = NewOwner(u"File dialog owner");
+  bool reached = false;
+  size_t marked = 0, width = 0;
+  int tabs = 0;
+  bool checked = false;
+  ULONGLONG last = 0;
+  // The dialog's own loop handles the keys: the test waits between its steps, which run
+  // whenever that loop is idle.
+  RunModalDialog(TModalDialog::Open, owner, [&](HWND dialog) {
+    if (checked) return;
+    const ULONGLONG now = GetTickCount64();
+    if (last == 0) last = now;
+    if (now - last < 400) return;
+    last = now;
+    // Tab through the dialog's controls until the file list has the keys (within a round
+    // of them).
+    HWND focus = GetFocus();
+    const bool onList = IsChild(dialog, focus) && IsOfClass(focus, u"LISTBOX");
+    if (!onList && tabs < 12) {
+      ++tabs;
+      FScreen.SendChord({XK_Tab});
+      return;
+    }
+    // Reached, the list is given a step's time to show what it draws now.
+    if (onList && !reached) {
+      reached = true;
+      return;
+    }
+    checked = true;
+    SavePictureToLookAt("file-list-focused", FScreen);
+    if (reached) {
+      // The first row's top line, as the X server shows it: the dotted focus rectangle
+      // marks every other pixel of it; without it the row's top is the list's white.
+      RECT r;
+      GetClientRect(focus, &r);
+      POINT origin{0, 0};
+      ClientToScreen(focus, &origin);
+      const std::vector<uint32_t> line =
+          FScreen.Pixels(RECT{origin.x, origin.y, origin.x + r.right, origin.y + 1});
+      width = line.size();
+      const uint32_t white = 0xFFFFFF;
+      for (uint32_t pixel : line)
+        if (pixel != white) ++marked;
+    }
+    WinDriver::Key(VK_ESCAPE, true);
+    WinDriver::Key(VK_ESCAPE, false);
+  });
+  ASSERT_TRUE(checked) << "the dialog did not show";
+  ASSERT_TRUE(reached) << "Tab never reached the file list";
+  ASSERT_GT(width, 20u);
+  EXPECT_GE(marked, width / 3) << "the file list shows no focus";
+  DestroyWindow(owner);
+  WinDriver::ProcessMessages();
+}
 
 TEST_F(SdlX11Desktop, TheClickThatActivatesAWindowAlsoReachesIt) {
   HWND top = NewOwner(u"Clicked window");

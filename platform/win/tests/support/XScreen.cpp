@@ -604,6 +604,11 @@ bool TXScreen::WindowManaged() {
   return F->Property(DefaultRootWindow(F->Dpy), "_NET_SUPPORTING_WM_CHECK") != 0;
 }
 
+uintptr_t TXScreen::ActiveWindow() {
+  XSync(F->Dpy, False);
+  return F->Property(DefaultRootWindow(F->Dpy), "_NET_ACTIVE_WINDOW");
+}
+
 std::string TXScreen::ShownCursor() {
   if (F->Looks.empty()) F->LearnLooks();
   const std::vector<unsigned long> shown = F->Look();

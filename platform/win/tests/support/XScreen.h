@@ -143,6 +143,9 @@ public:
   bool Allows(uintptr_t window, const std::string& action);
   // A window manager runs on the screen (one that says so, as the current ones do).
   bool WindowManaged();
+  // The window the window manager shows as the active one (_NET_ACTIVE_WINDOW; 0 when none
+  // or without a window manager).
+  uintptr_t ActiveWindow();
 
   // The cursor the X server shows now: "arrow", "ibeam" or "hand" when it looks
   // like the X cursor font's cursor of that kind (the ones SDL shows for the standard
