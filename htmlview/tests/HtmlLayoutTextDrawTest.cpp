@@ -470,7 +470,8 @@ const ClusterCase kClusterCases[] = {
 
 const char kClusterStyle[] = "<p style=\"font:32px 'DejaVu Sans'\">";
 
-class ClusterTest : public DrawFixture, public ::testing::WithParamInterface<ClusterCase> {
+// A word painted alone in a paragraph of kClusterStyle.
+class WordFixture : public DrawFixture {
 protected:
   static constexpr int32_t kWidth = 240, kHeight = 60;
   std::vector<uint32_t> Draw(const char* body) {
@@ -481,7 +482,17 @@ protected:
   // Red text on white shades from red to white; black text is grey and a link's blue has
   // no more red than green.
   static bool Reddish(uint32_t pixel) { return (pixel >> 16 & 0xFF) > (pixel >> 8 & 0xFF); }
+  // The pixels the text drew on (the page's colour is in the margin, at the first pixel):
+  // glyphs drawn in one call or two apart share them, their shades where they meet differ.
+  static std::vector<bool> Ink(const std::vector<uint32_t>& pixels) {
+    std::vector<bool> ink;
+    for (const uint32_t pixel : pixels)
+      ink.push_back(pixel != pixels.front());
+    return ink;
+  }
 };
+
+class ClusterTest : public WordFixture, public ::testing::WithParamInterface<ClusterCase> {};
 
 TEST_P(ClusterTest, TheClusterIsDrawnOnceInTheStyleOfItsFirstCharacter) {
   const ClusterCase& c = GetParam();
@@ -527,6 +538,42 @@ TEST_P(ClusterTest, TheClusterIsDrawnOnceInTheStyleOfItsFirstCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, ClusterTest, ::testing::ValuesIn(kClusterCases));
+
+// Across a change of font (bold, size) a ligature is not formed, as Chromium draws it: lam
+// and alef are each drawn in their own font, joined; a vowel mark is drawn on its letter in
+// the letter's font, as the same word is drawn with the mark in the letter's element.
+struct FontChangeCase {
+  const char* styled;
+  const char* drawnAs; // the same word drawn with the mark in its letter's element; or none
+  int32_t alone;       // a character that takes room of its own, or -1
+};
+
+const FontChangeCase kFontChangeCases[] = {
+    {"<b>ل</b>ا", nullptr, 1},
+    {"ل<b>ا</b>", nullptr, 1},
+    {"<span style=\"font-size:40px\">ل</span>ا", nullptr, 1},
+    {"ك<b>َ</b>تب", "كَتب", -1},
+    {"<b>ك</b>َتب", "<b>كَ</b>تب", -1},
+    {"<i>ש</i>ָלום", "<i>שָ</i>לום", -1},
+};
+
+class FontChangeTest : public WordFixture, public ::testing::WithParamInterface<FontChangeCase> {};
+
+TEST_P(FontChangeTest, NoLigatureAcrossTheFontAndMarksStayOnTheirLetters) {
+  const FontChangeCase& c = GetParam();
+  if (c.drawnAs) {
+    const std::vector<bool> expected = Ink(Draw(c.drawnAs));
+    EXPECT_TRUE(Ink(Draw(c.styled)) == expected);
+  } else {
+    Draw(c.styled);
+  }
+  TSection* para = Paragraphs().front();
+  if (c.alone >= 0) {
+    EXPECT_GT(para->TextRangeWidth(Measure(), c.alone, 1, false), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, FontChangeTest, ::testing::ValuesIn(kFontChangeCases));
 
 // Three paragraphs in one picture, to be looked at beside Chromium's: Hebrew
 // and Arabic in one font, marks in their own style, lam-alef across a link and a colour.

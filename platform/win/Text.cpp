@@ -421,12 +421,17 @@ void ForEachChunk(const char16_t* text, int n, int from, int to, Use use) {
 struct Beside {
   std::u16string before;
   std::u16string after;
+  bool sameFontBefore = true; // the units before are in the stretch's font
+  bool sameFontAfter = true;
+  bool operator==(const Beside&) const = default;
 };
 
 // The units the stretch text[c, d) of a text of n units is shaped beside: the text's own
 // around it, then Outer's beyond the text's ends, as far as TextContextUnits each way.
 Beside BesideOf(const char16_t* text, int n, int c, int d, const Beside& outer) {
   Beside b;
+  b.sameFontBefore = c > 0 || outer.sameFontBefore;
+  b.sameFontAfter = d < n || outer.sameFontAfter;
   const int own = std::min(c, TextContextUnits);
   const size_t more = std::min(outer.before.size(), static_cast<size_t>(TextContextUnits - own));
   b.before.assign(outer.before, outer.before.size() - more, more);
@@ -493,11 +498,11 @@ size_t LastCharacterUnits(const std::u16string& units) {
   return units.size() - k;
 }
 
-// The units at the start of Units that extend the character before them, and the next
-// character with what extends it.
-size_t NextCharacterUnits(const std::u16string& units) {
+// The units at the start of Units that extend the character before them, and (WithNext)
+// the next character with what extends it.
+size_t NextCharacterUnits(const std::u16string& units, bool withNext) {
   size_t k = 0;
-  bool based = false;
+  bool based = !withNext;
   for (size_t len; k < units.size(); k += len) {
     const char32_t c = CodePointAt(units.data(), units.size(), k, len);
     if (!ExtendsCharacter(c)) {
@@ -536,15 +541,15 @@ std::vector<GUnicodeScript> ResolvedScripts(const Cps& cps) {
 
 // Shapes text with a font per character, kerning and ligatures off and rounded positions,
 // in runs of one font and one script. The text is shaped beside the units Around (when
-// given): letters at its ends join with them. The character just before the text and the
-// next one after it (each with its marks) are shaped with the text, so that a cluster
-// that reaches over either end is found; a cluster is drawn by its first character, and
-// its width goes to that character's first unit: a ligature begun before the text, or
-// marks at its start whose letter stands before it, draw nothing and take no room here,
-// while a ligature or a letter whose marks reach past the text's end is drawn and measured
-// whole. A text that starts with a combining mark and has nothing before it is shaped
-// behind a word joiner so that no placeholder circle is measured.
-// The whole text is at one bidirectional level (odd: read right to left).
+// given): letters at its ends join with them. The marks after the text, and the character
+// just before it and the next one after it (each with its marks) where Around is in the
+// text's font, are shaped with the text, so that a cluster that reaches over either end is
+// found; a cluster is drawn by its first character, and its width goes to that character's
+// first unit: a ligature begun before the text, or marks at its start whose letter stands
+// before it, draw nothing and take no room here, while a ligature or a letter whose marks
+// reach past the text's end is drawn and measured whole. A text that starts with a combining mark
+// and has nothing before it is shaped behind a word joiner so that no placeholder circle is
+// measured. The whole text is at one bidirectional level (odd: read right to left).
 void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
            const Beside* around = nullptr) {
   std::lock_guard lock(gTextMutex);
@@ -553,8 +558,9 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
   const std::u16string noUnits;
   const std::u16string& before = around ? around->before : noUnits;
   const std::u16string& after = around ? around->after : noUnits;
-  const size_t leadUnits = LastCharacterUnits(before);
-  const size_t trailUnits = NextCharacterUnits(after);
+  const bool sameFontBefore = !around || around->sameFontBefore;
+  const size_t leadUnits = sameFontBefore ? LastCharacterUnits(before) : 0;
+  const size_t trailUnits = NextCharacterUnits(after, !around || around->sameFontAfter);
   std::u16string s(before, before.size() - leadUnits, leadUnits);
   s.append(text, static_cast<size_t>(n));
   s.append(after, 0, trailUnits);
@@ -604,6 +610,12 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
     drawer[i] = i > 0 && !startsText && ExtendsCharacter(cps[i].c) ? drawer[i - 1] : i;
   }
   if (joinerPrefix) drawer[0] = 1;
+  // Marks at the start of a text whose letter stands before it in another font are drawn
+  // there, with the letter: the code points before drawnFrom draw nothing here.
+  size_t drawnFrom = 0;
+  if (!before.empty() && leadUnits == 0)
+    while (drawnFrom < cps.size() && cps[drawnFrom].unit < n && ExtendsCharacter(cps[drawnFrom].c))
+      drawnFrom++;
   // The text of the paragraph the shaper is given: the text between the units around it.
   std::string context;
   size_t lead = 0;
@@ -651,9 +663,10 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
     for (int g = 0; g < run.glyphs->num_glyphs; g++) {
       const int b = run.glyphs->log_clusters[g];
       size_t k = b >= 0 && b < static_cast<int>(cpAt.size()) ? cpAt[static_cast<size_t>(b)] : i;
-      // A mark in a font of its own (its letter's has none) is drawn and measured by itself.
-      if (drawer[k] >= i) k = drawer[k];
-      const int u = cps[k].unit - prefix;
+      // A mark in a font of its own (its letter's has none) is drawn and measured by itself,
+      // unless it follows the text: the text's last letter draws it.
+      if (drawer[k] >= i || cps[k].unit - prefix >= n) k = drawer[k];
+      const int u = k < drawnFrom ? -1 : cps[k].unit - prefix;
       run.clusterUnit.push_back(u);
       run.clusterByte.push_back(cps[k].byte);
       if (u >= 0 && u < n)
@@ -724,7 +737,7 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
   const bool isLong = n >= ChunkUnits;
   if (isLong && last.face == &f && last.facesFreed == facesFreed && last.rtl == rtl &&
       last.text.size() == static_cast<size_t>(n) && std::equal(text, text + n, last.text.begin()) &&
-      last.around.before == around.before && last.around.after == around.after) {
+      last.around == around) {
     widths = last.widths;
     return;
   }
@@ -748,7 +761,8 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
 
 // What the DC's text is shaped beside (SetTextContext).
 Beside ContextOf(const DCObj* dc) {
-  return Beside{dc->s.contextBefore, dc->s.contextAfter};
+  return Beside{dc->s.contextBefore, dc->s.contextAfter, dc->s.contextSameFontBefore,
+                dc->s.contextSameFontAfter};
 }
 
 // Adds the DC's character extra and justification to measured widths.
@@ -1131,9 +1145,12 @@ DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent, GCP_
   return (static_cast<DWORD>(face->tm.tmHeight) << 16) | (static_cast<DWORD>(total) & 0xFFFF);
 }
 
-void SetTextContext(HDC h, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount) {
+void SetTextContext(HDC h, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount,
+                    bool sameFontBefore, bool sameFontAfter) {
   DCObj* dc = GetDC_(h);
   if (!dc) return;
+  dc->s.contextSameFontBefore = sameFontBefore;
+  dc->s.contextSameFontAfter = sameFontAfter;
   const int b = before ? std::clamp(beforeCount, 0, TextContextUnits) : 0;
   const int a = after ? std::clamp(afterCount, 0, TextContextUnits) : 0;
   if (b > 0)
