@@ -71,6 +71,22 @@ std::vector<BYTE> LineLevels(const TSection& s, const LineRec* line) {
 
 } // namespace
 
+namespace {
+
+// Whether the characters at A and B are drawn in fonts that shape alike: the same face,
+// size, weight and slant (colour, underline and background change no glyph).
+bool ShapeAlike(const TSection& s, int32_t a, int32_t b) {
+  int32_t index;
+  const TMyFont* x = s.FontRuns.RunAtPos(a, index)->Font.get();
+  const TMyFont* y = s.FontRuns.RunAtPos(b, index)->Font.get();
+  constexpr TFontStyles shaping = fsBold | fsItalic;
+  return x == y || (x->GetName() == y->GetName() && x->GetHeight() == y->GetHeight() &&
+                    (x->GetStyle() & shaping) == (y->GetStyle() & shaping) &&
+                    x->GetCharset() == y->GetCharset());
+}
+
+} // namespace
+
 void ShapeBeside(HDC dc, const TSection& s, int32_t start, int32_t end) {
   // Most text shapes alone: letters whose shapes never depend on their neighbours on both
   // sides of both ends need none.
@@ -92,7 +108,9 @@ void ShapeBeside(HDC dc, const TSection& s, int32_t start, int32_t end) {
   while (to < s.PosCount && to - end < TextContextUnits && joins(to))
     ++to;
   const auto* text = reinterpret_cast<LPCWSTR>(s.Text.data());
-  SetTextContext(dc, text + from, start - from, text + end, to - end);
+  SetTextContext(dc, text + from, start - from, text + end, to - end,
+                 from == start || ShapeAlike(s, start - 1, start),
+                 to == end || ShapeAlike(s, end - 1, end));
 }
 
 void EndShaping(HDC dc) {

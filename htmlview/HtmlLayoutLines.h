@@ -92,8 +92,10 @@ VisualLine OrderLine(TCanvas* canvas, const TSection& s, const LineRec* line);
 // Tells DC which characters of the paragraph stand around its characters [Start, End), so
 // that the letters at their ends (Arabic letters cut by a link, a bold letter or a coloured
 // span inside a word) are measured and drawn joined with their neighbours, as in the whole
-// text. Nothing joins across an image, a control or a forced break. EndShaping makes DC
-// forget the neighbours again.
+// text. Nothing joins across an image, a control or a forced break. A ligature across an
+// end (lam-alef cut by a link or a colour) is drawn whole, in the style of its first
+// character, where the fonts on both sides shape alike; a vowel mark is drawn with its
+// letter. EndShaping makes DC forget the neighbours again.
 void ShapeBeside(HDC dc, const TSection& s, int32_t start, int32_t end);
 void EndShaping(HDC dc);
 

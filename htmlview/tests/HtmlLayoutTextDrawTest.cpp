@@ -411,6 +411,183 @@ TEST_F(DrawFixture, ArabicWordsCutByStylesPaintJoined) {
   EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-arabic-joining.png"));
 }
 
+// Hebrew words and then Arabic ones in one font (DejaVu Sans has both scripts), in
+// paragraphs 180 to 205 pixels wide: the Arabic words are shaped as Arabic, joined, and
+// measured so, and the line breaks where Chromium breaks it at each of these widths: after
+// the first Arabic word, before the second.
+class TwoScriptBreakTest : public DrawFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoScriptBreakTest, TheLineBreaksWhereChromiumBreaksIt) {
+  const int width = GetParam();
+  Render(std::string(kUtf8Head) + "<p style=\"font:24px 'DejaVu Sans';width:" +
+             std::to_string(width) + "px\">וווו זזז חחחח ببب سسس</p>",
+         240, 90);
+  TSection* para = Paragraphs().empty() ? nullptr : Paragraphs().front();
+  ASSERT_NE(para, nullptr);
+  ASSERT_EQ(para->LineList.GetCount(), 2);
+  EXPECT_EQ(para->Line(1)->FirstChar, static_cast<int32_t>(para->Text.find(u"سسس")));
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, TwoScriptBreakTest, ::testing::Range(180, 206));
+
+// An Arabic word inside a Hebrew sentence in one font: the sentence measured whole is as
+// wide as its Hebrew and Arabic parts measured alone, the Arabic word joined in both.
+TEST_F(DrawFixture, AnArabicWordInAHebrewSentenceIsMeasuredJoined) {
+  Render(std::string(kUtf8Head) +
+             "<p style=\"font:24px 'DejaVu Sans'\">נצרת (בערבית: الناصرة) היא עיר</p>",
+         600, 90);
+  ASSERT_EQ(Paragraphs().size(), 1u);
+  TSection* para = Paragraphs().front();
+  const auto at = static_cast<int32_t>(para->Text.find(u"الناصرة"));
+  const int32_t end = para->PosCount - 1;
+  EXPECT_EQ(para->TextRangeWidth(Measure(), 0, end, false),
+            para->TextRangeWidth(Measure(), 0, at, false) +
+                para->TextRangeWidth(Measure(), at, 7, false) +
+                para->TextRangeWidth(Measure(), at + 7, end - at - 7, false));
+}
+
+// A vowel mark in another style than its letter (Arabic harakat, Hebrew niqqud and dagesh
+// in a coloured span or with the letter in a link) and lam-alef cut by a link or a colour:
+// the cluster is drawn once, as Chromium draws it, on its letter and in the style of its
+// first character. The word's ink is the plain word's (above the baseline where a link
+// underlines part of it), no ink takes the other style's colour, the word is as wide as the
+// plain word, a point on each character that takes room finds it, and the word is found.
+struct ClusterCase {
+  const char* styled;
+  const char* plain;
+  int32_t joined;  // the character drawn with the one before it: a mark, or lam-alef's alef
+  bool underlined; // a link underlines part of the word: its ink is compared above the baseline
+  bool red;        // the cluster's first character is red: every pixel of its ink is red
+};
+
+const ClusterCase kClusterCases[] = {
+    {"ك<span style=\"color:red\">َ</span>تب", "كَتب", 1, false, false},
+    {"ש<span style=\"color:red\">ָ</span>לום", "שָלום", 1, false, false},
+    {"<a href=\"#x\">ב</a>ּית", "בּית", 1, true, false},
+    {"ال<a href=\"#x\">أردن</a>", "الأردن", 2, true, false},
+    {"<span style=\"color:red\">ل</span>ا", "لا", 1, false, true},
+};
+
+const char kClusterStyle[] = "<p style=\"font:32px 'DejaVu Sans'\">";
+
+// A word painted alone in a paragraph of kClusterStyle.
+class WordFixture : public DrawFixture {
+protected:
+  static constexpr int32_t kWidth = 240, kHeight = 60;
+  std::vector<uint32_t> Draw(const char* body) {
+    Reset();
+    return Render(std::string(kUtf8Head) + kClusterStyle + body + "</p>", kWidth, kHeight)
+        ->ReadPixels();
+  }
+  // Red text on white shades from red to white; black text is grey and a link's blue has
+  // no more red than green.
+  static bool Reddish(uint32_t pixel) { return (pixel >> 16 & 0xFF) > (pixel >> 8 & 0xFF); }
+  // The pixels the text drew on (the page's colour is in the margin, at the first pixel):
+  // glyphs drawn in one call or two apart share them, their shades where they meet differ.
+  static std::vector<bool> Ink(const std::vector<uint32_t>& pixels) {
+    std::vector<bool> ink;
+    for (const uint32_t pixel : pixels)
+      ink.push_back(pixel != pixels.front());
+    return ink;
+  }
+};
+
+class ClusterTest : public WordFixture, public ::testing::WithParamInterface<ClusterCase> {};
+
+TEST_P(ClusterTest, TheClusterIsDrawnOnceInTheStyleOfItsFirstCharacter) {
+  const ClusterCase& c = GetParam();
+  const std::vector<uint32_t> plain = Draw(c.plain);
+  const int32_t plainWidth =
+      Paragraphs().front()->TextRangeWidth(Measure(), 0, Paragraphs().front()->PosCount, true);
+  const std::vector<uint32_t> styled = Draw(c.styled);
+  TSection* para = Paragraphs().front();
+  ASSERT_EQ(para->LineList.GetCount(), 1);
+  const LineRec* line = para->Line(0);
+  const int32_t length = line->CharCount - 1;
+  EXPECT_EQ(para->TextRangeWidth(Measure(), 0, length, true), plainWidth);
+  EXPECT_EQ(para->TextRangeWidth(Measure(), c.joined, 1, false), 0);
+  EXPECT_GT(para->TextRangeWidth(Measure(), c.joined - 1, 1, false), 0);
+  const uint32_t page = plain.front();
+  const int32_t baseline = line->PaintY + line->TextHeight - line->MaxDescent;
+  const int32_t bottom = c.underlined ? baseline - 1 : kHeight;
+  int32_t ink = 0, differ = 0, foreign = 0;
+  for (int32_t y = 0; y < bottom; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const auto at = static_cast<size_t>(y * kWidth + x);
+      ink += plain[at] != page;
+      differ += (styled[at] != page) != (plain[at] != page);
+      if (styled[at] != page && Reddish(styled[at]) != c.red) ++foreign;
+    }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(differ, 0) << "the word's ink differs from the plain word's";
+  EXPECT_EQ(foreign, 0) << "ink in the other style's colour";
+  // A point inside each character that takes room finds it; a mark or the alef of lam-alef
+  // takes none, being drawn with the character before it.
+  const int32_t y = line->PaintY + 2;
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t w = para->TextRangeWidth(Measure(), i, 1, false);
+    if (w == 0) continue;
+    int32_t x = 0, top = 0, xr = 0, yr = 0, caret = 0;
+    bool inText = false;
+    ASSERT_TRUE(para->PointOfPosition(Measure(), para->FirstPos + i, x, top));
+    EXPECT_EQ(doc->PositionAtPoint(Measure(), x - 2, y, xr, yr, caret, inText), para->FirstPos + i)
+        << i;
+  }
+  std::u16string word(para->Text, 0, static_cast<size_t>(length));
+  EXPECT_EQ(doc->SearchForward(0, word, false), para->FirstPos);
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, ClusterTest, ::testing::ValuesIn(kClusterCases));
+
+// Across a change of font (bold, size) a ligature is not formed, as Chromium draws it: lam
+// and alef are each drawn in their own font, joined; a vowel mark is drawn on its letter in
+// the letter's font, as the same word is drawn with the mark in the letter's element.
+struct FontChangeCase {
+  const char* styled;
+  const char* drawnAs; // the same word drawn with the mark in its letter's element; or none
+  int32_t alone;       // a character that takes room of its own, or -1
+};
+
+const FontChangeCase kFontChangeCases[] = {
+    {"<b>ل</b>ا", nullptr, 1},
+    {"ل<b>ا</b>", nullptr, 1},
+    {"<span style=\"font-size:40px\">ل</span>ا", nullptr, 1},
+    {"ك<b>َ</b>تب", "كَتب", -1},
+    {"<b>ك</b>َتب", "<b>كَ</b>تب", -1},
+    {"<i>ש</i>ָלום", "<i>שָ</i>לום", -1},
+};
+
+class FontChangeTest : public WordFixture, public ::testing::WithParamInterface<FontChangeCase> {};
+
+TEST_P(FontChangeTest, NoLigatureAcrossTheFontAndMarksStayOnTheirLetters) {
+  const FontChangeCase& c = GetParam();
+  if (c.drawnAs) {
+    const std::vector<bool> expected = Ink(Draw(c.drawnAs));
+    EXPECT_TRUE(Ink(Draw(c.styled)) == expected);
+  } else {
+    Draw(c.styled);
+  }
+  TSection* para = Paragraphs().front();
+  if (c.alone >= 0) {
+    EXPECT_GT(para->TextRangeWidth(Measure(), c.alone, 1, false), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlLayoutTextDraw, FontChangeTest, ::testing::ValuesIn(kFontChangeCases));
+
+// Three paragraphs in one picture, to be looked at beside Chromium's: Hebrew
+// and Arabic in one font, marks in their own style, lam-alef across a link and a colour.
+TEST_F(DrawFixture, TwoScriptsMarksAndLamAlefPaintAsChromiumDoes) {
+  std::string html = std::string(kUtf8Head) + kClusterStyle + "נצרת (בערבית: الناصرة) היא עיר</p>";
+  html += std::string(kClusterStyle) +
+          "ك<span style=\"color:red\">َ</span>تب · ש<span style=\"color:red\">ָ</span>לום · "
+          "<a href=\"#x\">ב</a>ּית</p>";
+  html += std::string(kClusterStyle) +
+          "ال<a href=\"#x\">أردن</a> · <span style=\"color:red\">ل</span>ا · الأردن · لا</p>";
+  auto bitmap = Render(html, 480, 180);
+  EXPECT_TRUE(MatchesPicture(bitmap.get(), "draw-scripts-marks-ligatures.png"));
+}
+
 // An unbroken word of 2 MB starts at the page's margin and reads as a word of 100 KB does:
 // only the part the paint shows is shaped and drawn.
 TEST_F(DrawFixture, AWordOfMegabytesPaintsAsAShortOneDoes) {

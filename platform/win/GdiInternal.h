@@ -113,9 +113,12 @@ struct DCState {
   int breakExtra = 0;
   int breakCount = 0;
   int charExtra = 0;
-  // SetTextContext's units around the text measured and drawn next (logical order).
+  // SetTextContext's units around the text measured and drawn next (logical order), and
+  // whether each side is in the text's font.
   std::u16string contextBefore;
   std::u16string contextAfter;
+  bool contextSameFontBefore = true;
+  bool contextSameFontAfter = true;
   int stretchMode = BLACKONWHITE;
   POINT brushOrg{};
   int mapMode = MM_TEXT;

@@ -30,6 +30,9 @@ std::recursive_mutex gTextMutex; // Pango and fontconfig are used from one threa
 PangoFontMap* gFontMap = nullptr;
 PangoContext* gContext = nullptr;
 PangoAttribute* gFeatures = nullptr;
+// Arabic keeps the font's ligatures: lam with alef is obligatory, and some fonts (DejaVu
+// Sans) hold its forms with hamza or madda among their optional ligatures.
+PangoAttribute* gArabicFeatures = nullptr;
 std::once_flag gFontsOnce;
 std::mutex gFacesMutex;
 // Counts the times unused faces were freed: a face's address may then be taken by a new one,
@@ -96,6 +99,7 @@ void InitFonts() {
   pango_cairo_context_set_font_options(gContext, o);
   cairo_font_options_destroy(o);
   gFeatures = pango_attr_font_features_new("kern 0, liga 0, clig 0, dlig 0, calt 0");
+  gArabicFeatures = pango_attr_font_features_new("kern 0, clig 0, dlig 0, calt 0");
 }
 
 uint16_t U16(hb_blob_t* b, unsigned off) {
@@ -417,12 +421,17 @@ void ForEachChunk(const char16_t* text, int n, int from, int to, Use use) {
 struct Beside {
   std::u16string before;
   std::u16string after;
+  bool sameFontBefore = true; // the units before are in the stretch's font
+  bool sameFontAfter = true;
+  bool operator==(const Beside&) const = default;
 };
 
 // The units the stretch text[c, d) of a text of n units is shaped beside: the text's own
 // around it, then Outer's beyond the text's ends, as far as TextContextUnits each way.
 Beside BesideOf(const char16_t* text, int n, int c, int d, const Beside& outer) {
   Beside b;
+  b.sameFontBefore = c > 0 || outer.sameFontBefore;
+  b.sameFontAfter = d < n || outer.sameFontAfter;
   const int own = std::min(c, TextContextUnits);
   const size_t more = std::min(outer.before.size(), static_cast<size_t>(TextContextUnits - own));
   b.before.assign(outer.before, outer.before.size() - more, more);
@@ -437,18 +446,23 @@ Beside BesideOf(const char16_t* text, int n, int c, int d, const Beside& outer) 
 struct ShapedRun {
   PangoFont* font = nullptr; // owned reference
   PangoGlyphString* glyphs = nullptr;
-  int unitStart = 0; // first UTF-16 unit of the run in the text
+  int unitStart = 0; // first UTF-16 unit of the run in the text; below 0 or from the text's
+                     // end on for a run of the units the text is shaped with (Shape)
   int byteStart = 0; // offset of the run in the UTF-8 text
   int byteEnd = 0;
-  int charCount = 0;            // code points of the run
-  int level = 0;                // bidi embedding level: odd runs read right to left
-  std::vector<int> clusterUnit; // per glyph: the first unit of its cluster
+  int level = 0; // bidi embedding level: odd runs read right to left
+  // Per glyph: the unit whose character draws it, the first of its cluster (a ligature, or
+  // a letter with its marks); outside the text for a glyph that the text does not draw.
+  std::vector<int> clusterUnit;
+  std::vector<int> clusterByte; // per glyph: the UTF-8 offset of that character
 };
 
 struct Shaped {
   std::vector<ShapedRun> runs;
   std::vector<int> widths; // per UTF-16 unit, in pixels
   std::string utf8;        // the text shaped, which a vector surface keeps with the glyphs
+  int ownByteStart = 0;    // the bytes of utf8 that hold the text itself, without the units
+  int ownByteEnd = 0;      // it is shaped with
   ~Shaped() {
     for (auto& r : runs) {
       pango_glyph_string_free(r.glyphs);
@@ -463,26 +477,102 @@ PangoFont* FontForChar(FontFace& f, char32_t cp) {
   return alt ? alt : PANGO_FONT(g_object_ref(f.font));
 }
 
-// Shapes text with a font per character, kerning and ligatures off and rounded positions;
-// each cluster's width goes to its first unit. The text is shaped beside the units Around
-// (when given), which are not shaped themselves: letters at its ends join with them. A text
-// that starts with a combining mark and has nothing before it is shaped behind a word
-// joiner so that no placeholder circle is measured.
-// The whole text is at one bidirectional level (odd: read right to left); runs change
-// only with the font.
+// Whether the code point belongs to the character before it, which draws it: a mark, a
+// joiner or non-joiner, or a variation selector.
+bool ExtendsCharacter(char32_t c) {
+  return IsMark(c) || c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+         (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// The units at the end of Units that hold its last character with what extends it.
+size_t LastCharacterUnits(const std::u16string& units) {
+  size_t k = units.size();
+  while (k > 0) {
+    size_t start = k - 1;
+    if (start > 0 && IsLowSurrogate(units[start]) && IsHighSurrogate(units[start - 1])) start--;
+    size_t len;
+    const char32_t c = CodePointAt(units.data(), units.size(), start, len);
+    k = start;
+    if (!ExtendsCharacter(c)) break;
+  }
+  return units.size() - k;
+}
+
+// The units at the start of Units that extend the character before them, and (WithNext)
+// the next character with what extends it.
+size_t NextCharacterUnits(const std::u16string& units, bool withNext) {
+  size_t k = 0;
+  bool based = !withNext;
+  for (size_t len; k < units.size(); k += len) {
+    const char32_t c = CodePointAt(units.data(), units.size(), k, len);
+    if (!ExtendsCharacter(c)) {
+      if (based) break;
+      based = true;
+    }
+  }
+  return k;
+}
+
+// The script each code point is shaped in: its own, or for the characters every script
+// uses (blanks, digits, punctuation) and for marks the script of the nearest letter
+// before, else after them, so that a run of one font changes its script only between
+// words of two scripts.
+template <typename Cps>
+std::vector<GUnicodeScript> ResolvedScripts(const Cps& cps) {
+  std::vector<GUnicodeScript> scripts(cps.size(), G_UNICODE_SCRIPT_COMMON);
+  const auto shared = [](GUnicodeScript sc) {
+    return sc == G_UNICODE_SCRIPT_COMMON || sc == G_UNICODE_SCRIPT_INHERITED;
+  };
+  GUnicodeScript last = G_UNICODE_SCRIPT_COMMON;
+  for (size_t i = 0; i < cps.size(); i++) {
+    const GUnicodeScript sc = g_unichar_get_script(cps[i].c);
+    if (!shared(sc)) last = sc;
+    scripts[i] = shared(sc) ? last : sc;
+  }
+  GUnicodeScript next = G_UNICODE_SCRIPT_COMMON;
+  for (size_t i = cps.size(); i-- > 0;) {
+    if (scripts[i] == G_UNICODE_SCRIPT_COMMON)
+      scripts[i] = next;
+    else if (!shared(g_unichar_get_script(cps[i].c)))
+      next = scripts[i];
+  }
+  return scripts;
+}
+
+// Shapes text with a font per character, kerning and ligatures off and rounded positions,
+// in runs of one font and one script. The text is shaped beside the units Around (when
+// given): letters at its ends join with them. The marks after the text, and the character
+// just before it and the next one after it (each with its marks) where Around is in the
+// text's font, are shaped with the text, so that a cluster that reaches over either end is
+// found; a cluster is drawn by its first character, and its width goes to that character's
+// first unit: a ligature begun before the text, or marks at its start whose letter stands
+// before it, draw nothing and take no room here, while a ligature or a letter whose marks
+// reach past the text's end is drawn and measured whole. A text that starts with a combining mark
+// and has nothing before it is shaped behind a word joiner so that no placeholder circle is
+// measured. The whole text is at one bidirectional level (odd: read right to left).
 void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
            const Beside* around = nullptr) {
   std::lock_guard lock(gTextMutex);
   out.widths.assign(static_cast<size_t>(n), 0);
   if (n <= 0 || !f.font) return;
-  std::u16string s(text, static_cast<size_t>(n));
-  int prefix = 0;
-  if (!around || around->before.empty()) {
+  const std::u16string noUnits;
+  const std::u16string& before = around ? around->before : noUnits;
+  const std::u16string& after = around ? around->after : noUnits;
+  const bool sameFontBefore = !around || around->sameFontBefore;
+  const size_t leadUnits = sameFontBefore ? LastCharacterUnits(before) : 0;
+  const size_t trailUnits = NextCharacterUnits(after, !around || around->sameFontAfter);
+  std::u16string s(before, before.size() - leadUnits, leadUnits);
+  s.append(text, static_cast<size_t>(n));
+  s.append(after, 0, trailUnits);
+  int prefix = static_cast<int>(leadUnits);
+  bool joinerPrefix = false;
+  if (before.empty()) {
     char32_t c0;
-    Utf16Next(s.data(), s.size(), c0);
+    Utf16Next(text, static_cast<size_t>(n), c0);
     if (IsMark(c0)) {
       s.insert(0, 1, u'\u2060');
       prefix = 1;
+      joinerPrefix = true;
     }
   }
   // Code points with their first unit, UTF-8 offsets and fonts.
@@ -511,83 +601,87 @@ void Shape(FontFace& f, const char16_t* text, int n, Shaped& out, int level = 0,
   for (size_t i = cps.size(); i-- > 0;)
     if (!cps[i].font)
       cps[i].font = PANGO_FONT(g_object_ref(i + 1 < cps.size() ? cps[i + 1].font : f.font));
+  const std::vector<GUnicodeScript> scripts = ResolvedScripts(cps);
+  // The code point whose character draws each code point: the first one it extends. The
+  // word joiner put before a mark belongs to the mark.
+  std::vector<size_t> drawer(cps.size());
+  for (size_t i = 0; i < cps.size(); i++) {
+    const bool startsText = joinerPrefix && i == 1;
+    drawer[i] = i > 0 && !startsText && ExtendsCharacter(cps[i].c) ? drawer[i - 1] : i;
+  }
+  if (joinerPrefix) drawer[0] = 1;
+  // Marks at the start of a text whose letter stands before it in another font are drawn
+  // there, with the letter: the code points before drawnFrom draw nothing here.
+  size_t drawnFrom = 0;
+  if (!before.empty() && leadUnits == 0)
+    while (drawnFrom < cps.size() && cps[drawnFrom].unit < n && ExtendsCharacter(cps[drawnFrom].c))
+      drawnFrom++;
   // The text of the paragraph the shaper is given: the text between the units around it.
   std::string context;
   size_t lead = 0;
-  if (around && (!around->before.empty() || !around->after.empty())) {
-    const auto appendUnits = [&context](const std::u16string& units) {
-      for (size_t k = 0, len; k < units.size(); k += len)
-        AppendUtf8(context, CodePointAt(units.data(), units.size(), k, len));
+  if (!before.empty() || !after.empty()) {
+    const auto appendUnits = [&context](const char16_t* units, size_t size) {
+      for (size_t k = 0, len; k < size; k += len)
+        AppendUtf8(context, CodePointAt(units, size, k, len));
     };
-    appendUnits(around->before);
+    appendUnits(before.data(), before.size() - leadUnits);
     lead = context.size();
     context += utf8;
-    appendUnits(around->after);
+    appendUnits(after.data() + trailUnits, after.size() - trailUnits);
   }
   const std::string& paragraph = context.empty() ? utf8 : context;
-  std::vector<int> unitWidths(s.size(), 0);
   size_t i = 0;
   while (i < cps.size()) {
     size_t j = i + 1;
-    while (j < cps.size() && cps[j].font == cps[i].font)
+    while (j < cps.size() && cps[j].font == cps[i].font && scripts[j] == scripts[i])
       j++;
     ShapedRun run;
     run.level = level;
     run.font = PANGO_FONT(g_object_ref(cps[i].font));
     run.glyphs = pango_glyph_string_new();
-    run.unitStart = cps[i].unit;
+    run.unitStart = cps[i].unit - prefix;
     run.byteStart = cps[i].byte;
-    int byteEnd = j < cps.size() ? cps[j].byte : static_cast<int>(utf8.size());
+    const int byteEnd = j < cps.size() ? cps[j].byte : static_cast<int>(utf8.size());
     run.byteEnd = byteEnd;
-    run.charCount = static_cast<int>(j - i);
     PangoAnalysis a{};
     a.font = run.font;
     a.level = static_cast<guint8>(run.level);
     a.language = pango_language_get_default();
-    a.script = static_cast<guint8>(G_UNICODE_SCRIPT_COMMON);
-    for (size_t k = i; k < j; k++) {
-      GUnicodeScript sc = g_unichar_get_script(cps[k].c);
-      if (sc != G_UNICODE_SCRIPT_COMMON && sc != G_UNICODE_SCRIPT_INHERITED) {
-        a.script = static_cast<guint8>(sc);
-        break;
-      }
-    }
-    GSList attrs{gFeatures, nullptr};
+    a.script = static_cast<guint8>(scripts[i]);
+    GSList attrs{scripts[i] == G_UNICODE_SCRIPT_ARABIC ? gArabicFeatures : gFeatures, nullptr};
     a.extra_attrs = &attrs;
     pango_shape_with_flags(paragraph.data() + lead + run.byteStart, byteEnd - run.byteStart,
                            paragraph.data(), static_cast<int>(paragraph.size()), &a, run.glyphs,
                            PANGO_SHAPE_ROUND_POSITIONS);
-    // Byte offset (run-relative) to unit.
-    // The unit of the character that holds each byte of the run.
-    std::vector<int> unitAt(static_cast<size_t>(byteEnd - run.byteStart), cps[i].unit);
+    // The code point that holds each byte of the run.
+    std::vector<size_t> cpAt(static_cast<size_t>(byteEnd - run.byteStart), i);
     for (size_t k = i; k < j; k++) {
-      int end = k + 1 < cps.size() ? cps[k + 1].byte : static_cast<int>(utf8.size());
+      const int end = k + 1 < cps.size() ? cps[k + 1].byte : static_cast<int>(utf8.size());
       for (int b = cps[k].byte; b < end && b < byteEnd; b++)
-        unitAt[static_cast<size_t>(b - run.byteStart)] = cps[k].unit;
+        cpAt[static_cast<size_t>(b - run.byteStart)] = k;
     }
-    auto unitOfByte = [&](int b) {
-      return b >= 0 && b < static_cast<int>(unitAt.size()) ? unitAt[static_cast<size_t>(b)]
-                                                           : cps[i].unit;
-    };
     for (int g = 0; g < run.glyphs->num_glyphs; g++) {
-      int u = unitOfByte(run.glyphs->log_clusters[g]);
-      run.clusterUnit.push_back(u - prefix);
-      unitWidths[static_cast<size_t>(u)] += PANGO_PIXELS(run.glyphs->glyphs[g].geometry.width);
+      const int b = run.glyphs->log_clusters[g];
+      size_t k = b >= 0 && b < static_cast<int>(cpAt.size()) ? cpAt[static_cast<size_t>(b)] : i;
+      // A mark in a font of its own (its letter's has none) is drawn and measured by itself,
+      // unless it follows the text: the text's last letter draws it.
+      if (drawer[k] >= i || cps[k].unit - prefix >= n) k = drawer[k];
+      const int u = k < drawnFrom ? -1 : cps[k].unit - prefix;
+      run.clusterUnit.push_back(u);
+      run.clusterByte.push_back(cps[k].byte);
+      if (u >= 0 && u < n)
+        out.widths[static_cast<size_t>(u)] += PANGO_PIXELS(run.glyphs->glyphs[g].geometry.width);
     }
-    run.unitStart -= prefix;
     out.runs.push_back(std::move(run));
     i = j;
   }
   for (auto& cp : cps)
     g_object_unref(cp.font);
-  if (prefix) {
-    unitWidths[1] += unitWidths[0];
-    for (auto& r : out.runs)
-      for (auto& u : r.clusterUnit)
-        u = std::max(0, u);
+  out.ownByteStart = out.ownByteEnd = static_cast<int>(utf8.size());
+  for (size_t k = cps.size(); k-- > 0;) {
+    if (cps[k].unit >= prefix + n) out.ownByteEnd = cps[k].byte;
+    if (cps[k].unit >= prefix) out.ownByteStart = cps[k].byte;
   }
-  for (int k = 0; k < n; k++)
-    out.widths[static_cast<size_t>(k)] = unitWidths[static_cast<size_t>(k + prefix)];
   out.utf8 = std::move(utf8);
 }
 
@@ -643,7 +737,7 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
   const bool isLong = n >= ChunkUnits;
   if (isLong && last.face == &f && last.facesFreed == facesFreed && last.rtl == rtl &&
       last.text.size() == static_cast<size_t>(n) && std::equal(text, text + n, last.text.begin()) &&
-      last.around.before == around.before && last.around.after == around.after) {
+      last.around == around) {
     widths = last.widths;
     return;
   }
@@ -667,7 +761,8 @@ void MeasureUnits(FontFace& f, const char16_t* text, int n, std::vector<int>& wi
 
 // What the DC's text is shaped beside (SetTextContext).
 Beside ContextOf(const DCObj* dc) {
-  return Beside{dc->s.contextBefore, dc->s.contextAfter};
+  return Beside{dc->s.contextBefore, dc->s.contextAfter, dc->s.contextSameFontBefore,
+                dc->s.contextSameFontAfter};
 }
 
 // Adds the DC's character extra and justification to measured widths.
@@ -723,47 +818,78 @@ void DrawChunk(DCObj* dc, cairo_t* cr, Shaped& sh, const std::vector<int64_t>& p
     ShapedRun& run = sh.runs[r];
     PangoGlyphString* g = run.glyphs;
     // Runs are in logical order: this one ends where the next begins.
-    const int runEnd = r + 1 < sh.runs.size() ? sh.runs[r + 1].unitStart : n;
     const int first = std::clamp(run.unitStart, 0, n);
+    const int runEnd = r + 1 < sh.runs.size() ? std::clamp(sh.runs[r + 1].unitStart, 0, n) : n;
+    // Glyphs that the text does not draw (those of the units it is shaped with, a cluster
+    // begun before it) show nothing and take no room.
+    bool drawsAny = false;
+    for (int k = 0; k < g->num_glyphs; k++) {
+      const int u = run.clusterUnit[static_cast<size_t>(k)];
+      if (u >= 0 && u < n) {
+        drawsAny = true;
+        continue;
+      }
+      g->glyphs[k].glyph = PANGO_GLYPH_EMPTY;
+      g->glyphs[k].geometry.width = 0;
+    }
+    if (!drawsAny) continue;
     // Cluster boundaries in units: each cluster ends where the next larger cluster starts.
-    std::vector<int> starts(run.clusterUnit.begin(), run.clusterUnit.end());
+    std::vector<int> starts;
+    for (int u : run.clusterUnit)
+      if (u >= first && u < runEnd) starts.push_back(u);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    const size_t span = static_cast<size_t>(std::max(runEnd - first, 0)) + 1;
-    std::vector<int> clusterWidth(span, 0);
-    std::vector<bool> seen(span, false);
-    auto slot = [&](int k) {
-      return static_cast<size_t>(std::clamp(run.clusterUnit[static_cast<size_t>(k)], first,
-                                            first + static_cast<int>(span) - 1) -
-                                 first);
-    };
-    for (int k = 0; k < g->num_glyphs; k++)
-      clusterWidth[slot(k)] += g->glyphs[k].geometry.width;
+    // Per cluster: the width of its glyphs and its last glyph, which takes what the other
+    // glyphs leave of the advance: the room a cluster gains or loses is at its right end,
+    // and a mark drawn before or after its letter keeps its place on the letter.
+    const size_t span = static_cast<size_t>(runEnd - first);
+    std::vector<int> clusterWidth(span, 0), last(span, -1);
     for (int k = 0; k < g->num_glyphs; k++) {
-      const size_t u = slot(k);
-      if (seen[u]) continue;
-      // The first glyph of the cluster takes what the other glyphs leave of the advance.
-      const int unit = first + static_cast<int>(u);
+      const int u = run.clusterUnit[static_cast<size_t>(k)];
+      if (u < first || u >= runEnd) continue;
+      const auto slot = static_cast<size_t>(u - first);
+      clusterWidth[slot] += g->glyphs[k].geometry.width;
+      last[slot] = k;
+    }
+    for (size_t slot = 0; slot < span; slot++) {
+      const int k = last[slot];
+      if (k < 0) continue;
+      const int unit = first + static_cast<int>(slot);
       auto next = std::upper_bound(starts.begin(), starts.end(), unit);
       const int end = next == starts.end() ? runEnd : *next;
       const int64_t target = std::clamp(at(end) - at(unit), -MaxClusterAdvance, MaxClusterAdvance);
-      const int others = clusterWidth[u] - g->glyphs[k].geometry.width;
+      const int others = clusterWidth[slot] - g->glyphs[k].geometry.width;
       g->glyphs[k].geometry.width = static_cast<int>(target) * PANGO_SCALE - others;
-      seen[u] = true;
     }
     const int64_t runLeft = rtl ? at(n) - at(runEnd) : at(first);
     cairo_move_to(cr, x + static_cast<double>(runLeft), y);
     if (IsVectorDC(dc)) {
-      // With its characters, so that the text can be searched and copied from the file.
+      // With its characters, so that the text can be searched and copied from the file:
+      // the text's own, each glyph with the character that draws it.
+      const int itemStart = std::max(run.byteStart, sh.ownByteStart);
+      const int itemEnd = std::min(run.byteEnd, sh.ownByteEnd);
+      if (itemEnd <= itemStart) continue;
+      PangoGlyphString* shown = pango_glyph_string_new();
+      for (int k = 0; k < g->num_glyphs; k++) {
+        const int u = run.clusterUnit[static_cast<size_t>(k)];
+        if (u < 0 || u >= n) continue;
+        int byte = run.byteStart + g->log_clusters[k];
+        if (byte < itemStart || byte >= itemEnd) byte = run.clusterByte[static_cast<size_t>(k)];
+        if (byte < itemStart || byte >= itemEnd) byte = itemStart;
+        pango_glyph_string_set_size(shown, shown->num_glyphs + 1);
+        shown->glyphs[shown->num_glyphs - 1] = g->glyphs[k];
+        shown->log_clusters[shown->num_glyphs - 1] = byte - itemStart;
+      }
       PangoItem* item = pango_item_new();
-      item->offset = run.byteStart;
-      item->length = run.byteEnd - run.byteStart;
-      item->num_chars = run.charCount;
+      item->offset = itemStart;
+      item->length = itemEnd - itemStart;
+      item->num_chars = static_cast<int>(g_utf8_strlen(sh.utf8.data() + itemStart, item->length));
       item->analysis.font = PANGO_FONT(g_object_ref(run.font));
       item->analysis.level = static_cast<guint8>(run.level);
-      PangoGlyphItem glyphItem{item, g, 0, 0, 0};
+      PangoGlyphItem glyphItem{item, shown, 0, 0, 0};
       pango_cairo_show_glyph_item(cr, sh.utf8.c_str(), &glyphItem);
       pango_item_free(item);
+      pango_glyph_string_free(shown);
     } else {
       pango_cairo_show_glyph_string(cr, run.font, g);
     }
@@ -800,14 +926,16 @@ void DrawVisible(DCObj* dc, cairo_t* cr, FontFace& face, const char16_t* text, i
     const double hi = std::min(static_cast<double>(width), visibleRight - runLeft);
     const double from = odd ? static_cast<double>(width) - hi : lo;
     const double to = odd ? static_cast<double>(width) - lo : hi;
+    // The units that meet the stretch, edges included: a unit that takes no room (a mark
+    // with no letter before it) is drawn where it stands.
     const int64_t base = pos[static_cast<size_t>(run.start)];
     auto first =
-        std::upper_bound(pos.begin() + run.start + 1, pos.begin() + run.end + 1, from,
-                         [&](double v, int64_t p) { return v < static_cast<double>(p - base); });
+        std::lower_bound(pos.begin() + run.start + 1, pos.begin() + run.end + 1, from,
+                         [&](int64_t p, double v) { return static_cast<double>(p - base) < v; });
     int a = static_cast<int>(first - pos.begin()) - 1;
     auto last =
-        std::lower_bound(pos.begin() + a, pos.begin() + run.end, to,
-                         [&](int64_t p, double v) { return static_cast<double>(p - base) < v; });
+        std::upper_bound(pos.begin() + a, pos.begin() + run.end, to,
+                         [&](double v, int64_t p) { return v < static_cast<double>(p - base); });
     int b = static_cast<int>(last - pos.begin());
     a = CutBefore(text, n, a, run.start);
     b = CutAfter(text, n, b, run.end);
@@ -1017,9 +1145,12 @@ DWORD GetCharacterPlacementW(HDC h, LPCWSTR text, int count, int maxExtent, GCP_
   return (static_cast<DWORD>(face->tm.tmHeight) << 16) | (static_cast<DWORD>(total) & 0xFFFF);
 }
 
-void SetTextContext(HDC h, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount) {
+void SetTextContext(HDC h, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount,
+                    bool sameFontBefore, bool sameFontAfter) {
   DCObj* dc = GetDC_(h);
   if (!dc) return;
+  dc->s.contextSameFontBefore = sameFontBefore;
+  dc->s.contextSameFontAfter = sameFontAfter;
   const int b = before ? std::clamp(beforeCount, 0, TextContextUnits) : 0;
   const int a = after ? std::clamp(afterCount, 0, TextContextUnits) : 0;
   if (b > 0)

@@ -710,9 +710,13 @@ DWORD GetCharacterPlacementW(HDC dc, LPCWSTR text, int count, int maxExtent, GCP
 // beside them): Before precedes it, After follows it, both in logical order; neither is
 // measured or drawn. A piece of a line drawn in a style of its own measures and draws as it
 // does inside the whole line. The units nearest the text count, as far as TextContextUnits;
-// counts of 0 (or null texts) forget that side.
+// counts of 0 (or null texts) forget that side. SameFontBefore and SameFontAfter tell
+// whether that side is drawn in the context's font: a ligature (lam-alef) that reaches over
+// an end of the text is drawn whole, by its first character, only then; marks are drawn
+// with their letter, by the text that holds the letter, either way.
 constexpr int TextContextUnits = 32;
-void SetTextContext(HDC dc, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount);
+void SetTextContext(HDC dc, LPCWSTR before, int beforeCount, LPCWSTR after, int afterCount,
+                    bool sameFontBefore = true, bool sameFontAfter = true);
 // The bidirectional embedding level (an odd one reads right to left) of each of count
 // units of text, resolved by the Unicode bidirectional algorithm for one paragraph read left
 // to right, or right to left when rtl; levels receives count values.

@@ -1,13 +1,15 @@
 // Where the characters of a drawn text stand: the bidirectional levels of a text, the visual
 // order of runs of given levels, and each character's cell, advance and caret position as
 // GetCharacterPlacementW reports them, checked against what TextOutW draws; pieces of a word
-// shaped beside their neighbours; the accelerator's underline under its glyph.
+// shaped beside their neighbours, words of two scripts in one font, a mark drawn alone; the
+// accelerator's underline under its glyph.
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
 #include "platform/win/tests/support/StoredPicture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,16 +171,24 @@ std::vector<bool> Ink(const std::vector<COLORREF>& pixels) {
   return ink;
 }
 
-// Arabic words cut at every place inside them, as a link, a bold letter or a coloured span
-// cuts them: each piece measured and drawn alone, beside the units the other piece holds,
-// takes the width it has in the whole word and draws the glyphs the whole word draws there,
-// joined across the cut (the marks of the last word stay with their letters). Without its
-// neighbours the pieces draw the word broken apart wherever the cut parts two joined letters.
+// Arabic and Hebrew words cut at every place inside them, as a link, a bold letter or a
+// coloured span cuts them: each piece measured and drawn alone, beside the units the other
+// piece holds, takes the width it has in the whole word and draws the glyphs the whole word
+// draws there, joined across the cut. A cut between a letter and its vowel mark draws the
+// mark on its letter, with the letter; a cut inside lam-alef draws the ligature once, with
+// the lam. Without its neighbours the pieces draw the word broken apart wherever the cut
+// parts two joined letters, a ligature or a letter and its mark.
 TEST(Text, PiecesShapedBesideTheirNeighboursMeasureAndDrawAsTheWholeWord) {
-  const std::u16string words[] = {u"\u0643\u062A\u0627\u0628",              // kitab
-                                  u"\u0645\u0643\u062A\u0628\u0629",        // maktaba
-                                  u"\u0628\u0645\u0635\u0631",              // bi-misr
-                                  u"\u0643\u064E\u062A\u064E\u0628\u064E"}; // with marks
+  const std::u16string words[] = {
+      u"\u0643\u062A\u0627\u0628",             // kitab
+      u"\u0645\u0643\u062A\u0628\u0629",       // maktaba
+      u"\u0628\u0645\u0635\u0631",             // bi-misr
+      u"\u0643\u064E\u062A\u064E\u0628\u064E", // kataba, with its vowel marks
+      u"\u0644\u0627",                         // la: the lam-alef ligature
+      u"\u0627\u0644\u0623\u0631\u062F\u0646", // al-urdun: lam-alef with hamza
+      u"\u05E9\u05B8\u05DC\u05D5\u05DD",       // shalom with qamats
+      u"\u05D1\u05BC\u05D9\u05EA\u05D5\u05B9", // bet with dagesh, holam
+  };
   constexpr int kWidth = 160, kHeight = 40, kX = 20, kY = 2;
   for (const std::u16string& word : words) {
     SCOPED_TRACE(static_cast<int>(&word - words));
@@ -188,7 +198,6 @@ TEST(Text, PiecesShapedBesideTheirNeighboursMeasureAndDrawAsTheWholeWord) {
     const std::vector<bool> expected = Ink(whole.Pixels(kWidth, kHeight));
     int broken = 0; // cuts that draw otherwise without the neighbours
     for (size_t cut = 1; cut < word.size(); ++cut) {
-      if (word[cut] == u'\u064E') continue; // a style starts between letters, not at a mark
       const std::u16string first = word.substr(0, cut), rest = word.substr(cut);
       for (const bool beside : {true, false}) {
         Surface pieces(kWidth, kHeight, MakeFont(u"DejaVu Sans", -28));
@@ -216,6 +225,55 @@ TEST(Text, PiecesShapedBesideTheirNeighboursMeasureAndDrawAsTheWholeWord) {
       }
     }
     EXPECT_GT(broken, 0);
+  }
+}
+
+// Words of two right-to-left scripts in one font (DejaVu Sans has Hebrew and Arabic), read
+// right to left: each word is shaped in its own script, with the blanks, digits and
+// punctuation around it taking the script of the words beside them, so that the text drawn
+// and measured whole is its parts drawn and measured alone side by side: an Arabic word
+// after a Hebrew one is joined, not drawn letter by letter as Hebrew would be.
+TEST(Text, WordsOfTwoScriptsInOneFontAreEachShapedInTheirOwn) {
+  const std::vector<std::u16string> texts[] = {
+      {u"\u05D7\u05D7\u05D7\u05D7 ", u"\u0628\u0628\u0628"},
+      // Nazareth (in Arabic: al-Nasira) is ...
+      {u"\u05E0\u05E6\u05E8\u05EA (\u05D1\u05E2\u05E8\u05D1\u05D9\u05EA: ",
+       u"\u0627\u0644\u0646\u0627\u0635\u0631\u0629", u") \u05D4\u05D9\u05D0"},
+      {u"\u0643\u062A\u0627\u0628 ", u"\u05E1\u05E4\u05E8 ", u"\u0645\u0643\u062A\u0628\u0629"},
+      {u"\u05E9\u05B8\u05DC\u05D5\u05DD ", u"\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u0627"},
+  };
+  constexpr int kWidth = 420, kHeight = 40, kX = 10, kY = 2;
+  for (const std::vector<std::u16string>& parts : texts) {
+    SCOPED_TRACE(static_cast<int>(&parts - texts));
+    std::u16string text;
+    for (const std::u16string& part : parts)
+      text += part;
+    Surface whole(kWidth, kHeight, MakeFont(u"DejaVu Sans", -24));
+    SetTextAlign(whole.dc, TA_RTLREADING);
+    const int total = Width(whole.dc, text);
+    TextOutW(whole.dc, kX, kY, text.c_str(), static_cast<int>(text.size()));
+    Surface apart(kWidth, kHeight, MakeFont(u"DejaVu Sans", -24));
+    SetTextAlign(apart.dc, TA_RTLREADING);
+    int right = kX + total, sum = 0;
+    for (const std::u16string& part : parts) {
+      const int w = Width(apart.dc, part);
+      right -= w;
+      sum += w;
+      TextOutW(apart.dc, right, kY, part.c_str(), static_cast<int>(part.size()));
+    }
+    EXPECT_EQ(total, sum);
+    EXPECT_TRUE(Ink(whole.Pixels(kWidth, kHeight)) == Ink(apart.Pixels(kWidth, kHeight)));
+  }
+}
+
+// A vowel mark with no letter before it takes no room and is drawn where it stands.
+TEST(Text, AMarkAloneIsDrawn) {
+  for (const std::u16string mark : {u"\u064E", u"\u05B8", u"\u0301"}) {
+    Surface s(40, 40, MakeFont(u"DejaVu Sans", -28));
+    EXPECT_EQ(Width(s.dc, mark), 0);
+    TextOutW(s.dc, 20, 2, mark.c_str(), 1);
+    const std::vector<bool> ink = Ink(s.Pixels(40, 40));
+    EXPECT_GT(std::count(ink.begin(), ink.end(), true), 10) << static_cast<int>(mark[0]);
   }
 }
 
