@@ -297,7 +297,8 @@ void TControl::Loaded() {
 }
 
 void TControl::UpdateAnchorRules() {
-  if (FAnchorMove || IsReading() || !FParent) return;
+  // Anchors that are those of the alignment keep nothing the alignment does not.
+  if (FAnchorMove || IsReading() || !FParent || FAnchors == AnchorAlign(FAlign)) return;
   const RECT client = FParent->GetClientRect();
   FOriginalParentSize = POINT{client.right, client.bottom};
   FAnchorOrigin = GetBoundsRect();
@@ -1096,7 +1097,9 @@ void TWinControl::AlignControls() {
   // Controls placed while this area had no size take their distances now that it has one.
   if (size.x > 0 && size.y > 0)
     for (TControl* c : FControls)
-      if (c->FOriginalParentSize.x <= 0 || c->FOriginalParentSize.y <= 0) c->UpdateAnchorRules();
+      if (c->FAnchors != AnchorAlign(c->FAlign) &&
+          (c->FOriginalParentSize.x <= 0 || c->FOriginalParentSize.y <= 0))
+        c->UpdateAnchorRules();
   const TAlign order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
                           TAlign::alClient};
   for (TAlign a : order) {

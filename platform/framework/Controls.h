@@ -648,7 +648,8 @@ private:
   friend class TActionLink;
   friend class TDragManager;
   // Takes the distances the anchors keep: the parent's client size and the control's
-  // bounds now (nothing while the control is being read or moved by its parent).
+  // bounds now (nothing while the control is being read or moved by its parent, or when
+  // its anchors are those of its alignment).
   void UpdateAnchorRules();
   // The bounds the anchors give in a parent whose client area ends at parentSize.
   RECT AnchoredBounds(POINT parentSize) const;
