@@ -130,6 +130,7 @@ inline constexpr TAnchors DefaultAnchors{TAnchorKind::akLeft, TAnchorKind::akTop
 // The anchors that follow an alignment: the edges the aligned control lies along
 // (alTop: left, top and right; alClient: all four; alNone: left and top).
 TAnchors AnchorAlign(TAlign align);
+
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // The reading order of a control's texts and the side its contents align to:
