@@ -1,6 +1,6 @@
 // Tests of the viewer control in form files: each of its published properties (fonts,
-// colours, margins, options, print margins and scale, the text cursor) reads from a form
-// file and writes back.
+// colours, margins, options, print margins and scale, the text cursor, the anchors) reads
+// from a form file and writes back.
 #include "htmlview/HtmlControlFormClass.h"
 
 #include "htmlview/HtmlControl.h"
@@ -25,7 +25,8 @@ TEST(HtmlControlFormClass, EveryPublishedPropertyReadsAndWritesBack) {
       " NoSelect = True\n HistoryMaxCount = 6\n VisitedMaxCount = 30\n ImageCacheCount = 12\n"
       " ServerRoot = '/srv/www'\n PrintMarginLeft = 1.5\n PrintMarginRight = 2.25\n"
       " PrintMarginTop = 0.5\n PrintMarginBottom = 3.0\n PrintScale = 0.75\n"
-      " Cursor = crDefault\n TabStop = True\n TabOrder = 0",
+      " Cursor = crDefault\n TabStop = True\n TabOrder = 0\n"
+      " Anchors = [akLeft, akTop, akRight, akBottom]",
       [](TComponent* c) {
         auto* h = dynamic_cast<THtmlControl*>(c);
         ASSERT_NE(h, nullptr);
@@ -56,6 +57,8 @@ TEST(HtmlControlFormClass, EveryPublishedPropertyReadsAndWritesBack) {
         EXPECT_EQ(h->GetPrintScale(), 0.75);
         EXPECT_EQ(h->GetCursor(), crDefault);
         EXPECT_TRUE(h->GetTabStop());
+        using enum TAnchorKind;
+        EXPECT_EQ(h->GetAnchors(), (TAnchors{akLeft, akTop, akRight, akBottom}));
       }};
   ExpectPropertiesRoundTrip(
       "TForm", [] { return std::make_unique<TForm>(nullptr); }, viewer);

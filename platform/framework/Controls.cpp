@@ -227,6 +227,7 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   FTop = top;
   FWidth = width;
   FHeight = height;
+  UpdateAnchorRules();
   InvalidateControl();
   RequestAlign();
   if (resized) Resize();
@@ -260,8 +261,86 @@ POINT TControl::ScreenToClient(POINT p) {
 
 void TControl::SetAlign(TAlign value) {
   if (value == FAlign) return;
+  const TAlign old = FAlign;
   FAlign = value;
+  if (FAnchors == AnchorAlign(old)) SetAnchors(AnchorAlign(value));
   RequestAlign();
+}
+
+TAnchors AnchorAlign(TAlign align) {
+  using enum TAnchorKind;
+  switch (align) {
+  case TAlign::alTop:
+    return {akLeft, akTop, akRight};
+  case TAlign::alBottom:
+    return {akLeft, akRight, akBottom};
+  case TAlign::alLeft:
+    return {akLeft, akTop, akBottom};
+  case TAlign::alRight:
+    return {akRight, akTop, akBottom};
+  case TAlign::alClient:
+    return {akLeft, akTop, akRight, akBottom};
+  default:
+    return DefaultAnchors;
+  }
+}
+
+void TControl::SetAnchors(TAnchors value) {
+  if (value == FAnchors) return;
+  FAnchors = value;
+  UpdateAnchorRules();
+}
+
+void TControl::Loaded() {
+  TComponent::Loaded();
+  UpdateAnchorRules();
+}
+
+void TControl::UpdateAnchorRules() {
+  // Anchors that are those of the alignment keep nothing the alignment does not.
+  if (FAnchorMove || IsReading() || !FParent || FAnchors == AnchorAlign(FAlign)) return;
+  const RECT client = FParent->GetClientRect();
+  FOriginalParentSize = POINT{client.right, client.bottom};
+  FAnchorOrigin = GetBoundsRect();
+}
+
+namespace {
+
+// One direction of anchoring: the start and length of a control that started at start
+// with length in a parent area that ended at parent0 and now ends at parent, anchored to
+// the near edge, the far edge, both or neither.
+void AnchorSpan(bool nearEdge, bool farEdge, int32_t parent0, int32_t parent, int32_t& start,
+                int32_t& length) {
+  if (nearEdge && farEdge)
+    length += parent - parent0;
+  else if (farEdge)
+    start += parent - parent0;
+  else if (!nearEdge)
+    start = MulDiv(start + length / 2, parent, parent0) - length / 2;
+}
+
+} // namespace
+
+RECT TControl::AnchoredBounds(POINT parentSize) const {
+  if (FOriginalParentSize.x <= 0 || FOriginalParentSize.y <= 0) return GetBoundsRect();
+  using enum TAnchorKind;
+  int32_t left = FAnchorOrigin.left, width = FAnchorOrigin.right - FAnchorOrigin.left;
+  int32_t top = FAnchorOrigin.top, height = FAnchorOrigin.bottom - FAnchorOrigin.top;
+  AnchorSpan(FAnchors.Contains(akLeft), FAnchors.Contains(akRight), FOriginalParentSize.x,
+             parentSize.x, left, width);
+  AnchorSpan(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), FOriginalParentSize.y,
+             parentSize.y, top, height);
+  return RECT{left, top, left + std::max(0, width), top + std::max(0, height)};
+}
+
+void TControl::SetBoundsByParent(const RECT& r) {
+  struct TRestore {
+    bool& Flag;
+    bool Was;
+    ~TRestore() { Flag = Was; }
+  } restore{FAnchorMove, FAnchorMove};
+  FAnchorMove = true;
+  SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void TControl::RequestAlign() {
@@ -943,6 +1022,7 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::InsertControl(TControl* control) {
   control->FParent = this;
+  control->UpdateAnchorRules();
   FControls.push_back(control);
   control->FCountedAsGraphic = dynamic_cast<TGraphicControl*>(control) != nullptr;
   if (control->FCountedAsGraphic) ++FGraphicControlCount;
@@ -1013,35 +1093,52 @@ void TWinControl::AlignControls() {
   if (FAlignLevel > 0 || IsDestroying()) return;
   ++FAlignLevel;
   RECT r = GetClientRect();
+  const POINT size{r.right, r.bottom};
+  // Controls placed while this area had no size take their distances now that it has one.
+  if (size.x > 0 && size.y > 0)
+    for (TControl* c : FControls)
+      if (c->FAnchors != AnchorAlign(c->FAlign) &&
+          (c->FOriginalParentSize.x <= 0 || c->FOriginalParentSize.y <= 0))
+        c->UpdateAnchorRules();
   const TAlign order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
                           TAlign::alClient};
   for (TAlign a : order) {
     for (TControl* c : FControls) {
       if (c->FAlign != a || !c->FVisible) continue;
       int w = c->FWidth, h = c->FHeight;
+      // The side the alignment leaves free follows the anchors that differ from its own.
+      if (c->FAnchors != AnchorAlign(a) && !c->IsReading()) {
+        const RECT anchored = c->AnchoredBounds(size);
+        w = anchored.right - anchored.left;
+        h = anchored.bottom - anchored.top;
+      }
       switch (a) {
       case TAlign::alTop:
-        c->SetBounds(r.left, r.top, r.right - r.left, h);
+        c->SetBoundsByParent(RECT{r.left, r.top, r.right, r.top + h});
         r.top += h;
         break;
       case TAlign::alBottom:
-        c->SetBounds(r.left, r.bottom - h, r.right - r.left, h);
+        c->SetBoundsByParent(RECT{r.left, r.bottom - h, r.right, r.bottom});
         r.bottom -= h;
         break;
       case TAlign::alLeft:
-        c->SetBounds(r.left, r.top, w, r.bottom - r.top);
+        c->SetBoundsByParent(RECT{r.left, r.top, r.left + w, r.bottom});
         r.left += w;
         break;
       case TAlign::alRight:
-        c->SetBounds(r.right - w, r.top, w, r.bottom - r.top);
+        c->SetBoundsByParent(RECT{r.right - w, r.top, r.right, r.bottom});
         r.right -= w;
         break;
       default:
-        c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        c->SetBoundsByParent(r);
         break;
       }
     }
   }
+  // The controls that are not aligned keep the distances of their anchors.
+  for (TControl* c : FControls)
+    if (c->FAlign == TAlign::alNone && c->FAnchors != DefaultAnchors && !c->IsReading())
+      c->SetBoundsByParent(c->AnchoredBounds(size));
   --FAlignLevel;
   if (FDockManager) FDockManager->ResetBounds(false);
 }
@@ -1180,6 +1277,7 @@ void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t he
   FTop = top;
   FWidth = width;
   FHeight = height;
+  UpdateAnchorRules();
   if (FHandle && !FUpdatingBounds) {
     FUpdatingBounds = true;
     SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -15,7 +15,9 @@
 #include "platform/framework/ActnList.h"
 #include "platform/framework/Graphics.h"
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,37 @@ constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
 // Types
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// The edges of its parent's client area that a control keeps its distance to when that
+// area changes size (Anchors).
+enum class TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+
+// A set of anchor kinds; bit i stands for kind i.
+class TAnchors {
+public:
+  constexpr TAnchors() = default;
+  constexpr TAnchors(std::initializer_list<TAnchorKind> kinds) {
+    for (TAnchorKind k : kinds)
+      FBits = static_cast<uint8_t>(FBits | Bit(k));
+  }
+  constexpr explicit TAnchors(uint32_t bits) : FBits(static_cast<uint8_t>(bits & 15)) {}
+  constexpr explicit operator uint32_t() const { return FBits; }
+  constexpr bool Contains(TAnchorKind k) const { return (FBits & Bit(k)) != 0; }
+  friend constexpr bool operator==(TAnchors, TAnchors) = default;
+
+private:
+  static constexpr uint8_t Bit(TAnchorKind k) {
+    return static_cast<uint8_t>(1u << static_cast<unsigned>(k));
+  }
+  uint8_t FBits = 0;
+};
+
+// The anchors of a control that is not aligned.
+inline constexpr TAnchors DefaultAnchors{TAnchorKind::akLeft, TAnchorKind::akTop};
+// The anchors that follow an alignment: the edges the aligned control lies along
+// (alTop: left, top and right; alClient: all four; alNone: left and top).
+TAnchors AnchorAlign(TAlign align);
+
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // The reading order of a control's texts and the side its contents align to:
@@ -369,8 +402,23 @@ public:
   // The client origin of the control in screen coordinates.
   virtual POINT GetClientOrigin();
 
+  // An aligned control lies along the edges of its parent's client area that its alignment
+  // names, in the order of the parent's alignment. Setting Align changes the anchors too,
+  // to those of the new alignment, when they were those of the old one.
   TAlign GetAlign() const { return FAlign; }
   void SetAlign(TAlign value);
+  // When the parent's client area changes size, a control keeps its distances to the
+  // edges it is anchored to: anchored to the left and the right it stretches, to the right
+  // only it moves with that edge, to neither its centre keeps its proportion of the width;
+  // the same vertically. The distances are those of the control's place when it was last
+  // placed: its bounds set (other than by its parent's alignment), its anchors or parent
+  // changed, or its reading from a form file ended; so a parent shrunk to nothing and grown
+  // back puts every control where it was. A control placed while its parent had no size
+  // takes its distances when the parent first gets one. An aligned control keeps its
+  // alignment's edges; anchored to both edges of the side its alignment leaves free (the
+  // height of alTop and alBottom, the width of alLeft and alRight) it stretches there too.
+  TAnchors GetAnchors() const { return FAnchors; }
+  void SetAnchors(TAnchors value);
   bool GetVisible() const { return FVisible; }
   virtual void SetVisible(bool value);
   void Show() { SetVisible(true); }
@@ -557,12 +605,15 @@ protected:
   virtual TControlActionLinkClass GetActionLinkClass();
   // The parent's rectangle changed the control's place (alignment).
   void RequestAlign();
+  // The distances its anchors keep are taken once the control has been read.
+  void Loaded() override;
   void InvalidateControl();
 
   TWinControl* FParent = nullptr;
   bool FCountedAsGraphic = false; // counted among the parent's graphic controls
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = TAlign::alNone;
+  TAnchors FAnchors = DefaultAnchors;
   bool FVisible = true;
   bool FEnabled = true;
   std::string FText;
@@ -585,6 +636,11 @@ protected:
   TDragKind FDragKind = TDragKind::dkDrag;
   TWinControl* FHostDockSite = nullptr;
   TWinControlClass FFloatingDockSiteClass;
+  // The distances the anchors keep: the bottom-right corner of the parent's client area
+  // and the control's bounds when they were taken; FAnchorMove while the parent places it.
+  POINT FOriginalParentSize{0, 0};
+  RECT FAnchorOrigin{0, 0, 0, 0};
+  bool FAnchorMove = false;
 
   // The mode a control with ParentBiDiMode follows: its parent's (a control without one
   // keeps its own).
@@ -594,6 +650,15 @@ private:
   friend class TWinControl;
   friend class TActionLink;
   friend class TDragManager;
+  // Takes the distances the anchors keep: the parent's client size and the control's
+  // bounds now (nothing while the control is being read or moved by its parent, or when
+  // its anchors are those of its alignment).
+  void UpdateAnchorRules();
+  // The bounds the anchors give in a parent whose client area ends at parentSize.
+  RECT AnchoredBounds(POINT parentSize) const;
+  // Sets the bounds as the parent's alignment or anchors place the control, keeping the
+  // distances its anchors keep.
+  void SetBoundsByParent(const RECT& r);
   void HandleMouse(TMessage& message);
   // A docked client tells its site of the message it handled (CM_DOCKNOTIFICATION).
   void NotifyHostDockSite(TMessage& message);

@@ -127,6 +127,9 @@ void RegisterComponents() {
           .Integer("Width", &TControl::GetWidth, &TControl::SetWidth)
           .Integer("Height", &TControl::GetHeight, &TControl::SetHeight)
           .Enum("Align", AlignNames, &TControl::GetAlign, &TControl::SetAlign)
+          .Set("Anchors", {"akLeft", "akTop", "akRight", "akBottom"}, &TControl::GetAnchors,
+               &TControl::SetAnchors)
+          .StoredWhen([](TControl* c) { return c->GetAnchors() != AnchorAlign(c->GetAlign()); })
           .String("Caption", &TControl::GetCaption, &TControl::SetCaption)
           .String("Hint", &TControl::GetHint, &TControl::SetHint)
           .Boolean("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint)

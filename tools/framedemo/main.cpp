@@ -3,8 +3,9 @@
 // With --png FILE the form is drawn off-screen and written as a PNG file instead.
 // framedemo --wide shows the Unicode widget layer's demo instead (WideDemo.cpp), framedemo
 // --dock its docking demo (DockDemo.cpp), framedemo --mdi its multiple-document windows
-// (MdiDemo.cpp) and framedemo --controls its tool bar, speed buttons, list view and
-// extended combo box (ControlsDemo.cpp).
+// (MdiDemo.cpp), framedemo --controls its tool bar, speed buttons, list view and
+// extended combo box (ControlsDemo.cpp) and framedemo --anchors its anchored controls
+// (AnchorsDemo.cpp).
 // With --script DIR the demo drives itself through SDL events (Script.cpp) and stops at
 // checkpoints where the X server's screen is compared with what the windows drew.
 #include "platform/framework/ComCtrls.h"
@@ -176,12 +177,15 @@ int RunDockDemo(int argc, char** argv);
 int RunMdiDemo(int argc, char** argv);
 // The tool controls' demo (ControlsDemo.cpp).
 int RunControlsDemo(int argc, char** argv);
+// The anchored controls' demo (AnchorsDemo.cpp).
+int RunAnchorsDemo(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--wide") == 0) return RunWideDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--dock") == 0) return RunDockDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--mdi") == 0) return RunMdiDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) return RunControlsDemo(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--anchors") == 0) return RunAnchorsDemo(argc, argv);
   const char* png = nullptr;
   const char* script = nullptr;
   int seconds = 0;

@@ -59,9 +59,13 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
   const std::vector<uint32_t> glyphPixels = glyph.ReadPixels(),
                               picturePixels = image.GetPicture()->GetBitmap()->ReadPixels();
   const std::vector<TPropertyCase> cases = {
-      {"TUcEdit", "Text = " + Key + "\n PasswordChar = #9679\n MaxLength = 8\n Hint = " + Chinese,
+      {"TUcEdit",
+       "Text = " + Key + "\n PasswordChar = #9679\n MaxLength = 8\n Hint = " + Chinese +
+           "\n Anchors = [akLeft, akTop, akRight]",
        [](TComponent* c) {
          auto* e = As<TUcEdit>(c);
+         using enum TAnchorKind;
+         EXPECT_EQ(e->GetAnchors(), (TAnchors{akLeft, akTop, akRight}));
          EXPECT_EQ(GetControlWideText(e), WideKey);
          EXPECT_EQ(e->GetPasswordChar(), u'\u25cf');
          EXPECT_EQ(e->GetMaxLength(), 8);
@@ -142,9 +146,10 @@ TEST(UcFormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
        }},
       {"TUcGroupBox", "Caption = " + Key,
        [](TComponent* c) { EXPECT_EQ(As<TUcGroupBox>(c)->GetCaption(), WideKey); }},
-      {"TUcPanel", "Caption = " + Chinese + "\n BevelOuter = bvLowered",
+      {"TUcPanel", "Caption = " + Chinese + "\n BevelOuter = bvLowered\n Anchors = []",
        [](TComponent* c) {
          auto* p = As<TUcPanel>(c);
+         EXPECT_EQ(p->GetAnchors(), TAnchors{});
          EXPECT_EQ(p->GetCaption(), WideChinese);
          EXPECT_EQ(p->GetBevelOuter(), TBevelCut::bvLowered);
        }},

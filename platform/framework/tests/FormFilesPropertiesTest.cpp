@@ -69,9 +69,11 @@ TEST_F(FormFilesProperties, EveryPublishedPropertyReadsAndWritesBack) {
       {"TButton",
        "Color = clRed\n ParentShowHint = False\n ShowHint = True\n BiDiMode = bdRightToLeft\n"
        " DragKind = dkDock\n DragMode = dmAutomatic\n DockSite = True\n"
-       " UseDockManager = True\n Cancel = True\n ModalResult = 2",
+       " UseDockManager = True\n Cancel = True\n ModalResult = 2\n Anchors = [akRight, akBottom]",
        [](TComponent* c) {
          auto* b = As<TButton>(c);
+         using enum TAnchorKind;
+         EXPECT_EQ(b->GetAnchors(), (TAnchors{akRight, akBottom}));
          EXPECT_EQ(b->GetColor(), clRed);
          EXPECT_FALSE(b->GetParentColor());
          EXPECT_FALSE(b->GetParentShowHint());

@@ -151,6 +151,107 @@ TEST_F(FormFiles, WrittenFormReadsBackTheSame) {
   EXPECT_EQ(bar->GetPanels()->GetItem(0)->GetWidth(), 120);
 }
 
+// Anchors in a form file: read into the controls (before or after the alignment), kept as
+// the form resizes, and written back only where they differ from those of the alignment.
+TEST_F(FormFiles, AnchorsReadAndWriteBackWhereTheyAreNotTheAlignments) {
+  const char* const text = R"(
+object Form1: TForm
+  ClientWidth = 300
+  ClientHeight = 200
+  object Stretch: TEdit
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 21
+    Anchors = [akLeft, akTop, akRight]
+  end
+  object Corner: TButton
+    Left = 210
+    Top = 160
+    Width = 80
+    Height = 30
+    Anchors = [akRight, akBottom]
+  end
+  object Plain: TButton
+    Left = 10
+    Top = 40
+    Width = 80
+    Height = 30
+  end
+  object Bar: TPanel
+    Anchors = [akLeft, akRight, akBottom]
+    Align = alBottom
+    Height = 20
+  end
+  object Tall: TPanel
+    Anchors = [akLeft, akTop, akRight, akBottom]
+    Align = alTop
+    Height = 50
+  end
+  object Middle: TLabel
+    Left = 140
+    Top = 90
+    Width = 20
+    Height = 20
+    Anchors = []
+  end
+end
+)";
+  using enum TAnchorKind;
+  const std::vector<std::pair<const char*, TAnchors>> expected = {
+      {"Stretch", {akLeft, akTop, akRight}},
+      {"Corner", {akRight, akBottom}},
+      {"Plain", {akLeft, akTop}},
+      {"Bar", {akLeft, akRight, akBottom}},
+      {"Tall", {akLeft, akTop, akRight, akBottom}},
+      {"Middle", {}},
+  };
+  TForm form(nullptr);
+  ASSERT_EQ(ReadInto(form, Convert(text)), "");
+  for (const auto& [name, anchors] : expected) {
+    auto* control = dynamic_cast<TControl*>(form.FindComponent(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(static_cast<uint32_t>(control->GetAnchors()), static_cast<uint32_t>(anchors)) << name;
+  }
+  form.SetClientWidth(400);
+  form.SetClientHeight(300);
+  auto place = [&form](const char* name) {
+    return dynamic_cast<TControl*>(form.FindComponent(name))->GetBoundsRect();
+  };
+  EXPECT_EQ(place("Stretch").right, 310);
+  EXPECT_EQ(place("Corner").left, 310);
+  EXPECT_EQ(place("Corner").top, 260);
+  EXPECT_EQ(place("Plain").left, 10);
+  EXPECT_EQ(place("Tall").bottom, 150);
+  EXPECT_EQ(place("Middle").left, 190);
+  EXPECT_EQ(place("Middle").top, 140);
+  form.SetClientWidth(300);
+  form.SetClientHeight(200);
+
+  TMemoryStream written;
+  WriteComponentStream(&written, &form);
+  const std::string bytes(static_cast<const char*>(written.GetMemory()),
+                          static_cast<size_t>(written.GetSize()));
+  // Stretch, Corner, Tall and Middle; not Plain (the default) nor Bar (its alignment's).
+  const std::string name = std::string(1, '\x07') + "Anchors";
+  size_t count = 0;
+  for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1))
+    ++count;
+  EXPECT_EQ(count, 4u);
+  TForm again(nullptr);
+  ASSERT_EQ(ReadInto(again, bytes), "");
+  for (const auto& [name, anchors] : expected)
+    EXPECT_EQ(
+        static_cast<uint32_t>(dynamic_cast<TControl*>(again.FindComponent(name))->GetAnchors()),
+        static_cast<uint32_t>(anchors))
+        << name;
+  TMemoryStream rewritten;
+  WriteComponentStream(&rewritten, &again);
+  EXPECT_EQ(std::string(static_cast<const char*>(rewritten.GetMemory()),
+                        static_cast<size_t>(rewritten.GetSize())),
+            bytes);
+}
+
 TEST_F(FormFiles, TextErrorsNameTheirLine) {
   struct Case {
     const char* text;
