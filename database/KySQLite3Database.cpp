@@ -5,10 +5,17 @@
 
 #include "database/KySQLite3Vfs.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WinBase.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +44,15 @@ private:
   sqlite3_mutex* FMutex;
 };
 
+// The system's error number behind an open that the engine failed with SQLITE_CANTOPEN on
+// the connection Db, or 0 when it gave none. The engine finds the full path of a relative
+// name through getcwd, which fails with ERANGE when the current folder's path is longer
+// than any path may be: that is told as the name being too long.
+int OpenFailureReason(sqlite3* Db) {
+  const int error = sqlite3_system_errno(Db);
+  return error == ERANGE ? ENAMETOOLONG : error;
+}
+
 } // namespace
 
 void DatabaseError(const char* Text, const TKySQLite3Database* Database) {
@@ -64,6 +80,38 @@ std::u16string DbExpandFileName(const std::u16string& FileName) {
   if (GetFullPathNameW(FileName.c_str(), length, result.data(), nullptr) == 0) return FileName;
   result.resize(static_cast<size_t>(WideStrLen(result.c_str())));
   return result;
+}
+
+std::string DbFileDamage(const std::u16string& FileName) {
+  const int fd = open(WideNameToSystem(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  unsigned char header[100];
+  struct stat st {};
+  const ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                          ? pread(fd, header, sizeof header, 0)
+                          : ssize_t(-1);
+  close(fd);
+  if (got < static_cast<ssize_t>(sizeof KySQLite3FileHeader) ||
+      std::memcmp(header, KySQLite3FileHeader, sizeof KySQLite3FileHeader) != 0)
+    return std::string();
+  const std::string size = IntToStr(static_cast<int64_t>(st.st_size));
+  if (got < static_cast<ssize_t>(sizeof header)) return Format(SDbFileEndsInHeader, {size});
+  const auto bigEndian = [&header](size_t At, size_t Bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < Bytes; ++i)
+      value = value << 8 | header[At + i];
+    return value;
+  };
+  const uint32_t pageSize = bigEndian(16, 2) == 1 ? 65536 : bigEndian(16, 2);
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return std::string();
+  const auto pages = static_cast<uint64_t>(st.st_size) / pageSize;
+  if (static_cast<uint64_t>(st.st_size) % pageSize != 0)
+    return Format(SDbFileEndsInPage, {size, IntToStr(static_cast<int64_t>(pageSize))});
+  const uint32_t recorded = bigEndian(28, 4);
+  if (recorded != 0 && bigEndian(24, 4) == bigEndian(92, 4) && pages < recorded)
+    return Format(SDbFileLacksPages, {IntToStr(static_cast<int64_t>(pages)),
+                                      IntToStr(static_cast<int64_t>(recorded))});
+  return std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -132,7 +180,7 @@ std::u16string TKySQLite3Database::GetSQLiteVersion() const {
   return Utf8ToWide(sqlite3_libversion());
 }
 
-void TKySQLite3Database::OpenHandle(int Flags) {
+void TKySQLite3Database::OpenHandle(int Flags, int& SystemError) {
   const int registered = KySQLite3VfsRegister();
   if (registered != SQLITE_OK) RaiseSQLite3Code(registered);
   // The engine knows ":memory:" in lower case only; the other spellings, which the binding
@@ -141,8 +189,16 @@ void TKySQLite3Database::OpenHandle(int Flags) {
   // layer or options; such a name is a file in the current folder.
   std::string name = IsMemoryName(DatabaseName) ? ":memory:" : WideToUtf8(DatabaseName);
   if (name.starts_with("file:")) name.insert(0, "./");
+  SystemError = 0;
   try {
     CheckResult(sqlite3_open_v2(name.c_str(), &Handle, Flags, KySQLite3VfsName));
+  } catch (const ESQLite3& e) {
+    if ((e.ErrorCode & 0xFF) == SQLITE_CANTOPEN) SystemError = OpenFailureReason(Handle);
+    sqlite3_close(Handle);
+    Handle = nullptr;
+    if (SystemError == 0) throw;
+    const std::string reason = " (" + std::string(std::strerror(SystemError)) + ")";
+    throw ESQLite3(e.GetMessage() + reason, e.ErrorCode, e.ErrorMessage + reason);
   } catch (...) {
     sqlite3_close(Handle);
     Handle = nullptr;
@@ -158,12 +214,14 @@ void TKySQLite3Database::ApplyPassword() {
 void TKySQLite3Database::DoConnect() {
   if (GetConnected()) return;
   CheckDatabaseName(DatabaseName);
+  int systemError = 0;
   try {
-    OpenHandle(SQLITE_OPEN_READWRITE);
+    OpenHandle(SQLITE_OPEN_READWRITE, systemError);
   } catch (const ESQLite3& e) {
-    if ((e.ErrorCode & 0xFF) == SQLITE_CANTOPEN)
-      throw EFOpenError(Format(SFOpenError, {WideToAnsi(DbExpandFileName(DatabaseName))}));
-    throw;
+    if ((e.ErrorCode & 0xFF) != SQLITE_CANTOPEN) throw;
+    std::string message = Format(SFOpenError, {WideToAnsi(DbExpandFileName(DatabaseName))});
+    if (systemError != 0) message += ": " + std::string(std::strerror(systemError));
+    throw EFOpenError(message);
   }
   TransactionCount = 0;
   ApplyPassword();
@@ -180,15 +238,20 @@ void TKySQLite3Database::DoDisconnect() {
 void TKySQLite3Database::CreateDatabase() {
   CheckInactive();
   CheckDatabaseName(DatabaseName);
-  if (!IsMemoryName(DatabaseName) && DbFileExists(DatabaseName) && !DbDeleteFile(DatabaseName))
-    throw EFCreateError(Format(SFCreateError, {WideToAnsi(DbExpandFileName(DatabaseName))}));
+  if (!IsMemoryName(DatabaseName)) DeleteExistingFile();
   DoBeforeConnect();
   DoBeforeCreateDatabase();
-  OpenHandle(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  int systemError = 0;
+  OpenHandle(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, systemError);
   ApplyPassword();
   DoInitDatabase();
   DoAfterCreateDatabase();
   DoAfterConnect();
+}
+
+void TKySQLite3Database::DeleteExistingFile() {
+  if (DbFileExists(DatabaseName) && !DbDeleteFile(DatabaseName))
+    throw EFCreateError(Format(SFCreateError, {WideToAnsi(DbExpandFileName(DatabaseName))}));
 }
 
 std::unique_ptr<TKySQLite3Statement> TKySQLite3Database::Prepare(const std::string& SQL) {

@@ -33,6 +33,12 @@ inline constexpr const char* SStatementClosed =
 inline constexpr const char* SStatementOpen = "Cannot perform this operation on an open statement";
 inline constexpr const char* SNamedDatabaseError = "%s: %s";
 inline constexpr const char* SDatabaseClosed = "Cannot perform this operation on a closed database";
+// Why a database file is damaged by a cut (DbFileDamage): its size, then the page size; its
+// size alone; the pages it holds, then those its header records.
+inline constexpr const char* SDbFileEndsInPage =
+    "its %s bytes are not a whole number of its %s-byte pages";
+inline constexpr const char* SDbFileEndsInHeader = "its %s bytes end inside its header";
+inline constexpr const char* SDbFileLacksPages = "it holds %s of the %s pages its header records";
 
 // The names of the transaction kinds DEFERRED, IMMEDIATE and EXCLUSIVE, by kind.
 inline constexpr const char* TransactionKindNames[3] = {"DEFERRED", "IMMEDIATE", "EXCLUSIVE"};
@@ -48,6 +54,15 @@ bool DbDeleteFile(const std::u16string& FileName);
 bool DbFileExists(const std::u16string& FileName);
 // The full path of FileName; the name unchanged when the system cannot expand it.
 std::u16string DbExpandFileName(const std::u16string& FileName);
+// Why the database file FileName of the system (one that begins with its header string)
+// is damaged by a cut, as a text to follow "is damaged: ", or empty when it is whole as far
+// as its size tells: its size is not a whole number of its pages (the page size from the
+// header at offset 16), or it holds fewer pages than its header records (at offset 28; the
+// count is valid when the change counter at 24 equals the version-valid-for number at 92).
+// A file that cannot be read, or has another header, or a page size no database can have,
+// gives empty: opening it reports that. The engine reads a missing part of its last page
+// as zeros, so a cut file must be refused before it is read.
+std::string DbFileDamage(const std::u16string& FileName);
 
 // Makes a new, unattached statement object of some statement class.
 using TKySQLite3StatementClass = std::unique_ptr<TKySQLite3Statement> (*)();
@@ -141,11 +156,12 @@ public:
   // The engine's version text.
   std::u16string GetSQLiteVersion() const;
 
-  // Creates the file anew (deleting an existing one, unless the name is ":memory:") and
-  // connects; see the events in the order before-connect, before-create, init,
-  // after-create, after-connect. Raises SDatabaseOpen while connected, SInvalidDatabaseName,
+  // Creates the file anew (deleting an existing one through DeleteExistingFile, unless the
+  // name is ":memory:") and connects; see the events in the order before-connect, before-create,
+  // init, after-create, after-connect. Raises SDatabaseOpen while connected, SInvalidDatabaseName,
   // EFCreateError "Cannot create file %s" when an existing file cannot be deleted, and
-  // ESQLite3 for engine errors (the connection is then closed again).
+  // ESQLite3 for engine errors (the connection is then closed again; a file that cannot be
+  // opened has the system's reason in brackets after the engine's message).
   virtual void CreateDatabase();
   // A new statement of StatementClass attached to this database with SQL, prepared (which
   // connects a closed database). On failure it is freed and the exception passes on.
@@ -212,8 +228,15 @@ protected:
   virtual void DoBeforeCreateDatabase();
   virtual void DoBeforeDisconnect();
   virtual void DoInitDatabase();
+  // The step of CreateDatabase that clears the way for the new file (not called for a
+  // name kept in memory): an existing file of DatabaseName is deleted; EFCreateError
+  // "Cannot create file %s" with the full path when it cannot be. A class whose files are
+  // made by their owner before the engine opens them (empty, and held by it) overrides it
+  // to keep the file: the engine then creates the new database in that empty file.
+  virtual void DeleteExistingFile();
   // The engine open of an existing file (nothing when open): raises SInvalidDatabaseName,
-  // EFOpenError "Cannot open file %s" with the full path when the file cannot be opened,
+  // EFOpenError "Cannot open file %s" with the full path when the file cannot be opened
+  // (followed by ": " and the system's reason when it gave one, as ": Permission denied"),
   // ESQLite3 for other engine errors and for a refused key (the connection then stays open).
   void DoConnect();
   // The engine close (nothing when closed): finalizes the statements, then closes. Raw
@@ -229,7 +252,10 @@ protected:
 
 private:
   // Opens the file with the engine flags; on failure closes and clears Handle and raises.
-  void OpenHandle(int Flags);
+  // When the file could not be opened (SQLITE_CANTOPEN) and the system said why,
+  // SystemError is that error number and the engine's message is followed by its text in
+  // brackets; else SystemError is 0.
+  void OpenHandle(int Flags, int& SystemError);
   // Hands Password to the page codec when it is not empty.
   void ApplyPassword();
 

@@ -404,6 +404,7 @@ void TProgramDriver::WaitForText(const std::string& name, const std::u16string& 
     Pump();
     const std::u16string shown = Text(name);
     if (shown == text) return;
+    if (FStop && FStop()) throw EDriverError("Stopped");
     for (const auto& [failName, prefix] : FFailures) {
       const std::u16string failText = Text(failName);
       if (failText.starts_with(prefix))
@@ -426,7 +427,7 @@ void TProgramDriver::Pump() {
 void TProgramDriver::PumpFor(uint32_t ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   if (std::strcmp(WinDriver::BackendName(), "offscreen") == 0) WinDriver::AdvanceClock(ms);
-  while (std::chrono::steady_clock::now() < end) {
+  while (std::chrono::steady_clock::now() < end && !(FStop && FStop())) {
     Pump();
     CheckSynchronize(5);
   }

@@ -11,9 +11,11 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Raised for a step that cannot be done: no control of that name, a control that cannot
@@ -137,6 +139,10 @@ public:
   void WaitForText(const std::string& name, const std::u16string& text, uint32_t timeoutMs);
   // During waits, a control name whose text begins with prefix ends the wait as a failure.
   void FailWhen(const std::string& name, const std::u16string& prefix);
+  // From now on, once stop() holds, a wait ends at once with EDriverError "Stopped" and a
+  // pause ends early in real time (a program asked to stop meanwhile; the off-screen clock
+  // is still advanced by the whole pause first); an empty stop ends this.
+  void EndWaitsWhen(std::function<bool()> stop) { FStop = std::move(stop); }
   // Handles every waiting message and synchronised call, once.
   void Pump();
   // Pumps for ms milliseconds of real time (and the same on the off-screen clock).
@@ -170,6 +176,7 @@ private:
   std::vector<TShownDialog> FShownDialogs;
   std::string FNextDialogPng;
   std::vector<std::pair<std::string, std::u16string>> FFailures;
+  std::function<bool()> FStop;
   TIdleEvent FSavedOnIdle;
   std::vector<std::unique_ptr<TPanelRecording>> FRecordings;
   std::vector<std::pair<TCursor, std::string>> FCursorNames;

@@ -1,5 +1,6 @@
-// The work file of an import: its name, the removal of work files whose process was
-// killed, and the durable placement of the finished database under its name.
+// The work file of an import: its exclusive making under a random name and its lock, the
+// removal of work files whose import was killed, and the durable placement of the
+// finished database under its name.
 #include "importer/ImportWorkFile.h"
 
 #include "database/KySQLite3Api.h"
@@ -8,13 +9,13 @@
 #include "widgets/UcSysUtils.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -27,9 +28,17 @@
 namespace {
 
 constexpr std::string_view WorkMark = ".import-";
-// The longest suffix a work name gets: the mark and two decimal numbers of up to 20 digits
-// (a process id and the import's number), with the dash between them.
-constexpr size_t MaxWorkSuffix = WorkMark.size() + 20 + 1 + 20;
+// The random part of a work name: 128 bits in hexadecimal digits, so that no two imports
+// ever draw the same name, wherever they run.
+constexpr size_t RandomDigits = 32;
+// The suffix of every work name: the mark and the random digits.
+constexpr size_t WorkSuffixSize = WorkMark.size() + RandomDigits;
+// The longest suffix the database engine puts after a database's name for a file of its
+// own beside it ("-journal"): a work name leaves room for it.
+constexpr size_t EngineSuffixSize = std::string_view("-journal").size();
+// Names drawn before giving up when each is met taken (which only a folder that claims
+// every name exists, or a cleanup that keeps meeting them, can make happen).
+constexpr int MaxNameDraws = 64;
 
 // A file descriptor closed with the object.
 class TFileDescriptor {
@@ -59,12 +68,13 @@ size_t NameLimit(const std::string& Folder) {
   return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
 }
 
-// The part of a target's file name that its work names begin with: the whole name when any
-// suffix fits after it, else the name cut (at a character boundary of its UTF-8 bytes) to
-// leave room for the longest suffix.
+// The part of a target's file name that its work names begin with: the whole name when the
+// suffix and the engine's fit after it, else the name cut (at a character boundary of its
+// UTF-8 bytes) to leave room for them.
 std::string WorkStem(const std::string& Name, size_t Limit) {
-  if (Name.size() + MaxWorkSuffix <= Limit) return Name;
-  size_t cut = Limit > MaxWorkSuffix ? Limit - MaxWorkSuffix : 0;
+  constexpr size_t room = WorkSuffixSize + EngineSuffixSize;
+  if (Name.size() + room <= Limit) return Name;
+  size_t cut = Limit > room ? Limit - room : 0;
   while (cut > 0 && (static_cast<unsigned char>(Name[cut]) & 0xC0) == 0x80)
     --cut;
   return Name.substr(0, cut);
@@ -73,15 +83,19 @@ std::string WorkStem(const std::string& Name, size_t Limit) {
 // True for the name of a work file of a target whose work names begin with Stem.
 bool IsWorkFileName(const std::string& FileName, const std::string& Stem) {
   const std::string head = Stem + std::string(WorkMark);
-  if (!FileName.starts_with(head)) return false;
-  const std::string_view rest = std::string_view(FileName).substr(head.size());
-  const size_t dash = rest.find('-');
-  const auto digits = [](std::string_view Text) {
-    return !Text.empty() && Text.size() <= 20 &&
-           Text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
-         digits(rest.substr(dash + 1));
+  return FileName.size() == head.size() + RandomDigits && FileName.starts_with(head) &&
+         FileName.find_first_not_of("0123456789abcdef", head.size()) == std::string::npos;
+}
+
+// RandomDigits hexadecimal digits drawn from the system's random source.
+std::string RandomSuffix() {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::random_device source;
+  std::string suffix;
+  while (suffix.size() < RandomDigits)
+    for (uint32_t bits = source(), i = 0; i < 8; ++i, bits >>= 4)
+      suffix += Digits[bits & 15];
+  return suffix;
 }
 
 // Locks the open file Fd without waiting: 0, EWOULDBLOCK when another open file holds the
@@ -136,42 +150,50 @@ std::string ImportTargetProblem(const std::u16string& Dump, const std::u16string
   const size_t nameLimit = NameLimit(folder);
   const long pathLimit = pathconf(folderPath, _PC_PATH_MAX);
   const size_t pathMax = pathLimit > 0 ? static_cast<size_t>(pathLimit) : PATH_MAX;
-  const size_t workPath = folder.size() + WorkStem(name, nameLimit).size() + MaxWorkSuffix;
+  const size_t workPath =
+      folder.size() + WorkStem(name, nameLimit).size() + WorkSuffixSize + EngineSuffixSize;
   if (name.size() > nameLimit || std::max(system.size(), workPath) >= pathMax)
     return Format(SCannotWriteDatabase, {WideToUtf8(Target), std::strerror(ENAMETOOLONG)});
   return std::string();
 }
 
 std::u16string ImportWorkName(const std::u16string& Target) {
-  static std::atomic<uint32_t> imports{0};
   const auto [folder, name] = SplitPath(WideNameToSystem(Target));
   return SystemNameToWide(folder + WorkStem(name, NameLimit(folder)) + std::string(WorkMark) +
-                          std::to_string(getpid()) + "-" + std::to_string(++imports));
+                          RandomSuffix());
 }
 
 TWorkFileLock::~TWorkFileLock() {
   if (FFd >= 0) close(FFd);
 }
 
-bool TWorkFileLock::Take(const std::u16string& WorkName, const std::u16string& Target) {
+std::u16string TWorkFileLock::Create(const std::u16string& Target) {
   assert(FFd < 0 && "one file per lock");
-  const std::string work = WideNameToSystem(WorkName);
-  const int fd = open(work.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    RaiseWriteError(Target, errno);
+  for (int draw = 0; draw < MaxNameDraws; ++draw) {
+    const std::u16string workName = ImportWorkName(Target);
+    const std::string work = WideNameToSystem(workName);
+    const int fd = open(work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      RaiseWriteError(Target, errno);
+    }
+    if (const int error = LockNow(fd); error != 0) {
+      close(fd);
+      // Held by another import's cleanup, which met the new file before its lock and
+      // removes it as abandoned: another name is drawn.
+      if (error == EWOULDBLOCK) continue;
+      unlink(work.c_str());
+      RaiseWriteError(Target, error);
+    }
+    // Removed by such a cleanup before the lock was taken: the same.
+    if (!NamesOpenFile(work, fd)) {
+      close(fd);
+      continue;
+    }
+    FFd = fd;
+    return workName;
   }
-  if (const int error = LockNow(fd); error != 0) {
-    close(fd);
-    if (error == EWOULDBLOCK) return false;
-    RaiseWriteError(Target, error);
-  }
-  if (!NamesOpenFile(work, fd)) {
-    close(fd);
-    return false;
-  }
-  FFd = fd;
-  return true;
+  RaiseWriteError(Target, EEXIST);
 }
 
 void RemoveAbandonedWorkFiles(const std::u16string& Target) {

@@ -1,12 +1,16 @@
 // The database file of an import on its way to its name. An import writes under a work
-// name of its own beside the target ("TARGET.import-PID-N", the target's name shortened
-// when the whole would not fit in a file name), so that the target stays as it was until
-// the import has succeeded; the finished file is then synced, renamed to the target (over
-// an existing file only when the user agreed to replace it) and the folder synced, so that
-// after a power loss the name leads to the old file or to the whole new one. An import
-// holds a lock on its work file while it runs; work files that nobody holds (their process
-// was killed) are removed by the next import into the same target. A target the database
-// binding keeps in memory is refused: nothing of the import would outlive it.
+// name of its own beside the target ("TARGET.import-" and 32 random hexadecimal digits, the
+// target's name shortened when the whole would not fit in a file name), so that the target
+// stays as it was until the import has succeeded; the finished file is then synced, renamed
+// to the target (over an existing file only when the user agreed to replace it) and the
+// folder synced, so that after a power loss the name leads to the old file or to the whole
+// new one. The work file is made exclusively (a name that exists is never taken over) and
+// locked before anything is written into it; the import holds the lock while it runs. So
+// no import can take or delete another's work file, whatever process ids the imports have
+// (they may run in different PID namespaces, or on different machines sharing the folder);
+// work files that nobody holds (their import was killed) are removed by the next import
+// into the same target. A target the database binding keeps in memory is refused: nothing
+// of the import would outlive it.
 #pragma once
 
 #include <string>
@@ -31,27 +35,28 @@ inline constexpr const char* SDatabaseInMemory =
 // fail at the name.
 std::string ImportTargetProblem(const std::u16string& Dump, const std::u16string& Target);
 
-// The name an import into Target writes under: beside Target, unique to the process and
-// the import, and never longer than a file name may be.
+// A name for a work file of an import into Target: beside Target, with a random suffix
+// that no other import draws, and never longer than a file name may be. It names no file
+// yet; TWorkFileLock::Create makes the file.
 std::u16string ImportWorkName(const std::u16string& Target);
 
-// The advisory lock (flock) an import holds on its work file for as long as it writes it,
-// which tells every other import that the file is not abandoned, whatever process id its
-// name holds: the import may run in another PID namespace (a container) or on another
-// machine sharing the folder.
+// The work file of an import and the advisory lock (flock) the import holds on it for as
+// long as it writes it, which tells every other import that the file is not abandoned.
 class TWorkFileLock {
 public:
   TWorkFileLock() = default;
-  // Lets go of the file.
+  // Lets go of the file (the file itself stays).
   ~TWorkFileLock();
   TWorkFileLock(const TWorkFileLock&) = delete;
   TWorkFileLock& operator=(const TWorkFileLock&) = delete;
 
-  // Locks the existing file WorkName. False (holding nothing) when someone else holds it, or
-  // when it was removed (or replaced) before the lock was taken: a file that was taken for
-  // abandoned. Raises Exception with SCannotWriteDatabase (naming Target) when the file
-  // cannot be opened or its file system cannot lock.
-  bool Take(const std::u16string& WorkName, const std::u16string& Target);
+  // Makes a new, empty work file for Target under a name from ImportWorkName, exclusively
+  // (a name that exists already is passed over for another) and locks it before anything
+  // is written; returns its name. A file that another import's cleanup removed between
+  // its making and its lock (taken for abandoned) is made anew under another name. Raises
+  // Exception with SCannotWriteDatabase (naming Target and the system's reason) when no
+  // file can be made beside Target or its file system cannot lock.
+  std::u16string Create(const std::u16string& Target);
 
 private:
   int FFd = -1;

@@ -474,6 +474,8 @@ TWikiDb::~TWikiDb() {
   }
 }
 
+void TWikiDb::DeleteExistingFile() {}
+
 void TWikiDb::DoInitDatabase() {
   sqlite3_create_collation(Handle, "UNIFOLD", SQLITE_UTF8, nullptr, UnifoldCompare);
   sqlite3Fts3Init(Handle);
@@ -687,12 +689,12 @@ void TImporterThread::Import() {
 
   // The database is written under a name of its own beside DatabaseFileName and takes
   // that name only once the import has succeeded: a failed or cancelled import leaves an
-  // existing file as it was.
+  // existing file as it was. The work file is made (empty and locked) here; its lock is
+  // held while it is written and let go only after it is closed and deleted or placed
+  // (made before the cleanup below, so released after it).
   if (!inMemory) RemoveAbandonedWorkFiles(DatabaseFileName);
-  std::u16string workName = inMemory ? DatabaseFileName : ImportWorkName(DatabaseFileName);
-  // Held while the work file is written, and let go only after it is closed and deleted
-  // or placed (made before the cleanup below, so released after it).
-  TWorkFileLock workLock;
+  TWorkFileLock workFile;
+  const std::u16string workName = inMemory ? DatabaseFileName : workFile.Create(DatabaseFileName);
   // Whatever happens, the reader, the input (which closes the dump) and the database
   // (which finalizes its statements and closes the file) are freed in this order; then the
   // work file is deleted unless it has taken its place (a database in memory has none).
@@ -713,19 +715,11 @@ void TImporterThread::Import() {
   } cleanup{*this, reader, workName, inMemory};
 
   Database = std::make_unique<TWikiDb>();
-  for (;;) {
-    Database->SetDatabaseName(workName);
-    try {
-      Database->CreateDatabase();
-    } catch (const ESQLite3& e) {
-      throw Exception(
-          Format(SCannotCreateDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()}));
-    }
-    // Another import that met the new file before it was locked has removed it as
-    // abandoned: the database is written anew under another name.
-    if (inMemory || workLock.Take(workName, DatabaseFileName)) break;
-    Database->SetConnected(false);
-    workName = ImportWorkName(DatabaseFileName);
+  Database->SetDatabaseName(workName);
+  try {
+    Database->CreateDatabase();
+  } catch (const ESQLite3& e) {
+    throw Exception(Format(SCannotCreateDatabase, {WideToUtf8(DatabaseFileName), e.GetMessage()}));
   }
   Database->ApplyImportPragmas();
   Database->SetMemoryLimit(

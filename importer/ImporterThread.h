@@ -79,6 +79,10 @@ public:
                const void* Text, int64_t Id);
 
 protected:
+  // Keeps the file: an import makes its work file itself, exclusively and locked before
+  // anything is written (TWorkFileLock::Create), and the database is created in it. So a
+  // file under the name is never deleted here, whoever made it.
+  void DeleteExistingFile() override;
   // Registers the "UNIFOLD" collation, the engine's full-text module and the "UNIFOLD"
   // tokenizer on the new connection.
   void DoInitDatabase() override;

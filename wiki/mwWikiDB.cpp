@@ -134,6 +134,10 @@ TmwWikiDB::~TmwWikiDB() {
 void TmwWikiDB::Open(const std::u16string& fileName) {
   // Checked before the namespaces are reset, so an open store keeps its own.
   Database->CheckInactive();
+  // A file cut short would be read as if its lost bytes were zeros: refused unread.
+  if (const std::string damage = DbFileDamage(fileName); !damage.empty())
+    throw ESQLite3(Format(SDamagedDatabaseFile, {WideToUtf8(fileName), damage}), SQLITE_CORRUPT,
+                   damage);
   SetDefaultNameSpaces();
   Database->SetDatabaseName(fileName);
   try {

@@ -59,6 +59,8 @@ public:
 // Failure texts that name the database file.
 inline constexpr const char* SNotAWikiDatabase = "The file %s is not a Vellumor database";
 inline constexpr const char* SCannotReadDatabase = "Cannot read the database file %s: %s";
+// The database file, then why (DbFileDamage).
+inline constexpr const char* SDamagedDatabaseFile = "The database file %s is damaged: %s";
 // The page title, then the database file.
 inline constexpr const char* SDamagedPageText = "The text of page %s in %s is damaged";
 
@@ -78,8 +80,9 @@ public:
   // ("en" without one), the base address, the case rule and the namespaces, and prepares
   // the article statements. Raises SDatabaseOpen while open, EFOpenError for a file that
   // cannot be opened, and ESQLite3 naming the file for a file that is no database of this
-  // system (SNotAWikiDatabase) or cannot be read (see RaiseDatabaseFileError); after a
-  // failure the caller closes the store.
+  // system (SNotAWikiDatabase) or cannot be read (see RaiseDatabaseFileError). A file cut
+  // short (DbFileDamage) raises ESQLite3 with SDamagedDatabaseFile and SQLITE_CORRUPT before
+  // anything is read or opened. After a failure the caller closes the store.
   void Open(const std::u16string& fileName);
   // Frees the cache and the statements, disconnects and clears the namespaces. Every
   // article must have been handed back (checked by assertion). Harmless when closed.

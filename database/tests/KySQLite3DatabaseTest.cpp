@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,7 +175,8 @@ TEST_F(KySQLite3DatabaseTest, OpenErrors) {
     db.SetConnected(true);
     ADD_FAILURE() << "connected to a missing file";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.GetMessage(), "Cannot open file " + (Dir / "missing.dorv").string());
+    EXPECT_EQ(e.GetMessage(), "Cannot open file " + (Dir / "missing.dorv").string() +
+                                  ": No such file or directory");
   }
   fs::current_path(cwd);
   EXPECT_FALSE(db.GetConnected());
@@ -202,6 +207,114 @@ TEST_F(KySQLite3DatabaseTest, OpenErrors) {
   ASSERT_EQ(sqlite3_open(ours.c_str(), &stock), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(stock, "SELECT * FROM t", nullptr, nullptr, nullptr), SQLITE_NOTADB);
   sqlite3_close(stock);
+}
+
+TEST_F(KySQLite3DatabaseTest, OpenErrorsSayWhy) {
+  // The system's reason follows the text: a folder in place of the file, a file this user
+  // may not read (root may read anything: a child process that has given up root's rights
+  // tries it), and a relative name from a current folder whose path is longer than any
+  // path may be, for an open and for a create.
+  const auto openMessage = [](const std::u16string& Name) {
+    TKySQLite3Database db;
+    db.SetDatabaseName(Name);
+    std::string message = MessageOf([&] { db.SetConnected(true); });
+    EXPECT_FALSE(db.GetConnected());
+    return message;
+  };
+  fs::create_directory(Dir / "folder.dorv");
+  EXPECT_EQ(openMessage(Wide(Dir / "folder.dorv")),
+            "Cannot open file " + (Dir / "folder.dorv").string() + ": Is a directory");
+
+  const fs::path locked = MakeDatabase("locked.dorv", 1);
+  fs::permissions(locked, fs::perms::none);
+  fs::permissions(Dir, fs::perms::all);
+  std::string asUser;
+  if (geteuid() != 0) {
+    asUser = openMessage(Wide(locked));
+  } else {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      const std::string message =
+          setgid(65534) == 0 && setuid(65534) == 0 ? openMessage(Wide(locked)) : "no user";
+      const bool written =
+          write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+      _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    char buffer[1024];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+      asUser.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+  }
+  EXPECT_EQ(asUser, "Cannot open file " + locked.string() + ": Permission denied");
+
+  // Deeper than PATH_MAX, made and left through relative names only.
+  const int home = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(home, 0);
+  ASSERT_EQ(chdir(Dir.c_str()), 0);
+  const std::string level(200, 'd');
+  int depth = 0;
+  for (size_t length = Dir.string().size(); length <= PATH_MAX; length += level.size() + 1, ++depth)
+    ASSERT_TRUE(mkdir(level.c_str(), 0700) == 0 && chdir(level.c_str()) == 0);
+  std::string deep = Dir.string() + "/";
+  for (int i = 0; i < depth; ++i)
+    deep += level + "/";
+  deep += "deep.dorv";
+  const std::string opened = openMessage(u"deep.dorv");
+  TKySQLite3Database created;
+  created.SetDatabaseName(u"deep.dorv");
+  const std::string create = MessageOf([&] { created.CreateDatabase(); });
+  for (; depth > 0; --depth)
+    EXPECT_TRUE(chdir("..") == 0 && rmdir(level.c_str()) == 0);
+  EXPECT_EQ(fchdir(home), 0);
+  close(home);
+  EXPECT_EQ(opened, "Cannot open file " + deep + ": File name too long");
+  EXPECT_EQ(create, "SQLite Error 14 - unable to open database file (File name too long)");
+}
+
+TEST_F(KySQLite3DatabaseTest, AFileCutShortIsToldFromItsSize) {
+  const fs::path whole = Dir / "whole.dorv";
+  int64_t pageSize = 0;
+  {
+    TKySQLite3Database db;
+    db.SetDatabaseName(Wide(whole));
+    db.CreateDatabase();
+    db.Prepare("CREATE TABLE t(a)")->Step();
+    db.Prepare("INSERT INTO t VALUES(zeroblob(20000))")->Step();
+    pageSize = db.GetPageSize();
+  }
+  const auto size = static_cast<int64_t>(fs::file_size(whole));
+  ASSERT_EQ(size % pageSize, 0);
+  ASSERT_GT(size / pageSize, 3);
+  const std::string bytes = ReadFile(whole);
+  const auto cut = [&](const std::string& Name, int64_t Length) {
+    std::string data = bytes;
+    data.resize(static_cast<size_t>(Length), '\0');
+    std::ofstream(Dir / Name, std::ios::binary) << data;
+    return DbFileDamage(Wide(Dir / Name));
+  };
+  const std::string pages = std::to_string(size / pageSize);
+  EXPECT_EQ(DbFileDamage(Wide(whole)), "");
+  EXPECT_EQ(cut("byte.dorv", size - 1), "its " + std::to_string(size - 1) +
+                                            " bytes are not a whole number of its " +
+                                            std::to_string(pageSize) + "-byte pages");
+  EXPECT_EQ(cut("page.dorv", size - pageSize), "it holds " + std::to_string(size / pageSize - 1) +
+                                                   " of the " + pages +
+                                                   " pages its header records");
+  EXPECT_EQ(cut("header.dorv", 50), "its 50 bytes end inside its header");
+  // A file longer than its header records (the engine grows files so) is whole.
+  EXPECT_EQ(cut("longer.dorv", size + pageSize), "");
+  // Files that are no database of the system, or none at all, are left to the engine.
+  EXPECT_EQ(DbFileDamage(Wide(Dir / "missing.dorv")), "");
+  EXPECT_EQ(DbFileDamage(Wide(Dir)), "");
+  std::ofstream(Dir / "stock.db", std::ios::binary)
+      << "SQLite format 3" << std::string(1, '\0') << bytes.substr(16, 4000);
+  EXPECT_EQ(DbFileDamage(Wide(Dir / "stock.db")), "");
 }
 
 TEST_F(KySQLite3DatabaseTest, MisuseTexts) {

@@ -1,6 +1,7 @@
 // The last moments of an import and the file it writes under a name of its own: a target
-// that appears meanwhile is kept, a folder is refused before any work, work files of killed
-// imports are removed by the next import, the finished file is synced before it takes its
+// that appears meanwhile is kept, a folder is refused before any work, each import makes a
+// work file of its own and writes the database into it, work files of killed imports are
+// removed by the next import, the finished file is synced before it takes its
 // name and the folder after, names as long as the file system allows are imported, and an
 // in-memory database stays in memory.
 #include "importer/tests/support/ImportTestSupport.h"
@@ -20,13 +21,9 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -52,17 +49,6 @@ std::set<std::string> FilesIn(const std::filesystem::path& Folder) {
   for (const auto& entry : std::filesystem::directory_iterator(Folder))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-// The id of a process that has ended.
-pid_t EndedProcess() {
-  pid_t pid = 0;
-  char name[] = "true";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return pid;
 }
 
 std::string OnePageDump() {
@@ -162,32 +148,30 @@ TEST(ImportWorkFile, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
 TEST(ImportWorkFile, WorkFilesNobodyHoldsAreRemovedByTheNextImport) {
   TTempFile dump(".xml.bz2");
   dump.Write(OnePageDump());
-  const std::string ended = std::to_string(EndedProcess());
-  const std::string running = std::to_string(getpid());
   // A short name and one so long that its work names are cut.
   for (const std::string& name : {std::string("wiki.dorv"), std::string(250, 'w')}) {
     SCOPED_TRACE(name.size());
     TempFolder folder;
     const std::u16string target = SystemNameToWide((folder.Path() / name).string());
-    const std::string stem =
-        WideToUtf8(ImportWorkName(target)).substr(folder.Path().string().size() + 1);
+    const auto fileName = [](const std::u16string& Path) {
+      return std::filesystem::path(WideNameToSystem(Path)).filename().string();
+    };
+    const std::string stem = fileName(ImportWorkName(target));
     const std::string mark = stem.substr(0, stem.find(".import-") + 8);
-    // A live import whose process id names no process here (it runs in another PID
-    // namespace, or on another machine sharing the folder): its lock is held.
-    const std::string live = mark + ended + "-7";
+    // A live import, wherever it runs (in another PID namespace, or on another machine
+    // sharing the folder): its lock is held.
+    TWorkFileLock liveLock;
+    const std::string live = fileName(liveLock.Create(target));
     const std::set<std::string> kept = {
-        live,
-        "other.dorv.import-" + ended + "-1", // another target's
-        mark + "x-1",                        // not a work name
+        live, "other.dorv.import-" + std::string(32, '1'), // another target's
+        mark + std::string(31, '1'),                       // not a work name
+        mark + std::string(32, 'X'),                       // nor this
     };
     for (const std::string& file : kept)
-      folder.Write(file, "kept");
-    TWorkFileLock liveLock;
-    ASSERT_TRUE(liveLock.Take(SystemNameToWide((folder.Path() / live).string()), target));
-    // Nobody holds these, whatever process their ids name (this one's included).
-    folder.Write(mark + ended + "-1", "abandoned");
-    folder.Write(mark + ended + "-12", "abandoned");
-    folder.Write(mark + running + "-999", "abandoned");
+      if (file != live) folder.Write(file, "kept");
+    // Nobody holds these.
+    folder.Write(fileName(ImportWorkName(target)), "abandoned");
+    folder.Write(mark + std::string(32, 'f'), "abandoned");
     ASSERT_EQ(RunImport(dump.WidePath(), target).ErrorText, "");
     std::set<std::string> expected = kept;
     expected.insert(name);
@@ -195,35 +179,56 @@ TEST(ImportWorkFile, WorkFilesNobodyHoldsAreRemovedByTheNextImport) {
   }
 }
 
-TEST(ImportWorkFile, ALockIsTakenOnlyOnTheFileUnderTheName) {
+TEST(ImportWorkFile, AWorkFileIsMadeAnewAndLockedBeforeAnythingIsWritten) {
   TempFolder folder;
   const std::u16string target = SystemNameToWide((folder.Path() / "t.dorv").string());
-  const std::u16string work = ImportWorkName(target);
-  const std::string path = WideNameToSystem(work);
-  // Gone before it was locked: taken for abandoned by another import.
-  TWorkFileLock gone;
-  EXPECT_FALSE(gone.Take(work, target));
-  folder.Write(std::filesystem::path(path).filename().string(), "work");
+  std::string first, second;
   {
-    TWorkFileLock first, second;
-    EXPECT_TRUE(first.Take(work, target));
-    EXPECT_FALSE(second.Take(work, target));
+    TWorkFileLock one, two;
+    first = WideNameToSystem(one.Create(target));
+    second = WideNameToSystem(two.Create(target));
+    // Two imports into one target: two files of their own, empty, each held by its import.
+    EXPECT_NE(first, second);
+    EXPECT_EQ(std::filesystem::file_size(first), 0u);
+    EXPECT_EQ(std::filesystem::file_size(second), 0u);
     RemoveAbandonedWorkFiles(target);
-    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(second));
   }
+  // Let go (their imports were killed): the next import removes them.
   RemoveAbandonedWorkFiles(target);
-  EXPECT_FALSE(std::filesystem::exists(path));
-  // A name that cannot be opened as the file (a link put in its place) says why.
-  const std::u16string linked = ImportWorkName(target);
-  std::filesystem::create_symlink("elsewhere", WideNameToSystem(linked));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+  // A folder that cannot take the file says why.
+  folder.Write("file", "a file, not a folder");
+  const std::u16string inFile = SystemNameToWide((folder.Path() / "file" / "t.dorv").string());
   TWorkFileLock denied;
   try {
-    denied.Take(linked, target);
-    ADD_FAILURE() << "a link was locked";
+    denied.Create(inFile);
+    ADD_FAILURE() << "a work file was made inside a file";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.GetMessage(), "Cannot write the database file " + WideToUtf8(target) +
-                                  ": Too many levels of symbolic links");
+    EXPECT_EQ(e.GetMessage(),
+              "Cannot write the database file " + WideToUtf8(inFile) + ": Not a directory");
   }
+}
+
+TEST(ImportWorkFile, TheDatabaseIsCreatedInTheWorkFileItself) {
+  // The import's database writer never deletes the file under its name: it writes into the
+  // very file the import made and locked.
+  TempFolder folder;
+  const std::u16string target = SystemNameToWide((folder.Path() / "t.dorv").string());
+  TWorkFileLock lock;
+  const std::u16string work = lock.Create(target);
+  const ino_t made = InodeOf(WideNameToSystem(work));
+  {
+    TWikiDb db;
+    db.SetDatabaseName(work);
+    db.CreateDatabase();
+  }
+  EXPECT_EQ(InodeOf(WideNameToSystem(work)), made);
+  EXPECT_EQ(TReadConnection(WideNameToSystem(work))
+                .Int("SELECT count(*) FROM sqlite_master WHERE name IN ('si','ns','o','n','t')"),
+            5);
 }
 
 TEST(ImportWorkFile, TheFileIsSyncedBeforeItTakesItsNameAndTheFolderAfter) {
@@ -271,7 +276,8 @@ TEST(ImportWorkFile, NamesAsLongAsTheFileSystemAllowsAreImported) {
     const std::u16string target = SystemNameToWide((folder.Path() / name).string());
     const std::string work =
         std::filesystem::path(WideNameToSystem(ImportWorkName(target))).filename();
-    EXPECT_LE(work.size(), 255u);
+    // With the engine's journal beside it.
+    EXPECT_LE(work.size() + std::string("-journal").size(), 255u);
     EXPECT_EQ(Utf8ToWide(work).find(u'\ufffd'), std::u16string::npos);
     ASSERT_EQ(RunImport(dump.WidePath(), target).ErrorText, "");
     EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{name});

@@ -134,15 +134,27 @@ TEST_F(ReaderWindow, AFileThatCannotBeOpenedShowsTheErrorBox) {
   // message names the file.
   std::ofstream(Folder() + "text.dorv") << "not a database";
   std::ofstream(Folder() + "empty.dorv") << "";
-  std::string damaged;
+  std::string whole;
   {
     std::ifstream in(SampleDatabase(), std::ios::binary);
-    damaged.assign(std::istreambuf_iterator<char>(in), {});
+    whole.assign(std::istreambuf_iterator<char>(in), {});
   }
+  std::string damaged = whole;
   // Behind its first pages (the tables' roots and settings) every byte is lost.
   std::fill(damaged.begin() + 6 * 2048, damaged.end(), '\xff');
   std::ofstream(Folder() + "damaged.dorv", std::ios::binary) << damaged;
+  // Cut short by one byte and by one page: named as damaged, never read.
+  ASSERT_EQ(whole.size() % 2048, 0u);
+  std::ofstream(Folder() + "cut-byte.dorv", std::ios::binary) << whole.substr(0, whole.size() - 1);
+  std::ofstream(Folder() + "cut-page.dorv", std::ios::binary)
+      << whole.substr(0, whole.size() - 2048);
   const std::pair<std::string, std::string> files[] = {
+      {"cut-byte.dorv", "The database file " + Folder() + "cut-byte.dorv is damaged: its " +
+                            std::to_string(whole.size() - 1) +
+                            " bytes are not a whole number of its 2048-byte pages"},
+      {"cut-page.dorv", "The database file " + Folder() + "cut-page.dorv is damaged: it holds " +
+                            std::to_string(whole.size() / 2048 - 1) + " of the " +
+                            std::to_string(whole.size() / 2048) + " pages its header records"},
       {"text.dorv", "The file " + Folder() + "text.dorv is not a Vellumor database"},
       {"empty.dorv", "The file " + Folder() + "empty.dorv is not a Vellumor database"},
       {"damaged.dorv", "Cannot read the database file " + Folder() +

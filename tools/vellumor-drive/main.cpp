@@ -43,14 +43,19 @@
 //   hover-link TEXT         moves the mouse onto the first link whose text holds TEXT
 //   print-scroll            prints the page's vertical scroll position in pixels
 //   print-selection         prints the text selected on the page
-// At the end the window is closed and freed, as when the user closes it. Exit status 0
-// when every step was done, 1 with the failed step's message, 2 for wrong use.
+// At the end the window is closed and freed, as when the user closes it. The importer's
+// window takes the stop signals (Ctrl+C, SIGTERM, SIGHUP) as its program does: the steps
+// end, a running import is cancelled cleanly and the window closes. Exit status 0 when
+// every step was done (or a stop signal ended them with no import to cancel), 1 with the
+// failed step's message, or after a stop signal cancelled an import, 2 for wrong use.
 #include "driver/ProgramDriver.h"
+#include "importer/StopSignals.h"
 #include "importer/VellumorImporterStart.h"
 #include "platform/win/WinDriver.h"
 #include "reader/ReaderDriver.h"
 #include "widgets/UcSysUtils.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -190,19 +195,24 @@ void RunStep(TProgramDriver& driver, char** a, uint32_t& timeoutMs) {
   std::fflush(stdout);
 }
 
-// Runs the steps from argv[first] on; the exit status.
-int RunSteps(TProgramDriver& driver, TReaderDriver* reader, int argc, char** argv, int first) {
+// Runs the steps from argv[first] on; the exit status. Once stopped holds (when given),
+// no further step runs and the step under way ends, without counting as a failure.
+int RunSteps(TProgramDriver& driver, TReaderDriver* reader, int argc, char** argv, int first,
+             const std::atomic<bool>* stopped = nullptr) {
   int status = 0;
   uint32_t timeoutMs = 600000;
-  for (int i = first; i < argc && status == 0; i += StepArity(argv[i], reader) + 1) {
+  const auto isStopped = [stopped] { return stopped != nullptr && *stopped; };
+  for (int i = first; i < argc && status == 0 && !isStopped();
+       i += StepArity(argv[i], reader) + 1) {
     try {
       if (!reader || !RunReaderStep(*reader, argv + i)) RunStep(driver, argv + i, timeoutMs);
     } catch (const std::exception& e) {
+      if (isStopped()) break;
       std::fprintf(stderr, "vellumor-drive: step %s failed: %s\n", argv[i], e.what());
       status = 1;
     }
   }
-  if (status == 0 && driver.PendingAnswers() != 0) {
+  if (status == 0 && !isStopped() && driver.PendingAnswers() != 0) {
     std::fprintf(stderr, "vellumor-drive: no dialog came for %zu answer(s)\n",
                  driver.PendingAnswers());
     status = 1;
@@ -217,7 +227,20 @@ int RunImporter(int argc, char** argv) {
   int status = 0;
   {
     TProgramDriver driver(form.get());
-    status = RunSteps(driver, nullptr, argc, argv, 2);
+    // As in the program, a stop signal (Ctrl+C, SIGTERM, SIGHUP) is the window's stop
+    // request: a running import is cancelled cleanly and the window closes, the exit status
+    // telling whether an import was cancelled. The steps end there.
+    std::atomic<bool> stopped{false};
+    const HWND window = form->GetHandle();
+    const TStopSignals stopSignals([&stopped, window](int) {
+      stopped = true;
+      PostMessageW(window, WM_IMPORTER_STOP, 0, 0);
+    });
+    driver.EndWaitsWhen([&stopped] { return stopped.load(); });
+    status = RunSteps(driver, nullptr, argc, argv, 2, &stopped);
+    driver.EndWaitsWhen(nullptr);
+    // The window handles a stop request still waiting.
+    driver.Pump();
     // A running import is cancelled before the window goes, as the user would have to.
     if (form->ImportThread) {
       form->btnExecuteClick(form.get());
@@ -230,7 +253,7 @@ int RunImporter(int argc, char** argv) {
     form->Close();
     driver.Pump();
   }
-  return status;
+  return status != 0 ? status : form->GetExitCode();
 }
 
 int RunReader(int argc, char** argv, int first, const std::vector<std::u16string>& params) {

@@ -3,12 +3,14 @@
 // memory limit (half the available physical memory), one line per progress report, and
 // the window's texts (shared with it). Ctrl+C, SIGTERM and SIGHUP cancel the import cleanly
 // (the work file is deleted, an existing OUT kept); so do a standard output that can no
-// longer be written (SIGPIPE) and the file size limit (SIGXFSZ), with an error. An existing
+// longer be written (SIGPIPE) before the new database is in place, and the file size limit
+// (SIGXFSZ), with an error; once the new database is in place, a failed write to the
+// output is only reported on the standard error, the import having succeeded. An existing
 // OUT is replaced only with --force, and only by an import that succeeds; without it, a
 // file that appears under OUT during the import is kept and the import fails. A folder, a
 // name that cannot be written and an in-memory name as OUT are refused at once.
-// Exit status 0 with the completion text on success; 1 with "Error: " and the error text
-// on failure; 2 for wrong use.
+// Exit status 0 with the completion text when the new database is in place; 1 with
+// "Error: " and the error text on failure (no new database); 2 for wrong use.
 #include "database/KySQLite3Api.h"
 #include "importer/ImportProgressText.h"
 #include "importer/ImporterThread.h"
@@ -149,12 +151,17 @@ int main(int argc, char** argv) {
   }
   if (errorText.empty())
     printer.Print("Import finished successfully!\n" + printer.Completion(pageCount) + "\n");
-  // An output that could not be written is the failure, whatever the import made of it.
-  if (printer.OutputError() != 0)
-    errorText = std::string(SCannotWriteOutput) + std::strerror(printer.OutputError());
-  if (!errorText.empty()) {
-    std::fprintf(stderr, "Error: %s\n", errorText.c_str());
-    return 1;
+  const std::string outputError =
+      printer.OutputError() != 0
+          ? std::string(SCannotWriteOutput) + std::strerror(printer.OutputError())
+          : std::string();
+  // The exit status tells whether the new database is in place. Once it is, the import has
+  // succeeded, whatever became of the output: the failed write is only reported. Before,
+  // an output that could not be written cancelled the import and is its failure.
+  if (errorText.empty()) {
+    if (!outputError.empty()) std::fprintf(stderr, "%s\n", outputError.c_str());
+    return 0;
   }
-  return 0;
+  std::fprintf(stderr, "Error: %s\n", (outputError.empty() ? errorText : outputError).c_str());
+  return 1;
 }

@@ -152,8 +152,8 @@ TEST_F(StoreTest, FilesThatCannotBeOpenedAreNamedInTheMessage) {
       {"an empty file", "", notWiki},
       {"a text file", std::string(4096, 'x'), notWiki},
       {"a damaged file", good.substr(0, 2048),
-       "Cannot read the database file " + Path +
-           ": SQLite Error 11 - database disk image is malformed"},
+       "The database file " + Path + " is damaged: it holds 1 of the " +
+           std::to_string(good.size() / 2048) + " pages its header records"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

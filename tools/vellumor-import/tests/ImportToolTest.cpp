@@ -1,6 +1,8 @@
 // vellumor-import started as a user starts it: what it prints, and its exit status, when
-// the import succeeds, when the disk fills up under the database it writes, when it is
-// asked to stop by a signal or killed, and when its target is a folder.
+// the import succeeds, when the disk fills up under the database it writes, when its output
+// closes, when it is asked to stop by a signal or killed, when another import into the same
+// target runs in another PID namespace, and when its target is a folder; and the importer's
+// window run by vellumor-drive, asked to stop by a signal.
 #include "importer/tests/support/ImportTestSupport.h"
 
 #include "widgets/UcSysUtils.h"
@@ -59,11 +61,25 @@ TToolRun RunTool(const std::string& Dump, const std::string& Database,
 }
 
 // The tool running on Dump into Database (with --force), its standard output read line by
-// line through a pipe; its standard error goes to a file.
+// line through a pipe; its standard error goes to a file. Started by the program Launcher
+// (its arguments before the tool's) when one is given.
 class TRunningTool {
 public:
-  TRunningTool(const std::string& Dump, const std::string& Database) : FErr(".err") {
-    std::string args[] = {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"};
+  TRunningTool(const std::string& Dump, const std::string& Database,
+               std::vector<std::string> Launcher = {})
+      : TRunningTool(WithLauncher(std::move(Launcher), Dump, Database), true) {}
+  // Any program with the arguments Args (Args[0] the program), not started by a launcher.
+  explicit TRunningTool(std::vector<std::string> Args) : TRunningTool(std::move(Args), false) {}
+
+private:
+  static std::vector<std::string> WithLauncher(std::vector<std::string> Launcher,
+                                               const std::string& Dump,
+                                               const std::string& Database) {
+    Launcher.insert(Launcher.end(), {VELLUMOR_IMPORT_TOOL, Dump, Database, "--force"});
+    return Launcher;
+  }
+  TRunningTool(std::vector<std::string> args, bool launched)
+      : FErr(".err"), FLaunched(launched && args[0] != VELLUMOR_IMPORT_TOOL) {
     std::vector<char*> argv;
     for (std::string& arg : args)
       argv.push_back(arg.data());
@@ -76,11 +92,13 @@ public:
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, FErr.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    EXPECT_EQ(posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     FOut = fdopen(pipeFds[0], "r");
   }
+
+public:
   ~TRunningTool() {
     if (FPid > 0) {
       kill(FPid, SIGKILL);
@@ -99,6 +117,17 @@ public:
     return false;
   }
   void Signal(int Number) { kill(FPid, Number); }
+  // Stops or continues (SIGSTOP, SIGCONT) the tool itself, also when a launcher started it:
+  // the launcher's child (its only one) then is the tool.
+  void SignalTool(int Number) {
+    pid_t tool = FPid;
+    if (FLaunched) {
+      std::ifstream children("/proc/" + std::to_string(FPid) + "/task/" + std::to_string(FPid) +
+                             "/children");
+      children >> tool;
+    }
+    kill(tool, Number);
+  }
   // Closes the reading end of the output pipe, as "| head -1" does once it has its line.
   void CloseOutput() {
     fclose(FOut);
@@ -115,6 +144,7 @@ public:
 
 private:
   TTempFile FErr;
+  bool FLaunched;
   pid_t FPid = -1;
   FILE* FOut = nullptr;
 };
@@ -204,6 +234,39 @@ TEST(ImportTool, AClosedOutputOrAFileSizeLimitIsAnErrorThatKeepsTheOldDatabase) 
   }
 }
 
+TEST(ImportTool, TheExitStatusTellsWhetherTheNewDatabaseIsInPlace) {
+  // The output closed (its reader gone, as "| sed '/Committing/q'" does) at each stage:
+  // before the new database is in place the import is cancelled, the old one kept and the
+  // status is 1; once it is in place the import has succeeded, with status 0, and the
+  // failed write is reported on the standard error. After the last progress line the new
+  // database is placed in a moment; it must never be in place behind a status of 1.
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(4000)));
+  const std::string brokenPipe = "Cannot write the progress to the standard output: Broken pipe\n";
+  for (const std::string line :
+       {"Inserting page: ", "Creating indexes ...", "Committing memory to disk ..."}) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(line + " #" + std::to_string(run));
+      TTempFile db(".dorv");
+      db.Write("an earlier database");
+      TRunningTool tool(dump.Path(), db.Path());
+      ASSERT_TRUE(tool.WaitForLine(line));
+      tool.CloseOutput();
+      const int status = tool.Wait();
+      EXPECT_EQ(FilesBeside(db.Path()),
+                std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+      if (db.Read() == "an earlier database") {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(tool.Err(), "Error: " + brokenPipe);
+      } else {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(tool.Err(), brokenPipe);
+        EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), 4000);
+      }
+    }
+  }
+}
+
 TEST(ImportTool, TheWorkFileOfAKilledImportGoesWithTheNextImport) {
   TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(Bzip2(RandomTextDumpXml(40000)));
@@ -249,6 +312,86 @@ TEST(ImportTool, ALiveImportInAnotherPidNamespaceKeepsItsWorkFile) {
   EXPECT_EQ(tool.Wait(), 0) << tool.Err();
   EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{name});
   EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), 40000);
+}
+
+TEST(ImportTool, TwoImportsFromTwoPidNamespacesIntoOneTargetEachKeepTheirOwnFile) {
+  // Two containers sharing a folder: each import runs as process 1 of a PID namespace of its
+  // own, so process ids tell them nothing. Both have written part of their database when
+  // the first is let finish, then the second: each ends with its own success, and the
+  // target holds the complete database of the one that finished last, in both orders.
+  const std::vector<std::string> container = {"unshare", "--pid", "--fork", "--mount-proc",
+                                              "--kill-child"};
+  std::vector<std::string> probe = container;
+  probe.push_back("true");
+  if (RunTool("", "", probe).Status != 0)
+    GTEST_SKIP() << "no PID namespace with its own /proc can be made here (needs root)";
+  TTempFile big(".xml.bz2"), small(".xml.bz2");
+  big.Write(Bzip2(RandomTextDumpXml(40000)));
+  small.Write(Bzip2(RandomTextDumpXml(2000)));
+  const std::pair<const TTempFile*, int> sizes[] = {{&big, 40000}, {&small, 2000}};
+  for (const bool bigFirst : {true, false}) {
+    SCOPED_TRACE(bigFirst ? "the big import first" : "the small import first");
+    const auto& [firstDump, firstPages] = sizes[bigFirst ? 0 : 1];
+    const auto& [secondDump, secondPages] = sizes[bigFirst ? 1 : 0];
+    TTempFile db(".dorv");
+    const std::string name = std::filesystem::path(db.Path()).filename();
+    const auto pagesOfTarget = [&] {
+      const TReadConnection read(db.Path());
+      EXPECT_EQ(read.Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+      EXPECT_EQ(read.Int("SELECT count(*) FROM n_content"), read.Int("SELECT count(*) FROM t"));
+      return read.Int("SELECT count(*) FROM t");
+    };
+    TRunningTool first(firstDump->Path(), db.Path(), container);
+    ASSERT_TRUE(first.WaitForLine("Inserting page: "));
+    first.SignalTool(SIGSTOP);
+    TRunningTool second(secondDump->Path(), db.Path(), container);
+    ASSERT_TRUE(second.WaitForLine("Inserting page: "));
+    second.SignalTool(SIGSTOP);
+    EXPECT_EQ(FilesBeside(db.Path()).size(), 2u) << "one work file each";
+    first.SignalTool(SIGCONT);
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+    EXPECT_EQ(first.Err(), "");
+    EXPECT_EQ(pagesOfTarget(), firstPages);
+    second.SignalTool(SIGCONT);
+    EXPECT_EQ(second.Wait(), 0) << second.Err();
+    EXPECT_EQ(second.Err(), "");
+    EXPECT_EQ(pagesOfTarget(), secondPages);
+    EXPECT_EQ(FilesBeside(db.Path()), std::vector<std::string>{name});
+  }
+}
+
+TEST(ImportTool, TheDriversImporterTakesStopSignalsAsTheProgramDoes) {
+  // vellumor-drive runs the importer's window in its own process: asked to stop during an
+  // import, it cancels it cleanly (no work file, the earlier database as it was) and ends
+  // with status 1; asked while idle, it closes with status 0, as the program does.
+  TTempFile dump(".xml.bz2");
+  // Large enough that no import ends between its start and the stop.
+  dump.Write(Bzip2(RandomTextDumpXml(200000)));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TTempFile db(".dorv");
+    db.Write("an earlier database");
+    TRunningTool driver({VELLUMOR_DRIVE_TOOL, "importer", "type", "edtXmlFile", dump.Path(), "type",
+                         "edtDatabaseFile", db.Path(), "answer", "OK", "click", "btnExecute",
+                         "print", "btnExecute", "wait", "lblProgress",
+                         "Import finished successfully!"});
+    ASSERT_TRUE(driver.WaitForLine("Cancel"));
+    // The import runs once its work file lies beside the database.
+    for (int i = 0; i < 6000 && FilesBeside(db.Path()).size() != 2; ++i)
+      usleep(10000);
+    ASSERT_EQ(FilesBeside(db.Path()).size(), 2u) << "the import did not start";
+    driver.Signal(signal);
+    EXPECT_EQ(driver.Wait(), 1) << driver.Err();
+    EXPECT_EQ(db.Read(), "an earlier database");
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+  // Idle, waiting for a text that never shows.
+  TRunningTool idle(
+      {VELLUMOR_DRIVE_TOOL, "importer", "print", "btnExecute", "wait", "lblProgress", "never"});
+  ASSERT_TRUE(idle.WaitForLine("Import Now!"));
+  idle.Signal(SIGTERM);
+  EXPECT_EQ(idle.Wait(), 0) << idle.Err();
 }
 
 TEST(ImportTool, AFolderIsRefusedAtOnce) {

@@ -149,4 +149,43 @@ TEST(RenderTool, AFileDamagedBehindItsFirstPagesIsNamedWhenAPageFails) {
   EXPECT_GT(failed, 0);
 }
 
+TEST(RenderTool, AFileCutShortIsNamedAsDamagedAndNotRead) {
+  // Cut by one byte the last page would read with zeros in its end; cut by one page the
+  // last page is missing: either way the file is refused when it is opened, for any page.
+  const TempFolder temp;
+  const std::string whole = (temp.Path() / "render-whole.dorv").string();
+  std::vector<TestWikiPage> pages;
+  for (int id = 1; id <= 300; ++id)
+    pages.push_back({id, "P" + std::to_string(id), "Text of page " + std::to_string(id) + "."});
+  WriteTestWikiFile(whole, TestWikiSite(), pages);
+  const auto size = static_cast<std::uintmax_t>(std::filesystem::file_size(whole));
+  ASSERT_EQ(size % 2048, 0u);
+  const struct {
+    std::uintmax_t Cut;
+    std::string Why;
+  } cases[] = {
+      {1,
+       "its " + std::to_string(size - 1) + " bytes are not a whole number of its 2048-byte pages"},
+      {2048, "it holds " + std::to_string(size / 2048 - 1) + " of the " +
+                 std::to_string(size / 2048) + " pages its header records"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cut);
+    const std::string db =
+        (temp.Path() / ("render-cut-" + std::to_string(c.Cut) + ".dorv")).string();
+    std::filesystem::copy_file(whole, db);
+    std::filesystem::resize_file(db, size - c.Cut);
+    for (const std::string title : {"P1", "P299", "P300"}) {
+      std::ostringstream out, err;
+      EXPECT_EQ(RenderMain({db, title, "--fetch"}, out, err), 1) << title;
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(err.str(), "vellumor-render: cannot open " + db + ": The database file " + db +
+                               " is damaged: " + c.Why + "\n");
+    }
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RenderMain({whole, "P300", "--fetch"}, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "Text of page 300.\n");
+}
+
 } // namespace
