@@ -33,18 +33,6 @@ constexpr POINT ImportButton{409 + 75 / 2, 158 + 25 / 2};
 constexpr POINT BrowseDumpButton{408 + 76 / 2, 23 + 25 / 2};
 // "Pause" beside it.
 constexpr POINT PauseButton{328 + 75 / 2, 158 + 25 / 2};
-// The longest any step of the program may take on a busy machine.
-constexpr auto StepLimit = std::chrono::seconds(90);
-
-// Waits until done() holds, at most StepLimit; whether it does.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + StepLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // The program copied into a folder of its own with its settings file beside it, started
 // (on the test's display, or on the one given), and ended by the test.
@@ -53,8 +41,8 @@ public:
   explicit TImporterProgram(const std::string& Settings, const std::string& Display = "")
       : TProgramCopy(VELLUMOR_IMPORTER_PROGRAM, Settings, {}, Display) {}
   using TProgramCopy::WaitForEnd;
-  // Waits for the program's end (at most StepLimit).
-  int WaitForEnd() { return WaitForEnd(StepLimit); }
+  // Waits for the program's end (at most ProgramStepLimit).
+  int WaitForEnd() { return WaitForEnd(ProgramStepLimit); }
 };
 
 // The settings file naming the dump and the database.
@@ -165,9 +153,6 @@ const char* NameOf(TLostMoment Moment) {
   }
   return "";
 }
-
-// How long the program may take to end after its display went away, on a busy machine.
-constexpr auto LostDisplayLimit = std::chrono::seconds(30);
 
 TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettings) {
   if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";

@@ -18,20 +18,6 @@
 namespace {
 
 constexpr const char* ProgramTitle = "Vellumor 1.1.0";
-// The longest any step of the program may take on a busy machine.
-constexpr auto StepLimit = std::chrono::seconds(90);
-// How long the program may take to end after its display went away, on a busy machine.
-constexpr auto LostDisplayLimit = std::chrono::seconds(30);
-
-// Waits until done() holds, at most StepLimit; whether it does.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + StepLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // "Options" in the window's client area of width Width: the second button from the right
 // of the top panel (after the 25-pixel web button, 2 pixels apart and from the edge).

@@ -200,3 +200,12 @@ int TProgramCopy::WaitForEnd(std::chrono::seconds Limit) {
   }
   return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
 }
+
+bool WaitFor(const std::function<bool()>& Done) {
+  const auto end = std::chrono::steady_clock::now() + ProgramStepLimit;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}

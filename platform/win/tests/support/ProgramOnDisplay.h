@@ -9,10 +9,20 @@
 #include "platform/rtl/tests/TempFolder.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+
+// The longest any step of a started program (a window showing, a file appearing) may take
+// on a busy machine.
+constexpr auto ProgramStepLimit = std::chrono::seconds(90);
+// How long a program may take to end after its display went away, on a busy machine.
+constexpr auto LostDisplayLimit = std::chrono::seconds(30);
+
+// Waits until Done holds, at most ProgramStepLimit; whether it does.
+bool WaitFor(const std::function<bool()>& Done);
 
 class TPrivateXServer {
 public:
