@@ -49,8 +49,8 @@ bool TScreenColormap::TakeColours() {
   // The static colours first: the window system's own colours (window, button faces and
   // shadows, text) show exactly.
   PALETTEENTRY statics[20];
-  const UINT n = GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0,
-                                   20, statics);
+  const UINT n =
+      GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 20, statics);
   for (UINT i = 0; i < n; ++i)
     want(statics[i].peRed, statics[i].peGreen, statics[i].peBlue);
   for (unsigned short b : kCubeLevels)
@@ -100,7 +100,8 @@ bool TScreenColormap::TakeColours() {
 void TScreenColormap::Convert(const unsigned char* source, int sourceStride, unsigned char* dest,
                               int destPitch, int width, int height) const {
   for (int y = 0; y < height; ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * sourceStride);
+    const auto* from =
+        reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * sourceStride);
     unsigned char* to = dest + static_cast<size_t>(y) * destPitch;
     for (int x = 0; x < width; ++x) {
       const uint32_t p = from[x];

@@ -31,8 +31,8 @@ LRESULT PaintProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg != WM_PAINT) return DefWindowProcW(wnd, msg, wp, lp);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(wnd, &ps);
-  for (auto [box, colour] : {std::pair{kRedBox, kRed}, std::pair{kOrangeBox, kOrange},
-                             std::pair{kTealBox, kTeal}}) {
+  for (auto [box, colour] :
+       {std::pair{kRedBox, kRed}, std::pair{kOrangeBox, kOrange}, std::pair{kTealBox, kTeal}}) {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &box, brush);
     DeleteObject(brush);
