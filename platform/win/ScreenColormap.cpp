@@ -1,6 +1,7 @@
 #include "platform/win/ScreenColormap.h"
 
 #include "platform/win/WinGdi.h"
+#include "platform/win/WinUser.h"
 
 #include <X11/Xutil.h>
 
@@ -10,10 +11,12 @@
 namespace vwin {
 namespace {
 
-// The levels of each component in the colour cube taken besides the static colours, and
-// the greys between them.
-constexpr unsigned short kCubeLevels[6] = {0, 51, 102, 153, 204, 255};
-constexpr unsigned short kGreys[] = {17, 34, 68, 85, 119, 136, 170, 187, 221, 238};
+// The levels of each component in the colour cube taken besides the static and the system
+// colours, and the greys between them: about 160 colours in all, so that the other programs
+// on the screen (the window manager, which fails without them) still find room in the
+// shared map for their own.
+constexpr unsigned short kCubeLevels[5] = {0, 64, 128, 191, 255};
+constexpr unsigned short kGreys[] = {32, 96, 160, 224};
 
 } // namespace
 

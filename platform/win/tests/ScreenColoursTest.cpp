@@ -16,8 +16,8 @@
 namespace {
 
 // How far a shown component may lie from the drawn one: the screen of 8 bits shows the
-// nearest of its colours (a cube of six levels, 51 apart, besides the static colours).
-constexpr int kNearEnough = 26;
+// nearest of its colours (a cube of five levels, 64 apart, besides the static colours).
+constexpr int kNearEnough = 32;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kOrange = RGB(230, 120, 40);
@@ -105,6 +105,12 @@ TEST(SdlX11ScreenColours, AWindowShowsItsColoursAndTheScreenReportsItsDepth) {
 
   DestroyWindow(wnd);
   WinDriver::ProcessMessages();
+
+  // The colours the window system took leave other programs room for their own (a window
+  // manager that finds none fails as it draws a frame).
+  if (paletted) {
+    EXPECT_GE(screen.FreeColourCells(), 16);
+  }
 }
 
 } // namespace

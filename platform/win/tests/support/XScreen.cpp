@@ -337,6 +337,17 @@ int TXScreen::Depth() {
   return DefaultDepth(F->Dpy, DefaultScreen(F->Dpy));
 }
 
+int TXScreen::FreeColourCells() {
+  const int screen = DefaultScreen(F->Dpy);
+  const Colormap map = DefaultColormap(F->Dpy, screen);
+  std::vector<unsigned long> taken;
+  unsigned long pixel = 0;
+  while (taken.size() < 256 && XAllocColorCells(F->Dpy, map, False, nullptr, 0, &pixel, 1))
+    taken.push_back(pixel);
+  if (!taken.empty()) XFreeColors(F->Dpy, map, taken.data(), static_cast<int>(taken.size()), 0);
+  return static_cast<int>(taken.size());
+}
+
 bool TXScreen::SaveScreenPng(const std::string& fileName) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(F->Dpy, DefaultRootWindow(F->Dpy), &a)) return false;
