@@ -49,6 +49,23 @@ function(vellumor_sdl_x11_tests label target)
     SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
 endfunction()
 
+# The tests of a test program that Filter picks run through SDL2 on an X server of 8 bits
+# per pixel, whose pixels index a colour map (256 colours): as <label>_sdl_xvfb8 under Xvfb,
+# and as <label>_sdl_openbox8 with a window manager besides; skipped (77) as above.
+function(vellumor_sdl_x11_8bit_tests label target filter)
+  set(run ${CMAKE_SOURCE_DIR}/platform/win/tests/xvfb-run-tests.sh)
+  add_test(NAME ${label}_sdl_xvfb8 COMMAND sh ${run} --depth 8 $<TARGET_FILE:${target}> ${filter})
+  add_test(NAME ${label}_sdl_openbox8 COMMAND sh ${run} --depth 8 --openbox
+    $<TARGET_FILE:${target}> ${filter})
+  vellumor_test_environment(env VELLUMOR_BACKEND=sdl SDL_VIDEODRIVER=x11
+    FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/win/fonts/fonts.conf)
+  if(VELLUMOR_SANITIZE_KIND STREQUAL "address")
+    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+  endif()
+  set_tests_properties(${label}_sdl_xvfb8 ${label}_sdl_openbox8 PROPERTIES LABELS ${label}
+    SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
+endfunction()
+
 function(vellumor_library name)
   cmake_parse_arguments(A "" "" "SOURCES;EXCLUDE;HEADERS;DEPS" ${ARGN})
   if(A_HEADERS)

@@ -3,6 +3,7 @@
 // and the clipboard go through SDL.
 #include "platform/win/DisplayLost.h"
 #include "platform/win/GdiInternal.h"
+#include "platform/win/ScreenColormap.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
@@ -227,8 +228,23 @@ public:
     // SDL's own default leaves the display's cursor (on X, the root window's); windows show
     // the arrow until a window asks for another cursor.
     SetCursorShape(IDC_ARROW);
+    // On an X screen of 8 bits or fewer per pixel the windows show colours taken from the
+    // screen's shared colour map, through a connection of the backend's own.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+      FColourDisplay = XOpenDisplay(nullptr);
+      if (FColourDisplay) FColourMap = TScreenColormap::Open(FColourDisplay);
+      if (FColourDisplay && !FColourMap) {
+        XCloseDisplay(FColourDisplay);
+        FColourDisplay = nullptr;
+      }
+      if (FColourMap)
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID,
+                    std::to_string(FColourMap->VisualId()).c_str());
+    }
   }
   ~SdlBackend() override {
+    FColourMap.reset();
+    if (FColourDisplay) XCloseDisplay(FColourDisplay);
     if (FPointerCatcher) XDestroyWindow(FDisplay, FPointerCatcher);
     for (auto& [id, c] : FCursors)
       SDL_FreeCursor(c);
@@ -243,6 +259,7 @@ public:
     if (SDL_GetCurrentDisplayMode(0, &m) != 0) return SIZE{1280, 1024};
     return SIZE{m.w, m.h};
   }
+  int ScreenBitsPerPixel() const override { return FColourMap ? FColourMap->Depth() : 32; }
   RECT WorkArea() const override {
     // The frame of a window there shows whole.
     const SIZE s = ScreenSize();
@@ -284,6 +301,12 @@ public:
       if (!win) return;
       top->backendData = win;
       FWindows[SDL_GetWindowID(win)] = top->handle;
+      // SDL gives a window on a screen of colour indices a colour map of its own, with no
+      // colour in it (all black): the window takes the screen's, which holds the colours
+      // its pixels index.
+      SDL_SysWMinfo info;
+      if (FColourMap && X11Info(win, info))
+        XSetWindowColormap(info.info.x11.display, info.info.x11.window, FColourMap->Map());
       TellTitle(win, title);
       // Until the frame's size is known, the client area (what the window system calls the
       // window) lands further right and down; the first place the window manager reports
@@ -433,9 +456,14 @@ public:
     SDL_LockSurface(ws);
     auto* dst = static_cast<unsigned char*>(ws->pixels) + static_cast<size_t>(r.y) * ws->pitch +
                 static_cast<size_t>(r.x) * ws->format->BytesPerPixel;
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888,
-                      src + static_cast<size_t>(r.y) * ss + r.x * 4, ss, ws->format->format, dst,
-                      ws->pitch);
+    const unsigned char* from = src + static_cast<size_t>(r.y) * ss + r.x * 4;
+    // The surface of a window on a screen of colour indices holds indices into the screen's
+    // colour map, which SDL knows nothing of: the colours are mapped here.
+    if (FColourMap && SDL_ISPIXELFORMAT_INDEXED(ws->format->format))
+      FColourMap->Convert(from, ss, dst, ws->pitch, r.w, r.h);
+    else
+      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, from, ss, ws->format->format, dst,
+                        ws->pitch);
     SDL_UnlockSurface(ws);
     SDL_UpdateWindowSurfaceRects(win, &r, 1);
     if (top->layeredFlags & LWA_COLORKEY) ShapeByColorKey(top);
@@ -1105,6 +1133,10 @@ private:
   // The window the pointer is confined to (see ConfinePointer), on SDL's connection.
   Display* FConfinerDisplay = nullptr;
   ::Window FConfiner = 0;
+  // The colours of a screen of 8 bits or fewer per pixel, with the connection that took
+  // them (none on other screens).
+  Display* FColourDisplay = nullptr;
+  std::unique_ptr<TScreenColormap> FColourMap;
   bool FFocusLost = false;
   bool FDragGrab = false; // the pointer is grabbed for a drag (see FollowDragGrab)
   // The window the window manager moves by its title bar, and the pointer's place last

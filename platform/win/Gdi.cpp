@@ -99,9 +99,10 @@ COLORREF FromPixel(uint32_t p) {
 HGDIOBJ gStock[20];
 HBRUSH gSysBrushes[31];
 std::once_flag gStockOnce;
-// The screen's bits per pixel as the display's device contexts report them (tests of
-// palette-based screens lower it), and the static colours such a screen reserves.
-std::atomic<int> gScreenBits{32};
+// The screen's bits per pixel as the display's device contexts report them when a test has
+// set them (else 0: the backend's screen tells), and the static colours a palette-based
+// screen reserves.
+std::atomic<int> gScreenBits{0};
 constexpr int NumStaticColours = 20;
 
 void MakeStock() {
@@ -529,7 +530,8 @@ int GetDeviceCaps(HDC h, int index) {
   int dpi = printer ? dc->dpi : 96;
   SIZE scr = CurrentBackend().ScreenSize();
   int wd = printer ? dc->pageWidth : scr.cx, ht = printer ? dc->pageHeight : scr.cy;
-  const int bits = gScreenBits.load();
+  const int setBits = gScreenBits.load();
+  const int bits = setBits ? setBits : CurrentBackend().ScreenBitsPerPixel();
   const bool paletted = !printer && bits <= 8;
   switch (index) {
   case DRIVERVERSION:

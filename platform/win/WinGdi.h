@@ -814,15 +814,17 @@ constexpr DWORD MAKEROP4(DWORD fore, DWORD back) {
 }
 
 // ---------------------------------------------------------------------------
-// Palettes: the screen has 32 bits per pixel and no palette; these calls keep the objects
-// and change no drawing.
+// Palettes: drawing is in true colour (pixels of 32 bits) on every screen, and these calls
+// keep the objects and change no drawing. A screen of true colour reports 32 bits per pixel
+// and no palette; a screen whose pixels index a palette (an X screen of 8 bits) reports its
+// depth: the display's device contexts (window, screen and memory contexts, not printers)
+// answer GetDeviceCaps with that depth, and at 8 bits or fewer with a palette of 2^bits
+// entries, 20 of them reserved, and the palette capability; GetSystemPaletteEntries then
+// gives the system palette, the 20 static colours in entries 0-9 and the last ten, black
+// between. The backend shows each pixel in the nearest colour the screen has.
 
-// Makes the screen report BitsPerPixel (32 at start) for the rest of the process, so that
-// code written for palette-based screens can be tested: the display's device contexts
-// (window, screen and memory contexts, not printers) answer GetDeviceCaps with that depth,
-// and at 8 bits or fewer with a palette of 2^bits entries, 20 of them reserved, and the
-// palette capability; GetSystemPaletteEntries then gives the system palette, the 20 static
-// colours in entries 0-9 and the last ten, black between. Pixels stay 32 bits.
+// Makes the screen report BitsPerPixel, as above, for the rest of the process, whatever the
+// display runs, so that code written for palette-based screens can be tested anywhere.
 void SetScreenColorDepthForTesting(int bitsPerPixel);
 
 HPALETTE CreatePalette(const LOGPALETTE* palette);

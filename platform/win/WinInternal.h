@@ -284,6 +284,9 @@ public:
   virtual const char* Name() const = 0;
   virtual bool VirtualClock() const = 0;
   virtual SIZE ScreenSize() const = 0;
+  // The screen's bits per pixel: 32 for any screen of true colour, the depth of a screen
+  // whose pixels index a palette (8 or fewer).
+  virtual int ScreenBitsPerPixel() const { return 32; }
   // Where top-level windows (their client areas) may lie on the screen: all of it, less
   // what the frames a window manager draws around them take.
   virtual RECT WorkArea() const {

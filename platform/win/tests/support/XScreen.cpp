@@ -316,7 +316,36 @@ std::vector<uint32_t> TXScreen::Pixels(const RECT& r) {
     for (int x = 0; x < width; ++x)
       pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
   XDestroyImage(image);
+  // On a screen of colour indices (8 bits per pixel) each pixel shows the colour of its
+  // entry in the screen's colour map.
+  const int screen = DefaultScreen(F->Dpy);
+  if (DefaultDepth(F->Dpy, screen) <= 8) {
+    const int entries = DisplayCells(F->Dpy, screen);
+    std::vector<XColor> colours(static_cast<size_t>(entries));
+    for (int i = 0; i < entries; ++i)
+      colours[static_cast<size_t>(i)].pixel = static_cast<unsigned long>(i);
+    XQueryColors(F->Dpy, DefaultColormap(F->Dpy, screen), colours.data(), entries);
+    for (uint32_t& p : pixels) {
+      const XColor& c = colours[p % static_cast<uint32_t>(entries)];
+      p = static_cast<uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8));
+    }
+  }
   return pixels;
+}
+
+int TXScreen::Depth() {
+  return DefaultDepth(F->Dpy, DefaultScreen(F->Dpy));
+}
+
+int TXScreen::FreeColourCells() {
+  const int screen = DefaultScreen(F->Dpy);
+  const Colormap map = DefaultColormap(F->Dpy, screen);
+  std::vector<unsigned long> taken;
+  unsigned long pixel = 0;
+  while (taken.size() < 256 && XAllocColorCells(F->Dpy, map, False, nullptr, 0, &pixel, 1))
+    taken.push_back(pixel);
+  if (!taken.empty()) XFreeColors(F->Dpy, map, taken.data(), static_cast<int>(taken.size()), 0);
+  return static_cast<int>(taken.size());
 }
 
 bool TXScreen::SaveScreenPng(const std::string& fileName) {

@@ -67,10 +67,14 @@ public:
   void DragTo(int x, int y);
   void ButtonUp(int x, int y);
   // The pixels of the screen's rectangle r as the X server shows them (0xRRGGBB, row by
-  // row; empty when it cannot read them), and the whole screen written as a PNG file
-  // (false when it cannot).
+  // row, a pixel of a screen of colour indices as its colour map entry's colour; empty when
+  // it cannot read them), and the whole screen written as a PNG file (false when it cannot).
   std::vector<uint32_t> Pixels(const RECT& r);
   bool SaveScreenPng(const std::string& fileName);
+  // The bits per pixel of the X screen (its default depth), and on a screen of colour
+  // indices how many entries of its shared colour map another program can still take.
+  int Depth();
+  int FreeColourCells();
   // The same click sent without handling what it causes: for a modal loop of the program
   // (a menu's, from its idle hook), which then handles it itself.
   void SendClick(int x, int y, unsigned button = 1);
