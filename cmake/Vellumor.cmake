@@ -31,13 +31,8 @@ function(vellumor_test_environment out)
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
-# The SdlX11* tests of a test program run through SDL2 on a real X server: as <label>_sdl_xvfb
-# under Xvfb, and as <label>_sdl_openbox under Xvfb with a window manager (openbox), as on
-# a desktop; skipped (77) when xvfb-run or openbox is missing.
-function(vellumor_sdl_x11_tests label target)
-  set(run ${CMAKE_SOURCE_DIR}/platform/win/tests/xvfb-run-tests.sh)
-  add_test(NAME ${label}_sdl_xvfb COMMAND sh ${run} $<TARGET_FILE:${target}> SdlX11*)
-  add_test(NAME ${label}_sdl_openbox COMMAND sh ${run} --openbox $<TARGET_FILE:${target}> SdlX11*)
+# The environment of tests that run through SDL2 on an X server.
+function(vellumor_sdl_x11_environment out)
   vellumor_test_environment(env VELLUMOR_BACKEND=sdl SDL_VIDEODRIVER=x11
     FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/win/fonts/fonts.conf)
   # Xlib is built without frame pointers: the leak checker needs the full unwinder to see
@@ -45,6 +40,17 @@ function(vellumor_sdl_x11_tests label target)
   if(VELLUMOR_SANITIZE_KIND STREQUAL "address")
     list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
+# The SdlX11* tests of a test program run through SDL2 on a real X server: as <label>_sdl_xvfb
+# under Xvfb, and as <label>_sdl_openbox under Xvfb with a window manager (openbox), as on
+# a desktop; skipped (77) when xvfb-run or openbox is missing.
+function(vellumor_sdl_x11_tests label target)
+  set(run ${CMAKE_SOURCE_DIR}/platform/win/tests/xvfb-run-tests.sh)
+  add_test(NAME ${label}_sdl_xvfb COMMAND sh ${run} $<TARGET_FILE:${target}> SdlX11*)
+  add_test(NAME ${label}_sdl_openbox COMMAND sh ${run} --openbox $<TARGET_FILE:${target}> SdlX11*)
+  vellumor_sdl_x11_environment(env)
   set_tests_properties(${label}_sdl_xvfb ${label}_sdl_openbox PROPERTIES LABELS ${label}
     SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
 endfunction()
@@ -57,11 +63,7 @@ function(vellumor_sdl_x11_8bit_tests label target filter)
   add_test(NAME ${label}_sdl_xvfb8 COMMAND sh ${run} --depth 8 $<TARGET_FILE:${target}> ${filter})
   add_test(NAME ${label}_sdl_openbox8 COMMAND sh ${run} --depth 8 --openbox
     $<TARGET_FILE:${target}> ${filter})
-  vellumor_test_environment(env VELLUMOR_BACKEND=sdl SDL_VIDEODRIVER=x11
-    FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/win/fonts/fonts.conf)
-  if(VELLUMOR_SANITIZE_KIND STREQUAL "address")
-    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
-  endif()
+  vellumor_sdl_x11_environment(env)
   set_tests_properties(${label}_sdl_xvfb8 ${label}_sdl_openbox8 PROPERTIES LABELS ${label}
     SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
 endfunction()
