@@ -38,7 +38,9 @@ bool OnPath(const std::string& Name) {
 
 // The test's environment (unchanged when Display is empty), or that of a program shown on
 // Display: DISPLAY names it and the window system's SDL2 backend is chosen, on X, whatever
-// the test's own process uses.
+// the test's own process uses. Such a display is one the test ends: the program then ends
+// at once (_exit), leaving the handles of its ended threads unjoined on purpose, which the
+// thread checker (where the tests run under it) is told is no leak.
 std::vector<std::string> EnvironmentFor(const std::string& Display) {
   std::vector<std::string> result;
   const auto replaced = [](const char* Entry) {
@@ -49,6 +51,8 @@ std::vector<std::string> EnvironmentFor(const std::string& Display) {
   for (char** e = environ; *e; ++e)
     if (Display.empty() || !replaced(*e)) result.emplace_back(*e);
   if (!Display.empty()) {
+    for (std::string& entry : result)
+      if (entry.rfind("TSAN_OPTIONS=", 0) == 0) entry += ":report_thread_leaks=0";
     result.push_back("DISPLAY=" + Display);
     result.push_back("VELLUMOR_BACKEND=sdl");
     result.push_back("SDL_VIDEODRIVER=x11");
