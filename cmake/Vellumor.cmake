@@ -68,19 +68,6 @@ function(vellumor_sdl_x11_8bit_tests label target filter)
     SKIP_RETURN_CODE 77 TIMEOUT 270 ENVIRONMENT "${env}")
 endfunction()
 
-# <label>_lost_display_xvfb: the LostDisplay* tests of a test program, which start a program
-# of the system on an X server of their own (Xvfb, without and with openbox) and end that
-# server. The tests' own process stays off-screen; skipped (77) when xvfb-run is missing.
-function(vellumor_lost_display_tests label target)
-  add_test(NAME ${label}_lost_display_xvfb
-    COMMAND sh ${CMAKE_SOURCE_DIR}/platform/win/tests/xvfb-run-tests.sh
-      $<TARGET_FILE:${target}> LostDisplay* 600)
-  vellumor_test_environment(env VELLUMOR_BACKEND=offscreen
-    "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/win/fonts/fonts.conf")
-  set_tests_properties(${label}_lost_display_xvfb PROPERTIES LABELS ${label}
-    SKIP_RETURN_CODE 77 TIMEOUT 630 ENVIRONMENT "${env}")
-endfunction()
-
 function(vellumor_library name)
   cmake_parse_arguments(A "" "" "SOURCES;EXCLUDE;HEADERS;DEPS" ${ARGN})
   if(A_HEADERS)
