@@ -376,10 +376,12 @@ TEST(ImportTool, TheDriversImporterTakesStopSignalsAsTheProgramDoes) {
                          "print", "btnExecute", "wait", "lblProgress",
                          "Import finished successfully!"});
     ASSERT_TRUE(driver.WaitForLine("Cancel"));
-    // The import runs once its work file lies beside the database.
-    for (int i = 0; i < 6000 && FilesBeside(db.Path()).size() != 2; ++i)
+    // The import runs once its work file lies beside the database (with, while the new
+    // database is made, the engine's journal beside that for a moment).
+    std::vector<std::string> beside;
+    for (int i = 0; i < 6000 && (beside = FilesBeside(db.Path())).size() < 2; ++i)
       usleep(10000);
-    ASSERT_EQ(FilesBeside(db.Path()).size(), 2u) << "the import did not start";
+    ASSERT_GE(beside.size(), 2u) << "the import did not start";
     driver.Signal(signal);
     EXPECT_EQ(driver.Wait(), 1) << driver.Err();
     EXPECT_EQ(db.Read(), "an earlier database");
