@@ -71,18 +71,21 @@ std::vector<BYTE> LineLevels(const TSection& s, const LineRec* line) {
 
 } // namespace
 
+bool FontsAlike(const TSection& s, int32_t a, int32_t b, TFontStyles styles) {
+  int32_t index;
+  const TMyFont* x = s.FontRuns.RunAtPos(a, index)->Font.get();
+  const TMyFont* y = s.FontRuns.RunAtPos(b, index)->Font.get();
+  return x == y || (x->GetName() == y->GetName() && x->GetHeight() == y->GetHeight() &&
+                    (x->GetStyle() & styles) == (y->GetStyle() & styles) &&
+                    x->GetCharset() == y->GetCharset());
+}
+
 namespace {
 
 // Whether the characters at A and B are drawn in fonts that shape alike: the same face,
 // size, weight and slant (colour, underline and background change no glyph).
 bool ShapeAlike(const TSection& s, int32_t a, int32_t b) {
-  int32_t index;
-  const TMyFont* x = s.FontRuns.RunAtPos(a, index)->Font.get();
-  const TMyFont* y = s.FontRuns.RunAtPos(b, index)->Font.get();
-  constexpr TFontStyles shaping = fsBold | fsItalic;
-  return x == y || (x->GetName() == y->GetName() && x->GetHeight() == y->GetHeight() &&
-                    (x->GetStyle() & shaping) == (y->GetStyle() & shaping) &&
-                    x->GetCharset() == y->GetCharset());
+  return FontsAlike(s, a, b, fsBold | fsItalic);
 }
 
 } // namespace

@@ -89,6 +89,10 @@ struct VisualLine {
 };
 VisualLine OrderLine(TCanvas* canvas, const TSection& s, const LineRec* line);
 
+// Whether the characters at A and B are drawn in fonts of the same face, size and
+// character set whose Styles (bold, italic, underline, strike-out) are the same.
+bool FontsAlike(const TSection& s, int32_t a, int32_t b, TFontStyles styles);
+
 // Tells DC which characters of the paragraph stand around its characters [Start, End), so
 // that the letters at their ends (Arabic letters cut by a link, a bold letter or a coloured
 // span inside a word) are measured and drawn joined with their neighbours, as in the whole

@@ -48,9 +48,73 @@ void ForPieces(const LineRec* line, Use use) {
     use(*static_cast<BorderRec*>(line->Borders->Get(k)));
 }
 
+// A stretch of a line's text drawn in one call: logically and visually adjacent pieces at
+// one reading direction in fonts that draw alike (colour aside), at one vertical offset, so
+// that letters joined across their boundaries are drawn as the whole word is, without a
+// seam where two drawings of the joining stroke meet. Piece holds the stretch's characters,
+// place and justification share; Baseline is its baseline on the canvas.
+struct TextStretch {
+  LinePiece piece;
+  int32_t baseline = 0;
+};
+
+// A part of the selection's highlight on a line: a selected span of one piece over the height
+// of its font, filled with Back, in which every glyph of the line is drawn in Fore.
+struct HighlightBox {
+  RECT rect;
+  COLORREF back;
+  COLORREF fore;
+};
+
+// Adds Box to the line's boxes, which come from left to right: a box that continues the one
+// before it in the same colours and height widens that one.
+void AddHighlightBox(std::vector<HighlightBox>& boxes, const HighlightBox& box) {
+  if (!boxes.empty()) {
+    HighlightBox& last = boxes.back();
+    if (last.rect.right == box.rect.left && last.rect.top == box.rect.top &&
+        last.rect.bottom == box.rect.bottom && last.back == box.back && last.fore == box.fore) {
+      last.rect.right = box.rect.right;
+      return;
+    }
+  }
+  boxes.push_back(box);
+}
+
+// The text stretches of a line (Pieces its text pieces with their baselines), each as one
+// piece: pieces that follow each other in the text and on the line, read in one direction,
+// in fonts alike and at one baseline join into one stretch.
+std::vector<TextStretch> StretchesOf(const TSection& s, std::vector<TextStretch> pieces) {
+  std::sort(pieces.begin(), pieces.end(), [](const TextStretch& a, const TextStretch& b) {
+    return a.piece.start < b.piece.start;
+  });
+  std::vector<TextStretch> stretches;
+  constexpr TFontStyles drawing = fsBold | fsItalic | fsUnderline | fsStrikeOut;
+  for (const TextStretch& p : pieces) {
+    if (!stretches.empty()) {
+      LinePiece& last = stretches.back().piece;
+      const bool adjacent = p.piece.rtl ? p.piece.left + p.piece.width == last.left
+                                        : last.left + last.width == p.piece.left;
+      if (last.end == p.piece.start && last.rtl == p.piece.rtl && adjacent &&
+          stretches.back().baseline == p.baseline &&
+          FontsAlike(s, last.end - 1, p.piece.start, drawing)) {
+        last.end = p.piece.end;
+        last.left = std::min(last.left, p.piece.left);
+        last.width += p.piece.width;
+        continue;
+      }
+    }
+    stretches.push_back(p);
+  }
+  return stretches;
+}
+
 // One line's pieces, from left to right in the order the bidirectional algorithm gives the
-// whole line; a selection is painted over the pieces it meets without moving a character.
-// BoundsOnly walks the line without painting, to measure its border pieces.
+// whole line. The selected characters are highlighted afterwards: their boxes are filled, and
+// every glyph of the line is drawn again inside them in the highlight's colours, so that
+// no piece covers the ink its neighbours draw into its box (the joining stroke of a letter
+// before a link, a ligature or a letter with its marks drawn by the piece that holds its
+// first character). BoundsOnly walks the line without painting, to measure its border
+// pieces.
 void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indents, int32_t x,
               int32_t textBottom, int32_t relStart, int32_t relEnd, bool boundsOnly) {
   TSectionList& doc = *s.Document;
@@ -65,6 +129,35 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
       dynamic_cast<TPreFormated*>(&s) != nullptr && !(s.ParentBlock && s.ParentBlock->ClipContent);
   const VisualLine visual = OrderLine(canvas, s, line);
   bool drawn = false; // something was drawn on the line before the current piece
+  std::vector<TextStretch> textPieces;
+  std::vector<HighlightBox> highlight;
+  // Draws the characters of Piece up to the line's drawn end, with the hyphen that ends
+  // the line, in Colour, transparent or on Background (NoColor), with its left end at Left.
+  const auto drawText = [&](const LinePiece& piece, int32_t left, int32_t y, COLORREF colour,
+                            TColor background) {
+    const int32_t count = std::max(std::min(piece.end, drawnEnd) - piece.start, 0);
+    std::u16string shown(s.Text.data() + piece.start, static_cast<size_t>(count));
+    if (piece.end == end && line->EndsWithHyphen) shown += u'-';
+    HDC dc = BeginPiece(canvas, s, line, piece);
+    // Shaped beside what follows the drawn characters: the blank that ends the line.
+    ShapeBeside(dc, s, piece.start, piece.start + count);
+    if (background != NoColor) {
+      SetBkMode(dc, OPAQUE);
+      SetBkColor(dc, ColorToRGB(background));
+    } else {
+      SetBkMode(dc, TRANSPARENT);
+    }
+    SetTextColor(dc, doc.ForPrinter ? PrintedColour(doc, dc, colour) : colour);
+    const auto* text = reinterpret_cast<LPCWSTR>(shown.data());
+    if (preformatted) {
+      const RECT r{indents->leftEdge, textBottom - line->TextHeight - line->SpaceAbove - scrollY,
+                   x + indents->clipWidth, textBottom - scrollY};
+      ExtTextOutW(dc, left, y, ETO_CLIPPED, &r, text, static_cast<UINT>(shown.size()), nullptr);
+    } else if (!shown.empty()) {
+      TextOutW(dc, left, y, text, static_cast<int>(shown.size()));
+    }
+    EndReading(dc);
+  };
   for (const LinePiece& piece : visual.pieces) {
     const int32_t i = piece.start;
     int32_t cpx = line->PaintX + piece.left;
@@ -114,8 +207,6 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
     int32_t runIndex;
     TFontObj* run = s.FontRuns.RunAtPos(i, runIndex);
     TMyFont* font = run->Font.get();
-    const int32_t count = std::min(piece.end, drawnEnd) - i;
-    const bool hyphen = piece.end == end && line->EndsWithHyphen;
     int32_t shift = 0;
     if (run->ScriptShift == akSuper)
       shift = -(font->height / 3);
@@ -134,50 +225,61 @@ void DrawRuns(TSection& s, TCanvas* canvas, LineRec* line, IndentManager* indent
     if (doc.MeasureOnly) continue;
     const TColor textColour = font->GetColor();
     const COLORREF fore = ColorToRGB(textColour);
-    const bool hasBackground = font->textBackground != NoColor;
     const int32_t y = baseline - scrollY;
-    std::u16string shown(s.Text.data() + i, static_cast<size_t>(std::max(count, 0)));
-    if (hyphen) shown += u'-';
-    // Draws the piece whole in the colours given.
-    const auto output = [&](HDC dc, COLORREF colour) {
-      SetTextColor(dc, doc.ForPrinter ? PrintedColour(doc, dc, colour) : colour);
-      const auto* text = reinterpret_cast<LPCWSTR>(shown.data());
-      if (preformatted) {
-        const RECT r{indents->leftEdge, textBottom - line->TextHeight - line->SpaceAbove - scrollY,
-                     x + indents->clipWidth, textBottom - scrollY};
-        ExtTextOutW(dc, cpx, y, ETO_CLIPPED, &r, text, static_cast<UINT>(shown.size()), nullptr);
-      } else if (!shown.empty()) {
-        TextOutW(dc, cpx, y, text, static_cast<int>(shown.size()));
-      }
-    };
-    HDC dc = BeginPiece(canvas, s, line, piece);
-    // Shaped beside what follows the drawn characters: the blank that ends the line.
-    ShapeBeside(dc, s, i, i + std::max(count, 0));
-    if (hasBackground) {
-      SetBkMode(dc, OPAQUE);
-      SetBkColor(dc, ColorToRGB(font->textBackground));
-    } else {
-      SetBkMode(dc, TRANSPARENT);
-    }
-    output(dc, fore);
-    // The selected characters of the piece: the same text again over their span, on a
-    // background of the text colour, in the background colour or the text colour inverted.
-    const int32_t selFrom = std::max(relStart, i), selTo = std::min(relEnd, piece.end);
+    drawText(piece, cpx, y, fore, font->textBackground);
+    textPieces.push_back(TextStretch{piece, y});
+    // The selected characters' box: the height of the font's text cell over their span, on
+    // the text colour, their glyphs in the background colour or the text colour inverted.
+    const int32_t selFrom = std::max(relStart, i);
+    const int32_t selTo = std::min({relEnd, piece.end, drawnEnd});
     if (selFrom < selTo) {
       const auto [left, right] = span(selFrom, selTo);
-      const int saved = SaveDC(dc);
-      IntersectClipRect(dc, left, y - font->height - line->TextHeight, right,
-                        y + font->height + line->TextHeight);
-      SetBkMode(dc, OPAQUE);
-      SetBkColor(dc, fore);
-      output(dc, hasBackground ? ColorToRGB(font->textBackground) : fore ^ 0xFFFFFF);
-      RestoreDC(dc, saved);
+      HDC dc = SelectRunFont(canvas, run);
+      TEXTMETRICW tm{};
+      GetTextMetricsW(dc, &tm);
+      RECT box{left, y - tm.tmAscent, right, y - tm.tmAscent + tm.tmHeight};
+      if (preformatted) {
+        box.left = std::max<LONG>(box.left, indents->leftEdge);
+        box.right = std::min<LONG>(box.right, x + indents->clipWidth);
+        box.top =
+            std::max<LONG>(box.top, textBottom - line->TextHeight - line->SpaceAbove - scrollY);
+        box.bottom = std::min<LONG>(box.bottom, textBottom - scrollY);
+      }
+      const COLORREF selected =
+          font->textBackground != NoColor ? ColorToRGB(font->textBackground) : fore ^ 0xFFFFFF;
+      if (box.left < box.right && box.top < box.bottom)
+        AddHighlightBox(highlight, HighlightBox{box, fore, selected});
     }
-    EndReading(dc);
     if (doc.ShowDummyCaret && relStart == relEnd && relStart >= i && relStart < piece.end) {
       const int32_t caretX = line->PaintX + LeadingEdge(canvas, s, line, visual, relStart);
       DrawDummyCaret(canvas, caretX, baseline + font->descent - scrollY, font->height, textColour);
     }
+  }
+  if (!highlight.empty()) {
+    HDC dc = canvas->GetHandle();
+    for (const HighlightBox& box : highlight) {
+      SetBkColor(dc, box.back);
+      ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &box.rect, nullptr, 0, nullptr);
+    }
+    const std::vector<TextStretch> stretches = StretchesOf(s, std::move(textPieces));
+    // The clip region is put back by hand: the context's own save and restore would also
+    // take back the fonts the canvas selects meanwhile, which the canvas would not know.
+    HRGN saved = CreateRectRgn(0, 0, 0, 0);
+    const bool clipped = GetClipRgn(dc, saved) == 1;
+    for (const HighlightBox& box : highlight) {
+      IntersectClipRect(dc, box.rect.left, box.rect.top, box.rect.right, box.rect.bottom);
+      for (const TextStretch& stretch : stretches) {
+        // Only stretches whose ink can reach the box: glyphs reach out of their place by
+        // less than the line's height.
+        const int32_t left = line->PaintX + stretch.piece.left;
+        const int32_t reach = line->TextHeight;
+        if (left - reach >= box.rect.right || left + stretch.piece.width + reach <= box.rect.left)
+          continue;
+        drawText(stretch.piece, left, stretch.baseline, box.fore, NoColor);
+      }
+      SelectClipRgn(dc, clipped ? saved : nullptr);
+    }
+    DeleteObject(saved);
   }
   SetTextJustification(canvas->GetHandle(), 0, 0);
   const int32_t lineRight = line->PaintX + visual.drawnWidth;

@@ -15,6 +15,10 @@
 
 inline const std::string kDataDir = std::string(VELLUMOR_SOURCE_DIR) + "/htmlview/tests/data/";
 
+// The head of a page written in UTF-8.
+inline constexpr char kUtf8Head[] =
+    "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
+
 class DrawFixture : public ParserFixture {
 protected:
   // Parses Html, lays it out at Width and paints it onto a bitmap of Width by Height

@@ -130,9 +130,6 @@ const OrderCase kOrderCases[] = {
      {u"The", u"\u05E2\u05D5\u05DC\u05DD", u"\u05E9\u05DC\u05D5\u05DD", u"word"}},
 };
 
-const char kUtf8Head[] =
-    "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
-
 class LineOrderTest : public DrawFixture, public ::testing::WithParamInterface<OrderCase> {};
 
 // Each word stands where the table says, and stays there, pixel for pixel, when a word, or
