@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -454,17 +455,37 @@ TKyFile* KyFileOf(sqlite3_file* file) {
 // ---------------------------------------------------------------------------
 // The layer
 
+// The system's open call of the default layer, and the error of the first open call that
+// failed on this thread since FirstOpenError was last cleared (0 for none). The default
+// layer tries a file it cannot open for writing once more for reading only, and that
+// second failure (the file not being there, when it could not be made) would hide the
+// first one (a full disk or folder): the first is the reason.
+using TSystemOpen = int (*)(const char*, int, int);
+std::atomic<TSystemOpen> SystemOpen{nullptr};
+thread_local int FirstOpenError = 0;
+
+int RecordingOpen(const char* path, int flags, int mode) {
+  const int fd = SystemOpen.load()(path, flags, mode);
+  if (fd < 0 && FirstOpenError == 0) FirstOpenError = errno;
+  return fd;
+}
+
 int KyOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* real = DefaultVfs(vfs);
   auto* f = new (file) TKyFile();
   f->Base.pMethods = nullptr;
   f->Real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + RealOffset);
   f->Real->pMethods = nullptr;
+  FirstOpenError = 0;
   const int rc = real->xOpen(real, name, f->Real, flags, outFlags);
   if (rc != SQLITE_OK) {
+    const int reason = FirstOpenError;
     if (f->Real->pMethods != nullptr) f->Real->pMethods->xClose(f->Real);
     f->~TKyFile();
     file->pMethods = nullptr;
+    // The default layer's last error is the system's error number as it stands when the
+    // engine asks for it: the first failure's.
+    if (reason != 0) errno = reason;
     return rc;
   }
   if (flags & SQLITE_OPEN_MAIN_DB) {
@@ -543,6 +564,12 @@ int KyCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
 int Register() {
   sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
   if (real == nullptr) return SQLITE_ERROR;
+  // The default layer's open call is watched for the reason of a failed open (RecordingOpen).
+  if (real->iVersion >= 3 && real->xGetSystemCall != nullptr && real->xSetSystemCall != nullptr)
+    if (const auto open = reinterpret_cast<TSystemOpen>(real->xGetSystemCall(real, "open"))) {
+      SystemOpen = open;
+      real->xSetSystemCall(real, "open", reinterpret_cast<sqlite3_syscall_ptr>(RecordingOpen));
+    }
   static sqlite3_vfs vfs;
   vfs.iVersion = 2;
   vfs.szOsFile = static_cast<int>(RealOffset) + real->szOsFile;

@@ -34,6 +34,11 @@
 // that its connection wrote since (and did not cut off itself), or that lie within the
 // pages its header records, were lost while it was open (a copy over it, a sync tool): such
 // a read fails with SQLITE_IOERR_CORRUPTFS instead of handing the engine a page of zeros.
+//
+// Reasons. A file the layer cannot open leaves the system's error number of its first
+// failed open call as the last error (sqlite3_system_errno), not that of the default
+// layer's retry for reading only: a journal that cannot be made in a full folder is told
+// as "No space left on device", not as the missing file of the retry.
 #pragma once
 
 #include <sqlite3.h>
