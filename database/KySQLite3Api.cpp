@@ -7,6 +7,8 @@
 
 #include "platform/rtl/Utf16.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -29,7 +31,16 @@ void RaiseSQLite3Code(int32_t Code) {
 void RaiseSQLite3Error(int32_t Code, sqlite3* Db) {
   if (Db == nullptr) RaiseSQLite3Code(Code);
   const char* msg = sqlite3_errmsg(Db);
-  throw ESQLite3::CreateCodeMsg(Code, WideToAnsi(Utf8ToWide(msg ? msg : "")));
+  std::string text = WideToAnsi(Utf8ToWide(msg ? msg : ""));
+  if ((Code & 0xFF) == SQLITE_CANTOPEN)
+    if (const int reason = OpenFailureReason(Db); reason != 0)
+      text += " (" + std::string(std::strerror(reason)) + ")";
+  throw ESQLite3::CreateCodeMsg(Code, text);
+}
+
+int OpenFailureReason(sqlite3* Db) {
+  const int error = sqlite3_system_errno(Db);
+  return error == ERANGE ? ENAMETOOLONG : error;
 }
 
 double JulianDayToDateTime(double JulianDay) {

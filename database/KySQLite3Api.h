@@ -40,8 +40,16 @@ public:
 // Raises ESQLite3::CreateCode(Code).
 [[noreturn]] void RaiseSQLite3Code(int32_t Code);
 // Raises ESQLite3 with Code and the connection's last message (converted from UTF-8 to the
-// system ANSI code page); without a connection the same as RaiseSQLite3Code.
+// system ANSI code page); without a connection the same as RaiseSQLite3Code. A file the
+// engine could not open (SQLITE_CANTOPEN: the database, or a file of its own beside it such
+// as its journal) has the system's reason (OpenFailureReason) in brackets after the
+// message, when the system gave one.
 [[noreturn]] void RaiseSQLite3Error(int32_t Code, sqlite3* Db);
+// The system's error number behind the last failure of the connection Db to open a file
+// (SQLITE_CANTOPEN), or 0 when it gave none. The engine finds the full path of a relative
+// name through getcwd, which fails with ERANGE when the current folder's path is longer
+// than any path may be: that is told as the name being too long.
+int OpenFailureReason(sqlite3* Db);
 
 // The run-time's date-time value (days since 1899-12-30) of a Julian day number.
 double JulianDayToDateTime(double JulianDay);

@@ -44,15 +44,6 @@ private:
   sqlite3_mutex* FMutex;
 };
 
-// The system's error number behind an open that the engine failed with SQLITE_CANTOPEN on
-// the connection Db, or 0 when it gave none. The engine finds the full path of a relative
-// name through getcwd, which fails with ERANGE when the current folder's path is longer
-// than any path may be: that is told as the name being too long.
-int OpenFailureReason(sqlite3* Db) {
-  const int error = sqlite3_system_errno(Db);
-  return error == ERANGE ? ENAMETOOLONG : error;
-}
-
 } // namespace
 
 void DatabaseError(const char* Text, const TKySQLite3Database* Database) {
@@ -193,12 +184,11 @@ void TKySQLite3Database::OpenHandle(int Flags, int& SystemError) {
   try {
     CheckResult(sqlite3_open_v2(name.c_str(), &Handle, Flags, KySQLite3VfsName));
   } catch (const ESQLite3& e) {
+    // The message names the system's reason already (RaiseSQLite3Error).
     if ((e.ErrorCode & 0xFF) == SQLITE_CANTOPEN) SystemError = OpenFailureReason(Handle);
     sqlite3_close(Handle);
     Handle = nullptr;
-    if (SystemError == 0) throw;
-    const std::string reason = " (" + std::string(std::strerror(SystemError)) + ")";
-    throw ESQLite3(e.GetMessage() + reason, e.ErrorCode, e.ErrorMessage + reason);
+    throw;
   } catch (...) {
     sqlite3_close(Handle);
     Handle = nullptr;

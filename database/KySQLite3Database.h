@@ -39,6 +39,9 @@ inline constexpr const char* SDbFileEndsInPage =
     "its %s bytes are not a whole number of its %s-byte pages";
 inline constexpr const char* SDbFileEndsInHeader = "its %s bytes end inside its header";
 inline constexpr const char* SDbFileLacksPages = "it holds %s of the %s pages its header records";
+// Why a database file is damaged when a read met its end before bytes it held when it was
+// opened and its size and header tell nothing more.
+inline constexpr const char* SDbFileCutWhileOpen = "it was cut short while it was open";
 
 // The names of the transaction kinds DEFERRED, IMMEDIATE and EXCLUSIVE, by kind.
 inline constexpr const char* TransactionKindNames[3] = {"DEFERRED", "IMMEDIATE", "EXCLUSIVE"};

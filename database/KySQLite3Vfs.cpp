@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -27,6 +28,7 @@ struct TKyFile {
   TKyFile* Db = nullptr;                              // a journal's database file
   std::shared_ptr<TKySQLite3PageTransform> Transform; // database files only
   int PageSize = 0;            // database files: size of the last whole-page access, 0 unknown
+  sqlite3_int64 KnownSize = 0; // database files: the bytes the file is known to hold
   sqlite3_int64 RecordAt = -1; // journals: offset and value of the last 4-byte write
   uint32_t RecordValue = 0;
   sqlite3_int64 ChecksumAt = -1; // journals: offset of the checksum after the last page image
@@ -68,6 +70,17 @@ bool IsPageAccess(int amt, sqlite3_int64 off) {
 
 uint32_t PageNoAt(sqlite3_int64 off, int pageSize) {
   return static_cast<uint32_t>(off / pageSize + 1);
+}
+
+uint32_t GetBigEndian(const void* buf) {
+  const auto* b = static_cast<const unsigned char*>(buf);
+  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+void PutBigEndian(void* buf, uint32_t value) {
+  auto* b = static_cast<unsigned char*>(buf);
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
 int RealRead(TKyFile* f, void* buf, int amt, sqlite3_int64 off) {
@@ -143,8 +156,33 @@ int WritePlain(TKyFile* f, const void* buf, int amt, sqlite3_int64 off) {
   return SQLITE_OK;
 }
 
+// True when the database file's bytes up to End ought to be there: it held them when it
+// was opened or this connection wrote them (and has not cut them off since), or they lie
+// within the pages its header records (when the file begins with a database header and
+// that count is valid: the change counter at offset 24 equals the version-valid-for
+// number at 92).
+bool ShouldHold(TKyFile* f, sqlite3_int64 End) {
+  if (End <= f->KnownSize) return true;
+  unsigned char h[100];
+  if (ReadPlain(f, h, sizeof h, 0) != SQLITE_OK) return false;
+  const auto* ours = reinterpret_cast<const unsigned char*>(KySQLite3FileHeader);
+  if (std::memcmp(h, ours, HeaderSize) != 0 && std::memcmp(h, StockHeader, HeaderSize) != 0)
+    return false;
+  const sqlite3_int64 pageSize = h[16] == 0 && h[17] == 1 ? 65536 : h[16] << 8 | h[17];
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return false;
+  const uint32_t pages = GetBigEndian(h + 28);
+  return pages != 0 && GetBigEndian(h + 24) == GetBigEndian(h + 92) && End <= pages * pageSize;
+}
+
+// A read of the database file. The default layer fills what lies past the end of the file
+// with zeros and reports a short read, which the engine takes as a page of zeros: right
+// for the part of a file being written that is not written yet, but for bytes the file
+// ought to hold it would read another page's remains, or nothing, as valid content. Those
+// are lost bytes: the file was cut while it was open, and the read fails as damage
+// (SQLITE_IOERR_CORRUPTFS).
 int DbRead(TKyFile* f, void* buf, int amt, sqlite3_int64 off) {
   const int rc = ReadPlain(f, buf, amt, off);
+  if (rc == SQLITE_IOERR_SHORT_READ && ShouldHold(f, off + amt)) return SQLITE_IOERR_CORRUPTFS;
   if (!Ok(rc) || off >= HeaderSize) return rc;
   auto* out = static_cast<unsigned char*>(buf);
   if (off == 0 && amt >= HeaderSize) {
@@ -153,6 +191,7 @@ int DbRead(TKyFile* f, void* buf, int amt, sqlite3_int64 off) {
   }
   unsigned char header[HeaderSize];
   const int rc2 = ReadPlain(f, header, HeaderSize, 0);
+  if (rc2 == SQLITE_IOERR_SHORT_READ && ShouldHold(f, HeaderSize)) return SQLITE_IOERR_CORRUPTFS;
   if (!Ok(rc2)) return rc2;
   ExchangeHeader(header);
   const int n = static_cast<int>(std::min<sqlite3_int64>(HeaderSize - off, amt));
@@ -198,17 +237,6 @@ int DbWrite(TKyFile* f, const void* buf, int amt, sqlite3_int64 off) {
 bool IsJournalPage(TKyFile* f, int amt, sqlite3_int64 off) {
   return f->Db != nullptr && f->Db->Transform && amt >= 512 && amt <= 65536 &&
          (amt & (amt - 1)) == 0 && off % 8 == 4;
-}
-
-uint32_t GetBigEndian(const void* buf) {
-  const auto* b = static_cast<const unsigned char*>(buf);
-  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-}
-
-void PutBigEndian(void* buf, uint32_t value) {
-  auto* b = static_cast<unsigned char*>(buf);
-  for (int i = 0; i < 4; ++i)
-    b[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
 int JournalPageNo(TKyFile* f, sqlite3_int64 off, uint32_t& pageNo) {
@@ -312,8 +340,11 @@ int KyWrite(sqlite3_file* file, const void* buf, int amt, sqlite3_int64 off) {
   TKyFile* f = AsKy(file);
   try {
     switch (f->Kind) {
-    case TFileKind::MainDb:
-      return DbWrite(f, buf, amt, off);
+    case TFileKind::MainDb: {
+      const int rc = DbWrite(f, buf, amt, off);
+      if (rc == SQLITE_OK) f->KnownSize = std::max(f->KnownSize, off + amt);
+      return rc;
+    }
     case TFileKind::MainJournal:
       return JournalWrite(f, buf, amt, off);
     case TFileKind::Other:
@@ -326,8 +357,10 @@ int KyWrite(sqlite3_file* file, const void* buf, int amt, sqlite3_int64 off) {
 }
 
 int KyTruncate(sqlite3_file* file, sqlite3_int64 size) {
-  sqlite3_file* r = AsKy(file)->Real;
-  return r->pMethods->xTruncate(r, size);
+  TKyFile* f = AsKy(file);
+  const int rc = f->Real->pMethods->xTruncate(f->Real, size);
+  if (rc == SQLITE_OK) f->KnownSize = std::min(f->KnownSize, size);
+  return rc;
 }
 
 int KySync(sqlite3_file* file, int flags) {
@@ -422,23 +455,44 @@ TKyFile* KyFileOf(sqlite3_file* file) {
 // ---------------------------------------------------------------------------
 // The layer
 
+// The system's open call of the default layer, and the error of the first open call that
+// failed on this thread since FirstOpenError was last cleared (0 for none). The default
+// layer tries a file it cannot open for writing once more for reading only, and that
+// second failure (the file not being there, when it could not be made) would hide the
+// first one (a full disk or folder): the first is the reason.
+using TSystemOpen = int (*)(const char*, int, int);
+std::atomic<TSystemOpen> SystemOpen{nullptr};
+thread_local int FirstOpenError = 0;
+
+int RecordingOpen(const char* path, int flags, int mode) {
+  const int fd = SystemOpen.load()(path, flags, mode);
+  if (fd < 0 && FirstOpenError == 0) FirstOpenError = errno;
+  return fd;
+}
+
 int KyOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_vfs* real = DefaultVfs(vfs);
   auto* f = new (file) TKyFile();
   f->Base.pMethods = nullptr;
   f->Real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + RealOffset);
   f->Real->pMethods = nullptr;
+  FirstOpenError = 0;
   const int rc = real->xOpen(real, name, f->Real, flags, outFlags);
   if (rc != SQLITE_OK) {
+    const int reason = FirstOpenError;
     if (f->Real->pMethods != nullptr) f->Real->pMethods->xClose(f->Real);
     f->~TKyFile();
     file->pMethods = nullptr;
+    // The default layer's last error is the system's error number as it stands when the
+    // engine asks for it: the first failure's.
+    if (reason != 0) errno = reason;
     return rc;
   }
   if (flags & SQLITE_OPEN_MAIN_DB) {
     f->Kind = TFileKind::MainDb;
     f->Transform = std::move(NextOpenTransform);
     NextOpenTransform = nullptr;
+    if (f->Real->pMethods->xFileSize(f->Real, &f->KnownSize) != SQLITE_OK) f->KnownSize = 0;
   } else if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && name != nullptr) {
     f->Kind = TFileKind::MainJournal;
     f->Db = KyFileOf(sqlite3_database_file_object(name));
@@ -510,6 +564,12 @@ int KyCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
 int Register() {
   sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
   if (real == nullptr) return SQLITE_ERROR;
+  // The default layer's open call is watched for the reason of a failed open (RecordingOpen).
+  if (real->iVersion >= 3 && real->xGetSystemCall != nullptr && real->xSetSystemCall != nullptr)
+    if (const auto open = reinterpret_cast<TSystemOpen>(real->xGetSystemCall(real, "open"))) {
+      SystemOpen = open;
+      real->xSetSystemCall(real, "open", reinterpret_cast<sqlite3_syscall_ptr>(RecordingOpen));
+    }
   static sqlite3_vfs vfs;
   vfs.iVersion = 2;
   vfs.szOsFile = static_cast<int>(RealOffset) + real->szOsFile;

@@ -27,6 +27,18 @@
 // The header exchange works on the in-memory side of the transform: a page 1 is decoded
 // before its header string is compared, and encoded after the string was exchanged.
 // Statement journals, write-ahead logs and temporary files are not transformed.
+//
+// Cut files. The default layer answers a read past the end of a file with zeros and
+// SQLITE_IOERR_SHORT_READ, which the engine takes as pages not written yet. For a main
+// database file that holds for bytes it never had; bytes it had when it was opened, or
+// that its connection wrote since (and did not cut off itself), or that lie within the
+// pages its header records, were lost while it was open (a copy over it, a sync tool): such
+// a read fails with SQLITE_IOERR_CORRUPTFS instead of handing the engine a page of zeros.
+//
+// Reasons. A file the layer cannot open leaves the system's error number of its first
+// failed open call as the last error (sqlite3_system_errno), not that of the default
+// layer's retry for reading only: a journal that cannot be made in a full folder is told
+// as "No space left on device", not as the missing file of the retry.
 #pragma once
 
 #include <sqlite3.h>

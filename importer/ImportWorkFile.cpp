@@ -87,6 +87,27 @@ bool IsWorkFileName(const std::string& FileName, const std::string& Stem) {
          FileName.find_first_not_of("0123456789abcdef", head.size()) == std::string::npos;
 }
 
+// The suffixes of the files the database engine keeps beside a database while it works on
+// it: its rollback journal, write-ahead log and shared-memory index.
+constexpr std::string_view EngineSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// The work file name whose engine file FileName is (a work file name of Stem followed by
+// one of EngineSuffixes), or empty.
+std::string WorkFileOfEngineFile(const std::string& FileName, const std::string& Stem) {
+  for (const std::string_view suffix : EngineSuffixes)
+    if (FileName.ends_with(suffix)) {
+      std::string work = FileName.substr(0, FileName.size() - suffix.size());
+      if (IsWorkFileName(work, Stem)) return work;
+    }
+  return std::string();
+}
+
+// Deletes the engine's files beside the work file Path.
+void RemoveEngineFiles(const std::string& Path) {
+  for (const std::string_view suffix : EngineSuffixes)
+    unlink((Path + std::string(suffix)).c_str());
+}
+
 // RandomDigits hexadecimal digits drawn from the system's random source.
 std::string RandomSuffix() {
   static constexpr char Digits[] = "0123456789abcdef";
@@ -133,6 +154,16 @@ int RenameWithoutReplacing(const std::string& From, const std::string& To) {
 std::string ImportTargetProblem(const std::u16string& Dump, const std::u16string& Target) {
   if (IsMemoryName(Target)) return Format(SDatabaseInMemory, {WideToUtf8(Target)});
   if (WideDirectoryExists(Target)) return Format(SDatabaseIsFolder, {WideToUtf8(Target)});
+  // A link that leads to no file takes the name: the finished import could only replace
+  // the link, which the user set up to lead somewhere, or write where it leads, which the
+  // user may not know of. Neither is done behind the user's back: refused before any work.
+  struct stat link {};
+  if (const std::string path = WideNameToSystem(Target);
+      lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    struct stat led {};
+    if (stat(path.c_str(), &led) != 0)
+      return Format(SDatabaseIsBrokenLink, {WideToUtf8(Target), std::strerror(errno)});
+  }
   const std::u16string dump = WideExpandFileName(Dump), target = WideExpandFileName(Target);
   std::error_code error;
   if ((!dump.empty() && dump == target) ||
@@ -202,18 +233,31 @@ void RemoveAbandonedWorkFiles(const std::u16string& Target) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
+    // An engine file whose work file is gone (its import was killed and its work file
+    // removed, by this cleanup or an earlier one): nothing uses it any more. A work file
+    // lives as long as its import holds it, and its engine files are made after it.
+    if (const std::string work = WorkFileOfEngineFile(entry->d_name, stem); !work.empty()) {
+      struct stat st {};
+      if (lstat((folder + work).c_str(), &st) != 0 && errno == ENOENT)
+        unlink((folder + entry->d_name).c_str());
+      continue;
+    }
     if (!IsWorkFileName(entry->d_name, stem)) continue;
     const std::string path = folder + entry->d_name;
     const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     // Removed while this lock is held, the file cannot be taken by its import meanwhile: an
-    // import that locks it afterwards finds its name gone and writes under another.
-    if (file.Get() >= 0 && LockNow(file.Get()) == 0 && NamesOpenFile(path, file.Get()))
+    // import that locks it afterwards finds its name gone and writes under another. Its
+    // engine files go first, so that none outlives it.
+    if (file.Get() >= 0 && LockNow(file.Get()) == 0 && NamesOpenFile(path, file.Get())) {
+      RemoveEngineFiles(path);
       unlink(path.c_str());
+    }
   }
   closedir(dir);
 }
 
-void PlaceDatabase(const std::u16string& WorkName, const std::u16string& Target, bool Replace) {
+std::string PlaceDatabase(const std::u16string& WorkName, const std::u16string& Target,
+                          bool Replace) {
   const std::string work = WideNameToSystem(WorkName), target = WideNameToSystem(Target);
   {
     const TFileDescriptor file(open(work.c_str(), O_RDONLY | O_CLOEXEC));
@@ -227,5 +271,7 @@ void PlaceDatabase(const std::u16string& WorkName, const std::u16string& Target,
   const TFileDescriptor dir(
       open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // A file system that cannot sync a folder (EINVAL) keeps its names by its own means.
-  if (dir.Get() < 0 || (fsync(dir.Get()) != 0 && errno != EINVAL)) RaiseWriteError(Target, errno);
+  if (dir.Get() < 0 || (fsync(dir.Get()) != 0 && errno != EINVAL))
+    return Format(SFolderNotSynced, {WideToUtf8(Target), std::strerror(errno)});
+  return std::string();
 }

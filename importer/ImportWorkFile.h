@@ -17,18 +17,24 @@
 
 // Failure texts of the placement and of the target's check.
 inline constexpr const char* SDatabaseIsFolder = "The database file %s is a folder";
+inline constexpr const char* SDatabaseIsBrokenLink =
+    "The database file %s is a symbolic link that leads to no file (%s): name the file itself "
+    "or remove the link";
 inline constexpr const char* SDumpIsDatabase = "The database file must not be the dump file: %s";
 inline constexpr const char* SDatabaseCreatedMeanwhile =
     "The database file %s was created by someone else while this import ran: it is left as "
     "it is and this import is discarded";
 inline constexpr const char* SCannotWriteDatabase = "Cannot write the database file %s: %s";
+inline constexpr const char* SFolderNotSynced =
+    "The new database %s is in place, but its folder could not be synced to disk: %s";
 inline constexpr const char* SDatabaseInMemory =
     "The database %s is kept in memory only and would be lost when the import ends: name a "
     "file";
 
 // Why an import of Dump cannot write Target (the text of the failure), or empty: Target is
 // a name the database binding keeps in memory (IsMemoryName, in any letter case), so that
-// nothing would outlive the import; or a folder, or the dump itself (under its name or
+// nothing would outlive the import; or a folder, or a symbolic link that leads to no file
+// (SDatabaseIsBrokenLink with the system's reason), or the dump itself (under its name or
 // through a link); or (SCannotWriteDatabase with the system's reason) its folder cannot
 // take new files, or its name or the path of its work file is longer than the folder's
 // file system allows. Checked before any work, so that no import runs to its end only to
@@ -63,12 +69,18 @@ private:
 };
 
 // Deletes the work files beside Target that nobody holds (their import was killed before it
-// could delete them): each is removed only while this process holds its lock. Files whose
-// lock is held are left alone.
+// could delete them): each is removed, with the database engine's files beside it (its
+// "-journal", "-wal" and "-shm"), only while this process holds its lock. Engine files whose
+// work file is gone already are deleted too. Files whose lock is held, and their engine's
+// files, are left alone.
 void RemoveAbandonedWorkFiles(const std::u16string& Target);
 
 // Puts the closed, finished database WorkName in place as Target: syncs it to disk,
 // renames it (replacing an existing Target only when Replace) and syncs the folder. Raises
 // Exception with SDatabaseCreatedMeanwhile when Target exists and Replace is false (WorkName
-// is then left as it is), and with SCannotWriteDatabase when a step fails.
-void PlaceDatabase(const std::u16string& WorkName, const std::u16string& Target, bool Replace);
+// is then left as it is), and with SCannotWriteDatabase when a step before the rename
+// fails. Once renamed, the new database is in place: a folder that cannot be synced then
+// is no failure of the placement, and is told by the result (SFolderNotSynced with Target
+// and the system's reason); empty when every step succeeded.
+std::string PlaceDatabase(const std::u16string& WorkName, const std::u16string& Target,
+                          bool Replace);

@@ -816,7 +816,7 @@ void TImporterThread::Import() {
   // the user cancelled meanwhile.
   Database.reset();
   if (Terminated()) throw Exception(STerminatedByUser);
-  PlaceDatabase(workName, DatabaseFileName, ReplaceExisting);
+  PlacedWarning = PlaceDatabase(workName, DatabaseFileName, ReplaceExisting);
   cleanup.Placed = true;
 }
 

@@ -139,7 +139,9 @@ using TImportProgressEvent = std::function<void(const TProgressDetails& Details)
 // then resumes it. Pause is Suspend/Resume: every thread of the import (the worker, the
 // decoding, compressing and storing threads) stops at its next pause point, and no report
 // reaches OnProgress until Resume. Cancel is Terminate (and Resume when paused).
-// In OnTerminate, ErrorText is empty on success and PageCount tells the pages stored.
+// In OnTerminate, ErrorText is empty on success and PageCount tells the pages stored;
+// PlacedWarning is what failed after the new database was in place (the import succeeded
+// all the same), empty when nothing did.
 // The database is written under a work name of its own beside DatabaseFileName and takes
 // its place only on success (see ImportWorkFile.h): over an existing file only with
 // ReplaceExisting, else only while the name is still free. A failed or cancelled import
@@ -163,6 +165,7 @@ public:
   std::u16string DatabaseFileName;
   std::u16string XmlFileName;
   std::string ErrorText;
+  std::string PlacedWarning;
   std::string Title;
   uint32_t PageCount = 0;
   uint32_t ProgressInterval = 512;

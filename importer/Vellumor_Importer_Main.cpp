@@ -233,7 +233,8 @@ void TfrmMain::ThreadTerminate(TThread* Sender) {
     lblProgress2->SetCaption(u"");
   } else {
     lblProgress->SetCaption(u"Import finished successfully!");
-    lblProgress->SetHint(u"");
+    // What failed once the new database was in place is told where the full texts are.
+    lblProgress->SetHint(Utf8ToWide(thread->PlacedWarning));
     lblProgress2->SetCaption(
         CompletionText(thread->PageCount, TickDiff(StartTick, GetTickCount())));
   }

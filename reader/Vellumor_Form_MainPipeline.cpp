@@ -123,7 +123,8 @@ void TfrmMain::ShowArticleById(int64_t Id) {
   } catch (const EmwDamagedText& e) {
     SaveHistoryPosition();
     ShowDamagedText(e.Title, e);
-    AddHistory(ArticleUrl(e.Title, ""), true, true);
+    // A database file damaged before the page's title was read has no place to keep.
+    if (!e.Title.empty()) AddHistory(ArticleUrl(e.Title, ""), true, true);
     return;
   }
   if (!article) return;

@@ -217,7 +217,11 @@ bool TmwWikiDB::TitleExists(const char* title, int32_t len) {
   if (CacheFindByTitle(title, len)) return true;
   if (!StmtTitleExists) return false;
   BindTitle(*StmtTitleExists, title, len);
-  return StmtTitleExists->StepAndReset() == SQLITE_ROW;
+  try {
+    return StmtTitleExists->StepAndReset() == SQLITE_ROW;
+  } catch (const ESQLite3& e) {
+    RaiseReadError(e, std::string(title, static_cast<size_t>(std::max(len, 0))));
+  }
 }
 
 TmwArticle* TmwWikiDB::GetArticleByTitle(const char* title, int32_t len) {
@@ -225,7 +229,11 @@ TmwArticle* TmwWikiDB::GetArticleByTitle(const char* title, int32_t len) {
   TmwArticleForCache* article = CacheFindByTitle(title, len);
   if (!article && StmtByTitle) {
     BindTitle(*StmtByTitle, title, len);
-    article = FetchArticle(*StmtByTitle);
+    try {
+      article = FetchArticle(*StmtByTitle);
+    } catch (const ESQLite3& e) {
+      RaiseReadError(e, std::string(title, static_cast<size_t>(std::max(len, 0))));
+    }
   }
   return HandOut(article);
 }
@@ -234,7 +242,11 @@ TmwArticle* TmwWikiDB::GetArticleById(int64_t id) {
   TmwArticleForCache* article = CacheFindById(id);
   if (!article && StmtById) {
     StmtById->BindInt64(1, id);
-    article = FetchArticle(*StmtById);
+    try {
+      article = FetchArticle(*StmtById);
+    } catch (const ESQLite3& e) {
+      RaiseReadError(e, std::string());
+    }
   }
   return HandOut(article);
 }
@@ -267,6 +279,21 @@ TmwArticleForCache* TmwWikiDB::FetchArticle(TKySQLite3Statement& statement) {
   TmwArticleForCache* result = article.release();
   CacheAdd(result);
   return result;
+}
+
+void TmwWikiDB::RaiseReadError(const ESQLite3& error, const std::string& title) const {
+  const int code = error.ErrorCode & 0xff;
+  if (code == SQLITE_IOERR || code == SQLITE_CORRUPT) {
+    const std::u16string& fileName = Database->GetDatabaseName();
+    std::string why = DbFileDamage(fileName);
+    // Cut below its header, the file itself no longer tells how: the file layer does.
+    if (why.empty() && Database->Handle != nullptr &&
+        sqlite3_extended_errcode(Database->Handle) == SQLITE_IOERR_CORRUPTFS)
+      why = SDbFileCutWhileOpen;
+    if (!why.empty())
+      throw EmwDamagedText(Format(SDamagedDatabaseFile, {WideToUtf8(fileName), why}), title);
+  }
+  throw error;
 }
 
 TmwArticleForCache* TmwWikiDB::HandOut(TmwArticleForCache* article) {
@@ -368,6 +395,14 @@ void TmwWikiDB::ClearCache() {
 // Random pages and search
 
 int64_t TmwWikiDB::RandomArticleId() {
+  try {
+    return PickRandomArticleId();
+  } catch (const ESQLite3& e) {
+    RaiseReadError(e, std::string());
+  }
+}
+
+int64_t TmwWikiDB::PickRandomArticleId() {
   if (!Database->GetConnected()) return 0;
   const int64_t minId = QueryInt64(*Database, SqlMinId);
   const int64_t maxId = QueryInt64(*Database, SqlMaxId);
@@ -421,37 +456,42 @@ int32_t TmwWikiDB::Search(const std::string& text, int64_t& firstId, std::string
     writer.AddStr("</a></li>");
   };
 
-  if (Database->GetConnected()) {
-    {
-      auto statement = Database->Prepare(SqlSearchWhole);
-      statement->BindStr(1, query);
-      if (statement->Step() == SQLITE_ROW) {
-        writer.AddStr("<p><b>Full Matches</b></p><ul>");
-        do
-          addItem(*statement);
-        while (count <= SearchLimit && statement->Step() == SQLITE_ROW);
-        writer.AddStr("</ul>");
+  try {
+    if (Database->GetConnected()) {
+      {
+        auto statement = Database->Prepare(SqlSearchWhole);
+        statement->BindStr(1, query);
+        if (statement->Step() == SQLITE_ROW) {
+          writer.AddStr("<p><b>Full Matches</b></p><ul>");
+          do
+            addItem(*statement);
+          while (count <= SearchLimit && statement->Step() == SQLITE_ROW);
+          writer.AddStr("</ul>");
+        }
+      }
+      if (fullText || count != 1) {
+        const uint32_t start = GetTickCount();
+        auto statement = Database->Prepare(fullText ? SqlSearchFullText : SqlSearchFrom);
+        statement->BindStr(1, query);
+        if (fullText) statement->BindStr(2, mwFullTextQuery(query));
+        if (statement->Step() == SQLITE_ROW) {
+          writer.AddStr("<p><b>Partial Matches</b></p><ul>");
+          uint32_t elapsed = 0;
+          do {
+            addItem(*statement);
+            elapsed = TickDiff(start, GetTickCount());
+          } while (count <= SearchLimit && elapsed <= timeoutMs && statement->Step() == SQLITE_ROW);
+          if (count > SearchLimit)
+            writer.AddStr(
+                "<li>Too many results. Narrow down your search by adding more terms.</li>");
+          else if (elapsed > timeoutMs)
+            writer.AddStr("<li>Search aborted due to timeout ...</li>");
+          writer.AddStr("</ul>");
+        }
       }
     }
-    if (fullText || count != 1) {
-      const uint32_t start = GetTickCount();
-      auto statement = Database->Prepare(fullText ? SqlSearchFullText : SqlSearchFrom);
-      statement->BindStr(1, query);
-      if (fullText) statement->BindStr(2, mwFullTextQuery(query));
-      if (statement->Step() == SQLITE_ROW) {
-        writer.AddStr("<p><b>Partial Matches</b></p><ul>");
-        uint32_t elapsed = 0;
-        do {
-          addItem(*statement);
-          elapsed = TickDiff(start, GetTickCount());
-        } while (count <= SearchLimit && elapsed <= timeoutMs && statement->Step() == SQLITE_ROW);
-        if (count > SearchLimit)
-          writer.AddStr("<li>Too many results. Narrow down your search by adding more terms.</li>");
-        else if (elapsed > timeoutMs)
-          writer.AddStr("<li>Search aborted due to timeout ...</li>");
-        writer.AddStr("</ul>");
-      }
-    }
+  } catch (const ESQLite3& e) {
+    RaiseReadError(e, std::string());
   }
   if (count == 0) writer.AddStr("<b>No Matches Found</b>");
   html = writer.GetAsString();

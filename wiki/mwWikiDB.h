@@ -92,7 +92,9 @@ public:
   // are asked first. A returned article holds one more reference; hand it back with
   // ReleaseArticle. None when the title or id is not stored or the store is closed.
   // Raises EmwDamagedText with SDamagedPageText (the title and the database file) for a
-  // stored text that does not inflate whole; nothing is cached then.
+  // stored text that does not inflate whole; nothing is cached then. A file cut while it
+  // is open raises EmwDamagedText with SDamagedDatabaseFile (the file and why, the title
+  // asked for) rather than reading lost bytes as zeros; so do RandomArticleId and Search.
   bool TitleExists(const char* title, int32_t len) override;
   TmwArticle* GetArticleByTitle(const char* title, int32_t len) override;
   TmwArticle* GetArticleById(int64_t id) override;
@@ -146,6 +148,13 @@ private:
   TmwArticleForCache* FetchArticle(TKySQLite3Statement& statement);
   // Hands out Article (one more reference) and trims the cache; none stays none.
   TmwArticleForCache* HandOut(TmwArticleForCache* article);
+  // RandomArticleId without the translation of a cut file's errors.
+  int64_t PickRandomArticleId();
+  // Raises Error (an engine error of a read of the open file) again: as EmwDamagedText
+  // with SDamagedDatabaseFile and Title when it tells that the file was cut while open (a
+  // read met the file's end before bytes it held, or the file holds fewer pages than its
+  // header records), else as it is.
+  [[noreturn]] void RaiseReadError(const ESQLite3& error, const std::string& title) const;
 
   std::unique_ptr<TKySQLite3Database> Database;
   TmwArticleForCache* CacheHead = nullptr;

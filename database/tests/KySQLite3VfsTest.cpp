@@ -259,3 +259,79 @@ TEST_F(KySQLite3VfsTest, PageTransformOnFileAndJournal) {
   sqlite3* plain = Connect("coded.dorv", true, false);
   EXPECT_EQ(Exec(plain, "SELECT * FROM t"), SQLITE_NOTADB);
 }
+
+// A database file cut while a connection has it open (by a byte, by part of a page, by a
+// page and a part): each row read afterwards is its own, or the read fails as damage; never
+// another row's bytes or a row gone missing, which is what lost bytes read as zeros give.
+TEST_F(KySQLite3VfsTest, AFileCutWhileOpenReadsAsDamageNeverAsZeros) {
+  constexpr int Rows = 300;
+  const auto body = [](int id) { return std::to_string(id) + std::string(1500, 'a' + id % 26); };
+  for (const int cut : {1, 1000, 4096 + 1}) {
+    SCOPED_TRACE(cut);
+    const std::string name = "cut" + std::to_string(cut) + ".dorv";
+    {
+      sqlite3* writer = Connect(name, true);
+      ASSERT_EQ(Exec(writer, "PRAGMA page_size=4096; CREATE TABLE t(id INTEGER PRIMARY KEY, b)"),
+                SQLITE_OK);
+      ASSERT_EQ(Exec(writer, "BEGIN"), SQLITE_OK);
+      for (int id = 1; id <= Rows; ++id)
+        ASSERT_EQ(
+            Exec(writer,
+                 ("INSERT INTO t VALUES(" + std::to_string(id) + ",'" + body(id) + "')").c_str()),
+            SQLITE_OK);
+      ASSERT_EQ(Exec(writer, "COMMIT"), SQLITE_OK);
+      Close(writer);
+    }
+    sqlite3* reader = Connect(name, true, false);
+    EXPECT_EQ(QueryText(reader, "SELECT b FROM t WHERE id=1"), body(1));
+    const fs::path path = Dir / name;
+    fs::resize_file(path, fs::file_size(path) - cut);
+    int damaged = 0;
+    for (int id = 1; id <= Rows; ++id) {
+      sqlite3_stmt* stmt = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT b FROM t WHERE id=?", -1, &stmt, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_int(stmt, 1, id);
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW) {
+        const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        EXPECT_TRUE(text == body(id)) << id << " reads " << text.substr(0, 8);
+      } else {
+        // A whole page cut off is found by the engine itself: fewer pages than recorded.
+        EXPECT_TRUE(sqlite3_extended_errcode(reader) == SQLITE_IOERR_CORRUPTFS ||
+                    sqlite3_extended_errcode(reader) == SQLITE_CORRUPT)
+            << id << ": " << sqlite3_errmsg(reader);
+        ++damaged;
+      }
+      sqlite3_finalize(stmt);
+    }
+    EXPECT_GT(damaged, 0);
+    Close(reader);
+  }
+}
+
+// A file this connection writes grows past what it held when it was opened: reads of what
+// was never written yet stay short reads of zeros, as the engine expects.
+TEST_F(KySQLite3VfsTest, BytesAFileNeverHeldStayAShortRead) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(KySQLite3VfsName);
+  ASSERT_NE(vfs, nullptr);
+  const std::string path = (Dir / "new.dorv").string();
+  std::vector<char> memory(static_cast<size_t>(vfs->szOsFile));
+  auto* file = reinterpret_cast<sqlite3_file*>(memory.data());
+  int outFlags = 0;
+  ASSERT_EQ(vfs->xOpen(vfs, path.c_str(), file,
+                       SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &outFlags),
+            SQLITE_OK);
+  const sqlite3_io_methods* io = file->pMethods;
+  const std::string page(4096, 'p');
+  ASSERT_EQ(io->xWrite(file, page.data(), 4096, 0), SQLITE_OK);
+  std::string got(4096, '?');
+  EXPECT_EQ(io->xRead(file, got.data(), 4096, 4096), SQLITE_IOERR_SHORT_READ);
+  EXPECT_EQ(got, std::string(4096, '\0'));
+  // Bytes it wrote, cut off by someone else, are damage; cut off by itself, they are gone.
+  ASSERT_EQ(truncate(path.c_str(), 4000), 0);
+  EXPECT_EQ(io->xRead(file, got.data(), 4096, 0), SQLITE_IOERR_CORRUPTFS);
+  ASSERT_EQ(io->xTruncate(file, 0), SQLITE_OK);
+  EXPECT_EQ(io->xRead(file, got.data(), 4096, 0), SQLITE_IOERR_SHORT_READ);
+  EXPECT_EQ(io->xClose(file), SQLITE_OK);
+}

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -37,6 +38,8 @@ struct TSyncEvent {
 std::mutex SyncMutex;
 std::string WatchedTarget;
 std::vector<TSyncEvent> SyncEvents;
+// A folder whose sync fails (with EIO), as a failing disk makes it; empty for none.
+std::string FailingFolderSync;
 
 ino_t InodeOf(const std::string& Path) {
   struct stat st {};
@@ -70,6 +73,10 @@ extern "C" int fsync(int Fd) {
           readlink(("/proc/self/fd/" + std::to_string(Fd)).c_str(), path.data(), path.size());
       path.resize(length > 0 ? static_cast<size_t>(length) : 0);
       SyncEvents.push_back({path, st.st_ino, InodeOf(WatchedTarget)});
+      if (path == FailingFolderSync) {
+        errno = EIO;
+        return -1;
+      }
     }
   }
   return static_cast<int>(syscall(SYS_fsync, Fd));
@@ -114,6 +121,34 @@ TEST(ImportWorkFile, AFolderAsTargetIsRefusedBeforeAnyWork) {
   EXPECT_TRUE(FilesIn(folder.Path()).empty());
   for (const std::string& file : FilesIn(folder.Path().parent_path()))
     EXPECT_FALSE(file.starts_with(folder.Path().filename().string() + ".import-")) << file;
+}
+
+TEST(ImportWorkFile, ALinkThatLeadsToNoFileIsRefusedBeforeAnyWork) {
+  // The name is taken, by a link the user set up: the import neither replaces the link nor
+  // writes where it leads, and says so before any work, not after it.
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  TempFolder folder;
+  const std::filesystem::path missing = folder.Path() / "missing.dorv";
+  const std::filesystem::path loop = folder.Path() / "loop.dorv";
+  std::filesystem::create_symlink(missing, folder.Path() / "dangling.dorv");
+  std::filesystem::create_symlink(loop, loop);
+  const std::pair<std::string, std::string> cases[] = {
+      {"dangling.dorv", "No such file or directory"},
+      {"loop.dorv", "Too many levels of symbolic links"},
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    const std::string target = (folder.Path() / name).string();
+    const TImportRun run =
+        RunImport(dump.WidePath(), SystemNameToWide(target), 64 << 20, 512, nullptr, 0, false);
+    EXPECT_EQ(run.ErrorText, "The database file " + target +
+                                 " is a symbolic link that leads to no file (" + reason +
+                                 "): name the file itself or remove the link");
+    EXPECT_TRUE(run.Reports.empty());
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"dangling.dorv", "loop.dorv"}));
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(folder.Path() / "dangling.dorv"), missing);
 }
 
 TEST(ImportWorkFile, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
@@ -261,6 +296,65 @@ TEST(ImportWorkFile, TheFileIsSyncedBeforeItTakesItsNameAndTheFolderAfter) {
     ASSERT_NE(dir, SyncEvents.end());
     EXPECT_EQ(dir->Target, placed);
   }
+}
+
+TEST(ImportWorkFile, AFolderThatCannotBeSyncedAfterThePlacementIsNoFailure) {
+  // The rename has put the new database in place: the import has succeeded, and what
+  // failed afterwards is told beside the success.
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  TempFolder folder;
+  const std::string target = (folder.Path() / "synced.dorv").string();
+  folder.Write("synced.dorv", "old");
+  {
+    std::lock_guard<std::mutex> lock(SyncMutex);
+    WatchedTarget = target;
+    FailingFolderSync = folder.Path().string();
+  }
+  const TImportRun run = RunImport(dump.WidePath(), SystemNameToWide(target));
+  {
+    std::lock_guard<std::mutex> lock(SyncMutex);
+    WatchedTarget.clear();
+    FailingFolderSync.clear();
+  }
+  EXPECT_EQ(run.ErrorText, "");
+  EXPECT_EQ(run.PlacedWarning, "The new database " + target +
+                                   " is in place, but its folder could not be synced to disk: "
+                                   "Input/output error");
+  EXPECT_EQ(run.PageCount, 2u);
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"synced.dorv"});
+  EXPECT_EQ(TReadConnection(target).Int("SELECT count(*) FROM t"), 2);
+}
+
+TEST(ImportWorkFile, TheEngineFilesOfAbandonedWorkFilesGoWithThem) {
+  // A killed import can leave the engine's journal (or log and index) beside its work
+  // file, or alone once its work file was removed; the next import removes them, and
+  // never those of a work file whose import still runs, nor the target's own.
+  TTempFile dump(".xml.bz2");
+  dump.Write(OnePageDump());
+  TempFolder folder;
+  const std::u16string target = SystemNameToWide((folder.Path() / "wiki.dorv").string());
+  const auto fileName = [](const std::u16string& Path) {
+    return std::filesystem::path(WideNameToSystem(Path)).filename().string();
+  };
+  TWorkFileLock liveLock;
+  const std::string live = fileName(liveLock.Create(target));
+  const std::string alone = fileName(ImportWorkName(target));
+  const std::string abandoned = fileName(ImportWorkName(target));
+  folder.Write(abandoned, "abandoned");
+  std::set<std::string> kept = {live, "wiki.dorv-journal",
+                                "other.dorv.import-" + std::string(32, '1') + "-journal",
+                                alone + "-other"};
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    kept.insert(live + suffix);
+    folder.Write(alone + suffix, "left by a killed import");
+    folder.Write(abandoned + suffix, "left by a killed import");
+  }
+  for (const std::string& file : kept)
+    if (file != live) folder.Write(file, "kept");
+  ASSERT_EQ(RunImport(dump.WidePath(), target).ErrorText, "");
+  kept.insert("wiki.dorv");
+  EXPECT_EQ(FilesIn(folder.Path()), kept);
 }
 
 TEST(ImportWorkFile, NamesAsLongAsTheFileSystemAllowsAreImported) {

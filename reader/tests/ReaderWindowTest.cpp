@@ -652,6 +652,42 @@ TEST_F(ReaderWindow, ADamagedPageTextShowsAnErrorPage) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// The database file cut while the reader has it open (a copy over it, a sync tool): every
+// page then shows its own text or an error page naming the file and its damage, never
+// another page's text under its title, and never "not found" for a page that is there.
+TEST_F(ReaderWindow, ADatabaseCutWhileOpenShowsItsDamage) {
+  const std::vector<TestWikiPage> pages = TestWikiPages(300);
+  for (const size_t cut : {size_t(1), size_t(1000)}) {
+    SCOPED_TRACE(cut);
+    const std::string database = Folder() + "cut" + std::to_string(cut) + ".dorv";
+    WriteTestWikiFile(database, TestWikiSite(), pages);
+    Start({SystemNameToWide(database), u"P1"});
+    ASSERT_TRUE(Shows("The first section of page 1 tells"));
+    const size_t size = std::filesystem::file_size(database);
+    std::filesystem::resize_file(database, size - cut);
+    const std::string message = "The database file " + database + " is damaged: its " +
+                                std::to_string(size - cut) +
+                                " bytes are not a whole number of its 2048-byte pages";
+    int damaged = 0;
+    for (const TestWikiPage& page : pages) {
+      const std::string n = std::to_string(page.Id);
+      Form().Navigate("/wiki/" + page.Title, -1, false);
+      EXPECT_EQ(Reader().CurrentUrl(), "/wiki/" + page.Title);
+      EXPECT_TRUE(Shows("<h1>" + page.Title + "</h1>")) << page.Title;
+      if (Shows("<b>Error:</b> " + message + "</p>")) {
+        ++damaged;
+        EXPECT_EQ(UTF8Encode(Panel(0)), message);
+      } else {
+        EXPECT_TRUE(Shows("The first section of page " + n + " tells"))
+            << page.Title << ": " << Reader().ViewerHtml().substr(0, 3000);
+      }
+    }
+    EXPECT_GT(damaged, 0);
+    EXPECT_TRUE(Errors.empty());
+    Stop();
+  }
+}
+
 TEST_F(ReaderWindow, ATitleWithAFragmentAtStartScrollsToIt) {
   Start({Sample(), u"Albert Einstein#External links"});
   EXPECT_EQ(Caption(), u"Vellumor 1.1.0 | sample.dorv | Albert Einstein");

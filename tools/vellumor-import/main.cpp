@@ -5,7 +5,8 @@
 // (the work file is deleted, an existing OUT kept); so do a standard output that can no
 // longer be written (SIGPIPE) before the new database is in place, and the file size limit
 // (SIGXFSZ), with an error; once the new database is in place, a failed write to the
-// output is only reported on the standard error, the import having succeeded. An existing
+// output, like a folder that cannot be synced after the rename, is only reported on the
+// standard error, the import having succeeded. An existing
 // OUT is replaced only with --force, and only by an import that succeeds; without it, a
 // file that appears under OUT during the import is kept and the import fails. A folder, a
 // name that cannot be written and an in-memory name as OUT are refused at once.
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
 
   TProgressPrinter printer;
   bool done = false;
-  std::string errorText;
+  std::string errorText, placedWarning;
   uint32_t pageCount = 0;
   TImporterThread* thread = new TImporterThread();
   thread->XmlFileName = dump;
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   thread->OnTerminate = [&](TThread* Sender) {
     const TImporterThread& worker = *static_cast<TImporterThread*>(Sender);
     errorText = worker.ErrorText;
+    placedWarning = worker.PlacedWarning;
     pageCount = worker.PageCount;
     done = true;
   };
@@ -159,6 +161,7 @@ int main(int argc, char** argv) {
   // succeeded, whatever became of the output: the failed write is only reported. Before,
   // an output that could not be written cancelled the import and is its failure.
   if (errorText.empty()) {
+    if (!placedWarning.empty()) std::fprintf(stderr, "%s\n", placedWarning.c_str());
     if (!outputError.empty()) std::fprintf(stderr, "%s\n", outputError.c_str());
     return 0;
   }

@@ -110,6 +110,7 @@ RunImport(const std::u16string& Dump, const std::u16string& Database, uint64_t M
   };
   thread->OnTerminate = [&](TThread* Sender) {
     run.ErrorText = static_cast<TImporterThread*>(Sender)->ErrorText;
+    run.PlacedWarning = static_cast<TImporterThread*>(Sender)->PlacedWarning;
     run.PageCount = static_cast<TImporterThread*>(Sender)->PageCount;
     done = true;
   };
@@ -244,9 +245,10 @@ std::string TFullDisk::Folder() {
   return mountPoint.Path().string();
 }
 
-void TFullDisk::Serve(int SizeKiB, const TBody& Body) {
+void TFullDisk::Serve(int SizeKiB, const TBody& Body, int Inodes) {
   const std::string folder = Folder();
-  const std::string options = "size=" + std::to_string(SizeKiB) + "k";
+  std::string options = "size=" + std::to_string(SizeKiB) + "k";
+  if (Inodes != 0) options += ",nr_inodes=" + std::to_string(Inodes);
   if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     // No result: the run outside skips the test.
     std::fprintf(stderr, "Cannot mount a tmpfs on %s: %s\n", folder.c_str(), std::strerror(errno));

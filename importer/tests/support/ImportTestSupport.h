@@ -51,6 +51,7 @@ std::vector<std::string> FilesBeside(const std::string& Path);
 // The outcome of one import.
 struct TImportRun {
   std::string ErrorText;
+  std::string PlacedWarning;
   uint32_t PageCount = 0;
   std::vector<TProgressDetails> Reports;
 };
@@ -97,7 +98,8 @@ std::string Inflate(const void* Data, int Length);
 
 // A test body run on a file system that is full after a few KiB: this test program runs
 // the current test once more in a private mount namespace (made by `unshare`, as root or
-// in a user namespace), where a tmpfs of SizeKiB is mounted on an empty folder. In that
+// in a user namespace), where a tmpfs of SizeKiB (and of Inodes files and folders, its
+// root included, when not 0) is mounted on an empty folder. In that
 // run, Body gets Input and the folder, and what it returns comes back from Run. Run gives
 // nothing when no such namespace can be made here (the test is then skipped).
 class TFullDisk {
@@ -106,7 +108,7 @@ public:
   // True in the run inside the namespace: the test hands its body to Serve and ends.
   static bool Inside();
   // Inside the namespace: mounts the small file system, runs Body and passes its result out.
-  static void Serve(int SizeKiB, const TBody& Body);
+  static void Serve(int SizeKiB, const TBody& Body, int Inodes = 0);
   // Outside: runs the current test inside a namespace with Input; the body's result.
   static std::optional<std::string> Run(const std::string& Input);
   // The folder the small file system is mounted on (the same inside and outside).

@@ -184,6 +184,26 @@ TEST(ImportTool, AFullDiskNamesTheDatabaseFileAndKeepsTheOldOne) {
                        "an earlier database: full.dorv");
 }
 
+TEST(ImportTool, AFolderOutOfInodesIsNamedAsFull) {
+  // Room for the work file but for no other file: the engine cannot make its journal, and
+  // the message says why, as for a database file that cannot be opened.
+  const auto body = [](const std::string& Dump, const std::string& Folder) {
+    const TToolRun run = RunTool(Dump, Folder + "/x.dorv");
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+      files += " " + entry.path().filename().string();
+    return std::to_string(run.Status) + " " + run.Err + ":" + files;
+  };
+  if (TFullDisk::Inside()) return TFullDisk::Serve(1024, body, 2);
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(20)));
+  const std::optional<std::string> text = TFullDisk::Run(dump.Path());
+  if (!text) GTEST_SKIP() << "no private mount namespace for a small file system here";
+  EXPECT_EQ(*text, "1 Error: Cannot create the database file " + TFullDisk::Folder() +
+                       "/x.dorv: SQLite Error 14 - unable to open database file (No space left "
+                       "on device)\n:");
+}
+
 TEST(ImportTool, StopSignalsCancelCleanlyAndKeepTheOldDatabase) {
   TTempFile dump(".xml.bz2");
   dump.Write(Bzip2(RandomTextDumpXml(40000)));
