@@ -175,9 +175,8 @@ void TDumpPrologCheck::OnExternalSubset(void* Context, const xmlChar*, const xml
   Of(Context).CheckEntities();
 }
 
-void TDumpPrologCheck::OnStartElement(void* Context, const xmlChar*, const xmlChar*,
-                                      const xmlChar*, int, const xmlChar**, int, int,
-                                      const xmlChar**) {
+void TDumpPrologCheck::OnStartElement(void* Context, const xmlChar*, const xmlChar*, const xmlChar*,
+                                      int, const xmlChar**, int, int, const xmlChar**) {
   TDumpPrologCheck& check = Of(Context);
   check.CheckEntities();
   check.FRootStarted = true;
@@ -207,12 +206,16 @@ void TDumpPrologCheck::CheckEntities() {
   FEntitiesChecked = true;
   xmlDocPtr doc = FContext->myDoc;
   if (doc == nullptr || doc->intSubset == nullptr || doc->intSubset->entities == nullptr) return;
+  // The largest entity is named; of several too large, the one declared first (the others
+  // are likely made of it).
   struct TScan {
+    TDumpPrologCheck& Check;
     TEntitySizes Sizes;
     uint64_t Total = 0;
-    xmlEntityPtr Largest = nullptr;
+    std::string Largest;
+    int LargestLine = 0;
     uint64_t LargestSize = 0;
-  } scan{TEntitySizes(doc)};
+  } scan{*this, TEntitySizes(doc), 0, std::string(), 0, 0};
   try {
     xmlHashScan(
         static_cast<xmlHashTablePtr>(doc->intSubset->entities),
@@ -222,18 +225,21 @@ void TDumpPrologCheck::CheckEntities() {
           if (entity->etype != XML_INTERNAL_GENERAL_ENTITY) return;
           const uint64_t size = s.Sizes.Of(entity);
           s.Total = std::min(s.Total + size, TooLarge);
-          if (s.Largest == nullptr || size > s.LargestSize) {
-            s.Largest = entity;
+          const std::string name = reinterpret_cast<const char*>(entity->name);
+          const auto found = s.Check.FDeclarationLines.find(name);
+          const int line = found != s.Check.FDeclarationLines.end() ? found->second : 0;
+          if (s.Largest.empty() || size > s.LargestSize ||
+              (size == s.LargestSize && line < s.LargestLine)) {
+            s.Largest = name;
+            s.LargestLine = line;
             s.LargestSize = size;
           }
         },
         &scan);
     if (scan.Total <= EntityExpansionLimit) return;
     if (scan.LargestSize > EntityExpansionLimit) {
-      const std::string name = reinterpret_cast<const char*>(scan.Largest->name);
-      const auto line = FDeclarationLines.find(name);
-      FRefusal = Format(SEntityTooLarge, {name, line != FDeclarationLines.end() ? line->second : 0,
-                                          FDumpName, EntityExpansionLimit});
+      FRefusal = Format(SEntityTooLarge,
+                        {scan.Largest, scan.LargestLine, FDumpName, EntityExpansionLimit});
     } else {
       FRefusal = Format(SEntitiesTooLarge, {FDumpName, EntityExpansionLimit});
     }
@@ -259,7 +265,8 @@ xmlEntityPtr TEntityText::Use(xmlDocPtr Doc, const std::string& Name, long Line)
   if (size > EntityExpansionLimit)
     throw Exception(Format(SEntityTooLarge, {Name, Line, FDumpName, EntityExpansionLimit}));
   const uint64_t allowance =
-      EntityExpansionLimit + EntityAmplification * static_cast<uint64_t>(std::max<int64_t>(FBytesRead, 0));
+      EntityExpansionLimit +
+      EntityAmplification * static_cast<uint64_t>(std::max<int64_t>(FBytesRead, 0));
   FCharged += size;
   if (FCharged > allowance)
     throw Exception(Format(SEntityBeyondBudget, {Name, Line, FDumpName, allowance}));
@@ -267,10 +274,8 @@ xmlEntityPtr TEntityText::Use(xmlDocPtr Doc, const std::string& Name, long Line)
 }
 
 const TEntityText::TExpansion& TEntityText::Expand(xmlDocPtr Doc, xmlEntityPtr Entity,
-                                                   const std::string& Name, long Line,
-                                                   int Depth) {
-  if (const auto found = FExpansions.find(Entity); found != FExpansions.end())
-    return found->second;
+                                                   const std::string& Name, long Line, int Depth) {
+  if (const auto found = FExpansions.find(Entity); found != FExpansions.end()) return found->second;
   if (Depth > MaxEntityDepth) Fail(SEntityTooDeep, Name, Line);
   TExpansion expansion;
   const std::string_view content = ContentOf(Entity);

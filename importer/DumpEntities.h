@@ -127,8 +127,8 @@ public:
   void Reference(xmlDocPtr Doc, xmlNodePtr Reference, long Line, std::string* Text);
   // The value of the attribute LocalName of Element in the namespace NamespaceUri (nullptr:
   // none), its entities expanded; false without one. Raises as Reference.
-  bool Attribute(xmlDocPtr Doc, xmlNodePtr Element, const char* LocalName,
-                 const char* NamespaceUri, std::string& Value);
+  bool Attribute(xmlDocPtr Doc, xmlNodePtr Element, const char* LocalName, const char* NamespaceUri,
+                 std::string& Value);
 
 private:
   struct TExpansion {
@@ -137,8 +137,8 @@ private:
   };
   // The expansion of Entity, taken once; raises for what Reference refuses. Name and Line
   // name the reference in the failure texts; Depth counts the entities it is nested in.
-  const TExpansion& Expand(xmlDocPtr Doc, xmlEntityPtr Entity, const std::string& Name,
-                           long Line, int Depth);
+  const TExpansion& Expand(xmlDocPtr Doc, xmlEntityPtr Entity, const std::string& Name, long Line,
+                           int Depth);
   // Appends the text of the node list First (of an entity or an attribute) to Out.
   void AppendNodes(xmlDocPtr Doc, xmlNodePtr First, TExpansion& Out, long Line, int Depth);
   // The entity named Name of Doc, charged for one use; raises for what Reference refuses.
