@@ -219,8 +219,11 @@ public:
     case NodeEntityReference:
       // An entity the document type declares: its text where a value is read; elsewhere
       // nothing, as text there is nothing.
-      FEntities.Reference(xmlTextReaderCurrentDoc(Reader), xmlTextReaderCurrentNode(Reader),
-                          ReferenceLine(Reader), GathersText(FState) ? &FValue : nullptr);
+      // (The document is taken from the node: asking the reader for it would keep it from
+      // being freed with the reader.)
+      if (xmlNodePtr node = xmlTextReaderCurrentNode(Reader); node != nullptr)
+        FEntities.Reference(node->doc, node, ReferenceLine(Reader),
+                            GathersText(FState) ? &FValue : nullptr);
       break;
     default:
       break;
@@ -247,8 +250,9 @@ private:
   // the reader's element into Value, its entities expanded; false without one.
   bool ReadAttribute(xmlTextReaderPtr Reader, const char* LocalName, const char* NamespaceUri,
                      std::string& Value) {
-    return FEntities.Attribute(xmlTextReaderCurrentDoc(Reader), xmlTextReaderCurrentNode(Reader),
-                               LocalName, NamespaceUri, Value);
+    xmlNodePtr element = xmlTextReaderCurrentNode(Reader);
+    return element != nullptr &&
+           FEntities.Attribute(element->doc, element, LocalName, NamespaceUri, Value);
   }
 
   // The line of the entity reference the reader stands on. A reference has no line of its
