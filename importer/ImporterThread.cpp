@@ -11,6 +11,7 @@
 
 #include "database/KySQLite3Api.h"
 #include "database/KySQLite3Tokenizer.h"
+#include "importer/DumpEntities.h"
 #include "importer/KyXmlBZip2.h"
 #include "importer/PageBatch.h"
 #include "platform/rtl/Classes.h"
@@ -24,11 +25,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +61,7 @@ constexpr int64_t CutDocumentSlack = 256;
 constexpr int NodeElement = 1;
 constexpr int NodeText = 3;
 constexpr int NodeCData = 4;
+constexpr int NodeEntityReference = 5;
 constexpr int NodeWhitespace = 13;
 constexpr int NodeSignificantWhitespace = 14;
 constexpr int NodeEndElement = 15;
@@ -115,15 +122,6 @@ std::function<void(sqlite3_stmt*)> BindPair(const std::string& First, const std:
   };
 }
 
-// The value of the attribute Name of the reader's element into Value; false without one.
-bool ReadAttribute(xmlTextReaderPtr Reader, const char* Name, std::string& Value) {
-  xmlChar* value = xmlTextReaderGetAttribute(Reader, BAD_CAST Name);
-  if (value == nullptr) return false;
-  Value = reinterpret_cast<const char*>(value);
-  xmlFree(value);
-  return true;
-}
-
 // Steps a page statement once and resets it for the next page. A failing step is raised
 // with its own message (taken before the reset, which would replace it by a generic one).
 void StepAndReset(sqlite3_stmt* Statement) {
@@ -152,7 +150,8 @@ public:
               std::function<void()> PageStored, TPausePoint Pause)
       : FDatabase(Database), FInput(Input), FStoredTitle(StoredTitle), FPageCount(PageCount),
         FStoredPosition(StoredPosition), FPageStored(std::move(PageStored)),
-        FBatch(BatchBudget, Helpers, std::move(Pause)) {}
+        FBatch(BatchBudget, Helpers, std::move(Pause)),
+        FEntities(Input.FileName, Input.BytesDelivered) {}
 
   // Hands the pages of the batch flushed before to the store thread and starts compressing
   // the pages read since; with Drain, stores every page read. Each page stored is followed
@@ -217,6 +216,15 @@ public:
       if (name != nullptr) EndElement(name);
       break;
     }
+    case NodeEntityReference:
+      // An entity the document type declares: its text where a value is read; elsewhere
+      // nothing, as text there is nothing.
+      // (The document is taken from the node: asking the reader for it would keep it from
+      // being freed with the reader.)
+      if (xmlNodePtr node = xmlTextReaderCurrentNode(Reader); node != nullptr)
+        FEntities.Reference(node->doc, node, ReferenceLine(Reader),
+                            GathersText(FState) ? &FValue : nullptr);
+      break;
     default:
       break;
     }
@@ -238,6 +246,24 @@ private:
     }
   }
 
+  // The value of the attribute LocalName (in the namespace NamespaceUri, nullptr for none) of
+  // the reader's element into Value, its entities expanded; false without one.
+  bool ReadAttribute(xmlTextReaderPtr Reader, const char* LocalName, const char* NamespaceUri,
+                     std::string& Value) {
+    xmlNodePtr element = xmlTextReaderCurrentNode(Reader);
+    return element != nullptr &&
+           FEntities.Attribute(element->doc, element, LocalName, NamespaceUri, Value);
+  }
+
+  // The line of the entity reference the reader stands on. A reference has no line of its
+  // own: in a value, the line of the value's element (the reader frees the nodes it has
+  // passed, so the nodes before the reference are gone); elsewhere the parser's line, which
+  // is the reference's or a little past it.
+  long ReferenceLine(xmlTextReaderPtr Reader) const {
+    return GathersText(FState) ? xmlGetLineNo(xmlTextReaderCurrentNode(Reader))
+                               : xmlTextReaderGetParserLineNumber(Reader);
+  }
+
   void Enter(TReadState State) {
     FState = State;
     FValue.clear();
@@ -248,7 +274,7 @@ private:
     case rsStart:
       if (std::strcmp(Name, "mediawiki") == 0) {
         std::string lang;
-        if (ReadAttribute(Reader, "xml:lang", lang)) {
+        if (ReadAttribute(Reader, "lang", reinterpret_cast<const char*>(XML_XML_NAMESPACE), lang)) {
           WaitStored();
           FDatabase.SetOption("lang", lang);
         }
@@ -281,7 +307,7 @@ private:
     case rsNamespace:
       if (std::strcmp(Name, "namespace") == 0) {
         std::string key;
-        FHasKey = ReadAttribute(Reader, "key", key);
+        FHasKey = ReadAttribute(Reader, "key", nullptr, key);
         if (FHasKey) FKey = Integer(key);
         Enter(rsNamespace);
       }
@@ -338,6 +364,8 @@ private:
     case rsPage:
       if (std::strcmp(Name, "page") == 0) {
         if (!FHasPageId) Fail(Format(SPageWithoutId, {FTitle}));
+        // A page is found by its title: one without cannot be stored.
+        if (FTitle.empty()) Fail(Format(SPageWithoutTitle, {IntToStr(FPageId)}));
         Queue();
         Enter(rsMediaWiki);
       }
@@ -404,6 +432,8 @@ private:
   TPageBatch FBatch;
   std::string FRootName;
   bool FRootEnded = false;
+  // The expansion of the dump's own entities.
+  TEntityText FEntities;
 };
 
 // True when Text, apart from white space after it, ends with the end tag of the element
@@ -419,6 +449,30 @@ bool EndsWithEndTag(const std::string& Text, const std::string& Name) {
     --end;
   const std::string tag = "</" + Name;
   return end >= tag.size() && Text.compare(end - tag.size(), tag.size(), tag) == 0;
+}
+
+// The open-file failure for the dump Name with the system's reason, worded as the database
+// binding words its own.
+std::string OpenFailure(const std::u16string& Name, const std::string& Reason) {
+  return Format(SFOpenError, {WideToUtf8(WideExpandFileName(Name))}) + ": " + Reason;
+}
+
+// Why the dump Name cannot be read, found before any work: "File not found: " and the name
+// for a name that does not exist, else the open-file failure with the system's reason (a
+// folder, a name too long, a file without read permission); empty when it can be read.
+std::string DumpProblem(const std::u16string& Name) {
+  const std::string path = WideNameToSystem(Name);
+  struct stat status {};
+  int error = 0;
+  if (stat(path.c_str(), &status) != 0)
+    error = errno;
+  else if (S_ISDIR(status.st_mode))
+    error = EISDIR;
+  else if (access(path.c_str(), R_OK) != 0)
+    error = errno;
+  if (error == 0) return std::string();
+  if (error == ENOENT) return SFileNotFound + WideToUtf8(Name);
+  return OpenFailure(Name, std::strerror(error));
 }
 
 // The text of the exception being handled.
@@ -650,12 +704,16 @@ void TImporterThread::Execute() {
   }
 }
 
-std::string TImporterThread::ReadFailure(const std::string& RootName, bool RootEnded,
-                                         int64_t Consumed) const {
+std::string TImporterThread::ReadFailure(const std::string& RootName, bool RootStarted,
+                                         bool RootEnded, int64_t Consumed) const {
   const TXmlBZip2Context* context = XmlBZip2ContextOf(Input);
   // A failing input comes first: the XML library's complaint is only its consequence.
   if (context != nullptr && !context->ErrorText.empty()) return context->ErrorText;
-  if (RootName.empty()) return Format(SDumpHoldsNoXml, {DumpName});
+  // A fault of a root element the reader did not reach (bad bytes in the first lines) is
+  // told as the XML library tells it.
+  if (RootName.empty() && (!RootStarted || XmlErrorText.empty()))
+    return Format(SDumpHoldsNoXml, {DumpName});
+  if (RootName.empty()) return XmlErrorText;
   // The whole input was handed out and the parser failed at its very end, with the root
   // element still open and its end tag nowhere at the input's end: the document was cut
   // off. A mismatched end tag, or any fault in a document whose text does end with the
@@ -676,7 +734,8 @@ std::string TImporterThread::ReadFailure(const std::string& RootName, bool RootE
 void TImporterThread::Import() {
   DumpName = WideToUtf8(XmlFileName);
   const std::string& dumpName = DumpName;
-  if (!WideFileExists(XmlFileName)) throw Exception(SFileNotFound + dumpName);
+  if (const std::string problem = DumpProblem(XmlFileName); !problem.empty())
+    throw EFOpenError(problem);
   // A database kept in memory (the programs refuse such a target; a check of a dump
   // imports into one) is written as it is. A file that can never take the database is
   // refused before any work.
@@ -727,12 +786,18 @@ void TImporterThread::Import() {
 
   HANDLE dump = WideFileOpen(XmlFileName, fmOpenRead | fmShareDenyWrite);
   if (dump == INVALID_HANDLE_VALUE)
-    throw EFOpenError(Format(SFOpenError, {WideToUtf8(WideExpandFileName(XmlFileName))}));
+    throw EFOpenError(OpenFailure(XmlFileName, SysErrorMessage(GetLastError())));
   DumpSize = GetFileSize64(dump);
   // Every thread of the import pauses with the worker: a paused import reads, decodes,
   // compresses and stores nothing until it is continued.
   const TPausePoint pause = [this] { SafePoint(); };
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads, pause);
+  // The dump's prolog is checked before the reader, whose guards against runaway entity
+  // expansion are lifted below, sees any of it.
+  const auto prolog = std::make_shared<TDumpPrologCheck>(dumpName);
+  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads, pause,
+                              [prolog](const char* Data, size_t Length, bool Last) {
+                                return prolog->Check(Data, Length, Last);
+                              });
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
@@ -743,7 +808,9 @@ void TImporterThread::Import() {
     ErrorText = SErrorOpening + dumpName;
     return;
   }
-  // Page texts above the library's default limit of 10 MB are accepted.
+  // Page texts above the library's default limit of 10 MB are accepted. This also lifts the
+  // library's guards against entities that expand without bound: the prolog check and the
+  // expansion of the dump's entities (DumpEntities.h) bound them instead.
   xmlTextReaderSetup(reader, nullptr, nullptr, nullptr, XML_PARSE_HUGE);
   xmlTextReaderSetStructuredErrorHandler(reader, XmlErrorHandler, this);
 
@@ -770,8 +837,8 @@ void TImporterThread::Import() {
       if (Terminated()) throw Exception(STerminatedByUser);
       if (result != 0 || !XmlErrorText.empty())
         throw Exception(SXmlParserError + IntToStr(result) + ": " +
-                        ReadFailure(dumpReader.RootName(), dumpReader.RootEnded(),
-                                    xmlTextReaderByteConsumed(reader)));
+                        ReadFailure(dumpReader.RootName(), prolog->RootStarted(),
+                                    dumpReader.RootEnded(), xmlTextReaderByteConsumed(reader)));
       dumpReader.Flush(true);
       // The whole dump has been read and every page in it stored.
       StoredPosition = DumpSize;
@@ -844,16 +911,7 @@ void XmlErrorHandler(void* Thread, xmlErrorPtr Error) {
   TImporterThread& thread = *static_cast<TImporterThread*>(Thread);
   if (Error == nullptr || Error->level < XML_ERR_ERROR || !thread.XmlErrorText.empty()) return;
   try {
-    std::string message = Error->message != nullptr ? Error->message : "";
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-      message.pop_back();
-    // The reader reads from a callback, not from a named file: the dump's own name stands in.
-    std::string text = message + " in file " +
-                       (Error->file != nullptr ? Error->file : thread.DumpName) + " line " +
-                       IntToStr(Error->line) + " column " + IntToStr(Error->int2);
-    for (const char* extra : {Error->str1, Error->str2, Error->str3})
-      if (extra != nullptr) text += std::string(" ") + extra;
-    thread.XmlErrorText = text;
+    thread.XmlErrorText = XmlErrorMessage(*Error, thread.DumpName);
     thread.XmlErrorCode = Error->code;
   } catch (...) {
     // Out of memory while recording a message: the read result still reports the failure.

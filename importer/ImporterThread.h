@@ -39,6 +39,7 @@ inline constexpr const char* SErrorOpening = "Error opening ";
 inline constexpr const char* STerminatedByUser = "Terminated by user";
 inline constexpr const char* SXmlParserError = "XML Parser Error ";
 inline constexpr const char* SPageWithoutId = "Page without id: \"%s\"";
+inline constexpr const char* SPageWithoutTitle = "Page without title: id %s";
 inline constexpr const char* SNamespaceWithoutKey = "Namespace without key: \"%s\"";
 inline constexpr const char* SDumpHoldsNoXml = "The dump %s holds no XML";
 inline constexpr const char* SDumpEndsEarly = "The dump %s ends before the document does";
@@ -196,9 +197,11 @@ private:
   // The text of a read loop that ended with an error: the input's failure, a dump without
   // any XML element, a document cut off (with the XML library's message after it only
   // when that tells of data ending inside an element), or the XML library's message. RootName: the
-  // root element's name, empty when none began; RootEnded: whether it ended; Consumed: the dump's
-  // bytes the parser had consumed (-1 when unknown).
-  std::string ReadFailure(const std::string& RootName, bool RootEnded, int64_t Consumed) const;
+  // root element's name, empty when the reader has met none; RootStarted: whether the parser
+  // has met the root's start (the reader may have failed before it reached it); RootEnded:
+  // whether it ended; Consumed: the dump's bytes the parser had consumed (-1 when unknown).
+  std::string ReadFailure(const std::string& RootName, bool RootStarted, bool RootEnded,
+                          int64_t Consumed) const;
   // Runs DoProgress on the user-interface thread, when a handler is assigned; while the
   // import is paused it waits, and the report is shown once the import goes on.
   void Report();

@@ -25,7 +25,7 @@ unsigned DecoderWorkers(uint32_t Threads) {
 
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
                                             const std::string& FileName, uint32_t Threads,
-                                            std::function<void()> Pause) {
+                                            std::function<void()> Pause, TInputInspection Inspect) {
   if (BufferSize <= 0) return nullptr;
   TXmlBZip2Context* context = new (std::nothrow) TXmlBZip2Context();
   if (context == nullptr) return nullptr;
@@ -40,6 +40,7 @@ xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
   try {
     context->FileName = FileName;
     context->Pause = std::move(Pause);
+    context->Inspect = std::move(Inspect);
   } catch (...) {
     xmlFreeParserInputBuffer(input);
     delete context;
@@ -71,6 +72,8 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
             c.ErrorText = error;
             return -1;
           }
+          if (c.Inspect) c.ErrorText = c.Inspect(nullptr, 0, true);
+          if (!c.ErrorText.empty()) return -1;
           c.InputEnded = true;
           c.Position = c.Decoder->BytesRead();
           return 0;
@@ -82,6 +85,8 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
       c.BlockPos += count;
       written += int(count);
     }
+    if (c.Inspect) c.ErrorText = c.Inspect(Destination, size_t(written), false);
+    if (!c.ErrorText.empty()) return -1;
     c.BytesDelivered += written;
     const size_t kept = std::min<size_t>(size_t(written), TXmlBZip2Context::TailSize);
     c.Tail.append(Destination + written - kept, kept);

@@ -34,6 +34,11 @@
 #include <string>
 #include <vector>
 
+// A look at the decompressed bytes before the XML library gets them: Data and Length, the
+// next bytes, and Last, whether the input ends after them. Empty to hand them out; else why
+// the reading fails.
+using TInputInspection = std::function<std::string(const char* Data, size_t Length, bool Last)>;
+
 // The state of one compressed input; the context of its callbacks, used on the worker.
 struct TXmlBZip2Context {
   // The open dump file, owned from the moment the input exists.
@@ -44,6 +49,8 @@ struct TXmlBZip2Context {
   uint32_t Threads = 0;
   // The pause point of the decoder's threads (see TBZip2BlockDecoder); may be empty.
   std::function<void()> Pause;
+  // Sees every byte before it is handed out; may be empty.
+  TInputInspection Inspect;
   // The decoder, started by the first read.
   std::unique_ptr<TBZip2BlockDecoder> Decoder;
   // The decoded block being handed out and the position in it.
@@ -72,17 +79,20 @@ struct TXmlBZip2Context {
 // handle and closes it when xmlFreeParserInputBuffer frees the input. FileName names the
 // file in the failure texts. Threads: the decoding threads, 0 for one per processor; with
 // one, the file is decoded as a single sequence (see TBZip2BlockDecoder). Pause: called by
-// the decoding threads before each read and each block (see TBZip2BlockDecoder).
+// the decoding threads before each read and each block (see TBZip2BlockDecoder). Inspect:
+// sees the decompressed bytes before they are handed out, and may make the reading fail.
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
                                             const std::string& FileName = "the dump",
                                             uint32_t Threads = 0,
-                                            std::function<void()> Pause = nullptr);
+                                            std::function<void()> Pause = nullptr,
+                                            TInputInspection Inspect = nullptr);
 
 // The read callback: up to Length decompressed bytes into Destination, waiting for the
 // decoder when it has none ready. Returns the bytes written (Length unless the data ends),
 // 0 at the end of the file after complete streams (or of an empty file), or -1 for a read
-// error, damaged data or a file that ends inside a stream (with the reason in the
-// context's ErrorText), once every byte decoded before the failure has been handed out.
+// error, damaged data, a file that ends inside a stream or bytes the inspection refuses (with
+// the reason in the context's ErrorText), once every byte decoded before the failure has been
+// handed out.
 int XmlBZip2Read(void* Context, char* Destination, int Length);
 // The close callback: stops the decoder, closes the file and frees the context. Returns 0.
 int XmlBZip2Close(void* Context);

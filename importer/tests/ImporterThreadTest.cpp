@@ -268,8 +268,8 @@ TEST(ImporterThread, DumpsStoreWhatTheyHold) {
        "<page><title>A</title><id>1</id><revision><timestamp>" + ts +
            "</timestamp>"
            "<text>a</text></revision></page>"
-           "<page><title/><id>2</id><revision><timestamp/><text/></revision></page>",
-       {"1|A|" + jd + "|a", "2||NULL|blob|"}},
+           "<page><title>B</title><id>2</id><revision><timestamp/><text/></revision></page>",
+       {"1|A|" + jd + "|a", "2|B|NULL|blob|"}},
       {"64-bit ids and ids of contributors",
        "<page><title>Big</title><id>5000000000</id><revision><id>9</id><timestamp>" + ts +
            "</timestamp><contributor><id/><id>4</id></contributor><text>t</text></revision>"
@@ -341,7 +341,7 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
            ") of %s"},
       {"bad XML", Bzip2(DumpXml(PageXml(1, "A", "a") + "<page><title>B</titel></page>")),
        "XML Parser Error -1: Opening and ending tag mismatch: title line 23 and titel in file %s "
-       "line 23 column 23 title titel"},
+       "line 23 column 23"},
       {"document cut short", Bzip2(good.substr(0, good.size() / 2)), CutDocument},
       {"document cut inside a tag", Bzip2(good.substr(0, good.find("<title>B") + 4)), CutDocument},
       {"document cut right after a page", Bzip2(good.substr(0, good.rfind("</page>") + 8)),
@@ -391,6 +391,174 @@ TEST(ImporterThread, DamagedDumpsFailWithAClearTextAndCommitNothing) {
           << run.ErrorText;
     }
     EXPECT_TRUE(FilesBeside(db.Path()).empty());
+  }
+}
+
+// A dump document whose own document type declares Entities (one declaration a line, from
+// line 2 on) before the document Body.
+std::string WithDoctype(const std::string& Entities, const std::string& Body) {
+  return "<!DOCTYPE mediawiki [\n" + Entities + "]>\n" + Body;
+}
+
+// The declarations of a chain of entities Name0 to Name<Levels>, each ten times the one
+// before, Name0 being "lol": Name<n> expands to 3 x 10^n bytes. One declaration a line.
+std::string LaughChain(const std::string& Name, int Levels) {
+  std::string chain = "<!ENTITY " + Name + "0 \"lol\">\n";
+  for (int level = 1; level <= Levels; ++level) {
+    chain += "<!ENTITY " + Name + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i)
+      chain += "&" + Name + std::to_string(level - 1) + ";";
+    chain += "\">\n";
+  }
+  return chain;
+}
+
+TEST(ImporterThread, TheDumpsOwnEntitiesAreExpandedWhereTheyAreUsed) {
+  const std::string ts = "2010-04-30T17:05:00Z";
+  const std::string jd = "2455317.211806|blob";
+  const std::string entities = "<!ENTITY hello \"Hello entity\">\n"
+                               "<!ENTITY bold \"<b>bold &hello;</b>!\">\n"
+                               "<!ENTITY chars \"a &amp; b &#38;#60; c\">\n"
+                               "<!ENTITY ten \"1&zero;\">\n"
+                               "<!ENTITY zero \"0\">\n"
+                               "<!ENTITY lang \"d&e;\">\n"
+                               "<!ENTITY e \"e\">\n"
+                               "<!ENTITY title \"Entity title\">\n"
+                               "<!ENTITY empty \"\">\n" +
+                               LaughChain("lol", 5);
+  const std::string document = WithDoctype(
+      entities, "<mediawiki xml:lang=\"&lang;\"><siteinfo><sitename>&hello;</sitename><namespaces>"
+                "<namespace key=\"&ten;\">T&e;mplate</namespace></namespaces></siteinfo>\n" +
+                    PageXml(1, "&title;", "say &hello; now") +
+                    PageXml(2, "A &hello;", "&bold; &chars;&empty; <![CDATA[&hello;]]>") +
+                    PageXml(3, "Laughs", "&lol5;") + "</mediawiki>\n");
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(document));
+  const TImportRun run = RunImport(dump.WidePath(), db.WidePath());
+  ASSERT_EQ(run.ErrorText, "");
+  std::string laughs;
+  for (int i = 0; i < 100000; ++i)
+    laughs += "lol";
+  const TStored stored = StoredRows(db.Path());
+  EXPECT_EQ(stored.Pages, (std::vector<std::string>{
+                              "1|Entity title|" + jd + "|say Hello entity now",
+                              "2|A Hello entity|" + jd + "|bold Hello entity! a & b < c &hello;",
+                              "3|Laughs|" + jd + "|" + laughs}));
+  EXPECT_EQ(stored.Namespaces, std::vector<std::string>{"10|Template"});
+  EXPECT_EQ(stored.Options, std::vector<std::string>{"lang|de"});
+  EXPECT_EQ(TReadConnection(db.Path()).Rows("SELECT si_value FROM si"),
+            std::vector<std::string>{"Hello entity"});
+}
+
+TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDatabaseKept) {
+  const std::string ts = "2010-04-30T17:05:00Z";
+  // "%s" stands for the dump's path; the texts follow "XML Parser Error -1: " where the
+  // prolog check refuses the dump before the reader sees it.
+  const std::string refused = "XML Parser Error -1: ";
+  // Each use is charged about a megabyte.
+  std::string fifteenUses;
+  for (int i = 0; i < 15; ++i)
+    fifteenUses += "&lol5;";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string error; // the beginning of the error text
+  } cases[] = {
+      {"a chain past the bound in a namespace's attribute",
+       WithDoctype(LaughChain("lol", 7), DumpXml("").replace(DumpXml("").find("key=\"10\""), 8,
+                                                             "key=\"10\" case=\"&lol7;\"")),
+       refused + "The entity lol7 declared in line 9 of the dump %s expands to more than "
+                 "10000000 bytes"},
+      {"a chain past the bound in the root's language",
+       WithDoctype(LaughChain("lol", 7), DumpXml("", " xml:lang=\"&lol7;\"")),
+       refused + "The entity lol7 declared in line 9 of the dump %s expands to more than "
+                 "10000000 bytes"},
+      {"a chain past the bound in a page text",
+       WithDoctype(LaughChain("lol", 7), DumpXml(PageXml(1, "A", "&lol7;"))),
+       refused + "The entity lol7 declared in line 9 of the dump %s expands to more than "
+                 "10000000 bytes"},
+      {"a chain past the bound that is never used",
+       WithDoctype(LaughChain("lol", 7), DumpXml(PageXml(1, "A", "a"))),
+       refused + "The entity lol7 declared in line 9 of the dump %s expands to more than "
+                 "10000000 bytes"},
+      {"entities past the bound together",
+       WithDoctype(LaughChain("lol", 6), DumpXml(PageXml(1, "A", "a"))),
+       refused + "The entities declared in the dump %s expand to more than 10000000 bytes "
+                 "together"},
+      {"an entity that refers to itself",
+       WithDoctype("<!ENTITY self \"x&self;\">\n", DumpXml(PageXml(1, "A", "a"))),
+       refused + "The entity self declared in line 2 of the dump %s expands to more than "
+                 "10000000 bytes"},
+      {"uses past ten times the dump's size",
+       WithDoctype(LaughChain("lol", 5), DumpXml(PageXml(1, "A", fifteenUses))),
+       "The entity lol5 in line 28 of the dump %s expands the dump's text beyond "},
+      {"an external entity in a text",
+       WithDoctype("<!ENTITY ext SYSTEM \"/etc/hostname\">\n",
+                   DumpXml(PageXml(1, "A", "host &ext;"))),
+       "The entity ext in line 23 of the dump %s is external: its text is not in the dump"},
+      {"an entity the dump does not declare, with a document type elsewhere",
+       "<!DOCTYPE mediawiki SYSTEM \"export-0.4.dtd\">\n" + DumpXml(PageXml(1, "A", "a&nbsp;b")),
+       "The entity nbsp in line 21 of the dump %s is not declared in the dump"},
+      {"an entity with pages where the pages are read",
+       WithDoctype("<!ENTITY pages \"<page><title>P</title><id>3</id></page>\">\n",
+                   DumpXml("&pages;")),
+       "The entity pages in line 16 of the dump %s holds elements where the dump's pages and "
+       "site information are read"},
+      {"a page without a title",
+       DumpXml("<page><id>2</id><revision><timestamp>" + ts +
+               "</timestamp><text>t</text>"
+               "</revision></page>"),
+       "Page without title: id 2 in file %s"},
+      {"a title of an empty entity",
+       WithDoctype("<!ENTITY empty \"\">\n", DumpXml(PageXml(7, "&empty;", "t"))),
+       "Page without title: id 7 in file %s"},
+  };
+  TTempFile good(".xml.bz2"), db(".dorv");
+  good.Write(Bzip2(DumpXml(PageXml(1, "Old", "old"))));
+  ASSERT_EQ(RunImport(good.WidePath(), db.WidePath()).ErrorText, "");
+  const std::string before = db.Read();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile dump(".xml.bz2");
+    dump.Write(Bzip2(c.document));
+    std::string error = c.error;
+    for (size_t at = error.find("%s"); at != std::string::npos; at = error.find("%s"))
+      error.replace(at, 2, dump.Path());
+    const TImportRun run = RunImport(dump.WidePath(), db.WidePath());
+    EXPECT_EQ(run.ErrorText.substr(0, error.size()), error) << run.ErrorText;
+    EXPECT_TRUE(db.Read() == before);
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename().string()});
+  }
+}
+
+TEST(ImporterThread, FaultsOfTheXmlAreToldOnceWithTheirPlace) {
+  // The XML library's text, its line and column, and the offending bytes once; also where
+  // the reader fails before it has reached the root element it has begun.
+  const std::string page = PageXml(1, "A", "bad \xff byte");
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string error; // "%s" for the dump's path
+  } cases[] = {
+      {"invalid UTF-8 in the site name",
+       DumpXml("").replace(DumpXml("").find("Testpedia"), 9, "Test\xffpedia"),
+       "XML Parser Error -1: Input is not proper UTF-8, indicate encoding ! Bytes: 0xFF 0x70 "
+       "0x65 0x64 in file %s line 3 column 19"},
+      {"invalid UTF-8 in a page", DumpXml(page),
+       "XML Parser Error -1: Input is not proper UTF-8, indicate encoding ! Bytes: 0xFF 0x20 "
+       "0x62 0x79 in file %s line 20 column 38"},
+      {"a mismatched end tag", DumpXml("<page><title>B</titel></page>"),
+       "XML Parser Error -1: Opening and ending tag mismatch: title line 13 and titel in file %s "
+       "line 13 column 23"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile dump(".xml.bz2"), db(".dorv");
+    dump.Write(Bzip2(c.document));
+    std::string error = c.error;
+    error.replace(error.find("%s"), 2, dump.Path());
+    EXPECT_EQ(RunImport(dump.WidePath(), db.WidePath()).ErrorText, error);
   }
 }
 
@@ -460,6 +628,43 @@ TEST(ImporterThread, FilesThatCannotBeImported) {
   run = RunImport(dump.WidePath(), db.WidePath());
   EXPECT_EQ(run.ErrorText, "");
   EXPECT_EQ(StoredRows(db.Path()).Pages.size(), 1u);
+}
+
+TEST(ImporterThread, ADumpThatCannotBeReadIsRefusedWithTheSystemsReason) {
+  // Refused before any work, worded as the database binding words its own open failures;
+  // the old database stays.
+  TTempFile db(".dorv"), old(".xml.bz2");
+  old.Write(Bzip2(DumpXml(PageXml(1, "Old", "old"))));
+  ASSERT_EQ(RunImport(old.WidePath(), db.WidePath()).ErrorText, "");
+  const std::string before = db.Read();
+  const TempFolder temp;
+  const std::string folder = temp.Path().string() + "/adir.xml.bz2";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string longName = temp.Path().string() + "/" + std::string(256, 'e');
+  const std::string locked = temp.Path().string() + "/locked.xml.bz2";
+  std::ofstream(locked) << Bzip2(DumpXml(""));
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  struct Case {
+    const char* name;
+    std::string dump;
+    std::string error;
+  } cases[] = {
+      {"a name that does not exist", temp.Path().string() + "/missing.xml.bz2",
+       "File not found: " + temp.Path().string() + "/missing.xml.bz2"},
+      {"a folder", folder, "Cannot open file " + folder + ": Is a directory"},
+      {"a name too long", longName, "Cannot open file " + longName + ": File name too long"},
+      {"a file without read permission", locked,
+       geteuid() == 0 ? "" : "Cannot open file " + locked + ": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The system's administrator reads any file: that case is the tool's test.
+    if (c.error.empty()) continue;
+    const TImportRun run = RunImport(SystemNameToWide(c.dump), db.WidePath());
+    EXPECT_EQ(run.ErrorText, c.error);
+    EXPECT_TRUE(run.Reports.empty());
+    EXPECT_TRUE(db.Read() == before);
+  }
 }
 
 TEST(ImporterThread, OnlyAFinishedImportReplacesTheDatabase) {

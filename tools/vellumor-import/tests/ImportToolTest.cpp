@@ -416,6 +416,74 @@ TEST(ImportTool, TheDriversImporterTakesStopSignalsAsTheProgramDoes) {
   EXPECT_EQ(idle.Wait(), 0) << idle.Err();
 }
 
+// The declarations of a chain of entities lol0 to lol<Levels>, each ten times the one before,
+// lol0 being "lol": lol<n> expands to 3 x 10^n bytes.
+std::string LaughChain(int Levels) {
+  std::string chain = "<!ENTITY lol0 \"lol\">\n";
+  for (int level = 1; level <= Levels; ++level) {
+    chain += "<!ENTITY lol" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i)
+      chain += "&lol" + std::to_string(level - 1) + ";";
+    chain += "\">\n";
+  }
+  return chain;
+}
+
+TEST(ImportTool, EntitiesThatWouldExpandWithoutBoundAreRefusedInBoundedMemory) {
+  // A chain that would expand to 3 x 10^8 bytes, used once: the tool runs with its address
+  // space limited to 2 GiB (an unbounded expansion, with the copies made of it, goes past
+  // that), refuses the dump at once with the entity and its line, and keeps the old database.
+  const std::string doctype = "<!DOCTYPE mediawiki [\n" + LaughChain(8) + "]>\n";
+  const std::string plain = DumpXml(PageXml(1, "A", "a"));
+  std::string inNamespace = plain;
+  inNamespace.replace(inNamespace.find("key=\"10\""), 8, "key=\"10\" case=\"&lol8;\"");
+  struct Case {
+    const char* name;
+    std::string document;
+  } cases[] = {
+      {"a namespace's attribute", doctype + inNamespace},
+      {"the root's language", doctype + DumpXml(PageXml(1, "A", "a"), " xml:lang=\"&lol8;\"")},
+      {"a page text", doctype + DumpXml(PageXml(1, "A", "&lol8;"))},
+  };
+  TTempFile old(".xml.bz2"), db(".dorv");
+  old.Write(Bzip2(plain));
+  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
+  const std::string before = db.Read();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile dump(".xml.bz2");
+    dump.Write(Bzip2(c.document));
+    const TToolRun run = RunTool(dump.Path(), db.Path(),
+                                 {"env", "MALLOC_ARENA_MAX=2", "prlimit", "--as=2147483648", "--"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              "Error: XML Parser Error -1: The entity lol7 declared in line 9 of the dump " +
+                  dump.Path() + " expands to more than 10000000 bytes\n");
+    EXPECT_TRUE(db.Read() == before);
+  }
+}
+
+TEST(ImportTool, ADumpWithoutReadPermissionIsRefusedWithTheReason) {
+  // Run as a user without the right to read it (the administrator reads any file: then as
+  // the user "nobody"); the old database stays.
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(DumpXml(PageXml(1, "A", "a"))));
+  ASSERT_EQ(RunTool(dump.Path(), db.Path()).Status, 0);
+  const std::string before = db.Read();
+  std::filesystem::permissions(dump.Path(), std::filesystem::perms::none);
+  std::filesystem::permissions(std::filesystem::path(dump.Path()).parent_path(),
+                               std::filesystem::perms::all);
+  std::filesystem::permissions(std::filesystem::path(db.Path()).parent_path(),
+                               std::filesystem::perms::all);
+  const TToolRun run =
+      geteuid() == 0 ? RunTool(dump.Path(), db.Path(),
+                               {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
+                     : RunTool(dump.Path(), db.Path());
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "Error: Cannot open file " + dump.Path() + ": Permission denied\n");
+  EXPECT_TRUE(db.Read() == before);
+}
+
 TEST(ImportTool, AFolderIsRefusedAtOnce) {
   TTempFile dump(".xml.bz2");
   dump.Write(Bzip2(RandomTextDumpXml(20)));
