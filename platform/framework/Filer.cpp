@@ -268,7 +268,7 @@ void TWriter::WriteName(const std::string& name) {
 }
 
 void TWriter::WriteString(const std::string& value) {
-  if (value.size() <= 255) {
+  if (value.size() <= MaxStreamNameLength) {
     WriteValue(TValueType::vaString);
     uint8_t n = static_cast<uint8_t>(value.size());
     FStream->WriteBuffer(&n, 1);
@@ -318,7 +318,8 @@ void TWriter::WriteBoolean(bool value) {
 }
 
 void TWriter::WriteShortBytes(const std::string& bytes) {
-  if (bytes.size() > 255) throw EWriteError(SWriteError);
+  if (bytes.size() > MaxStreamNameLength)
+    throw EWriteError(Format(SNameTooLong, {static_cast<int>(MaxStreamNameLength)}));
   uint8_t n = static_cast<uint8_t>(bytes.size());
   FStream->WriteBuffer(&n, 1);
   FStream->WriteBuffer(bytes.data(), n);

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/Classes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,11 @@ enum class TValueType : uint8_t {
 };
 
 inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
+inline constexpr const char* SNameTooLong = "Name longer than %d bytes";
+
+// The longest name a form stream holds (class, component and property names, identifiers,
+// set members, short strings): a name's length is one byte.
+inline constexpr size_t MaxStreamNameLength = 255;
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";
 
 class TComponent;
@@ -126,6 +132,8 @@ public:
   // and the empty name that ends the list.
   void WriteProperties(IStreamPersist* instance);
 
+  // Names, identifiers and set members hold at most MaxStreamNameLength bytes; a longer
+  // one raises EWriteError "Name longer than 255 bytes".
   void WriteName(const std::string& name);
   void WriteString(const std::string& value);
   void WriteWideString(const std::u16string& value);

@@ -412,7 +412,13 @@ void ReadComponentStream(TStream* stream, TComponent* root) {
   for (const TClassInfo* cls = context.RootClass; cls; cls = cls->Parent)
     if ((streamed && cls == streamed) || SameText(cls->Name, className)) known = true;
   if (!known) throw EReadError(Format(SClassNotFound, {className}));
-  if (!name.empty() && root->GetName() != name) root->SetName(name);
+  if (!name.empty() && root->GetName() != name) {
+    try {
+      root->SetName(name);
+    } catch (const EComponentError& e) {
+      throw ENamedReadError(Format(SComponentReadError, {name, e.GetMessage()}));
+    }
+  }
   TComponentStreamReader components(reader, context);
   components.ReadProperties(root, context.RootClass);
   components.ReadChildren(root, 0);

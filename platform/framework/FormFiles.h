@@ -611,9 +611,10 @@ private:
 // from it: root's properties, then its children (made by class name, owned by root,
 // placed in their parent component; a child of a name root already owns is read into
 // that one), published fields of root bound by name, events to root's published methods,
-// component references resolved at the end. A damaged stream raises EReadError naming
-// the component and property ("Error reading %s.%s: %s"), or "Class %s not found", or
-// "Invalid stream format"; the components made so far stay owned by root.
+// component references resolved at the end. A damaged stream raises EReadError (and no
+// other class) naming the component and property ("Error reading %s.%s: %s") or the
+// component ("Error reading %s: %s"), or "Class %s not found", or "Invalid stream format",
+// or "Stream read error" when it ends early; the components made so far stay owned by root.
 void ReadComponentStream(TStream* stream, TComponent* root);
 
 // Reads the form resources of root's classes, from the oldest class below stopClass down
@@ -635,7 +636,9 @@ void WriteComponentStream(TStream* stream, TComponent* root);
 // values, component and method names), [sets, of, names], (lists of values),
 // collections <item ... end item ... end> and binary data {4D5A 00FF ...} (pairs of
 // hexadecimal digits, one byte each, spread over as many lines as needed). "//" starts a comment to
-// the end of the line. Strings with characters beyond ASCII become wide strings. A syntax error
-// raises EParserError "%s on line %d".
+// the end of the line. Strings with characters beyond ASCII become wide strings. Identifiers
+// (names of objects, classes and properties too) hold at most MaxStreamNameLength bytes, as
+// the stream's names do. A syntax error, or an identifier too long, raises EParserError "%s on
+// line %d".
 VELLUMOR_DECLARE_EXCEPTION(EParserError, Exception);
 void ObjectTextToBinary(const std::string& text, TStream* output);

@@ -295,6 +295,10 @@ private:
       const size_t start = FPos;
       while (FPos < FText.size() && IsIdentChar(FText[FPos]))
         ++FPos;
+      // Every identifier goes into the stream as a name (a class, component or property
+      // name, an identifier value, a set member), which holds a limited number of bytes.
+      if (FPos - start > MaxStreamNameLength)
+        Error(Format("Identifier longer than %d bytes", {static_cast<int>(MaxStreamNameLength)}));
       FValue = FText.substr(start, FPos - start);
       FToken = TToken::Ident;
     } else if ((std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') &&

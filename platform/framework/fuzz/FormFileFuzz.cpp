@@ -1,6 +1,7 @@
 // Fuzz target of form files: the input is converted as a text form and, converted or
 // not, read as a component stream into a form. Each step either succeeds or raises the
-// framework's parser or read error; nothing is read past the input and nothing leaks.
+// framework's parser error (conversion) or read error (reading); any other exception ends
+// the run as a finding. Nothing is read past the input and nothing leaks.
 #include "platform/framework/FormFiles.h"
 #include "platform/framework/Forms.h"
 
@@ -15,7 +16,6 @@ void ReadInto(TStream* stream) {
   try {
     ReadComponentStream(stream, &form);
   } catch (const EReadError&) {
-  } catch (const EComponentError&) {
   }
 }
 

@@ -280,6 +280,72 @@ TEST_F(FormFiles, TextErrorsNameTheirLine) {
   }
 }
 
+// Every identifier of a text form goes into the stream as a name of at most 255 bytes: one
+// byte longer is a text error naming the line and the limit; at the limit it converts.
+TEST_F(FormFiles, IdentifiersLongerThanAStreamNameAreTextErrors) {
+  struct Case {
+    const char* text; // "@" stands for the identifier
+    int line;
+  };
+  const std::vector<Case> cases = {
+      {"object @: TForm\nend", 1},                               // object name
+      {"object F: @\nend", 1},                                   // class name
+      {"object @\nend", 1},                                      // class, no name
+      {"object F: TForm\n  object @: TButton\n  end\nend", 2},   // child name
+      {"object F: TForm\n  object B: @\n  end\nend", 2},         // child class
+      {"object F: TForm\n  Left = 1\n  @ = 1\nend", 3},          // property name
+      {"object F: TForm\n  Font.@ = 1\nend", 2},                 // nested property
+      {"object F: TForm\n  Align = @\nend", 2},                  // identifier value
+      {"object F: TForm\n  Anchors = [akLeft,\n    @]\nend", 3}, // set member
+      {"object F: TForm\n  Tabs = (\n    @)\nend", 3},           // list element
+      {"object F: TForm\n  Panels = <\n    item\n      @ = 1\n    end>\nend", 4}, // item property
+  };
+  // The case's text with its identifier count bytes long (a nested property's name counts
+  // the object's name before the dot).
+  auto place = [](const std::string& text, size_t count) {
+    std::string placed = text;
+    const size_t at = placed.find('@');
+    const bool nested = placed.compare(at - 5, 5, "Font.") == 0;
+    placed.replace(at, 1, nested ? std::string(count - 5, 'x') : "X" + std::string(count - 1, 'y'));
+    return std::pair(placed, placed.substr(nested ? at - 5 : at, count));
+  };
+  for (const Case& c : cases) {
+    try {
+      Convert(place(c.text, MaxStreamNameLength + 1).first);
+      ADD_FAILURE() << c.text;
+    } catch (const EParserError& e) {
+      EXPECT_EQ(e.GetMessage(),
+                "Identifier longer than 255 bytes on line " + std::to_string(c.line))
+          << c.text;
+    }
+    // At the limit the whole identifier is in the stream, its length byte 255.
+    const auto [text, ident] = place(c.text, MaxStreamNameLength);
+    EXPECT_NE(Convert(text).find('\xFF' + ident), std::string::npos) << c.text;
+  }
+
+  // A form and a child named with 255 bytes are read into a form, written and read back; a
+  // string value longer than a name is a long string, read back whole.
+  const std::string formName = "F" + std::string(MaxStreamNameLength - 1, 'o');
+  const std::string childName = "B" + std::string(MaxStreamNameLength - 1, 'u');
+  const std::string caption(3 * MaxStreamNameLength, 'c');
+  const std::string text = "object " + formName + ": TForm\n  Caption = '" + caption +
+                           "'\n  object " + childName + ": TCountedButton\n  end\nend";
+  TForm form(nullptr);
+  ASSERT_EQ(ReadInto(form, Convert(text)), "");
+  EXPECT_EQ(form.GetName(), formName);
+  EXPECT_EQ(form.GetCaption(), caption);
+  ASSERT_NE(form.FindComponent(childName), nullptr);
+  TMemoryStream written;
+  WriteComponentStream(&written, &form);
+  const std::string bytes(static_cast<const char*>(written.GetMemory()),
+                          static_cast<size_t>(written.GetSize()));
+  TForm again(nullptr);
+  ASSERT_EQ(ReadInto(again, bytes), "");
+  EXPECT_EQ(again.GetName(), formName);
+  EXPECT_EQ(again.GetCaption(), caption);
+  EXPECT_NE(again.FindComponent(childName), nullptr);
+}
+
 TEST_F(FormFiles, CharacterCodesReadAsTheirCharacters) {
   struct Case {
     const char* value;
@@ -342,6 +408,25 @@ TEST_F(FormFiles, DamagedStreamsNameTheComponentAndProperty) {
   }
   TForm form(nullptr);
   EXPECT_EQ(ReadInto(form, "TPF1"), "Invalid stream format");
+  // A root name that no component may have (a text form cannot hold it, a binary one can).
+  EXPECT_EQ(ReadInto(form, std::string("TPF0\x05TForm\x02"
+                                       "1x\0\0",
+                                       14)),
+            "Error reading 1x: ''1x'' is not a valid component name");
+}
+
+// A component whose name is longer than a stream name is refused by the writer with the limit.
+TEST_F(FormFiles, WritingANameLongerThanAStreamNameIsAWriteError) {
+  TForm form(nullptr);
+  auto* button = new TButton(&form);
+  button->SetName("B" + std::string(MaxStreamNameLength, 'u'));
+  TMemoryStream stream;
+  try {
+    WriteComponentStream(&stream, &form);
+    ADD_FAILURE() << "written";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.GetMessage(), "Name longer than 255 bytes");
+  }
 }
 
 TEST_F(FormFiles, EveryCutOfAStreamIsAReadError) {
