@@ -222,6 +222,8 @@ std::u16string TWorkFileLock::Create(const std::u16string& Target) {
       continue;
     }
     FFd = fd;
+    // The engine writes its journal beside the database under this name, if at all.
+    FAbruptEnd.emplace(std::vector<std::string>{work, work + "-journal"});
     return workName;
   }
   RaiseWriteError(Target, EEXIST);

@@ -13,6 +13,9 @@
 // of the import would outlive it.
 #pragma once
 
+#include "platform/rtl/AbruptEnd.h"
+
+#include <optional>
 #include <string>
 
 // Failure texts of the placement and of the target's check.
@@ -66,6 +69,7 @@ public:
 
 private:
   int FFd = -1;
+  std::optional<TAbruptEndFiles> FAbruptEnd;
 };
 
 // Deletes the work files beside Target that nobody holds (their import was killed before it

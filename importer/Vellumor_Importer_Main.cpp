@@ -11,7 +11,9 @@
 #include "wiki/mwUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -58,6 +60,7 @@ void TfrmMain::UcFormCreate(TObject*) {
     edtDatabaseFile->SetWideText(
         Utf8ToWide(ini->ReadString(SSettingsSection, SSettingsDatabaseFile, "")));
   }
+  RecordSettings();
   UpdateImportButton();
   OnDestroy = [this](TObject* sender) { UcFormDestroy(sender); };
 }
@@ -67,6 +70,30 @@ void TfrmMain::UcFormDestroy(TObject*) {
   ini->WriteString(SSettingsSection, SSettingsXmlFile, WideToUtf8(edtXmlFile->GetWideText()));
   ini->WriteString(SSettingsSection, SSettingsDatabaseFile,
                    WideToUtf8(edtDatabaseFile->GetWideText()));
+}
+
+void TfrmMain::RecordSettings() {
+  std::string xmlFile = WideToUtf8(edtXmlFile->GetWideText());
+  std::string databaseFile = WideToUtf8(edtDatabaseFile->GetWideText());
+  const std::lock_guard lock(FRecordMutex);
+  FRecordedXmlFile.swap(xmlFile);
+  FRecordedDatabaseFile.swap(databaseFile);
+}
+
+void TfrmMain::WriteRecordedSettings() {
+  std::string xmlFile, databaseFile;
+  {
+    // Held by the user-interface thread only for the swap of two strings.
+    std::unique_lock lock(FRecordMutex, std::defer_lock);
+    for (int tries = 0; tries < 100 && !lock.try_lock(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!lock.owns_lock()) return;
+    xmlFile = FRecordedXmlFile;
+    databaseFile = FRecordedDatabaseFile;
+  }
+  std::unique_ptr<TIniFile> ini = OpenSettingsIni();
+  ini->WriteString(SSettingsSection, SSettingsXmlFile, xmlFile);
+  ini->WriteString(SSettingsSection, SSettingsDatabaseFile, databaseFile);
 }
 
 void TfrmMain::UcFormCloseQuery(TObject*, bool& CanClose) {
@@ -104,6 +131,7 @@ void TfrmMain::tbMemoryChange(TObject*) {
 }
 
 void TfrmMain::edtFileChange(TObject*) {
+  RecordSettings();
   UpdateImportButton();
 }
 

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 class TfrmMain : public TUcForm {
 public:
@@ -55,6 +57,14 @@ public:
   void UcFormCreate(TObject* Sender);
   // Writes the two file names to the settings file.
   void UcFormDestroy(TObject* Sender);
+  // Keeps the two file names as UcFormDestroy would write them now, for
+  // WriteRecordedSettings; on every change of either name.
+  void RecordSettings();
+  // Writes the names kept by RecordSettings to the settings file. Callable on any thread
+  // while the user-interface thread stands anywhere (the program's end after its display was
+  // lost, when that thread cannot come): it reads no control and waits for the record only
+  // a moment; when the record stays busy, nothing is written.
+  void WriteRecordedSettings();
   // Refuses to close while an import runs.
   void UcFormCloseQuery(TObject* Sender, bool& CanClose);
   void tbMemoryChange(TObject* Sender);
@@ -94,6 +104,10 @@ private:
   int FExitCode = 0;
   // The question whether to overwrite the database file is open.
   bool FAsking = false;
+  // The two file names kept by RecordSettings.
+  std::mutex FRecordMutex;
+  std::string FRecordedXmlFile;
+  std::string FRecordedDatabaseFile;
 };
 
 // Posted to the window when the program is asked to stop (see importer/StopSignals.h).

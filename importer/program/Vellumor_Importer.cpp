@@ -3,8 +3,10 @@
 // settings. Asked to stop by a signal (Ctrl+C, SIGTERM, SIGHUP), the program cancels a
 // running import cleanly and closes as on a close request, with exit status 1 when it
 // cancelled an import. When its display goes away, a running import is cancelled in the
-// same way, the window's settings are written as on a close, and the program ends with
-// exit status 1 (see platform/win/DisplayLost.h).
+// same way (its work file removed even when it cannot end in time), the window's settings
+// are written as on a close (from the names the window recorded, when another thread than
+// the window's ends the program), and the program ends with exit status 1 (see
+// platform/win/DisplayLost.h).
 #include "importer/StopSignals.h"
 #include "importer/VellumorImporterStart.h"
 #include "platform/win/DisplayLost.h"
@@ -14,7 +16,8 @@ int main() {
   {
     const HWND window = frmMain->GetHandle();
     const TStopSignals stopSignals([window](int) { PostMessageW(window, WM_IMPORTER_STOP, 0, 0); });
-    const TDisplayLostSaver saver([frmMain] { frmMain->UcFormDestroy(frmMain); });
+    const TDisplayLostSaver saver([frmMain] { frmMain->UcFormDestroy(frmMain); },
+                                  [frmMain] { frmMain->WriteRecordedSettings(); });
     Application->Run();
   }
   const int exitCode = frmMain->GetExitCode();

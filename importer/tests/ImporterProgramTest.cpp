@@ -38,8 +38,9 @@ constexpr POINT PauseButton{328 + 75 / 2, 158 + 25 / 2};
 // (on the test's display, or on the one given), and ended by the test.
 class TImporterProgram : public TProgramCopy {
 public:
-  explicit TImporterProgram(const std::string& Settings, const std::string& Display = "")
-      : TProgramCopy(VELLUMOR_IMPORTER_PROGRAM, Settings, {}, Display) {}
+  explicit TImporterProgram(const std::string& Settings, const std::string& Display = "",
+                            const std::vector<std::string>& Environment = {})
+      : TProgramCopy(VELLUMOR_IMPORTER_PROGRAM, Settings, {}, Display, Environment) {}
   using TProgramCopy::WaitForEnd;
   // Waits for the program's end (at most ProgramStepLimit).
   int WaitForEnd() { return WaitForEnd(ProgramStepLimit); }
@@ -201,6 +202,7 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
         }
       }
       server.Kill();
+      EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
       // The program ends by itself, with the status of a cancelled program: no abort, no
       // signal, and no wait for a display that will not come back.
       EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
@@ -214,6 +216,53 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
                 std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
       EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
     }
+  }
+}
+
+// The import's own thread meets the loss (when it next reports its progress) while the
+// user-interface thread cannot take the end over, as when that thread waits for a lock the
+// import's thread holds: here it is held back for good after meeting the loss. The import's
+// thread then ends the program itself after its wait for that thread, and still leaves no
+// work file, the earlier database as it was, and the settings written.
+TEST(LostDisplayImporterProgram, EndedByTheImportThreadLeavesNoWorkFileAndKeepsItsSettings) {
+  if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(200000)));
+  for (const bool windowManager : {false, true}) {
+    if (windowManager && !TPrivateXServer::Available(true)) continue;
+    SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
+    TTempFile database(".dorv");
+    database.Write("an earlier database");
+    TPrivateXServer server(windowManager);
+    ASSERT_TRUE(server.IsRunning()) << "the X server did not start";
+    TImporterProgram program("[Options]\nXmlFile=" + dump.Path() +
+                                 "\nDataBaseFile=" + database.Path() + "\n",
+                             server.Display(), {"VELLUMOR_LOST_DISPLAY_HOLD_MS=600000"});
+    {
+      TXScreen screen(server.Display());
+      ASSERT_TRUE(screen.IsOpen());
+      RECT window, dialog;
+      ASSERT_TRUE(WaitFor([&] { return screen.WindowRect(ProgramTitle, window); }))
+          << "the program's window did not show";
+      screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);
+      ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Confirm", dialog); }))
+          << "no overwrite question";
+      screen.PressKey(XK_Left);
+      screen.PressKey(XK_Return);
+      ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
+          << "the import did not start";
+    }
+    server.Kill();
+    EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
+    // Only another thread than the held one can end the program in this time.
+    EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
+    EXPECT_FALSE(program.EndedBySignal());
+    EXPECT_EQ(program.ErrorOutput(),
+              "Vellumor_Importer: lost the connection to the X display " + server.Display() + "\n");
+    EXPECT_EQ(database.Read(), "an earlier database");
+    EXPECT_EQ(FilesBeside(database.Path()),
+              std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
+    EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win/GdiInternal.h"
 #include "platform/win/ScreenColormap.h"
 
+#include "platform/rtl/AbruptEnd.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -56,17 +58,26 @@ int HandleXError(Display* display, XErrorEvent* e) {
 
 // Set once a connection to the X server has broken: nothing talks to the display any more.
 std::atomic<bool> gDisplayLost{false};
-// Set once a thread has begun to end the program after the loss.
-std::atomic<bool> gEndingAfterLoss{false};
+// Which thread ends the program after the loss: none yet, the user-interface thread, or
+// another (the user-interface thread did not come).
+enum TEnding : int { NotEnding, EndingOnUiThread, EndingElsewhere };
+std::atomic<int> gEnding{NotEnding};
+// Set on the thread that ends the program when it is not the user-interface thread.
+thread_local bool tEndingHere = false;
 // How long the program's threads are given to end after the loss, and how long a thread
 // other than the user-interface thread that met the loss waits for that thread to take
 // over the end (it meets the loss itself as soon as it reads its events).
 constexpr int kLostThreadsMs = 10000;
 constexpr int kLostHandOverMs = 5000;
+// How long the user-interface thread is held back after it met the loss (see
+// DisplayLost.h); read once when the backend starts, before any thread can meet the loss.
+int gLostHoldMs = 0;
 
-// What the program writes when its display is lost (see DisplayLost.h).
+// What the program writes when its display is lost (see DisplayLost.h). The lock is held
+// only while the functions are set or copied.
 std::mutex gSaverMutex;
 std::function<void()> gSaver;
+std::function<void()> gSaverElsewhere;
 
 // Never returns: the thread waits until the program's end, which another thread brings.
 [[noreturn]] void WaitForTheEnd() {
@@ -88,43 +99,88 @@ void TellDisplayLost(Display* display) {
   }
 }
 
+// Runs a saver's function; what it raises is lost with the display.
+void RunSaver(const std::function<void()>& save) {
+  if (!save) return;
+  try {
+    save();
+  } catch (...) {
+  }
+}
+
 // The user-interface thread ends the program after the loss: the threads end (the
-// synchronised calls they wait for fail, as at the program's end), the program saves what
-// needs no display, and the process ends without its exit handlers, whose teardown of SDL
-// and Xlib would talk to the dead connection.
+// synchronised calls they wait for fail, as at the program's end), the files of work that
+// did not end in time are removed, the program saves what needs no display, and the process
+// ends without its exit handlers, whose teardown of SDL and Xlib would talk to the dead
+// connection.
 [[noreturn]] void EndAfterLoss() {
   EndThreads(kLostThreadsMs);
+  RemoveAbruptEndFiles();
   std::function<void()> save;
   {
     std::lock_guard lock(gSaverMutex);
     save = gSaver;
   }
-  if (save) {
-    try {
-      save();
-    } catch (...) {
-      // What cannot be written is lost with the display; the program still ends.
-    }
-  }
+  RunSaver(save);
   _exit(DisplayLostExitCode);
+}
+
+// Another thread ends the program after the loss, since the user-interface thread did not
+// come: it may stand anywhere, holding any lock, and the other threads go on. What needs
+// no lock of theirs is done: the files of work under way are removed (an import's work
+// file, which its thread may still be writing) and the program writes what it recorded for
+// this end; the saver's lock is held by the user-interface thread only for a moment, so it
+// is waited for a little at most.
+[[noreturn]] void EndElsewhereAfterLoss() {
+  tEndingHere = true;
+  RemoveAbruptEndFiles();
+  std::function<void()> save;
+  std::unique_lock lock(gSaverMutex, std::defer_lock);
+  for (int tries = 0; tries < 100 && !lock.try_lock(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (lock.owns_lock()) {
+    save = gSaverElsewhere;
+    lock.unlock();
+  }
+  RunSaver(save);
+  _exit(DisplayLostExitCode);
+}
+
+// A thread other than the user-interface thread met the loss: it waits for the
+// user-interface thread to take over the end, and ends the program itself when that thread
+// does not come in time. Returns once the user-interface thread ends the program (the
+// calling thread may then go on to its own end, which that thread waits for a while).
+void AwaitTheHandOver() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLostHandOverMs);
+  while (gEnding.load() == NotEnding && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int expected = NotEnding;
+  if (gEnding.compare_exchange_strong(expected, EndingElsewhere)) EndElsewhereAfterLoss();
+  if (expected == EndingElsewhere) {
+    // Met again while this thread ends the program (its saver reached the display): the
+    // end comes at once; else yet another thread ends it.
+    if (tEndingHere) _exit(DisplayLostExitCode);
+    WaitForTheEnd();
+  }
 }
 
 // The program's X I/O error handler: Xlib calls it, on the thread whose request or read
 // found the connection broken, and ends the process when it returns, through exit. It never
 // returns. The first thread to meet the loss tells it; the user-interface thread ends the
-// program (EndAfterLoss); another thread waits for that, and ends the program itself only
-// when the user-interface thread does not come (it waits for a lock the thread holds).
+// program (EndAfterLoss); another thread waits for that (AwaitTheHandOver), here for good.
 int HandleXIOError(Display* display) {
   if (!gDisplayLost.exchange(true)) TellDisplayLost(display);
-  if (IsMainThread()) {
-    // Met again while ending (the saver reached the display): the end comes at once.
-    if (gEndingAfterLoss.exchange(true)) _exit(DisplayLostExitCode);
-    EndAfterLoss();
+  if (!IsMainThread()) {
+    AwaitTheHandOver();
+    WaitForTheEnd();
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLostHandOverMs);
-  while (!gEndingAfterLoss.load() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!gEndingAfterLoss.exchange(true)) _exit(DisplayLostExitCode);
+  if (gLostHoldMs > 0 && gEnding.load() == NotEnding)
+    std::this_thread::sleep_for(std::chrono::milliseconds(gLostHoldMs));
+  int expected = NotEnding;
+  if (gEnding.compare_exchange_strong(expected, EndingOnUiThread)) EndAfterLoss();
+  // Met again while ending (the saver reached the display): the end comes at once.
+  if (expected == EndingOnUiThread) _exit(DisplayLostExitCode);
+  // Another thread ends the program.
   WaitForTheEnd();
 }
 
@@ -488,7 +544,14 @@ public:
   }
   void Wake() override {
     // SDL wakes its waiting event loop through the X server: not once the connection broke.
-    if (gDisplayLost) return;
+    // Another thread that wants the user-interface thread then (a synchronised call, a
+    // posted message) meets the loss as if in a call of its own to the X server: it goes on
+    // once the user-interface thread ends the program (its synchronised call then fails),
+    // and ends the program itself when that thread does not come.
+    if (gDisplayLost) {
+      if (!IsMainThread()) AwaitTheHandOver();
+      return;
+    }
     SDL_Event e{};
     e.type = FWakeEvent;
     SDL_PushEvent(&e);
@@ -1189,18 +1252,23 @@ std::unique_ptr<Backend> CreateSdlBackend() {
     // handler in force (Xlib's default, which ends the program through exit); installed once
     // SDL has started and opened its connections, so that it comes after any of SDL's own.
     XSetIOErrorHandler(HandleXIOError);
+    if (const char* hold = std::getenv("VELLUMOR_LOST_DISPLAY_HOLD_MS"))
+      gLostHoldMs = std::atoi(hold);
   }
   return std::make_unique<SdlBackend>();
 }
 
 } // namespace vwin
 
-TDisplayLostSaver::TDisplayLostSaver(std::function<void()> Save) {
+TDisplayLostSaver::TDisplayLostSaver(std::function<void()> Save,
+                                     std::function<void()> SaveElsewhere) {
   std::lock_guard lock(vwin::gSaverMutex);
   vwin::gSaver = std::move(Save);
+  vwin::gSaverElsewhere = std::move(SaveElsewhere);
 }
 
 TDisplayLostSaver::~TDisplayLostSaver() {
   std::lock_guard lock(vwin::gSaverMutex);
   vwin::gSaver = nullptr;
+  vwin::gSaverElsewhere = nullptr;
 }

@@ -83,6 +83,22 @@ void KillAndWait(pid_t& Pid) {
   Pid = -1;
 }
 
+// The longest an X server may take to end when asked, on a busy machine.
+constexpr auto EndLimit = std::chrono::seconds(30);
+
+// Whether two stat results are of one file: a file made later under the same name may get
+// the same inode number, not the same change time as well.
+bool SameFile(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_ctim.tv_sec == B.st_ctim.tv_sec &&
+         A.st_ctim.tv_nsec == B.st_ctim.tv_nsec;
+}
+
+// Whether Path is still the file that Made describes.
+bool StillThere(const std::string& Path, const struct stat& Made) {
+  struct stat now {};
+  return !Path.empty() && lstat(Path.c_str(), &now) == 0 && SameFile(now, Made);
+}
+
 } // namespace
 
 bool TPrivateXServer::Available(bool WindowManager) {
@@ -114,7 +130,12 @@ TPrivateXServer::TPrivateXServer(bool WindowManager) {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) return;
-  const std::string display = ":" + number.substr(0, number.find('\n'));
+  const std::string displayNumber = number.substr(0, number.find('\n'));
+  const std::string display = ":" + displayNumber;
+  FSocket = "/tmp/.X11-unix/X" + displayNumber;
+  lstat(FSocket.c_str(), &FSocketStat);
+  FLockFile = "/tmp/.X" + displayNumber + "-lock";
+  FServerId = FServer;
   if (WindowManager) {
     // Openbox runs its start-up command once it manages the screen.
     // Its messages (and its complaint when its display goes) are kept out of the test's.
@@ -139,15 +160,37 @@ TPrivateXServer::TPrivateXServer(bool WindowManager) {
 
 TPrivateXServer::~TPrivateXServer() {
   KillAndWait(FWindowManager);
-  KillAndWait(FServer);
+  Kill();
 }
 
 void TPrivateXServer::Kill() {
-  KillAndWait(FServer);
+  if (FServer <= 0) return;
+  // Asked to end, the server closes every client's connection at once, which its clients
+  // meet as they meet a crash, and then removes its socket and lock file; killed, it would
+  // leave them.
+  kill(FServer, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + EndLimit;
+  while (waitpid(FServer, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      KillAndWait(FServer);
+      if (StillThere(FSocket, FSocketStat)) unlink(FSocket.c_str());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FServer = -1;
+}
+
+bool TPrivateXServer::LeftFilesBehind() const {
+  if (StillThere(FSocket, FSocketStat)) return true;
+  std::ifstream lock(FLockFile);
+  pid_t owner = -1;
+  return lock >> owner && owner == FServerId;
 }
 
 TProgramCopy::TProgramCopy(const std::string& Program, const std::string& Settings,
-                           const std::vector<std::string>& Arguments, const std::string& Display)
+                           const std::vector<std::string>& Arguments, const std::string& Display,
+                           const std::vector<std::string>& Environment)
     : FName(std::filesystem::path(Program).filename().string()) {
   const std::filesystem::path program = FFolder.Path() / FName;
   std::error_code linked;
@@ -161,7 +204,9 @@ TProgramCopy::TProgramCopy(const std::string& Program, const std::string& Settin
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> arguments{program.string()};
   arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
-  FPid = Spawn(arguments, EnvironmentFor(Display), &actions);
+  std::vector<std::string> environment = EnvironmentFor(Display);
+  environment.insert(environment.end(), Environment.begin(), Environment.end());
+  FPid = Spawn(arguments, environment, &actions);
   posix_spawn_file_actions_destroy(&actions);
 }
 

@@ -1,7 +1,8 @@
 // A program of the system started by a test as a user starts it, on an X server of the
 // test's own that the test can end (as a desktop session ends, a remote display drops or
-// the server crashes). TPrivateXServer is the X server (Xvfb, 1280x1024, 24 bits), on a
-// display number it picks itself, optionally with a window manager (openbox);
+// the server crashes: the program's connection breaks). TPrivateXServer is the X server
+// (Xvfb, 1280x1024, 24 bits), on a display number it picks itself, optionally with a window
+// manager (openbox), and it leaves nothing behind in the X socket folder once ended;
 // TProgramCopy is the program, copied into a folder of its own where its settings file
 // (its name with ".ini") is the test's, with its standard error kept.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The longest any step of a started program (a window showing, a file appearing) may take
@@ -40,22 +42,36 @@ public:
   bool IsRunning() const { return !FDisplay.empty(); }
   // Its display name, ":N".
   const std::string& Display() const { return FDisplay; }
-  // Ends the server at once (SIGKILL, as when it crashes) and waits until it is gone.
+  // Ends the server at once and waits until it is gone: every client's connection breaks
+  // as when it crashes, and the server removes its socket (/tmp/.X11-unix/XN) itself. One
+  // that does not end so in time is killed, and the socket it leaves is removed.
   void Kill();
+  // Whether the ended server left its socket or a lock file (/tmp/.XN-lock) behind; those
+  // of another server that took its display number since do not count.
+  bool LeftFilesBehind() const;
 
 private:
   pid_t FServer = -1;
   pid_t FWindowManager = -1;
   std::string FDisplay;
+  // The server's socket, and what tells it from a socket another server makes there later.
+  std::string FSocket;
+  struct stat FSocketStat {};
+  // The server's lock file (Xvfb makes none for a display it picks), which names its
+  // process.
+  std::string FLockFile;
+  pid_t FServerId = -1;
   TempFolder FFolder;
 };
 
 class TProgramCopy {
 public:
   // Copies Program into a fresh folder, writes Settings as its settings file and starts it
-  // with Arguments on Display (empty: the test's own DISPLAY).
+  // with Arguments on Display (empty: the test's own DISPLAY), with the entries of
+  // Environment ("NAME=value") added to its environment.
   TProgramCopy(const std::string& Program, const std::string& Settings,
-               const std::vector<std::string>& Arguments = {}, const std::string& Display = "");
+               const std::vector<std::string>& Arguments = {}, const std::string& Display = "",
+               const std::vector<std::string>& Environment = {});
   // Kills the program when it still runs.
   ~TProgramCopy();
   TProgramCopy(const TProgramCopy&) = delete;
