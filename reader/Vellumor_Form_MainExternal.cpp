@@ -68,7 +68,8 @@ void TfrmMain::ShellOpen(const std::string& Url) {
   info.nShow = SW_SHOWDEFAULT;
   if (!ShellExecuteExW(&info)) {
     const DWORD error = GetLastError();
-    SetStatusText(0, OpenerFailure(u"could not be started (" + StartFailureReason(error) + u")", Url));
+    SetStatusText(0,
+                  OpenerFailure(u"could not be started (" + StartFailureReason(error) + u")", Url));
     return;
   }
   if (!info.hProcess) return;
