@@ -494,6 +494,12 @@ private:
   // Takes over the link the mouse is on or clicked: URL, target, attributes and text.
   void TakeLink(const TUrlTarget* target);
   void CheckHotSpotLeft(TObject* sender);
+  // What lies under the mouse at a panel point: the cursor, the image hovered and the link,
+  // reported by OnHotSpotCovered when its URL or target changed.
+  void TrackHotSpot(TShiftState shift, int32_t x, int32_t y);
+  // After the content moved under a pointer resting on the panel (a scroll by the wheel,
+  // a key or the bar), the hot spot follows what lies under it now.
+  void RecheckHotSpot();
   void EndPanning();
   // A left press at a panel point: the selection anchor, the caret and the selection.
   void SetSelectionAnchor(int32_t x, int32_t y, TShiftState shift);

@@ -149,6 +149,15 @@ void THtmlControl::PanelMouseMove(TObject*, TShiftState shift, int32_t x, int32_
     }
     return;
   }
+  TrackHotSpot(shift, x, y);
+  if ((shift & ssLeft) && !AutoScrolling && (y <= 0 || y >= GetHeight())) {
+    AutoScrolling = true;
+    PostMessageA(GetHandle(), WM_HTML_AUTOSCROLL, 0, 0);
+  }
+  if ((shift & ssLeft) && !FNoSelect) DragSelectTo(x, y);
+}
+
+void THtmlControl::TrackHotSpot(TShiftState shift, int32_t x, int32_t y) {
   TCursor cursor = crArrow;
   std::string url, target;
   CurrentTitle.clear();
@@ -184,11 +193,14 @@ void THtmlControl::PanelMouseMove(TObject*, TShiftState shift, int32_t x, int32_
     CurrentTarget = target;
     if (OnHotSpotCovered) OnHotSpotCovered(this, url);
   }
-  if ((shift & ssLeft) && !AutoScrolling && (y <= 0 || y >= GetHeight())) {
-    AutoScrolling = true;
-    PostMessageA(GetHandle(), WM_HTML_AUTOSCROLL, 0, 0);
-  }
-  if ((shift & ssLeft) && !FNoSelect) DragSelectTo(x, y);
+}
+
+void THtmlControl::RecheckHotSpot() {
+  if (Processing || Panning || !FPaintPanel->HandleAllocated()) return;
+  POINT p;
+  if (!GetCursorPos(&p) || WindowFromPoint(p) != FPaintPanel->GetHandle()) return;
+  const POINT at = FPaintPanel->ScreenToClient(p);
+  TrackHotSpot(KeyboardStateToShiftState(), at.x, at.y);
 }
 
 void THtmlControl::PanelMouseUp(TObject*, TMouseButton button, TShiftState shift, int32_t x,

@@ -199,6 +199,7 @@ void THtmlControl::ScrollToY(int32_t y) {
   FDocument->SetScrollY(vp);
   Invalidate();
   FPaintPanel->Invalidate();
+  RecheckHotSpot();
 }
 
 void THtmlControl::SetVScrollPos(int32_t value) {
@@ -227,10 +228,11 @@ void THtmlControl::VScrollTo(int32_t y, int32_t old, bool pixelStep) {
   FDocument->SetScrollY(y);
   if (FixedBackground || !pixelStep) {
     FPaintPanel->Invalidate();
-    return;
+  } else {
+    ScrollWindow(FPaintPanel->GetHandle(), 0, old - y, nullptr, nullptr);
+    FPaintPanel->Update();
   }
-  ScrollWindow(FPaintPanel->GetHandle(), 0, old - y, nullptr, nullptr);
-  FPaintPanel->Update();
+  RecheckHotSpot();
 }
 
 // ---------------------------------------------------------------------------

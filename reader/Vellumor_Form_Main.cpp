@@ -2,7 +2,6 @@
 #include "reader/Vellumor_Form_Main.h"
 
 #include "database/KySQLite3Api.h"
-#include "platform/win/ShellApi.h"
 #include "reader/KyAppUtils.h"
 #include "reader/KyUtils.h"
 #include "reader/ReaderPages.h"
@@ -13,9 +12,7 @@
 namespace Vellumor_Form_Main {
 
 TfrmMain::TfrmMain(TComponent* Owner) : TUcForm(Owner, TFromResources{}) {
-  ExternalOpener = [this](const std::string& url) {
-    ShellExecuteA(GetHandle(), "open", url.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
-  };
+  ExternalOpener = [this](const std::string& url) { ShellOpen(url); };
   ExecuteFontDialog = [](TFontDialog& dialog) { return dialog.Execute(); };
   RegisterFormMainClass();
   ReadFormResources();

@@ -22,6 +22,7 @@
 //   - Vellumor_Form_MainFind.cpp      the find panel
 //   - Vellumor_Form_MainSource.cpp    the wiki source view
 //   - Vellumor_Form_MainFonts.cpp     the font choices and the status bar's viewer texts
+//   - Vellumor_Form_MainExternal.cpp  external addresses handed to the system's opener
 //
 // Everything runs on the user-interface thread; rendering blocks the window until the page
 // is loaded. The unit's names live in a namespace of its own, since the importer's main
@@ -118,8 +119,8 @@ public:
   // The font dialog of both font choices, and how it is shown (tests answer it here).
   TFontDialog* FontDialog = nullptr;
   std::function<bool(TFontDialog& Dialog)> ExecuteFontDialog;
-  // Hands an external URL to the system's opener (the shell's "open", which starts
-  // xdg-open with an argument vector); tests put their own recorder here.
+  // Hands an external URL to the system's opener (ShellOpen); tests put their own
+  // recorder here.
   std::function<void(const std::string& Url)> ExternalOpener;
 
   // Creation (the form's OnCreate) and destruction (its OnDestroy).
@@ -178,6 +179,10 @@ public:
   void Reload();
   void SubmitSearch(const std::u16string& Text, bool FullText);
   void OpenExternal(const std::string& Url);
+  // Hands Url to the shell's "open" (xdg-open, started with an argument vector) without
+  // waiting for it. When the opener cannot be started, or later ends with an error, status
+  // panel 0 says so, naming the address, the opener and the reason.
+  void ShellOpen(const std::string& Url);
   void ClearSourceView();
   void btnGoClick(TObject* Sender);
   void btnSearchClick(TObject* Sender);
@@ -257,6 +262,21 @@ private:
   std::optional<std::string> FPendingSource;
   // Fills the source view with the pending wiki text, if any.
   void FillSourceView();
+  // An opener started by ShellOpen and not yet seen to end: the address it opens and its
+  // process, closed with the record.
+  struct TPendingOpener {
+    std::string Url;
+    HANDLE Process = nullptr;
+    TPendingOpener(std::string AUrl, HANDLE AProcess);
+    TPendingOpener(TPendingOpener&& Other) noexcept;
+    TPendingOpener& operator=(TPendingOpener&& Other) noexcept;
+    ~TPendingOpener();
+  };
+  std::vector<TPendingOpener> FPendingOpeners;
+  // Looks at the pending openers while there are any (made on first use, owned by the form).
+  TTimer* FOpenerTimer = nullptr;
+  // The openers that ended leave the list; those that ended with an error are reported.
+  void CheckOpeners(TObject* Sender);
 };
 
 } // namespace Vellumor_Form_Main

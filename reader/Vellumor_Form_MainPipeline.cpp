@@ -177,10 +177,6 @@ void TfrmMain::SubmitSearch(const std::u16string& Text, bool FullText) {
   Navigate(BuildSearchUrl(Trim(WideToUtf8(Text)), FullText), -1, false);
 }
 
-void TfrmMain::OpenExternal(const std::string& Url) {
-  if (ExternalOpener) ExternalOpener(Url);
-}
-
 void TfrmMain::ClearSourceView() {
   edtSourceTitleUnicode->SetWideText(u"");
   SourceMemo->SetWideText(u"");

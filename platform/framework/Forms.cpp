@@ -689,7 +689,10 @@ RECT THintWindow::CalcHintRect(int maxWidth, const std::string& text, void*) {
 
 void THintWindow::ActivateHint(const RECT& rect, const std::string& text) {
   FText = text;
+  // The window's one-pixel frame (WS_BORDER) and room below the text: the rectangle that
+  // CalcHintRect measured grows by 4 pixels downwards.
   RECT r = rect;
+  r.bottom += 4;
   int sw = Screen->GetWidth(), sh = Screen->GetHeight();
   if (r.right > sw) OffsetRect(&r, sw - r.right, 0);
   if (r.bottom > sh) OffsetRect(&r, 0, sh - r.bottom);
@@ -718,7 +721,9 @@ void THintWindow::Paint() {
   c->FillRect(r);
   c->GetFont()->Assign(&FFont);
   c->GetBrush()->SetStyle(TBrushStyle::bsClear);
-  InflateRect(&r, -2, -1);
+  // Two pixels of room inside the frame, left and above the text.
+  r.left += 2;
+  r.top += 2;
   HDC dc = c->GetHandle();
   std::string text = GetText();
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,

@@ -732,8 +732,11 @@ void DrawMenuItemFace(HDC dc, TMenuItem* it, const RECT& r, bool sel,
 }
 
 // The frame around a menu's items: the classic raised edge (two pixels) and one pixel of
-// the menu's colour inside it.
+// the menu's colour inside it, drawn by the menu in its window (which therefore asks the
+// window system for no border of its own).
 constexpr int kMenuFrame = 3;
+constexpr DWORD kPopupStyle = WS_POPUP;
+constexpr DWORD kPopupExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 
 void PaintLevel(Level& l, HDC dc) {
   RECT cr;
@@ -859,7 +862,7 @@ public:
       y0 += h;
     }
     RECT wr{0, 0, width + 2 * kMenuFrame, y0 + kMenuFrame};
-    AdjustWindowRectEx(&wr, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
+    AdjustWindowRectEx(&wr, kPopupStyle, FALSE, kPopupExStyle);
     int w = wr.right - wr.left, h = wr.bottom - wr.top;
     if (align == TPopupAlignment::paRight)
       x -= w;
@@ -870,8 +873,8 @@ public:
     if (x + w > sw) x = std::max(0, sw - w);
     if (y + h > sh) y = std::max(0, sh - h);
     RegisterPopupClass();
-    l->wnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "",
-                             WS_POPUP | WS_BORDER, x, y, w, h, FOwner, nullptr, nullptr, nullptr);
+    l->wnd = CreateWindowExA(kPopupExStyle, kPopupClass, "", kPopupStyle, x, y, w, h, FOwner,
+                             nullptr, nullptr, nullptr);
     SetPropA(l->wnd, kPopupClass, l.get());
     if (selectFirst) l->selected = NextSelectable(*l, -1, 1);
     ShowWindow(l->wnd, SW_SHOWNA);

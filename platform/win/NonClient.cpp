@@ -120,7 +120,7 @@ void DrawNonClient(Window* w) {
   RECT box = WindowBox(w);
   if (w->parent && (w->exStyle & WS_EX_MDICHILD)) {
     DrawMdiChildFrame(dc, w);
-  } else if (w->parent) {
+  } else if (DrawsOwnBorders(w)) {
     RECT r = box;
     if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);

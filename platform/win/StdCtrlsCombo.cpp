@@ -24,9 +24,9 @@ constexpr LPCWSTR kEditHookProp = u"VellumorComboEditProc";
 constexpr LPCWSTR kListClass = u"VellumorComboList";
 constexpr int kButtonWidth = 16;
 constexpr int kDropItems = 8;
-// The dropped list is a pop-up, which the window manager does not frame: it draws its own
-// one-pixel frame in the window frame's colour, as a bordered window's, inside its window.
-constexpr int kDropFrame = 1;
+// The dropped list is a bordered pop-up: the window system draws its one-pixel frame.
+constexpr DWORD kDropStyle = WS_POPUP | WS_BORDER;
+constexpr DWORD kDropExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 
 using Item = vctl::ListItem;
 
@@ -180,11 +180,10 @@ void EnsureVisible(ComboState& s, int i, int visible) {
   s.top = std::clamp(s.top, 0, std::max(0, Count(s) - visible));
 }
 
-// Where the dropped list's items lie in its window: inside its frame.
+// Where the dropped list's items lie: its client area, inside its frame.
 RECT DropItemsRect(HWND drop) {
   RECT r;
   GetClientRect(drop, &r);
-  InflateRect(&r, -kDropFrame, -kDropFrame);
   return r;
 }
 
@@ -258,11 +257,7 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_PAINT: {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(list, &ps);
-    RECT r;
-    GetClientRect(list, &r);
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     const RECT items = DropItemsRect(list);
-    IntersectClipRect(dc, items.left, items.top, items.right, items.bottom);
     DrawItems(combo, *s, dc, items, s->hot);
     EndPaint(list, &ps);
     return 0;
@@ -278,7 +273,7 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     GetClientRect(list, &r);
     POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     bool inside = PtInRect(&r, p);
-    int i = IndexAt(combo, *s, p.y - DropItemsRect(list).top);
+    int i = IndexAt(combo, *s, p.y);
     if (inside && i < Count(*s) && i != s->hot) {
       s->hot = i;
       InvalidateRect(list, nullptr, TRUE);
@@ -320,9 +315,11 @@ void DropDown(HWND wnd, ComboState& s) {
   GetWindowRect(wnd, &wr);
   int rows = std::clamp(Count(s), 1, kDropItems);
   int w = std::max<int>(wr.right - wr.left, s.dropWidth);
-  int h = RowsHeight(wnd, s, 0, rows) + 2 * kDropFrame;
-  s.drop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kListClass, u"", WS_POPUP | WS_BORDER,
-                           wr.left, wr.bottom, w, h, wnd, nullptr, nullptr, nullptr);
+  RECT frame{0, 0, 0, RowsHeight(wnd, s, 0, rows)};
+  AdjustWindowRectEx(&frame, kDropStyle, FALSE, kDropExStyle);
+  const int h = frame.bottom - frame.top;
+  s.drop = CreateWindowExW(kDropExStyle, kListClass, u"", kDropStyle, wr.left, wr.bottom, w, h, wnd,
+                           nullptr, nullptr, nullptr);
   SetPropW(s.drop, kListProp, wnd);
   s.hot = s.cur;
   EnsureVisible(s, s.cur, rows);

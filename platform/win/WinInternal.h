@@ -129,6 +129,12 @@ cairo_rectangle_int_t CairoRect(const RECT& r);
 Window* FindWindowRec(HWND wnd);
 Window* TopLevelOf(Window* w);
 bool IsVisibleDeep(Window* w);
+// Whether the window system draws the window's borders: those of a child, and of a
+// top-level window without a title bar (a pop-up such as a menu, a hint or a dropped
+// list), which the window manager does not frame. A captioned top-level window's frame is
+// the window manager's.
+bool DrawsOwnBorders(DWORD style, bool child);
+bool DrawsOwnBorders(const Window* w);
 // Offsets of the client area inside the window rectangle (borders and scroll bars).
 RECT NonClientInsets(const Window* w);
 // The client rectangle, and the window rectangle in its own window coordinates.

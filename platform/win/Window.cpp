@@ -342,15 +342,27 @@ bool IsVisibleDeep(Window* w) {
   return true;
 }
 
+namespace {
+
+// The width of the borders the window system draws for these styles.
+int BorderWidth(DWORD style, DWORD exStyle) {
+  return ((style & WS_BORDER) ? 1 : 0) + ((style & WS_DLGFRAME) ? 2 : 0) +
+         ((exStyle & WS_EX_CLIENTEDGE) ? 2 : 0) + ((exStyle & WS_EX_STATICEDGE) ? 1 : 0);
+}
+
+} // namespace
+
+bool DrawsOwnBorders(DWORD style, bool child) {
+  return child || (style & WS_CAPTION) != WS_CAPTION;
+}
+
+bool DrawsOwnBorders(const Window* w) {
+  return DrawsOwnBorders(w->style, w->parent != nullptr);
+}
+
 RECT NonClientInsets(const Window* w) {
   RECT r{0, 0, 0, 0};
-  int edge = 0;
-  if (w->parent) {
-    if (w->style & WS_BORDER) edge += 1;
-    if (w->style & WS_DLGFRAME) edge += 2;
-    if (w->exStyle & WS_EX_CLIENTEDGE) edge += 2;
-    if (w->exStyle & WS_EX_STATICEDGE) edge += 1;
-  }
+  const int edge = DrawsOwnBorders(w) ? BorderWidth(w->style, w->exStyle) : 0;
   r = (w->parent && (w->exStyle & WS_EX_MDICHILD)) ? MdiFrameInsets(w)
                                                    : RECT{edge, edge, edge, edge};
   // The vertical scroll bar stands on the left with WS_EX_LEFTSCROLLBAR.
@@ -1339,10 +1351,10 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
   if (!rect) return FALSE;
-  // Top-level frames are drawn by the backend's window manager; only child borders count.
-  if (style & WS_CHILD) {
-    int edge = ((style & WS_BORDER) ? 1 : 0) + ((style & WS_DLGFRAME) ? 2 : 0) +
-               ((exStyle & WS_EX_CLIENTEDGE) ? 2 : 0) + ((exStyle & WS_EX_STATICEDGE) ? 1 : 0);
+  // Captioned top-level frames are drawn by the backend's window manager; only the borders
+  // the window system draws count.
+  if (DrawsOwnBorders(style, (style & WS_CHILD) != 0)) {
+    const int edge = BorderWidth(style, exStyle);
     InflateRect(rect, edge, edge);
   }
   return TRUE;

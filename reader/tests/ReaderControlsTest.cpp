@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -685,6 +686,61 @@ TEST_F(ReaderControls, TheWheelScrollsThePageUnderThePointerWhileTheSearchBoxKee
   Driver().Wheel("HtmlControl", -120);
   EXPECT_EQ(FReader->ScrollPosition(), 48);
   EXPECT_EQ(GetFocus(), Form().edtSearch->GetHandle());
+}
+
+// The page moves under a pointer that rests on it: the status bar shows what comes under
+// the pointer (another link, or none), as a move of the mouse to that point would, for
+// every way of scrolling the person has there: the wheel and the keys.
+TEST_F(ReaderControls, TheStatusBarFollowsWhatTheScrolledPageBringsUnderTheRestingPointer) {
+  std::string links;
+  for (int i = 1; i <= 80; ++i)
+    links += "[[Lake " + std::to_string(i) + "]]\n\n";
+  WriteTestWikiFile(FDatabase, TestWikiSite(), {{1, "Lakes", links}});
+  struct TScroll {
+    const char* Name;
+    std::function<void(HWND panel, POINT at)> Step;
+  } const scrolls[] = {
+      {"wheel", [](HWND panel, POINT at) { WinDriver::MouseWheel(panel, at.x, at.y, -120); }},
+      {"down arrow", [this](HWND, POINT) { Driver().PressKey(VK_DOWN); }},
+      {"page down", [this](HWND, POINT) { Driver().PressKey(VK_NEXT); }},
+  };
+  for (const TScroll& scroll : scrolls) {
+    SCOPED_TRACE(scroll.Name);
+    Start(u"Lakes");
+    ASSERT_EQ(GetFocus(), Viewer()->GetHandle());
+    TSectionList* document = Viewer()->GetDocument();
+    const int32_t at = document->SearchForward(0, u"lake 3", false);
+    ASSERT_GE(at, 0);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(document->PointOfPosition(nullptr, at + 2, x, y));
+    const HWND panel = Viewer()->GetPaintPanel()->GetHandle();
+    POINT point{x, 0};
+    std::u16string shown;
+    for (int32_t dy : {2, 6, 10, -2}) {
+      point.y = y + dy - document->ScrollY;
+      WinDriver::MouseMove(panel, point.x, point.y);
+      Driver().Pump();
+      shown = Driver().PanelText("StatusBar", 0);
+      if (!shown.empty()) break;
+    }
+    ASSERT_EQ(shown, u"/wiki/Lake_3");
+    // Step by step until another thing lies under the pointer; each time the status bar
+    // already shows what a move of the mouse to the same point shows.
+    const std::u16string first = shown;
+    for (int step = 0; step < 20 && shown == first; ++step) {
+      SCOPED_TRACE(step);
+      const int32_t before = FReader->ScrollPosition();
+      scroll.Step(panel, point);
+      Driver().Pump();
+      ASSERT_GT(FReader->ScrollPosition(), before);
+      shown = Driver().PanelText("StatusBar", 0);
+      WinDriver::MouseMove(panel, point.x, point.y);
+      Driver().Pump();
+      ASSERT_EQ(UTF8Encode(shown), UTF8Encode(Driver().PanelText("StatusBar", 0)));
+    }
+    EXPECT_NE(shown, first) << "nothing else came under the pointer";
+    FReader.reset();
+  }
 }
 
 TEST_F(ReaderControls, DraggingOverTheTextSelectsNothing) {

@@ -215,6 +215,106 @@ TEST_F(SdlX11ReaderDesktop, PopUpMenusAndHintsComeAndGoHundredsOfTimes) {
   EXPECT_TRUE(FScreen.Shows(formX));
 }
 
+// The rectangle of the screen where the control shows its client area.
+RECT ScreenRectOf(TReaderDriver& reader, const RECT& shown, TWinControl& control) {
+  RECT r{0, 0, control.GetClientWidth(), control.GetClientHeight()};
+  MapWindowPoints(control.GetHandle(), reader.Form().GetHandle(), reinterpret_cast<POINT*>(&r), 2);
+  OffsetRect(&r, shown.left, shown.top);
+  return r;
+}
+
+// A colour of the window system (COLORREF, 0x00BBGGRR) as the screen's pixels give it
+// (0xRRGGBB).
+uint32_t ScreenColour(DWORD colorRef) {
+  return ((colorRef & 0xFF) << 16) | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+}
+
+TEST_F(SdlX11ReaderDesktop, AHintShowsItsOnePixelFrameOverThePage) {
+  const TempFolder temp;
+  TReaderDriver reader({SystemNameToWide((temp.Path() / "Vellumor").string())});
+  reader.Form().SetBounds(200, 120, 750, 550);
+  TXScreen::SettleFor(600);
+  const uintptr_t formX = WinDriver::NativeWindow(reader.Form().GetHandle());
+  ASSERT_NE(formX, 0u);
+  RECT shown{};
+  ASSERT_TRUE(FScreen.Rect(formX, shown));
+  struct TRestore {
+    int Kept = Application->HintPause;
+    ~TRestore() {
+      Application->HintPause = Kept;
+      Application->OnShowHint = nullptr;
+    }
+  } restore;
+  Application->HintPause = 100;
+  const RECT page = ScreenRectOf(reader, shown, *reader.Form().HtmlControl);
+  const uint32_t frame = ScreenColour(GetSysColor(COLOR_WINDOWFRAME));
+  const uint32_t face = ScreenColour(GetSysColor(COLOR_INFOBK));
+  const uint32_t white = 0xFFFFFF;
+  // The pointer rests on the lower part of the Go button: its hint shows below it, on the
+  // tab strip, and, where the application moves it down (as an OnShowHint handler may),
+  // on the welcome page's white.
+  POINT at = ScreenPointOf(reader, shown, "btnGo");
+  at.y += reader.Form().btnGo->GetHeight() / 2 - 3;
+  for (const int down : {0, 80}) {
+    SCOPED_TRACE(down);
+    Application->OnShowHint = [down](std::string&, bool&, THintInfo& info) {
+      info.HintPos.y += down;
+    };
+    FScreen.SendMove(at.x, at.y);
+    ASSERT_TRUE(HandleUntil(HintShows)) << "no hint showed";
+    THintWindow* hint = Application->GetHintWindow();
+    const uintptr_t hintX = WinDriver::NativeWindow(hint->GetHandle());
+    ASSERT_NE(hintX, 0u);
+    // Until the X server shows the hint as drawn; with a pixel around it to see what lies
+    // under it.
+    RECT r{}, around{};
+    std::vector<uint32_t> pixels;
+    HandleUntil([&] {
+      if (!FScreen.Rect(hintX, r)) return false;
+      around = r;
+      InflateRect(&around, 1, 1);
+      pixels = FScreen.Pixels(around);
+      const int aw = around.right - around.left;
+      return !pixels.empty() && pixels[static_cast<size_t>(aw + 1)] == frame &&
+             pixels[static_cast<size_t>(2 * aw + 2)] == face;
+    });
+    SavePictureToLookAt(down ? "reader-hint-frame-over-page" : "reader-hint-frame", FScreen);
+    const int aw = around.right - around.left, ah = around.bottom - around.top;
+    ASSERT_GT(aw, 20);
+    ASSERT_GT(ah, 10);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(aw * ah));
+    const auto pixel = [&](int x, int y) { return pixels[static_cast<size_t>(y * aw + x)]; };
+    // Every outermost pixel of the hint is the frame's colour; inside it the hint's own
+    // colour begins, and the rows next to the frame keep the text's room free of ink.
+    int framed = 0, ring = 0, whiteAround = 0, outside = 0;
+    for (int y = 0; y < ah; ++y)
+      for (int x = 0; x < aw; ++x) {
+        const bool out = x == 0 || y == 0 || x == aw - 1 || y == ah - 1;
+        const bool edge = !out && (x == 1 || y == 1 || x == aw - 2 || y == ah - 2);
+        if (out) {
+          ++outside;
+          if (pixel(x, y) == white) ++whiteAround;
+        } else if (edge) {
+          ++ring;
+          if (pixel(x, y) == frame) ++framed;
+        }
+      }
+    EXPECT_EQ(framed, ring) << "outermost pixels of the frame's colour";
+    for (int x = 2; x < aw - 2; ++x) {
+      EXPECT_EQ(pixel(x, 2), face) << "top row, x " << x;
+      EXPECT_EQ(pixel(x, ah - 3), face) << "bottom row, x " << x;
+    }
+    if (down) {
+      // Over the page: the hint lies on white (crossed by a heading's rule, perhaps), from
+      // which its frame sets it apart.
+      EXPECT_GE(r.top, page.top);
+      EXPECT_GE(whiteAround, outside * 9 / 10) << "the page's white around the hint";
+    }
+    FScreen.SendMove(shown.left + 300, shown.top + 300);
+    EXPECT_TRUE(HandleUntil([] { return !HintShows(); })) << "the hint stayed";
+  }
+}
+
 // A database of two articles: "Alpha", a line of text, and "France", whose preformatted
 // line is wider than the window, so that the page can move sideways.
 std::u16string WriteArticles(const fs::path& folder) {
@@ -227,14 +327,6 @@ std::u16string WriteArticles(const fs::path& folder) {
       {{1, "Alpha", "Alpha is the first letter.", "2010-04-30T17:05:00Z"},
        {2, "France", "France is a country.\n\n" + wide + "\n\nThe end.", "2010-04-30T17:05:00Z"}});
   return SystemNameToWide(path);
-}
-
-// The rectangle of the screen where the control shows its client area.
-RECT ScreenRectOf(TReaderDriver& reader, const RECT& shown, TWinControl& control) {
-  RECT r{0, 0, control.GetClientWidth(), control.GetClientHeight()};
-  MapWindowPoints(control.GetHandle(), reader.Form().GetHandle(), reinterpret_cast<POINT*>(&r), 2);
-  OffsetRect(&r, shown.left, shown.top);
-  return r;
 }
 
 TEST_F(SdlX11ReaderDesktop, AltLeftAndAltRightGoThroughTheHistoryAndLeaveThePageWhereItIs) {

@@ -8,7 +8,9 @@
 #include "database/KySQLite3Api.h"
 #include "importer/tests/support/ImportTestSupport.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/WinDriver.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/tests/support/StoredPicture.h"
 #include "reader/KyAppUtils.h"
 #include "reader/ReaderPages.h"
 #include "widgets/UcSysUtils.h"
@@ -20,10 +22,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +75,7 @@ protected:
   void Start(std::vector<std::u16string> params = {}) {
     params.insert(params.begin(), Program());
     FReader = std::make_unique<TReaderDriver>(std::move(params));
+    ShellOpener = Form().ExternalOpener;
     Form().ExternalOpener = [this](const std::string& url) { Opened.push_back(url); };
   }
   void Stop() { FReader.reset(); }
@@ -101,6 +109,8 @@ protected:
   const fs::path& FFolder = FTemp.Path();
   std::unique_ptr<TReaderDriver> FReader;
   std::vector<std::string> Opened;
+  // The window's own opener, which the recorder stands in for.
+  std::function<void(const std::string& Url)> ShellOpener;
   std::vector<std::string> Errors;
 };
 
@@ -540,6 +550,59 @@ TEST_F(ReaderWindow, ExternalLinksGoToTheOpener) {
   Driver().Click("btnBrowseOriginal");
   ASSERT_EQ(Opened.size(), 3u);
   EXPECT_TRUE(Opened[2].ends_with("/wiki/Albert%20Einstein")) << Opened[2];
+}
+
+// Puts PATH back as it was when the test ends, however it ends.
+struct TPathGuard {
+  const std::string Kept = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ~TPathGuard() { setenv("PATH", Kept.c_str(), 1); }
+};
+
+TEST_F(ReaderWindow, AnOpenerThatCannotStartOrEndsWithAnErrorIsReportedInTheStatusBar) {
+  Start({Sample(), u"Albert Einstein"});
+  Form().ExternalOpener = ShellOpener;
+  const TPathGuard path;
+  // No opener on the search path: the failure shows at once.
+  const fs::path none = FFolder / "no-opener";
+  fs::create_directories(none);
+  setenv("PATH", none.c_str(), 1);
+  Reader().ClickLink(u"Nobel Prize in Physics 1921");
+  EXPECT_EQ(
+      UTF8Encode(Panel(0)),
+      "xdg-open could not be started (not found): https://www.nobelprize.example/physics/1921");
+  SavePictureToLookAt("reader-opener-not-started", Form().GetHandle());
+  // An opener that ends with an error (the stand-in's exit code is the address's last
+  // digit) is reported once it has ended; one that ends well is not.
+  const fs::path stand = FFolder / "opener";
+  fs::create_directories(stand);
+  std::ofstream(stand / "xdg-open") << "#!/bin/sh\ncase \"$1\" in *4) exit 4;; esac\n"
+                                       ": > \"" +
+                                           (stand / "done").string() + "\"\nexit 0\n";
+  fs::permissions(stand / "xdg-open", fs::perms::owner_all);
+  setenv("PATH", stand.c_str(), 1);
+  Form().SetStatusText(0, u"");
+  Form().Navigate("https://example.org/ok", -1, false);
+  // The window keeps working while the opener runs; when it has ended, a while of the
+  // window's timers passes without a message.
+  for (int i = 0; i < 500 && !fs::exists(stand / "done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(stand / "done"));
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WinDriver::AdvanceClock(100);
+    Driver().Pump();
+  }
+  EXPECT_EQ(Panel(0), u"");
+  Form().Navigate("https://example.org/page4", -1, false);
+  for (int i = 0; i < 1000 && Panel(0).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WinDriver::AdvanceClock(100);
+    Driver().Pump();
+  }
+  EXPECT_EQ(UTF8Encode(Panel(0)),
+            "xdg-open ended with exit code 4 (opening failed): https://example.org/page4");
+  SavePictureToLookAt("reader-opener-failed", Form().GetHandle());
+  EXPECT_EQ(Reader().CurrentUrl(), "/wiki/Albert%20Einstein");
 }
 
 TEST_F(ReaderWindow, ARedirectWithAFragmentScrollsToItsAnchor) {

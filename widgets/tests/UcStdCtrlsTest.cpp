@@ -578,8 +578,8 @@ TEST_F(UcStdCtrls, OwnerDrawnComboBoxesDrawEachItemThroughDrawItem) {
   for (const Call& c : calls)
     (c.state & odComboBoxEdit ? field : list).push_back(c);
   ASSERT_EQ(list.size(), 3u);
-  // Inside the dropped list's one-pixel frame.
-  for (int32_t i = 0, top = 1; i < 3; top += 16 + 4 * i, ++i) {
+  // From the top of the dropped list's client area, inside its one-pixel frame.
+  for (int32_t i = 0, top = 0; i < 3; top += 16 + 4 * i, ++i) {
     EXPECT_EQ(list[i].index, i);
     EXPECT_EQ(list[i].rect.top, top);
     EXPECT_EQ(list[i].rect.bottom - list[i].rect.top, 16 + 4 * i);

@@ -101,8 +101,8 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   for (const auto& d : FRecorded.drawn)
     if (!(d.itemState & ODS_COMBOBOXEDIT)) list.push_back(d);
   ASSERT_EQ(list.size(), 3u);
-  // Inside the list's one-pixel frame.
-  int top = 1;
+  // From the top of the list's client area, which its one-pixel frame surrounds.
+  int top = 0;
   for (UINT i = 0; i < 3; ++i) {
     EXPECT_EQ(list[i].itemID, i);
     EXPECT_EQ(list[i].hwndItem, combo);
@@ -113,9 +113,17 @@ TEST_F(ComboOwnerDraw, VariableItemsAreMeasuredOneByOneAndDrawnStackedInTheDropp
   }
   HWND drop = WindowFromPoint(POINT{wr.left + 20, wr.bottom + 40});
   ASSERT_NE(drop, combo);
+  RECT frame{}, client{};
+  GetWindowRect(drop, &frame);
+  GetClientRect(drop, &client);
+  MapWindowPoints(drop, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_EQ(client.left - frame.left, 1);
+  EXPECT_EQ(client.top - frame.top, 1);
+  EXPECT_EQ(frame.right - client.right, 1);
+  EXPECT_EQ(frame.bottom - client.bottom, 1);
   SavePictureToLookAt("combo-owner-drawn-list", drop);
-  // The third item begins 34 pixels down the list.
-  WinDriver::Click(drop, 20, 1 + 34 + 3);
+  // The third item begins 34 pixels down the list's client area.
+  WinDriver::Click(drop, 20, 34 + 3);
   WinDriver::ProcessMessages();
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), 0);

@@ -209,13 +209,14 @@ TEST_F(SdlX11Desktop, PopUpsShowUndecoratedAboveTheirOwnerWhichStaysActive) {
     EXPECT_EQ(GetActiveWindow(), top);
     EXPECT_TRUE(FScreen.HasFocus(topX));
 
-    // A real click on the pop-up reaches it, where it was made; the owner stays active.
+    // A real click on the pop-up reaches it, where it was made (its client area begins
+    // inside its one-pixel border); the owner stays active.
     FScreen.Click(shown.left + 30, shown.top + 40);
     EXPECT_EQ(SeenBy(pop, WM_LBUTTONDOWN), 1u);
     for (const TSeen& s : gSeen)
       if (s.Wnd == pop && s.Msg == WM_LBUTTONDOWN) {
-        EXPECT_EQ(GET_X_LPARAM(s.LParam), 30);
-        EXPECT_EQ(GET_Y_LPARAM(s.LParam), 40);
+        EXPECT_EQ(GET_X_LPARAM(s.LParam), 30 - 1);
+        EXPECT_EQ(GET_Y_LPARAM(s.LParam), 40 - 1);
       }
     EXPECT_EQ(GetActiveWindow(), top);
     EXPECT_TRUE(FScreen.HasFocus(topX));
