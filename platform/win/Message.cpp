@@ -328,6 +328,7 @@ bool PeekCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, UINT removeMsg) {
   if (!got) return false;
   if (m.hwnd && !IsWindow(m.hwnd)) {
     // Posted to a window that is gone meanwhile: dropped, and the next one taken.
+    if (remove) UpdateSyncKeys(m);
     RemoveWindowMessages(m.hwnd);
     return PeekCommon(msg, wnd, minMsg, maxMsg, removeMsg);
   }
@@ -528,6 +529,10 @@ void RemoveWindowMessages(HWND wnd) {
   std::lock_guard lock(q.mutex);
   auto gone = [&](const MSG& m) { return m.hwnd == wnd; };
   q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), gone), q.posted.end());
+  // The keys and buttons of the input dropped still went down or up: a key released
+  // over a window that is gone (Ctrl of the Ctrl+F4 that closed it) is not left down.
+  for (const MSG& m : q.input)
+    if (gone(m)) UpdateSyncKeys(m);
   q.input.erase(std::remove_if(q.input.begin(), q.input.end(), gone), q.input.end());
 }
 

@@ -84,17 +84,16 @@ TEST_P(SdlX11MenuBarKeys, OpenTheMenuFromATextBox) {
   EXPECT_EQ(FChosen, c.Chosen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SdlX11, SdlX11MenuBarKeys,
-    ::testing::Values(TCase{"f10-then-down", {XK_F10}, {XK_Down}, "&Save"},
-                      TCase{"alt-alone", {XK_Alt_L}, {}, "&Open"},
-                      TCase{"alt-e", {XK_Alt_L, XK_e}, {}, "&Undo"},
-                      TCase{"alt-z", {XK_Alt_L, XK_z}, {}, nullptr}),
-    [](const ::testing::TestParamInfo<TCase>& info) {
-      std::string name;
-      for (const char* p = info.param.Name; *p; ++p)
-        if (*p != '-') name += *p;
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(SdlX11, SdlX11MenuBarKeys,
+                         ::testing::Values(TCase{"f10-then-down", {XK_F10}, {XK_Down}, "&Save"},
+                                           TCase{"alt-alone", {XK_Alt_L}, {}, "&Open"},
+                                           TCase{"alt-e", {XK_Alt_L, XK_e}, {}, "&Undo"},
+                                           TCase{"alt-z", {XK_Alt_L, XK_z}, {}, nullptr}),
+                         [](const ::testing::TestParamInfo<TCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.Name; *p; ++p)
+                             if (*p != '-') name += *p;
+                           return name;
+                         });
 
 } // namespace

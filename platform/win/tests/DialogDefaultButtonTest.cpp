@@ -66,8 +66,8 @@ protected:
   void TearDown() override { DestroyWindow(FDialog); }
   HWND Child(LPCWSTR cls, DWORD style, int id) {
     FTop += 30;
-    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, FTop, 60, 20,
-                           FDialog, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
+    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, FTop, 60,
+                           20, FDialog, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
                            nullptr);
   }
   // The key pressed, and what it caused handled through the dialog keys.
@@ -88,8 +88,8 @@ protected:
 };
 
 struct TFocusCase {
-  int Tabs;         // from the text box
-  bool OkFramed;    // what shows the default frame then
+  int Tabs;      // from the text box
+  bool OkFramed; // what shows the default frame then
   bool CancelFramed;
   int EnterPresses; // the command Enter gives
 };
