@@ -14,12 +14,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-constexpr WPARAM kVkF10 = VK_F1 + 9;
-
-} // namespace
-
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
 
@@ -520,11 +514,20 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
 
 bool TCustomForm::DialogChar(WPARAM key, LPARAM keyData, bool system) {
   if (system) {
-    if (FMenuBar && FMenuBar->GetVisible() && FMenuBar->OpenByHotkey(key)) return true;
+    if (TMenuBar* bar = ShownMenuBar(); bar && bar->OpenByHotkey(key)) return true;
   } else if (FMenu) {
     return false;
   }
   return Perform(CM_DIALOGCHAR, key, keyData) != 0;
+}
+
+TMenuBar* TCustomForm::ShownMenuBar() {
+  if (FMenuBar && FMenuBar->GetVisible()) return FMenuBar;
+  // A form inside another window (an MDI document, whose menu merges into the frame's bar,
+  // or a docked form) has its menu shown by the top-level form around it.
+  HWND top = FHandle ? GetAncestor(FHandle, GA_ROOT) : nullptr;
+  auto* form = top && top != FHandle ? dynamic_cast<TCustomForm*>(FindControl(top)) : nullptr;
+  return form && form->FMenuBar && form->FMenuBar->GetVisible() ? form->FMenuBar : nullptr;
 }
 
 bool TCustomForm::DispatchCommand(UINT command) {
@@ -625,17 +628,12 @@ void TCustomForm::WndProc(TMessage& m) {
   case WM_MENUBARCHANGED:
     if (FMenuBar) FMenuBar->Invalidate();
     return;
-  case WM_SYSKEYUP:
-    // Shift+F10 is the context menu's key, not the menu bar's.
-    if ((m.WParam == VK_MENU || (m.WParam == kVkF10 && GetKeyState(VK_SHIFT) >= 0)) && FMenuBar &&
-        FMenuBar->GetVisible()) {
+  case WM_SYSCOMMAND:
+    // Alt alone or F10, pressed in any window of the form's (its documents' included).
+    if ((m.WParam & 0xFFF0) == SC_KEYMENU && m.LParam == 0 && FMenuBar && FMenuBar->GetVisible()) {
       FMenuBar->OpenItem(0, true);
       return;
     }
-    break;
-  case WM_SYSKEYDOWN:
-    if (m.WParam == kVkF10 && GetKeyState(VK_SHIFT) >= 0 && FMenuBar && FMenuBar->GetVisible())
-      return;
     break;
   default:
     break;

@@ -96,6 +96,9 @@ public:
   TMainMenu* GetMenu() const { return FMenu; }
   void SetMenu(TMainMenu* value);
   TMenuBar* GetMenuBar() const { return FMenuBar; }
+  // The menu bar the form's keys open: its own when it shows, else that of the top-level
+  // form around it (an MDI document's frame); nullptr when none shows.
+  TMenuBar* ShownMenuBar();
   TCanvas* GetCanvas() { return &FCanvas; }
   // A form docked in a site (with a parent) is a child window there, shown and focused
   // as a control; without a parent it is a top-level window again.
@@ -106,10 +109,10 @@ public:
   void SetParent(TWinControl* parent) override;
   // The main menu's and the action lists' shortcuts, then OnShortCut.
   bool IsShortCut(WORD key, TShiftState shift);
-  // An accelerator character typed in the form. Alt+character (system) opens the main
-  // menu's item with that accelerator; failing that, and for a plain character that the
-  // focused control does not take in a form without a main menu (a dialog), the form's
-  // controls are offered it as CM_DIALOGCHAR (the first that answers takes it). True when
+  // An accelerator character typed in the form. Alt+character (system) opens the item
+  // with that accelerator of the shown menu bar (ShownMenuBar); failing that, and for a plain
+  // character that the focused control does not take in a form without a main menu (a dialog), the
+  // form's controls are offered it as CM_DIALOGCHAR (the first that answers takes it). True when
   // taken.
   bool DialogChar(WPARAM key, LPARAM keyData, bool system);
   // Clicks the menu item of a WM_COMMAND; false when there is none.

@@ -1,6 +1,7 @@
 // The default window procedure: window text, closing, context menus, erasing and painting,
 // the non-client messages, cursors, printing, moves and sizes, and control colours.
 #include "platform/win/WinInternal.h"
+#include "platform/win/WinMdi.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -57,6 +58,10 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
     else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && !(lParam & KF_ALTDOWN_BIT))
       SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(-1, -1),
                           true);
+    // Alt (its first press, not a repeat) and F10 alone are the menu bar's keys.
+    else if ((wParam == VK_MENU && !(lParam & KF_REPEAT_BIT)) ||
+             (wParam == VK_F10 && GetKeyState(VK_CONTROL) >= 0 && !(lParam & KF_ALTDOWN_BIT)))
+      MenuKeyPressed(wParam);
     return 0;
   case WM_KEYUP:
   case WM_SYSKEYUP:
@@ -64,6 +69,10 @@ LRESULT DefWindowProcCommon(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
     if (wParam == VK_APPS)
       SendMessageInternal(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(-1, -1),
                           true);
+    // Released with nothing pressed in between, Alt or F10 asks the top-level window,
+    // whatever window inside it has the focus, for its menu bar's first menu.
+    else if (msg == WM_SYSKEYUP && MenuKeyReleased(wParam))
+      SendMessageInternal(GetAncestor(wnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0, true);
     return 0;
   case WM_RBUTTONUP: {
     // Releasing the right button asks for the context menu at the mouse's screen point.

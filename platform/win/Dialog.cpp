@@ -1,6 +1,7 @@
 // The dialog keyboard interface: tabbing between controls, the arrow keys within a group
 // of controls, and the Enter and Escape keys of dialog-like windows, as IsDialogMessage
-// provides it; and where dialogs are placed.
+// provides it; the default frame that follows a focused push button; and where dialogs
+// are placed.
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinInternal.h"
@@ -26,7 +27,31 @@ void TabStops(HWND parent, std::vector<HWND>& out) {
   }
 }
 
-BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
+// A push button of either kind (an owner-drawn one too), as its dialog code tells.
+bool IsPushButton(HWND wnd) {
+  return wnd &&
+         (SendMessageW(wnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+}
+
+// The push buttons among the descendants of parent that show the default frame or can
+// take it (BS_PUSHBUTTON or BS_DEFPUSHBUTTON).
+void FramedPushButtons(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const LONG_PTR type = GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK;
+    if ((type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) && IsPushButton(c))
+      out.push_back(c);
+    else
+      FramedPushButtons(c, out);
+  }
+}
+
+// The focused push button of dlg, else nullptr.
+HWND FocusedPushButton(HWND dlg) {
+  HWND focus = GetFocus();
+  return focus && IsChild(dlg, focus) && IsPushButton(focus) ? focus : nullptr;
+}
+
+BOOL HandleDialogMessage(HWND dlg, MSG* msg, bool unicode) {
   if (!dlg || !msg || !IsWindow(dlg) || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
     return FALSE;
   bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
@@ -52,15 +77,19 @@ BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
     }
     if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
       int id = kIdCancel;
+      HWND button = nullptr;
       if (wParam == VK_RETURN) {
-        LRESULT def = SendMessageW(dlg, DM_GETDEFID, 0, 0);
-        id = HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID
+        // A focused push button is the one Enter presses; elsewhere the dialog's default.
+        button = FocusedPushButton(dlg);
+        LRESULT def = button ? 0 : SendMessageW(dlg, DM_GETDEFID, 0, 0);
+        id = button ? GetDlgCtrlID(button)
+             : HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID
                  ? LOWORD(static_cast<uintptr_t>(def))
                  : kIdOk;
       }
+      if (!button) button = GetDlgItem(dlg, id);
       // The notification code 0 is a button's BN_CLICKED.
-      SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, 0),
-                   reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+      SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(button));
       return TRUE;
     }
   }
@@ -76,7 +105,28 @@ BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
   return TRUE;
 }
 
+BOOL DialogMessage(HWND dlg, MSG* msg, bool unicode) {
+  if (!HandleDialogMessage(dlg, msg, unicode)) return FALSE;
+  // The message may have moved the focus: by Tab, a click, or the dialog's own doing.
+  if (IsWindow(dlg)) ShowDefaultPushButton(dlg);
+  return TRUE;
+}
+
 } // namespace
+
+void ShowDefaultPushButton(HWND dlg) {
+  const LRESULT def = SendMessageW(dlg, DM_GETDEFID, 0, 0);
+  if (HIWORD(static_cast<uintptr_t>(def)) != DC_HASDEFID) return;
+  HWND shown = FocusedPushButton(dlg);
+  if (!shown) shown = GetDlgItem(dlg, LOWORD(static_cast<uintptr_t>(def)));
+  std::vector<HWND> buttons;
+  FramedPushButtons(dlg, buttons);
+  for (HWND b : buttons) {
+    const bool framed = (GetWindowLongPtrW(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    if (framed != (b == shown))
+      SendMessageW(b, BM_SETSTYLE, b == shown ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
+}
 
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
   std::vector<HWND> stops;

@@ -372,6 +372,9 @@ LRESULT ChooserProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CLOSE:
     c->done = true;
     return 0;
+  case DM_GETDEFID:
+    // Open (or OK, Save) is the default button while the focus is on no push button.
+    return MAKELRESULT(IDOK, DC_HASDEFID);
   case CDM_GETFILEPATH:
   case CDM_GETFOLDERPATH: {
     // The folder, or the path of the name being typed; the size needed is the answer.

@@ -170,6 +170,8 @@ LRESULT FontProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     d->done = true;
     return 0;
   }
+  // OK is the default button while the focus is on no push button.
+  if (msg == DM_GETDEFID) return MAKELRESULT(IDOK, DC_HASDEFID);
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 

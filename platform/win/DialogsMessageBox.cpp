@@ -23,7 +23,8 @@ constexpr int kButtonWidth = 75, kButtonHeight = 23, kGap = 6, kMargin = 12;
 struct BoxState {
   HICON icon = nullptr; // the MB_ICON* icon, drawn at the top left
   int result = 0;
-  int cancelId = 0; // what Escape and closing answer; 0: they do nothing
+  int cancelId = 0;  // what Escape and closing answer; 0: they do nothing
+  int defaultId = 0; // the button Enter presses while the focus is on none
   std::vector<HWND> buttons;
 };
 
@@ -40,6 +41,9 @@ LRESULT BoxProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CLOSE:
     if (s && s->cancelId) s->result = s->cancelId;
     return 0;
+  case DM_GETDEFID:
+    if (s) return MAKELRESULT(s->defaultId, DC_HASDEFID);
+    break;
   case WM_PAINT:
     if (s && s->icon) {
       PAINTSTRUCT ps;
@@ -89,16 +93,14 @@ std::vector<ButtonDef> ButtonsOf(UINT type) {
   }
 }
 
-// Moves the focus among the buttons by step (wrapping).
-void FocusStep(BoxState& s, int step) {
+// Moves the focus among the buttons by step (wrapping); the default frame follows it.
+void FocusStep(HWND box, BoxState& s, int step) {
   HWND f = GetFocus();
   int n = static_cast<int>(s.buttons.size()), at = 0;
   for (int i = 0; i < n; ++i)
     if (s.buttons[static_cast<size_t>(i)] == f) at = i;
-  HWND next = s.buttons[static_cast<size_t>(((at + step) % n + n) % n)];
-  SetFocus(next);
-  for (HWND b : s.buttons)
-    SendMessageW(b, BM_SETSTYLE, b == next ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  SetFocus(s.buttons[static_cast<size_t>(((at + step) % n + n) % n)]);
+  ShowDefaultPushButton(box);
 }
 
 // Keys of the box's loop: true when the key was the dialog's.
@@ -107,15 +109,15 @@ bool DialogKey(HWND box, BoxState& s, const MSG& m) {
   if (m.message == WM_CHAR) return m.wParam == u'\r' || m.wParam == 27 || m.wParam == u'\t';
   switch (m.wParam) {
   case VK_TAB:
-    FocusStep(s, GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+    FocusStep(box, s, GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
     return true;
   case VK_LEFT:
   case VK_UP:
-    FocusStep(s, -1);
+    FocusStep(box, s, -1);
     return true;
   case VK_RIGHT:
   case VK_DOWN:
-    FocusStep(s, 1);
+    FocusStep(box, s, 1);
     return true;
   case VK_RETURN: {
     HWND f = GetFocus();
@@ -215,6 +217,7 @@ int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HF
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   int bx = (clientW - rowWidth) / 2, by = clientH - kMargin - buttonHeight;
   size_t def = std::min<size_t>((type >> 8) & 3, defs.size() - 1);
+  state.defaultId = defs[def].id;
   for (size_t i = 0; i < defs.size(); ++i) {
     DWORD bs = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     HWND b = CreateWindowExW(0, u"BUTTON", defs[i].text, bs, bx, by, kButtonWidth, buttonHeight,
@@ -253,6 +256,8 @@ int MessageBoxWithFontW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HF
     if (input && !forBox) continue;
     TranslateMessage(&m);
     DispatchMessageW(&m);
+    // A press on a button moves the focus, and the default frame with it.
+    if (forBox && IsWindow(box)) ShowDefaultPushButton(box);
   }
   if (ownerEnabled) EnableWindow(owner, TRUE);
   DestroyWindow(box);

@@ -51,11 +51,19 @@ void SetKeyBit(std::array<BYTE, 256>& keys, size_t vk, bool down) {
   keys[vk] = v;
 }
 
+// The menu bar's key (Alt or F10) whose press reached the default window procedure, while
+// no other key or mouse button has gone down since (messages taken from the queue); 0 when
+// none. Its release enters the menu bar.
+WPARAM gMenuKey = 0;
+
 // Brings the synchronous state up to a message taken from the queue.
 void UpdateSyncKeys(const MSG& m) {
   switch (m.message) {
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
+    // The menu key's own repeats, while it is held, leave it alone.
+    if (m.wParam != gMenuKey || !(m.lParam & KF_REPEAT_BIT)) gMenuKey = 0;
+    [[fallthrough]];
   case WM_KEYUP:
   case WM_SYSKEYUP:
     if (m.wParam != VK_PACKET)
@@ -69,6 +77,7 @@ void UpdateSyncKeys(const MSG& m) {
   case WM_NCLBUTTONDOWN:
   case WM_NCLBUTTONDBLCLK:
     SetKeyBit(gSyncKeys, VK_LBUTTON, true);
+    gMenuKey = 0;
     break;
   case WM_LBUTTONUP:
   case WM_NCLBUTTONUP:
@@ -78,6 +87,7 @@ void UpdateSyncKeys(const MSG& m) {
   case WM_RBUTTONDBLCLK:
   case WM_NCRBUTTONDOWN:
     SetKeyBit(gSyncKeys, VK_RBUTTON, true);
+    gMenuKey = 0;
     break;
   case WM_RBUTTONUP:
   case WM_NCRBUTTONUP:
@@ -86,6 +96,7 @@ void UpdateSyncKeys(const MSG& m) {
   case WM_MBUTTONDOWN:
   case WM_MBUTTONDBLCLK:
     SetKeyBit(gSyncKeys, VK_MBUTTON, true);
+    gMenuKey = 0;
     break;
   case WM_MBUTTONUP:
     SetKeyBit(gSyncKeys, VK_MBUTTON, false);
@@ -228,6 +239,16 @@ bool FindPaint(ThreadQueue& q, HWND filter, MSG& out) {
 
 } // namespace
 
+void MenuKeyPressed(WPARAM vk) {
+  gMenuKey = vk;
+}
+
+bool MenuKeyReleased(WPARAM vk) {
+  const bool alone = vk != 0 && vk == gMenuKey;
+  gMenuKey = 0;
+  return alone;
+}
+
 std::string TypedUnitToAnsi(ThreadQueue& q, WCHAR unit, bool take) {
   if (IsHighSurrogate(unit)) {
     if (take) q.pendingHighSurrogate = unit;
@@ -307,6 +328,7 @@ bool PeekCommon(MSG* msg, HWND wnd, UINT minMsg, UINT maxMsg, UINT removeMsg) {
   if (!got) return false;
   if (m.hwnd && !IsWindow(m.hwnd)) {
     // Posted to a window that is gone meanwhile: dropped, and the next one taken.
+    if (remove) UpdateSyncKeys(m);
     RemoveWindowMessages(m.hwnd);
     return PeekCommon(msg, wnd, minMsg, maxMsg, removeMsg);
   }
@@ -507,6 +529,10 @@ void RemoveWindowMessages(HWND wnd) {
   std::lock_guard lock(q.mutex);
   auto gone = [&](const MSG& m) { return m.hwnd == wnd; };
   q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), gone), q.posted.end());
+  // The keys and buttons of the input dropped still went down or up: a key released
+  // over a window that is gone (Ctrl of the Ctrl+F4 that closed it) is not left down.
+  for (const MSG& m : q.input)
+    if (gone(m)) UpdateSyncKeys(m);
   q.input.erase(std::remove_if(q.input.begin(), q.input.end(), gone), q.input.end());
 }
 
@@ -653,8 +679,9 @@ void InputKey(WORD vk, bool down) {
   if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
   HWND target = GetFocus();
   bool alt = KeyDown(VK_MENU);
-  // F10, the key of the menu bar, is a system key as keys typed with Alt are.
-  bool sys = !target || (alt && !KeyDown(VK_CONTROL)) || vk == VK_F10;
+  // F10, the key of the menu bar, is a system key as keys typed with Alt are, and so is
+  // the release of Alt itself.
+  bool sys = !target || ((alt || vk == VK_MENU) && !KeyDown(VK_CONTROL)) || vk == VK_F10;
   if (!target) target = GetActiveWindow();
   if (!target || !TakesInput(target)) return;
   LPARAM lp = 1 | (static_cast<LPARAM>(ScanCodeOf(vk)) << 16);

@@ -257,6 +257,13 @@ void InputMouseButton(HWND top, int x, int y, int button, bool down, // 0 left 1
                       bool outside = false);
 void InputMouseWheel(HWND top, int x, int y, int delta);
 void InputKey(WORD vk, bool down);
+// The keys of the menu bar (Alt pressed alone, F10): the default window procedure notes
+// the press of one (MenuKeyPressed) and asks at a release whether it was that key's, with
+// no other key or mouse button pressed in between (MenuKeyReleased, which forgets the
+// press). A press that a menu's own loop takes never reaches it, so the release that
+// follows opens nothing.
+void MenuKeyPressed(WPARAM vk);
+bool MenuKeyReleased(WPARAM vk);
 void InputText(const std::u16string& text);
 void InputClose(HWND top);
 // The window manager gave a top-level window the keyboard: it becomes the active window,

@@ -71,7 +71,9 @@ constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_NEXTWINDOW = 0xF040;
 constexpr WPARAM SC_PREVWINDOW = 0xF050;
 constexpr WPARAM SC_CLOSE = 0xF060;
-constexpr WPARAM SC_KEYMENU = 0xF100; // a menu from the keyboard: '-' an MDI child's system menu
+// A menu from the keyboard: 0 the menu bar's first menu (Alt alone, F10, sent to the
+// top-level window), '-' an MDI child's system menu.
+constexpr WPARAM SC_KEYMENU = 0xF100;
 constexpr WPARAM SC_RESTORE = 0xF120;
 
 // An MDI client created with WS_HSCROLL and WS_VSCROLL scrolls its children: a bar shows

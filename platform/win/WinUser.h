@@ -897,12 +897,19 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 // Dialog keyboard interface for messages of dlg and its descendants: Tab and Shift+Tab
-// move the focus among WS_TABSTOP controls, Enter sends WM_COMMAND with the default
-// button's id (DM_GETDEFID, else IDOK), Escape sends IDCANCEL, unless the control asks
-// for those keys through WM_GETDLGCODE; every other message is translated and
-// dispatched. Returns FALSE for messages of other windows.
+// move the focus among WS_TABSTOP controls, Enter sends WM_COMMAND with the id of the
+// focused push button, else of the default button (DM_GETDEFID, else IDOK), Escape sends
+// IDCANCEL, unless the control asks for those keys through WM_GETDLGCODE; every other
+// message is translated and dispatched. Afterwards the default frame is brought up to
+// the focus (ShowDefaultPushButton). Returns FALSE for messages of other windows.
 BOOL IsDialogMessageW(HWND dlg, MSG* msg);
 BOOL IsDialogMessageA(HWND dlg, MSG* msg);
+// The default frame (BS_DEFPUSHBUTTON) of a dialog that names its default button
+// (DM_GETDEFID answered with DC_HASDEFID): while a push button of dlg has the focus it
+// carries the frame, since Enter presses it; otherwise the dialog's default button does.
+// Every other push button of dlg is shown without it. A dialog that names no default
+// button is left as it is.
+void ShowDefaultPushButton(HWND dlg);
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
 // The next (or previous) visible, enabled control of ctl's group, going round; ctl
 // itself when it is alone; nullptr when ctl is not in dlg.

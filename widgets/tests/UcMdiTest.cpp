@@ -2,7 +2,8 @@
 // creation through the frame's client with the Unicode class and the MDI default
 // procedures, the active document's menu merged into the frame's bar, the window menu's
 // list, and (SdlX11Mdi*) the same driven on an X server with real input, with pictures:
-// documents dragged past the client's edges and scrolled back, and their system menu.
+// documents dragged past the client's edges and scrolled back, their system menu, and the
+// frame's menu bar opened from the keyboard inside a document.
 #include "widgets/UcForms.h"
 #include "widgets/UcMenus.h"
 #include "widgets/UcStdCtrls.h"
@@ -499,6 +500,72 @@ TEST_F(SdlX11Mdi, CtrlF6CyclesTheDocumentsAndCtrlF4ClosesOne) {
   FDocuments.erase(FDocuments.begin() + 1);
   EXPECT_NE(Active(), nullptr);
   SavePicture(FFrame->GetHandle(), "x11-mdi-closed");
+}
+
+// The frame's menu bar opened from the keyboard while a text box of the active document has
+// the focus: Alt with the letter of the frame's menus or of the document's merged one, F10
+// and Alt alone; Enter then chooses the menu's first item.
+TEST_F(SdlX11Mdi, TheFramesMenuBarOpensFromTheKeyboardInADocument) {
+  TTestDocument* d = FDocuments[2];
+  ASSERT_EQ(Active(), d);
+  auto* edit = new TUcEdit(d);
+  edit->SetParent(d);
+  edit->SetBounds(10, 10, 160, 24);
+  edit->SetFocus();
+  TXScreen::Settle();
+  ASSERT_TRUE(edit->Focused());
+  std::u16string chosen;
+  const auto chooses = [&chosen](TMenuItem* menu) {
+    auto* item = static_cast<TUcMenuItem*>(menu->GetItem(0));
+    item->OnClick = [&chosen, item](TObject*) { chosen = item->GetCaption(); };
+    return item->GetCaption();
+  };
+  const std::u16string open = chooses(FFrame->GetMenu()->GetItems()->GetItem(0));
+  const std::u16string cascade = chooses(FFrame->Window);
+  const std::u16string document = chooses(d->GetMenu()->GetItems()->GetItem(0));
+  struct TCase {
+    const char* Name;
+    std::vector<unsigned long> Keys; // pressed together
+    std::u16string Chosen;
+  };
+  const TCase cases[] = {{"alt-f", {XK_Alt_L, XK_f}, open},
+                         {"alt-w", {XK_Alt_L, XK_w}, cascade},
+                         {"alt-e", {XK_Alt_L, XK_e}, document},
+                         {"f10", {XK_F10}, open},
+                         {"alt-alone", {XK_Alt_L}, open}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    chosen.clear();
+    bool opened = false;
+    SetDialogHook([&](HWND) {
+      if (opened) return;
+      opened = true;
+      SavePictureToLookAt(std::string("x11-mdi-menu-by-") + c.Name, FScreen);
+      FScreen.SendChord({XK_Return});
+    });
+    if (c.Keys.size() == 1)
+      FScreen.SendChord({c.Keys[0]});
+    else
+      FScreen.SendChord({c.Keys[0], c.Keys[1]});
+    TXScreen::SettleFor(1000);
+    SetDialogHook(nullptr);
+    EXPECT_TRUE(opened) << "no menu opened";
+    EXPECT_EQ(UTF8Encode(chosen), UTF8Encode(c.Chosen));
+    // The focus stays in the document (the cascade keeps it active).
+    EXPECT_TRUE(edit->Focused());
+  }
+  // Alt+minus still opens the document's system menu: Minimize.
+  bool seen = false;
+  SetDialogHook([&](HWND) {
+    if (seen) return;
+    seen = true;
+    FScreen.SendChord({XK_n});
+  });
+  FScreen.SendChord({XK_Alt_L, XK_minus});
+  TXScreen::SettleFor(1000);
+  SetDialogHook(nullptr);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(IsIconic(d->GetHandle()));
 }
 
 TEST_F(SdlX11Mdi, TheWindowMenuActivatesTheChosenDocumentAndTheMergedMenuFollows) {

@@ -5,8 +5,9 @@
 #include "platform/win/CommDlg.h"
 #include "platform/win/WinDialogs.h"
 
-void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& onShown) {
+bool RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& onShown) {
   SetDialogHook(onShown);
+  bool chosen = false;
   char16_t file[260] = {0};
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -17,10 +18,10 @@ void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
   switch (kind) {
   case TModalDialog::Open:
-    GetOpenFileNameW(&ofn);
+    chosen = GetOpenFileNameW(&ofn);
     break;
   case TModalDialog::Save:
-    GetSaveFileNameW(&ofn);
+    chosen = GetSaveFileNameW(&ofn);
     break;
   case TModalDialog::Folder: {
     BROWSEINFOW info{};
@@ -28,11 +29,13 @@ void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND
     info.hwndOwner = owner;
     info.pszDisplayName = name;
     info.lpszTitle = u"Modal folder dialog";
-    SHBrowseForFolderW(&info);
+    LPITEMIDLIST folder = SHBrowseForFolderW(&info);
+    chosen = folder != nullptr;
+    CoTaskMemFree(folder);
     break;
   }
   case TModalDialog::MessageBox:
-    MessageBoxW(owner, u"Modal message", u"Modal box", MB_OKCANCEL);
+    chosen = MessageBoxW(owner, u"Modal message", u"Modal box", MB_OKCANCEL) == IDOK;
     break;
   case TModalDialog::Font: {
     LOGFONTW font{};
@@ -40,9 +43,10 @@ void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND
     cf.lStructSize = sizeof cf;
     cf.hwndOwner = owner;
     cf.lpLogFont = &font;
-    ChooseFontW(&cf);
+    chosen = ChooseFontW(&cf);
     break;
   }
   }
   SetDialogHook({});
+  return chosen;
 }

@@ -8,8 +8,10 @@
 
 enum class TModalDialog { Open, Save, Folder, MessageBox, Font };
 
-// Shows the dialog of Kind owned by Owner (nullptr: none) and returns when it has closed.
+// Shows the dialog of Kind owned by Owner (nullptr: none) and returns when it has closed:
+// true when it was answered with a choice (a file, folder or font chosen, the box's OK).
 // OnShown runs each time a dialog window shows while it runs (the dialog itself, and a
-// message box it opens), with that window; it must end the dialog, e.g. by pressing
-// Escape. The open and save dialogs ask for an existing file.
-void RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& onShown);
+// message box it opens), with that window, and whenever the dialog's loop is idle; it must
+// end the dialog, e.g. by pressing Escape. The open and save dialogs ask for an existing
+// file.
+bool RunModalDialog(TModalDialog kind, HWND owner, const std::function<void(HWND)>& onShown);
