@@ -164,12 +164,29 @@ void AwaitTheHandOver() {
   }
 }
 
+// From the moment the loss is first met, a thread of its own watches the hand-over: the
+// thread that met it may be the user-interface thread itself, held back before it could end
+// the program, while the other threads wait for it in synchronised calls that never wake it
+// again; without the watch nothing would end the program then. The watch ends the program
+// as any other thread would that waited for the user-interface thread in vain, and goes
+// away once that thread takes the end over.
+void WatchTheHandOver() {
+  try {
+    std::thread([] { AwaitTheHandOver(); }).detach();
+  } catch (...) {
+    // No thread could be made: the threads that meet the loss themselves still watch.
+  }
+}
+
 // The program's X I/O error handler: Xlib calls it, on the thread whose request or read
 // found the connection broken, and ends the process when it returns, through exit. It never
 // returns. The first thread to meet the loss tells it; the user-interface thread ends the
 // program (EndAfterLoss); another thread waits for that (AwaitTheHandOver), here for good.
 int HandleXIOError(Display* display) {
-  if (!gDisplayLost.exchange(true)) TellDisplayLost(display);
+  if (!gDisplayLost.exchange(true)) {
+    TellDisplayLost(display);
+    WatchTheHandOver();
+  }
   if (!IsMainThread()) {
     AwaitTheHandOver();
     WaitForTheEnd();

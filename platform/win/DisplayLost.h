@@ -14,7 +14,9 @@
 // that; when the user-interface thread does not come within a few seconds (it waits for a
 // lock that the thread met the loss under, or the machine is busy), that thread ends the
 // program instead: the files of work under way are removed and the saver's SaveElsewhere
-// writes what the program recorded for it.
+// writes what the program recorded for it. A watch that starts when the loss is first met
+// does the same when no such thread is left to do it (the user-interface thread met the
+// loss itself and was held back, while the others wait for it in synchronised calls).
 //
 // For tests, the environment variable VELLUMOR_LOST_DISPLAY_HOLD_MS holds the
 // user-interface thread back for that many milliseconds after it met the loss, as if a lock
