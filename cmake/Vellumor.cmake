@@ -45,7 +45,7 @@ endfunction()
 
 # The SdlX11* tests of a test program run through SDL2 on a real X server: as <label>_sdl_xvfb
 # under Xvfb, and as <label>_sdl_openbox under Xvfb with a window manager (openbox), as on
-# a desktop; skipped (77) when xvfb-run or openbox is missing.
+# a desktop; skipped (77) when Xvfb or openbox is missing.
 function(vellumor_sdl_x11_tests label target)
   set(run ${CMAKE_SOURCE_DIR}/platform/win/tests/xvfb-run-tests.sh)
   add_test(NAME ${label}_sdl_xvfb COMMAND sh ${run} $<TARGET_FILE:${target}> SdlX11*)

@@ -4,13 +4,14 @@
 # bundled sample has finished, and checks the final progress text and that a screenshot of
 # the screen shows the drawn window (not an empty screen).
 #   xvfb-shot.sh <vellumor-drive> <sample dump> <work folder>
-# Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
+# Exits 77 (skipped) when Xvfb or ImageMagick is missing. Every wait is bounded.
 set -eu
-. "$(dirname "$0")/../scripts/xvfb-common.sh"
+scripts=$(dirname "$0")/../scripts
+. "$scripts/xvfb-common.sh"
 drive=$1
 dump=$2
 work=$3
-xvfb_require_tools xvfb-run import identify timeout
+xvfb_require_tools Xvfb import identify timeout
 xvfb_enter_work "$work"
 rm -f screen.png window.png out.txt sample.dorv
 xvfb_shot_run 100 300 "VELLUMOR_BACKEND=sdl '$drive' importer type edtXmlFile '$dump' \

@@ -4,14 +4,15 @@
 # checks the window's caption, the page's URL and that a screenshot of the screen shows a
 # drawn page (many colours, not an empty screen).
 #   xvfb-shot.sh <vellumor-import> <vellumor-drive> <sample dump> <work folder>
-# Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
+# Exits 77 (skipped) when Xvfb or ImageMagick is missing. Every wait is bounded.
 set -eu
-. "$(dirname "$0")/../scripts/xvfb-common.sh"
+scripts=$(dirname "$0")/../scripts
+. "$scripts/xvfb-common.sh"
 import_tool=$1
 drive=$2
 dump=$3
 work=$4
-xvfb_require_tools xvfb-run import identify timeout
+xvfb_require_tools Xvfb import identify timeout
 xvfb_enter_work "$work"
 rm -f screen.png window.png out.txt
 timeout 60 "$import_tool" "$dump" sample.dorv --force >/dev/null

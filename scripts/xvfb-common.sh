@@ -1,5 +1,6 @@
 # Shared steps of the scripts that run a program in a virtual X server (Xvfb). Sourced,
-# not run; the scripts using it are plain POSIX sh with "set -eu".
+# not run, with $scripts naming this folder; the scripts using it are plain POSIX sh with
+# "set -eu".
 
 # xvfb_require_tools <tool>...: exits 77 (skipped) when one of the tools is missing.
 xvfb_require_tools() {
@@ -21,7 +22,7 @@ xvfb_enter_work() {
 # when its window is drawn) in a 1280x1024 virtual X server, waits up to <polls> times 0.2 s
 # for window.png, then captures the whole screen as screen.png and waits for the command.
 xvfb_shot_run() {
-  timeout "$1" xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+  timeout "$1" sh "$scripts/xvfb-private.sh" 1280x1024x24 sh -c "
   $3 &
   pid=\$!
   n=0

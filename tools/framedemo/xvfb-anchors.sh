@@ -10,13 +10,14 @@
 #   xvfb-anchors.sh <framedemo executable> <work folder>
 # Exits 77 (skipped) when a tool is missing. Every wait is bounded.
 set -eu
-. "$(dirname "$0")/../../scripts/xvfb-common.sh"
+scripts=$(dirname "$0")/../../scripts
+. "$scripts/xvfb-common.sh"
 demo=$1
 work=$2
-xvfb_require_tools xvfb-run openbox xdotool xwininfo xprop import timeout
+xvfb_require_tools Xvfb openbox xdotool xwininfo xprop import timeout
 xvfb_enter_work "$work"
 rm -f ./*.png ./*.txt ./*.log places* ready wm-ready status
-timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+timeout 100 sh "$scripts/xvfb-private.sh" 1280x1024x24 sh -c '
   openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch wm-ready" >openbox.log 2>&1 &
   wm=$!
   n=0

@@ -3,15 +3,16 @@
 # demo names, takes a screenshot of the window's rectangle and checks that the screen shows
 # exactly what the window drew; the demo itself checks the controls' state.
 #   xvfb-script.sh <framedemo executable> <work folder>
-# Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
+# Exits 77 (skipped) when Xvfb or ImageMagick is missing. Every wait is bounded.
 set -eu
-. "$(dirname "$0")/../../scripts/xvfb-common.sh"
+scripts=$(dirname "$0")/../../scripts
+. "$scripts/xvfb-common.sh"
 demo=$1
 work=$2
-xvfb_require_tools xvfb-run import compare timeout
+xvfb_require_tools Xvfb import compare timeout
 xvfb_enter_work "$work"
 rm -f ./*.png ./*.ready ./*.done ./*.result status
-timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+timeout 100 sh "$scripts/xvfb-private.sh" 1280x1024x24 sh -c "
   VELLUMOR_BACKEND=sdl '$demo' --script . > demo.log 2>&1 &
   pid=\$!
   for step in controls more back dropped picked message; do

@@ -3,13 +3,13 @@
 # screenshot of the screen and checks that the window shows exactly the pixels the
 # off-screen backend draws for the same window.
 #   xvfb-check.sh <demo executable> <work folder> [options the demo takes first...]
-# Exits 77 (skipped) when xvfb-run or ImageMagick is missing. Every wait is bounded.
+# Exits 77 (skipped) when Xvfb or ImageMagick is missing. Every wait is bounded.
 set -eu
 demo=$1
 work=$2
 shift 2
 first="$*"
-for tool in xvfb-run import compare identify timeout; do
+for tool in Xvfb import compare identify timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -24,7 +24,7 @@ VELLUMOR_BACKEND=offscreen timeout 30 "$demo" $first --png ref.png
 size=$(identify -format '%wx%h' ref.png)
 # Inside the X server: start the demo, wait until its window is shown, then compare
 # screenshots with the reference a few times (the server may still be drawing).
-timeout 80 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+timeout 80 sh "$(dirname "$0")/../../scripts/xvfb-private.sh" 1280x1024x24 sh -c "
   VELLUMOR_BACKEND=sdl '$demo' $first --x $x --y $y --seconds 60 --ready ready &
   pid=\$!
   n=0

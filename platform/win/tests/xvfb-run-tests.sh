@@ -3,7 +3,7 @@
 # under a window manager (openbox), as on a desktop, on a screen of 24 bits per pixel or of
 # the depth given (8: pixels index the screen's colour map, 256 colours).
 #   xvfb-run-tests.sh [--depth <bits>] [--openbox] <test executable> <filter> [<seconds>]
-# Exits 77 (skipped) when xvfb-run (or, with --openbox, openbox) is missing; the run is
+# Exits 77 (skipped) when Xvfb (or, with --openbox, openbox) is missing; the run is
 # bounded in time (240 seconds unless given).
 set -eu
 depth=24
@@ -16,20 +16,21 @@ if [ "${1:-}" = "--openbox" ]; then
   wm=openbox
   shift
 fi
-for tool in xvfb-run timeout $wm; do
+private=$(dirname "$0")/../../../scripts/xvfb-private.sh
+for tool in Xvfb timeout $wm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
   fi
 done
 if [ -z "$wm" ]; then
-  exec timeout "${3:-240}" xvfb-run -a -s "-screen 0 1280x1024x$depth" "$1" --gtest_filter="$2"
+  exec timeout "${3:-240}" sh "$private" "1280x1024x$depth" "$1" --gtest_filter="$2"
 fi
 # Openbox runs its start-up command once it manages the screen: the tests start then, and
 # the window manager ends with them.
 ready=$(mktemp -d)
 trap 'rm -rf "$ready"' EXIT
-timeout "${3:-240}" xvfb-run -a -s "-screen 0 1280x1024x$depth" sh -c '
+timeout "${3:-240}" sh "$private" "1280x1024x$depth" sh -c '
   openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $1/ready" >"$1/openbox.log" 2>&1 &
   wm=$!
   n=0
