@@ -70,9 +70,25 @@ protected:
     return result;
   }
 
+  // Opens the file at Path as a main database file through the layer itself, as the engine
+  // does, or gives nullptr; the test closes it through its methods.
+  sqlite3_file* OpenMainFile(const std::string& path) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(KySQLite3VfsName);
+    if (!vfs) return nullptr;
+    FileMemory.assign(static_cast<size_t>(vfs->szOsFile), 0);
+    auto* file = reinterpret_cast<sqlite3_file*>(FileMemory.data());
+    int outFlags = 0;
+    if (vfs->xOpen(vfs, path.c_str(), file,
+                   SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                   &outFlags) != SQLITE_OK)
+      return nullptr;
+    return file;
+  }
+
   TempFolder Temp;
   const fs::path& Dir = Temp.Path();
   std::vector<sqlite3*> Open;
+  std::vector<char> FileMemory;
 };
 
 } // namespace
@@ -127,15 +143,9 @@ TEST_F(KySQLite3VfsTest, EmptyFileGetsTheHeaderWithItsFirstWrite) {
 TEST_F(KySQLite3VfsTest, HeaderBytesInPieces) {
   // The engine reads and writes the header as a whole, but the layer keeps the exchange
   // right for any split of bytes 0-15.
-  sqlite3_vfs* vfs = sqlite3_vfs_find(KySQLite3VfsName);
-  ASSERT_NE(vfs, nullptr);
   const std::string path = (Dir / "pieces.dorv").string();
-  std::vector<char> memory(static_cast<size_t>(vfs->szOsFile));
-  auto* file = reinterpret_cast<sqlite3_file*>(memory.data());
-  int outFlags = 0;
-  ASSERT_EQ(vfs->xOpen(vfs, path.c_str(), file,
-                       SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &outFlags),
-            SQLITE_OK);
+  sqlite3_file* file = OpenMainFile(path);
+  ASSERT_NE(file, nullptr);
   const sqlite3_io_methods* io = file->pMethods;
   struct Write {
     std::string data;
@@ -313,15 +323,9 @@ TEST_F(KySQLite3VfsTest, AFileCutWhileOpenReadsAsDamageNeverAsZeros) {
 // A file this connection writes grows past what it held when it was opened: reads of what
 // was never written yet stay short reads of zeros, as the engine expects.
 TEST_F(KySQLite3VfsTest, BytesAFileNeverHeldStayAShortRead) {
-  sqlite3_vfs* vfs = sqlite3_vfs_find(KySQLite3VfsName);
-  ASSERT_NE(vfs, nullptr);
   const std::string path = (Dir / "new.dorv").string();
-  std::vector<char> memory(static_cast<size_t>(vfs->szOsFile));
-  auto* file = reinterpret_cast<sqlite3_file*>(memory.data());
-  int outFlags = 0;
-  ASSERT_EQ(vfs->xOpen(vfs, path.c_str(), file,
-                       SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &outFlags),
-            SQLITE_OK);
+  sqlite3_file* file = OpenMainFile(path);
+  ASSERT_NE(file, nullptr);
   const sqlite3_io_methods* io = file->pMethods;
   const std::string page(4096, 'p');
   ASSERT_EQ(io->xWrite(file, page.data(), 4096, 0), SQLITE_OK);
