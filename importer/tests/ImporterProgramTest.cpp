@@ -155,6 +155,20 @@ const char* NameOf(TLostMoment Moment) {
   return "";
 }
 
+// Starts an import in the program's window on the screen as a person does: Import Now!,
+// then Yes to the question whether to replace the earlier database; returns once the
+// import's work file lies beside it.
+void StartImportByTheButton(TXScreen& screen, const RECT& window, const std::string& database) {
+  RECT dialog;
+  screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);
+  ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Confirm", dialog); }))
+      << "no overwrite question";
+  screen.PressKey(XK_Left);
+  screen.PressKey(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return FilesBeside(database).size() == 2; }))
+      << "the import did not start";
+}
+
 TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettings) {
   if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
   TTempFile dump(".xml.bz2");
@@ -190,13 +204,7 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
                               screen);
         }
         if (moment == TLostMoment::Import || moment == TLostMoment::PausedImport) {
-          screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);
-          ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Confirm", dialog); }))
-              << "no overwrite question";
-          screen.PressKey(XK_Left);
-          screen.PressKey(XK_Return);
-          ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
-              << "the import did not start";
+          ASSERT_NO_FATAL_FAILURE(StartImportByTheButton(screen, window, database.Path()));
           if (moment == TLostMoment::PausedImport)
             screen.Click(window.left + PauseButton.x, window.top + PauseButton.y);
         }
@@ -241,16 +249,10 @@ TEST(LostDisplayImporterProgram, EndedByTheImportThreadLeavesNoWorkFileAndKeepsI
     {
       TXScreen screen(server.Display());
       ASSERT_TRUE(screen.IsOpen());
-      RECT window, dialog;
+      RECT window;
       ASSERT_TRUE(WaitFor([&] { return screen.WindowRect(ProgramTitle, window); }))
           << "the program's window did not show";
-      screen.Click(window.left + ImportButton.x, window.top + ImportButton.y);
-      ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Confirm", dialog); }))
-          << "no overwrite question";
-      screen.PressKey(XK_Left);
-      screen.PressKey(XK_Return);
-      ASSERT_TRUE(WaitFor([&] { return FilesBeside(database.Path()).size() == 2; }))
-          << "the import did not start";
+      ASSERT_NO_FATAL_FAILURE(StartImportByTheButton(screen, window, database.Path()));
     }
     server.Kill();
     EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
