@@ -115,6 +115,15 @@ protected:
     WinDriver::ProcessMessages();
   }
   TCustomForm* Active() { return FFrame->GetActiveMDIChild(); }
+  // Count more documents, titled "Document 4" on, so that each way of closing one leaves
+  // others behind.
+  void AddDocuments(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::u16string n = AnsiToWide(std::to_string(FDocuments.size() + 1));
+      FDocuments.push_back(new TTestDocument(FFrame, u"Document " + n, u"&Document " + n));
+      FDocuments.back()->Show();
+    }
+  }
   TTestFrame* FFrame = nullptr;
   std::vector<TTestDocument*> FDocuments;
 };
@@ -235,6 +244,12 @@ struct TBarParts {
   POINT Restore, Close;
 };
 
+// A way of closing the active document, named.
+struct TCloseWay {
+  const char* Name;
+  std::function<void()> Close;
+};
+
 TBarParts BarPartsOf(TCustomForm* frame) {
   RECT bar;
   GetClientRect(frame->GetMenuBar()->GetHandle(), &bar);
@@ -266,12 +281,7 @@ std::vector<uint32_t> BarPixels(TCustomForm* frame, const RECT& r) {
 }
 
 TEST_F(WideMdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedAsByHand) {
-  // More documents, so that each way of closing one leaves others behind.
-  for (int i = 0; i < 3; ++i) {
-    const std::u16string n = AnsiToWide(std::to_string(i + 4));
-    FDocuments.push_back(new TTestDocument(FFrame, u"Document " + n, u"&Document " + n));
-    FDocuments.back()->Show();
-  }
+  AddDocuments(3);
   WinDriver::ProcessMessages();
   const TBarParts parts = BarPartsOf(FFrame);
   HWND bar = FFrame->GetMenuBar()->GetHandle();
@@ -295,10 +305,7 @@ TEST_F(WideMdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedAsByHand) {
     SetDialogHook({});
     EXPECT_TRUE(seen) << "the system menu did not open";
   };
-  struct TCase {
-    const char* Name;
-    std::function<void()> Close;
-  } const cases[] = {
+  const TCloseWay cases[] = {
       {"the bar's close button",
        [&] {
          WinDriver::Click(bar, parts.Close.x, parts.Close.y);
@@ -316,7 +323,7 @@ TEST_F(WideMdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedAsByHand) {
        [&] { closeBySystemMenu([&] { WinDriver::Click(bar, 8, parts.Icon.bottom / 2); }); }},
       {"the program's Close", [&] { static_cast<TCustomForm*>(Active())->Close(); }},
   };
-  for (const TCase& c : cases) {
+  for (const TCloseWay& c : cases) {
     SCOPED_TRACE(c.Name);
     TCustomForm* gone = Active();
     ASSERT_NE(gone, nullptr);
@@ -630,11 +637,7 @@ TEST_F(SdlX11Mdi, MaximizeRestoreMinimizeToAnIconAndBack) {
 // A maximized document closed as a person closes it: the next one comes up maximized, the
 // frame's title names it as the X server shows it, and the bar's restore button restores it.
 TEST_F(SdlX11Mdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedWithItsBarButtons) {
-  for (int i = 0; i < 3; ++i) {
-    const std::u16string n = AnsiToWide(std::to_string(i + 4));
-    FDocuments.push_back(new TTestDocument(FFrame, u"Document " + n, u"&Document " + n));
-    FDocuments.back()->Show();
-  }
+  AddDocuments(3);
   TXScreen::SettleFor(400);
   const TBarParts parts = BarPartsOf(FFrame);
   RECT bar;
@@ -654,10 +657,7 @@ TEST_F(SdlX11Mdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedWithItsBarBut
     SetDialogHook(nullptr);
     EXPECT_TRUE(seen) << "the system menu did not open";
   };
-  struct TCase {
-    const char* Name;
-    std::function<void()> Close;
-  } const cases[] = {
+  const TCloseWay cases[] = {
       {"close-button",
        [&] {
          const POINT p = onBar(parts.Close);
@@ -678,7 +678,7 @@ TEST_F(SdlX11Mdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedWithItsBarBut
          });
        }},
   };
-  for (const TCase& c : cases) {
+  for (const TCloseWay& c : cases) {
     SCOPED_TRACE(c.Name);
     TCustomForm* gone = Active();
     ASSERT_NE(gone, nullptr);
