@@ -130,7 +130,7 @@ TEST_F(SdlX11ReaderFindPanel, TheFindPanelIsDrawnTheSameAfterTheWindowGrowsShrin
     EXPECT_EQ(r.right - r.left, first.right - first.left);
     EXPECT_EQ(r.bottom - r.top, first.bottom - first.top);
     EXPECT_TRUE(after == before) << "the panel is drawn otherwise than before";
-    if (after != before) SavePictureToLookAt(std::string("reader-screen-") + s.Name, FScreen);
+    SavePictureToLookAt(std::string("reader-screen-") + s.Name, FScreen);
   }
 }
 
