@@ -437,8 +437,9 @@ void Activate(HWND client, Client& c, HWND child) {
     return;
   }
   const HWND old = c.active;
-  // The maximized state goes with the activation.
-  const bool carryMaximized = c.maximized && old && child && !IsIconic(child);
+  // The maximized state goes with the activation, also when no child was active before (the
+  // maximized one has just gone and the next one takes its place).
+  const bool carryMaximized = c.maximized && child && !IsIconic(child);
   if (c.maximized && old && IsWindow(old)) ShowWindow(old, SW_RESTORE);
   c.maximized = carryMaximized;
   c.active = child;

@@ -437,8 +437,10 @@ int ScrollWindowEx(HWND wnd, int dx, int dy, const RECT* scrollRect, const RECT*
       }
       SetWindowPos(c->handle, nullptr, r.left + dx, r.top + dy, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-      c->ncDirty = true;
-      InvalidateRect(c->handle, nullptr, TRUE);
+      // The moved pixels leave the children out: each paints again at its new place, with
+      // every window inside it.
+      RedrawWindow(c->handle, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
   }
   if (updateRect) {

@@ -1434,8 +1434,15 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     if (w->parent) InvalidateParentArea(w, newRect);
   } else if (visible && !(flags & SWP_NOREDRAW)) {
-    if (sized || (flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || zChanged ||
-        (moved && w->parent)) {
+    // A child that moves, or a window whose frame changes, shows its client area at another
+    // place of its top-level's surface: the pixels there are not its own nor its children's,
+    // so it paints again with every window inside it (a clipping parent's invalidation does
+    // not reach them). Windows that only change size keep their children's pixels in place.
+    const bool contentsMoved = (moved && w->parent) || (flags & SWP_FRAMECHANGED);
+    if (contentsMoved) {
+      RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      if (w->parent) InvalidateParentArea(w, newRect);
+    } else if (sized || (flags & SWP_SHOWWINDOW) || zChanged) {
       InvalidateRect(wnd, nullptr, TRUE);
       w->ncDirty = true;
       if (w->parent) InvalidateParentArea(w, newRect);

@@ -115,6 +115,15 @@ protected:
     WinDriver::ProcessMessages();
   }
   TCustomForm* Active() { return FFrame->GetActiveMDIChild(); }
+  // Count more documents, titled "Document 4" on, so that each way of closing one leaves
+  // others behind.
+  void AddDocuments(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::u16string n = AnsiToWide(std::to_string(FDocuments.size() + 1));
+      FDocuments.push_back(new TTestDocument(FFrame, u"Document " + n, u"&Document " + n));
+      FDocuments.back()->Show();
+    }
+  }
   TTestFrame* FFrame = nullptr;
   std::vector<TTestDocument*> FDocuments;
 };
@@ -225,6 +234,146 @@ TEST_F(WideMdi, TheWindowMenuListsTheWideTitlesAndActivatesTheChosenOne) {
   char16_t buffer[128];
   const int n = GetMenuStringW(list, kFirstChildCommand + 1, buffer, 128, MF_BYCOMMAND);
   EXPECT_EQ(std::u16string(buffer, static_cast<size_t>(n)), u"&2 " + kTitles[1]);
+}
+
+// The parts of the frame's menu bar that a maximized document shows, in the bar's client
+// coordinates: its icon at the left end, its minimize, restore and close buttons at the
+// right end.
+struct TBarParts {
+  RECT Icon, Buttons;
+  POINT Restore, Close;
+};
+
+// A way of closing the active document, named.
+struct TCloseWay {
+  const char* Name;
+  std::function<void()> Close;
+};
+
+TBarParts BarPartsOf(TCustomForm* frame) {
+  RECT bar;
+  GetClientRect(frame->GetMenuBar()->GetHandle(), &bar);
+  const int h = bar.bottom, b = h - 4;
+  TBarParts p{};
+  p.Icon = RECT{0, 0, h, h};
+  p.Buttons = RECT{bar.right - 2 - 3 * b - 2, 0, bar.right, h};
+  p.Close = POINT{bar.right - 2 - b / 2, h / 2};
+  p.Restore = POINT{bar.right - 2 - b - 2 - b / 2, h / 2};
+  return p;
+}
+
+// The pixels of the menu bar's rectangle r (client coordinates), as drawn.
+std::vector<uint32_t> BarPixels(TCustomForm* frame, const RECT& r) {
+  WinDriver::ProcessMessages();
+  HWND bar = frame->GetMenuBar()->GetHandle();
+  int w = 0, h = 0;
+  const std::vector<uint32_t> all = WinDriver::Capture(bar, w, h);
+  RECT window;
+  GetWindowRect(bar, &window);
+  POINT origin{0, 0};
+  ClientToScreen(bar, &origin);
+  const int dx = origin.x - window.left, dy = origin.y - window.top;
+  std::vector<uint32_t> px;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      px.push_back(all[static_cast<size_t>((y + dy) * w + x + dx)]);
+  return px;
+}
+
+TEST_F(WideMdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedAsByHand) {
+  AddDocuments(3);
+  WinDriver::ProcessMessages();
+  const TBarParts parts = BarPartsOf(FFrame);
+  HWND bar = FFrame->GetMenuBar()->GetHandle();
+  const std::vector<uint32_t> plainButtons = BarPixels(FFrame, parts.Buttons);
+  const std::vector<uint32_t> plainIcon = BarPixels(FFrame, parts.Icon);
+  // Opens the active document's system menu with open and chooses Close by its key.
+  const auto closeBySystemMenu = [](const std::function<void()>& open) {
+    // Its command's letter, then Escape should the menu still wait.
+    bool seen = false;
+    SetDialogHook([&](HWND) {
+      if (seen) {
+        WinDriver::Key(VK_ESCAPE, true);
+        WinDriver::Key(VK_ESCAPE, false);
+      } else {
+        WinDriver::Text(u"c");
+      }
+      seen = true;
+    });
+    open();
+    Application->ProcessMessages();
+    SetDialogHook({});
+    EXPECT_TRUE(seen) << "the system menu did not open";
+  };
+  const TCloseWay cases[] = {
+      {"the bar's close button",
+       [&] {
+         WinDriver::Click(bar, parts.Close.x, parts.Close.y);
+         Application->ProcessMessages();
+       }},
+      {"Ctrl+F4",
+       [] {
+         WinDriver::Key(VK_CONTROL, true);
+         WinDriver::Key(VK_F4, true);
+         WinDriver::Key(VK_F4, false);
+         WinDriver::Key(VK_CONTROL, false);
+         Application->ProcessMessages();
+       }},
+      {"the system menu under the bar's icon",
+       [&] { closeBySystemMenu([&] { WinDriver::Click(bar, 8, parts.Icon.bottom / 2); }); }},
+      {"the program's Close", [&] { static_cast<TCustomForm*>(Active())->Close(); }},
+  };
+  for (const TCloseWay& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCustomForm* gone = Active();
+    ASSERT_NE(gone, nullptr);
+    // Maximized by hand: its caption's maximize button.
+    SendMessageW(gone->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    WinDriver::ProcessMessages();
+    ASSERT_TRUE(IsZoomed(gone->GetHandle()));
+    const std::vector<uint32_t> buttons = BarPixels(FFrame, parts.Buttons);
+    const std::vector<uint32_t> icon = BarPixels(FFrame, parts.Icon);
+    EXPECT_TRUE(buttons != plainButtons) << "the bar shows the buttons of a maximized document";
+    const int32_t count = FFrame->GetMDIChildCount();
+    c.Close();
+    WinDriver::ProcessMessages();
+    FDocuments.erase(std::find(FDocuments.begin(), FDocuments.end(), gone));
+    ASSERT_EQ(FFrame->GetMDIChildCount(), count - 1);
+    TCustomForm* next = Active();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(IsZoomed(next->GetHandle()));
+    BOOL maximized = FALSE;
+    SendMessageW(FFrame->GetClientHandle(), WM_MDIGETACTIVE, 0,
+                 reinterpret_cast<LPARAM>(&maximized));
+    EXPECT_TRUE(maximized);
+    EXPECT_EQ(UTF8Encode(WindowText(FFrame->GetHandle())),
+              UTF8Encode(u"Frame - [" + WindowText(next->GetHandle()) + u"]"));
+    EXPECT_TRUE(BarPixels(FFrame, parts.Buttons) == buttons) << "the bar's buttons";
+    EXPECT_TRUE(BarPixels(FFrame, parts.Icon) == icon) << "the bar's icon";
+    if (c.Name == cases[0].Name) SavePicture(FFrame->GetHandle(), "wide-mdi-maximized-next");
+    // The bar's restore button restores it.
+    WinDriver::Click(bar, parts.Restore.x, parts.Restore.y);
+    WinDriver::ProcessMessages();
+    EXPECT_FALSE(IsZoomed(next->GetHandle()));
+    EXPECT_EQ(UTF8Encode(WindowText(FFrame->GetHandle())), "Frame");
+    EXPECT_TRUE(BarPixels(FFrame, parts.Buttons) == plainButtons);
+  }
+  // The last document maximized and closed: the bar and the title are plain again.
+  ASSERT_EQ(FDocuments.size(), 2u);
+  FDocuments[0]->Close();
+  WinDriver::ProcessMessages();
+  FDocuments.erase(FDocuments.begin());
+  SendMessageW(FDocuments[0]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  WinDriver::ProcessMessages();
+  WinDriver::Click(bar, parts.Close.x, parts.Close.y);
+  Application->ProcessMessages();
+  WinDriver::ProcessMessages();
+  FDocuments.clear();
+  EXPECT_EQ(FFrame->GetMDIChildCount(), 0);
+  EXPECT_EQ(UTF8Encode(WindowText(FFrame->GetHandle())), "Frame");
+  EXPECT_TRUE(BarPixels(FFrame, parts.Buttons) == plainButtons);
+  EXPECT_TRUE(BarPixels(FFrame, parts.Icon) == plainIcon);
+  SavePicture(FFrame->GetHandle(), "wide-mdi-last-closed");
 }
 
 TEST(WideMdiSetup, ADocumentWithoutAnMdiMainFormIsRefused) {
@@ -483,6 +632,78 @@ TEST_F(SdlX11Mdi, MaximizeRestoreMinimizeToAnIconAndBack) {
   EXPECT_FALSE(IsIconic(d->GetHandle()));
   EXPECT_EQ(Active(), d);
   SavePicture(FFrame->GetHandle(), "x11-mdi-restored");
+}
+
+// A maximized document closed as a person closes it: the next one comes up maximized, the
+// frame's title names it as the X server shows it, and the bar's restore button restores it.
+TEST_F(SdlX11Mdi, ClosingTheMaximizedDocumentLeavesTheNextMaximizedWithItsBarButtons) {
+  AddDocuments(3);
+  TXScreen::SettleFor(400);
+  const TBarParts parts = BarPartsOf(FFrame);
+  RECT bar;
+  GetWindowRect(FFrame->GetMenuBar()->GetHandle(), &bar);
+  const auto onBar = [&](POINT p) { return OnX(POINT{bar.left + p.x, bar.top + p.y}); };
+  // Opens the active document's system menu with open and chooses Close by its key once the
+  // menu shows.
+  const auto closeBySystemMenu = [&](const std::function<void()>& open) {
+    bool seen = false;
+    SetDialogHook([&](HWND) {
+      if (seen) return;
+      seen = true;
+      FScreen.SendChord({XK_c});
+    });
+    open();
+    TXScreen::SettleFor(1000);
+    SetDialogHook(nullptr);
+    EXPECT_TRUE(seen) << "the system menu did not open";
+  };
+  const TCloseWay cases[] = {
+      {"close-button",
+       [&] {
+         const POINT p = onBar(parts.Close);
+         FScreen.Click(p.x, p.y);
+       }},
+      {"ctrl-f4",
+       [&] {
+         FScreen.PressKeys({XK_Control_L, XK_F4});
+       }},
+      {"alt-minus", [&] { closeBySystemMenu([&] {
+                            FScreen.SendChord({XK_Alt_L, XK_minus});
+                          }); }},
+      {"bar-icon",
+       [&] {
+         closeBySystemMenu([&] {
+           const POINT p = onBar(POINT{8, parts.Icon.bottom / 2});
+           FScreen.SendClick(p.x, p.y);
+         });
+       }},
+  };
+  for (const TCloseWay& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCustomForm* gone = Active();
+    ASSERT_NE(gone, nullptr);
+    // Maximized by hand: its caption's maximize button.
+    const POINT max = Button(gone, 1);
+    FScreen.Click(max.x, max.y);
+    ASSERT_TRUE(IsZoomed(gone->GetHandle()));
+    const int32_t count = FFrame->GetMDIChildCount();
+    c.Close();
+    TXScreen::SettleFor(400);
+    FDocuments.erase(std::find(FDocuments.begin(), FDocuments.end(), gone));
+    ASSERT_EQ(FFrame->GetMDIChildCount(), count - 1);
+    TCustomForm* next = Active();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(IsZoomed(next->GetHandle()));
+    RECT titled;
+    EXPECT_TRUE(
+        FScreen.WindowRect(UTF8Encode(u"Frame - [" + WindowText(next->GetHandle()) + u"]"), titled))
+        << "the frame's title names the next document";
+    SavePictureToLookAt(std::string("x11-mdi-maximized-after-") + c.Name, FScreen);
+    const POINT restore = onBar(parts.Restore);
+    FScreen.Click(restore.x, restore.y);
+    EXPECT_FALSE(IsZoomed(next->GetHandle())) << "the bar's restore button";
+    EXPECT_EQ(UTF8Encode(WindowText(FFrame->GetHandle())), "Frame");
+  }
 }
 
 TEST_F(SdlX11Mdi, CtrlF6CyclesTheDocumentsAndCtrlF4ClosesOne) {

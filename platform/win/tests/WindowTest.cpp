@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -415,6 +416,54 @@ TEST_F(WindowTest, AWindowShownAgainRepaintsItsClippedChildren) {
   SetWindowPos(two, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   SetWindowPos(one, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   EXPECT_EQ(at(15, 15), 0xFF0000u);
+}
+
+TEST_F(WindowTest, AMovedWindowPaintsAgainWithEveryWindowInsideIt) {
+  // A green panel on a grey page holds a red control, which holds a blue part; every window
+  // clips its children, as panels and their controls do. Each way of moving the panel
+  // leaves the control and its part drawn at their new place, the page where it was.
+  static bool once = (RegisterColourClass(u"MovePageW", RGB(200, 200, 200)),
+                      RegisterColourClass(u"MovePanelW", RGB(0, 160, 0)),
+                      RegisterColourClass(u"MoveRedW", RGB(255, 0, 0)),
+                      RegisterColourClass(u"MoveBlueW", RGB(0, 0, 255)), true);
+  ASSERT_TRUE(once);
+  const uint32_t kGrey = 0xC8C8C8, kGreen = 0x00A000, kRed = 0xFF0000, kBlue = 0x0000FF;
+  struct TCase {
+    const char* Name;
+    std::function<void(HWND top, HWND panel)> Move; // moves the panel 100 right, 60 down
+  } const cases[] = {
+      {"MoveWindow", [](HWND, HWND panel) { MoveWindow(panel, 110, 70, 80, 40, TRUE); }},
+      {"SetWindowPos, also sized",
+       [](HWND, HWND panel) {
+         SetWindowPos(panel, nullptr, 110, 70, 90, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+      {"ScrollWindow of the page",
+       [](HWND top, HWND) { ScrollWindow(top, 100, 60, nullptr, nullptr); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HWND top = Make(u"MovePageW", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 300, 200);
+    HWND panel = Make(u"MovePanelW", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 10,
+                      10, 80, 40, top);
+    HWND control =
+        Make(u"MoveRedW", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 40, 20, panel);
+    Make(u"MoveBlueW", WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, control);
+    ShowWindow(top, SW_SHOW);
+    auto at = [&](int x, int y) { return PixelAt(top, x, y); };
+    ASSERT_EQ(at(15, 15), kGreen);
+    ASSERT_EQ(at(22, 22), kRed);
+    ASSERT_EQ(at(27, 27), kBlue);
+    c.Move(top, panel);
+    EXPECT_EQ(at(115, 75), kGreen);
+    EXPECT_EQ(at(122, 82), kRed) << "the control at its new place";
+    EXPECT_EQ(at(127, 87), kBlue) << "the control's part at its new place";
+    EXPECT_EQ(at(162, 102), kGreen);
+    if (std::string(c.Name).rfind("ScrollWindow", 0) != 0) {
+      EXPECT_EQ(at(22, 22), kGrey) << "the place it left";
+    }
+    if (std::string(c.Name) == "MoveWindow") SavePictureToLookAt("window-moved-panel", top);
+    DestroyWindow(top);
+  }
 }
 
 TEST_F(WindowTest, ThousandsOfSiblingsStillClipAndRepaintEachOther) {

@@ -487,6 +487,24 @@ bool TXScreen::TitleBarPoint(uintptr_t window, POINT& p) {
   return true;
 }
 
+bool TXScreen::CornerGripPoint(uintptr_t window, POINT& p) {
+  RECT r{};
+  if (!Rect(window, r)) return false;
+  // Left, right, top and bottom.
+  const std::vector<unsigned long> extents = F->Properties(window, "_NET_FRAME_EXTENTS", 4);
+  if (extents.size() != 4 || extents[1] == 0 || extents[3] == 0) return false;
+  p = POINT{r.right + static_cast<int>(extents[1]) - 3,
+            r.bottom + static_cast<int>(extents[3] / 2)};
+  return true;
+}
+
+void TXScreen::PlaceWindow(uintptr_t window, const RECT& r) {
+  XMoveResizeWindow(F->Dpy, window, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                    static_cast<unsigned>(r.bottom - r.top));
+  XSync(F->Dpy, False);
+  Settle();
+}
+
 uintptr_t TXScreen::OpenOtherProgram(const std::string& title, const RECT& r) {
   Window w = XCreateSimpleWindow(
       F->Dpy, DefaultRootWindow(F->Dpy), r.left, r.top, static_cast<unsigned>(r.right - r.left),

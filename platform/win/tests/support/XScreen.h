@@ -105,6 +105,13 @@ public:
   // A point in the middle of the title bar the window manager put above the window (its
   // X window id); false when the window has no frame.
   bool TitleBarPoint(uintptr_t window, POINT& p);
+  // A point on the grip at the bottom right corner of the frame the window manager put
+  // around the window, where a person drags to size it; false when the window has no frame.
+  bool CornerGripPoint(uintptr_t window, POINT& p);
+  // The window placed at r of the screen from outside, as another program asks the X server
+  // to (XMoveResizeWindow; without a window manager the X server does it at once), then
+  // handled.
+  void PlaceWindow(uintptr_t window, const RECT& r);
 
   // Requests a window that has just gone may still meet from the program, made on this
   // connection of the program's process (whose X error handler, one for the whole process,
