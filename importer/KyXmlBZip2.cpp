@@ -21,11 +21,27 @@ unsigned DecoderWorkers(uint32_t Threads) {
   return threads > 1 ? threads : 0;
 }
 
+// Hands the bytes after those the inspection refused to the context's ReadOn, as long as it
+// asks for them; a failure of the decoder ends it quietly (the refusal is what is told).
+void ReadOn(TXmlBZip2Context& C) {
+  if (!C.ReadOn) return;
+  for (;;) {
+    if (C.BlockPos < C.Block.size() &&
+        !C.ReadOn(C.Block.data() + C.BlockPos, C.Block.size() - C.BlockPos))
+      return;
+    C.BlockPos = C.Block.size();
+    std::string error;
+    if (!C.Decoder->Next(C.Block, error)) return;
+    C.BlockPos = 0;
+  }
+}
+
 } // namespace
 
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
                                             const std::string& FileName, uint32_t Threads,
-                                            std::function<void()> Pause, TInputInspection Inspect) {
+                                            std::function<void()> Pause, TInputInspection Inspect,
+                                            std::function<bool(const char*, size_t)> ReadOn) {
   if (BufferSize <= 0) return nullptr;
   TXmlBZip2Context* context = new (std::nothrow) TXmlBZip2Context();
   if (context == nullptr) return nullptr;
@@ -41,6 +57,7 @@ xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
     context->FileName = FileName;
     context->Pause = std::move(Pause);
     context->Inspect = std::move(Inspect);
+    context->ReadOn = std::move(ReadOn);
   } catch (...) {
     xmlFreeParserInputBuffer(input);
     delete context;
@@ -86,7 +103,10 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
       written += int(count);
     }
     if (c.Inspect) c.ErrorText = c.Inspect(Destination, size_t(written), false);
-    if (!c.ErrorText.empty()) return -1;
+    if (!c.ErrorText.empty()) {
+      ReadOn(c);
+      return -1;
+    }
     c.BytesDelivered += written;
     const size_t kept = std::min<size_t>(size_t(written), TXmlBZip2Context::TailSize);
     c.Tail.append(Destination + written - kept, kept);
