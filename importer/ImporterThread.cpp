@@ -235,10 +235,11 @@ public:
   }
 
   // Why the dump is refused for a piece of XML longer than MaxPageBytes: Length, its length
-  // (Measured: to its end; else as far as it was read), and Text, whether it is a text.
+  // (Measured: to its end; else "at least" as far as it was read or gathered), and Text,
+  // whether it is a text.
   // Names the page the reader is in.
   std::string PieceTooLarge(uint64_t Length, bool Measured, bool Text) const {
-    const std::string length = (Measured ? "" : "more than ") + IntToStr(int64_t(Length));
+    const std::string length = (Measured ? "" : "at least ") + IntToStr(int64_t(Length));
     const std::string bound = IntToStr(int64_t(MaxPageBytes));
     if (!InPage()) return Format(SDumpPieceTooLarge, {FInput.FileName, length, bound});
     return Format(Text && FState == rsText ? SPageTextTooLarge : SPagePieceTooLarge,

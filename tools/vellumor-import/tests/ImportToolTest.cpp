@@ -20,16 +20,22 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// The tool's exit status and what it wrote to stdout and stderr.
+// The tool's exit status and what it wrote to stdout and stderr, and the most memory it (or
+// its launcher) held at once, in KiB.
 struct TToolRun {
   int Status = -1;
   std::string Out, Err;
+  long PeakKiB = 0;
 };
+
+// A hang guard: a run still going after this long is killed (status -1).
+constexpr int ToolRunLimitSeconds = 120;
 
 // Runs the tool with Dump and Database (and --force) and waits for it to end; started by
 // the program Launcher (its arguments before the tool's) when one is given.
@@ -51,9 +57,16 @@ TToolRun RunTool(const std::string& Dump, const std::string& Database,
   TToolRun run;
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-      waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    run.Status = WEXITSTATUS(status);
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    struct rusage usage {};
+    pid_t ended = 0;
+    for (int waited = 0; (ended = wait4(pid, &status, WNOHANG, &usage)) == 0; ++waited) {
+      if (waited == ToolRunLimitSeconds * 100) kill(pid, SIGKILL);
+      usleep(10000);
+    }
+    if (ended == pid && WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    run.PeakKiB = usage.ru_maxrss;
+  }
   posix_spawn_file_actions_destroy(&actions);
   run.Out = out.Read();
   run.Err = err.Read();
@@ -429,10 +442,13 @@ std::string LaughChain(int Levels) {
   return chain;
 }
 
+// The most memory an import may hold at once, whatever its dump.
+constexpr long ImportMemoryBoundKiB = 1536L * 1024;
+
 TEST(ImportTool, EntitiesThatWouldExpandWithoutBoundAreRefusedInBoundedMemory) {
-  // A chain that would expand to 3 x 10^8 bytes, used once: the tool runs with its address
-  // space limited to 2 GiB (an unbounded expansion, with the copies made of it, goes past
-  // that), refuses the dump at once with the entity and its line, and keeps the old database.
+  // A chain that would expand to 3 x 10^8 bytes, used once: the tool refuses the dump at
+  // once with the entity and its line, holding far less memory than an unbounded expansion
+  // with the copies made of it would, and keeps the old database.
   const std::string doctype = "<!DOCTYPE mediawiki [\n" + LaughChain(8) + "]>\n";
   const std::string plain = DumpXml(PageXml(1, "A", "a"));
   std::string inNamespace = plain;
@@ -453,14 +469,150 @@ TEST(ImportTool, EntitiesThatWouldExpandWithoutBoundAreRefusedInBoundedMemory) {
     SCOPED_TRACE(c.name);
     TTempFile dump(".xml.bz2");
     dump.Write(Bzip2(c.document));
-    const TToolRun run = RunTool(dump.Path(), db.Path(),
-                                 {"env", "MALLOC_ARENA_MAX=2", "prlimit", "--as=2147483648", "--"});
+    const TToolRun run = RunTool(dump.Path(), db.Path());
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
               "Error: XML Parser Error -1: The entity lol7 declared in line 9 of the dump " +
                   dump.Path() + " expands to more than 10000000 bytes\n");
+    EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
     EXPECT_TRUE(db.Read() == before);
   }
+}
+
+// A dump whose document type is Doctype's declarations (one a line, from line 3 on).
+std::string WithDoctype(const std::string& Doctype, const std::string& Body) {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE mediawiki [\n" + Doctype + "]>\n" + Body;
+}
+
+// Ten references to the parameter entity Name<Level - 1>, written as character references
+// (so that the declaration itself holds none), for the entity Name<Level>.
+std::string TenParameterReferences(const std::string& Name, int Level) {
+  std::string text;
+  for (int i = 0; i < 10; ++i)
+    text += "&#37;" + Name + std::to_string(Level - 1) + ";";
+  return text;
+}
+
+// Parameter entities Name0 (a comment) to Name<Levels>, each ten references to the one
+// before.
+std::string NestedParameterEntities(const std::string& Name, int Levels) {
+  std::string declarations = "<!ENTITY % " + Name + "0 \"<!-- x -->\">\n";
+  for (int level = 1; level <= Levels; ++level)
+    declarations += "<!ENTITY % " + Name + std::to_string(level) + " \"" +
+                    TenParameterReferences(Name, level) + "\">\n";
+  return declarations;
+}
+
+// Count attribute defaults declared for the element page.
+std::string AttributeDefaults(int Count) {
+  std::string declarations;
+  for (int i = 0; i < Count; ++i)
+    declarations += "<!ATTLIST page a" + std::to_string(i) + " CDATA \"v\">\n";
+  return declarations;
+}
+
+TEST(ImportTool, DocumentTypesThatWouldTakeLongAreRefusedAtOnce) {
+  // Nested parameter entities (which held the XML library's recovery for ever), attribute
+  // defaults that the library adds to each element in time that grows with their square,
+  // and a document type too large to look through: each refused in a moment with the
+  // reason, the old database kept and nothing left beside it.
+  const std::string page = DumpXml(PageXml(1, "A", "a"));
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string error; // "%s" for the dump's path
+  } cases[] = {
+      {"nested parameter entities used between declarations",
+       WithDoctype(NestedParameterEntities("c", 5) + "%c5;\n", page),
+       "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
+       "declaration in file %s line 1 column 9"},
+      {"nested parameter entities before a declaration",
+       WithDoctype(NestedParameterEntities("d", 8) + "%d8;\n<!ENTITY x 'y'>\n", page),
+       "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
+       "declaration in file %s line 1 column 9"},
+      {"an attribute default past the bound", WithDoctype(AttributeDefaults(65), page),
+       "XML Parser Error -1: The document type of the dump %s declares more than 64 attribute "
+       "defaults (in line 67)"},
+      {"257,000 attribute defaults", WithDoctype(AttributeDefaults(257000), page),
+       "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
+       "its first element"},
+      {"an entity of five megabytes",
+       WithDoctype("<!ENTITY big \"" + std::string(5000000, 'x') + "\">\n", page),
+       "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
+       "its first element"},
+  };
+  TTempFile old(".xml.bz2"), db(".dorv");
+  old.Write(Bzip2(page));
+  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
+  const std::string before = db.Read();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile dump(".xml.bz2");
+    dump.Write(Bzip2(c.document));
+    std::string error = c.error;
+    error.replace(error.find("%s"), 2, dump.Path());
+    const TToolRun run = RunTool(dump.Path(), db.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Error: " + error + "\n");
+    EXPECT_TRUE(db.Read() == before);
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+}
+
+// A dump of one page, "Big", whose text is Length letters, as bzip2 streams one after
+// another (a stream of a mebibyte of letters repeated), so that a text of gigabytes is
+// made in a moment.
+std::string BigPageDump(uint64_t Length) {
+  const std::string head = "<mediawiki><siteinfo><sitename>W</sitename></siteinfo><page>"
+                           "<title>Big</title><id>7</id><revision><timestamp>"
+                           "2010-04-30T17:05:00Z</timestamp><text xml:space=\"preserve\">";
+  const std::string tail = "</text></revision></page></mediawiki>\n";
+  constexpr uint64_t Piece = 1 << 20;
+  std::string letters;
+  for (uint64_t i = 0; i < Piece; ++i)
+    letters += static_cast<char>('a' + i % 26);
+  const std::string piece = Bzip2(letters, 9);
+  std::string dump = Bzip2(head);
+  for (uint64_t i = 0; i < Length / Piece; ++i)
+    dump += piece;
+  return dump + Bzip2(letters.substr(0, Length % Piece) + tail);
+}
+
+TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
+  // A text of exactly the bound is imported whole; one byte more, 300 MB and 1.2 GB are
+  // refused, naming the page, its text's length and the bound, with the old database kept
+  // and nothing beside it; the tool never holds more than the import's memory bound.
+  TTempFile old(".xml.bz2"), db(".dorv");
+  old.Write(Bzip2(DumpXml(PageXml(1, "A", "a"))));
+  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
+  const std::string before = db.Read();
+  for (const uint64_t length : {MaxPageBytes + 1, uint64_t(300000000), uint64_t(1200000000)}) {
+    SCOPED_TRACE(length);
+    TTempFile dump(".xml.bz2");
+    dump.Write(BigPageDump(length));
+    const TToolRun run = RunTool(dump.Path(), db.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Error: XML Parser Error -1: The text of page \"Big\" in the dump " +
+                           dump.Path() + " is " + std::to_string(length) +
+                           " bytes long, more than the 67108864 bytes a page's text may hold\n");
+    EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
+    EXPECT_TRUE(db.Read() == before);
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+  TTempFile dump(".xml.bz2");
+  dump.Write(BigPageDump(MaxPageBytes));
+  const TToolRun run = RunTool(dump.Path(), db.Path());
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
+  const std::vector<std::string> texts =
+      TReadConnection(db.Path()).Rows("SELECT n_value, t_text FROM n JOIN t ON t_id = docid");
+  ASSERT_EQ(texts.size(), 1u);
+  std::string letters;
+  for (uint64_t i = 0; i < MaxPageBytes; ++i)
+    letters += static_cast<char>('a' + i % (1 << 20) % 26);
+  EXPECT_TRUE(texts[0] == "Big|" + letters);
 }
 
 TEST(ImportTool, ADumpWithoutReadPermissionIsRefusedWithTheReason) {
