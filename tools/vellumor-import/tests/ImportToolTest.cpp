@@ -445,6 +445,39 @@ std::string LaughChain(int Levels) {
 // The most memory an import may hold at once, whatever its dump.
 constexpr long ImportMemoryBoundKiB = 1536L * 1024;
 
+// A dump the tool refuses: its file's bytes and the error it reports ("%s" for the dump's
+// path).
+struct TRefusedDump {
+  std::string Name;
+  std::string File;
+  std::string Error;
+};
+
+// Imports Earlier with the tool, then each of Dumps over it: each is refused with its error,
+// holding less than the import's memory bound, and leaves the earlier database as it was
+// and nothing beside it.
+void ExpectRefusedKeepingTheEarlierDatabase(const std::string& Earlier,
+                                            const std::vector<TRefusedDump>& Dumps) {
+  TTempFile old(".xml.bz2"), db(".dorv");
+  old.Write(Bzip2(Earlier));
+  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
+  const std::string before = db.Read();
+  for (const TRefusedDump& c : Dumps) {
+    SCOPED_TRACE(c.Name);
+    TTempFile dump(".xml.bz2");
+    dump.Write(c.File);
+    std::string error = c.Error;
+    error.replace(error.find("%s"), 2, dump.Path());
+    const TToolRun run = RunTool(dump.Path(), db.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Error: " + error + "\n");
+    EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
+    EXPECT_TRUE(db.Read() == before);
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+}
+
 TEST(ImportTool, EntitiesThatWouldExpandWithoutBoundAreRefusedInBoundedMemory) {
   // A chain that would expand to 3 x 10^8 bytes, used once: the tool refuses the dump at
   // once with the entity and its line, holding far less memory than an unbounded expansion
@@ -453,35 +486,21 @@ TEST(ImportTool, EntitiesThatWouldExpandWithoutBoundAreRefusedInBoundedMemory) {
   const std::string plain = DumpXml(PageXml(1, "A", "a"));
   std::string inNamespace = plain;
   inNamespace.replace(inNamespace.find("key=\"10\""), 8, "key=\"10\" case=\"&lol8;\"");
-  struct Case {
-    const char* name;
-    std::string document;
-  } cases[] = {
-      {"a namespace's attribute", doctype + inNamespace},
-      {"the root's language", doctype + DumpXml(PageXml(1, "A", "a"), " xml:lang=\"&lol8;\"")},
-      {"a page text", doctype + DumpXml(PageXml(1, "A", "&lol8;"))},
-  };
-  TTempFile old(".xml.bz2"), db(".dorv");
-  old.Write(Bzip2(plain));
-  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
-  const std::string before = db.Read();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTempFile dump(".xml.bz2");
-    dump.Write(Bzip2(c.document));
-    const TToolRun run = RunTool(dump.Path(), db.Path());
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err,
-              "Error: XML Parser Error -1: The entity lol7 declared in line 9 of the dump " +
-                  dump.Path() + " expands to more than 10000000 bytes\n");
-    EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
-    EXPECT_TRUE(db.Read() == before);
-  }
+  const std::string error = "XML Parser Error -1: The entity lol7 declared in line 9 of the "
+                            "dump %s expands to more than 10000000 bytes";
+  ExpectRefusedKeepingTheEarlierDatabase(
+      plain, {
+                 {"a namespace's attribute", Bzip2(doctype + inNamespace), error},
+                 {"the root's language",
+                  Bzip2(doctype + DumpXml(PageXml(1, "A", "a"), " xml:lang=\"&lol8;\"")), error},
+                 {"a page text", Bzip2(doctype + DumpXml(PageXml(1, "A", "&lol8;"))), error},
+             });
 }
 
-// A dump whose document type is Doctype's declarations (one a line, from line 3 on).
+// A compressed dump whose document type is Doctype's declarations (one a line, from line 3
+// on) before Body.
 std::string WithDoctype(const std::string& Doctype, const std::string& Body) {
-  return "<?xml version=\"1.0\"?>\n<!DOCTYPE mediawiki [\n" + Doctype + "]>\n" + Body;
+  return Bzip2("<?xml version=\"1.0\"?>\n<!DOCTYPE mediawiki [\n" + Doctype + "]>\n" + Body);
 }
 
 // Ten references to the parameter entity Name<Level - 1>, written as character references
@@ -517,47 +536,28 @@ TEST(ImportTool, DocumentTypesThatWouldTakeLongAreRefusedAtOnce) {
   // and a document type too large to look through: each refused in a moment with the
   // reason, the old database kept and nothing left beside it.
   const std::string page = DumpXml(PageXml(1, "A", "a"));
-  struct Case {
-    const char* name;
-    std::string document;
-    std::string error; // "%s" for the dump's path
-  } cases[] = {
-      {"nested parameter entities used between declarations",
-       WithDoctype(NestedParameterEntities("c", 5) + "%c5;\n", page),
-       "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
-       "declaration in file %s line 1 column 9"},
-      {"nested parameter entities before a declaration",
-       WithDoctype(NestedParameterEntities("d", 8) + "%d8;\n<!ENTITY x 'y'>\n", page),
-       "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
-       "declaration in file %s line 1 column 9"},
-      {"an attribute default past the bound", WithDoctype(AttributeDefaults(65), page),
-       "XML Parser Error -1: The document type of the dump %s declares more than 64 attribute "
-       "defaults (in line 67)"},
-      {"257,000 attribute defaults", WithDoctype(AttributeDefaults(257000), page),
-       "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
-       "its first element"},
-      {"an entity of five megabytes",
-       WithDoctype("<!ENTITY big \"" + std::string(5000000, 'x') + "\">\n", page),
-       "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
-       "its first element"},
-  };
-  TTempFile old(".xml.bz2"), db(".dorv");
-  old.Write(Bzip2(page));
-  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
-  const std::string before = db.Read();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTempFile dump(".xml.bz2");
-    dump.Write(Bzip2(c.document));
-    std::string error = c.error;
-    error.replace(error.find("%s"), 2, dump.Path());
-    const TToolRun run = RunTool(dump.Path(), db.Path());
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Error: " + error + "\n");
-    EXPECT_TRUE(db.Read() == before);
-    EXPECT_EQ(FilesBeside(db.Path()),
-              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
-  }
+  ExpectRefusedKeepingTheEarlierDatabase(
+      page,
+      {
+          {"nested parameter entities used between declarations",
+           WithDoctype(NestedParameterEntities("c", 5) + "%c5;\n", page),
+           "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
+           "declaration in file %s line 1 column 9"},
+          {"nested parameter entities before a declaration",
+           WithDoctype(NestedParameterEntities("d", 8) + "%d8;\n<!ENTITY x 'y'>\n", page),
+           "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
+           "declaration in file %s line 1 column 9"},
+          {"an attribute default past the bound", WithDoctype(AttributeDefaults(65), page),
+           "XML Parser Error -1: The document type of the dump %s declares more than 64 attribute "
+           "defaults (in line 67)"},
+          {"257,000 attribute defaults", WithDoctype(AttributeDefaults(257000), page),
+           "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
+           "its first element"},
+          {"an entity of five megabytes",
+           WithDoctype("<!ENTITY big \"" + std::string(5000000, 'x') + "\">\n", page),
+           "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
+           "its first element"},
+      });
 }
 
 // A dump of one page, "Big", whose text is Length letters, as bzip2 streams one after
@@ -583,25 +583,14 @@ TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
   // A text of exactly the bound is imported whole; one byte more, 300 MB and 1.2 GB are
   // refused, naming the page, its text's length and the bound, with the old database kept
   // and nothing beside it; the tool never holds more than the import's memory bound.
-  TTempFile old(".xml.bz2"), db(".dorv");
-  old.Write(Bzip2(DumpXml(PageXml(1, "A", "a"))));
-  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
-  const std::string before = db.Read();
-  for (const uint64_t length : {MaxPageBytes + 1, uint64_t(300000000), uint64_t(1200000000)}) {
-    SCOPED_TRACE(length);
-    TTempFile dump(".xml.bz2");
-    dump.Write(BigPageDump(length));
-    const TToolRun run = RunTool(dump.Path(), db.Path());
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Error: XML Parser Error -1: The text of page \"Big\" in the dump " +
-                           dump.Path() + " is " + std::to_string(length) +
-                           " bytes long, more than the 67108864 bytes a page's text may hold\n");
-    EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
-    EXPECT_TRUE(db.Read() == before);
-    EXPECT_EQ(FilesBeside(db.Path()),
-              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
-  }
-  TTempFile dump(".xml.bz2");
+  std::vector<TRefusedDump> dumps;
+  for (const uint64_t length : {MaxPageBytes + 1, uint64_t(300000000), uint64_t(1200000000)})
+    dumps.push_back({std::to_string(length), BigPageDump(length),
+                     "XML Parser Error -1: The text of page \"Big\" in the dump %s is " +
+                         std::to_string(length) +
+                         " bytes long, more than the 67108864 bytes a page's text may hold"});
+  ExpectRefusedKeepingTheEarlierDatabase(DumpXml(PageXml(1, "A", "a")), dumps);
+  TTempFile dump(".xml.bz2"), db(".dorv");
   dump.Write(BigPageDump(MaxPageBytes));
   const TToolRun run = RunTool(dump.Path(), db.Path());
   EXPECT_EQ(run.Status, 0) << run.Err;
