@@ -30,6 +30,7 @@ const char* TDumpPieceWatch::Scan(const char* Data, const char* End, bool& Ended
       const char* lt = find(p, '<');
       FLength += static_cast<uint64_t>(lt - p);
       if (lt == End) return End;
+      FEndedKind = Text;
       FState = Open;
       FOpened = 0;
       Ended = true;
@@ -54,6 +55,7 @@ const char* TDumpPieceWatch::Scan(const char* Data, const char* End, bool& Ended
       if (FState == Open && !prefix) {
         FState = Tag;
         if (c == '>') {
+          FEndedKind = Tag;
           FState = Text;
           Ended = true;
           return p;
@@ -66,6 +68,7 @@ const char* TDumpPieceWatch::Scan(const char* Data, const char* End, bool& Ended
       FLength += static_cast<uint64_t>(gt - p);
       if (gt == End) return End;
       ++FLength;
+      FEndedKind = Tag;
       FState = Text;
       Ended = true;
       return gt + 1;
@@ -81,6 +84,7 @@ const char* TDumpPieceWatch::Scan(const char* Data, const char* End, bool& Ended
       FLast[0] = FLast[1];
       FLast[1] = c;
       if (ends) {
+        FEndedKind = FState;
         FState = Text;
         Ended = true;
         return p;
@@ -95,12 +99,11 @@ const char* TDumpPieceWatch::Scan(const char* Data, const char* End, bool& Ended
 bool TDumpPieceWatch::See(const char* Data, size_t Length) {
   const char* end = Data + Length;
   while (Data < end) {
-    const TState state = FState;
     bool ended = false;
     const char* next = Scan(Data, end, ended);
     if (FLength > FLimit) {
       FLongPiece = true;
-      FLongState = state == Open ? FState : state;
+      FLongState = ended ? FEndedKind : FState;
       FMeasured = ended;
       return false;
     }

@@ -49,6 +49,8 @@ private:
   size_t FOpened = 0;
   // The last two bytes, for the ends "-->", "]]>" and "?>".
   char FLast[2] = {};
+  // The kind of the piece that ended last.
+  TState FEndedKind = Text;
   bool FLongPiece = false;
   TState FLongState = Text;
   bool FMeasured = false;

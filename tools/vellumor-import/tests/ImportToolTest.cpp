@@ -146,10 +146,14 @@ public:
     fclose(FOut);
     FOut = nullptr;
   }
-  // Waits for the end; the exit status, or 128 + the signal that ended it.
-  int Wait() {
+  // Waits for the end; the exit status, or 128 + the signal that ended it. A hang guard
+  // kills the tool after Seconds.
+  int Wait(int Seconds = ToolRunLimitSeconds) {
     int status = 0;
-    waitpid(FPid, &status, 0);
+    for (int waited = 0; waitpid(FPid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == Seconds * 100) kill(FPid, SIGKILL);
+      usleep(10000);
+    }
     FPid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -602,6 +606,24 @@ TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
   for (uint64_t i = 0; i < MaxPageBytes; ++i)
     letters += static_cast<char>('a' + i % (1 << 20) % 26);
   EXPECT_TRUE(texts[0] == "Big|" + letters);
+}
+
+TEST(ImportTool, AStopWhileALongTextIsMeasuredEndsTheImport) {
+  // A text of 100 GB is read to its end to tell its length, which would take minutes: a
+  // stop signal during that reading cancels the import as anywhere else (the hang guard
+  // would end a tool that read on).
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(BigPageDump(100000000000));
+  db.Write("an earlier database");
+  TRunningTool tool(dump.Path(), db.Path());
+  // A moment for the import to reach the text; a stop before it ends the import alike.
+  usleep(1000000);
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(60), 1);
+  EXPECT_EQ(tool.Err(), "Error: Terminated by user\n");
+  EXPECT_EQ(db.Read(), "an earlier database");
+  EXPECT_EQ(FilesBeside(db.Path()),
+            std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
 }
 
 TEST(ImportTool, ADumpWithoutReadPermissionIsRefusedWithTheReason) {
