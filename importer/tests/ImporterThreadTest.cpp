@@ -571,6 +571,38 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
   }
 }
 
+TEST(ImporterThread, ACancelWhileALongTextIsMeasuredEndsTheImport) {
+  // The window's cancel (the thread's terminate flag) reaches the reading of a text too long
+  // to import, which would otherwise read 100 GB on to tell its length; the hang guard
+  // gives up after a minute. The earlier database stays as it was.
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(BigPageDump(100000000000));
+  db.Write("an earlier database");
+  bool done = false;
+  std::string errorText;
+  TImporterThread* thread = new TImporterThread();
+  thread->XmlFileName = dump.WidePath();
+  thread->DatabaseFileName = db.WidePath();
+  thread->ReplaceExisting = true;
+  thread->OnTerminate = [&](TThread* Sender) {
+    errorText = static_cast<TImporterThread*>(Sender)->ErrorText;
+    done = true;
+  };
+  thread->Resume();
+  // A moment for the import to reach the text (a cancel before it ends the import alike);
+  // the thread is touched only while its end has not been handled.
+  for (int i = 0; i < 20 && !done; ++i)
+    CheckSynchronize(50);
+  if (!done) thread->Terminate();
+  for (int i = 0; i < 1200 && !done; ++i)
+    CheckSynchronize(50);
+  ASSERT_TRUE(done) << "the import did not end";
+  EXPECT_EQ(errorText, "Terminated by user");
+  EXPECT_EQ(db.Read(), "an earlier database");
+  EXPECT_EQ(FilesBeside(db.Path()),
+            std::vector<std::string>{std::filesystem::path(db.Path()).filename().string()});
+}
+
 TEST(ImporterThread, FaultsOfTheXmlAreToldOnceWithTheirPlace) {
   // The XML library's text, its line and column, and the offending bytes once; also where
   // the reader fails before it has reached the root element it has begun.

@@ -137,6 +137,22 @@ std::string DumpXml(const std::string& Pages, const std::string& RootAttributes)
          Pages + "</mediawiki>\n";
 }
 
+std::string BigPageDump(uint64_t Length) {
+  const std::string head = "<mediawiki><siteinfo><sitename>W</sitename></siteinfo><page>"
+                           "<title>Big</title><id>7</id><revision><timestamp>"
+                           "2010-04-30T17:05:00Z</timestamp><text xml:space=\"preserve\">";
+  const std::string tail = "</text></revision></page></mediawiki>\n";
+  constexpr uint64_t Piece = 1 << 20;
+  std::string letters;
+  for (uint64_t i = 0; i < Piece; ++i)
+    letters += static_cast<char>('a' + i % 26);
+  const std::string piece = Bzip2(letters, 9);
+  std::string dump = Bzip2(head);
+  for (uint64_t i = 0; i < Length / Piece; ++i)
+    dump += piece;
+  return dump + Bzip2(letters.substr(0, Length % Piece) + tail);
+}
+
 std::string PageXml(int64_t Id, const std::string& Title, const std::string& Text,
                     const std::string& Timestamp) {
   return "  <page>\n    <title>" + Title + "</title>\n    <id>" + std::to_string(Id) +

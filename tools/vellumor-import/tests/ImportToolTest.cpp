@@ -564,25 +564,6 @@ TEST(ImportTool, DocumentTypesThatWouldTakeLongAreRefusedAtOnce) {
       });
 }
 
-// A dump of one page, "Big", whose text is Length letters, as bzip2 streams one after
-// another (a stream of a mebibyte of letters repeated), so that a text of gigabytes is
-// made in a moment.
-std::string BigPageDump(uint64_t Length) {
-  const std::string head = "<mediawiki><siteinfo><sitename>W</sitename></siteinfo><page>"
-                           "<title>Big</title><id>7</id><revision><timestamp>"
-                           "2010-04-30T17:05:00Z</timestamp><text xml:space=\"preserve\">";
-  const std::string tail = "</text></revision></page></mediawiki>\n";
-  constexpr uint64_t Piece = 1 << 20;
-  std::string letters;
-  for (uint64_t i = 0; i < Piece; ++i)
-    letters += static_cast<char>('a' + i % 26);
-  const std::string piece = Bzip2(letters, 9);
-  std::string dump = Bzip2(head);
-  for (uint64_t i = 0; i < Length / Piece; ++i)
-    dump += piece;
-  return dump + Bzip2(letters.substr(0, Length % Piece) + tail);
-}
-
 TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
   // A text of exactly the bound is imported whole; one byte more, 300 MB and 1.2 GB are
   // refused, naming the page, its text's length and the bound, with the old database kept
