@@ -248,10 +248,16 @@ public:
 
 private:
   bool InPage() const { return FState >= rsPage; }
-  // The page being read: its title in quotes, or its number in the dump while its title has
-  // not been read.
+  // The page being read: its title in quotes (a long one cut after about 200 bytes, between
+  // two characters), or its number in the dump while its title has not been read.
   std::string PageName() const {
-    return FTitle.empty() ? "number " + IntToStr(int64_t(FPagesBegun)) : "\"" + FTitle + "\"";
+    if (FTitle.empty()) return "number " + IntToStr(int64_t(FPagesBegun));
+    constexpr size_t Shown = 200;
+    if (FTitle.size() <= Shown + 3) return "\"" + FTitle + "\"";
+    size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(FTitle[cut]) & 0xC0) == 0x80)
+      --cut;
+    return "\"" + FTitle.substr(0, cut) + "...\"";
   }
 
   // Refuses a value grown past MaxPageBytes (the dump's own entities can make a short

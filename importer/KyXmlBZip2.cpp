@@ -12,6 +12,12 @@
 
 namespace {
 
+// The most bytes handed out at a time. The XML pull reader hands its parser what it reads in
+// pieces of this size, and lets go of the bytes parsed only when no more than one piece is
+// left over after a read: reads of larger sizes leave more over most of the time, and after
+// pages of many megabytes the reader would keep every byte of the dump read since.
+constexpr int ReaderChunk = 512;
+
 // The decoder's workers for a thread count of the input (0: one per processor, since the
 // worker mostly parses while they decode); 0 workers for one thread: decoding as one
 // sequence is faster than scanning for blocks when nothing can run beside it.
@@ -72,6 +78,7 @@ xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
 int XmlBZip2Read(void* Context, char* Destination, int Length) {
   TXmlBZip2Context& c = *static_cast<TXmlBZip2Context*>(Context);
   if (Length <= 0) return 0;
+  Length = std::min(Length, ReaderChunk);
   if (!c.ErrorText.empty()) return -1;
   try {
     if (!c.Decoder)

@@ -482,6 +482,10 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
   std::string fifteenUses;
   for (int i = 0; i < 15; ++i)
     fifteenUses += "&lol5;";
+  // A title of 150 two-byte letters, named by its first hundred in a message.
+  std::string longTitle;
+  for (int i = 0; i < 150; ++i)
+    longTitle += "\xc3\xa9";
   // An entity of 9 MB: eight uses make 72 MB of text, within the budget of a dump of 7 MB.
   std::string hundredAs;
   for (int i = 0; i < 100; ++i)
@@ -545,9 +549,10 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
        WithDoctype("<!ENTITY a \"" + std::string(90000, 'a') + "\">\n<!ENTITY b \"" + hundredAs +
                        "\">\n",
                    DumpXml(PageXml(1, "Padding", std::string(7000000, 'p')) +
-                           PageXml(2, "Laughs", "&b;&b;&b;&b;&b;&b;&b;&b;"))),
-       "The text of page \"Laughs\" in the dump %s is at least 72000000 bytes long, more than "
-       "the 67108864 bytes a page's text may hold"},
+                           PageXml(2, longTitle, "&b;&b;&b;&b;&b;&b;&b;&b;"))),
+       "The text of page \"" + longTitle.substr(0, 200) +
+           "...\" in the dump %s is at least 72000000 bytes long, more than the 67108864 "
+           "bytes a page's text may hold"},
       {"a title of an empty entity",
        WithDoctype("<!ENTITY empty \"\">\n", DumpXml(PageXml(7, "&empty;", "t"))),
        "Page without title: id 7 in file %s"},

@@ -589,6 +589,17 @@ TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
   EXPECT_TRUE(texts[0] == "Big|" + letters);
 }
 
+TEST(ImportTool, ManyLargePagesAreImportedInMemoryOfAFewOfThem) {
+  // Forty pages of 16 MiB each (640 MiB of text): the import holds a few pages at a time,
+  // never the bytes of the pages read before.
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(BigPageDump(16 << 20, 40));
+  const TToolRun run = RunTool(dump.Path(), db.Path());
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_LT(run.PeakKiB, 512L * 1024);
+  EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), 40);
+}
+
 TEST(ImportTool, AStopWhileALongTextIsMeasuredEndsTheImport) {
   // A text of 100 GB is read to its end to tell its length, which would take minutes: a
   // stop signal during that reading cancels the import as anywhere else (the hang guard
