@@ -590,14 +590,20 @@ TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
 }
 
 TEST(ImportTool, ManyLargePagesAreImportedInMemoryOfAFewOfThem) {
-  // Forty pages of 16 MiB each (640 MiB of text): the import holds a few pages at a time,
-  // never the bytes of the pages read before.
-  TTempFile dump(".xml.bz2"), db(".dorv");
-  dump.Write(BigPageDump(16 << 20, 40));
-  const TToolRun run = RunTool(dump.Path(), db.Path());
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_LT(run.PeakKiB, 512L * 1024);
-  EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), 40);
+  // Eight and twenty-four pages of 32 MiB each: the import holds a few pages at a time,
+  // never the bytes of the pages read before, so three times the pages take hardly more
+  // memory (in every build, whatever a sanitizer adds to each byte).
+  long peaks[2] = {};
+  for (const int pages : {8, 24}) {
+    SCOPED_TRACE(pages);
+    TTempFile dump(".xml.bz2"), db(".dorv");
+    dump.Write(BigPageDump(32 << 20, pages));
+    const TToolRun run = RunTool(dump.Path(), db.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), pages);
+    peaks[pages / 24] = run.PeakKiB;
+  }
+  EXPECT_LT(peaks[1] - peaks[0], 128L * 1024) << peaks[0] << " KiB, then " << peaks[1] << " KiB";
 }
 
 TEST(ImportTool, AStopWhileALongTextIsMeasuredEndsTheImport) {
