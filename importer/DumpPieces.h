@@ -22,8 +22,9 @@ public:
   // After See said false: the bytes after those seen, until it returns false (the long
   // piece has ended, or a stop was asked for).
   bool ReadOn(const char* Data, size_t Length);
-  // Takes the next bytes as the beginning of a piece (where the document's root element
-  // began: the bytes before may be of its document type, whose declarations are not read).
+  // Takes the next bytes as the beginning of a piece (the text after the root element's
+  // start tag: the bytes before may be of the document type, whose declarations are not
+  // read as pieces).
   void Restart();
 
   // The length in bytes of the piece that went past the limit, as far as it was read (0
