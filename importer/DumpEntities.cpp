@@ -2,6 +2,7 @@
 // expansions and the expansion of the references the pull reader meets.
 #include "importer/DumpEntities.h"
 
+#include "importer/ImporterThread.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <libxml/SAX2.h>
@@ -106,7 +107,8 @@ uint64_t TEntitySizes::Of(xmlEntityPtr Entity) {
 // ---------------------------------------------------------------------------
 // TDumpPrologCheck
 
-TDumpPrologCheck::TDumpPrologCheck(const std::string& DumpName) : FDumpName(DumpName) {
+TDumpPrologCheck::TDumpPrologCheck(const std::string& DumpName, std::function<bool()> Stopped)
+    : FDumpName(DumpName), FStopped(std::move(Stopped)) {
   // The document type and its entities are built as the XML library builds them; the root
   // element's start ends the check.
   xmlSAXHandler sax{};
@@ -114,11 +116,15 @@ TDumpPrologCheck::TDumpPrologCheck(const std::string& DumpName) : FDumpName(Dump
   sax.entityDecl = OnEntityDecl;
   sax.externalSubset = OnExternalSubset;
   sax.startElementNs = OnStartElement;
+  sax.attributeDecl = OnAttributeDecl;
+  sax.comment = OnComment;
   sax.serror = OnError;
   FContext = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
   if (FContext == nullptr) return;
   FContext->_private = this;
-  // The XML library's guards stay on; nothing is loaded from elsewhere.
+  // The XML library's guards stay on; nothing is loaded from elsewhere. The check ends at
+  // the first error (Refuse): a parser that went on after it could take time that grows
+  // with every level of nested parameter entities.
   xmlCtxtUseOptions(FContext, XML_PARSE_NONET);
 }
 
@@ -144,7 +150,11 @@ std::string TDumpPrologCheck::Check(const char* Data, size_t Length, bool Last) 
     FRefusal = "Out of memory";
     return FRefusal;
   }
+  if (StopAsked()) return FRefusal;
+  FBytes += Length;
   xmlParseChunk(FContext, Data, static_cast<int>(Length), Last ? 1 : 0);
+  if (FRefusal.empty() && !FDone && FBytes > MaxPrologBytes)
+    Refuse(Format(SPrologTooLarge, {FDumpName, MaxPrologBytes}));
   if (!FRefusal.empty() || Last) FDone = true;
   // Done: the parser and what it built go at once.
   if (FDone) Stop();
@@ -157,6 +167,7 @@ void TDumpPrologCheck::OnEntityDecl(void* Context, const xmlChar* Name, int Type
   TDumpPrologCheck& check = Of(Context);
   xmlParserCtxtPtr context = static_cast<xmlParserCtxtPtr>(Context);
   xmlSAX2EntityDecl(Context, Name, Type, PublicId, SystemId, Content);
+  if (check.StopAsked()) return;
   if (Name == nullptr || Type == XML_INTERNAL_PARAMETER_ENTITY ||
       Type == XML_EXTERNAL_PARAMETER_ENTITY)
     return;
@@ -165,8 +176,30 @@ void TDumpPrologCheck::OnEntityDecl(void* Context, const xmlChar* Name, int Type
     check.FDeclarationLines.emplace(reinterpret_cast<const char*>(Name),
                                     context->input != nullptr ? context->input->line : 0);
   } catch (...) {
-    check.FRefusal = "Out of memory";
+    check.Refuse("Out of memory");
   }
+}
+
+void TDumpPrologCheck::OnAttributeDecl(void* Context, const xmlChar* Element, const xmlChar* Name,
+                                       int Type, int Def, const xmlChar* DefaultValue,
+                                       xmlEnumerationPtr Tree) {
+  TDumpPrologCheck& check = Of(Context);
+  xmlParserCtxtPtr context = static_cast<xmlParserCtxtPtr>(Context);
+  if (DefaultValue != nullptr && ++check.FAttributeDefaults > MaxAttributeDefaults) {
+    if (Tree != nullptr) xmlFreeEnumeration(Tree);
+    check.Refuse(
+        Format(STooManyAttributeDefaults, {check.FDumpName, MaxAttributeDefaults,
+                                           context->input != nullptr ? context->input->line : 0}));
+    return;
+  }
+  xmlSAX2AttributeDecl(Context, Element, Name, Type, Def, DefaultValue, Tree);
+  check.StopAsked();
+}
+
+void TDumpPrologCheck::OnComment(void* Context, const xmlChar*) {
+  // Comments of the document type are not kept; a long run of them (from parameter
+  // entities) is where a stop is looked for.
+  Of(Context).StopAsked();
 }
 
 void TDumpPrologCheck::OnExternalSubset(void* Context, const xmlChar*, const xmlChar*,
@@ -180,6 +213,8 @@ void TDumpPrologCheck::OnStartElement(void* Context, const xmlChar*, const xmlCh
   TDumpPrologCheck& check = Of(Context);
   check.CheckEntities();
   check.FRootStarted = true;
+  const long consumed = xmlByteConsumed(static_cast<xmlParserCtxtPtr>(Context));
+  check.FRootTagEnd = consumed > 0 ? static_cast<uint64_t>(consumed) : check.FBytes;
   check.FDone = true;
   xmlStopParser(static_cast<xmlParserCtxtPtr>(Context));
 }
@@ -195,10 +230,21 @@ void TDumpPrologCheck::OnError(void* Context, xmlErrorPtr Error) {
     return;
   }
   try {
-    check.FRefusal = XmlErrorMessage(*Error, check.FDumpName);
+    check.Refuse(XmlErrorMessage(*Error, check.FDumpName));
   } catch (...) {
-    check.FRefusal = "Out of memory";
+    check.Refuse("Out of memory");
   }
+}
+
+void TDumpPrologCheck::Refuse(const std::string& Reason) {
+  if (FRefusal.empty()) FRefusal = Reason.empty() ? std::string("Out of memory") : Reason;
+  if (FContext != nullptr) xmlStopParser(FContext);
+}
+
+bool TDumpPrologCheck::StopAsked() {
+  if (!FStopped || !FStopped()) return false;
+  Refuse(STerminatedByUser);
+  return true;
 }
 
 void TDumpPrologCheck::CheckEntities() {
@@ -238,13 +284,13 @@ void TDumpPrologCheck::CheckEntities() {
         &scan);
     if (scan.Total <= EntityExpansionLimit) return;
     if (scan.LargestSize > EntityExpansionLimit) {
-      FRefusal = Format(SEntityTooLarge,
-                        {scan.Largest, scan.LargestLine, FDumpName, EntityExpansionLimit});
+      Refuse(Format(SEntityTooLarge,
+                    {scan.Largest, scan.LargestLine, FDumpName, EntityExpansionLimit}));
     } else {
-      FRefusal = Format(SEntitiesTooLarge, {FDumpName, EntityExpansionLimit});
+      Refuse(Format(SEntitiesTooLarge, {FDumpName, EntityExpansionLimit}));
     }
   } catch (...) {
-    FRefusal = "Out of memory";
+    Refuse("Out of memory");
   }
 }
 
@@ -279,13 +325,13 @@ const TEntityText::TExpansion& TEntityText::Expand(xmlDocPtr Doc, xmlEntityPtr E
   if (Depth > MaxEntityDepth) Fail(SEntityTooDeep, Name, Line);
   TExpansion expansion;
   const std::string_view content = ContentOf(Entity);
-  if (Entity->etype == XML_INTERNAL_PREDEFINED_ENTITY || Entity->children == nullptr) {
-    // The XML library builds the nodes of an entity at its first use; one whose text held
-    // nothing to build has none, and one with markup always has them.
-    if (content.find_first_of("&<") != std::string_view::npos &&
-        Entity->etype != XML_INTERNAL_PREDEFINED_ENTITY)
-      Fail(SEntityHoldsElements, Name, Line);
+  if (Entity->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
     expansion.Text = content;
+  } else if (Entity->children == nullptr) {
+    // The XML library builds the nodes of an entity at its first use in an element's
+    // content or attribute; one met first in a declared default has none yet, and its
+    // replacement text is read here as the library would read it.
+    AppendReferences(Doc, content, false, Name, expansion, Line, Depth);
   } else {
     AppendNodes(Doc, Entity->children, expansion, Line, Depth);
   }
@@ -301,18 +347,9 @@ void TEntityText::AppendNodes(xmlDocPtr Doc, xmlNodePtr First, TExpansion& Out, 
     case XML_CDATA_SECTION_NODE:
       if (node->content != nullptr) Out.Text += reinterpret_cast<const char*>(node->content);
       break;
-    case XML_ENTITY_REF_NODE: {
-      const std::string name = reinterpret_cast<const char*>(node->name);
-      xmlEntityPtr nested = xmlGetDocEntity(Doc, node->name);
-      if (nested == nullptr) Fail(SEntityUndeclared, name, Line);
-      if (nested->etype != XML_INTERNAL_GENERAL_ENTITY &&
-          nested->etype != XML_INTERNAL_PREDEFINED_ENTITY)
-        Fail(SEntityExternal, name, Line);
-      const TExpansion& inner = Expand(Doc, nested, name, Line, Depth + 1);
-      Out.Text += inner.Text;
-      Out.HoldsElements = Out.HoldsElements || inner.HoldsElements;
+    case XML_ENTITY_REF_NODE:
+      AppendNested(Doc, reinterpret_cast<const char*>(node->name), Out, Line, Depth);
       break;
-    }
     case XML_ELEMENT_NODE:
       Out.HoldsElements = true;
       if (node->children != nullptr) {
@@ -333,6 +370,70 @@ void TEntityText::AppendNodes(xmlDocPtr Doc, xmlNodePtr First, TExpansion& Out, 
   }
 }
 
+void TEntityText::AppendReferences(xmlDocPtr Doc, std::string_view Text, bool Value,
+                                   const std::string& Entity, TExpansion& Out, long Line,
+                                   int Depth) {
+  for (size_t position = 0; position < Text.size();) {
+    const size_t next = Text.find_first_of(Value ? "&" : "&<", position);
+    Out.Text.append(Text.substr(position, next - position));
+    if (next == std::string_view::npos) return;
+    if (Text[next] == '<') {
+      // Markup: an element, a comment or a processing instruction, none of which is text
+      // where the dump's values are read.
+      Fail(SEntityHoldsElements, Entity, Line);
+    }
+    const size_t semicolon = Text.find(';', next);
+    if (semicolon == std::string_view::npos) {
+      // Not a reference (the XML library refused such a text where it was declared).
+      Out.Text += '&';
+      position = next + 1;
+      continue;
+    }
+    const std::string_view name = Text.substr(next + 1, semicolon - next - 1);
+    position = semicolon + 1;
+    if (!name.empty() && name[0] == '#') {
+      // A character reference, decimal or hexadecimal.
+      const bool hex = name.size() > 1 && name[1] == 'x';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      uint32_t code = 0;
+      bool valid = !digits.empty() && digits.size() <= 8;
+      for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0) valid = false;
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(digit, 0));
+      }
+      if (!valid || !xmlIsCharQ(code)) Fail(SEntityBadCharacter, Entity, Line);
+      xmlChar bytes[4];
+      const int length = xmlCopyCharMultiByte(bytes, static_cast<int>(code));
+      Out.Text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+      continue;
+    }
+    const std::string entityName(name);
+    if (!Value) {
+      AppendNested(Doc, entityName, Out, Line, Depth);
+      continue;
+    }
+    const TExpansion& inner = Expand(Doc, Use(Doc, entityName, Line), entityName, Line, Depth + 1);
+    if (inner.HoldsElements) Fail(SEntityHoldsElements, entityName, Line);
+    Out.Text += inner.Text;
+  }
+}
+
+void TEntityText::AppendNested(xmlDocPtr Doc, const std::string& Name, TExpansion& Out, long Line,
+                               int Depth) {
+  xmlEntityPtr nested = xmlGetDocEntity(Doc, BAD_CAST Name.c_str());
+  if (nested == nullptr) Fail(SEntityUndeclared, Name, Line);
+  if (nested->etype != XML_INTERNAL_GENERAL_ENTITY &&
+      nested->etype != XML_INTERNAL_PREDEFINED_ENTITY)
+    Fail(SEntityExternal, Name, Line);
+  const TExpansion& inner = Expand(Doc, nested, Name, Line, Depth + 1);
+  Out.Text += inner.Text;
+  Out.HoldsElements = Out.HoldsElements || inner.HoldsElements;
+}
+
 void TEntityText::Reference(xmlDocPtr Doc, xmlNodePtr Reference, long Line, std::string* Text) {
   const std::string name = reinterpret_cast<const char*>(Reference->name);
   const long line = Line;
@@ -347,13 +448,18 @@ bool TEntityText::Attribute(xmlDocPtr Doc, xmlNodePtr Element, const char* Local
                             const char* NamespaceUri, std::string& Value) {
   xmlAttrPtr attribute = xmlHasNsProp(Element, BAD_CAST LocalName, BAD_CAST NamespaceUri);
   if (attribute == nullptr) return false;
+  const long line = xmlGetLineNo(Element);
   if (attribute->type == XML_ATTRIBUTE_DECL) {
-    // A default of the document type, taken as declared.
+    // A default of the document type: the XML library keeps its entity references, and its
+    // character references to "&", as written.
     const xmlChar* value = reinterpret_cast<xmlAttributePtr>(attribute)->defaultValue;
-    Value = value != nullptr ? reinterpret_cast<const char*>(value) : "";
+    TExpansion expansion;
+    if (value != nullptr)
+      AppendReferences(Doc, reinterpret_cast<const char*>(value), true, LocalName, expansion, line,
+                       0);
+    Value = std::move(expansion.Text);
     return true;
   }
-  const long line = xmlGetLineNo(Element);
   TExpansion value;
   for (xmlNodePtr node = attribute->children; node != nullptr; node = node->next) {
     if (node->type == XML_ENTITY_REF_NODE) {

@@ -8,13 +8,23 @@
 //   10 MB). It refuses a prolog the library refuses, and a document type whose entities
 //   together expand to more than EntityExpansionLimit bytes (a chain of entities that each
 //   repeat the one before, or one that refers to itself). So the reader meets only entities
-//   whose every expansion is small.
+//   whose every expansion is small. The check ends at the first error it refuses the dump
+//   for, and at a stop request.
+// - What comes before the root element (the document type above all) may take at most
+//   MaxPrologBytes: the XML library gathers a document type whole before it reads it, and
+//   looks for its end in time that can grow with the square of its size.
+// - The document type may declare at most MaxAttributeDefaults attribute defaults: the XML
+//   library adds each default to every element it applies to, comparing it with the
+//   element's other attributes, so that many cost time that grows with their square for
+//   each element. A MediaWiki export declares none.
 // - The reader hands entity references over as nodes of their own. The entity text expands
 //   them for the import: the text of a declared internal entity (with the entities it uses)
 //   is taken once and appended at each reference, and every use is charged against a budget
 //   that grows with the dump's bytes read. An external or undeclared entity, an entity that
 //   holds elements where the dump's structure is read, and a use past the budget end the
-//   import with a text that names the dump, the line and the entity.
+//   import with a text that names the dump, the line and the entity. A declared attribute
+//   default is expanded as a value written on the element itself would be: its character
+//   references and the entities it refers to.
 #pragma once
 
 #include <libxml/parser.h>
@@ -23,9 +33,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // The bytes all entities of a dump's document type may expand to together, and each one
@@ -34,6 +46,10 @@ inline constexpr uint64_t EntityExpansionLimit = 10000000;
 // The expansions of entity references an import takes are at most EntityExpansionLimit
 // bytes and this many times the dump's bytes read so far.
 inline constexpr uint64_t EntityAmplification = 10;
+// The bytes of a dump before its root element.
+inline constexpr unsigned MaxPrologBytes = 1048576;
+// The attribute defaults a dump's document type may declare.
+inline constexpr unsigned MaxAttributeDefaults = 64;
 
 // Failure texts of a dump's entities.
 inline constexpr const char* SEntityTooLarge =
@@ -52,6 +68,12 @@ inline constexpr const char* SEntityBeyondBudget =
     "times what has been read of it";
 inline constexpr const char* SEntityTooDeep =
     "The entity %s in line %d of the dump %s nests entities too deeply";
+inline constexpr const char* SEntityBadCharacter =
+    "The entity %s in line %d of the dump %s refers to a character that XML does not allow";
+inline constexpr const char* SPrologTooLarge =
+    "The dump %s has more than %u bytes of declarations before its first element";
+inline constexpr const char* STooManyAttributeDefaults =
+    "The document type of the dump %s declares more than %u attribute defaults (in line %d)";
 
 // The text of an XML library error met in the dump FileName: "<message> in file <file> line
 // <line> column <column>", then the error's extra strings that the message does not already
@@ -76,7 +98,9 @@ private:
 // start of the root element, and then lets everything pass.
 class TDumpPrologCheck {
 public:
-  explicit TDumpPrologCheck(const std::string& DumpName);
+  // Stopped: asked while the check parses; once it says true the check ends at once and
+  // refuses the dump with "Terminated by user" (may be empty).
+  explicit TDumpPrologCheck(const std::string& DumpName, std::function<bool()> Stopped = nullptr);
   ~TDumpPrologCheck();
   TDumpPrologCheck(const TDumpPrologCheck&) = delete;
   TDumpPrologCheck& operator=(const TDumpPrologCheck&) = delete;
@@ -86,6 +110,11 @@ public:
   std::string Check(const char* Data, size_t Length, bool Last);
   // Whether the root element has begun in the bytes checked.
   bool RootStarted() const { return FRootStarted; }
+  // The bytes of the dump up to the end of the root element's start tag (once it has begun).
+  uint64_t RootTagEnd() const { return FRootTagEnd; }
+  // The bytes checked so far.
+  uint64_t BytesChecked() const { return FBytes; }
+  const std::string& DumpName() const { return FDumpName; }
 
 private:
   static void OnEntityDecl(void* Context, const xmlChar* Name, int Type, const xmlChar* PublicId,
@@ -95,20 +124,30 @@ private:
   static void OnStartElement(void* Context, const xmlChar* LocalName, const xmlChar* Prefix,
                              const xmlChar* Uri, int NbNamespaces, const xmlChar** Namespaces,
                              int NbAttributes, int NbDefaulted, const xmlChar** Attributes);
+  static void OnAttributeDecl(void* Context, const xmlChar* Element, const xmlChar* Name, int Type,
+                              int Def, const xmlChar* DefaultValue, xmlEnumerationPtr Tree);
+  static void OnComment(void* Context, const xmlChar* Value);
   static void OnError(void* Context, xmlErrorPtr Error);
   static TDumpPrologCheck& Of(void* Context);
 
-  // Measures the declared entities once the document type has ended; a refusal stops the
-  // parser.
+  // Measures the declared entities once the document type has ended.
   void CheckEntities();
+  // Refuses the dump for Reason (unless it is refused already) and stops the parser.
+  void Refuse(const std::string& Reason);
+  // Refuses the dump once a stop is asked for; true then.
+  bool StopAsked();
   void Stop();
 
   std::string FDumpName;
+  std::function<bool()> FStopped;
   xmlParserCtxtPtr FContext = nullptr;
   bool FDone = false;
   bool FRootStarted = false;
   bool FEntitiesChecked = false;
   std::string FRefusal;
+  unsigned FAttributeDefaults = 0;
+  uint64_t FBytes = 0;
+  uint64_t FRootTagEnd = 0;
   // The line of each general entity's declaration.
   std::map<std::string, int> FDeclarationLines;
 };
@@ -141,6 +180,14 @@ private:
                            int Depth);
   // Appends the text of the node list First (of an entity or an attribute) to Out.
   void AppendNodes(xmlDocPtr Doc, xmlNodePtr First, TExpansion& Out, long Line, int Depth);
+  // Appends Text to Out with its character and entity references replaced: the replacement
+  // text of an entity, in which "<" begins an element, or (Value) a declared attribute
+  // default, in which it is a character. Entity names the text's entity in the failure texts.
+  // A value's entities are charged as uses, an entity's nested ones are not (see Use).
+  void AppendReferences(xmlDocPtr Doc, std::string_view Text, bool Value, const std::string& Entity,
+                        TExpansion& Out, long Line, int Depth);
+  // Appends the expansion of the entity Name met inside the text of another to Out.
+  void AppendNested(xmlDocPtr Doc, const std::string& Name, TExpansion& Out, long Line, int Depth);
   // The entity named Name of Doc, charged for one use; raises for what Reference refuses.
   xmlEntityPtr Use(xmlDocPtr Doc, const std::string& Name, long Line);
   [[noreturn]] void Fail(const char* Text, const std::string& Name, long Line) const;

@@ -12,6 +12,7 @@
 #include "database/KySQLite3Api.h"
 #include "database/KySQLite3Tokenizer.h"
 #include "importer/DumpEntities.h"
+#include "importer/DumpPieces.h"
 #include "importer/KyXmlBZip2.h"
 #include "importer/PageBatch.h"
 #include "platform/rtl/Classes.h"
@@ -209,6 +210,7 @@ public:
       if (GathersText(FState)) {
         const xmlChar* value = xmlTextReaderConstValue(Reader);
         if (value != nullptr) FValue.append(reinterpret_cast<const char*>(value));
+        CheckValueLength();
       }
       break;
     case NodeEndElement: {
@@ -221,16 +223,49 @@ public:
       // nothing, as text there is nothing.
       // (The document is taken from the node: asking the reader for it would keep it from
       // being freed with the reader.)
-      if (xmlNodePtr node = xmlTextReaderCurrentNode(Reader); node != nullptr)
+      if (xmlNodePtr node = xmlTextReaderCurrentNode(Reader); node != nullptr) {
         FEntities.Reference(node->doc, node, ReferenceLine(Reader),
                             GathersText(FState) ? &FValue : nullptr);
+        CheckValueLength();
+      }
       break;
     default:
       break;
     }
   }
 
+  // Why the dump is refused for a piece of XML longer than MaxPageBytes: Length, its length
+  // (Measured: to its end; else "at least" as far as it was read or gathered), and Text,
+  // whether it is a text.
+  // Names the page the reader is in.
+  std::string PieceTooLarge(uint64_t Length, bool Measured, bool Text) const {
+    const std::string length = (Measured ? "" : "at least ") + IntToStr(int64_t(Length));
+    const std::string bound = IntToStr(int64_t(MaxPageBytes));
+    if (!InPage()) return Format(SDumpPieceTooLarge, {FInput.FileName, length, bound});
+    return Format(Text && FState == rsText ? SPageTextTooLarge : SPagePieceTooLarge,
+                  {PageName(), FInput.FileName, length, bound});
+  }
+
 private:
+  bool InPage() const { return FState >= rsPage; }
+  // The page being read: its title in quotes (a long one cut after about 200 bytes, between
+  // two characters), or its number in the dump while its title has not been read.
+  std::string PageName() const {
+    if (FTitle.empty()) return "number " + IntToStr(int64_t(FPagesBegun));
+    constexpr size_t Shown = 200;
+    if (FTitle.size() <= Shown + 3) return "\"" + FTitle + "\"";
+    size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(FTitle[cut]) & 0xC0) == 0x80)
+      --cut;
+    return "\"" + FTitle.substr(0, cut) + "...\"";
+  }
+
+  // Refuses a value grown past MaxPageBytes (the dump's own entities can make a short
+  // piece of the dump into a long text).
+  void CheckValueLength() const {
+    if (FValue.size() > MaxPageBytes) throw Exception(PieceTooLarge(FValue.size(), false, true));
+  }
+
   // Raises a fault of the dump's content, naming the dump.
   [[noreturn]] void Fail(const std::string& Text) const {
     throw Exception(Format(SInDump, {Text, FInput.FileName}));
@@ -283,6 +318,7 @@ private:
       break;
     case rsMediaWiki:
       if (std::strcmp(Name, "page") == 0) {
+        ++FPagesBegun;
         FTitle.clear();
         FHasPageId = false;
         FPageId = 0;
@@ -424,8 +460,9 @@ private:
   int64_t FPageId = 0;
   bool FHasPageId = false;
   std::string FTimestamp;
-  // The title of the page being read.
+  // The title of the page being read, and the pages begun so far.
   std::string FTitle;
+  uint64_t FPagesBegun = 0;
   // The text of the page's last revision read so far.
   std::string FText;
   // Pages read and not yet stored.
@@ -434,6 +471,19 @@ private:
   bool FRootEnded = false;
   // The expansion of the dump's own entities.
   TEntityText FEntities;
+};
+
+// The XML library's own handler of structured errors on the calling thread, set to the
+// import's (XmlErrorHandler) while the object lives: the library reports some failures
+// (those of its buffers) to it alone, which by default writes them to the standard error.
+class TXmlThreadErrors {
+public:
+  explicit TXmlThreadErrors(TImporterThread* Thread) {
+    xmlSetStructuredErrorFunc(Thread, XmlErrorHandler);
+  }
+  ~TXmlThreadErrors() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+  TXmlThreadErrors(const TXmlThreadErrors&) = delete;
+  TXmlThreadErrors& operator=(const TXmlThreadErrors&) = delete;
 };
 
 // True when Text, apart from white space after it, ends with the end tag of the element
@@ -793,11 +843,37 @@ void TImporterThread::Import() {
   const TPausePoint pause = [this] { SafePoint(); };
   // The dump's prolog is checked before the reader, whose guards against runaway entity
   // expansion are lifted below, sees any of it.
-  const auto prolog = std::make_shared<TDumpPrologCheck>(dumpName);
-  Input = CreateXmlBZip2Input(dump, DumpReadBufferSize, dumpName, DecoderThreads, pause,
-                              [prolog](const char* Data, size_t Length, bool Last) {
-                                return prolog->Check(Data, Length, Last);
-                              });
+  // Both end at once when the import is cancelled.
+  const std::function<bool()> stopped = [this] { return Terminated(); };
+  const auto prolog = std::make_shared<TDumpPrologCheck>(dumpName, stopped);
+  // From the root element on, no piece of the XML may be longer than a page's text.
+  const auto pieces = std::make_shared<TDumpPieceWatch>(MaxPageBytes, stopped);
+  Input = CreateXmlBZip2Input(
+      dump, DumpReadBufferSize, dumpName, DecoderThreads, pause,
+      [prolog, pieces, root = false](const char* Data, size_t Length, bool Last) mutable {
+        std::string refusal = prolog->Check(Data, Length, Last);
+        if (!refusal.empty()) return refusal;
+        if (!root) {
+          // The watch begins after the root's start tag: the document type before it is
+          // not read as pieces.
+          root = prolog->RootStarted();
+          if (!root) return refusal;
+          pieces->Restart();
+          const uint64_t before = prolog->BytesChecked() - Length;
+          const size_t skip = static_cast<size_t>(
+              std::clamp<uint64_t>(prolog->RootTagEnd(), before, before + Length) - before);
+          Data += skip;
+          Length -= skip;
+        }
+        if (Length > 0 && !pieces->See(Data, Length)) {
+          // The worker names the page (see TDumpReader::PieceTooLarge).
+          refusal = Format(SDumpPieceTooLarge,
+                           {prolog->DumpName(), "more than " + IntToStr(int64_t(MaxPageBytes)),
+                            IntToStr(int64_t(MaxPageBytes))});
+        }
+        return refusal;
+      },
+      [pieces](const char* Data, size_t Length) { return pieces->ReadOn(Data, Length); });
   if (Input == nullptr) {
     CloseHandle(dump);
     ErrorText = SErrorOpening + dumpName;
@@ -832,13 +908,24 @@ void TImporterThread::Import() {
         pause);
     try {
       int result = 0;
-      while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
-        dumpReader.Node(reader);
+      {
+        // What the XML library reports outside the reader's own handler (its buffers' errors)
+        // reaches the import too, not only the standard error.
+        const TXmlThreadErrors errors(this);
+        while (!Terminated() && (result = xmlTextReaderRead(reader)) == 1)
+          dumpReader.Node(reader);
+      }
       if (Terminated()) throw Exception(STerminatedByUser);
-      if (result != 0 || !XmlErrorText.empty())
-        throw Exception(SXmlParserError + IntToStr(result) + ": " +
-                        ReadFailure(dumpReader.RootName(), prolog->RootStarted(),
-                                    dumpReader.RootEnded(), xmlTextReaderByteConsumed(reader)));
+      if (result != 0 || !XmlErrorText.empty()) {
+        std::string reason =
+            pieces->LongPiece() > 0
+                ? dumpReader.PieceTooLarge(pieces->LongPiece(), pieces->Measured(),
+                                           pieces->LongText())
+                : ReadFailure(dumpReader.RootName(), prolog->RootStarted(), dumpReader.RootEnded(),
+                              xmlTextReaderByteConsumed(reader));
+        if (reason.empty()) reason = Format(SXmlWithoutReason, {DumpName});
+        throw Exception(SXmlParserError + IntToStr(result) + ": " + reason);
+      }
       dumpReader.Flush(true);
       // The whole dump has been read and every page in it stored.
       StoredPosition = DumpSize;

@@ -46,6 +46,25 @@ inline constexpr const char* SDumpEndsEarly = "The dump %s ends before the docum
 inline constexpr const char* SCannotCreateDatabase = "Cannot create the database file %s: %s";
 // A fault of the dump's content, followed by the dump's name.
 inline constexpr const char* SInDump = "%s in file %s";
+// The longest text of a page, and the longest piece of a dump's XML (a text, a tag, a
+// comment, a CDATA section): a dump holding a longer one is refused, so that no dump makes
+// the import ask for more memory than a few times this (the largest pages of real wikis
+// hold a few megabytes).
+inline constexpr uint64_t MaxPageBytes = 67108864;
+// A page's text or a piece of XML longer than MaxPageBytes: where it is, its length, the
+// bound. The page is named by its title, or by its number in the dump before its title.
+inline constexpr const char* SPageTextTooLarge =
+    "The text of page %s in the dump %s is %s bytes long, more than the %s bytes a page's text "
+    "may hold";
+inline constexpr const char* SPagePieceTooLarge =
+    "Page %s in the dump %s holds a piece of XML of %s bytes, more than the %s bytes a page's "
+    "text may hold";
+inline constexpr const char* SDumpPieceTooLarge =
+    "The dump %s holds a piece of XML of %s bytes, more than the %s bytes a page's text may "
+    "hold";
+// A read that the XML library ended without a word of why.
+inline constexpr const char* SXmlWithoutReason =
+    "the XML library stopped reading the dump %s without giving a reason";
 inline constexpr const char* SCompressionFailed =
     "Cannot compress the text of page \"%s\" (zlib error %d)";
 

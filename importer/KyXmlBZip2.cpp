@@ -12,6 +12,12 @@
 
 namespace {
 
+// The most bytes handed out at a time. The XML pull reader hands its parser what it reads in
+// pieces of this size, and lets go of the bytes parsed only when no more than one piece is
+// left over after a read: reads of larger sizes leave more over most of the time, and after
+// pages of many megabytes the reader would keep every byte of the dump read since.
+constexpr int ReaderChunk = 512;
+
 // The decoder's workers for a thread count of the input (0: one per processor, since the
 // worker mostly parses while they decode); 0 workers for one thread: decoding as one
 // sequence is faster than scanning for blocks when nothing can run beside it.
@@ -21,11 +27,27 @@ unsigned DecoderWorkers(uint32_t Threads) {
   return threads > 1 ? threads : 0;
 }
 
+// Hands the bytes after those the inspection refused to the context's ReadOn, as long as it
+// asks for them; a failure of the decoder ends it quietly (the refusal is what is told).
+void ReadOn(TXmlBZip2Context& C) {
+  if (!C.ReadOn) return;
+  for (;;) {
+    if (C.BlockPos < C.Block.size() &&
+        !C.ReadOn(C.Block.data() + C.BlockPos, C.Block.size() - C.BlockPos))
+      return;
+    C.BlockPos = C.Block.size();
+    std::string error;
+    if (!C.Decoder->Next(C.Block, error)) return;
+    C.BlockPos = 0;
+  }
+}
+
 } // namespace
 
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
                                             const std::string& FileName, uint32_t Threads,
-                                            std::function<void()> Pause, TInputInspection Inspect) {
+                                            std::function<void()> Pause, TInputInspection Inspect,
+                                            std::function<bool(const char*, size_t)> ReadOn) {
   if (BufferSize <= 0) return nullptr;
   TXmlBZip2Context* context = new (std::nothrow) TXmlBZip2Context();
   if (context == nullptr) return nullptr;
@@ -41,6 +63,7 @@ xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
     context->FileName = FileName;
     context->Pause = std::move(Pause);
     context->Inspect = std::move(Inspect);
+    context->ReadOn = std::move(ReadOn);
   } catch (...) {
     xmlFreeParserInputBuffer(input);
     delete context;
@@ -55,6 +78,7 @@ xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
 int XmlBZip2Read(void* Context, char* Destination, int Length) {
   TXmlBZip2Context& c = *static_cast<TXmlBZip2Context*>(Context);
   if (Length <= 0) return 0;
+  Length = std::min(Length, ReaderChunk);
   if (!c.ErrorText.empty()) return -1;
   try {
     if (!c.Decoder)
@@ -86,7 +110,10 @@ int XmlBZip2Read(void* Context, char* Destination, int Length) {
       written += int(count);
     }
     if (c.Inspect) c.ErrorText = c.Inspect(Destination, size_t(written), false);
-    if (!c.ErrorText.empty()) return -1;
+    if (!c.ErrorText.empty()) {
+      ReadOn(c);
+      return -1;
+    }
     c.BytesDelivered += written;
     const size_t kept = std::min<size_t>(size_t(written), TXmlBZip2Context::TailSize);
     c.Tail.append(Destination + written - kept, kept);

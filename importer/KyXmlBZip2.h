@@ -51,6 +51,10 @@ struct TXmlBZip2Context {
   std::function<void()> Pause;
   // Sees every byte before it is handed out; may be empty.
   TInputInspection Inspect;
+  // Once Inspect has refused bytes: sees the decompressed bytes after them, in order, until
+  // it returns false or the input ends (to read the rest of what was refused, say to tell
+  // its length); may be empty.
+  std::function<bool(const char* Data, size_t Length)> ReadOn;
   // The decoder, started by the first read.
   std::unique_ptr<TBZip2BlockDecoder> Decoder;
   // The decoded block being handed out and the position in it.
@@ -80,12 +84,13 @@ struct TXmlBZip2Context {
 // file in the failure texts. Threads: the decoding threads, 0 for one per processor; with
 // one, the file is decoded as a single sequence (see TBZip2BlockDecoder). Pause: called by
 // the decoding threads before each read and each block (see TBZip2BlockDecoder). Inspect:
-// sees the decompressed bytes before they are handed out, and may make the reading fail.
-xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
-                                            const std::string& FileName = "the dump",
-                                            uint32_t Threads = 0,
-                                            std::function<void()> Pause = nullptr,
-                                            TInputInspection Inspect = nullptr);
+// sees the decompressed bytes before they are handed out, and may make the reading fail;
+// ReadOn: see TXmlBZip2Context.
+xmlParserInputBufferPtr
+CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize, const std::string& FileName = "the dump",
+                    uint32_t Threads = 0, std::function<void()> Pause = nullptr,
+                    TInputInspection Inspect = nullptr,
+                    std::function<bool(const char* Data, size_t Length)> ReadOn = nullptr);
 
 // The read callback: up to Length decompressed bytes into Destination, waiting for the
 // decoder when it has none ready. Returns the bytes written (Length unless the data ends),

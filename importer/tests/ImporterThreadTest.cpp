@@ -450,6 +450,29 @@ TEST(ImporterThread, TheDumpsOwnEntitiesAreExpandedWhereTheyAreUsed) {
             std::vector<std::string>{"Hello entity"});
 }
 
+TEST(ImporterThread, DeclaredAttributeDefaultsAreReadAsTheSameValueOnTheElement) {
+  // A default with entity and character references means what it would mean written on the
+  // element itself: the root's language, a namespace's key and an unread attribute, each
+  // with entities used nowhere else (so the XML library has built none of them).
+  const std::string entities = "<!ENTITY e \"hello\">\n"
+                               "<!ENTITY k \"1&zero;\">\n"
+                               "<!ENTITY zero \"0\">\n"
+                               "<!ENTITY amp2 \"&#38;#38;\">\n"
+                               "<!ATTLIST mediawiki xml:lang CDATA \"&e;-x&#38;e;y&lt;&amp2;\">\n"
+                               "<!ATTLIST namespace key CDATA \"&k;\">\n"
+                               "<!ATTLIST page note CDATA \"&e;\">\n";
+  std::string document = DumpXml(PageXml(1, "A", "a"), "");
+  document.replace(document.find("<namespace key=\"10\">"), 20, "<namespace>");
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(Bzip2(WithDoctype(entities, document)));
+  const TImportRun run = RunImport(dump.WidePath(), db.WidePath());
+  ASSERT_EQ(run.ErrorText, "");
+  const TStored stored = StoredRows(db.Path());
+  EXPECT_EQ(stored.Options, std::vector<std::string>{"lang|hello-x&e;y<&"});
+  EXPECT_EQ(stored.Namespaces, (std::vector<std::string>{"-1|Special", "0|", "10|Template"}));
+  EXPECT_EQ(stored.Pages.size(), 1u);
+}
+
 TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDatabaseKept) {
   const std::string ts = "2010-04-30T17:05:00Z";
   // "%s" stands for the dump's path; the texts follow "XML Parser Error -1: " where the
@@ -459,6 +482,14 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
   std::string fifteenUses;
   for (int i = 0; i < 15; ++i)
     fifteenUses += "&lol5;";
+  // A title of 150 two-byte letters, named by its first hundred in a message.
+  std::string longTitle;
+  for (int i = 0; i < 150; ++i)
+    longTitle += "\xc3\xa9";
+  // An entity of 9 MB: eight uses make 72 MB of text, within the budget of a dump of 7 MB.
+  std::string hundredAs;
+  for (int i = 0; i < 100; ++i)
+    hundredAs += "&a;";
   struct Case {
     const char* name;
     std::string document;
@@ -509,6 +540,19 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
                "</timestamp><text>t</text>"
                "</revision></page>"),
        "Page without title: id 2 in file %s"},
+      {"a default whose entity holds an element",
+       WithDoctype("<!ENTITY b \"<b>x</b>\">\n<!ATTLIST namespace key CDATA \"&b;\">\n",
+                   DumpXml("").replace(DumpXml("").find("key=\"10\""), 8, "")),
+       refused + "'<' in entity 'b' is not allowed in attributes values in file %s line 3 "
+                 "column 35"},
+      {"an entity's text longer than a page's text may be",
+       WithDoctype("<!ENTITY a \"" + std::string(90000, 'a') + "\">\n<!ENTITY b \"" + hundredAs +
+                       "\">\n",
+                   DumpXml(PageXml(1, "Padding", std::string(7000000, 'p')) +
+                           PageXml(2, longTitle, "&b;&b;&b;&b;&b;&b;&b;&b;"))),
+       "The text of page \"" + longTitle.substr(0, 200) +
+           "...\" in the dump %s is at least 72000000 bytes long, more than the 67108864 "
+           "bytes a page's text may hold"},
       {"a title of an empty entity",
        WithDoctype("<!ENTITY empty \"\">\n", DumpXml(PageXml(7, "&empty;", "t"))),
        "Page without title: id 7 in file %s"},
@@ -530,6 +574,38 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
     EXPECT_EQ(FilesBeside(db.Path()),
               std::vector<std::string>{std::filesystem::path(db.Path()).filename().string()});
   }
+}
+
+TEST(ImporterThread, ACancelWhileALongTextIsMeasuredEndsTheImport) {
+  // The window's cancel (the thread's terminate flag) reaches the reading of a text too long
+  // to import, which would otherwise read 100 GB on to tell its length; the hang guard
+  // gives up after a minute. The earlier database stays as it was.
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(BigPageDump(100000000000));
+  db.Write("an earlier database");
+  bool done = false;
+  std::string errorText;
+  TImporterThread* thread = new TImporterThread();
+  thread->XmlFileName = dump.WidePath();
+  thread->DatabaseFileName = db.WidePath();
+  thread->ReplaceExisting = true;
+  thread->OnTerminate = [&](TThread* Sender) {
+    errorText = static_cast<TImporterThread*>(Sender)->ErrorText;
+    done = true;
+  };
+  thread->Resume();
+  // A moment for the import to reach the text (a cancel before it ends the import alike);
+  // the thread is touched only while its end has not been handled.
+  for (int i = 0; i < 20 && !done; ++i)
+    CheckSynchronize(50);
+  if (!done) thread->Terminate();
+  for (int i = 0; i < 1200 && !done; ++i)
+    CheckSynchronize(50);
+  ASSERT_TRUE(done) << "the import did not end";
+  EXPECT_EQ(errorText, "Terminated by user");
+  EXPECT_EQ(db.Read(), "an earlier database");
+  EXPECT_EQ(FilesBeside(db.Path()),
+            std::vector<std::string>{std::filesystem::path(db.Path()).filename().string()});
 }
 
 TEST(ImporterThread, FaultsOfTheXmlAreToldOnceWithTheirPlace) {

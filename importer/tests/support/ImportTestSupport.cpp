@@ -137,6 +137,25 @@ std::string DumpXml(const std::string& Pages, const std::string& RootAttributes)
          Pages + "</mediawiki>\n";
 }
 
+std::string BigPageDump(uint64_t Length, int Count) {
+  constexpr uint64_t Piece = 1 << 20;
+  std::string letters;
+  for (uint64_t i = 0; i < Piece; ++i)
+    letters += static_cast<char>('a' + i % 26);
+  const std::string piece = Bzip2(letters, 9);
+  std::string dump = Bzip2("<mediawiki><siteinfo><sitename>W</sitename></siteinfo>");
+  for (int page = 1; page <= Count; ++page) {
+    dump += Bzip2("<page><title>Big" + (page > 1 ? " " + std::to_string(page) : "") +
+                  "</title><id>" + std::to_string(6 + page) +
+                  "</id><revision><timestamp>2010-04-30T17:05:00Z</timestamp>"
+                  "<text xml:space=\"preserve\">");
+    for (uint64_t i = 0; i < Length / Piece; ++i)
+      dump += piece;
+    dump += Bzip2(letters.substr(0, Length % Piece) + "</text></revision></page>");
+  }
+  return dump + Bzip2("</mediawiki>\n");
+}
+
 std::string PageXml(int64_t Id, const std::string& Title, const std::string& Text,
                     const std::string& Timestamp) {
   return "  <page>\n    <title>" + Title + "</title>\n    <id>" + std::to_string(Id) +

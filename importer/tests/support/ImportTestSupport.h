@@ -72,6 +72,10 @@ std::string DumpXml(const std::string& Pages,
 // A dump document of Count pages whose texts are 200 letters drawn at random, which
 // deflate to more than half their size.
 std::string RandomTextDumpXml(int Count);
+// A dump of Count pages, "Big", "Big 2" and so on (ids from 7 on), whose texts are Length
+// letters each, as bzip2 streams one after another (a stream of a mebibyte of letters
+// repeated), so that texts of gigabytes are made in a moment.
+std::string BigPageDump(uint64_t Length, int Count = 1);
 // One page element.
 std::string PageXml(int64_t Id, const std::string& Title, const std::string& Text,
                     const std::string& Timestamp = "2010-04-30T17:05:00Z");

@@ -20,16 +20,22 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// The tool's exit status and what it wrote to stdout and stderr.
+// The tool's exit status and what it wrote to stdout and stderr, and the most memory it (or
+// its launcher) held at once, in KiB.
 struct TToolRun {
   int Status = -1;
   std::string Out, Err;
+  long PeakKiB = 0;
 };
+
+// A hang guard: a run still going after this long is killed (status -1).
+constexpr int ToolRunLimitSeconds = 120;
 
 // Runs the tool with Dump and Database (and --force) and waits for it to end; started by
 // the program Launcher (its arguments before the tool's) when one is given.
@@ -51,9 +57,16 @@ TToolRun RunTool(const std::string& Dump, const std::string& Database,
   TToolRun run;
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-      waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    run.Status = WEXITSTATUS(status);
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    struct rusage usage {};
+    pid_t ended = 0;
+    for (int waited = 0; (ended = wait4(pid, &status, WNOHANG, &usage)) == 0; ++waited) {
+      if (waited == ToolRunLimitSeconds * 100) kill(pid, SIGKILL);
+      usleep(10000);
+    }
+    if (ended == pid && WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    run.PeakKiB = usage.ru_maxrss;
+  }
   posix_spawn_file_actions_destroy(&actions);
   run.Out = out.Read();
   run.Err = err.Read();
@@ -133,10 +146,14 @@ public:
     fclose(FOut);
     FOut = nullptr;
   }
-  // Waits for the end; the exit status, or 128 + the signal that ended it.
-  int Wait() {
+  // Waits for the end; the exit status, or 128 + the signal that ended it. A hang guard
+  // kills the tool after Seconds.
+  int Wait(int Seconds = ToolRunLimitSeconds) {
     int status = 0;
-    waitpid(FPid, &status, 0);
+    for (int waited = 0; waitpid(FPid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == Seconds * 100) kill(FPid, SIGKILL);
+      usleep(10000);
+    }
     FPid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -429,38 +446,182 @@ std::string LaughChain(int Levels) {
   return chain;
 }
 
+// The most memory an import may hold at once, whatever its dump.
+constexpr long ImportMemoryBoundKiB = 1536L * 1024;
+
+// A dump the tool refuses: its file's bytes and the error it reports ("%s" for the dump's
+// path).
+struct TRefusedDump {
+  std::string Name;
+  std::string File;
+  std::string Error;
+};
+
+// Imports Earlier with the tool, then each of Dumps over it: each is refused with its error,
+// holding less than the import's memory bound, and leaves the earlier database as it was
+// and nothing beside it.
+void ExpectRefusedKeepingTheEarlierDatabase(const std::string& Earlier,
+                                            const std::vector<TRefusedDump>& Dumps) {
+  TTempFile old(".xml.bz2"), db(".dorv");
+  old.Write(Bzip2(Earlier));
+  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
+  const std::string before = db.Read();
+  for (const TRefusedDump& c : Dumps) {
+    SCOPED_TRACE(c.Name);
+    TTempFile dump(".xml.bz2");
+    dump.Write(c.File);
+    std::string error = c.Error;
+    error.replace(error.find("%s"), 2, dump.Path());
+    const TToolRun run = RunTool(dump.Path(), db.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Error: " + error + "\n");
+    EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
+    EXPECT_TRUE(db.Read() == before);
+    EXPECT_EQ(FilesBeside(db.Path()),
+              std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
+  }
+}
+
 TEST(ImportTool, EntitiesThatWouldExpandWithoutBoundAreRefusedInBoundedMemory) {
-  // A chain that would expand to 3 x 10^8 bytes, used once: the tool runs with its address
-  // space limited to 2 GiB (an unbounded expansion, with the copies made of it, goes past
-  // that), refuses the dump at once with the entity and its line, and keeps the old database.
+  // A chain that would expand to 3 x 10^8 bytes, used once: the tool refuses the dump at
+  // once with the entity and its line, holding far less memory than an unbounded expansion
+  // with the copies made of it would, and keeps the old database.
   const std::string doctype = "<!DOCTYPE mediawiki [\n" + LaughChain(8) + "]>\n";
   const std::string plain = DumpXml(PageXml(1, "A", "a"));
   std::string inNamespace = plain;
   inNamespace.replace(inNamespace.find("key=\"10\""), 8, "key=\"10\" case=\"&lol8;\"");
-  struct Case {
-    const char* name;
-    std::string document;
-  } cases[] = {
-      {"a namespace's attribute", doctype + inNamespace},
-      {"the root's language", doctype + DumpXml(PageXml(1, "A", "a"), " xml:lang=\"&lol8;\"")},
-      {"a page text", doctype + DumpXml(PageXml(1, "A", "&lol8;"))},
-  };
-  TTempFile old(".xml.bz2"), db(".dorv");
-  old.Write(Bzip2(plain));
-  ASSERT_EQ(RunTool(old.Path(), db.Path()).Status, 0);
-  const std::string before = db.Read();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTempFile dump(".xml.bz2");
-    dump.Write(Bzip2(c.document));
-    const TToolRun run = RunTool(dump.Path(), db.Path(),
-                                 {"env", "MALLOC_ARENA_MAX=2", "prlimit", "--as=2147483648", "--"});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err,
-              "Error: XML Parser Error -1: The entity lol7 declared in line 9 of the dump " +
-                  dump.Path() + " expands to more than 10000000 bytes\n");
-    EXPECT_TRUE(db.Read() == before);
+  const std::string error = "XML Parser Error -1: The entity lol7 declared in line 9 of the "
+                            "dump %s expands to more than 10000000 bytes";
+  ExpectRefusedKeepingTheEarlierDatabase(
+      plain, {
+                 {"a namespace's attribute", Bzip2(doctype + inNamespace), error},
+                 {"the root's language",
+                  Bzip2(doctype + DumpXml(PageXml(1, "A", "a"), " xml:lang=\"&lol8;\"")), error},
+                 {"a page text", Bzip2(doctype + DumpXml(PageXml(1, "A", "&lol8;"))), error},
+             });
+}
+
+// A compressed dump whose document type is Doctype's declarations (one a line, from line 3
+// on) before Body.
+std::string WithDoctype(const std::string& Doctype, const std::string& Body) {
+  return Bzip2("<?xml version=\"1.0\"?>\n<!DOCTYPE mediawiki [\n" + Doctype + "]>\n" + Body);
+}
+
+// Ten references to the parameter entity Name<Level - 1>, written as character references
+// (so that the declaration itself holds none), for the entity Name<Level>.
+std::string TenParameterReferences(const std::string& Name, int Level) {
+  std::string text;
+  for (int i = 0; i < 10; ++i)
+    text += "&#37;" + Name + std::to_string(Level - 1) + ";";
+  return text;
+}
+
+// Parameter entities Name0 (a comment) to Name<Levels>, each ten references to the one
+// before.
+std::string NestedParameterEntities(const std::string& Name, int Levels) {
+  std::string declarations = "<!ENTITY % " + Name + "0 \"<!-- x -->\">\n";
+  for (int level = 1; level <= Levels; ++level)
+    declarations += "<!ENTITY % " + Name + std::to_string(level) + " \"" +
+                    TenParameterReferences(Name, level) + "\">\n";
+  return declarations;
+}
+
+// Count attribute defaults declared for the element page.
+std::string AttributeDefaults(int Count) {
+  std::string declarations;
+  for (int i = 0; i < Count; ++i)
+    declarations += "<!ATTLIST page a" + std::to_string(i) + " CDATA \"v\">\n";
+  return declarations;
+}
+
+TEST(ImportTool, DocumentTypesThatWouldTakeLongAreRefusedAtOnce) {
+  // Nested parameter entities (which held the XML library's recovery for ever), attribute
+  // defaults that the library adds to each element in time that grows with their square,
+  // and a document type too large to look through: each refused in a moment with the
+  // reason, the old database kept and nothing left beside it.
+  const std::string page = DumpXml(PageXml(1, "A", "a"));
+  ExpectRefusedKeepingTheEarlierDatabase(
+      page,
+      {
+          {"nested parameter entities used between declarations",
+           WithDoctype(NestedParameterEntities("c", 5) + "%c5;\n", page),
+           "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
+           "declaration in file %s line 1 column 9"},
+          {"nested parameter entities before a declaration",
+           WithDoctype(NestedParameterEntities("d", 8) + "%d8;\n<!ENTITY x 'y'>\n", page),
+           "XML Parser Error -1: internal error: xmlParseInternalSubset: error detected in Markup "
+           "declaration in file %s line 1 column 9"},
+          {"an attribute default past the bound", WithDoctype(AttributeDefaults(65), page),
+           "XML Parser Error -1: The document type of the dump %s declares more than 64 attribute "
+           "defaults (in line 67)"},
+          {"257,000 attribute defaults", WithDoctype(AttributeDefaults(257000), page),
+           "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
+           "its first element"},
+          {"an entity of five megabytes",
+           WithDoctype("<!ENTITY big \"" + std::string(5000000, 'x') + "\">\n", page),
+           "XML Parser Error -1: The dump %s has more than 1048576 bytes of declarations before "
+           "its first element"},
+      });
+}
+
+TEST(ImportTool, APageTextPastTheBoundIsRefusedWithItsLengthInBoundedMemory) {
+  // A text of exactly the bound is imported whole; one byte more, 300 MB and 1.2 GB are
+  // refused, naming the page, its text's length and the bound, with the old database kept
+  // and nothing beside it; the tool never holds more than the import's memory bound.
+  std::vector<TRefusedDump> dumps;
+  for (const uint64_t length : {MaxPageBytes + 1, uint64_t(300000000), uint64_t(1200000000)})
+    dumps.push_back({std::to_string(length), BigPageDump(length),
+                     "XML Parser Error -1: The text of page \"Big\" in the dump %s is " +
+                         std::to_string(length) +
+                         " bytes long, more than the 67108864 bytes a page's text may hold"});
+  ExpectRefusedKeepingTheEarlierDatabase(DumpXml(PageXml(1, "A", "a")), dumps);
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(BigPageDump(MaxPageBytes));
+  const TToolRun run = RunTool(dump.Path(), db.Path());
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_LT(run.PeakKiB, ImportMemoryBoundKiB);
+  const std::vector<std::string> texts =
+      TReadConnection(db.Path()).Rows("SELECT n_value, t_text FROM n JOIN t ON t_id = docid");
+  ASSERT_EQ(texts.size(), 1u);
+  std::string letters;
+  for (uint64_t i = 0; i < MaxPageBytes; ++i)
+    letters += static_cast<char>('a' + i % (1 << 20) % 26);
+  EXPECT_TRUE(texts[0] == "Big|" + letters);
+}
+
+TEST(ImportTool, ManyLargePagesAreImportedInMemoryOfAFewOfThem) {
+  // Eight and twenty-four pages of 32 MiB each: the import holds a few pages at a time,
+  // never the bytes of the pages read before, so three times the pages take hardly more
+  // memory (in every build, whatever a sanitizer adds to each byte).
+  long peaks[2] = {};
+  for (const int pages : {8, 24}) {
+    SCOPED_TRACE(pages);
+    TTempFile dump(".xml.bz2"), db(".dorv");
+    dump.Write(BigPageDump(32 << 20, pages));
+    const TToolRun run = RunTool(dump.Path(), db.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(TReadConnection(db.Path()).Int("SELECT count(*) FROM t"), pages);
+    peaks[pages / 24] = run.PeakKiB;
   }
+  EXPECT_LT(peaks[1] - peaks[0], 128L * 1024) << peaks[0] << " KiB, then " << peaks[1] << " KiB";
+}
+
+TEST(ImportTool, AStopWhileALongTextIsMeasuredEndsTheImport) {
+  // A text of 100 GB is read to its end to tell its length, which would take minutes: a
+  // stop signal during that reading cancels the import as anywhere else (the hang guard
+  // would end a tool that read on).
+  TTempFile dump(".xml.bz2"), db(".dorv");
+  dump.Write(BigPageDump(100000000000));
+  db.Write("an earlier database");
+  TRunningTool tool(dump.Path(), db.Path());
+  // A moment for the import to reach the text; a stop before it ends the import alike.
+  usleep(1000000);
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(60), 1);
+  EXPECT_EQ(tool.Err(), "Error: Terminated by user\n");
+  EXPECT_EQ(db.Read(), "an earlier database");
+  EXPECT_EQ(FilesBeside(db.Path()),
+            std::vector<std::string>{std::filesystem::path(db.Path()).filename()});
 }
 
 TEST(ImportTool, ADumpWithoutReadPermissionIsRefusedWithTheReason) {
