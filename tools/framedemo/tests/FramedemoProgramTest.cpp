@@ -23,8 +23,7 @@ TEST(LostDisplayFramedemoProgram, AWriteToABrokenConnectionEndsItAsALostDisplay)
   RECT window;
   ASSERT_TRUE(WaitFor([&] { return screen.WindowRect("Vellumor documents", window); }))
       << "the program's window did not show";
-  // The frame's empty client area, below and right of the cascaded documents.
-  CutWritesAndMakeTheProgramWrite(relay, screen, POINT{window.right - 30, window.bottom - 30});
+  CutWritesAndMakeTheProgramWrite(relay, screen, window);
   EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
   EXPECT_FALSE(program.EndedBySignal());
   EXPECT_EQ(program.ErrorOutput(),

@@ -6,8 +6,9 @@
 #include "platform/win/tests/support/XConnectionRelay.h"
 #include "platform/win/tests/support/XScreen.h"
 
-// Cuts the program's writes through Relay, then gives its window real input through the
-// server (Screen): the pointer moves to Point of the screen, inside the window and where a
-// click does nothing, and clicks there, so that the program soon writes to its server
-// (focus, cursor, painting) and its write fails.
-void CutWritesAndMakeTheProgramWrite(TXConnectionRelay& Relay, TXScreen& Screen, POINT Point);
+// Cuts the program's writes through Relay, then covers the program's window (Window, on the
+// screen of Screen, the server's) with another program's window and takes that away: the
+// server asks the program to paint what was uncovered, so that it writes to its server
+// without any input that would make it do something else, and its write fails.
+void CutWritesAndMakeTheProgramWrite(TXConnectionRelay& Relay, TXScreen& Screen,
+                                     const RECT& Window);
