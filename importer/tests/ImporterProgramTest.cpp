@@ -10,8 +10,8 @@
 
 #include "importer/tests/support/ImportTestSupport.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/support/ProgramBehindARelay.h"
 #include "platform/win/tests/support/ProgramOnDisplay.h"
-#include "platform/win/tests/support/WriteCut.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -171,17 +171,10 @@ void StartImportByTheButton(TXScreen& screen, const RECT& window, const std::str
       << "the import did not start";
 }
 
-// Checks that the program, whose display Display went away, ended by itself with the
-// status of a cancelled program (no abort, no signal, no wait for a display that will not
-// come back) and its line, cancelled an import under way (the earlier database as it was,
-// no work file beside it) and wrote its settings.
-void ExpectEndedAsALostDisplay(TImporterProgram& Program, const std::string& Display,
-                               const TTempFile& Dump, const TTempFile& Database) {
-  EXPECT_EQ(Program.WaitForEnd(LostDisplayLimit), 1);
-  EXPECT_FALSE(Program.EndedBySignal());
-  EXPECT_FALSE(Program.DumpedCore());
-  EXPECT_EQ(Program.ErrorOutput(),
-            "Vellumor_Importer: lost the connection to the X display " + Display + "\n");
+// Checks that an import under way was cancelled (the earlier database as it was, no work
+// file beside it) and the program's settings written.
+void ExpectImportCancelledAndSettingsWritten(const TProgramCopy& Program, const TTempFile& Dump,
+                                             const TTempFile& Database) {
   EXPECT_EQ(Database.Read(), "an earlier database");
   EXPECT_EQ(FilesBeside(Database.Path()),
             std::vector<std::string>{std::filesystem::path(Database.Path()).filename()});
@@ -230,7 +223,14 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
       }
       server.Kill();
       EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
-      ExpectEndedAsALostDisplay(program, server.Display(), dump, database);
+      // The program ends by itself, with the status of a cancelled program: no abort, no
+      // signal, and no wait for a display that will not come back.
+      EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
+      EXPECT_FALSE(program.EndedBySignal());
+      EXPECT_FALSE(program.DumpedCore());
+      EXPECT_EQ(program.ErrorOutput(), "Vellumor_Importer: lost the connection to the X display " +
+                                           server.Display() + "\n");
+      ExpectImportCancelledAndSettingsWritten(program, dump, database);
     }
   }
 }
@@ -247,23 +247,17 @@ TEST(LostDisplayImporterProgram, AWriteToABrokenConnectionEndsItCancellingAnImpo
     SCOPED_TRACE(NameOf(moment));
     TTempFile database(".dorv");
     database.Write("an earlier database");
-    TPrivateXServer server(false);
-    ASSERT_TRUE(server.IsRunning()) << "the X server did not start";
-    TXConnectionRelay relay(server.Display());
-    ASSERT_TRUE(relay.IsRunning()) << "the relay did not start";
-    TImporterProgram program("[Options]\nXmlFile=" + dump.Path() +
-                                 "\nDataBaseFile=" + database.Path() + "\n",
-                             relay.Display());
-    TXScreen screen(server.Display());
-    ASSERT_TRUE(screen.IsOpen());
-    RECT window;
-    ASSERT_TRUE(WaitFor([&] { return screen.WindowRect(ProgramTitle, window); }))
-        << "the program's window did not show";
+    TProgramBehindARelay run;
+    ASSERT_TRUE(
+        run.Start(VELLUMOR_IMPORTER_PROGRAM,
+                  "[Options]\nXmlFile=" + dump.Path() + "\nDataBaseFile=" + database.Path() + "\n",
+                  {}, ProgramTitle));
     if (moment == TLostMoment::Import) {
-      ASSERT_NO_FATAL_FAILURE(StartImportByTheButton(screen, window, database.Path()));
+      ASSERT_NO_FATAL_FAILURE(StartImportByTheButton(run.Screen(), run.Window(), database.Path()));
     }
-    CutWritesAndMakeTheProgramWrite(relay, screen, window);
-    ExpectEndedAsALostDisplay(program, relay.Display(), dump, database);
+    run.CutWritesAndMakeTheProgramWrite();
+    run.ExpectEndedAsALostDisplay("Vellumor_Importer");
+    ExpectImportCancelledAndSettingsWritten(run.Program(), dump, database);
   }
 }
 

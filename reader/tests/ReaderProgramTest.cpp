@@ -4,8 +4,8 @@
 // status of a cancelled program, one line naming the display, and its settings written as
 // on a close; so it does when its connection breaks as it writes to the server. Started
 // without a display, it ends at once saying why.
+#include "platform/win/tests/support/ProgramBehindARelay.h"
 #include "platform/win/tests/support/ProgramOnDisplay.h"
-#include "platform/win/tests/support/WriteCut.h"
 #include "platform/win/tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -88,22 +88,11 @@ TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
 // fails, and the program ends as when it reads of the loss, rather than being killed by the write.
 TEST(LostDisplayReaderProgram, AWriteToABrokenConnectionEndsItKeepingItsSettings) {
   if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
-  TPrivateXServer server(false);
-  ASSERT_TRUE(server.IsRunning()) << "the X server did not start";
-  TXConnectionRelay relay(server.Display());
-  ASSERT_TRUE(relay.IsRunning()) << "the relay did not start";
-  TProgramCopy program(VELLUMOR_READER_PROGRAM, ReaderSettings, {}, relay.Display());
-  TXScreen screen(server.Display());
-  ASSERT_TRUE(screen.IsOpen());
-  RECT window;
-  ASSERT_TRUE(WaitFor([&] { return screen.WindowRect(ProgramTitle, window); }))
-      << "the program's window did not show";
-  CutWritesAndMakeTheProgramWrite(relay, screen, window);
-  EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
-  EXPECT_FALSE(program.EndedBySignal());
-  EXPECT_EQ(program.ErrorOutput(),
-            "Vellumor: lost the connection to the X display " + relay.Display() + "\n");
-  ExpectSettingsWrittenAsOnAClose(program.Settings());
+  TProgramBehindARelay run;
+  ASSERT_TRUE(run.Start(VELLUMOR_READER_PROGRAM, ReaderSettings, {}, ProgramTitle));
+  run.CutWritesAndMakeTheProgramWrite();
+  run.ExpectEndedAsALostDisplay("Vellumor");
+  ExpectSettingsWrittenAsOnAClose(run.Program().Settings());
 }
 
 TEST(NoDisplayReaderProgram, EndsAtOnceSayingWhy) {
