@@ -1271,7 +1271,7 @@ std::string DisplayProblem() {
   }
   const int error = errno;
   return std::string("cannot open the X display ") + x + ": " +
-         (error ? std::strerror(error) : "no X server answers");
+         (error ? std::strerror(error) : "no X server accepted the connection");
 }
 
 // What went wrong when SDL could not show windows on the display the environment names.
