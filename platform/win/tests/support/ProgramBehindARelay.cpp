@@ -3,6 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How often the program's window is uncovered at most, and how long the program is given
+// to end after each time.
+constexpr int UncoverRounds = 10;
+constexpr auto UncoverWait = std::chrono::seconds(2);
+
+} // namespace
+
 TProgramBehindARelay::TProgramBehindARelay() : FServer(false), FRelay(FServer.Display()) {}
 
 bool TProgramBehindARelay::Start(const std::string& Program, const std::string& Settings,
@@ -31,8 +43,15 @@ bool TProgramBehindARelay::Start(const std::string& Program, const std::string& 
 
 void TProgramBehindARelay::CutWritesAndMakeTheProgramWrite() {
   FRelay.CutProgramWrites();
-  const uintptr_t other = FScreen->OpenOtherProgram("A window over the program's", FWindow);
-  FScreen->CloseOtherProgram(other);
+  // Again while the program runs on, a few times at most: on a busy machine an uncovering
+  // may pass before the program handles it, with nothing to paint.
+  for (int round = 0; round < UncoverRounds && FProgram->Running(); ++round) {
+    const uintptr_t other = FScreen->OpenOtherProgram("A window over the program's", FWindow);
+    FScreen->CloseOtherProgram(other);
+    const auto end = std::chrono::steady_clock::now() + UncoverWait;
+    while (FProgram->Running() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 void TProgramBehindARelay::ExpectEndedAsALostDisplay(const std::string& ProgramName) {

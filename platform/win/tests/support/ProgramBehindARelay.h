@@ -27,7 +27,7 @@ public:
   // Cuts the program's writes, then covers its window with another program's window and
   // takes that away: the server asks the program to paint what was uncovered, so that it
   // writes to its server without any input that would make it do something else, and that
-  // write fails.
+  // write fails. Repeated a few times while the program runs on.
   void CutWritesAndMakeTheProgramWrite();
   // Checks that the program ended by itself within LostDisplayLimit as one that lost its
   // display: exit status 1, no signal, and its one line, which begins with ProgramName and
