@@ -31,16 +31,36 @@ socklen_t SocketLength(const std::string& Path, bool Abstract) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + Path.size() + (Abstract ? 1 : 0));
 }
 
-// Writes all of Data to Socket; false when the other side is gone.
-bool SendAll(int Socket, const char* Data, size_t Size) {
-  while (Size > 0) {
-    const ssize_t n = send(Socket, Data, Size, MSG_NOSIGNAL);
+// Reads what Socket has into Buffer, without waiting; false when the other side is gone.
+bool Pull(int Socket, std::string& Buffer) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(Socket, chunk, sizeof chunk);
+    if (n > 0) {
+      Buffer.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    Data += n;
-    Size -= static_cast<size_t>(n);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+// Writes what Socket takes of Buffer, without waiting; false when the other side is gone.
+bool Push(int Socket, std::string& Buffer) {
+  while (!Buffer.empty()) {
+    const ssize_t n = send(Socket, Buffer.data(), Buffer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      Buffer.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
   return true;
+}
+
+void MakeNonBlocking(int Socket) {
+  fcntl(Socket, F_SETFL, fcntl(Socket, F_GETFL) | O_NONBLOCK);
 }
 
 } // namespace
@@ -94,6 +114,10 @@ void TXConnectionRelay::CutProgramWrites() {
     std::lock_guard lock(FMutex);
     for (TPair& pair : FPairs) {
       shutdown(pair.Program, SHUT_RD);
+      // What the program sent before still reaches the server (a request it waits for the
+      // answer of is answered), and takes no more room on the program's side: a write the
+      // program is in the middle of then fails at once.
+      Pull(pair.Program, pair.ToServer);
       pair.ProgramWritesCut = true;
     }
   }
@@ -101,19 +125,22 @@ void TXConnectionRelay::CutProgramWrites() {
 }
 
 void TXConnectionRelay::Relay() {
-  std::vector<char> buffer(65536);
+  std::vector<pollfd> polled;
   while (!FEnding) {
-    // The listener, the wake-up, then per connection its program side (only for what the
-    // program sends, unless cut) and its server side.
-    std::vector<pollfd> polled{{FListener, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-    std::vector<TPair> pairs;
+    // The listener, the wake-up, then per connection its program side and its server side:
+    // what each sends (nothing more from a program whose writes are cut), and room for what
+    // waits for it.
+    polled.assign({{FListener, POLLIN, 0}, {FWake[0], POLLIN, 0}});
     {
       std::lock_guard lock(FMutex);
-      pairs = FPairs;
-    }
-    for (const TPair& pair : pairs) {
-      polled.push_back({pair.Program, static_cast<short>(pair.ProgramWritesCut ? 0 : POLLIN), 0});
-      polled.push_back({pair.Server, POLLIN, 0});
+      for (const TPair& pair : FPairs) {
+        polled.push_back({pair.Program,
+                          static_cast<short>((pair.ProgramWritesCut ? 0 : POLLIN) |
+                                             (pair.ToProgram.empty() ? 0 : POLLOUT)),
+                          0});
+        polled.push_back(
+            {pair.Server, static_cast<short>(POLLIN | (pair.ToServer.empty() ? 0 : POLLOUT)), 0});
+      }
     }
     if (poll(polled.data(), polled.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -123,59 +150,49 @@ void TXConnectionRelay::Relay() {
       char drained[64];
       [[maybe_unused]] const ssize_t n = read(FWake[0], drained, sizeof drained);
     }
-    // Connections that end: both sides are closed.
-    std::vector<int> ended;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-      const TPair& pair = pairs[i];
-      const pollfd& program = polled[2 + 2 * i];
-      const pollfd& server = polled[3 + 2 * i];
-      bool open = true;
-      if (program.revents & (POLLIN | POLLHUP | POLLERR)) {
-        bool cut;
-        {
-          std::lock_guard lock(FMutex);
-          cut = std::any_of(FPairs.begin(), FPairs.end(), [&](const TPair& p) {
-            return p.Program == pair.Program && p.ProgramWritesCut;
-          });
-        }
-        if (cut && !(program.revents & (POLLHUP | POLLERR))) {
-          // The read side was shut down meanwhile: nothing more comes from the program.
-        } else if (cut) {
-          open = false; // the program has gone
-        } else {
-          const ssize_t n = read(pair.Program, buffer.data(), buffer.size());
-          open = n > 0 && SendAll(pair.Server, buffer.data(), static_cast<size_t>(n));
-        }
-      }
-      if (open && (server.revents & (POLLIN | POLLHUP | POLLERR))) {
-        const ssize_t n = read(pair.Server, buffer.data(), buffer.size());
-        open = n > 0 && SendAll(pair.Program, buffer.data(), static_cast<size_t>(n));
-      }
-      if (!open) ended.push_back(pair.Program);
-    }
-    if (!ended.empty()) {
-      std::lock_guard lock(FMutex);
-      std::erase_if(FPairs, [&](const TPair& p) {
-        if (std::find(ended.begin(), ended.end(), p.Program) == ended.end()) return false;
-        close(p.Program);
-        close(p.Server);
-        return true;
-      });
-    }
-    if (polled[0].revents & POLLIN) {
-      const int program = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (program < 0) continue;
-      const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const sockaddr_un address = SocketAddress(FServerSocket, false);
-      if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&address),
-                                SocketLength(FServerSocket, false)) != 0) {
-        close(program);
-        if (server >= 0) close(server);
-        continue;
-      }
-      std::lock_guard lock(FMutex);
-      FPairs.push_back({program, server, false});
-      FConnections++;
+    Pass(polled.data() + 2);
+    if (polled[0].revents & POLLIN) Accept();
+  }
+}
+
+void TXConnectionRelay::Pass(const pollfd* Polled) {
+  std::lock_guard lock(FMutex);
+  // Only this thread adds and removes connections: they are those that were polled, in order.
+  for (size_t i = 0; i < FPairs.size(); ++i) {
+    TPair& pair = FPairs[i];
+    const short program = Polled[2 * i].revents;
+    const short server = Polled[2 * i + 1].revents;
+    constexpr short Gone = POLLHUP | POLLERR;
+    bool open = true;
+    if (pair.ProgramWritesCut)
+      open = !(program & Gone); // the program has gone
+    else if (program & (POLLIN | Gone))
+      open = Pull(pair.Program, pair.ToServer);
+    if (open && (server & (POLLIN | Gone))) open = Pull(pair.Server, pair.ToProgram);
+    if (open) open = Push(pair.Server, pair.ToServer) && Push(pair.Program, pair.ToProgram);
+    if (!open) {
+      close(pair.Program);
+      close(pair.Server);
+      pair.Program = pair.Server = -1;
     }
   }
+  std::erase_if(FPairs, [](const TPair& p) { return p.Program < 0; });
+}
+
+void TXConnectionRelay::Accept() {
+  const int program = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (program < 0) return;
+  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = SocketAddress(FServerSocket, false);
+  if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&address),
+                            SocketLength(FServerSocket, false)) != 0) {
+    close(program);
+    if (server >= 0) close(server);
+    return;
+  }
+  MakeNonBlocking(program);
+  MakeNonBlocking(server);
+  std::lock_guard lock(FMutex);
+  FPairs.push_back({program, server, false, {}, {}});
+  FConnections++;
 }

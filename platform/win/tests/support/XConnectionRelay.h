@@ -29,17 +29,27 @@ public:
   // How many connections programs have made to the relay so far.
   int Connections() const { return FConnections.load(); }
   // Shuts down the reading side of the relay's end of every program connection open now
-  // (shutdown with SHUT_RD): the program's writes fail from now on, while what the server
-  // sends still reaches it. Later connections are relayed as before.
+  // (shutdown with SHUT_RD): the program's writes fail from now on, a write it is in the
+  // middle of included, while what it sent before and what the server sends still pass.
+  // Later connections are relayed as before.
   void CutProgramWrites();
 
 private:
+  // A connection: both sides are non-blocking, and what one side sent waits here until the
+  // other takes it, so that the relay reads from both at all times, as a server does (a
+  // relay that waited for one side to read could keep a program that writes a large request
+  // from ever reading its events, and so both for good).
   struct TPair {
     int Program = -1;
     int Server = -1;
     bool ProgramWritesCut = false;
+    std::string ToServer;
+    std::string ToProgram;
   };
   void Relay();
+  // One pass over the connections after a poll whose results for them begin at Polled.
+  void Pass(const struct pollfd* Polled);
+  void Accept();
   void Wake();
 
   std::string FDisplay;
@@ -48,7 +58,8 @@ private:
   int FWake[2] = {-1, -1};
   std::atomic<bool> FEnding{false};
   std::atomic<int> FConnections{0};
-  // The connections; changed by the relay thread and by CutProgramWrites under the lock.
+  // The connections; used by the relay thread and by CutProgramWrites under the lock, which
+  // neither holds while it waits.
   std::mutex FMutex;
   std::vector<TPair> FPairs;
   std::thread FThread;
