@@ -6,12 +6,15 @@
 // same way (its work file removed even when it cannot end in time), the window's settings
 // are written as on a close (from the names the window recorded, when another thread than
 // the window's ends the program), and the program ends with exit status 1 (see
-// platform/win/DisplayLost.h).
+// platform/win/DisplayLost.h). Without a display it ends at once with exit status 1 (see
+// platform/win/WindowProgramStart.h).
 #include "importer/StopSignals.h"
 #include "importer/VellumorImporterStart.h"
 #include "platform/win/DisplayLost.h"
+#include "platform/win/WindowProgramStart.h"
 
 int main() {
+  StartWindowProgram();
   TfrmMain* frmMain = StartVellumorImporter();
   {
     const HWND window = frmMain->GetHandle();

@@ -3,12 +3,14 @@
 // through the X server: asked to stop by a signal during an import, it cancels the import
 // cleanly (no work file left, the earlier database as it was) and ends; asked while idle
 // or while its overwrite question is open, it closes as on a close request. When its X server
-// goes away (the tests start one of their own for it and end it), it ends at once, as
-// cancelled by a signal, and keeps its settings.
+// goes away (the tests start one of their own for it and end it), or its connection breaks
+// as it writes to the server, it ends at once, as cancelled by a signal, and keeps its
+// settings. Started without a display, it ends at once saying why.
 #include "importer/Vellumor_Importer_Main.h"
 
 #include "importer/tests/support/ImportTestSupport.h"
 #include "platform/rtl/tests/TempFolder.h"
+#include "platform/win/tests/support/ProgramBehindARelay.h"
 #include "platform/win/tests/support/ProgramOnDisplay.h"
 #include "platform/win/tests/support/XScreen.h"
 
@@ -169,6 +171,16 @@ void StartImportByTheButton(TXScreen& screen, const RECT& window, const std::str
       << "the import did not start";
 }
 
+// Checks that an import under way was cancelled (the earlier database as it was, no work
+// file beside it) and the program's settings written.
+void ExpectImportCancelledAndSettingsWritten(const TProgramCopy& Program, const TTempFile& Dump,
+                                             const TTempFile& Database) {
+  EXPECT_EQ(Database.Read(), "an earlier database");
+  EXPECT_EQ(FilesBeside(Database.Path()),
+            std::vector<std::string>{std::filesystem::path(Database.Path()).filename()});
+  EXPECT_EQ(Program.Settings(), SettingsOf(Dump.Path(), Database.Path()));
+}
+
 TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettings) {
   if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
   TTempFile dump(".xml.bz2");
@@ -218,13 +230,39 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
       EXPECT_FALSE(program.DumpedCore());
       EXPECT_EQ(program.ErrorOutput(), "Vellumor_Importer: lost the connection to the X display " +
                                            server.Display() + "\n");
-      // An import under way was cancelled: the earlier database as it was, no work file.
-      EXPECT_EQ(database.Read(), "an earlier database");
-      EXPECT_EQ(FilesBeside(database.Path()),
-                std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
-      EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
+      ExpectImportCancelledAndSettingsWritten(program, dump, database);
     }
   }
+}
+
+// The X server closes the program's connection while the program writes to it (a relay
+// between them cuts the program's writes, and uncovering its window makes it paint), idle and
+// during an import over an earlier database: the write fails, and the program ends as when it reads
+// of the loss, rather than being killed by the write with its work file left.
+TEST(LostDisplayImporterProgram, AWriteToABrokenConnectionEndsItCancellingAnImport) {
+  if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
+  TTempFile dump(".xml.bz2");
+  dump.Write(Bzip2(RandomTextDumpXml(200000)));
+  for (const TLostMoment moment : {TLostMoment::Idle, TLostMoment::Import}) {
+    SCOPED_TRACE(NameOf(moment));
+    TTempFile database(".dorv");
+    database.Write("an earlier database");
+    TProgramBehindARelay run;
+    ASSERT_TRUE(
+        run.Start(VELLUMOR_IMPORTER_PROGRAM,
+                  "[Options]\nXmlFile=" + dump.Path() + "\nDataBaseFile=" + database.Path() + "\n",
+                  {}, ProgramTitle));
+    if (moment == TLostMoment::Import) {
+      ASSERT_NO_FATAL_FAILURE(StartImportByTheButton(run.Screen(), run.Window(), database.Path()));
+    }
+    run.CutWritesAndMakeTheProgramWrite();
+    run.ExpectEndedAsALostDisplay("Vellumor_Importer");
+    ExpectImportCancelledAndSettingsWritten(run.Program(), dump, database);
+  }
+}
+
+TEST(NoDisplayImporterProgram, EndsAtOnceSayingWhy) {
+  ExpectEndsForWantOfADisplay(VELLUMOR_IMPORTER_PROGRAM, "Vellumor_Importer");
 }
 
 // The import's own thread meets the loss (when it next reports its progress) while the

@@ -367,9 +367,20 @@ BOOL Spawn(const SpawnRequest& r, PROCESS_INFORMATION* info) {
     std::string folder = WideNameToSystem(r.folder);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   }
+  // The program starts with SIGPIPE at its default, as from a shell, even though this
+  // process ignores it (a window program does, so that a write to a lost display fails
+  // rather than ending it): a filter whose reader has gone then ends as it expects to.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
                         r.customEnvironment ? envp.data() : environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) {
     SetLastError(ErrnoToWinError(err));

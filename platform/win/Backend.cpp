@@ -3,14 +3,20 @@
 // arrives only through the driver functions.
 #include "platform/win/GdiInternal.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/WindowProgramStart.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
 #include "platform/rtl/WinBase.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace vwin {
 namespace {
@@ -71,9 +77,34 @@ private:
   std::u16string FClipboard;
 };
 
+// Whether the program needs a display (see RequireDisplay).
+std::atomic<bool> gDisplayRequired{false};
+
+// Ends a program that needs a display and has none: one line on standard error, with the
+// program's name, and the exit status of a program that could not start. _exit, since the
+// backend is chosen while its holder is being made: exit handlers that reach for the window
+// system would wait for that very holder; and nothing of the program has run yet that
+// needs to be written.
+[[noreturn]] void EndWithoutDisplay(const std::string& failure) {
+  std::fflush(nullptr);
+  const std::string line = std::string(program_invocation_short_name) + ": " + failure + "\n";
+  for (size_t done = 0; done < line.size();) {
+    const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  _exit(NoDisplayExitCode);
+}
+
 std::unique_ptr<Backend> ChooseBackend() {
   const char* want = std::getenv("VELLUMOR_BACKEND");
   std::string w = want ? want : "";
+  if (gDisplayRequired && w != "offscreen") {
+    std::string failure;
+    if (auto b = CreateSdlBackend(&failure)) return b;
+    EndWithoutDisplay(failure);
+  }
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (w == "sdl" || (w.empty() && display)) {
     if (auto b = CreateSdlBackend()) return b;
@@ -82,6 +113,10 @@ std::unique_ptr<Backend> ChooseBackend() {
 }
 
 } // namespace
+
+void RequireDisplay() {
+  gDisplayRequired = true;
+}
 
 Backend& CurrentBackend() {
   // Torn down when the program ends: first its threads end (none of them may wake the

@@ -1246,9 +1246,50 @@ private:
   SDL_Cursor* FShownSdl = nullptr;
 };
 
+// Whether an environment variable is set to something.
+bool IsSet(const char* value) {
+  return value && *value;
+}
+
+// What keeps a program that needs a display from the one its environment names, before SDL
+// is asked (empty: nothing found): no display named at all, or an X display on which no
+// server answers. SDL would otherwise try its other video drivers in turn, each with its
+// own complaint on standard error, and end on an off-screen one; the connection made here
+// gives the reason.
+std::string DisplayProblem() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!IsSet(x) && !IsSet(wayland))
+    return "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!IsSet(x) || IsSet(wayland) || (IsSet(driver) && std::strcmp(driver, "x11") != 0)) return "";
+  errno = 0;
+  Display* display = XOpenDisplay(x);
+  if (display) {
+    XCloseDisplay(display);
+    return "";
+  }
+  const int error = errno;
+  return std::string("cannot open the X display ") + x + ": " +
+         (error ? std::strerror(error) : "no X server accepted the connection");
+}
+
+// What went wrong when SDL could not show windows on the display the environment names.
+std::string SdlDisplayFailure(const std::string& reason) {
+  const char* x = std::getenv("DISPLAY");
+  const std::string display =
+      IsSet(x) ? std::string("the X display ") + x
+               : std::string("the Wayland display ") + std::getenv("WAYLAND_DISPLAY");
+  return "cannot open " + display + ": " + reason;
+}
+
 } // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend() {
+std::unique_ptr<Backend> CreateSdlBackend(std::string* failure) {
+  if (failure) {
+    *failure = DisplayProblem();
+    if (!failure->empty()) return nullptr;
+  }
   // Signals keep their usual meaning: SIGTERM ends the program as it would any other.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates a window also does what it clicks, as on every desktop: SDL on
@@ -1259,10 +1300,23 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   // one, which loads the whole GL driver into every program for nothing and slows each start.
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides, if it is set.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (failure) *failure = SdlDisplayFailure(SDL_GetError());
+    return nullptr;
+  }
+  // Unasked, SDL ends on its off-screen video driver when no display answers: nobody would
+  // see the windows.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (failure && !IsSet(asked) &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_Quit();
+    *failure = SdlDisplayFailure("no video driver of SDL can show windows there");
+    return nullptr;
+  }
   // A window that has just gone never ends the program (see HandleXError); installed once
   // SDL has installed its own handler, which it chains to.
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+  if (std::strcmp(driver, "x11") == 0) {
     const XErrorHandler previous = XSetErrorHandler(HandleXError);
     if (previous != HandleXError) gPreviousXErrorHandler = previous;
     // A broken connection ends the program cleanly (see DisplayLost.h), in place of the

@@ -1,5 +1,8 @@
 // The end of a program whose display goes away: the X server ends or crashes, or the
-// connection to a remote display drops. The program ends at once and cleanly, and never
+// connection to a remote display drops, whether the program meets it reading or writing (a
+// window program ignores SIGPIPE from its start, platform/win/WindowProgramStart.h, so that
+// a write to the broken connection fails rather than killing it). The program ends at once
+// and cleanly, and never
 // talks to the dead connection again (Xlib's own handling would end it through exit, whose
 // handlers tear the window system down over that connection: an abort, or a wait for events
 // that never come). Its threads are told to end as at the program's end (an import under way

@@ -5,6 +5,7 @@
 // The backend is chosen on first use: VELLUMOR_BACKEND=offscreen forces the off-screen
 // backend, VELLUMOR_BACKEND=sdl asks for SDL2; without the variable SDL2 is used when a
 // display is available (DISPLAY or WAYLAND_DISPLAY) and can be opened, else off-screen.
+// A program a person starts needs a display instead (platform/win/WindowProgramStart.h).
 #pragma once
 
 #include "platform/win/WinUser.h"

@@ -358,7 +358,15 @@ Backend& CurrentBackend();
 // Moves the off-screen backend's virtual clock forward to t (never backwards).
 void AdvanceVirtualClockTo(ULONGLONG t);
 std::unique_ptr<Backend> CreateOffscreenBackend();
-std::unique_ptr<Backend> CreateSdlBackend(); // nullptr when no display can be opened
+// nullptr when no display can be opened. With failure given the program needs a display:
+// one that cannot be opened, or only through SDL's own off-screen video drivers (which SDL
+// falls back to unasked), gives nullptr and sets *failure to what went wrong, naming the
+// display ("cannot open the X display :5: Connection refused").
+std::unique_ptr<Backend> CreateSdlBackend(std::string* failure = nullptr);
+// From now on the backend, when it is chosen, must show windows on a display unless
+// VELLUMOR_BACKEND=offscreen asks otherwise; without one the program ends at its choice
+// (see platform/win/WindowProgramStart.h).
+void RequireDisplay();
 
 // ---------------------------------------------------------------------------
 // GDI

@@ -2,7 +2,9 @@
 // without and with a window manager), driven with real input through that server: when the
 // server goes away, idle or with a modal dialog open, the program ends at once with the
 // status of a cancelled program, one line naming the display, and its settings written as
-// on a close.
+// on a close; so it does when its connection breaks as it writes to the server. Started
+// without a display, it ends at once saying why.
+#include "platform/win/tests/support/ProgramBehindARelay.h"
 #include "platform/win/tests/support/ProgramOnDisplay.h"
 #include "platform/win/tests/support/XScreen.h"
 
@@ -25,6 +27,18 @@ POINT OptionsButton(int Width) {
   return POINT{Width - 2 - 25 - 2 - 70 / 2, 2 + 25 / 2};
 }
 
+// The settings file the tests start the program with.
+constexpr const char* ReaderSettings = "[Options]\nSearch=lost display\n";
+
+// Checks that Settings were written anew as on a close (with CR LF): the options and the
+// window's placement.
+void ExpectSettingsWrittenAsOnAClose(const std::string& Settings) {
+  EXPECT_NE(Settings.find("Search=lost display\r\n"), std::string::npos) << Settings;
+  EXPECT_NE(Settings.find("PropFontName=Arial\r\n"), std::string::npos) << Settings;
+  EXPECT_NE(Settings.find("[frmMain]\r\n"), std::string::npos) << Settings;
+  EXPECT_NE(Settings.find("\r\nNormPos="), std::string::npos) << Settings;
+}
+
 TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
   if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
   for (const bool windowManager : {false, true}) {
@@ -35,8 +49,7 @@ TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
       TPrivateXServer server(windowManager);
       ASSERT_TRUE(server.IsRunning()) << "the X server did not start";
       // Without a database: the welcome page.
-      TProgramCopy program(VELLUMOR_READER_PROGRAM, "[Options]\nSearch=lost display\n", {},
-                           server.Display());
+      TProgramCopy program(VELLUMOR_READER_PROGRAM, ReaderSettings, {}, server.Display());
       {
         TXScreen screen(server.Display());
         ASSERT_TRUE(screen.IsOpen());
@@ -65,14 +78,25 @@ TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
       EXPECT_FALSE(program.DumpedCore());
       EXPECT_EQ(program.ErrorOutput(),
                 "Vellumor: lost the connection to the X display " + server.Display() + "\n");
-      // Written anew as on a close (with CR LF): the options and the window's placement.
-      const std::string settings = program.Settings();
-      EXPECT_NE(settings.find("Search=lost display\r\n"), std::string::npos) << settings;
-      EXPECT_NE(settings.find("PropFontName=Arial\r\n"), std::string::npos) << settings;
-      EXPECT_NE(settings.find("[frmMain]\r\n"), std::string::npos) << settings;
-      EXPECT_NE(settings.find("\r\nNormPos="), std::string::npos) << settings;
+      ExpectSettingsWrittenAsOnAClose(program.Settings());
     }
   }
+}
+
+// The X server closes the program's connection while the program writes to it (a relay
+// between them cuts the program's writes, and uncovering its window makes it paint): the write
+// fails, and the program ends as when it reads of the loss, rather than being killed by the write.
+TEST(LostDisplayReaderProgram, AWriteToABrokenConnectionEndsItKeepingItsSettings) {
+  if (!TPrivateXServer::Available(false)) GTEST_SKIP() << "Xvfb is not installed";
+  TProgramBehindARelay run;
+  ASSERT_TRUE(run.Start(VELLUMOR_READER_PROGRAM, ReaderSettings, {}, ProgramTitle));
+  run.CutWritesAndMakeTheProgramWrite();
+  run.ExpectEndedAsALostDisplay("Vellumor");
+  ExpectSettingsWrittenAsOnAClose(run.Program().Settings());
+}
+
+TEST(NoDisplayReaderProgram, EndsAtOnceSayingWhy) {
+  ExpectEndsForWantOfADisplay(VELLUMOR_READER_PROGRAM, "Vellumor");
 }
 
 } // namespace

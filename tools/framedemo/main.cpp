@@ -8,6 +8,8 @@
 // (AnchorsDemo.cpp).
 // With --script DIR the demo drives itself through SDL events (Script.cpp) and stops at
 // checkpoints where the X server's screen is compared with what the windows drew.
+// Shown on a display it needs one: without, it ends at once with exit status 1 (see
+// platform/win/WindowProgramStart.h).
 #include "platform/framework/ComCtrls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/ExtCtrls.h"
@@ -15,6 +17,7 @@
 
 #include "platform/win/WinDialogs.h"
 #include "platform/win/WinDriver.h"
+#include "platform/win/WindowProgramStart.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -181,6 +184,7 @@ int RunControlsDemo(int argc, char** argv);
 int RunAnchorsDemo(int argc, char** argv);
 
 int main(int argc, char** argv) {
+  StartWindowProgram();
   if (argc > 1 && std::strcmp(argv[1], "--wide") == 0) return RunWideDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--dock") == 0) return RunDockDemo(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--mdi") == 0) return RunMdiDemo(argc, argv);

@@ -1,5 +1,6 @@
 // Programs started with argument vectors split from Windows command lines, their output
-// read through pipes, their exit codes, waiting and termination, and the program search.
+// read through pipes, their exit codes, waiting and termination, the program search, and the
+// signals they start with.
 #include "platform/rtl/WinBase.h"
 
 #include "platform/rtl/tests/TempFolder.h"
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -136,6 +139,23 @@ TEST_F(ProcessRunTest, MissingProgramsFailAndRunningOnesCanBeEnded) {
   EXPECT_TRUE(CloseHandle(pi.hProcess));
   EXPECT_TRUE(CloseHandle(pi.hThread));
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_FAILED);
+}
+
+TEST_F(ProcessRunTest, AProgramStartsWithSigpipeAtItsDefaultWhileThisProcessIgnoresIt) {
+  // As a window program does from its start.
+  struct sigaction ignore {
+  }, former{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &former), 0);
+  // The ignored signals of the started program itself (exec: no shell between).
+  Script("ignored", "exec grep '^SigIgn:' /proc/self/status\n");
+  std::string out;
+  EXPECT_EQ(RunCaptured("ignored", out), 0);
+  sigaction(SIGPIPE, &former, nullptr);
+  ASSERT_EQ(out.rfind("SigIgn:", 0), 0u) << out;
+  const unsigned long long mask = std::stoull(out.substr(7), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << out;
 }
 
 TEST(ProcessTest, PipesReportTheirEndsInsteadOfBlockingOrCrashing) {

@@ -1,7 +1,10 @@
 // A private X server and a program started on it (see ProgramOnDisplay.h).
 #include "platform/win/tests/support/ProgramOnDisplay.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,7 +210,11 @@ TProgramCopy::TProgramCopy(const std::string& Program, const std::string& Settin
   std::vector<std::string> arguments{program.string()};
   arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
   std::vector<std::string> environment = EnvironmentFor(Display);
-  environment.insert(environment.end(), Environment.begin(), Environment.end());
+  for (const std::string& entry : Environment) {
+    const std::string name = entry.substr(0, entry.find('=')) + "=";
+    std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    if (entry.find('=') != std::string::npos) environment.push_back(entry);
+  }
   FPid = Spawn(arguments, environment, &actions);
   posix_spawn_file_actions_destroy(&actions);
 }
@@ -248,6 +257,60 @@ int TProgramCopy::WaitForEnd(std::chrono::seconds Limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
+}
+
+std::string UnansweredDisplay() {
+  for (int n = 1999; n < 3000; ++n) {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) continue;
+    // Nothing listens on the abstract socket of that name either.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    const bool answers =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address),
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0;
+    close(probe);
+    if (!answers) return ":" + std::to_string(n);
+  }
+  return ":1999";
+}
+
+std::vector<TMissingDisplay> MissingDisplays(const std::string& ProgramName) {
+  // The program starts as from a person's shell: no backend asked for.
+  const std::vector<std::string> unasked{"WAYLAND_DISPLAY", "VELLUMOR_BACKEND", "SDL_VIDEODRIVER"};
+  std::vector<std::string> none = unasked;
+  none.push_back("DISPLAY");
+  const std::string display = UnansweredDisplay();
+  std::vector<std::string> unanswered = unasked;
+  unanswered.push_back("DISPLAY=" + display);
+  return {{"without a display", none,
+           ProgramName + ": cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+          {"with a display where no X server answers", unanswered,
+           ProgramName + ": cannot open the X display " + display + ": "}};
+}
+
+void ExpectEndsForWantOfADisplay(const std::string& Program, const std::string& ProgramName,
+                                 const std::vector<std::string>& Arguments) {
+  const std::string settings = "[Options]\nKept=as it was\n";
+  for (const TMissingDisplay& missing : MissingDisplays(ProgramName)) {
+    SCOPED_TRACE(missing.Name);
+    TProgramCopy program(Program, settings, Arguments, "", missing.Environment);
+    EXPECT_EQ(program.WaitForEnd(NoDisplayLimit), 1);
+    EXPECT_FALSE(program.EndedBySignal());
+    // One line: the whole of it, or the part before the system's reason and a reason.
+    const std::string line = program.ErrorOutput();
+    if (missing.Line.back() == '\n') {
+      EXPECT_EQ(line, missing.Line);
+    } else {
+      EXPECT_EQ(line.substr(0, missing.Line.size()), missing.Line) << line;
+      EXPECT_GT(line.size(), missing.Line.size() + 1) << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    }
+    EXPECT_EQ(program.Settings(), settings);
+  }
 }
 
 bool WaitFor(const std::function<bool()>& Done) {

@@ -23,6 +23,32 @@ constexpr auto ProgramStepLimit = std::chrono::seconds(90);
 // How long a program may take to end after its display went away, on a busy machine.
 constexpr auto LostDisplayLimit = std::chrono::seconds(30);
 
+// How long a program may take to end when it finds no display, on a busy machine (it should
+// take a moment: this only ends one that hangs).
+constexpr auto NoDisplayLimit = std::chrono::seconds(30);
+
+// A display name ":N" on which no X server answers (no socket of that number).
+std::string UnansweredDisplay();
+
+// A way in which a program a person starts finds no display (see TProgramCopy's
+// Environment), and the line it then writes on standard error: whole, or up to the reason
+// the system gives.
+struct TMissingDisplay {
+  std::string Name;
+  std::vector<std::string> Environment;
+  std::string Line;
+};
+// Without DISPLAY and WAYLAND_DISPLAY, and with a DISPLAY where no server answers; in both
+// no backend is asked for (VELLUMOR_BACKEND and SDL_VIDEODRIVER unset). ProgramName begins
+// the program's line.
+std::vector<TMissingDisplay> MissingDisplays(const std::string& ProgramName);
+
+// Starts Program (whose name on standard error is ProgramName) with Arguments, as a person
+// starts it, in each way of MissingDisplays, and checks that it ends at once with exit status
+// 1, its one line naming the display and the reason, and its settings file untouched.
+void ExpectEndsForWantOfADisplay(const std::string& Program, const std::string& ProgramName,
+                                 const std::vector<std::string>& Arguments = {});
+
 // Waits until Done holds, at most ProgramStepLimit; whether it does.
 bool WaitFor(const std::function<bool()>& Done);
 
@@ -68,7 +94,8 @@ class TProgramCopy {
 public:
   // Copies Program into a fresh folder, writes Settings as its settings file and starts it
   // with Arguments on Display (empty: the test's own DISPLAY), with the entries of
-  // Environment ("NAME=value") added to its environment.
+  // Environment ("NAME=value") put in its environment in place of any of that name; an
+  // entry "NAME" removes that variable.
   TProgramCopy(const std::string& Program, const std::string& Settings,
                const std::vector<std::string>& Arguments = {}, const std::string& Display = "",
                const std::vector<std::string>& Environment = {});

@@ -24,6 +24,22 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// The X error handler in force before the one below.
+std::atomic<XErrorHandler> gFormerErrorHandler{nullptr};
+
+// Errors of a window that went while the test looked at it (another program's window,
+// closed between listing the windows and asking for one's title) are passed over; any other
+// goes to the handler in force before (Xlib's default ends the process).
+int PassOverGoneWindows(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  const XErrorHandler former = gFormerErrorHandler.load();
+  return former ? former(display, e) : 0;
+}
+
+} // namespace
+
 bool OnXServer() {
   if (std::string(WinDriver::BackendName()) != "sdl") return false;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -183,6 +199,11 @@ TXScreen::TXScreen() : TXScreen(std::string()) {}
 
 TXScreen::TXScreen(const std::string& display) : F(std::make_unique<TImpl>()) {
   F->Dpy = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+  // Another program's windows come and go as they will while the test looks at them.
+  if (!display.empty()) {
+    const XErrorHandler former = XSetErrorHandler(PassOverGoneWindows);
+    if (former != PassOverGoneWindows) gFormerErrorHandler = former;
+  }
   int event = 0, error = 0;
   if (F->Dpy && !XFixesQueryExtension(F->Dpy, &event, &error)) {
     XCloseDisplay(F->Dpy);
