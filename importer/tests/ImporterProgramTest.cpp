@@ -299,10 +299,7 @@ TEST(LostDisplayImporterProgram, EndedByTheImportThreadLeavesNoWorkFileAndKeepsI
     EXPECT_FALSE(program.EndedBySignal());
     EXPECT_EQ(program.ErrorOutput(),
               "Vellumor_Importer: lost the connection to the X display " + server.Display() + "\n");
-    EXPECT_EQ(database.Read(), "an earlier database");
-    EXPECT_EQ(FilesBeside(database.Path()),
-              std::vector<std::string>{std::filesystem::path(database.Path()).filename()});
-    EXPECT_EQ(program.Settings(), SettingsOf(dump.Path(), database.Path()));
+    ExpectImportCancelledAndSettingsWritten(program, dump, database);
   }
 }
 
