@@ -11,6 +11,7 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -396,15 +397,10 @@ void TEntityText::AppendReferences(xmlDocPtr Doc, std::string_view Text, bool Va
       const bool hex = name.size() > 1 && name[1] == 'x';
       const std::string_view digits = name.substr(hex ? 2 : 1);
       uint32_t code = 0;
-      bool valid = !digits.empty() && digits.size() <= 8;
-      for (const char c : digits) {
-        const int digit = c >= '0' && c <= '9'          ? c - '0'
-                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                        : -1;
-        if (digit < 0) valid = false;
-        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(digit, 0));
-      }
+      const auto [end, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      const bool valid = !digits.empty() && digits.size() <= 8 && error == std::errc() &&
+                         end == digits.data() + digits.size();
       if (!valid || !xmlIsCharQ(code)) Fail(SEntityBadCharacter, Entity, Line);
       xmlChar bytes[4];
       const int length = xmlCopyCharMultiByte(bytes, static_cast<int>(code));

@@ -47,7 +47,7 @@ void ReadOn(TXmlBZip2Context& C) {
 xmlParserInputBufferPtr CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize,
                                             const std::string& FileName, uint32_t Threads,
                                             std::function<void()> Pause, TInputInspection Inspect,
-                                            std::function<bool(const char*, size_t)> ReadOn) {
+                                            TInputReadOn ReadOn) {
   if (BufferSize <= 0) return nullptr;
   TXmlBZip2Context* context = new (std::nothrow) TXmlBZip2Context();
   if (context == nullptr) return nullptr;

@@ -39,6 +39,9 @@
 // the reading fails.
 using TInputInspection = std::function<std::string(const char* Data, size_t Length, bool Last)>;
 
+// The decompressed bytes after those an inspection refused, in order: true to see more.
+using TInputReadOn = std::function<bool(const char* Data, size_t Length)>;
+
 // The state of one compressed input; the context of its callbacks, used on the worker.
 struct TXmlBZip2Context {
   // The open dump file, owned from the moment the input exists.
@@ -54,7 +57,7 @@ struct TXmlBZip2Context {
   // Once Inspect has refused bytes: sees the decompressed bytes after them, in order, until
   // it returns false or the input ends (to read the rest of what was refused, say to tell
   // its length); may be empty.
-  std::function<bool(const char* Data, size_t Length)> ReadOn;
+  TInputReadOn ReadOn;
   // The decoder, started by the first read.
   std::unique_ptr<TBZip2BlockDecoder> Decoder;
   // The decoded block being handed out and the position in it.
@@ -89,8 +92,7 @@ struct TXmlBZip2Context {
 xmlParserInputBufferPtr
 CreateXmlBZip2Input(HANDLE Handle, int32_t BufferSize, const std::string& FileName = "the dump",
                     uint32_t Threads = 0, std::function<void()> Pause = nullptr,
-                    TInputInspection Inspect = nullptr,
-                    std::function<bool(const char* Data, size_t Length)> ReadOn = nullptr);
+                    TInputInspection Inspect = nullptr, TInputReadOn ReadOn = nullptr);
 
 // The read callback: up to Length decompressed bytes into Destination, waiting for the
 // decoder when it has none ready. Returns the bytes written (Length unless the data ends),

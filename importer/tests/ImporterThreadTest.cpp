@@ -454,13 +454,15 @@ TEST(ImporterThread, DeclaredAttributeDefaultsAreReadAsTheSameValueOnTheElement)
   // A default with entity and character references means what it would mean written on the
   // element itself: the root's language, a namespace's key and an unread attribute, each
   // with entities used nowhere else (so the XML library has built none of them).
-  const std::string entities = "<!ENTITY e \"hello\">\n"
-                               "<!ENTITY k \"1&zero;\">\n"
-                               "<!ENTITY zero \"0\">\n"
-                               "<!ENTITY amp2 \"&#38;#38;\">\n"
-                               "<!ATTLIST mediawiki xml:lang CDATA \"&e;-x&#38;e;y&lt;&amp2;\">\n"
-                               "<!ATTLIST namespace key CDATA \"&k;\">\n"
-                               "<!ATTLIST page note CDATA \"&e;\">\n";
+  const std::string entities =
+      "<!ENTITY e \"hello\">\n"
+      "<!ENTITY k \"1&zero;\">\n"
+      "<!ENTITY zero \"0\">\n"
+      "<!ENTITY amp2 \"&#38;#38;\">\n"
+      "<!ENTITY hex \"&#38;#x41;&#38;#66;\">\n"
+      "<!ATTLIST mediawiki xml:lang CDATA \"&e;-x&#38;e;y&lt;&amp2;&hex;\">\n"
+      "<!ATTLIST namespace key CDATA \"&k;\">\n"
+      "<!ATTLIST page note CDATA \"&e;\">\n";
   std::string document = DumpXml(PageXml(1, "A", "a"), "");
   document.replace(document.find("<namespace key=\"10\">"), 20, "<namespace>");
   TTempFile dump(".xml.bz2"), db(".dorv");
@@ -468,7 +470,7 @@ TEST(ImporterThread, DeclaredAttributeDefaultsAreReadAsTheSameValueOnTheElement)
   const TImportRun run = RunImport(dump.WidePath(), db.WidePath());
   ASSERT_EQ(run.ErrorText, "");
   const TStored stored = StoredRows(db.Path());
-  EXPECT_EQ(stored.Options, std::vector<std::string>{"lang|hello-x&e;y<&"});
+  EXPECT_EQ(stored.Options, std::vector<std::string>{"lang|hello-x&e;y<&AB"});
   EXPECT_EQ(stored.Namespaces, (std::vector<std::string>{"-1|Special", "0|", "10|Template"}));
   EXPECT_EQ(stored.Pages.size(), 1u);
 }
@@ -545,6 +547,10 @@ TEST(ImporterThread, EntitiesPastTheBoundOrNotInTheDumpAreRefusedAndTheOldDataba
                    DumpXml("").replace(DumpXml("").find("key=\"10\""), 8, "")),
        refused + "'<' in entity 'b' is not allowed in attributes values in file %s line 3 "
                  "column 35"},
+      {"a default whose entity refers to a character XML does not allow",
+       WithDoctype("<!ENTITY bad \"&#38;#1;\">\n<!ATTLIST mediawiki xml:lang CDATA \"&bad;\">\n",
+                   DumpXml("")),
+       refused + "xmlParseStringCharRef: invalid xmlChar value 1 in file %s line 3"},
       {"an entity's text longer than a page's text may be",
        WithDoctype("<!ENTITY a \"" + std::string(90000, 'a') + "\">\n<!ENTITY b \"" + hundredAs +
                        "\">\n",
