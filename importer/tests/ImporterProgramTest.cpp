@@ -223,13 +223,7 @@ TEST(LostDisplayImporterProgram, EndsAtOnceCancellingAnImportAndKeepingItsSettin
       }
       server.Kill();
       EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
-      // The program ends by itself, with the status of a cancelled program: no abort, no
-      // signal, and no wait for a display that will not come back.
-      EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
-      EXPECT_FALSE(program.EndedBySignal());
-      EXPECT_FALSE(program.DumpedCore());
-      EXPECT_EQ(program.ErrorOutput(), "Vellumor_Importer: lost the connection to the X display " +
-                                           server.Display() + "\n");
+      ExpectEndedAsALostDisplay(program, "Vellumor_Importer", server.Display());
       ExpectImportCancelledAndSettingsWritten(program, dump, database);
     }
   }
@@ -295,10 +289,7 @@ TEST(LostDisplayImporterProgram, EndedByTheImportThreadLeavesNoWorkFileAndKeepsI
     server.Kill();
     EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
     // Only another thread than the held one can end the program in this time.
-    EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
-    EXPECT_FALSE(program.EndedBySignal());
-    EXPECT_EQ(program.ErrorOutput(),
-              "Vellumor_Importer: lost the connection to the X display " + server.Display() + "\n");
+    ExpectEndedAsALostDisplay(program, "Vellumor_Importer", server.Display());
     ExpectImportCancelledAndSettingsWritten(program, dump, database);
   }
 }

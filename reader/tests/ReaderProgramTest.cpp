@@ -73,11 +73,7 @@ TEST(LostDisplayReaderProgram, EndsAtOnceKeepingItsSettings) {
       }
       server.Kill();
       EXPECT_FALSE(server.LeftFilesBehind()) << "the ended X server's socket is left";
-      EXPECT_EQ(program.WaitForEnd(LostDisplayLimit), 1);
-      EXPECT_FALSE(program.EndedBySignal());
-      EXPECT_FALSE(program.DumpedCore());
-      EXPECT_EQ(program.ErrorOutput(),
-                "Vellumor: lost the connection to the X display " + server.Display() + "\n");
+      ExpectEndedAsALostDisplay(program, "Vellumor", server.Display());
       ExpectSettingsWrittenAsOnAClose(program.Settings());
     }
   }

@@ -55,9 +55,5 @@ void TProgramBehindARelay::CutWritesAndMakeTheProgramWrite() {
 }
 
 void TProgramBehindARelay::ExpectEndedAsALostDisplay(const std::string& ProgramName) {
-  EXPECT_EQ(FProgram->WaitForEnd(LostDisplayLimit), 1);
-  EXPECT_FALSE(FProgram->EndedBySignal());
-  EXPECT_FALSE(FProgram->DumpedCore());
-  EXPECT_EQ(FProgram->ErrorOutput(),
-            ProgramName + ": lost the connection to the X display " + FRelay.Display() + "\n");
+  ::ExpectEndedAsALostDisplay(*FProgram, ProgramName, FRelay.Display());
 }

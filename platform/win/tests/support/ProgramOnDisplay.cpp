@@ -259,6 +259,17 @@ int TProgramCopy::WaitForEnd(std::chrono::seconds Limit) {
   return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
 }
 
+void ExpectEndedAsALostDisplay(TProgramCopy& Program, const std::string& ProgramName,
+                               const std::string& Display) {
+  // By itself, with the status of a cancelled program: no abort, no signal, and no wait for
+  // a display that will not come back.
+  EXPECT_EQ(Program.WaitForEnd(LostDisplayLimit), 1);
+  EXPECT_FALSE(Program.EndedBySignal());
+  EXPECT_FALSE(Program.DumpedCore());
+  EXPECT_EQ(Program.ErrorOutput(),
+            ProgramName + ": lost the connection to the X display " + Display + "\n");
+}
+
 std::string UnansweredDisplay() {
   for (int n = 1999; n < 3000; ++n) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);

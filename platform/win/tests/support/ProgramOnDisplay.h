@@ -127,3 +127,9 @@ private:
   bool FSignalled = false;
   bool FCore = false;
 };
+
+// Checks that Program ended by itself within LostDisplayLimit as one that lost its display:
+// exit status 1, no signal and no core, and its one line on standard error, which begins
+// with ProgramName and names Display.
+void ExpectEndedAsALostDisplay(TProgramCopy& Program, const std::string& ProgramName,
+                               const std::string& Display);
