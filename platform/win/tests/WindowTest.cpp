@@ -431,14 +431,17 @@ TEST_F(WindowTest, AMovedWindowPaintsAgainWithEveryWindowInsideIt) {
   struct TCase {
     const char* Name;
     std::function<void(HWND top, HWND panel)> Move; // moves the panel 100 right, 60 down
+    // Whether the page shows where the panel was (a scroll brings other content there).
+    bool LeavesThePage;
   } const cases[] = {
-      {"MoveWindow", [](HWND, HWND panel) { MoveWindow(panel, 110, 70, 80, 40, TRUE); }},
+      {"MoveWindow", [](HWND, HWND panel) { MoveWindow(panel, 110, 70, 80, 40, TRUE); }, true},
       {"SetWindowPos, also sized",
        [](HWND, HWND panel) {
          SetWindowPos(panel, nullptr, 110, 70, 90, 40, SWP_NOZORDER | SWP_NOACTIVATE);
-       }},
+       },
+       true},
       {"ScrollWindow of the page",
-       [](HWND top, HWND) { ScrollWindow(top, 100, 60, nullptr, nullptr); }},
+       [](HWND top, HWND) { ScrollWindow(top, 100, 60, nullptr, nullptr); }, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -458,10 +461,10 @@ TEST_F(WindowTest, AMovedWindowPaintsAgainWithEveryWindowInsideIt) {
     EXPECT_EQ(at(122, 82), kRed) << "the control at its new place";
     EXPECT_EQ(at(127, 87), kBlue) << "the control's part at its new place";
     EXPECT_EQ(at(162, 102), kGreen);
-    if (std::string(c.Name).rfind("ScrollWindow", 0) != 0) {
+    if (c.LeavesThePage) {
       EXPECT_EQ(at(22, 22), kGrey) << "the place it left";
     }
-    if (std::string(c.Name) == "MoveWindow") SavePictureToLookAt("window-moved-panel", top);
+    if (&c == &cases[0]) SavePictureToLookAt("window-moved-panel", top);
     DestroyWindow(top);
   }
 }
