@@ -3,14 +3,14 @@
 # windows unseen by design does: asked for the off-screen backend without a display, and with
 # a DISPLAY where no X server answers and no backend asked for (the driver keeps its choice:
 # it runs the window unseen rather than ending as the program does). Each time the window
-# imports the bundled sample to its end.
-#   unseen-import-test.sh <vellumor-drive> <sample dump> <work folder>
+# imports the bundled sample to its end, in a folder of its own (under TMPDIR) that goes
+# with it, so that runs at once never share one.
+#   unseen-import-test.sh <vellumor-drive> <sample dump>
 set -eu
 drive=$1
 dump=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
+work=$(mktemp -d)
+trap 'cd / && rm -rf "$work"' EXIT
 cd "$work"
 # A copy of its own, so that the window's settings file is written beside it, in the folder.
 cp "$drive" vellumor-drive
@@ -29,6 +29,4 @@ import_unseen() {
 }
 import_unseen VELLUMOR_BACKEND=offscreen
 import_unseen DISPLAY=":$n"
-cd /
-rm -rf "$work"
 echo "the driver imported the sample unseen, off-screen and where no display answers"
